@@ -1,0 +1,6 @@
+//===- LayoutTypes.td ---------------------------------------------------------===//
+
+#ifndef VELKIR_LAYOUTTYPES_TD
+#define VELKIR_LAYOUTTYPES_TD
+
+#endif // VELKIR_LAYOUTTYPES_TD

@@ -1,0 +1,13 @@
+//===- VelkirDialect.cpp - the velkir dialect -----------------------------===//
+
+#include "dialect/velkir/VelkirDialect.h"
+#include "dialect/velkir/VelkirTypes.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+#include "dialect/velkir/VelkirDialect.cpp.inc"
+
+void VelkirDialect::initialize() {
+  registerTypes();
+}

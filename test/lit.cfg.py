@@ -1,0 +1,17 @@
+import os
+
+import lit.formats
+
+config.name = "TolvernDSL"
+config.test_format = lit.formats.ShTest(execute_external=False)
+config.suffixes = [".mlir", ".py"]
+config.excludes = ["lit.cfg.py", "lit.site.cfg.py", "Inputs"]
+config.test_source_root = os.path.dirname(__file__)
+config.test_exec_root = os.path.join(config.velkir_obj_root, "test")
+
+# Tools first from the build, then LLVM's (FileCheck, not).
+config.environment["PATH"] = os.pathsep.join(
+    [config.velkir_tools_dir, config.llvm_tools_dir, config.environment.get("PATH", "")]
+)
+config.substitutions.append(("%python", config.python_executable))
+config.substitutions.append(("%velkir_src_root", config.velkir_src_root))
