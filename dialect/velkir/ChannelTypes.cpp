@@ -1,0 +1,3 @@
+//===- ChannelTypes.cpp ------------------------------------------------------===//
+
+#include "dialect/velkir/VelkirTypes.h"

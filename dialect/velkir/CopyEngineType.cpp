@@ -1,0 +1,3 @@
+//===- CopyEngineType.cpp ------------------------------------------------------===//
+
+#include "dialect/velkir/VelkirTypes.h"

@@ -1,0 +1,3 @@
+//===- DataStructTypes.cpp ------------------------------------------------------===//
+
+#include "dialect/velkir/VelkirTypes.h"

@@ -1,0 +1,3 @@
+//===- LayoutTypes.cpp ------------------------------------------------------===//
+
+#include "dialect/velkir/VelkirTypes.h"

@@ -1,0 +1,3 @@
+//===- PhysicalLayout.cpp ------------------------------------------------------===//
+
+#include "dialect/velkir/VelkirTypes.h"

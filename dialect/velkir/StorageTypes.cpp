@@ -1,0 +1,3 @@
+//===- StorageTypes.cpp ------------------------------------------------------===//
+
+#include "dialect/velkir/VelkirTypes.h"

@@ -1,0 +1,3 @@
+//===- TensorTypes.cpp ------------------------------------------------------===//
+
+#include "dialect/velkir/VelkirTypes.h"

@@ -1,0 +1,5 @@
+//===- VelkirInterfaces.cpp - velkir operation interfaces ----------------===//
+
+#include "dialect/velkir/VelkirInterfaces.h"
+
+#include "dialect/velkir/VelkirInterfaces.cpp.inc"

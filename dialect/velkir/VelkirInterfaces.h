@@ -1,0 +1,10 @@
+//===- VelkirInterfaces.h - velkir operation interfaces ---------*- C++ -*-===//
+
+#ifndef TOLVERNDSL_DIALECT_VELKIR_VELKIRINTERFACES_H
+#define TOLVERNDSL_DIALECT_VELKIR_VELKIRINTERFACES_H
+
+#include "mlir/IR/OpDefinition.h"
+
+#include "dialect/velkir/VelkirInterfaces.h.inc"
+
+#endif // TOLVERNDSL_DIALECT_VELKIR_VELKIRINTERFACES_H
