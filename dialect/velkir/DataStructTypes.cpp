@@ -233,12 +233,11 @@ Type DataStructType::parse(AsmParser &parser) {
                                             "DenseI64ArrayAttr");
   if (failed(fieldOffsets) || parser.parseComma())
     return {};
-  FailureOr<int64_t> size =
-      parseTypeParameter<int64_t>(parser, kClass, "size", "int64_t");
+  FailureOr<int64_t> size = parseInt64TypeParameter(parser, kClass, "size");
   if (failed(size) || parser.parseComma())
     return {};
   FailureOr<int64_t> alignment =
-      parseTypeParameter<int64_t>(parser, kClass, "alignment", "int64_t");
+      parseInt64TypeParameter(parser, kClass, "alignment");
   if (failed(alignment) || parser.parseGreater())
     return {};
   return parser.getChecked<DataStructType>(loc, parser.getContext(), *cName,
@@ -310,10 +309,7 @@ Type DataStructRefType::parse(AsmParser &parser) {
 void DataStructRefType::print(AsmPrinter &printer) const {
   printer << '<' << stringifyEnum(getAddressSpace()) << ", "
           << stringifyEnum(getAccess()) << ", ";
-  if (DataStructType schema = getSchema())
-    printer.printStrippedAttrOrType(schema);
-  else
-    printer << Type();
+  printStrippedType(printer, getSchema());
   printer << '>';
 }
 

@@ -69,11 +69,7 @@ TEST_F(DataStructTest, NaturalAbiSizeAlign) {
   };
   for (const Case &c : cases) {
     Type type = parse(c.type);
-    if (!type) {
-      // Types of families that are not registered in this build.
-      ASSERT_FALSE(c.layout.has_value()) << c.type;
-      continue;
-    }
+    ASSERT_TRUE(type) << c.type;
     EXPECT_EQ(DataStructType::naturalAbiSizeAlign(type), c.layout) << c.type;
   }
   EXPECT_EQ(DataStructType::naturalAbiSizeAlign(Type()), std::nullopt);
