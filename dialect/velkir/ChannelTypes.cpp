@@ -43,7 +43,7 @@ Type ChannelType::parse(AsmParser &parser) {
   if (failed(element) || parser.parseComma())
     return {};
   FailureOr<int64_t> depth =
-      parseInt64TypeParameter(parser, "ChannelType", "depth");
+      parseTypeParameter<int64_t>(parser, "ChannelType", "depth", "int64_t");
   if (failed(depth) || parser.parseComma())
     return {};
   FailureOr<ChannelKind> kind = parseTypeParameter<ChannelKind>(

@@ -233,11 +233,11 @@ Type DataStructType::parse(AsmParser &parser) {
                                             "DenseI64ArrayAttr");
   if (failed(fieldOffsets) || parser.parseComma())
     return {};
-  FailureOr<int64_t> size = parseInt64TypeParameter(parser, kClass, "size");
+  FailureOr<int64_t> size = parseTypeParameter<int64_t>(parser, kClass, "size", "int64_t");
   if (failed(size) || parser.parseComma())
     return {};
   FailureOr<int64_t> alignment =
-      parseInt64TypeParameter(parser, kClass, "alignment");
+      parseTypeParameter<int64_t>(parser, kClass, "alignment", "int64_t");
   if (failed(alignment) || parser.parseGreater())
     return {};
   return parser.getChecked<DataStructType>(loc, parser.getContext(), *cName,

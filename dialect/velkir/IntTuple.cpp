@@ -1,9 +1,9 @@
 //===- IntTuple.cpp - nested integer tuples -------------------------------===//
 
 #include "dialect/velkir/IntTuple.h"
+#include "dialect/velkir/TypeParamParse.h"
 #include "dialect/velkir/VelkirTypes.h"
 
-#include "llvm/ADT/APInt.h"
 #include "llvm/ADT/TypeSwitch.h"
 
 using namespace mlir;
@@ -135,20 +135,15 @@ FailureOr<Type> IntTupleParser::parseUnbracketed(unsigned depth) {
     return build(ArrayAttr::get(ctx, children), 0);
   }
 
-  SMLoc loc = parser.getCurrentLocation();
-  APInt literal;
-  OptionalParseResult result = parser.parseOptionalInteger(literal);
+  int64_t value = 0;
+  OptionalParseResult result = parseOptionalInt64(parser, value);
   if (!result.has_value())
     return failure();
   if (failed(*result)) {
     reported = true;
     return failure();
   }
-  // The literal arrives as a signed APInt wide enough for its value, so
-  // INT64_MIN (printed for the dynamic sentinel) fits and reads back.
-  if (literal.getSignificantBits() > 64)
-    return report(loc, "integer value too large");
-  return build(ArrayAttr::get(ctx, {}), literal.getSExtValue());
+  return build(ArrayAttr::get(ctx, {}), value);
 }
 
 Type mlir::velkir::parseIntTupleBody(AsmParser &parser, IntTupleBuilder build) {

@@ -1,6 +1,7 @@
 //===- LayoutTypes.cpp - layout, tile and partition tiler types -----------===//
 
 #include "dialect/velkir/VelkirTypes.h"
+#include "dialect/velkir/TypeParamParse.h"
 
 #include "mlir/IR/DialectImplementation.h"
 
@@ -17,7 +18,7 @@ static ParseResult parseIntegerList(AsmParser &parser,
     return failure();
   do {
     int64_t value = 0;
-    if (parser.parseInteger(value))
+    if (parseInt64(parser, value))
       return failure();
     values.push_back(value);
   } while (succeeded(parser.parseOptionalComma()));
@@ -143,11 +144,11 @@ Type PartitionTilerType::parse(AsmParser &parser) {
   int64_t axis = 0, parts = 0, alignment = 0;
   if (parser.parseLess() || parseIntegerList(parser, fullShape) ||
       parser.parseComma() || parser.parseKeyword("axis") ||
-      parser.parseEqual() || parser.parseInteger(axis) ||
+      parser.parseEqual() || parseInt64(parser, axis) ||
       parser.parseComma() || parser.parseKeyword("parts") ||
-      parser.parseEqual() || parser.parseInteger(parts) ||
+      parser.parseEqual() || parseInt64(parser, parts) ||
       parser.parseComma() || parser.parseKeyword("alignment") ||
-      parser.parseEqual() || parser.parseInteger(alignment) ||
+      parser.parseEqual() || parseInt64(parser, alignment) ||
       parser.parseGreater())
     return {};
   SMLoc loc = parser.getCurrentLocation();

@@ -92,3 +92,14 @@ func.func private @f(!velkir.layout<<(16, 32)>>)
 
 // expected-error @+1 {{expected '>'}}
 func.func private @f(!velkir.layout<<(16, 32)>, <(32, x)>>)
+
+// -----
+
+// 2^63 does not wrap around to the dynamic sentinel.
+// expected-error @+1 {{integer value too large}}
+func.func private @f(!velkir.tile<(64, 8), align = [9223372036854775808, 8]>)
+
+// -----
+
+// expected-error @+1 {{integer value too large}}
+func.func private @f(!velkir.partition_tiler<[128, 256], axis = 9223372036854775808, parts = 2, alignment = 16>)
