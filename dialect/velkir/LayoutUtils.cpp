@@ -1,0 +1,3 @@
+//===- LayoutUtils.cpp - layout tree utilities ----------------------------===//
+
+#include "dialect/velkir/LayoutUtils.h"
