@@ -10,32 +10,37 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 std::optional<IntTupleNode> mlir::velkir::getIntTupleNode(Type type) {
+  if (!type)
+    return std::nullopt;
   return llvm::TypeSwitch<Type, std::optional<IntTupleNode>>(type)
-      .Case<ShapeType, StrideType, CoordType>([](auto t) {
+      .Case<ShapeType, StrideType, CoordType, TileType>([](auto t) {
         return IntTupleNode{t.getElements(), t.getValue()};
       })
       .Default([](Type) { return std::nullopt; });
 }
 
-/// The child node held by one entry of `elements`; null when the entry is
-/// not a type attribute (only unchecked `get` can build such a tree).
-static Type childType(Attribute entry) {
+Type mlir::velkir::getIntTupleChild(Attribute entry) {
   if (auto typeAttr = dyn_cast_or_null<TypeAttr>(entry))
     return typeAttr.getValue();
   return {};
 }
 
-void mlir::velkir::getFlattenedLeaves(Type type,
+static Type childType(Attribute entry) { return getIntTupleChild(entry); }
+
+void mlir::velkir::getFlattenedLeaves(const IntTupleNode &node,
                                       SmallVectorImpl<int64_t> &leaves) {
-  std::optional<IntTupleNode> node = getIntTupleNode(type);
-  if (!node)
-    return;
-  if (node->isLeaf()) {
-    leaves.push_back(node->value);
+  if (node.isLeaf()) {
+    leaves.push_back(node.value);
     return;
   }
-  for (Attribute entry : node->elements)
+  for (Attribute entry : node.elements)
     getFlattenedLeaves(childType(entry), leaves);
+}
+
+void mlir::velkir::getFlattenedLeaves(Type type,
+                                      SmallVectorImpl<int64_t> &leaves) {
+  if (std::optional<IntTupleNode> node = getIntTupleNode(type))
+    getFlattenedLeaves(*node, leaves);
 }
 
 SmallVector<int64_t> mlir::velkir::getFlattenedLeaves(Type type) {

@@ -36,7 +36,7 @@ struct IntTupleNode {
 };
 
 /// The node parameters of a shape, stride, coordinate or tile type; nothing
-/// for any other type.
+/// for any other type, including a null one.
 std::optional<IntTupleNode> getIntTupleNode(Type type);
 
 /// True when `type` is a tuple node (shape, stride, coordinate or tile).
@@ -44,9 +44,17 @@ inline bool isIntTupleType(Type type) {
   return getIntTupleNode(type).has_value();
 }
 
+/// The child node held by one entry of a node's `elements`; null when the
+/// entry is not a type attribute (only unchecked `get` builds such trees).
+Type getIntTupleChild(Attribute entry);
+
 /// Appends the leaf values of `type` depth-first, children left to right. A
 /// child that is not a tuple node contributes nothing.
 void getFlattenedLeaves(Type type, SmallVectorImpl<int64_t> &leaves);
+/// The same for a node given by its parameters (a node with no or empty
+/// `elements` is a leaf holding `value`).
+void getFlattenedLeaves(const IntTupleNode &node,
+                        SmallVectorImpl<int64_t> &leaves);
 SmallVector<int64_t> getFlattenedLeaves(Type type);
 
 /// True when both are leaves, or both are lists of as many children that
