@@ -7,23 +7,15 @@
 #include "mlir/IR/Diagnostics.h"
 #include "llvm/Support/MathExtras.h"
 
+#include <limits>
 #include <string>
 
 using namespace mlir;
 using namespace mlir::velkir;
 
-/// The child node held by one entry of a node's `elements`; null when the
-/// entry is not a type attribute (only unchecked `get` builds such trees).
-static Type childType(Attribute entry) {
-  if (auto typeAttr = dyn_cast_or_null<TypeAttr>(entry))
-    return typeAttr.getValue();
-  return {};
-}
+static Type childType(Attribute entry) { return getIntTupleChild(entry); }
 
-/// Node parameters of a possibly null type.
 static std::optional<IntTupleNode> nodeOf(Type type) {
-  if (!type)
-    return std::nullopt;
   return getIntTupleNode(type);
 }
 
@@ -47,6 +39,47 @@ void mlir::velkir::collectCoordLeaves(CoordType coord,
                                       SmallVectorImpl<int64_t> &leaves) {
   if (coord)
     getFlattenedLeaves(coord, leaves);
+}
+
+void mlir::velkir::collectTileLeaves(TileType tile,
+                                     SmallVectorImpl<int64_t> &leaves) {
+  if (tile)
+    getFlattenedLeaves(tile, leaves);
+}
+
+/// Appends the children of a tuple of leaves; false for a nested tuple.
+static bool appendFlatChildren(const IntTupleNode &node,
+                               SmallVectorImpl<int64_t> &values) {
+  for (Attribute entry : node.elements) {
+    std::optional<IntTupleNode> child = nodeOf(childType(entry));
+    if (!child || !child->isLeaf())
+      return false;
+    values.push_back(child->value);
+  }
+  return true;
+}
+
+bool mlir::velkir::collectFlatLayoutLeaves(LayoutType layout,
+                                           SmallVectorImpl<int64_t> &extents,
+                                           SmallVectorImpl<int64_t> &strides) {
+  if (!layout)
+    return false;
+  std::optional<IntTupleNode> shape = nodeOf(layout.getShape());
+  std::optional<IntTupleNode> stride = nodeOf(layout.getStride());
+  if (!shape || !stride)
+    return false;
+  if (shape->isLeaf() || stride->isLeaf())
+    return shape->isLeaf() && stride->isLeaf() && shape->value == 0 &&
+           stride->value == 0;
+  if (shape->elements.size() != stride->elements.size())
+    return false;
+  size_t extentsBefore = extents.size(), stridesBefore = strides.size();
+  if (appendFlatChildren(*shape, extents) &&
+      appendFlatChildren(*stride, strides))
+    return true;
+  extents.truncate(extentsBefore);
+  strides.truncate(stridesBefore);
+  return false;
 }
 
 //===----------------------------------------------------------------------===//
@@ -146,6 +179,15 @@ StrideType mlir::velkir::buildStrideLikeShape(MLIRContext *ctx, ShapeType shape,
   return rebuildAs<StrideType>(ctx, shape, leaves, index);
 }
 
+ShapeType mlir::velkir::buildShapeLikeTile(MLIRContext *ctx, TileType tile,
+                                           ArrayRef<int64_t> leaves) {
+  size_t index = 0;
+  ShapeType shape = rebuildAs<ShapeType>(ctx, tile, leaves, index);
+  if (!shape || !tile.isLeaf())
+    return shape;
+  return ShapeType::get(ctx, ArrayAttr::get(ctx, {TypeAttr::get(shape)}), 0);
+}
+
 CoordType mlir::velkir::buildDynamicCoordLikeShape(MLIRContext *ctx,
                                                    ShapeType shape) {
   auto build = [ctx](ArrayAttr elements, int64_t value) -> Type {
@@ -208,6 +250,20 @@ bool mlir::velkir::strideMatchesExpected(StrideType actual,
   return treeMatchesExpected(actual, expected);
 }
 
+bool mlir::velkir::layoutMatchesExpected(LayoutType actual,
+                                         LayoutType expected) {
+  return actual && expected &&
+         shapeMatchesExpected(actual.getShape(), expected.getShape()) &&
+         strideMatchesExpected(actual.getStride(), expected.getStride());
+}
+
+bool mlir::velkir::layoutMatchesWithExactStride(LayoutType actual,
+                                                LayoutType expected) {
+  return actual && expected &&
+         shapeMatchesExpected(actual.getShape(), expected.getShape()) &&
+         actual.getStride() == expected.getStride();
+}
+
 //===----------------------------------------------------------------------===//
 // Scalar queries
 //===----------------------------------------------------------------------===//
@@ -250,6 +306,57 @@ SpanResult mlir::velkir::getLayoutSpan(ArrayRef<int64_t> extents,
       return SpanResult::overflow();
   }
   return SpanResult::of(span);
+}
+
+SpanResult mlir::velkir::getLayoutSpan(LayoutType layout) {
+  if (!layout)
+    return SpanResult::none();
+  LeafVector extents, strides;
+  collectShapeLeaves(layout.getShape(), extents);
+  collectStrideLeaves(layout.getStride(), strides);
+  return getLayoutSpan(extents, strides);
+}
+
+bool mlir::velkir::isStaticPositiveLayout(LayoutType layout) {
+  if (!layout)
+    return false;
+  LeafVector extents, strides;
+  collectShapeLeaves(layout.getShape(), extents);
+  collectStrideLeaves(layout.getStride(), strides);
+  if (extents.empty() || extents.size() != strides.size())
+    return false;
+  auto positive = [](int64_t v) { return v > 0; };
+  return llvm::all_of(extents, positive) && llvm::all_of(strides, positive);
+}
+
+bool mlir::velkir::isLeafTile(TileType tile) { return tile && tile.isLeaf(); }
+
+/// ceil(value / divisor) for value >= 0 and divisor > 0, without overflow.
+static int64_t ceilDivNonNegative(int64_t value, int64_t divisor) {
+  return value / divisor + (value % divisor != 0 ? 1 : 0);
+}
+
+int64_t mlir::velkir::getPartitionMaxSpan(PartitionTilerType tiler) {
+  if (!tiler)
+    return 0;
+  ArrayRef<int64_t> fullShape = tiler.getFullShape();
+  int64_t axis = tiler.getAxis();
+  if (axis < 0 || static_cast<uint64_t>(axis) >= fullShape.size())
+    return 0;
+  int64_t extent = fullShape[axis];
+  if (extent <= 0)
+    return 0;
+  if (axis == 1)
+    return ceilDivNonNegative(extent, 32) * 16;
+  int64_t parts = tiler.getParts(), alignment = tiler.getAlignment();
+  if (parts <= 0 || alignment <= 0)
+    return 0;
+  int64_t perPart = ceilDivNonNegative(extent, parts);
+  int64_t span;
+  if (llvm::MulOverflow(ceilDivNonNegative(perPart, alignment), alignment,
+                        span))
+    return std::numeric_limits<int64_t>::max();
+  return span;
 }
 
 std::optional<int64_t> mlir::velkir::getArithConstantInt(Value value) {

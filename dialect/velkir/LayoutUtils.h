@@ -44,6 +44,15 @@ constexpr int64_t kKeepCoord = -2;
 void collectShapeLeaves(ShapeType shape, SmallVectorImpl<int64_t> &leaves);
 void collectStrideLeaves(StrideType stride, SmallVectorImpl<int64_t> &leaves);
 void collectCoordLeaves(CoordType coord, SmallVectorImpl<int64_t> &leaves);
+/// The tile's leaf extents; its alignment list is not touched.
+void collectTileLeaves(TileType tile, SmallVectorImpl<int64_t> &leaves);
+
+/// Leaves of a flat layout: true when shape and stride are both tuples of
+/// leaves with as many children (their values are appended), or both the
+/// leaf 0 (the empty layout; nothing is appended). False for any other form.
+bool collectFlatLayoutLeaves(LayoutType layout,
+                             SmallVectorImpl<int64_t> &extents,
+                             SmallVectorImpl<int64_t> &strides);
 
 //===----------------------------------------------------------------------===//
 // Building
@@ -69,6 +78,12 @@ StrideType rebuildStrideTree(MLIRContext *ctx, StrideType nesting,
 StrideType buildStrideLikeShape(MLIRContext *ctx, ShapeType shape,
                                 ArrayRef<int64_t> leaves, size_t &index);
 
+/// A shape with the nesting of `tile`, leaves taken from `leaves` in order;
+/// a tile that is a single leaf gives a one-element tuple, so the result
+/// always has at least one level of nesting. Null when the list runs out.
+ShapeType buildShapeLikeTile(MLIRContext *ctx, TileType tile,
+                             ArrayRef<int64_t> leaves);
+
 /// A coordinate with the nesting of `shape`, every leaf dynamic (-1), every
 /// inner node holding 0.
 CoordType buildDynamicCoordLikeShape(MLIRContext *ctx, ShapeType shape);
@@ -88,6 +103,10 @@ bool isCoordCongruentToShape(CoordType coord, ShapeType shape);
 
 bool shapeMatchesExpected(ShapeType actual, ShapeType expected);
 bool strideMatchesExpected(StrideType actual, StrideType expected);
+/// Shapes and strides both match with wildcards.
+bool layoutMatchesExpected(LayoutType actual, LayoutType expected);
+/// Shapes match with wildcards; strides must be the same uniqued type.
+bool layoutMatchesWithExactStride(LayoutType actual, LayoutType expected);
 
 //===----------------------------------------------------------------------===//
 // Scalar queries
@@ -115,6 +134,21 @@ struct SpanResult {
 /// positive or a stride is negative (dynamic leaves included); no value and
 /// overflowed when the arithmetic leaves int64. A stride of 0 adds nothing.
 SpanResult getLayoutSpan(ArrayRef<int64_t> extents, ArrayRef<int64_t> strides);
+SpanResult getLayoutSpan(LayoutType layout);
+
+/// Shape and stride have as many leaves, at least one, all strictly
+/// positive.
+bool isStaticPositiveLayout(LayoutType layout);
+
+/// The tile has no children.
+bool isLeafTile(TileType tile);
+
+/// The largest extent along the partition axis that one part of `tiler`
+/// covers: axis 1 rounds the extent up to whole 32-element groups and takes
+/// half of it; otherwise the extent is split into `parts` and rounded up to
+/// `alignment`. Saturates at INT64_MAX instead of overflowing; 0 for
+/// parameters a verified tiler cannot have.
+int64_t getPartitionMaxSpan(PartitionTilerType tiler);
 
 /// Every dynamic leaf whose operand (the j-th dynamic leaf takes operand j)
 /// is an integer `arith.constant` is replaced by that constant; the walk

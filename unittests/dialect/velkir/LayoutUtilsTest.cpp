@@ -147,6 +147,96 @@ TEST_F(LayoutUtilsTest, TreeBuilding) {
             parse("!velkir.coord<-1>"));
 }
 
+TEST_F(LayoutUtilsTest, TilesAndFlatLayouts) {
+  // A leaf tile rebuilt as a shape gains one level of nesting.
+  auto leafTile = parse<TileType>("!velkir.tile<8>");
+  EXPECT_TRUE(isLeafTile(leafTile));
+  EXPECT_EQ(Type(buildShapeLikeTile(&ctx, leafTile, {8})),
+            parse("!velkir.shape<(8)>"));
+  auto tile = parse<TileType>("!velkir.tile<(64, (16, 2)), align = [16, 8, 1]>");
+  EXPECT_FALSE(isLeafTile(tile));
+  LeafVector leaves;
+  collectTileLeaves(tile, leaves);
+  EXPECT_EQ(SmallVector<int64_t>(leaves.begin(), leaves.end()),
+            (SmallVector<int64_t>{64, 16, 2}));
+  EXPECT_EQ(Type(buildShapeLikeTile(&ctx, tile, {1, 2, 3})),
+            parse("!velkir.shape<(1, (2, 3))>"));
+  EXPECT_FALSE(buildShapeLikeTile(&ctx, tile, {1, 2}));
+
+  struct Case {
+    const char *layout;
+    std::optional<std::pair<SmallVector<int64_t>, SmallVector<int64_t>>> flat;
+  } cases[] = {
+      {"!velkir.layout<<(4, 8)>, <(8, 1)>>",
+       std::make_pair(SmallVector<int64_t>{4, 8}, SmallVector<int64_t>{8, 1})},
+      {"!velkir.layout<<0>, <0>>",
+       std::make_pair(SmallVector<int64_t>{}, SmallVector<int64_t>{})},
+      {"!velkir.layout<<8>, <1>>", std::nullopt},
+      {"!velkir.layout<<(4, (2, 4))>, <(8, (4, 1))>>", std::nullopt},
+      {"!velkir.layout<<(4, 8)>, <(8, 1, 1)>>", std::nullopt},
+      {"!velkir.layout<<(4, 8)>, <1>>", std::nullopt},
+  };
+  for (const Case &c : cases) {
+    SmallVector<int64_t> extents, strides;
+    bool ok = collectFlatLayoutLeaves(parse<LayoutType>(c.layout), extents,
+                                      strides);
+    ASSERT_EQ(ok, c.flat.has_value()) << c.layout;
+    if (ok) {
+      EXPECT_EQ(extents, c.flat->first) << c.layout;
+      EXPECT_EQ(strides, c.flat->second) << c.layout;
+    } else {
+      EXPECT_TRUE(extents.empty() && strides.empty()) << c.layout;
+    }
+  }
+
+  auto layout = [&](const char *t) { return parse<LayoutType>(t); };
+  SpanResult span = getLayoutSpan(layout("!velkir.layout<<(4, (2, 4))>, <(8, (4, 1))>>"));
+  EXPECT_TRUE(span.hasValue);
+  EXPECT_EQ(span.value, 32);
+  EXPECT_TRUE(isStaticPositiveLayout(layout("!velkir.layout<<(4, 8)>, <(8, 1)>>")));
+  EXPECT_FALSE(isStaticPositiveLayout(layout("!velkir.layout<<(4, 8)>, <(0, 1)>>")));
+  EXPECT_FALSE(isStaticPositiveLayout(layout("!velkir.layout<<(4, -1)>, <(8, 1)>>")));
+  EXPECT_FALSE(isStaticPositiveLayout(layout("!velkir.layout<<(4, 8)>, <(8)>>")));
+
+  // Views may leave strides dynamic; tile slices must reproduce them.
+  LayoutType inferred = layout("!velkir.layout<<(16, 32)>, <(32, 1)>>");
+  LayoutType loose = layout("!velkir.layout<<(16, -1)>, <(-1, 1)>>");
+  LayoutType looseShape = layout("!velkir.layout<<(-1, 32)>, <(32, 1)>>");
+  EXPECT_TRUE(layoutMatchesExpected(inferred, loose));
+  EXPECT_FALSE(layoutMatchesWithExactStride(inferred, loose));
+  EXPECT_TRUE(layoutMatchesWithExactStride(inferred, looseShape));
+  EXPECT_FALSE(layoutMatchesExpected(loose, inferred));
+}
+
+TEST_F(LayoutUtilsTest, PartitionMaxSpan) {
+  struct Case {
+    const char *tiler;
+    int64_t span;
+  } cases[] = {
+      {"!velkir.partition_tiler<[64, 100], axis = 1, parts = 2, alignment = 1>", 64},
+      {"!velkir.partition_tiler<[100, 64], axis = 0, parts = 2, alignment = 16>", 64},
+      {"!velkir.partition_tiler<[100, 64], axis = 0, parts = 2, alignment = 1>", 50},
+      {"!velkir.partition_tiler<[64, 100], axis = 0, parts = 2, alignment = 16>", 32},
+      {"!velkir.partition_tiler<[1, 1], axis = 1, parts = 2, alignment = 1>", 16},
+      // Rounding up near INT64_MAX neither wraps nor traps.
+      {"!velkir.partition_tiler<[9223372036854775807, 1], axis = 0, parts = 2, "
+       "alignment = 4611686018427387903>",
+       9223372036854775806},
+      {"!velkir.partition_tiler<[1, 9223372036854775807], axis = 1, parts = 2, "
+       "alignment = 1>",
+       4611686018427387904},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(getPartitionMaxSpan(parse<PartitionTilerType>(c.tiler)), c.span)
+        << c.tiler;
+  // An unchecked single-part tiler whose rounded span leaves int64 saturates.
+  EXPECT_EQ(getPartitionMaxSpan(PartitionTilerType::get(&ctx, {kMax, 1}, 0, 1, 2)),
+            kMax);
+  // Parameters only an unchecked builder can produce give 0.
+  EXPECT_EQ(getPartitionMaxSpan(PartitionTilerType::get(&ctx, {64, 64}, 0, 0, 1)), 0);
+  EXPECT_EQ(getPartitionMaxSpan(PartitionTilerType::get(&ctx, {64}, 1, 2, 1)), 0);
+}
+
 TEST_F(LayoutUtilsTest, NestingAndWildcards) {
   auto s = [&](const char *t) { return parse<ShapeType>(t); };
   EXPECT_TRUE(isCoordCongruentToShape(parse<CoordType>("!velkir.coord<(1, (2, 3))>"),
