@@ -20,6 +20,44 @@ static std::optional<IntTupleNode> nodeOf(Type type) {
 }
 
 //===----------------------------------------------------------------------===//
+// Element types
+//===----------------------------------------------------------------------===//
+
+unsigned mlir::velkir::getElementBitWidth(Type elementType) {
+  if (!elementType)
+    return 0;
+  if (isa<ZuFloat8Type, FP8E8M0Type>(elementType))
+    return 8;
+  if (isa<Fp4x2E1M2Type, Fp4x2E2M1Type, Int4x2Type>(elementType))
+    return 4;
+  if (auto integer = dyn_cast<IntegerType>(elementType))
+    return integer.getWidth();
+  if (auto floating = dyn_cast<FloatType>(elementType))
+    return floating.getWidth();
+  return 0;
+}
+
+bool mlir::velkir::isStorageScalarType(Type type) {
+  if (!type)
+    return false;
+  return isa<FP8E8M0Type, ZuFloat8Type, Fp4x2E2M1Type, Fp4x2E1M2Type,
+             Int4x2Type, IntegerType, IndexType, FloatType>(type);
+}
+
+bool mlir::velkir::isByteSizedElementType(Type type) {
+  if (!type || isa<IndexType>(type))
+    return false;
+  if (isa<FP8E8M0Type, ZuFloat8Type>(type))
+    return true;
+  if (isa<Fp4x2E2M1Type, Fp4x2E1M2Type, Int4x2Type>(type))
+    return false;
+  if (!isa<IntegerType, FloatType>(type))
+    return false;
+  unsigned width = getElementBitWidth(type);
+  return width == 8 || width == 16 || width == 32 || width == 64;
+}
+
+//===----------------------------------------------------------------------===//
 // Flattening
 //===----------------------------------------------------------------------===//
 

@@ -37,6 +37,24 @@ using LeafVector = SmallVector<int64_t, 6>;
 constexpr int64_t kKeepCoord = -2;
 
 //===----------------------------------------------------------------------===//
+// Element types
+//===----------------------------------------------------------------------===//
+
+/// Bits of one element: 8 for the 8-bit storage types, 4 for the packed
+/// 4-bit ones (two share a byte), the width of a builtin integer or float
+/// type; 0 for any other type (index, non-scalar types), which callers treat
+/// as unknown.
+unsigned getElementBitWidth(Type elementType);
+
+/// A scalar a tensor may hold and a scalar access may read or write: a
+/// storage-only element type, a builtin integer or float type, or index.
+bool isStorageScalarType(Type type);
+
+/// An element type whose elements fill whole bytes: the 8-bit storage types
+/// and builtin integers and floats of 8, 16, 32 or 64 bits.
+bool isByteSizedElementType(Type type);
+
+//===----------------------------------------------------------------------===//
 // Flattening
 //===----------------------------------------------------------------------===//
 

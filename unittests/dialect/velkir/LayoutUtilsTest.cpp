@@ -43,6 +43,40 @@ protected:
   MLIRContext ctx;
 };
 
+TEST_F(LayoutUtilsTest, ElementTypes) {
+  struct Case {
+    const char *type;
+    unsigned bits;
+    bool storageScalar, byteSized;
+  } cases[] = {
+      {"!velkir.int4x2", 4, true, false},
+      {"!velkir.fp4x2_e2m1", 4, true, false},
+      {"!velkir.fp4x2_e1m2", 4, true, false},
+      {"!velkir.zufloat8", 8, true, true},
+      {"!velkir.fp8_e8m0", 8, true, true},
+      {"i1", 1, true, false},
+      {"ui8", 8, true, true},
+      {"si16", 16, true, true},
+      {"bf16", 16, true, true},
+      {"f8E4M3FN", 8, true, true},
+      {"tf32", 32, true, true},
+      {"i64", 64, true, true},
+      {"f80", 80, true, false},
+      {"i128", 128, true, false},
+      {"index", 0, true, false},
+      {"vector<4xf32>", 0, false, false},
+      {"!velkir.shape<4>", 0, false, false},
+  };
+  for (const Case &c : cases) {
+    Type type = parse(c.type);
+    EXPECT_EQ(getElementBitWidth(type), c.bits) << c.type;
+    EXPECT_EQ(isStorageScalarType(type), c.storageScalar) << c.type;
+    EXPECT_EQ(isByteSizedElementType(type), c.byteSized) << c.type;
+  }
+  EXPECT_FALSE(isStorageScalarType(Type()));
+  EXPECT_FALSE(isByteSizedElementType(Type()));
+}
+
 TEST_F(LayoutUtilsTest, RowMajorStrides) {
   struct Case {
     SmallVector<int64_t> extents;
