@@ -1,0 +1,82 @@
+//===- VelkirOpBase.td - shared base of the velkir operations ------------===//
+//
+// Everything the operation families (ops/*.td) share:
+//  * `Velkir_Op`, the base class of every velkir operation;
+//  * the marker traits of the operations that may consume formatted GM
+//    storage;
+//  * the catalogue of type constraints. Each constraint exists once, with
+//    the one summary that the generated checks print ("operand #0 must be
+//    <summary>, but got '<type>'"); families never spell a summary of their
+//    own. Combinations of alternatives are built with AnyTypeOf, which joins
+//    the summaries with " or ".
+//
+// How a family is written is described in ops/README.md.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VELKIR_OP_BASE_TD
+#define VELKIR_OP_BASE_TD
+
+include "mlir/IR/OpBase.td"
+include "mlir/Interfaces/InferTypeOpInterface.td"
+include "mlir/Interfaces/SideEffectInterfaces.td"
+include "dialect/velkir/VelkirDialect.td"
+
+//===----------------------------------------------------------------------===//
+// Base class
+//===----------------------------------------------------------------------===//
+
+// Every velkir operation. Inherent attributes are always properties (the
+// dialect default); no operation folds, canonicalizes or adds default
+// attributes to an operation state, so none of those hooks is declared here.
+class Velkir_Op<string mnemonic, list<Trait> traits = []>
+    : Op<Velkir_Dialect, mnemonic, traits>;
+
+//===----------------------------------------------------------------------===//
+// Marker traits (C++ side in VelkirOpTraits.h)
+//===----------------------------------------------------------------------===//
+
+// The operation may read the data of formatted GM storage.
+def FormattedGMDataConsumer : NativeOpTrait<"FormattedGMDataConsumer">;
+// The operation takes formatted GM storage only to derive metadata or a view.
+def FormattedGMMetadataConsumer : NativeOpTrait<"FormattedGMMetadataConsumer">;
+
+//===----------------------------------------------------------------------===//
+// Type constraints
+//===----------------------------------------------------------------------===//
+
+// A velkir type class, tested by identity only (parameters are the type's
+// own business). The C++ class makes the declarative assembly print and
+// parse the type in its stripped form.
+class Velkir_TypeOf<string cls, string summary>
+    : Type<CPred<"::llvm::isa<::mlir::velkir::" # cls # ">($_self)">, summary,
+           "::mlir::velkir::" # cls>;
+
+def Velkir_Shape : Velkir_TypeOf<"ShapeType",
+    "VELKIR Shape type supporting nesting and dynamic values">;
+def Velkir_Stride : Velkir_TypeOf<"StrideType",
+    "VELKIR Stride type supporting nesting and dynamic values">;
+def Velkir_Coord : Velkir_TypeOf<"CoordType",
+    "VELKIR Coord type supporting nesting and dynamic values">;
+
+// Constraint over a type class that is not built yet: accepts every type
+// and keeps the final summary. Replaced by Velkir_TypeOf once the class
+// exists.
+class Velkir_PendingTypeOf<string summary> : Type<CPred<"true">, summary>;
+
+def Velkir_Tile : Velkir_PendingTypeOf<
+    "VELKIR Tile type supporting nesting, dynamic values, and per-leaf "
+    "alignment declarations">;
+def Velkir_Layout : Velkir_PendingTypeOf<
+    "VELKIR Layout type with nested shape and stride">;
+def Velkir_PartitionTiler : Velkir_PendingTypeOf<
+    "Runtime balanced partition descriptor with static capacity bounds">;
+def Velkir_Tensor : Velkir_PendingTypeOf<"VELKIR Tensor type">;
+def Velkir_Channel : Velkir_PendingTypeOf<
+    "Bounded ring buffer: depth-N slot pool with dual cursors">;
+
+def Velkir_TensorOrChannel : AnyTypeOf<[Velkir_Tensor, Velkir_Channel]>;
+def Velkir_ShapeStrideOrCoord
+    : AnyTypeOf<[Velkir_Shape, Velkir_Stride, Velkir_Coord]>;
+
+#endif // VELKIR_OP_BASE_TD
