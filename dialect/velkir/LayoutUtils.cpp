@@ -1,6 +1,7 @@
 //===- LayoutUtils.cpp - layout tree utilities ----------------------------===//
 
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Builders.h"
@@ -422,6 +423,22 @@ void mlir::velkir::foldConstantLeafOperands(SmallVectorImpl<int64_t> &leaves,
       leaf = *constant;
     ++j;
   }
+}
+
+std::optional<int64_t>
+mlir::velkir::getStaticOrConstantEntry(ArrayRef<int64_t> entries,
+                                       ValueRange operands, size_t index) {
+  if (index >= entries.size())
+    return std::nullopt;
+  if (!isDynamicLeaf(entries[index]))
+    return entries[index];
+  size_t k = llvm::count_if(entries.take_front(index), isDynamicLeaf);
+  if (k >= operands.size())
+    return std::nullopt;
+  Value value = operands[k];
+  if (auto assume = value.getDefiningOp<AssumePositiveOp>())
+    value = assume.getValue();
+  return getArithConstantInt(value);
 }
 
 static bool collectMarkers(Type shape, Type coord,

@@ -174,6 +174,14 @@ int64_t getPartitionMaxSpan(PartitionTilerType tiler);
 void foldConstantLeafOperands(SmallVectorImpl<int64_t> &leaves,
                               ValueRange operands);
 
+/// Entry `index` of a static-entry array whose dynamic entries (-1 or
+/// INT64_MIN) are supplied, in order, by `operands`: the static value, or the
+/// integer `arith.constant` behind the entry's operand, looking through at
+/// most one `velkir.assume_positive`; nothing otherwise.
+std::optional<int64_t> getStaticOrConstantEntry(ArrayRef<int64_t> entries,
+                                                ValueRange operands,
+                                                size_t index);
+
 /// The integer of an `arith.constant` with an integer value that defines
 /// `value`, read as a signed 64-bit number.
 std::optional<int64_t> getArithConstantInt(Value value);
