@@ -1,3 +1,407 @@
-//===- DataStructTypes.cpp ------------------------------------------------------===//
+//===- DataStructTypes.cpp - plain data aggregates ------------------------===//
 
+#include "dialect/velkir/DataStructLayout.h"
+#include "dialect/velkir/TypeParamParse.h"
 #include "dialect/velkir/VelkirTypes.h"
+
+#include "mlir/IR/DialectImplementation.h"
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/ADT/StringSet.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <limits>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+//===----------------------------------------------------------------------===//
+// Natural C layout and C names
+//===----------------------------------------------------------------------===//
+
+/// Size and alignment of the scalar field types: integers of width 1, 8, 16,
+/// 32 or 64 of any signedness, f32 and f64.
+static std::optional<std::pair<int64_t, int64_t>> scalarSizeAlign(Type type) {
+  if (auto intType = llvm::dyn_cast_or_null<IntegerType>(type)) {
+    unsigned width = intType.getWidth();
+    if (width == 1)
+      return std::make_pair(int64_t(1), int64_t(1));
+    if (width == 8 || width == 16 || width == 32 || width == 64)
+      return std::make_pair(int64_t(width / 8), int64_t(width / 8));
+    return std::nullopt;
+  }
+  if (!type)
+    return std::nullopt;
+  if (type.isF32())
+    return std::make_pair(int64_t(4), int64_t(4));
+  if (type.isF64())
+    return std::make_pair(int64_t(8), int64_t(8));
+  return std::nullopt;
+}
+
+std::optional<std::pair<int64_t, int64_t>>
+DataStructType::naturalAbiSizeAlign(Type type) {
+  if (std::optional<std::pair<int64_t, int64_t>> scalar = scalarSizeAlign(type))
+    return scalar;
+  if (auto nested = llvm::dyn_cast_or_null<DataStructType>(type)) {
+    // A nested structure brings its own declared layout. One built without
+    // checks may hold a size or alignment no structure can have; it is not
+    // laid out rather than dividing by a zero alignment.
+    int64_t size = nested.getSize(), alignment = nested.getAlignment();
+    if (alignment <= 0 || !llvm::isPowerOf2_64(alignment) || size <= 0 ||
+        size % alignment != 0)
+      return std::nullopt;
+    return std::make_pair(size, alignment);
+  }
+  if (auto array = llvm::dyn_cast_or_null<ArrayType>(type)) {
+    std::optional<std::pair<int64_t, int64_t>> element =
+        scalarSizeAlign(array.getElementType());
+    // Only unchecked `get` can make a negative length; such an array has no
+    // size at all.
+    if (!element || array.getLength() < 0)
+      return std::nullopt;
+    int64_t total = 0;
+    if (llvm::MulOverflow(array.getLength(), element->first, total))
+      return std::nullopt;
+    return std::make_pair(total, element->second);
+  }
+  return std::nullopt;
+}
+
+bool DataStructType::isReservedCIdentifier(StringRef name) {
+  static constexpr llvm::StringLiteral kReserved[] = {
+      "alignas",      "alignof",         "and",         "and_eq",
+      "asm",          "auto",            "bitand",      "bitor",
+      "bool",         "break",           "case",        "catch",
+      "char",         "char8_t",         "char16_t",    "char32_t",
+      "class",        "compl",           "concept",     "const",
+      "consteval",    "constexpr",       "constinit",   "const_cast",
+      "continue",     "co_await",        "co_return",   "co_yield",
+      "decltype",     "default",         "delete",      "do",
+      "double",       "dynamic_cast",    "else",        "enum",
+      "explicit",     "export",          "extern",      "false",
+      "float",        "for",             "friend",      "goto",
+      "if",           "inline",          "int",         "long",
+      "mutable",      "namespace",       "new",         "noexcept",
+      "not",          "not_eq",          "nullptr",     "operator",
+      "or",           "or_eq",           "private",     "protected",
+      "public",       "register",        "reinterpret_cast", "requires",
+      "return",       "short",           "signed",      "sizeof",
+      "static",       "static_assert",   "static_cast", "struct",
+      "switch",       "template",        "this",        "thread_local",
+      "throw",        "true",            "try",         "typedef",
+      "typeid",       "typename",        "union",       "unsigned",
+      "using",        "virtual",         "void",        "volatile",
+      "wchar_t",      "while",           "xor",         "xor_eq"};
+  static_assert(std::size(kReserved) == 92, "one entry per reserved word");
+  return llvm::is_contained(kReserved, name);
+}
+
+bool DataStructType::isValidCName(StringRef name) {
+  if (name.empty() || !llvm::isAlpha(name.front()))
+    return false;
+  if (!llvm::all_of(name.drop_front(),
+                    [](char c) { return llvm::isAlnum(c) || c == '_'; }))
+    return false;
+  return !isReservedCIdentifier(name);
+}
+
+//===----------------------------------------------------------------------===//
+// DataStructType
+//===----------------------------------------------------------------------===//
+
+/// Raises `offset` to a multiple of the power of two `alignment`; false when
+/// that does not fit a signed 64-bit integer.
+static bool alignUp(int64_t &offset, int64_t alignment) {
+  int64_t remainder = offset % alignment;
+  if (remainder == 0)
+    return true;
+  int64_t padding = alignment - remainder;
+  if (offset > std::numeric_limits<int64_t>::max() - padding)
+    return false;
+  offset += padding;
+  return true;
+}
+
+LogicalResult
+DataStructType::verifyParams(function_ref<InFlightDiagnostic()> emitError,
+                             StringAttr cName, ArrayAttr fieldNames,
+                             ArrayAttr fieldTypes,
+                             DenseI64ArrayAttr fieldOffsets, int64_t size,
+                             int64_t alignment) {
+  if (!cName)
+    return emitError() << "datastruct cName must not be null";
+  if (!isValidCName(cName.getValue()))
+    return emitError() << "datastruct cName must be a non-keyword C "
+                          "identifier starting with a letter, got "
+                       << cName;
+  if (!fieldNames || !fieldTypes || !fieldOffsets)
+    return emitError() << "datastruct field metadata must not be null";
+  if (fieldNames.empty())
+    return emitError() << "datastruct must contain at least one field";
+  if (fieldTypes.size() != fieldNames.size() ||
+      static_cast<size_t>(fieldOffsets.size()) != fieldNames.size())
+    return emitError() << "datastruct fieldNames, fieldTypes, and "
+                          "fieldOffsets must have equal lengths";
+  if (alignment <= 0 || !llvm::isPowerOf2_64(alignment))
+    return emitError() << "datastruct alignment must be a positive power of "
+                          "two";
+  if (size <= 0 || size % alignment != 0)
+    return emitError() << "datastruct size must be positive and a multiple "
+                          "of alignment";
+
+  int64_t offset = 0;
+  int64_t maxAlignment = 1;
+  llvm::StringSet<> seen;
+  ArrayRef<int64_t> declaredOffsets = fieldOffsets.asArrayRef();
+  for (auto [index, nameEntry, typeEntry] :
+       llvm::enumerate(fieldNames, fieldTypes)) {
+    auto name = llvm::dyn_cast_or_null<StringAttr>(nameEntry);
+    auto typeAttr = llvm::dyn_cast_or_null<TypeAttr>(typeEntry);
+    if (!name || !typeAttr)
+      return emitError() << "datastruct field names must be StringAttr and "
+                            "field types must be TypeAttr";
+    if (!isValidCName(name.getValue()))
+      return emitError() << "datastruct field #" << index
+                         << " must be a non-keyword C identifier starting "
+                            "with a letter, got "
+                         << name;
+    if (!seen.insert(name.getValue()).second)
+      return emitError() << "duplicate datastruct field name " << name;
+    Type fieldType = typeAttr.getValue();
+    std::optional<std::pair<int64_t, int64_t>> layout =
+        naturalAbiSizeAlign(fieldType);
+    if (!layout)
+      return emitError() << "unsupported datastruct field type for " << name
+                         << ": " << fieldType;
+    auto [fieldSize, fieldAlignment] = *layout;
+    if (!alignUp(offset, fieldAlignment))
+      return emitError() << "datastruct layout offset overflow";
+    if (declaredOffsets[index] != offset)
+      return emitError() << "datastruct field " << name << " has offset "
+                         << declaredOffsets[index]
+                         << ", expected natural-ABI offset " << offset;
+    if (offset > std::numeric_limits<int64_t>::max() - fieldSize)
+      return emitError() << "datastruct layout size overflow";
+    maxAlignment = std::max(maxAlignment, fieldAlignment);
+    offset += fieldSize;
+  }
+  if (!alignUp(offset, maxAlignment))
+    return emitError() << "datastruct layout size overflow";
+  if (alignment != maxAlignment)
+    return emitError() << "datastruct alignment " << alignment
+                       << " does not match natural-ABI alignment "
+                       << maxAlignment;
+  if (size != offset)
+    return emitError() << "datastruct size " << size
+                       << " does not match natural-ABI size " << offset;
+  return success();
+}
+
+DataStructType
+DataStructType::getChecked(function_ref<InFlightDiagnostic()> emitError,
+                           MLIRContext *context, StringAttr cName,
+                           ArrayAttr fieldNames, ArrayAttr fieldTypes,
+                           DenseI64ArrayAttr fieldOffsets, int64_t size,
+                           int64_t alignment) {
+  if (failed(verifyParams(emitError, cName, fieldNames, fieldTypes,
+                          fieldOffsets, size, alignment)))
+    return {};
+  return get(context, cName, fieldNames, fieldTypes, fieldOffsets, size,
+             alignment);
+}
+
+Type DataStructType::parse(AsmParser &parser) {
+  constexpr StringLiteral kClass = "DataStructType";
+  SMLoc loc = parser.getCurrentLocation();
+  if (parser.parseLess())
+    return {};
+  FailureOr<StringAttr> cName =
+      parseTypeParameter<StringAttr>(parser, kClass, "cName", "StringAttr");
+  if (failed(cName) || parser.parseComma())
+    return {};
+  FailureOr<ArrayAttr> fieldNames =
+      parseTypeParameter<ArrayAttr>(parser, kClass, "fieldNames", "ArrayAttr");
+  if (failed(fieldNames) || parser.parseComma())
+    return {};
+  FailureOr<ArrayAttr> fieldTypes =
+      parseTypeParameter<ArrayAttr>(parser, kClass, "fieldTypes", "ArrayAttr");
+  if (failed(fieldTypes) || parser.parseComma())
+    return {};
+  FailureOr<DenseI64ArrayAttr> fieldOffsets =
+      parseTypeParameter<DenseI64ArrayAttr>(parser, kClass, "fieldOffsets",
+                                            "DenseI64ArrayAttr");
+  if (failed(fieldOffsets) || parser.parseComma())
+    return {};
+  FailureOr<int64_t> size = parseInt64TypeParameter(parser, kClass, "size");
+  if (failed(size) || parser.parseComma())
+    return {};
+  FailureOr<int64_t> alignment =
+      parseInt64TypeParameter(parser, kClass, "alignment");
+  if (failed(alignment) || parser.parseGreater())
+    return {};
+  return parser.getChecked<DataStructType>(loc, parser.getContext(), *cName,
+                                           *fieldNames, *fieldTypes,
+                                           *fieldOffsets, *size, *alignment);
+}
+
+void DataStructType::print(AsmPrinter &printer) const {
+  printer << '<' << getCName() << ", " << getFieldNames() << ", "
+          << getFieldTypes() << ", ";
+  // The offsets print in the short dense-array form `[0, 8]`.
+  if (DenseI64ArrayAttr offsets = getFieldOffsets())
+    printer.printStrippedAttrOrType(offsets);
+  else
+    printer << Attribute();
+  printer << ", " << getSize() << ", " << getAlignment() << '>';
+}
+
+//===----------------------------------------------------------------------===//
+// DataStructRefType
+//===----------------------------------------------------------------------===//
+
+LogicalResult
+DataStructRefType::verifyParams(function_ref<InFlightDiagnostic()> emitError,
+                                MemLoc addressSpace, DataStructRefAccess access,
+                                DataStructType schema) {
+  if (addressSpace != MemLoc::gm)
+    return emitError() << "datastruct_ref currently requires GM address space";
+  if (access != DataStructRefAccess::readwrite)
+    return emitError() << "datastruct_ref currently requires readwrite access";
+  if (!schema)
+    return emitError() << "datastruct_ref schema must be a datastruct type";
+  return success();
+}
+
+DataStructRefType
+DataStructRefType::getChecked(function_ref<InFlightDiagnostic()> emitError,
+                              MLIRContext *context, MemLoc addressSpace,
+                              DataStructRefAccess access,
+                              DataStructType schema) {
+  if (failed(verifyParams(emitError, addressSpace, access, schema)))
+    return {};
+  return get(context, addressSpace, access, schema);
+}
+
+Type DataStructRefType::parse(AsmParser &parser) {
+  constexpr StringLiteral kClass = "DataStructRefType";
+  SMLoc loc = parser.getCurrentLocation();
+  if (parser.parseLess())
+    return {};
+  FailureOr<MemLoc> addressSpace =
+      parseTypeParameter<MemLoc>(parser, kClass, "addressSpace", "MemLoc");
+  if (failed(addressSpace) || parser.parseComma())
+    return {};
+  FailureOr<DataStructRefAccess> access =
+      parseTypeParameter<DataStructRefAccess>(parser, kClass, "access",
+                                              "DataStructRefAccess");
+  if (failed(access) || parser.parseComma())
+    return {};
+  // A full `!velkir.datastruct<...>` (or an alias) or the stripped body.
+  FailureOr<DataStructType> schema = parseTypeParameter<DataStructType>(
+      parser, kClass, "schema", "DataStructType");
+  if (failed(schema) || parser.parseGreater())
+    return {};
+  return parser.getChecked<DataStructRefType>(
+      loc, parser.getContext(), *addressSpace, *access, *schema);
+}
+
+void DataStructRefType::print(AsmPrinter &printer) const {
+  printer << '<' << stringifyEnum(getAddressSpace()) << ", "
+          << stringifyEnum(getAccess()) << ", ";
+  printStrippedType(printer, getSchema());
+  printer << '>';
+}
+
+//===----------------------------------------------------------------------===//
+// Field paths
+//===----------------------------------------------------------------------===//
+
+namespace {
+/// One field of a structure as the path resolution sees it.
+struct FieldEntry {
+  Type type;
+  int64_t offset;
+};
+} // namespace
+
+/// The field of `schema` named `name`. Entries a checked structure cannot
+/// have (a name that is not a string, a missing type or offset) never match.
+static std::optional<FieldEntry> findField(DataStructType schema,
+                                           StringRef name) {
+  ArrayAttr names = schema.getFieldNames();
+  ArrayAttr types = schema.getFieldTypes();
+  DenseI64ArrayAttr offsets = schema.getFieldOffsets();
+  if (!names || !types || !offsets)
+    return std::nullopt;
+  for (auto [index, entry] : llvm::enumerate(names)) {
+    auto fieldName = llvm::dyn_cast_or_null<StringAttr>(entry);
+    if (!fieldName || fieldName.getValue() != name)
+      continue;
+    if (index >= types.size() || index >= size_t(offsets.size()))
+      return std::nullopt;
+    auto typeAttr = llvm::dyn_cast_or_null<TypeAttr>(types[index]);
+    if (!typeAttr)
+      return std::nullopt;
+    return FieldEntry{typeAttr.getValue(), offsets[index]};
+  }
+  return std::nullopt;
+}
+
+std::optional<ResolvedDataStructField> mlir::velkir::resolveDataStructFieldPath(
+    DataStructType schema, ArrayAttr fieldPath,
+    function_ref<InFlightDiagnostic()> emitError) {
+  if (!schema) {
+    emitError() << "datastruct field path requires a datastruct schema";
+    return std::nullopt;
+  }
+  if (!fieldPath || fieldPath.empty()) {
+    emitError() << "field_path must contain at least one field";
+    return std::nullopt;
+  }
+
+  DataStructType current = schema;
+  int64_t byteOffset = 0;
+  size_t last = fieldPath.size() - 1;
+  for (auto [k, entry] : llvm::enumerate(fieldPath)) {
+    auto name = llvm::dyn_cast_or_null<StringAttr>(entry);
+    if (!name) {
+      emitError() << "field_path[" << k << "] must be a StringAttr";
+      return std::nullopt;
+    }
+    std::optional<FieldEntry> field = findField(current, name.getValue());
+    if (!field) {
+      emitError() << "unknown field '" << name.getValue() << "' in "
+                  << current.getCName();
+      return std::nullopt;
+    }
+    // Offsets of checked structures stay within their sizes, so the sum
+    // cannot overflow; structures built without checks might.
+    if (llvm::AddOverflow(byteOffset, field->offset, byteOffset)) {
+      emitError() << "datastruct layout offset overflow";
+      return std::nullopt;
+    }
+
+    if (k != last) {
+      current = llvm::dyn_cast_or_null<DataStructType>(field->type);
+      if (!current) {
+        emitError() << "field '" << name.getValue()
+                    << "' is not a nested datastruct and cannot be traversed";
+        return std::nullopt;
+      }
+      continue;
+    }
+
+    if (auto array = llvm::dyn_cast_or_null<ArrayType>(field->type))
+      return ResolvedDataStructField{array.getElementType(), byteOffset,
+                                     array.getLength(), /*isArray=*/true};
+    if (llvm::isa_and_nonnull<DataStructType>(field->type)) {
+      emitError() << "whole nested-datastruct access is not supported; "
+                     "select a scalar field";
+      return std::nullopt;
+    }
+    return ResolvedDataStructField{field->type, byteOffset, 0,
+                                   /*isArray=*/false};
+  }
+  llvm_unreachable("the loop returns on the last path element");
+}
