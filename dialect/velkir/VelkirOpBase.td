@@ -59,12 +59,6 @@ def Velkir_Stride : Velkir_TypeOf<"StrideType",
     "VELKIR Stride type supporting nesting and dynamic values">;
 def Velkir_Coord : Velkir_TypeOf<"CoordType",
     "VELKIR Coord type supporting nesting and dynamic values">;
-
-// Constraint over a type class that is not built yet: accepts every type
-// and keeps the final summary. Replaced by Velkir_TypeOf once the class
-// exists.
-class Velkir_PendingTypeOf<string summary> : Type<CPred<"true">, summary>;
-
 def Velkir_Tile : Velkir_TypeOf<"TileType",
     "VELKIR Tile type supporting nesting, dynamic values, and per-leaf "
     "alignment declarations">;
@@ -72,12 +66,34 @@ def Velkir_Layout : Velkir_TypeOf<"LayoutType",
     "VELKIR Layout type with nested shape and stride">;
 def Velkir_PartitionTiler : Velkir_TypeOf<"PartitionTilerType",
     "Runtime balanced partition descriptor with static capacity bounds">;
-def Velkir_Tensor : Velkir_PendingTypeOf<"VELKIR Tensor type">;
+def Velkir_Tensor : Velkir_TypeOf<"TensorType", "VELKIR Tensor type">;
+def Velkir_Pointer : Velkir_TypeOf<"PointerType",
+    "VELKIR Pointer type containing memory location and data type">;
+def Velkir_CopyEngine : Velkir_TypeOf<"CopyEngineType",
+    "VELKIR CopyEngine descriptor type">;
+def Velkir_Array : Velkir_TypeOf<"ArrayType",
+    "Compile-time-sized scalar stack array of any primitive type">;
+def Velkir_DataStruct : Velkir_TypeOf<"DataStructType",
+    "Naturally-aligned C-compatible aggregate with a self-contained schema">;
+def Velkir_DataStructRef : Velkir_TypeOf<"DataStructRefType",
+    "Provider-backed reference to one naturally-aligned datastruct in device "
+    "GM">;
+
+// Constraint over a type class that is not built yet: accepts every type
+// and keeps the final summary. Replaced by Velkir_TypeOf once the class
+// exists.
+class Velkir_PendingTypeOf<string summary> : Type<CPred<"true">, summary>;
+
 def Velkir_Channel : Velkir_PendingTypeOf<
     "Bounded ring buffer: depth-N slot pool with dual cursors">;
 
+// Combinations.
 def Velkir_TensorOrChannel : AnyTypeOf<[Velkir_Tensor, Velkir_Channel]>;
 def Velkir_ShapeStrideOrCoord
     : AnyTypeOf<[Velkir_Shape, Velkir_Stride, Velkir_Coord]>;
+def Velkir_F32OrTensor : AnyTypeOf<[F32, Velkir_Tensor]>;
+def Velkir_F16OrBF16OrI32 : AnyTypeOf<[F16, BF16, I32]>;
+def Velkir_ScalarPadValue
+    : AnyTypeOf<[AnySignlessInteger, F16, BF16, F32]>;
 
 #endif // VELKIR_OP_BASE_TD
