@@ -33,6 +33,23 @@ include "dialect/velkir/VelkirInterfaces.td"
 class Velkir_Op<string mnemonic, list<Trait> traits = []>
     : Op<Velkir_Dialect, mnemonic, traits>;
 
+// An operation that runs on one hardware pipe of one core, both constants:
+// `coreUnit` 1 for the cube core, 0 for the vector core (not the CoreRole
+// numbering), `pipe` an orvenum::Pipe value. Operations whose answers depend
+// on their operands list DeclareOpInterfaceMethods<VelkirOrvPipeOpInterface>
+// on Velkir_Op and define the two methods by hand.
+class Velkir_PipeOp<string mnemonic, int coreUnit, int pipe,
+                    list<Trait> traits = []>
+    : Velkir_Op<mnemonic, !listconcat(traits,
+          [DeclareOpInterfaceMethods<VelkirOrvPipeOpInterface>])> {
+  // Appended to by a family that needs definitions of its own.
+  code pipeDefinitions = [{
+    int32_t $cppClass::getCoreUnit() { return }] # coreUnit # [{; }
+    int32_t $cppClass::getPipe() { return }] # pipe # [{; }
+  }];
+  let extraClassDefinition = pipeDefinitions;
+}
+
 //===----------------------------------------------------------------------===//
 // Marker traits (C++ side in VelkirOpTraits.h)
 //===----------------------------------------------------------------------===//
