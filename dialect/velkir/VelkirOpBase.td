@@ -21,6 +21,7 @@ include "mlir/IR/OpBase.td"
 include "mlir/Interfaces/InferTypeOpInterface.td"
 include "mlir/Interfaces/SideEffectInterfaces.td"
 include "dialect/velkir/VelkirDialect.td"
+include "dialect/velkir/VelkirInterfaces.td"
 
 //===----------------------------------------------------------------------===//
 // Base class
@@ -64,12 +65,12 @@ def Velkir_Coord : Velkir_TypeOf<"CoordType",
 // exists.
 class Velkir_PendingTypeOf<string summary> : Type<CPred<"true">, summary>;
 
-def Velkir_Tile : Velkir_PendingTypeOf<
+def Velkir_Tile : Velkir_TypeOf<"TileType",
     "VELKIR Tile type supporting nesting, dynamic values, and per-leaf "
     "alignment declarations">;
-def Velkir_Layout : Velkir_PendingTypeOf<
+def Velkir_Layout : Velkir_TypeOf<"LayoutType",
     "VELKIR Layout type with nested shape and stride">;
-def Velkir_PartitionTiler : Velkir_PendingTypeOf<
+def Velkir_PartitionTiler : Velkir_TypeOf<"PartitionTilerType",
     "Runtime balanced partition descriptor with static capacity bounds">;
 def Velkir_Tensor : Velkir_PendingTypeOf<"VELKIR Tensor type">;
 def Velkir_Channel : Velkir_PendingTypeOf<

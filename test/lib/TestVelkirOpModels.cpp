@@ -5,8 +5,9 @@
 // tests can check them as text:
 //
 //   effects=[<Kind> <target>, ...] | effects=unknown | effects=recursive
-//   then " speculatable" when the operation is always speculatable and
-//   " infer" when it implements InferTypeOpInterface.
+//   then " speculatable" when the operation is always speculatable,
+//   " infer" when it implements InferTypeOpInterface and
+//   " pipe=<core unit>/<pipe>" when it implements VelkirOrvPipeOpInterface.
 //
 // An effect target is "#<i>" for an effect on operand i, followed by
 // " on <resource>" when the resource is not the default one, or the resource
@@ -15,6 +16,8 @@
 //===----------------------------------------------------------------------===//
 
 #include "test/lib/TestPasses.h"
+
+#include "dialect/velkir/VelkirInterfaces.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/Interfaces/InferTypeOpInterface.h"
@@ -85,6 +88,8 @@ struct TestVelkirOpModelsPass
           os << " speculatable";
       if (isa<InferTypeOpInterface>(op))
         os << " infer";
+      if (auto pipe = dyn_cast<velkir::VelkirOrvPipeOpInterface>(op))
+        os << " pipe=" << pipe.getCoreUnit() << '/' << pipe.getPipe();
       op->emitRemark() << os.str();
     });
   }

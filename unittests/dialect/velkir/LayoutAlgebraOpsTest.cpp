@@ -123,6 +123,12 @@ TEST_F(LayoutAlgebraOpsTest, RegistrationTraitsAndInterfaces) {
       EXPECT_TRUE(info.getAttributeNames().empty());
     }
 
+    // None runs on a hardware pipe.
+    EXPECT_FALSE(info.hasInterface<VelkirOrvPipeOpInterface>());
+    EXPECT_FALSE(info.hasTrait<VelkirOrvPipeOpInterface::Trait>());
+    EXPECT_FALSE(info.hasInterface<TypedAddressBoundaryOpInterface>());
+    EXPECT_FALSE(info.hasInterface<RegionArgumentForwardingOpInterface>());
+
     EXPECT_EQ(info.hasTrait<OpTrait::FormattedGMMetadataConsumer>(),
               row.metadataConsumer);
     EXPECT_FALSE(info.hasTrait<OpTrait::FormattedGMDataConsumer>());
@@ -157,6 +163,8 @@ TEST_F(LayoutAlgebraOpsTest, ExtractDimProperties) {
   Value shape = makeShape("!velkir.shape<(4, 8)>");
   auto op = builder.create<ExtractDimOp>(loc(), builder.getI64Type(), shape,
                                          builder.getI64IntegerAttr(1));
+  EXPECT_FALSE(dyn_cast<VelkirOrvPipeOpInterface>(op.getOperation()));
+  EXPECT_FALSE(dyn_cast<VelkirOrvPipeOpInterface>(shape.getDefiningOp()));
   EXPECT_EQ(op.getIndex(), 1u);
   EXPECT_EQ(op.getIndexAttr(), builder.getI64IntegerAttr(1));
   EXPECT_TRUE(succeeded(verify(op)));
