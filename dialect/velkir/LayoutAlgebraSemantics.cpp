@@ -104,16 +104,33 @@ LogicalResult ExtractPhysicalStrideOp::inferReturnTypes(
   return inferLayoutStride(operands, inferred);
 }
 
-// TENSOR-PENDING: extract_layout / extract_physical_layout
-LogicalResult ExtractLayoutOp::inferReturnTypes(
-    MLIRContext *, std::optional<Location>, ValueRange, DictionaryAttr,
-    OpaqueProperties, RegionRange, SmallVectorImpl<Type> &) {
-  return failure();
+/// The tensor of operand 0: a tensor, or the tensor element of a channel.
+static velkir::TensorType getTensorOperand(ValueRange operands) {
+  if (operands.empty() || !operands[0])
+    return {};
+  return getUnderlyingTensorType(operands[0].getType());
 }
+
+LogicalResult ExtractLayoutOp::inferReturnTypes(
+    MLIRContext *, std::optional<Location>, ValueRange operands,
+    DictionaryAttr, OpaqueProperties, RegionRange,
+    SmallVectorImpl<Type> &inferred) {
+  velkir::TensorType tensor = getTensorOperand(operands);
+  if (!tensor || !tensor.getLogicalLayout())
+    return failure();
+  inferred.push_back(tensor.getLogicalLayout());
+  return success();
+}
+
 LogicalResult ExtractPhysicalLayoutOp::inferReturnTypes(
-    MLIRContext *, std::optional<Location>, ValueRange, DictionaryAttr,
-    OpaqueProperties, RegionRange, SmallVectorImpl<Type> &) {
-  return failure();
+    MLIRContext *, std::optional<Location>, ValueRange operands,
+    DictionaryAttr, OpaqueProperties, RegionRange,
+    SmallVectorImpl<Type> &inferred) {
+  velkir::TensorType tensor = getTensorOperand(operands);
+  if (!tensor || !tensor.getPhysicalLayout())
+    return failure();
+  inferred.push_back(tensor.getPhysicalLayout());
+  return success();
 }
 
 LogicalResult ExtractDimOp::verify() {
@@ -261,8 +278,7 @@ static std::optional<int64_t> getExtractedExtentBound(Value extent) {
   int64_t axis = dim.getIndexAttr().getValue().getSExtValue();
   if (axis < 0)
     return std::nullopt;
-  (void)layout; // TENSOR-PENDING
-  return std::nullopt;
+  return getViewCapacity(layout.getSource(), static_cast<uint64_t>(axis));
 }
 
 LogicalResult MakePartitionTilerOp::verify() {

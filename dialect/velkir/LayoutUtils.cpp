@@ -1,11 +1,13 @@
 //===- LayoutUtils.cpp - layout tree utilities ----------------------------===//
 
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/Diagnostics.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/Support/MathExtras.h"
 
 #include <limits>
@@ -56,6 +58,10 @@ bool mlir::velkir::isByteSizedElementType(Type type) {
     return false;
   unsigned width = getElementBitWidth(type);
   return width == 8 || width == 16 || width == 32 || width == 64;
+}
+
+velkir::TensorType mlir::velkir::getUnderlyingTensorType(Type type) {
+  return dyn_cast_or_null<velkir::TensorType>(type);
 }
 
 //===----------------------------------------------------------------------===//
@@ -166,18 +172,6 @@ static Type buildFromList(MLIRContext *ctx, Type nesting, IntTupleBuilder build,
   return buildWithNesting(ctx, nesting, build, next);
 }
 
-template <typename TupleT>
-static TupleT buildFlat(MLIRContext *ctx, ArrayRef<int64_t> values) {
-  ArrayAttr empty = ArrayAttr::get(ctx, {});
-  if (values.empty())
-    return TupleT::get(ctx, empty, 0);
-  SmallVector<Attribute> children;
-  children.reserve(values.size());
-  for (int64_t v : values)
-    children.push_back(TypeAttr::get(TupleT::get(ctx, empty, v)));
-  return TupleT::get(ctx, ArrayAttr::get(ctx, children), 0);
-}
-
 /// Builds a tree of class TupleT with the nesting of `nesting` from a flat
 /// list with a running index.
 template <typename TupleT>
@@ -190,14 +184,19 @@ static TupleT rebuildAs(MLIRContext *ctx, Type nesting, ArrayRef<int64_t> leaves
       buildFromList(ctx, nesting, build, leaves, index));
 }
 
+// An empty list is the empty shape (the leaf 0), not an empty tuple.
 ShapeType mlir::velkir::buildFlatShape(MLIRContext *ctx,
                                        ArrayRef<int64_t> values) {
-  return buildFlat<ShapeType>(ctx, values);
+  if (values.empty())
+    return ShapeType::get(ctx, ArrayAttr::get(ctx, {}), 0);
+  return makeFlatShape(ctx, values);
 }
 
 StrideType mlir::velkir::buildFlatStride(MLIRContext *ctx,
                                          ArrayRef<int64_t> values) {
-  return buildFlat<StrideType>(ctx, values);
+  if (values.empty())
+    return StrideType::get(ctx, ArrayAttr::get(ctx, {}), 0);
+  return makeFlatStride(ctx, values);
 }
 
 ShapeType mlir::velkir::rebuildShapeTree(MLIRContext *ctx, ShapeType nesting,
@@ -304,6 +303,48 @@ bool mlir::velkir::layoutMatchesWithExactStride(LayoutType actual,
 }
 
 //===----------------------------------------------------------------------===//
+// Result-type compatibility
+//===----------------------------------------------------------------------===//
+
+static bool isTypeCompatible(Type inferred, Type declared, bool exactStride) {
+  if (inferred == declared)
+    return true;
+  auto inferredTensor = dyn_cast_or_null<velkir::TensorType>(inferred);
+  auto declaredTensor = dyn_cast_or_null<velkir::TensorType>(declared);
+  if (!inferredTensor || !declaredTensor)
+    return false;
+  if (inferredTensor.getPointer() != declaredTensor.getPointer() ||
+      inferredTensor.getLayoutMapKind() != declaredTensor.getLayoutMapKind())
+    return false;
+  auto layoutMatches = exactStride ? layoutMatchesWithExactStride
+                                   : layoutMatchesExpected;
+  return layoutMatches(inferredTensor.getLogicalLayout(),
+                       declaredTensor.getLogicalLayout()) &&
+         layoutMatches(inferredTensor.getPhysicalLayout(),
+                       declaredTensor.getPhysicalLayout());
+}
+
+static bool areTypesCompatible(TypeRange inferred, TypeRange declared,
+                               bool exactStride) {
+  if (inferred.size() != declared.size())
+    return false;
+  for (auto [i, d] : llvm::zip_equal(inferred, declared))
+    if (!isTypeCompatible(i, d, exactStride))
+      return false;
+  return true;
+}
+
+bool mlir::velkir::isTileSliceTypeCompatible(TypeRange inferred,
+                                             TypeRange declared) {
+  return areTypesCompatible(inferred, declared, /*exactStride=*/true);
+}
+
+bool mlir::velkir::isViewTypeCompatible(TypeRange inferred,
+                                        TypeRange declared) {
+  return areTypesCompatible(inferred, declared, /*exactStride=*/false);
+}
+
+//===----------------------------------------------------------------------===//
 // Scalar queries
 //===----------------------------------------------------------------------===//
 
@@ -366,6 +407,29 @@ bool mlir::velkir::isStaticPositiveLayout(LayoutType layout) {
     return false;
   auto positive = [](int64_t v) { return v > 0; };
   return llvm::all_of(extents, positive) && llvm::all_of(strides, positive);
+}
+
+bool mlir::velkir::isCanonicalL1NzTensor(TensorType tensor) {
+  if (!tensor || tensor.getLayoutMapKind() != LayoutMapKind::nd2nz)
+    return false;
+  PointerType pointer = tensor.getPointer();
+  LayoutType physical = tensor.getPhysicalLayout();
+  if (!pointer || !physical || pointer.getMemloc() != MemLoc::l1)
+    return false;
+  if (isMxScaleFractalLayout(pointer, physical))
+    return false;
+  LeafVector shape, strides;
+  collectShapeLeaves(physical.getShape(), shape);
+  collectStrideLeaves(physical.getStride(), strides);
+  size_t n = shape.size();
+  if (n < 4 || strides.size() != n)
+    return false;
+  int64_t c0 = shape[n - 1];
+  int64_t blockStride;
+  if (llvm::MulOverflow(int64_t(16), c0, blockStride))
+    return false;
+  return shape[n - 2] == 16 && strides[n - 1] == 1 && strides[n - 2] == c0 &&
+         strides[n - 3] == blockStride;
 }
 
 bool mlir::velkir::isLeafTile(TileType tile) { return tile && tile.isLeaf(); }
@@ -439,6 +503,182 @@ mlir::velkir::getStaticOrConstantEntry(ArrayRef<int64_t> entries,
   if (auto assume = value.getDefiningOp<AssumePositiveOp>())
     value = assume.getValue();
   return getArithConstantInt(value);
+}
+
+//===----------------------------------------------------------------------===//
+// View capacity
+//===----------------------------------------------------------------------===//
+
+namespace {
+/// One walk up a view chain. Definitions are followed through operands only,
+/// but the verifier runs before dominance is checked, so malformed IR can
+/// hold definition cycles: every value is visited at most once and the
+/// chain length is bounded (an unknown bound is an ordinary answer).
+class ViewCapacityWalk {
+public:
+  std::optional<int64_t> capacity(Value value, uint64_t axis);
+
+private:
+  static constexpr unsigned kMaxChainLength = 256;
+
+  std::optional<int64_t> fromTile(Operation *view, Value source,
+                                  uint64_t axis);
+  std::optional<int64_t> fromDTypeView(Operation *view, velkir::TensorType result,
+                                       size_t rank, uint64_t axis);
+  std::optional<int64_t> fromMemRefSlice(Operation *view, uint64_t axis);
+
+  llvm::DenseSet<Value> visited;
+};
+} // namespace
+
+/// The tile leaves of a tile value, with the constant operands of a
+/// `velkir.make_tile` producer folded in.
+static LeafVector getFoldedTileLeaves(Value tile) {
+  LeafVector leaves;
+  if (!tile)
+    return leaves;
+  collectTileLeaves(dyn_cast<TileType>(tile.getType()), leaves);
+  if (auto make = tile.getDefiningOp<MakeTileOp>())
+    foldConstantLeafOperands(leaves, make.getDynamicValues());
+  return leaves;
+}
+
+static bool isOp(Operation *op, StringRef name) {
+  return op->getName().getStringRef() == name;
+}
+
+std::optional<int64_t> ViewCapacityWalk::capacity(Value value, uint64_t axis) {
+  if (!value || visited.size() >= kMaxChainLength ||
+      !visited.insert(value).second)
+    return std::nullopt;
+  velkir::TensorType tensor = getUnderlyingTensorType(value.getType());
+  if (!tensor || !tensor.getLogicalLayout())
+    return std::nullopt;
+  LeafVector logical;
+  collectShapeLeaves(tensor.getLogicalLayout().getShape(), logical);
+  if (axis >= logical.size())
+    return std::nullopt;
+
+  if (Operation *def = value.getDefiningOp()) {
+    auto operand = [def](unsigned i) -> Value {
+      return i < def->getNumOperands() ? def->getOperand(i) : Value();
+    };
+    if (isOp(def, "velkir.tile_slice")) {
+      LeafVector tile = getFoldedTileLeaves(operand(1));
+      if (axis < tile.size() && tile[axis] > 0)
+        return tile[axis];
+      return std::nullopt;
+    }
+    if (isOp(def, "velkir.permute_view")) {
+      auto dims = dyn_cast_or_null<DenseI64ArrayAttr>(def->getAttr("dims"));
+      if (!dims || axis >= static_cast<uint64_t>(dims.size()))
+        return std::nullopt;
+      return capacity(operand(0), static_cast<uint64_t>(dims[axis]));
+    }
+    if (isOp(def, "velkir.dtype_view"))
+      return fromDTypeView(def, tensor, logical.size(), axis);
+    if (isOp(def, "velkir.local_slice") || isOp(def, "velkir.reinterpret_view"))
+      return fromTile(def, operand(0), axis);
+    if (isOp(def, "velkir.memref_slice"))
+      return fromMemRefSlice(def, axis);
+    if (isOp(def, "velkir.channel_slot") || isOp(def, "velkir.make_buf"))
+      return capacity(operand(0), axis);
+  }
+
+  if (logical[axis] > 0)
+    return logical[axis];
+  if (tensor.getLayoutMapKind() == LayoutMapKind::identity &&
+      tensor.getPhysicalLayout()) {
+    LeafVector physical;
+    collectShapeLeaves(tensor.getPhysicalLayout().getShape(), physical);
+    if (axis < physical.size() && physical[axis] > 0)
+      return physical[axis];
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> ViewCapacityWalk::fromTile(Operation *view, Value source,
+                                                  uint64_t axis) {
+  LeafVector tile = getFoldedTileLeaves(
+      view->getNumOperands() > 1 ? view->getOperand(1) : Value());
+  if (axis >= tile.size())
+    return std::nullopt;
+  if (isDynamicLeaf(tile[axis]))
+    return capacity(source, axis);
+  if (tile[axis] <= 0)
+    return std::nullopt;
+  return tile[axis];
+}
+
+std::optional<int64_t> ViewCapacityWalk::fromDTypeView(Operation *view,
+                                                       velkir::TensorType result,
+                                                       size_t rank,
+                                                       uint64_t axis) {
+  if (view->getNumOperands() < 1)
+    return std::nullopt;
+  Value source = view->getOperand(0);
+  std::optional<int64_t> bound = capacity(source, axis);
+  if (!bound || axis + 1 != rank)
+    return bound;
+  // The last axis counts elements of the new width.
+  velkir::TensorType sourceTensor = getUnderlyingTensorType(source.getType());
+  if (!sourceTensor || !sourceTensor.getPointer() || !result.getPointer())
+    return std::nullopt;
+  int64_t s = getElementBitWidth(sourceTensor.getPointer().getDtype());
+  int64_t d = getElementBitWidth(result.getPointer().getDtype());
+  if (s == 0 || d == 0)
+    return std::nullopt;
+  if (s == d)
+    return bound;
+  if (s > d) {
+    int64_t scaled;
+    if (s % d != 0 || llvm::MulOverflow(*bound, s / d, scaled))
+      return std::nullopt;
+    return scaled;
+  }
+  if (d % s != 0 || *bound % (d / s) != 0)
+    return std::nullopt;
+  return *bound / (d / s);
+}
+
+std::optional<int64_t> ViewCapacityWalk::fromMemRefSlice(Operation *view,
+                                                         uint64_t axis) {
+  if (view->getNumOperands() < 2)
+    return std::nullopt;
+  Value source = view->getOperand(0);
+  velkir::TensorType sourceTensor = getUnderlyingTensorType(source.getType());
+  if (!sourceTensor || !sourceTensor.getLogicalLayout())
+    return std::nullopt;
+  SmallVector<int64_t> markers;
+  if (!collectSliceCoordMarkers(sourceTensor.getLogicalLayout().getShape(),
+                                view->getOperand(1).getType(), markers) ||
+      axis >= markers.size())
+    return std::nullopt;
+  if (markers[axis] == kKeepCoord)
+    return capacity(source, axis);
+  // A point axis: one element, or the interval the sizes give.
+  if (view->getNumOperands() < 3)
+    return 1;
+  Value sizes = view->getOperand(2);
+  auto sizesType = dyn_cast<ShapeType>(sizes.getType());
+  if (!sizesType)
+    return std::nullopt;
+  LeafVector sizeLeaves;
+  collectShapeLeaves(sizesType, sizeLeaves);
+  if (axis >= sizeLeaves.size())
+    return std::nullopt;
+  ValueRange dynamicSizes;
+  if (auto make = sizes.getDefiningOp<MakeShapeOp>())
+    dynamicSizes = make.getDynamicValues();
+  if (std::optional<int64_t> size =
+          getStaticOrConstantEntry(sizeLeaves, dynamicSizes, axis))
+    return size;
+  return capacity(source, axis);
+}
+
+std::optional<int64_t> mlir::velkir::getViewCapacity(Value value,
+                                                     uint64_t axis) {
+  return ViewCapacityWalk().capacity(value, axis);
 }
 
 static bool collectMarkers(Type shape, Type coord,

@@ -54,6 +54,10 @@ bool isStorageScalarType(Type type);
 /// and builtin integers and floats of 8, 16, 32 or 64 bits.
 bool isByteSizedElementType(Type type);
 
+/// The tensor behind a tensor or a channel of tensors (one level only); null
+/// for anything else.
+TensorType getUnderlyingTensorType(Type type);
+
 //===----------------------------------------------------------------------===//
 // Flattening
 //===----------------------------------------------------------------------===//
@@ -127,6 +131,19 @@ bool layoutMatchesExpected(LayoutType actual, LayoutType expected);
 bool layoutMatchesWithExactStride(LayoutType actual, LayoutType expected);
 
 //===----------------------------------------------------------------------===//
+// Result-type compatibility (first list inferred, second declared): the same
+// type; channels of equal depth and kind with compatible elements; tensors
+// with the same pointer and layout map kind whose logical and physical
+// layouts match the declared ones (a declared dynamic leaf accepts any
+// inferred value, a static one only itself).
+//===----------------------------------------------------------------------===//
+
+/// Tile slices: the strides must be reproduced exactly.
+bool isTileSliceTypeCompatible(TypeRange inferred, TypeRange declared);
+/// Local slices and reinterpretations: strides match with wildcards too.
+bool isViewTypeCompatible(TypeRange inferred, TypeRange declared);
+
+//===----------------------------------------------------------------------===//
 // Scalar queries
 //===----------------------------------------------------------------------===//
 
@@ -158,6 +175,11 @@ SpanResult getLayoutSpan(LayoutType layout);
 /// positive.
 bool isStaticPositiveLayout(LayoutType layout);
 
+/// The physical layout of an NZ fractal tensor in L1: layout map nd2nz, not
+/// an MX-scale fractal, and trailing blocks of 16 rows of C0 contiguous
+/// elements (shape [..., 16, C0], strides [..., 16 * C0, C0, 1]).
+bool isCanonicalL1NzTensor(TensorType tensor);
+
 /// The tile has no children.
 bool isLeafTile(TileType tile);
 
@@ -185,6 +207,14 @@ std::optional<int64_t> getStaticOrConstantEntry(ArrayRef<int64_t> entries,
 /// The integer of an `arith.constant` with an integer value that defines
 /// `value`, read as a signed 64-bit number.
 std::optional<int64_t> getArithConstantInt(Value value);
+
+/// A static upper bound of flat logical axis `axis` of the tensor `value`,
+/// traced back through the views that produced it (tile and local slices,
+/// reinterpretations, permutations, dtype views, memref slices, channel
+/// slots and buffer handles), else the tensor's own static extent. Nothing
+/// when no bound is known. Malformed IR with cyclic definitions and
+/// unreasonably long view chains give no bound rather than looping.
+std::optional<int64_t> getViewCapacity(Value value, uint64_t axis);
 
 /// Slice markers: one entry per leaf of `shape`; -2 for every leaf of a
 /// subtree that a keep-marker coordinate leaf faces, otherwise the

@@ -170,3 +170,52 @@ func.func @f(%n: i64) {
   %p = velkir.make_partition_tiler %s : <(-1, -1)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
   return
 }
+
+// -----
+
+!t16 = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+func.func @f(%t: !t16) {
+  // expected-error @+2 {{'velkir.extract_layout' op inferred type(s) '!velkir.layout<<(16, 32)>, <(32, 1)>>' are incompatible with return type(s) of operation '!velkir.layout<<(16, 32)>, <(32, 2)>>'}}
+  // expected-error @+1 {{'velkir.extract_layout' op failed to infer returned types}}
+  %l = "velkir.extract_layout"(%t) : (!t16) -> !velkir.layout<<(16, 32)>, <(32, 2)>>
+  return
+}
+
+// -----
+
+// The physical layout differs from the logical one (padding).
+!pad = !velkir.tensor<<ub, f16>, <<(16, 30)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+func.func @f(%t: !pad) {
+  // expected-error @+2 {{'velkir.extract_physical_layout' op inferred type(s) '!velkir.layout<<(16, 32)>, <(32, 1)>>' are incompatible with return type(s) of operation '!velkir.layout<<(16, 30)>, <(32, 1)>>'}}
+  // expected-error @+1 {{'velkir.extract_physical_layout' op failed to infer returned types}}
+  %l = "velkir.extract_physical_layout"(%t) : (!pad) -> !velkir.layout<<(16, 30)>, <(32, 1)>>
+  return
+}
+
+// -----
+
+// A dynamic extent read from a tensor's shape is bounded by that extent.
+!big = !velkir.tensor<<gm, f16>, <<(64, 256)>, <(256, 1)>>, <<(64, 256)>, <(256, 1)>>, identity>
+func.func @f(%t: !big, %n: i64) {
+  %l = velkir.extract_layout %t : !big
+  %s = velkir.extract_shape %l : !velkir.layout<<(64, 256)>, <(256, 1)>> -> <(64, 256)>
+  %d = velkir.extract_dim %s[1] : !velkir.shape<(64, 256)>
+  %a = velkir.make_shape(%n, %d) : <(-1, -1)>
+  // expected-error @+1 {{'velkir.make_partition_tiler' op dynamic actual_shape[1] has static upper bound 256 larger than full_shape=128}}
+  %p = velkir.make_partition_tiler %a : <(-1, -1)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
+  return
+}
+
+// -----
+
+// A dynamic logical extent falls back to the identity physical extent.
+!dyn = !velkir.tensor<<ub, f16>, <<(16, -1)>, <(32, 1)>>, <<(16, 512)>, <(32, 1)>>, identity>
+func.func @f(%t: !dyn, %n: i64) {
+  %l = velkir.extract_layout %t : !dyn
+  %s = velkir.extract_shape %l : !velkir.layout<<(16, -1)>, <(32, 1)>> -> <(16, -1)>
+  %d = velkir.extract_dim %s[1] : !velkir.shape<(16, -1)>
+  %a = velkir.make_shape(%n, %d) : <(-1, -1)>
+  // expected-error @+1 {{'velkir.make_partition_tiler' op dynamic actual_shape[1] has static upper bound 512 larger than full_shape=128}}
+  %p = velkir.make_partition_tiler %a : <(-1, -1)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
+  return
+}

@@ -81,3 +81,23 @@ func.func @tilers(%n: i64, %any: !velkir.shape<(-1, -1)>) {
   %r = velkir.make_partition_tiler %any : <(-1, -1)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
   return
 }
+
+!t16 = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!pad = !velkir.tensor<<ub, f16>, <<(16, 30)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+
+// CHECK-LABEL: func.func @tensor_layouts
+func.func @tensor_layouts(%t: !t16, %u: !pad, %n: i64) {
+  // CHECK: velkir.extract_layout %{{.*}} : !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+  %l = velkir.extract_layout %t : !t16
+  %g = "velkir.extract_layout"(%t) : (!t16) -> !velkir.layout<<(16, 32)>, <(32, 1)>>
+  // CHECK: velkir.extract_physical_layout
+  %p = velkir.extract_physical_layout %u : !pad
+  // CHECK-NEXT: "test.layouts"(%{{.*}}, %{{.*}}) : (!velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(16, 32)>, <(32, 1)>>) -> ()
+  "test.layouts"(%l, %p) : (!velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(16, 32)>, <(32, 1)>>) -> ()
+  // A tensor extent within the tiler's full shape passes.
+  %s = velkir.extract_shape %l : !velkir.layout<<(16, 32)>, <(32, 1)>> -> <(16, 32)>
+  %d = velkir.extract_dim %s[1] : !velkir.shape<(16, 32)>
+  %a = velkir.make_shape(%n, %d) : <(-1, -1)>
+  %tiler = velkir.make_partition_tiler %a : <(-1, -1)> -> !velkir.partition_tiler<[64, 32], axis = 0, parts = 2, alignment = 16>
+  return
+}

@@ -17,6 +17,7 @@
 #include "gtest/gtest.h"
 
 #include <memory>
+#include <string>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -30,6 +31,10 @@ protected:
     block = std::make_unique<Block>();
     builder.setInsertionPointToEnd(block.get());
   }
+  ~LayoutAlgebraSemanticsTest() override {
+    // Operations go first: they use the arguments of the other blocks.
+    block->clear();
+  }
   Type parse(llvm::StringRef text) {
     Type type = parseType(text, &ctx);
     EXPECT_TRUE(type) << text.str();
@@ -42,6 +47,22 @@ protected:
     for (Type type : types)
       args->addArgument(type, builder.getUnknownLoc());
     return args->getArguments();
+  }
+  /// An operation by name only (the view operations are matched by name),
+  /// appended to the fixture's block.
+  Value view(StringRef name, ValueRange operands, Type result,
+             ArrayRef<NamedAttribute> attrs = {}) {
+    OperationState state(builder.getUnknownLoc(), name);
+    state.addOperands(operands);
+    state.addTypes(result);
+    state.addAttributes(attrs);
+    Operation *op = Operation::create(state);
+    block->push_back(op);
+    return op->getResult(0);
+  }
+  Value constant(int64_t value) {
+    return builder.create<arith::ConstantOp>(builder.getUnknownLoc(),
+                                             builder.getI64IntegerAttr(value));
   }
   template <typename OpT>
   std::optional<Type> infer(ArrayRef<Type> operandTypes) {
@@ -141,6 +162,168 @@ TEST_F(LayoutAlgebraSemanticsTest, StaticOrConstantEntry) {
   // A dynamic entry without an operand has no value.
   EXPECT_EQ(getStaticOrConstantEntry(entries, ValueRange(operands).take_front(1), 3),
             std::nullopt);
+}
+
+static std::string tensor(const char *memloc, const char *dtype,
+                          const char *layout) {
+  return std::string("!velkir.tensor<<") + memloc + ", " + dtype + ">, " +
+         layout + ", " + layout + ", identity>";
+}
+
+TEST_F(LayoutAlgebraSemanticsTest, ViewCapacity) {
+  std::optional<int64_t> none;
+  Type gm = parse(tensor("gm", "f16", "<<(64, 256)>, <(256, 1)>>"));
+  Type anyUb = parse(tensor("ub", "f16", "<<(-1, -1)>, <(-1, 1)>>"));
+  Value root = values({gm})[0];
+  EXPECT_EQ(getViewCapacity(root, 1), std::optional<int64_t>(256));
+  EXPECT_EQ(getViewCapacity(root, 2), none);
+
+  // tile_slice: the tile's leaves, with make_tile constants folded in.
+  Value tile = builder.create<MakeTileOp>(builder.getUnknownLoc(),
+                                          parse("!velkir.tile<(-1, 128)>"),
+                                          ValueRange{constant(32)});
+  Value coord = values({parse("!velkir.coord<(0, 0)>")})[0];
+  Value slice = view("velkir.tile_slice", {root, tile, coord}, anyUb);
+  EXPECT_EQ(getViewCapacity(slice, 0), std::optional<int64_t>(32));
+  EXPECT_EQ(getViewCapacity(slice, 1), std::optional<int64_t>(128));
+
+  // permute_view follows its dims.
+  Value permuted = view("velkir.permute_view", {slice}, anyUb,
+                        {builder.getNamedAttr(
+                            "dims", builder.getDenseI64ArrayAttr({1, 0}))});
+  EXPECT_EQ(getViewCapacity(permuted, 0), std::optional<int64_t>(128));
+  EXPECT_EQ(getViewCapacity(permuted, 1), std::optional<int64_t>(32));
+
+  // local_slice: a dynamic tile leaf defers to the source, a static one wins.
+  Value dynTile = values({parse("!velkir.tile<(-1, 16)>")})[0];
+  Value local = view("velkir.local_slice", {slice, dynTile}, anyUb);
+  EXPECT_EQ(getViewCapacity(local, 0), std::optional<int64_t>(32));
+  EXPECT_EQ(getViewCapacity(local, 1), std::optional<int64_t>(16));
+
+  // channel_slot and make_buf are transparent.
+  Value slot = view("velkir.channel_slot", {local}, anyUb);
+  Value buf = view("velkir.make_buf", {slot, constant(0)}, anyUb);
+  EXPECT_EQ(getViewCapacity(buf, 1), std::optional<int64_t>(16));
+
+  // A block argument with dynamic extents has no bound.
+  EXPECT_EQ(getViewCapacity(values({anyUb})[0], 0), none);
+  // A dynamic logical identity extent falls back to the physical one.
+  Type padded = parse("!velkir.tensor<<ub, f16>, <<(16, -1)>, <(32, 1)>>, "
+                      "<<(16, 512)>, <(32, 1)>>, identity>");
+  EXPECT_EQ(getViewCapacity(values({padded})[0], 1),
+            std::optional<int64_t>(512));
+}
+
+TEST_F(LayoutAlgebraSemanticsTest, ViewCapacityThroughDTypeView) {
+  struct Case {
+    const char *from, *to;
+    int64_t rows, cols;
+    std::optional<int64_t> lastAxis;
+  } cases[] = {
+      {"f32", "f16", 8, 64, 128},
+      {"f16", "f16", 8, 64, 64},
+      {"i8", "i32", 8, 64, 16},
+      {"i8", "i32", 8, 30, std::nullopt},
+      {"index", "f16", 8, 64, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    std::string layout = "<<(" + std::to_string(c.rows) + ", " +
+                         std::to_string(c.cols) + ")>, <(" +
+                         std::to_string(c.cols) + ", 1)>>";
+    Value source = values({parse(tensor("ub", c.from, layout.c_str()))})[0];
+    Type result = parse(tensor("ub", c.to, "<<(-1, -1)>, <(-1, 1)>>"));
+    Value cast = view("velkir.dtype_view", {source}, result);
+    EXPECT_EQ(getViewCapacity(cast, 0), std::optional<int64_t>(c.rows))
+        << c.from << " -> " << c.to;
+    EXPECT_EQ(getViewCapacity(cast, 1), c.lastAxis) << c.from << " -> " << c.to;
+  }
+}
+
+TEST_F(LayoutAlgebraSemanticsTest, ViewCapacityThroughMemRefSlice) {
+  std::optional<int64_t> none;
+  Type src = parse(tensor("ub", "f16", "<<(4, (8, 16))>, <(128, (16, 1))>>"));
+  Type any = parse(tensor("ub", "f16", "<<(-1, (-1, -1))>, <(128, (16, 1))>>"));
+  Value source = values({src})[0];
+  Value keep = values({parse("!velkir.coord<(1, -2)>")})[0];
+  Value point = view("velkir.memref_slice", {source, keep}, any);
+  EXPECT_EQ(getViewCapacity(point, 0), std::optional<int64_t>(1));
+  EXPECT_EQ(getViewCapacity(point, 1), std::optional<int64_t>(8));
+  EXPECT_EQ(getViewCapacity(point, 2), std::optional<int64_t>(16));
+
+  // With sizes, a point axis takes the size (a constant operand included);
+  // a size that stays unknown defers to the source.
+  Value full = values({parse("!velkir.coord<(1, (2, 3))>")})[0];
+  Value sizes = builder.create<MakeShapeOp>(
+      builder.getUnknownLoc(), parse("!velkir.shape<(-1, (4, -1))>"),
+      ValueRange{constant(3), values({builder.getI64Type()})[0]});
+  Value interval = view("velkir.memref_slice", {source, full, sizes}, any);
+  EXPECT_EQ(getViewCapacity(interval, 0), std::optional<int64_t>(3));
+  EXPECT_EQ(getViewCapacity(interval, 1), std::optional<int64_t>(4));
+  EXPECT_EQ(getViewCapacity(interval, 2), std::optional<int64_t>(16));
+
+  // A coordinate of another nesting gives no bound.
+  Value flat = values({parse("!velkir.coord<(1, 2)>")})[0];
+  Value bad = view("velkir.memref_slice", {source, flat}, any);
+  EXPECT_EQ(getViewCapacity(bad, 0), none);
+}
+
+TEST_F(LayoutAlgebraSemanticsTest, ViewCapacityOnMalformedChains) {
+  Type any = parse(tensor("ub", "f16", "<<(-1, -1)>, <(-1, 1)>>"));
+  Value seed = values({any})[0];
+  // Two views defining each other: only dominance (checked after the op
+  // verifiers) rejects this.
+  Value a = view("velkir.channel_slot", {seed}, any);
+  Value b = view("velkir.make_buf", {a, constant(0)}, any);
+  a.getDefiningOp()->setOperand(0, b);
+  EXPECT_EQ(getViewCapacity(a, 0), std::nullopt);
+  // A view of itself.
+  Value self = view("velkir.permute_view", {seed}, any,
+                    {builder.getNamedAttr("dims",
+                                          builder.getDenseI64ArrayAttr({0, 1}))});
+  self.getDefiningOp()->setOperand(0, self);
+  EXPECT_EQ(getViewCapacity(self, 1), std::nullopt);
+
+  // A very long legitimate chain ends without a bound instead of recursing
+  // without limit.
+  Value top = values({parse(tensor("ub", "f16", "<<(8, 8)>, <(8, 1)>>"))})[0];
+  EXPECT_EQ(getViewCapacity(top, 0), std::optional<int64_t>(8));
+  for (int i = 0; i < 10000; ++i)
+    top = view("velkir.channel_slot", {top}, any);
+  EXPECT_EQ(getViewCapacity(top, 0), std::nullopt);
+}
+
+TEST_F(LayoutAlgebraSemanticsTest, TensorHelpers) {
+  Type t = parse(tensor("gm", "f16", "<<(16, 32)>, <(32, 1)>>"));
+  EXPECT_EQ(Type(getUnderlyingTensorType(t)), t);
+  EXPECT_FALSE(getUnderlyingTensorType(parse("!velkir.ptr<gm, f16>")));
+
+  const char *nz = "!velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, "
+                   "<<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>";
+  const char *badStride = "!velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, "
+                          "<<(2, 2, 16, 16)>, <(512, 256, 32, 1)>>, nd2nz>";
+  const char *inGm = "!velkir.tensor<<gm, f16>, <<(32, 32)>, <(32, 1)>>, "
+                     "<<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>";
+  EXPECT_TRUE(isCanonicalL1NzTensor(cast<velkir::TensorType>(parse(nz))));
+  EXPECT_FALSE(isCanonicalL1NzTensor(cast<velkir::TensorType>(parse(badStride))));
+  EXPECT_FALSE(isCanonicalL1NzTensor(cast<velkir::TensorType>(parse(inGm))));
+  EXPECT_FALSE(isCanonicalL1NzTensor(cast<velkir::TensorType>(t)));
+
+  // Views may declare dynamic strides; tile slices must reproduce them.
+  Type inferred = parse(tensor("ub", "f16", "<<(16, 32)>, <(32, 1)>>"));
+  Type dynShape = parse(tensor("ub", "f16", "<<(16, -1)>, <(32, 1)>>"));
+  Type dynStride = parse(tensor("ub", "f16", "<<(16, 32)>, <(-1, 1)>>"));
+  Type otherPtr = parse(tensor("ub", "bf16", "<<(16, 32)>, <(32, 1)>>"));
+  EXPECT_TRUE(isViewTypeCompatible({inferred}, {dynShape}));
+  EXPECT_TRUE(isViewTypeCompatible({inferred}, {dynStride}));
+  EXPECT_FALSE(isViewTypeCompatible({dynShape}, {inferred}));
+  EXPECT_FALSE(isViewTypeCompatible({inferred}, {otherPtr}));
+  EXPECT_FALSE(isViewTypeCompatible({inferred}, {inferred, inferred}));
+  EXPECT_TRUE(isTileSliceTypeCompatible({inferred}, {dynShape}));
+  EXPECT_FALSE(isTileSliceTypeCompatible({inferred}, {dynStride}));
+  EXPECT_TRUE(isTileSliceTypeCompatible({builder.getI64Type()},
+                                        {builder.getI64Type()}));
+  EXPECT_FALSE(isTileSliceTypeCompatible({builder.getI64Type()},
+                                         {builder.getI32Type()}));
 }
 
 } // namespace
