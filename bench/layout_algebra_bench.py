@@ -4,7 +4,7 @@
 Generates modules of 10k and 100k velkir layout-algebra operations and, for
 comparison, modules of as many builtin `arith`/`memref` operations with the
 same function structure, times `velkir-opt <module> -o /dev/null` on each
-(parse, verify and print), and reports the median of several runs, the time
+(parse, verify and print), and reports the median CPU time of several runs, the time
 per operation relative to the builtin module, and the growth from 10k to
 100k operations (10x for linear growth). Per-operation figures and growth
 are net of the start-up time of velkir-opt (the time of an empty module).
@@ -15,6 +15,7 @@ This is a benchmark, not a test: it asserts nothing.
 
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -76,18 +77,26 @@ def generate(path, num_ops, block, args):
     return num_blocks * BLOCK_OPS
 
 
-def time_run(opt, path, runs):
+def cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def time_run(opt, path, runs, measure, extra_args):
+    """Median over `runs` of the CPU time (user + system) of the child, or of
+    the wall-clock time with `measure == "wall"`."""
     times = []
     for _ in range(runs):
-        start = time.perf_counter()
-        proc = subprocess.run([opt, path, "-o", os.devnull],
+        start_wall, start_cpu = time.perf_counter(), cpu_seconds()
+        proc = subprocess.run([opt, path, "-o", os.devnull] + extra_args,
                               stdout=subprocess.DEVNULL,
                               stderr=subprocess.PIPE)
-        elapsed = time.perf_counter() - start
+        wall = time.perf_counter() - start_wall
+        cpu = cpu_seconds() - start_cpu
         if proc.returncode != 0:
             sys.exit(f"velkir-opt failed on {path}:\n"
                      + proc.stderr.decode(errors="replace"))
-        times.append(elapsed)
+        times.append(wall if measure == "wall" else cpu)
     return statistics.median(times)
 
 
@@ -98,14 +107,21 @@ def main():
                         default=os.path.join(root, "build", "bin", "velkir-opt"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--keep", help="directory to keep the modules in")
+    parser.add_argument("--measure", choices=("cpu", "wall"), default="cpu",
+                        help="CPU time of velkir-opt (default; steadier on a "
+                             "busy machine) or wall-clock time")
+    parser.add_argument("--threads", action="store_true",
+                        help="let velkir-opt verify on several threads "
+                             "(default: --mlir-disable-threading)")
     opts = parser.parse_args()
 
     workdir = opts.keep or tempfile.mkdtemp(prefix="velkir-bench-")
     os.makedirs(workdir, exist_ok=True)
+    extra = [] if opts.threads else ["--mlir-disable-threading"]
     empty = os.path.join(workdir, "empty.mlir")
     with open(empty, "w") as out:
         out.write("module {\n}\n")
-    startup = time_run(opts.velkir_opt, empty, opts.runs)
+    startup = time_run(opts.velkir_opt, empty, opts.runs, opts.measure, extra)
     results = {}
     for size in (10_000, 100_000):
         row = {}
@@ -113,11 +129,12 @@ def main():
                                   ("builtin", BUILTIN_BLOCK, BUILTIN_ARGS)):
             path = os.path.join(workdir, f"{kind}-{size}.mlir")
             count = generate(path, size, block, args)
-            seconds = time_run(opts.velkir_opt, path, opts.runs)
+            seconds = time_run(opts.velkir_opt, path, opts.runs, opts.measure, extra)
             row[kind] = (count, seconds)
         results[size] = row
 
-    print(f"median of {opts.runs} runs of velkir-opt <module> -o /dev/null; "
+    print(f"median {opts.measure} time of {opts.runs} runs of "
+          f"velkir-opt <module> -o /dev/null {' '.join(extra)}; "
           f"start-up (empty module) {startup:.3f} s")
     print(f"{'ops':>8} {'velkir s':>10} {'builtin s':>10} "
           f"{'velkir us/op':>13} {'builtin us/op':>14} {'ratio':>6}")

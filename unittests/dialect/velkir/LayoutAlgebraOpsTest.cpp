@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/velkir/VelkirDialect.h"
+#include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/IR/Builders.h"
@@ -284,6 +285,27 @@ TEST_F(LayoutAlgebraOpsTest, IntSelectWithoutCandidatePrints) {
   EXPECT_NE(os.str().find("%2 = velkir.int_select %1,  : i64\n"),
             std::string::npos)
       << os.str();
+}
+
+// The shared unsigned index check (catalogue helper for gathers/scatters).
+TEST_F(LayoutAlgebraOpsTest, UnsignedIndexCheck) {
+  Operation *op = makeShape("!velkir.shape<4>").getDefiningOp();
+  std::string message;
+  ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diag) {
+    message = diag.str();
+    return success();
+  });
+  Type ui32 = IntegerType::get(&ctx, 32, IntegerType::Unsigned);
+  Type ui16 = IntegerType::get(&ctx, 16, IntegerType::Unsigned);
+  EXPECT_TRUE(succeeded(verifyIndexFitsUnsigned(op, ui32, 32, "gather")));
+  EXPECT_TRUE(message.empty());
+  EXPECT_TRUE(failed(verifyIndexFitsUnsigned(op, ui16, 32, "gather")));
+  EXPECT_EQ(message,
+            "'velkir.make_shape' op gather index must be ui32, got 'ui16'");
+  EXPECT_TRUE(failed(verifyIndexFitsUnsigned(op, builder.getI32Type(), 32,
+                                             "scatter")));
+  EXPECT_EQ(message,
+            "'velkir.make_shape' op scatter index must be ui32, got 'i32'");
 }
 
 } // namespace
