@@ -64,6 +64,13 @@ velkir::TensorType mlir::velkir::getUnderlyingTensorType(Type type) {
   return dyn_cast_or_null<velkir::TensorType>(type);
 }
 
+InFlightDiagnostic
+mlir::velkir::emitLayoutInferenceError(std::optional<Location> location) {
+  if (!location)
+    return InFlightDiagnostic();
+  return mlir::emitError(*location) << "Failed to infer LayoutType: ";
+}
+
 //===----------------------------------------------------------------------===//
 // Flattening
 //===----------------------------------------------------------------------===//

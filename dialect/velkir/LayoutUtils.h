@@ -58,6 +58,12 @@ bool isByteSizedElementType(Type type);
 /// for anything else.
 TensorType getUnderlyingTensorType(Type type);
 
+/// The error emitter result-type inference hands to `LayoutType::getChecked`:
+/// with a location, an error there beginning "Failed to infer LayoutType: "
+/// into which the layout check streams its reason; without one, an inactive
+/// diagnostic, so nothing is reported and the inference still fails.
+InFlightDiagnostic emitLayoutInferenceError(std::optional<Location> location);
+
 //===----------------------------------------------------------------------===//
 // Flattening
 //===----------------------------------------------------------------------===//
