@@ -1,11 +1,64 @@
 //===- ChannelTypes.cpp - channel and stack array types -------------------===//
 
+#include "dialect/velkir/TypeParamParse.h"
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/IR/DialectImplementation.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
+
+//===----------------------------------------------------------------------===//
+// ChannelType
+//===----------------------------------------------------------------------===//
+
+LogicalResult
+ChannelType::verifyParams(function_ref<InFlightDiagnostic()> emitError,
+                          Type element, int64_t depth, ChannelKind kind) {
+  (void)kind;
+  if (depth < 1)
+    return emitError() << "channel depth must be >= 1, got " << depth;
+  if (!element)
+    return emitError() << "channel element type is null";
+  if (!llvm::isa<velkir::TensorType>(element))
+    return emitError() << "channel element must be a velkir.memref type, got "
+                       << element;
+  return success();
+}
+
+ChannelType ChannelType::getChecked(function_ref<InFlightDiagnostic()> emitError,
+                                    MLIRContext *context, Type element,
+                                    int64_t depth, ChannelKind kind) {
+  if (failed(verifyParams(emitError, element, depth, kind)))
+    return {};
+  return get(context, element, depth, kind);
+}
+
+Type ChannelType::parse(AsmParser &parser) {
+  SMLoc loc = parser.getCurrentLocation();
+  if (parser.parseLess())
+    return {};
+  FailureOr<Type> element =
+      parseTypeParameter<Type>(parser, "ChannelType", "element", "Type");
+  if (failed(element) || parser.parseComma())
+    return {};
+  FailureOr<int64_t> depth =
+      parseInt64TypeParameter(parser, "ChannelType", "depth");
+  if (failed(depth) || parser.parseComma())
+    return {};
+  FailureOr<ChannelKind> kind = parseTypeParameter<ChannelKind>(
+      parser, "ChannelType", "kind", "ChannelKind");
+  if (failed(kind) || parser.parseGreater())
+    return {};
+  return parser.getChecked<ChannelType>(loc, parser.getContext(), *element,
+                                        *depth, *kind);
+}
+
+void ChannelType::print(AsmPrinter &printer) const {
+  // The element is written in full, `!velkir.tensor<...>` included.
+  printer << '<' << getElement() << ", " << getDepth() << ", "
+          << stringifyEnum(getKind()) << '>';
+}
 
 //===----------------------------------------------------------------------===//
 // ArrayType

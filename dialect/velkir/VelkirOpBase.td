@@ -33,6 +33,23 @@ include "dialect/velkir/VelkirInterfaces.td"
 class Velkir_Op<string mnemonic, list<Trait> traits = []>
     : Op<Velkir_Dialect, mnemonic, traits>;
 
+// An operation that runs on one hardware pipe of one core, both constants:
+// `coreUnit` 1 for the cube core, 0 for the vector core (not the CoreRole
+// numbering), `pipe` an orvenum::Pipe value. Operations whose answers depend
+// on their operands list DeclareOpInterfaceMethods<VelkirOrvPipeOpInterface>
+// on Velkir_Op and define the two methods by hand.
+class Velkir_PipeOp<string mnemonic, int coreUnit, int pipe,
+                    list<Trait> traits = []>
+    : Velkir_Op<mnemonic, !listconcat(traits,
+          [DeclareOpInterfaceMethods<VelkirOrvPipeOpInterface>])> {
+  // Appended to by a family that needs definitions of its own.
+  code pipeDefinitions = [{
+    int32_t $cppClass::getCoreUnit() { return }] # coreUnit # [{; }
+    int32_t $cppClass::getPipe() { return }] # pipe # [{; }
+  }];
+  let extraClassDefinition = pipeDefinitions;
+}
+
 //===----------------------------------------------------------------------===//
 // Marker traits (C++ side in VelkirOpTraits.h)
 //===----------------------------------------------------------------------===//
@@ -59,12 +76,6 @@ def Velkir_Stride : Velkir_TypeOf<"StrideType",
     "VELKIR Stride type supporting nesting and dynamic values">;
 def Velkir_Coord : Velkir_TypeOf<"CoordType",
     "VELKIR Coord type supporting nesting and dynamic values">;
-
-// Constraint over a type class that is not built yet: accepts every type
-// and keeps the final summary. Replaced by Velkir_TypeOf once the class
-// exists.
-class Velkir_PendingTypeOf<string summary> : Type<CPred<"true">, summary>;
-
 def Velkir_Tile : Velkir_TypeOf<"TileType",
     "VELKIR Tile type supporting nesting, dynamic values, and per-leaf "
     "alignment declarations">;
@@ -72,12 +83,34 @@ def Velkir_Layout : Velkir_TypeOf<"LayoutType",
     "VELKIR Layout type with nested shape and stride">;
 def Velkir_PartitionTiler : Velkir_TypeOf<"PartitionTilerType",
     "Runtime balanced partition descriptor with static capacity bounds">;
-def Velkir_Tensor : Velkir_PendingTypeOf<"VELKIR Tensor type">;
+def Velkir_Tensor : Velkir_TypeOf<"TensorType", "VELKIR Tensor type">;
+def Velkir_Pointer : Velkir_TypeOf<"PointerType",
+    "VELKIR Pointer type containing memory location and data type">;
+def Velkir_CopyEngine : Velkir_TypeOf<"CopyEngineType",
+    "VELKIR CopyEngine descriptor type">;
+def Velkir_Array : Velkir_TypeOf<"ArrayType",
+    "Compile-time-sized scalar stack array of any primitive type">;
+def Velkir_DataStruct : Velkir_TypeOf<"DataStructType",
+    "Naturally-aligned C-compatible aggregate with a self-contained schema">;
+def Velkir_DataStructRef : Velkir_TypeOf<"DataStructRefType",
+    "Provider-backed reference to one naturally-aligned datastruct in device "
+    "GM">;
+
+// Constraint over a type class that is not built yet: accepts every type
+// and keeps the final summary. Replaced by Velkir_TypeOf once the class
+// exists.
+class Velkir_PendingTypeOf<string summary> : Type<CPred<"true">, summary>;
+
 def Velkir_Channel : Velkir_PendingTypeOf<
     "Bounded ring buffer: depth-N slot pool with dual cursors">;
 
+// Combinations.
 def Velkir_TensorOrChannel : AnyTypeOf<[Velkir_Tensor, Velkir_Channel]>;
 def Velkir_ShapeStrideOrCoord
     : AnyTypeOf<[Velkir_Shape, Velkir_Stride, Velkir_Coord]>;
+def Velkir_F32OrTensor : AnyTypeOf<[F32, Velkir_Tensor]>;
+def Velkir_F16OrBF16OrI32 : AnyTypeOf<[F16, BF16, I32]>;
+def Velkir_ScalarPadValue
+    : AnyTypeOf<[AnySignlessInteger, F16, BF16, F32]>;
 
 #endif // VELKIR_OP_BASE_TD

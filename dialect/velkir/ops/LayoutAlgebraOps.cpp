@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/velkir/VelkirOpAsm.h"
 #include "dialect/velkir/VelkirOps.h"
 
 using namespace mlir;
@@ -33,6 +34,47 @@ static void printIntSelectTypes(OpAsmPrinter &printer, Operation *,
                                 OperandRange, Type, TypeRange,
                                 Type resultType) {
   printer << resultType;
+}
+
+//===----------------------------------------------------------------------===//
+// extract_layout, extract_physical_layout:
+//   %source attr-dict `:` type(%source), the result type inferred
+//===----------------------------------------------------------------------===//
+
+template <typename OpT>
+static ParseResult parseTensorLayoutQuery(OpAsmParser &parser,
+                                          OperationState &result) {
+  SMLoc loc = parser.getCurrentLocation();
+  OpAsmParser::UnresolvedOperand source;
+  Type sourceType;
+  if (parser.parseOperand(source) ||
+      parser.parseOptionalAttrDict(result.attributes) ||
+      parser.parseColon() || parser.parseType(sourceType) ||
+      parser.resolveOperand(source, sourceType, result.operands))
+    return failure();
+  return parseInferredResultTypes<OpT>(parser, loc, result);
+}
+
+static void printTensorLayoutQuery(OpAsmPrinter &printer, Operation *op) {
+  printer << ' ' << op->getOperand(0);
+  printer.printOptionalAttrDict(op->getAttrs());
+  printer << " : " << op->getOperand(0).getType();
+}
+
+ParseResult ExtractLayoutOp::parse(OpAsmParser &parser,
+                                   OperationState &result) {
+  return parseTensorLayoutQuery<ExtractLayoutOp>(parser, result);
+}
+void ExtractLayoutOp::print(OpAsmPrinter &printer) {
+  printTensorLayoutQuery(printer, getOperation());
+}
+
+ParseResult ExtractPhysicalLayoutOp::parse(OpAsmParser &parser,
+                                           OperationState &result) {
+  return parseTensorLayoutQuery<ExtractPhysicalLayoutOp>(parser, result);
+}
+void ExtractPhysicalLayoutOp::print(OpAsmPrinter &printer) {
+  printTensorLayoutQuery(printer, getOperation());
 }
 
 #define GET_OP_CLASSES

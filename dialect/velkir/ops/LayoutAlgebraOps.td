@@ -95,7 +95,9 @@ class Velkir_ExtractTensorLayoutOp<string mnemonic>
                  DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let arguments = (ins Velkir_TensorOrChannel:$source);
   let results = (outs Velkir_Layout:$result);
-  let assemblyFormat = "$source attr-dict `:` type($source)";
+  // `$source attr-dict : type($source)` with the result inferred; written
+  // by hand so that a source the inference rejects is reported.
+  let hasCustomAssemblyFormat = 1;
 }
 
 def Velkir_ExtractLayoutOp : Velkir_ExtractTensorLayoutOp<"extract_layout"> {

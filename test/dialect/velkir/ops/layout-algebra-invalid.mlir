@@ -183,3 +183,63 @@ func.func @f(%k: i64, %a: i32) {
   %0 = velkir.int_select %k, %a : i32
   return
 }
+
+// -----
+
+func.func @f(%l: !velkir.layout<<(16, 32)>, <(32, 1)>>) {
+  // The generated result check runs before the inferred-type check.
+  // expected-error @+1 {{'velkir.size' op result #0 must be 64-bit signless integer, but got 'i32'}}
+  %0 = "velkir.size"(%l) : (!velkir.layout<<(16, 32)>, <(32, 1)>>) -> i32
+  return
+}
+
+// -----
+
+func.func @f(%t: !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>) {
+  // expected-error @+2 {{'velkir.extract_layout' op inferred type(s) '!velkir.layout<<(16, 32)>, <(32, 1)>>' are incompatible with return type(s) of operation '!velkir.layout<<(16, 32)>, <(32, 2)>>'}}
+  // expected-error @+1 {{'velkir.extract_layout' op failed to infer returned types}}
+  %0 = "velkir.extract_layout"(%t) : (!velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>) -> !velkir.layout<<(16, 32)>, <(32, 2)>>
+  return
+}
+
+// -----
+
+func.func @f(%l: !velkir.layout<<(16, 32)>, <(32, 1)>>) {
+  // expected-error @+2 {{'velkir.extract_shape' op inferred type(s) '!velkir.shape<(16, 32)>' are incompatible with return type(s) of operation '!velkir.shape<(4, 8)>'}}
+  // expected-error @+1 {{'velkir.extract_shape' op failed to infer returned types}}
+  %0 = velkir.extract_shape %l : <<(16, 32)>, <(32, 1)>> -> <(4, 8)>
+  return
+}
+
+// -----
+
+func.func @f(%l: !velkir.layout<<(16, 32)>, <(32, 1)>>) {
+  // expected-error @+1 {{'velkir.extract_layout' op operand #0 must be VELKIR Tensor type or Bounded ring buffer: depth-N slot pool with dual cursors, but got '!velkir.layout<<(16, 32)>, <(32, 1)>>'}}
+  %0 = "velkir.extract_layout"(%l) : (!velkir.layout<<(16, 32)>, <(32, 1)>>) -> !velkir.layout<<(16, 32)>, <(32, 1)>>
+  return
+}
+
+// -----
+
+func.func @f(%x: i32) {
+  // A source the inference rejects is reported by the parser.
+  // expected-error @+1 {{cannot infer the result type from operand type(s) 'i32'}}
+  %0 = velkir.extract_physical_layout %x : i32
+  return
+}
+
+// -----
+
+func.func @f() {
+  // expected-error @+1 {{invalid kind of Type specified}}
+  %0 = velkir.make_tile() : !velkir.shape<(4, 8)>
+  return
+}
+
+// -----
+
+func.func @f(%i: i64, %l: !velkir.layout<<(4, 8)>, <(8, 1)>>) {
+  // expected-error @+1 {{'velkir.idx2crd' op operand #1 must be VELKIR Shape type supporting nesting and dynamic values, but got '!velkir.layout<<(4, 8)>, <(8, 1)>>'}}
+  %0 = "velkir.idx2crd"(%i, %l) : (i64, !velkir.layout<<(4, 8)>, <(8, 1)>>) -> !velkir.coord<(-1, -1)>
+  return
+}

@@ -45,6 +45,70 @@ func.func @scalars(%k: i64, %a: i64, %b: i64, %x: i32, %y: index) -> (i64, i64, 
   return %0, %1, %2, %3 : i64, i64, i32, index
 }
 
+// CHECK-LABEL: func.func @layouts
+func.func @layouts(%s: !velkir.shape<(16, 32)>, %t: !velkir.stride<(32, 1)>) -> (!velkir.shape<(16, 32)>, !velkir.stride<(32, 1)>, !velkir.shape<(16, 32)>, !velkir.stride<(32, 1)>, i64) {
+  // CHECK: %[[L:.*]] = velkir.make_layout %{{.*}}, %{{.*}} : <(16, 32)>, <(32, 1)> -> <<(16, 32)>, <(32, 1)>>
+  %l = velkir.make_layout %s, %t : <(16, 32)>, <(32, 1)> -> <<(16, 32)>, <(32, 1)>>
+  // CHECK: velkir.extract_shape %[[L]] : <<(16, 32)>, <(32, 1)>> -> <(16, 32)>
+  %0 = velkir.extract_shape %l : <<(16, 32)>, <(32, 1)>> -> <(16, 32)>
+  // CHECK: velkir.extract_stride %[[L]] : <<(16, 32)>, <(32, 1)>> -> <(32, 1)>
+  %1 = velkir.extract_stride %l : <<(16, 32)>, <(32, 1)>> -> <(32, 1)>
+  // CHECK: velkir.extract_physical_shape %[[L]] : <<(16, 32)>, <(32, 1)>> -> <(16, 32)>
+  %2 = velkir.extract_physical_shape %l : !velkir.layout<<(16, 32)>, <(32, 1)>> -> !velkir.shape<(16, 32)>
+  // CHECK: velkir.extract_physical_stride %[[L]] : <<(16, 32)>, <(32, 1)>> -> <(32, 1)>
+  %3 = velkir.extract_physical_stride %l : <<(16, 32)>, <(32, 1)>> -> <(32, 1)>
+  // CHECK: velkir.size %[[L]] : <<(16, 32)>, <(32, 1)>>
+  %4 = velkir.size %l : <<(16, 32)>, <(32, 1)>>
+  return %0, %1, %2, %3, %4 : !velkir.shape<(16, 32)>, !velkir.stride<(32, 1)>, !velkir.shape<(16, 32)>, !velkir.stride<(32, 1)>, i64
+}
+
+// CHECK-LABEL: func.func @coordinates
+func.func @coordinates(%i: i64, %c: !velkir.coord<(1, -1)>, %l: !velkir.layout<<(4, 8)>, <(8, 1)>>, %s: !velkir.shape<((2, 3), 4)>) -> (i64, !velkir.coord<((-1, -1), -1)>) {
+  // CHECK: velkir.crd2idx %{{.*}}, %{{.*}} : <(1, -1)>, <<(4, 8)>, <(8, 1)>>
+  %0 = velkir.crd2idx %c, %l : <(1, -1)>, <<(4, 8)>, <(8, 1)>>
+  // The result of idx2crd is inferred: a coordinate with the nesting of the
+  // shape and every leaf dynamic.
+  // CHECK: %[[C:.*]] = velkir.idx2crd %{{.*}}, %{{.*}} : <((2, 3), 4)>
+  %1 = velkir.idx2crd %i, %s : <((2, 3), 4)>
+  // CHECK: return {{.*}}, %[[C]] : i64, !velkir.coord<((-1, -1), -1)>
+  return %0, %1 : i64, !velkir.coord<((-1, -1), -1)>
+}
+
+// CHECK-LABEL: func.func @tiles
+func.func @tiles(%n: i64, %s: !velkir.shape<(10, 7)>) -> (!velkir.tile<(-1, 4), align = [1, 4]>, !velkir.shape<(10, 2)>) {
+  // CHECK: velkir.make_tile(%{{.*}}) : <(-1, 4), align = [1, 4]>
+  %t = velkir.make_tile(%n) : <(-1, 4), align = [1, 4]>
+  %k = velkir.make_tile() : <4>
+  // CHECK: velkir.ceil_div %{{.*}}, %{{.*}} : <(10, 7)>, <4> -> <(10, 2)>
+  %q = velkir.ceil_div %s, %k : <(10, 7)>, <4> -> <(10, 2)>
+  return %t, %q : !velkir.tile<(-1, 4), align = [1, 4]>, !velkir.shape<(10, 2)>
+}
+
+// CHECK-LABEL: func.func @partitions
+func.func @partitions(%p: i64) -> (i64, i64) {
+  %s = velkir.make_shape() : <(64, 128)>
+  // CHECK: %[[T:.*]] = velkir.make_partition_tiler %{{.*}} : <(64, 128)> -> <[64, 128], axis = 0, parts = 2, alignment = 16>
+  %t = velkir.make_partition_tiler %s : <(64, 128)> -> <[64, 128], axis = 0, parts = 2, alignment = 16>
+  // CHECK: velkir.partition_span %[[T]] : <[64, 128], axis = 0, parts = 2, alignment = 16>
+  %0 = velkir.partition_span %t : <[64, 128], axis = 0, parts = 2, alignment = 16>
+  // CHECK: velkir.partition_valid %[[T]], %{{.*}} : <[64, 128], axis = 0, parts = 2, alignment = 16>
+  %1 = velkir.partition_valid %t, %p : <[64, 128], axis = 0, parts = 2, alignment = 16>
+  return %0, %1 : i64, i64
+}
+
+// CHECK-LABEL: func.func @tensors
+func.func @tensors(%t: !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>, %n: !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>) -> (!velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>) {
+  // Results are inferred from the tensor type, which prints in full.
+  // CHECK: velkir.extract_layout %{{.*}} : !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+  %0 = velkir.extract_layout %t : !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+  // CHECK: velkir.extract_layout %{{.*}} : !velkir.tensor<<l1, f16>
+  %1 = velkir.extract_layout %n : !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+  // CHECK: velkir.extract_physical_layout %{{.*}} : !velkir.tensor<<l1, f16>
+  %2 = velkir.extract_physical_layout %n : !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+  // CHECK: return {{.*}} : !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>
+  return %0, %1, %2 : !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>
+}
+
 // GENERIC-LABEL: "func.func"() <{function_type = (!velkir.shape<(4, 8)>
 // GENERIC: "velkir.extract_dim"(%{{.*}}) <{index = 1 : i64}> : (!velkir.shape<(4, 8)>) -> i64
 // GENERIC: "velkir.extract_dim"(%{{.*}}) <{index = 0 : i64}> {tag} : (!velkir.stride<(8, 1)>) -> i64

@@ -1,0 +1,9 @@
+// RUN: velkir-opt %s | FileCheck %s
+// RUN: velkir-opt %s | velkir-opt | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode | velkir-opt | FileCheck %s
+
+!slot = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+
+// The slot tensor prints in full; a quoted kind reads like the keyword.
+// CHECK-LABEL: func.func private @channels(!velkir.channel<!velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>, 2, cross_core>, !velkir.channel<!velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>, 1, same_core>, !velkir.channel<!velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>, 9223372036854775807, cross_core>)
+func.func private @channels(!velkir.channel<!velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>, 2, cross_core>, !velkir.channel<!slot, 1, "same_core">, !velkir.channel<!slot, 9223372036854775807, "cross_core">)
