@@ -96,12 +96,7 @@ def Velkir_DataStructRef : Velkir_TypeOf<"DataStructRefType",
     "Provider-backed reference to one naturally-aligned datastruct in device "
     "GM">;
 
-// Constraint over a type class that is not built yet: accepts every type
-// and keeps the final summary. Replaced by Velkir_TypeOf once the class
-// exists.
-class Velkir_PendingTypeOf<string summary> : Type<CPred<"true">, summary>;
-
-def Velkir_Channel : Velkir_PendingTypeOf<
+def Velkir_Channel : Velkir_TypeOf<"ChannelType",
     "Bounded ring buffer: depth-N slot pool with dual cursors">;
 
 // Combinations.

@@ -109,6 +109,14 @@ func.func @tensors(%t: !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16,
   return %0, %1, %2 : !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>
 }
 
+// CHECK-LABEL: func.func @declared_result
+func.func @declared_result(%t: !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>) -> !velkir.layout<<(16, 32)>, <(32, 1)>> {
+  // The generic form with the declared result equal to the inferred one.
+  // CHECK: velkir.extract_layout
+  %0 = "velkir.extract_layout"(%t) : (!velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>) -> !velkir.layout<<(16, 32)>, <(32, 1)>>
+  return %0 : !velkir.layout<<(16, 32)>, <(32, 1)>>
+}
+
 // GENERIC-LABEL: "func.func"() <{function_type = (!velkir.shape<(4, 8)>
 // GENERIC: "velkir.extract_dim"(%{{.*}}) <{index = 1 : i64}> : (!velkir.shape<(4, 8)>) -> i64
 // GENERIC: "velkir.extract_dim"(%{{.*}}) <{index = 0 : i64}> {tag} : (!velkir.stride<(8, 1)>) -> i64
