@@ -61,7 +61,16 @@ bool mlir::velkir::isByteSizedElementType(Type type) {
 }
 
 velkir::TensorType mlir::velkir::getUnderlyingTensorType(Type type) {
+  if (auto channel = dyn_cast_or_null<ChannelType>(type))
+    return dyn_cast_or_null<velkir::TensorType>(channel.getElement());
   return dyn_cast_or_null<velkir::TensorType>(type);
+}
+
+InFlightDiagnostic
+mlir::velkir::emitLayoutInferenceError(std::optional<Location> location) {
+  if (!location)
+    return InFlightDiagnostic();
+  return mlir::emitError(*location) << "Failed to infer LayoutType: ";
 }
 
 //===----------------------------------------------------------------------===//
@@ -309,6 +318,13 @@ bool mlir::velkir::layoutMatchesWithExactStride(LayoutType actual,
 static bool isTypeCompatible(Type inferred, Type declared, bool exactStride) {
   if (inferred == declared)
     return true;
+  auto inferredChannel = dyn_cast_or_null<ChannelType>(inferred);
+  auto declaredChannel = dyn_cast_or_null<ChannelType>(declared);
+  if (inferredChannel && declaredChannel)
+    return inferredChannel.getDepth() == declaredChannel.getDepth() &&
+           inferredChannel.getKind() == declaredChannel.getKind() &&
+           isTypeCompatible(inferredChannel.getElement(),
+                            declaredChannel.getElement(), exactStride);
   auto inferredTensor = dyn_cast_or_null<velkir::TensorType>(inferred);
   auto declaredTensor = dyn_cast_or_null<velkir::TensorType>(declared);
   if (!inferredTensor || !declaredTensor)

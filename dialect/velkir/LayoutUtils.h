@@ -37,7 +37,7 @@ using LeafVector = SmallVector<int64_t, 6>;
 constexpr int64_t kKeepCoord = -2;
 
 //===----------------------------------------------------------------------===//
-// Element types
+// Type helpers
 //===----------------------------------------------------------------------===//
 
 /// Bits of one element: 8 for the 8-bit storage types, 4 for the packed
@@ -57,6 +57,14 @@ bool isByteSizedElementType(Type type);
 /// The tensor behind a tensor or a channel of tensors (one level only); null
 /// for anything else.
 TensorType getUnderlyingTensorType(Type type);
+
+/// The error emitter result-type inference hands to `LayoutType::getChecked`:
+/// with a location, an error there beginning "Failed to infer LayoutType: "
+/// into which the layout check streams its reason; without one, an inactive
+/// diagnostic, so nothing is reported. An inactive diagnostic converts to
+/// success, so a check handed this emitter must return failure itself rather
+/// than through the diagnostic.
+InFlightDiagnostic emitLayoutInferenceError(std::optional<Location> location);
 
 //===----------------------------------------------------------------------===//
 // Flattening

@@ -219,3 +219,27 @@ func.func @f(%t: !dyn, %n: i64) {
   %p = velkir.make_partition_tiler %a : <(-1, -1)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
   return
 }
+
+// -----
+
+// Operation verifiers run before dominance is checked: the tiler walk and
+// the constant match meet definitions that depend on themselves and must
+// leave the report to the dominance check.
+func.func @f() {
+  // expected-error @+1 {{operand #0 does not dominate this use}}
+  %s = velkir.make_shape(%d) : <(-1, 8)>
+  %p = velkir.make_partition_tiler %s : <(-1, 8)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
+  // expected-note @+1 {{operand defined here}}
+  %d = velkir.extract_dim %s[0] : !velkir.shape<(-1, 8)>
+  return
+}
+
+// -----
+
+func.func @f(%p: !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>) {
+  // expected-error @+1 {{operand #1 does not dominate this use}}
+  %v = velkir.partition_valid %p, %a : !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
+  // expected-note @+1 {{operand defined here}}
+  %a = velkir.assume_positive %v : i64
+  return
+}

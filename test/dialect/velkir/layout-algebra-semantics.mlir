@@ -101,3 +101,15 @@ func.func @tensor_layouts(%t: !t16, %u: !pad, %n: i64) {
   %tiler = velkir.make_partition_tiler %a : <(-1, -1)> -> !velkir.partition_tiler<[64, 32], axis = 0, parts = 2, alignment = 16>
   return
 }
+
+!slot = !velkir.tensor<<ub, f16>, <<(16, 30)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+
+// CHECK-LABEL: func.func @channel_layouts
+func.func @channel_layouts(%c: !velkir.channel<!slot, 2, cross_core>) {
+  // A channel of tensors answers for the tensor in its slots.
+  %l = velkir.extract_layout %c : !velkir.channel<!slot, 2, cross_core>
+  %p = velkir.extract_physical_layout %c : !velkir.channel<!slot, 2, cross_core>
+  // CHECK: "test.layouts"(%{{.*}}, %{{.*}}) : (!velkir.layout<<(16, 30)>, <(32, 1)>>, !velkir.layout<<(16, 32)>, <(32, 1)>>) -> ()
+  "test.layouts"(%l, %p) : (!velkir.layout<<(16, 30)>, <(32, 1)>>, !velkir.layout<<(16, 32)>, <(32, 1)>>) -> ()
+  return
+}

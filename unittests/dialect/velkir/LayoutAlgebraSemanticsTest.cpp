@@ -296,6 +296,11 @@ TEST_F(LayoutAlgebraSemanticsTest, TensorHelpers) {
   Type t = parse(tensor("gm", "f16", "<<(16, 32)>, <(32, 1)>>"));
   EXPECT_EQ(Type(getUnderlyingTensorType(t)), t);
   EXPECT_FALSE(getUnderlyingTensorType(parse("!velkir.ptr<gm, f16>")));
+  Type channel = ChannelType::get(&ctx, t, 2, ChannelKind::same_core);
+  EXPECT_EQ(Type(getUnderlyingTensorType(channel)), t);
+  // Only one level is looked through.
+  EXPECT_FALSE(getUnderlyingTensorType(
+      ChannelType::get(&ctx, channel, 2, ChannelKind::same_core)));
 
   const char *nz = "!velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, "
                    "<<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>";
@@ -320,6 +325,20 @@ TEST_F(LayoutAlgebraSemanticsTest, TensorHelpers) {
   EXPECT_FALSE(isViewTypeCompatible({inferred}, {inferred, inferred}));
   EXPECT_TRUE(isTileSliceTypeCompatible({inferred}, {dynShape}));
   EXPECT_FALSE(isTileSliceTypeCompatible({inferred}, {dynStride}));
+  auto ring = [&](Type element, int64_t depth, ChannelKind kind) -> Type {
+    return ChannelType::get(&ctx, element, depth, kind);
+  };
+  EXPECT_TRUE(isViewTypeCompatible({ring(inferred, 2, ChannelKind::cross_core)},
+                                   {ring(dynShape, 2, ChannelKind::cross_core)}));
+  EXPECT_FALSE(isViewTypeCompatible({ring(inferred, 2, ChannelKind::cross_core)},
+                                    {ring(dynShape, 3, ChannelKind::cross_core)}));
+  EXPECT_FALSE(isViewTypeCompatible({ring(inferred, 2, ChannelKind::cross_core)},
+                                    {ring(dynShape, 2, ChannelKind::same_core)}));
+  EXPECT_FALSE(isTileSliceTypeCompatible(
+      {ring(inferred, 2, ChannelKind::same_core)},
+      {ring(dynStride, 2, ChannelKind::same_core)}));
+  EXPECT_FALSE(isViewTypeCompatible({ring(inferred, 2, ChannelKind::same_core)},
+                                    {inferred}));
   EXPECT_TRUE(isTileSliceTypeCompatible({builder.getI64Type()},
                                         {builder.getI64Type()}));
   EXPECT_FALSE(isTileSliceTypeCompatible({builder.getI64Type()},

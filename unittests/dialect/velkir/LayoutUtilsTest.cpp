@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -75,6 +76,25 @@ TEST_F(LayoutUtilsTest, ElementTypes) {
   }
   EXPECT_FALSE(isStorageScalarType(Type()));
   EXPECT_FALSE(isByteSizedElementType(Type()));
+}
+
+TEST_F(LayoutUtilsTest, LayoutInferenceEmitter) {
+  auto shape = parse<ShapeType>("!velkir.shape<8>");
+  auto stride = parse<StrideType>("!velkir.stride<(8, 1)>");
+  std::vector<std::string> seen;
+  ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diag) {
+    seen.push_back(diag.str());
+    return success();
+  });
+  Location loc = UnknownLoc::get(&ctx);
+  EXPECT_FALSE(LayoutType::getChecked(
+      [&] { return emitLayoutInferenceError(loc); }, &ctx, shape, stride));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0],
+            "Failed to infer LayoutType: shape is an integer but stride is not");
+  // Without a location nothing is reported.
+  emitLayoutInferenceError(std::nullopt) << "ignored";
+  EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST_F(LayoutUtilsTest, RowMajorStrides) {
