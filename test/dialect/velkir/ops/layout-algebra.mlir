@@ -109,6 +109,17 @@ func.func @tensors(%t: !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16,
   return %0, %1, %2 : !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>
 }
 
+// CHECK-LABEL: func.func @channels
+func.func @channels(%c: !velkir.channel<!velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>, 2, same_core>) -> (!velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>) {
+  // A channel stands for its slot tensor.
+  // CHECK: velkir.extract_layout %{{.*}} : !velkir.channel<
+  %0 = velkir.extract_layout %c : !velkir.channel<!velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>, 2, same_core>
+  // CHECK: velkir.extract_physical_layout %{{.*}} : !velkir.channel<
+  %1 = velkir.extract_physical_layout %c : !velkir.channel<!velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>, 2, same_core>
+  // CHECK: return {{.*}} : !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>
+  return %0, %1 : !velkir.layout<<(16, 32)>, <(32, 1)>>, !velkir.layout<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>
+}
+
 // CHECK-LABEL: func.func @declared_result
 func.func @declared_result(%t: !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>) -> !velkir.layout<<(16, 32)>, <(32, 1)>> {
   // The generic form with the declared result equal to the inferred one.
