@@ -97,7 +97,7 @@ def time_run(opt, path, runs, measure, extra_args):
             sys.exit(f"velkir-opt failed on {path}:\n"
                      + proc.stderr.decode(errors="replace"))
         times.append(wall if measure == "wall" else cpu)
-    return statistics.median(times)
+    return statistics.median(times), min(times)
 
 
 def main():
@@ -121,7 +121,8 @@ def main():
     empty = os.path.join(workdir, "empty.mlir")
     with open(empty, "w") as out:
         out.write("module {\n}\n")
-    startup = time_run(opts.velkir_opt, empty, opts.runs, opts.measure, extra)
+    startup, startup_min = time_run(opts.velkir_opt, empty, opts.runs,
+                                    opts.measure, extra)
     results = {}
     for size in (10_000, 100_000):
         row = {}
@@ -129,8 +130,9 @@ def main():
                                   ("builtin", BUILTIN_BLOCK, BUILTIN_ARGS)):
             path = os.path.join(workdir, f"{kind}-{size}.mlir")
             count = generate(path, size, block, args)
-            seconds = time_run(opts.velkir_opt, path, opts.runs, opts.measure, extra)
-            row[kind] = (count, seconds)
+            seconds, fastest = time_run(opts.velkir_opt, path, opts.runs,
+                                        opts.measure, extra)
+            row[kind] = (count, seconds, fastest)
         results[size] = row
 
     print(f"median {opts.measure} time of {opts.runs} runs of "
@@ -138,16 +140,27 @@ def main():
           f"start-up (empty module) {startup:.3f} s")
     print(f"{'ops':>8} {'velkir s':>10} {'builtin s':>10} "
           f"{'velkir us/op':>13} {'builtin us/op':>14} {'ratio':>6}")
-    net = {}
+    net, net_min = {}, {}
     for size, row in results.items():
-        (vc, vs), (bc, bs) = row["velkir"], row["builtin"]
+        (vc, vs, vf), (bc, bs, bf) = row["velkir"], row["builtin"]
         vnet, bnet = max(vs - startup, 1e-9), max(bs - startup, 1e-9)
         net[size] = {"velkir": vnet, "builtin": bnet}
+        net_min[size] = {"velkir": max(vf - startup_min, 1e-9),
+                         "builtin": max(bf - startup_min, 1e-9)}
         print(f"{vc:>8} {vs:>10.3f} {bs:>10.3f} {vnet / vc * 1e6:>13.2f} "
               f"{bnet / bc * 1e6:>14.2f} {(vnet / vc) / (bnet / bc):>6.2f}")
     for kind in ("velkir", "builtin"):
         growth = net[100_000][kind] / net[10_000][kind]
         print(f"growth 10k -> 100k ({kind}): {growth:.2f}x (linear: 10x)")
+    print("with the fastest run instead of the median (less noise on a busy "
+          "machine):")
+    for size in results:
+        vc, bc = results[size]["velkir"][0], results[size]["builtin"][0]
+        ratio = (net_min[size]["velkir"] / vc) / (net_min[size]["builtin"] / bc)
+        print(f"  ratio at {size}: {ratio:.2f}")
+    for kind in ("velkir", "builtin"):
+        growth = net_min[100_000][kind] / net_min[10_000][kind]
+        print(f"  growth 10k -> 100k ({kind}): {growth:.2f}x")
     if not opts.keep:
         for name in os.listdir(workdir):
             os.remove(os.path.join(workdir, name))
