@@ -1,6 +1,7 @@
 //===- VelkirDialect.cpp - the velkir dialect -----------------------------===//
 
 #include "dialect/velkir/VelkirDialect.h"
+#include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 
 using namespace mlir;
@@ -10,4 +11,5 @@ using namespace mlir::velkir;
 
 void VelkirDialect::initialize() {
   registerTypes();
+  registerOperations();
 }

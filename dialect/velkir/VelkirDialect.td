@@ -20,6 +20,8 @@ def Velkir_Dialect : Dialect {
   private:
     /// Registers the velkir types; runs before the operations are added.
     void registerTypes();
+    /// Registers the velkir operations, family by family (VelkirOps.cpp).
+    void registerOperations();
   public:
   }];
 }

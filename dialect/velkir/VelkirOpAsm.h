@@ -1,0 +1,63 @@
+//===- VelkirOpAsm.h - shared parse machinery of velkir ops -----*- C++ -*-===//
+//
+// Helpers for the hand-written custom forms of velkir operations. Forms are
+// declarative wherever ODS can produce them (ops/README.md); these cover
+// what the generated parsers do not.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_DIALECT_VELKIR_VELKIROPASM_H
+#define TOLVERNDSL_DIALECT_VELKIR_VELKIROPASM_H
+
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/OpImplementation.h"
+#include "mlir/IR/OperationSupport.h"
+#include "llvm/ADT/STLExtras.h"
+
+namespace mlir {
+namespace velkir {
+
+/// Adds to `state` the result types that `OpT` infers from the operands,
+/// attributes and properties parsed so far. Result-type inference may fail
+/// without a diagnostic of its own; the parse then reports at `loc` that the
+/// result types could not be inferred, so that malformed text never fails
+/// to parse silently.
+template <typename OpT>
+ParseResult parseInferredResultTypes(OpAsmParser &parser, SMLoc loc,
+                                     OperationState &state) {
+  MLIRContext *context = parser.getContext();
+  SmallVector<Type> inferred;
+  bool reported = false;
+  LogicalResult result = failure();
+  {
+    // Notice whether the inference reports an error itself; leave the
+    // reporting to the handlers in place.
+    ScopedDiagnosticHandler notice(context, [&](Diagnostic &diag) {
+      if (diag.getSeverity() == DiagnosticSeverity::Error)
+        reported = true;
+      return failure();
+    });
+    result = OpT::inferReturnTypes(
+        context, state.location, state.operands,
+        state.attributes.getDictionary(context), state.getRawProperties(),
+        state.regions, inferred);
+  }
+  if (succeeded(result)) {
+    state.addTypes(inferred);
+    return success();
+  }
+  if (!reported) {
+    InFlightDiagnostic diag =
+        parser.emitError(loc, "cannot infer the result type from operand "
+                              "type(s) ");
+    llvm::interleaveComma(state.operands, diag,
+                          [&](Value v) { diag << v.getType(); });
+    return diag;
+  }
+  return failure();
+}
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPASM_H

@@ -1,0 +1,27 @@
+//===- VelkirOpSupport.h - checks shared by velkir op rules -----*- C++ -*-===//
+//
+// Hand-written checks that belong to the shared constraint catalogue (the
+// generated ones are file-local to each family) and are called by name from
+// the hand-written rules of several families.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_DIALECT_VELKIR_VELKIROPSUPPORT_H
+#define TOLVERNDSL_DIALECT_VELKIR_VELKIROPSUPPORT_H
+
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Types.h"
+
+namespace mlir {
+namespace velkir {
+
+/// Succeeds when `type` is exactly the unsigned integer type of `width`
+/// bits; otherwise reports on `op` "<name> index must be ui<width>, got
+/// <type>" and fails. Used for the index registers of gathers and scatters.
+LogicalResult verifyIndexFitsUnsigned(Operation *op, Type type,
+                                      unsigned width, StringRef name);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPSUPPORT_H

@@ -1,0 +1,223 @@
+//===- LayoutAlgebraOps.td - layout-algebra operations -------------------===//
+//
+// The operations that build and take apart shapes, strides, coordinates,
+// tiles, layouts and partition tilers, convert between coordinates and
+// linear indices, and query tensors for their layouts. All of them are pure
+// and produce one result.
+//
+// Static tree structure and static leaves live in the result type; the
+// constructors take one i64 operand per dynamic (-1) leaf of their result.
+//
+// Hand-written rules (LayoutAlgebraSemantics.cpp): `verify` where
+// `hasVerifier` is set, `inferReturnTypes` where InferTypeOpInterface is
+// declared with DeclareOpInterfaceMethods. The other inferring operations
+// get a generated inference: ODS adds InferTypeOpInterface by itself to an
+// operation whose result type is buildable (i64 here), and generates it
+// from operand 0 where SameOperandsAndResultType is listed with the
+// interface.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VELKIR_LAYOUT_ALGEBRA_OPS_TD
+#define VELKIR_LAYOUT_ALGEBRA_OPS_TD
+
+include "dialect/velkir/VelkirOpBase.td"
+
+//===----------------------------------------------------------------------===//
+// Tree constructors
+//===----------------------------------------------------------------------===//
+
+class Velkir_MakeTreeOp<string mnemonic, Type resultType>
+    : Velkir_Op<mnemonic, [Pure]> {
+  let arguments = (ins Variadic<I64>:$dynamic_values);
+  let results = (outs resultType:$result);
+  let hasVerifier = 1;
+  let assemblyFormat =
+      "`(` $dynamic_values `)` attr-dict `:` type($result)";
+}
+
+def Velkir_MakeShapeOp : Velkir_MakeTreeOp<"make_shape", Velkir_Shape> {
+  let summary = "builds a shape from its type and its dynamic extents";
+}
+def Velkir_MakeStrideOp : Velkir_MakeTreeOp<"make_stride", Velkir_Stride> {
+  let summary = "builds a stride from its type and its dynamic strides";
+}
+def Velkir_MakeTileOp : Velkir_MakeTreeOp<"make_tile", Velkir_Tile> {
+  let summary = "builds a tile from its type and its dynamic extents";
+}
+def Velkir_MakeCoordOp : Velkir_MakeTreeOp<"make_coord", Velkir_Coord> {
+  let summary = "builds a coordinate from its type and its dynamic values";
+}
+
+def Velkir_MakeLayoutOp : Velkir_Op<"make_layout", [Pure]> {
+  let summary = "pairs a shape with a stride";
+  let arguments = (ins Velkir_Shape:$shape, Velkir_Stride:$stride);
+  let results = (outs Velkir_Layout:$result);
+  let assemblyFormat = [{
+    $shape `,` $stride attr-dict `:` type($shape) `,` type($stride) `->`
+    type($result)
+  }];
+}
+
+//===----------------------------------------------------------------------===//
+// Extractors
+//===----------------------------------------------------------------------===//
+
+class Velkir_ExtractFromLayoutOp<string mnemonic, Type resultType>
+    : Velkir_Op<mnemonic,
+                [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let arguments = (ins Velkir_Layout:$layout);
+  let results = (outs resultType:$result);
+  let assemblyFormat =
+      "$layout attr-dict `:` type($layout) `->` type($result)";
+}
+
+def Velkir_ExtractShapeOp
+    : Velkir_ExtractFromLayoutOp<"extract_shape", Velkir_Shape> {
+  let summary = "shape of a layout";
+}
+def Velkir_ExtractStrideOp
+    : Velkir_ExtractFromLayoutOp<"extract_stride", Velkir_Stride> {
+  let summary = "stride of a layout";
+}
+def Velkir_ExtractPhysicalShapeOp
+    : Velkir_ExtractFromLayoutOp<"extract_physical_shape", Velkir_Shape> {
+  let summary = "shape of a physical layout";
+}
+def Velkir_ExtractPhysicalStrideOp
+    : Velkir_ExtractFromLayoutOp<"extract_physical_stride", Velkir_Stride> {
+  let summary = "stride of a physical layout";
+}
+
+class Velkir_ExtractTensorLayoutOp<string mnemonic>
+    : Velkir_Op<mnemonic,
+                [Pure, FormattedGMMetadataConsumer,
+                 DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let arguments = (ins Velkir_TensorOrChannel:$source);
+  let results = (outs Velkir_Layout:$result);
+  // `$source attr-dict : type($source)` with the result inferred; written
+  // by hand so that a source the inference rejects is reported.
+  let hasCustomAssemblyFormat = 1;
+}
+
+def Velkir_ExtractLayoutOp : Velkir_ExtractTensorLayoutOp<"extract_layout"> {
+  let summary = "logical layout of a tensor (or of a channel's tensors)";
+}
+def Velkir_ExtractPhysicalLayoutOp
+    : Velkir_ExtractTensorLayoutOp<"extract_physical_layout"> {
+  let summary = "physical layout of a tensor (or of a channel's tensors)";
+}
+
+def Velkir_ExtractDimOp
+    : Velkir_Op<"extract_dim", [Pure]> {
+  let summary = "one flattened leaf of a shape, stride or coordinate";
+  let arguments = (ins Velkir_ShapeStrideOrCoord:$source, I64Attr:$index);
+  let results = (outs I64:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = "$source `[` $index `]` attr-dict `:` type($source)";
+}
+
+def Velkir_SizeOp : Velkir_Op<"size", [Pure]> {
+  let summary = "number of elements a layout covers";
+  let arguments = (ins Velkir_Layout:$layout);
+  let results = (outs I64:$result);
+  let assemblyFormat = "$layout attr-dict `:` type($layout)";
+}
+
+//===----------------------------------------------------------------------===//
+// Coordinate arithmetic
+//===----------------------------------------------------------------------===//
+
+def Velkir_Crd2IdxOp : Velkir_Op<"crd2idx", [Pure]> {
+  let summary = "linear index of a coordinate under a layout";
+  let arguments = (ins Velkir_Coord:$coord, Velkir_Layout:$layout);
+  let results = (outs I64:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = [{
+    $coord `,` $layout attr-dict `:` type($coord) `,` type($layout)
+  }];
+}
+
+def Velkir_Idx2CrdOp
+    : Velkir_Op<"idx2crd",
+                [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "coordinate of a linear index in a shape";
+  let arguments = (ins I64:$index, Velkir_Shape:$shape);
+  let results = (outs Velkir_Coord:$result);
+  let assemblyFormat = "$index `,` $shape attr-dict `:` type($shape)";
+}
+
+def Velkir_CeilDivOp
+    : Velkir_Op<"ceil_div",
+                [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "per-leaf ceiling quotient of a shape by a tile";
+  let arguments = (ins Velkir_Shape:$input, Velkir_Tile:$tiler);
+  let results = (outs Velkir_Shape:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = [{
+    $input `,` $tiler attr-dict `:` type($input) `,` type($tiler) `->`
+    type($result)
+  }];
+}
+
+//===----------------------------------------------------------------------===//
+// Partition tilers
+//===----------------------------------------------------------------------===//
+
+def Velkir_MakePartitionTilerOp
+    : Velkir_Op<"make_partition_tiler", [Pure]> {
+  let summary = "partition tiler over an actual shape";
+  let arguments = (ins Velkir_Shape:$actual_shape);
+  let results = (outs Velkir_PartitionTiler:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = [{
+    $actual_shape attr-dict `:` type($actual_shape) `->` type($result)
+  }];
+}
+
+def Velkir_PartitionSpanOp
+    : Velkir_Op<"partition_span", [Pure]> {
+  let summary = "extent one part of a partition tiler covers";
+  let arguments = (ins Velkir_PartitionTiler:$tiler);
+  let results = (outs I64:$result);
+  let assemblyFormat = "$tiler attr-dict `:` type($tiler)";
+}
+
+def Velkir_PartitionValidOp
+    : Velkir_Op<"partition_valid", [Pure]> {
+  let summary = "valid extent of one part of a partition tiler";
+  let arguments = (ins Velkir_PartitionTiler:$tiler, I64:$part_id);
+  let results = (outs I64:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = "$tiler `,` $part_id attr-dict `:` type($tiler)";
+}
+
+//===----------------------------------------------------------------------===//
+// Scalars
+//===----------------------------------------------------------------------===//
+
+def Velkir_AssumePositiveOp
+    : Velkir_Op<"assume_positive",
+                [Pure, SameOperandsAndResultType, InferTypeOpInterface]> {
+  let summary = "asserts that an integer is strictly positive";
+  let arguments = (ins AnySignlessIntegerOrIndex:$value);
+  let results = (outs AnySignlessIntegerOrIndex:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = "$value attr-dict `:` type($value)";
+}
+
+def Velkir_IntSelectOp
+    : Velkir_Op<"int_select",
+                [Pure, SameOperandsAndResultType, InferTypeOpInterface]> {
+  let summary = "selects one of its candidates by index";
+  let arguments = (ins I64:$selector, Variadic<I64>:$candidates);
+  let results = (outs I64:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = [{
+    $selector `,` $candidates attr-dict `:`
+    custom<IntSelectTypes>(ref($candidates), type($selector),
+                           type($candidates), type($result))
+  }];
+}
+
+#endif // VELKIR_LAYOUT_ALGEBRA_OPS_TD

@@ -1,0 +1,24 @@
+//===- TestPasses.h - test-only passes of velkir-opt ------------*- C++ -*-===//
+//
+// Passes that exist only to make internal answers visible to lit tests.
+// They are registered by velkir-opt alone, never by the library.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TEST_LIB_TESTPASSES_H
+#define TOLVERNDSL_TEST_LIB_TESTPASSES_H
+
+namespace mlir {
+namespace velkir {
+namespace test {
+
+void registerTestVelkirOpModelsPass();
+
+/// Registers every test pass.
+inline void registerTestPasses() { registerTestVelkirOpModelsPass(); }
+
+} // namespace test
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TEST_LIB_TESTPASSES_H
