@@ -17,18 +17,21 @@ ChannelType::verifyParams(function_ref<InFlightDiagnostic()> emitError,
                           Type element, int64_t depth, ChannelKind kind) {
   (void)kind;
   if (depth < 1)
-    return emitError() << "channel depth must be >= 1, got " << depth;
+    return reportParamError(emitError, "channel depth must be >= 1, got ",
+                            depth);
   if (!element)
-    return emitError() << "channel element type is null";
+    return reportParamError(emitError, "channel element type is null");
   if (!llvm::isa<velkir::TensorType>(element))
-    return emitError() << "channel element must be a velkir.memref type, got "
-                       << element;
+    return reportParamError(
+        emitError, "channel element must be a velkir.memref type, got ",
+        element);
   return success();
 }
 
-ChannelType ChannelType::getChecked(function_ref<InFlightDiagnostic()> emitError,
-                                    MLIRContext *context, Type element,
-                                    int64_t depth, ChannelKind kind) {
+ChannelType
+ChannelType::getChecked(function_ref<InFlightDiagnostic()> emitError,
+                        MLIRContext *context, Type element, int64_t depth,
+                        ChannelKind kind) {
   if (failed(verifyParams(emitError, element, depth, kind)))
     return {};
   return get(context, element, depth, kind);

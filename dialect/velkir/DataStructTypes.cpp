@@ -70,29 +70,37 @@ DataStructType::naturalAbiSizeAlign(Type type) {
 
 bool DataStructType::isReservedCIdentifier(StringRef name) {
   static constexpr llvm::StringLiteral kReserved[] = {
-      "alignas",      "alignof",         "and",         "and_eq",
-      "asm",          "auto",            "bitand",      "bitor",
-      "bool",         "break",           "case",        "catch",
-      "char",         "char8_t",         "char16_t",    "char32_t",
-      "class",        "compl",           "concept",     "const",
-      "consteval",    "constexpr",       "constinit",   "const_cast",
-      "continue",     "co_await",        "co_return",   "co_yield",
-      "decltype",     "default",         "delete",      "do",
-      "double",       "dynamic_cast",    "else",        "enum",
-      "explicit",     "export",          "extern",      "false",
-      "float",        "for",             "friend",      "goto",
-      "if",           "inline",          "int",         "long",
-      "mutable",      "namespace",       "new",         "noexcept",
-      "not",          "not_eq",          "nullptr",     "operator",
-      "or",           "or_eq",           "private",     "protected",
-      "public",       "register",        "reinterpret_cast", "requires",
-      "return",       "short",           "signed",      "sizeof",
-      "static",       "static_assert",   "static_cast", "struct",
-      "switch",       "template",        "this",        "thread_local",
-      "throw",        "true",            "try",         "typedef",
-      "typeid",       "typename",        "union",       "unsigned",
-      "using",        "virtual",         "void",        "volatile",
-      "wchar_t",      "while",           "xor",         "xor_eq"};
+      "alignas",       "alignof",     "and",
+      "and_eq",        "asm",         "auto",
+      "bitand",        "bitor",       "bool",
+      "break",         "case",        "catch",
+      "char",          "char8_t",     "char16_t",
+      "char32_t",      "class",       "compl",
+      "concept",       "const",       "consteval",
+      "constexpr",     "constinit",   "const_cast",
+      "continue",      "co_await",    "co_return",
+      "co_yield",      "decltype",    "default",
+      "delete",        "do",          "double",
+      "dynamic_cast",  "else",        "enum",
+      "explicit",      "export",      "extern",
+      "false",         "float",       "for",
+      "friend",        "goto",        "if",
+      "inline",        "int",         "long",
+      "mutable",       "namespace",   "new",
+      "noexcept",      "not",         "not_eq",
+      "nullptr",       "operator",    "or",
+      "or_eq",         "private",     "protected",
+      "public",        "register",    "reinterpret_cast",
+      "requires",      "return",      "short",
+      "signed",        "sizeof",      "static",
+      "static_assert", "static_cast", "struct",
+      "switch",        "template",    "this",
+      "thread_local",  "throw",       "true",
+      "try",           "typedef",     "typeid",
+      "typename",      "union",       "unsigned",
+      "using",         "virtual",     "void",
+      "volatile",      "wchar_t",     "while",
+      "xor",           "xor_eq"};
   static_assert(std::size(kReserved) == 92, "one entry per reserved word");
   return llvm::is_contained(kReserved, name);
 }
@@ -123,32 +131,35 @@ static bool alignUp(int64_t &offset, int64_t alignment) {
   return true;
 }
 
-LogicalResult
-DataStructType::verifyParams(function_ref<InFlightDiagnostic()> emitError,
-                             StringAttr cName, ArrayAttr fieldNames,
-                             ArrayAttr fieldTypes,
-                             DenseI64ArrayAttr fieldOffsets, int64_t size,
-                             int64_t alignment) {
+LogicalResult DataStructType::verifyParams(
+    function_ref<InFlightDiagnostic()> emitError, StringAttr cName,
+    ArrayAttr fieldNames, ArrayAttr fieldTypes, DenseI64ArrayAttr fieldOffsets,
+    int64_t size, int64_t alignment) {
   if (!cName)
-    return emitError() << "datastruct cName must not be null";
+    return reportParamError(emitError, "datastruct cName must not be null");
   if (!isValidCName(cName.getValue()))
-    return emitError() << "datastruct cName must be a non-keyword C "
-                          "identifier starting with a letter, got "
-                       << cName;
+    return reportParamError(emitError,
+                            "datastruct cName must be a non-keyword C "
+                            "identifier starting with a letter, got ",
+                            cName);
   if (!fieldNames || !fieldTypes || !fieldOffsets)
-    return emitError() << "datastruct field metadata must not be null";
+    return reportParamError(emitError,
+                            "datastruct field metadata must not be null");
   if (fieldNames.empty())
-    return emitError() << "datastruct must contain at least one field";
+    return reportParamError(emitError,
+                            "datastruct must contain at least one field");
   if (fieldTypes.size() != fieldNames.size() ||
       static_cast<size_t>(fieldOffsets.size()) != fieldNames.size())
-    return emitError() << "datastruct fieldNames, fieldTypes, and "
-                          "fieldOffsets must have equal lengths";
+    return reportParamError(emitError, "datastruct fieldNames, fieldTypes, and "
+                                       "fieldOffsets must have equal lengths");
   if (alignment <= 0 || !llvm::isPowerOf2_64(alignment))
-    return emitError() << "datastruct alignment must be a positive power of "
-                          "two";
+    return reportParamError(emitError,
+                            "datastruct alignment must be a positive power of "
+                            "two");
   if (size <= 0 || size % alignment != 0)
-    return emitError() << "datastruct size must be positive and a multiple "
-                          "of alignment";
+    return reportParamError(emitError,
+                            "datastruct size must be positive and a multiple "
+                            "of alignment");
 
   int64_t offset = 0;
   int64_t maxAlignment = 1;
@@ -159,51 +170,52 @@ DataStructType::verifyParams(function_ref<InFlightDiagnostic()> emitError,
     auto name = llvm::dyn_cast_or_null<StringAttr>(nameEntry);
     auto typeAttr = llvm::dyn_cast_or_null<TypeAttr>(typeEntry);
     if (!name || !typeAttr)
-      return emitError() << "datastruct field names must be StringAttr and "
-                            "field types must be TypeAttr";
+      return reportParamError(emitError,
+                              "datastruct field names must be StringAttr and "
+                              "field types must be TypeAttr");
     if (!isValidCName(name.getValue()))
-      return emitError() << "datastruct field #" << index
-                         << " must be a non-keyword C identifier starting "
-                            "with a letter, got "
-                         << name;
+      return reportParamError(emitError, "datastruct field #", index,
+                              " must be a non-keyword C identifier starting "
+                              "with a letter, got ",
+                              name);
     if (!seen.insert(name.getValue()).second)
-      return emitError() << "duplicate datastruct field name " << name;
+      return reportParamError(emitError, "duplicate datastruct field name ",
+                              name);
     Type fieldType = typeAttr.getValue();
     std::optional<std::pair<int64_t, int64_t>> layout =
         naturalAbiSizeAlign(fieldType);
     if (!layout)
-      return emitError() << "unsupported datastruct field type for " << name
-                         << ": " << fieldType;
+      return reportParamError(emitError,
+                              "unsupported datastruct field type for ", name,
+                              ": ", fieldType);
     auto [fieldSize, fieldAlignment] = *layout;
     if (!alignUp(offset, fieldAlignment))
-      return emitError() << "datastruct layout offset overflow";
+      return reportParamError(emitError, "datastruct layout offset overflow");
     if (declaredOffsets[index] != offset)
-      return emitError() << "datastruct field " << name << " has offset "
-                         << declaredOffsets[index]
-                         << ", expected natural-ABI offset " << offset;
+      return reportParamError(emitError, "datastruct field ", name,
+                              " has offset ", declaredOffsets[index],
+                              ", expected natural-ABI offset ", offset);
     if (offset > std::numeric_limits<int64_t>::max() - fieldSize)
-      return emitError() << "datastruct layout size overflow";
+      return reportParamError(emitError, "datastruct layout size overflow");
     maxAlignment = std::max(maxAlignment, fieldAlignment);
     offset += fieldSize;
   }
   if (!alignUp(offset, maxAlignment))
-    return emitError() << "datastruct layout size overflow";
+    return reportParamError(emitError, "datastruct layout size overflow");
   if (alignment != maxAlignment)
-    return emitError() << "datastruct alignment " << alignment
-                       << " does not match natural-ABI alignment "
-                       << maxAlignment;
+    return reportParamError(emitError, "datastruct alignment ", alignment,
+                            " does not match natural-ABI alignment ",
+                            maxAlignment);
   if (size != offset)
-    return emitError() << "datastruct size " << size
-                       << " does not match natural-ABI size " << offset;
+    return reportParamError(emitError, "datastruct size ", size,
+                            " does not match natural-ABI size ", offset);
   return success();
 }
 
-DataStructType
-DataStructType::getChecked(function_ref<InFlightDiagnostic()> emitError,
-                           MLIRContext *context, StringAttr cName,
-                           ArrayAttr fieldNames, ArrayAttr fieldTypes,
-                           DenseI64ArrayAttr fieldOffsets, int64_t size,
-                           int64_t alignment) {
+DataStructType DataStructType::getChecked(
+    function_ref<InFlightDiagnostic()> emitError, MLIRContext *context,
+    StringAttr cName, ArrayAttr fieldNames, ArrayAttr fieldTypes,
+    DenseI64ArrayAttr fieldOffsets, int64_t size, int64_t alignment) {
   if (failed(verifyParams(emitError, cName, fieldNames, fieldTypes,
                           fieldOffsets, size, alignment)))
     return {};
@@ -233,7 +245,8 @@ Type DataStructType::parse(AsmParser &parser) {
                                             "DenseI64ArrayAttr");
   if (failed(fieldOffsets) || parser.parseComma())
     return {};
-  FailureOr<int64_t> size = parseTypeParameter<int64_t>(parser, kClass, "size", "int64_t");
+  FailureOr<int64_t> size =
+      parseTypeParameter<int64_t>(parser, kClass, "size", "int64_t");
   if (failed(size) || parser.parseComma())
     return {};
   FailureOr<int64_t> alignment =
@@ -265,19 +278,20 @@ DataStructRefType::verifyParams(function_ref<InFlightDiagnostic()> emitError,
                                 MemLoc addressSpace, DataStructRefAccess access,
                                 DataStructType schema) {
   if (addressSpace != MemLoc::gm)
-    return emitError() << "datastruct_ref currently requires GM address space";
+    return reportParamError(
+        emitError, "datastruct_ref currently requires GM address space");
   if (access != DataStructRefAccess::readwrite)
-    return emitError() << "datastruct_ref currently requires readwrite access";
+    return reportParamError(
+        emitError, "datastruct_ref currently requires readwrite access");
   if (!schema)
-    return emitError() << "datastruct_ref schema must be a datastruct type";
+    return reportParamError(emitError,
+                            "datastruct_ref schema must be a datastruct type");
   return success();
 }
 
-DataStructRefType
-DataStructRefType::getChecked(function_ref<InFlightDiagnostic()> emitError,
-                              MLIRContext *context, MemLoc addressSpace,
-                              DataStructRefAccess access,
-                              DataStructType schema) {
+DataStructRefType DataStructRefType::getChecked(
+    function_ref<InFlightDiagnostic()> emitError, MLIRContext *context,
+    MemLoc addressSpace, DataStructRefAccess access, DataStructType schema) {
   if (failed(verifyParams(emitError, addressSpace, access, schema)))
     return {};
   return get(context, addressSpace, access, schema);
@@ -302,8 +316,8 @@ Type DataStructRefType::parse(AsmParser &parser) {
       parser, kClass, "schema", "DataStructType");
   if (failed(schema) || parser.parseGreater())
     return {};
-  return parser.getChecked<DataStructRefType>(
-      loc, parser.getContext(), *addressSpace, *access, *schema);
+  return parser.getChecked<DataStructRefType>(loc, parser.getContext(),
+                                              *addressSpace, *access, *schema);
 }
 
 void DataStructRefType::print(AsmPrinter &printer) const {

@@ -1,7 +1,7 @@
 //===- LayoutTypes.cpp - layout, tile and partition tiler types -----------===//
 
-#include "dialect/velkir/VelkirTypes.h"
 #include "dialect/velkir/TypeParamParse.h"
+#include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/IR/DialectImplementation.h"
 
@@ -43,19 +43,20 @@ LogicalResult TileType::verifyTileAlignment(EmitErrorFn emitError,
   SmallVector<int64_t> leaves;
   getFlattenedLeaves(IntTupleNode{elements, value}, leaves);
   if (alignment.size() != leaves.size())
-    return emitError() << "tile alignment rank (" << alignment.size()
-                       << ") must match the flattened leaf count ("
-                       << leaves.size() << ")";
-  for (auto [index, pair] : llvm::enumerate(llvm::zip_equal(alignment, leaves))) {
+    return reportParamError(
+        emitError, "tile alignment rank (", alignment.size(),
+        ") must match the flattened leaf count (", leaves.size(), ")");
+  for (auto [index, pair] :
+       llvm::enumerate(llvm::zip_equal(alignment, leaves))) {
     auto [align, leaf] = pair;
     if (align <= 0)
-      return emitError() << "tile alignment leaf " << index
-                         << " must be positive, got " << align;
+      return reportParamError(emitError, "tile alignment leaf ", index,
+                              " must be positive, got ", align);
     // Dynamic and zero extents carry no static value to compare.
     if (align != 1 && leaf > 0 && leaf % align != 0)
-      return emitError() << "static tile leaf " << index << " (" << leaf
-                         << ") must be a multiple of its alignment (" << align
-                         << ")";
+      return reportParamError(emitError, "static tile leaf ", index, " (", leaf,
+                              ") must be a multiple of its alignment (", align,
+                              ")");
   }
   return success();
 }
@@ -71,9 +72,10 @@ TileType TileType::getWithAlignment(EmitErrorFn emitError, MLIRContext *context,
 Type TileType::parse(AsmParser &parser) {
   MLIRContext *ctx = parser.getContext();
   bool bracketed = succeeded(parser.parseOptionalLess());
-  Type root = parseIntTupleBody(parser, [ctx](ArrayAttr elements, int64_t value) {
-    return TileType::get(ctx, elements, value, {});
-  });
+  Type root =
+      parseIntTupleBody(parser, [ctx](ArrayAttr elements, int64_t value) {
+        return TileType::get(ctx, elements, value, {});
+      });
   if (!root)
     return {};
 
@@ -112,20 +114,25 @@ LogicalResult PartitionTilerType::verifyParams(EmitErrorFn emitError,
                                                int64_t axis, int64_t parts,
                                                int64_t alignment) {
   if (fullShape.size() != 2)
-    return emitError() << "partition_tiler currently requires rank-2 full_shape";
+    return reportParamError(
+        emitError, "partition_tiler currently requires rank-2 full_shape");
   if (axis != 0 && axis != 1)
-    return emitError() << "partition_tiler currently supports axis=0 or axis=1";
+    return reportParamError(
+        emitError, "partition_tiler currently supports axis=0 or axis=1");
   if (parts != 2)
-    return emitError() << "partition_tiler currently supports parts=2 only";
+    return reportParamError(emitError,
+                            "partition_tiler currently supports parts=2 only");
   if (alignment < 1)
-    return emitError() << "partition_tiler alignment must be positive";
+    return reportParamError(emitError,
+                            "partition_tiler alignment must be positive");
   if (alignment != 1 && axis == 1)
-    return emitError() << "partition_tiler axis=1 requires alignment=1; "
-                          "hardware N alignment is modeled separately";
+    return reportParamError(emitError,
+                            "partition_tiler axis=1 requires alignment=1; "
+                            "hardware N alignment is modeled separately");
   for (auto [index, extent] : llvm::enumerate(fullShape))
     if (extent <= 0)
-      return emitError() << "partition_tiler full_shape[" << index
-                         << "] must be positive, got " << extent;
+      return reportParamError(emitError, "partition_tiler full_shape[", index,
+                              "] must be positive, got ", extent);
   return success();
 }
 
@@ -144,12 +151,11 @@ Type PartitionTilerType::parse(AsmParser &parser) {
   int64_t axis = 0, parts = 0, alignment = 0;
   if (parser.parseLess() || parseIntegerList(parser, fullShape) ||
       parser.parseComma() || parser.parseKeyword("axis") ||
-      parser.parseEqual() || parseInt64(parser, axis) ||
-      parser.parseComma() || parser.parseKeyword("parts") ||
-      parser.parseEqual() || parseInt64(parser, parts) ||
-      parser.parseComma() || parser.parseKeyword("alignment") ||
-      parser.parseEqual() || parseInt64(parser, alignment) ||
-      parser.parseGreater())
+      parser.parseEqual() || parseInt64(parser, axis) || parser.parseComma() ||
+      parser.parseKeyword("parts") || parser.parseEqual() ||
+      parseInt64(parser, parts) || parser.parseComma() ||
+      parser.parseKeyword("alignment") || parser.parseEqual() ||
+      parseInt64(parser, alignment) || parser.parseGreater())
     return {};
   SMLoc loc = parser.getCurrentLocation();
   return getChecked([&] { return parser.emitError(loc); }, parser.getContext(),
@@ -174,17 +180,20 @@ static LogicalResult verifyNesting(EmitErrorFn emitError, Type shape,
   std::optional<IntTupleNode> strideNode = getIntTupleNode(stride);
   // Only unchecked `get` can put something else into a tree.
   if (!shapeNode || !strideNode)
-    return emitError() << "layout holds a shape or stride node that is not a "
-                          "nested integer tuple";
+    return reportParamError(emitError,
+                            "layout holds a shape or stride node that is not a "
+                            "nested integer tuple");
   if (shapeNode->isLeaf()) {
     if (strideNode->isLeaf())
       return success();
-    return emitError() << "shape is an integer but stride is not";
+    return reportParamError(emitError, "shape is an integer but stride is not");
   }
   if (strideNode->isLeaf())
-    return emitError() << "shape is a nested list but stride is not";
+    return reportParamError(emitError,
+                            "shape is a nested list but stride is not");
   if (shapeNode->elements.size() != strideNode->elements.size())
-    return emitError() << "shape and stride have different nesting sizes";
+    return reportParamError(emitError,
+                            "shape and stride have different nesting sizes");
   for (auto [shapeChild, strideChild] :
        llvm::zip_equal(shapeNode->elements, strideNode->elements))
     if (failed(verifyNesting(emitError, getIntTupleChild(shapeChild),

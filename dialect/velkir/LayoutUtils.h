@@ -62,8 +62,8 @@ TensorType getUnderlyingTensorType(Type type);
 /// with a location, an error there beginning "Failed to infer LayoutType: "
 /// into which the layout check streams its reason; without one, an inactive
 /// diagnostic, so nothing is reported. An inactive diagnostic converts to
-/// success, so a check handed this emitter must return failure itself rather
-/// than through the diagnostic.
+/// success, so the type checks fail through `reportParamError`, never through
+/// the diagnostic itself.
 InFlightDiagnostic emitLayoutInferenceError(std::optional<Location> location);
 
 //===----------------------------------------------------------------------===//

@@ -17,7 +17,7 @@ bool SimtVectorType::isSupportedName(StringRef name) {
       "half2", "bfloat16x2_t", "zufloat8x2_t", "float8_e4m3x2_t",
       "float8_e5m2x2_t"};
   static constexpr StringLiteral kBaseNames[] = {
-      "char",  "uchar", "short",    "ushort",    "int",  "uint",
+      "char", "uchar", "short",    "ushort",    "int",  "uint",
       "long", "ulong", "longlong", "ulonglong", "float"};
   if (llvm::is_contained(kFixedNames, name))
     return true;
@@ -33,7 +33,8 @@ SimtVectorType::verifyParams(function_ref<InFlightDiagnostic()> emitError,
                              StringRef name) {
   if (isSupportedName(name))
     return success();
-  return emitError() << "unsupported SIMT short vector type: " << name;
+  return reportParamError(emitError,
+                          "unsupported SIMT short vector type: ", name);
 }
 
 SimtVectorType

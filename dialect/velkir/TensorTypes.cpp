@@ -18,8 +18,7 @@ namespace velkir {
 using EmitErrorFn = function_ref<InFlightDiagnostic()>;
 
 /// Same length, and every pair of leaves equal or with a dynamic side.
-static bool matchesShape(ArrayRef<int64_t> actual,
-                         ArrayRef<int64_t> expected) {
+static bool matchesShape(ArrayRef<int64_t> actual, ArrayRef<int64_t> expected) {
   if (actual.size() != expected.size())
     return false;
   for (auto [a, e] : llvm::zip_equal(actual, expected))
@@ -35,22 +34,24 @@ static LogicalResult verifyIdentity(EmitErrorFn emitError, LayoutType logical,
   if (physical == logical)
     return success();
   if (logicalLeaves.size() != physicalLeaves.size())
-    return emitError() << "identity layout map requires logical and physical "
-                          "shapes to share rank (got "
-                       << logicalLeaves.size() << " vs "
-                       << physicalLeaves.size() << ")";
+    return reportParamError(emitError,
+                            "identity layout map requires logical and physical "
+                            "shapes to share rank (got ",
+                            logicalLeaves.size(), " vs ", physicalLeaves.size(),
+                            ")");
   if (physical.getStride() != logical.getStride())
-    return emitError() << "identity layout map requires logical_layout and "
-                          "physical_layout to share strides (memory walk is "
-                          "identical)";
+    return reportParamError(emitError,
+                            "identity layout map requires logical_layout and "
+                            "physical_layout to share strides (memory walk is "
+                            "identical)");
   // A larger physical extent is padding.
   for (auto [index, pair] :
        llvm::enumerate(llvm::zip_equal(logicalLeaves, physicalLeaves))) {
     auto [l, p] = pair;
     if (!isDynamicLeaf(l) && !isDynamicLeaf(p) && p < l)
-      return emitError() << "identity layout map requires physical shape leaf ["
-                         << index << "] (" << p << ") >= logical (" << l
-                         << ")";
+      return reportParamError(
+          emitError, "identity layout map requires physical shape leaf [",
+          index, "] (", p, ") >= logical (", l, ")");
   }
   return success();
 }
@@ -65,39 +66,40 @@ static LogicalResult verifyFractal(EmitErrorFn emitError, PointerType pointer,
   Type dtype = pointer.getDtype();
   if (dn2nz && pointer.getMemloc() == MemLoc::l0c &&
       isL0cAccumulatorElementType(dtype))
-    return emitError() << "FP32/signed INT32 L0C requires nd2nz with 16x16 "
-                          "physical fractals; dn2nz is unsupported";
+    return reportParamError(emitError,
+                            "FP32/signed INT32 L0C requires nd2nz with 16x16 "
+                            "physical fractals; dn2nz is unsupported");
 
   size_t logicalRank = logicalLeaves.size();
   size_t physicalRank = physicalLeaves.size();
   if (!(logicalRank == 2 && physicalRank == 4) &&
       !(logicalRank == 3 && physicalRank == 5))
-    return emitError() << kindName
-                       << " requires logical/physical rank 2/4 or 3/5";
+    return reportParamError(emitError, kindName,
+                            " requires logical/physical rank 2/4 or 3/5");
   if (logicalRank == 3 && !isDynamicLeaf(logicalLeaves[0]) &&
       !isDynamicLeaf(physicalLeaves[0]) &&
       logicalLeaves[0] != physicalLeaves[0])
-    return emitError() << kindName
-                       << " requires matching logical and physical batch "
-                          "extents";
+    return reportParamError(emitError, kindName,
+                            " requires matching logical and physical batch "
+                            "extents");
 
   if (dn2nz && isSmallC0Layout(pointer, physical)) {
     LayoutType smallC0 = computeSmallC0Layout(pointer, logical);
     if (!smallC0 || smallC0 != physical)
-      return emitError() << "SmallC0 requires a compact rank-2 L1 DN2NZ "
-                            "layout with D in [1, 4]";
+      return reportParamError(emitError,
+                              "SmallC0 requires a compact rank-2 L1 DN2NZ "
+                              "layout with D in [1, 4]");
     return success();
   }
 
   std::optional<FractalShapes> shapes =
       computeFractalPhysicalLayout(pointer, logical, kind);
   if (!shapes)
-    return emitError() << "cannot verify " << kindName
-                       << " without a static int/float dtype width";
+    return reportParamError(emitError, "cannot verify ", kindName,
+                            " without a static int/float dtype width");
   if (matchesShape(physicalLeaves, shapes->primary))
     return success();
-  if (!shapes->mxScale.empty() &&
-      matchesShape(physicalLeaves, shapes->mxScale))
+  if (!shapes->mxScale.empty() && matchesShape(physicalLeaves, shapes->mxScale))
     return success();
   // FP8 and FP4 data in GM may keep the C0 side unrounded.
   if (pointer.getMemloc() == MemLoc::gm &&
@@ -106,12 +108,14 @@ static LogicalResult verifyFractal(EmitErrorFn emitError, PointerType pointer,
     return success();
 
   if (dn2nz)
-    return emitError() << "dn2nz trailing physical shape must match the "
-                          "canonical (M1, N1, N0, M0) layout for "
-                       << dtype;
-  return emitError() << "nd2nz trailing physical shape must match the "
-                        "canonical (N1, M1, M0, N0) layout for "
-                     << dtype;
+    return reportParamError(emitError,
+                            "dn2nz trailing physical shape must match the "
+                            "canonical (M1, N1, N0, M0) layout for ",
+                            dtype);
+  return reportParamError(emitError,
+                          "nd2nz trailing physical shape must match the "
+                          "canonical (N1, M1, M0, N0) layout for ",
+                          dtype);
 }
 
 LogicalResult TensorType::verifyParams(EmitErrorFn emitError,
@@ -119,11 +123,11 @@ LogicalResult TensorType::verifyParams(EmitErrorFn emitError,
                                        LayoutType physical,
                                        LayoutMapKind kind) {
   if (!pointer)
-    return emitError() << "pointer is null";
+    return reportParamError(emitError, "pointer is null");
   if (!logical)
-    return emitError() << "logical_layout is null";
+    return reportParamError(emitError, "logical_layout is null");
   if (!physical)
-    return emitError() << "physical_layout is null";
+    return reportParamError(emitError, "physical_layout is null");
 
   SmallVector<int64_t> logicalLeaves = getFlattenedLeaves(logical.getShape());
   SmallVector<int64_t> physicalLeaves = getFlattenedLeaves(physical.getShape());
@@ -135,16 +139,16 @@ LogicalResult TensorType::verifyParams(EmitErrorFn emitError,
   case LayoutMapKind::zn2nd:
     if (logicalLeaves.size() == 4 && physicalLeaves.size() == 2)
       return success();
-    return emitError() << stringifyLayoutMapKind(kind)
-                       << " requires logical rank 4 and physical rank 2";
+    return reportParamError(emitError, stringifyLayoutMapKind(kind),
+                            " requires logical rank 4 and physical rank 2");
   case LayoutMapKind::nd2nz:
   case LayoutMapKind::dn2nz:
     return verifyFractal(emitError, pointer, logical, physical, kind,
                          logicalLeaves, physicalLeaves);
   }
   // Only a value cast from an out-of-range integer gets here.
-  return emitError() << "unknown layout map kind "
-                     << static_cast<uint32_t>(kind);
+  return reportParamError(emitError, "unknown layout map kind ",
+                          static_cast<uint32_t>(kind));
 }
 
 TensorType TensorType::getChecked(EmitErrorFn emitError, MLIRContext *context,

@@ -22,6 +22,18 @@
 namespace mlir {
 namespace velkir {
 
+/// Reports a broken parameter rule through `emitError`, with `args` streamed
+/// into the diagnostic, and fails. The failure does not come from the
+/// diagnostic: an emitter may hand back an inactive one (a caller checking
+/// without reporting), which would convert to success.
+template <typename... Args>
+LogicalResult reportParamError(function_ref<InFlightDiagnostic()> emitError,
+                               Args &&...args) {
+  InFlightDiagnostic diag = emitError();
+  (diag << ... << std::forward<Args>(args));
+  return failure();
+}
+
 /// Prints a type parameter in stripped form (an alias, or the body without
 /// prefix and mnemonic); a null parameter, which only unchecked `get` can
 /// produce, prints as MLIR prints a null type.

@@ -92,8 +92,11 @@ TEST_F(LayoutUtilsTest, LayoutInferenceEmitter) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0],
             "Failed to infer LayoutType: shape is an integer but stride is not");
-  // Without a location nothing is reported.
+  // Without a location nothing is reported, and the check still fails.
   emitLayoutInferenceError(std::nullopt) << "ignored";
+  EXPECT_FALSE(LayoutType::getChecked(
+      [&] { return emitLayoutInferenceError(std::nullopt); }, &ctx, shape,
+      stride));
   EXPECT_EQ(seen.size(), 1u);
 }
 
