@@ -27,17 +27,7 @@ static std::optional<IntTupleNode> nodeOf(Type type) {
 //===----------------------------------------------------------------------===//
 
 unsigned mlir::velkir::getElementBitWidth(Type elementType) {
-  if (!elementType)
-    return 0;
-  if (isa<ZuFloat8Type, FP8E8M0Type>(elementType))
-    return 8;
-  if (isa<Fp4x2E1M2Type, Fp4x2E2M1Type, Int4x2Type>(elementType))
-    return 4;
-  if (auto integer = dyn_cast<IntegerType>(elementType))
-    return integer.getWidth();
-  if (auto floating = dyn_cast<FloatType>(elementType))
-    return floating.getWidth();
-  return 0;
+  return getStorageElementBitWidth(elementType).value_or(0);
 }
 
 bool mlir::velkir::isStorageScalarType(Type type) {
