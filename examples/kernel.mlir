@@ -1,9 +1,23 @@
-// A small velkir sample: the signature of a tiled kernel over a 16x32 tile
-// split into (2, 8) x 32 with its strides, and a coordinate into it.
-func.func private @tile_kernel(!velkir.shape<((2, 8), 32)>,
-                               !velkir.stride<((256, 32), 1)>,
-                               !velkir.coord<((0, -1), 0)>)
-
-func.func @launch() attributes {velkir.buffer.auto_sync} {
-  return
+// A small velkir kernel front: it takes a 16x32 f16 tensor in global memory
+// and an L1 copy of it in the fractal (nd2nz) format, and does the layout
+// arithmetic a tiled kernel starts with: the tensor's layouts, the number of
+// (8, 16) tiles, a split of the rows between two cores, and the linear index
+// of one element.
+func.func @tile_plan(
+    %src: !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>,
+    %l1: !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>,
+    %core: i64, %row: i64, %col: i64)
+    -> (!velkir.shape<(2, 2)>, i64, i64, i64, i64) attributes {velkir.buffer.auto_sync} {
+  %layout = velkir.extract_layout %src : !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+  %fractal = velkir.extract_physical_layout %l1 : !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+  %shape = velkir.extract_shape %layout : <<(16, 32)>, <(32, 1)>> -> <(16, 32)>
+  %tile = velkir.make_tile() : <(8, 16)>
+  %tiles = velkir.ceil_div %shape, %tile : <(16, 32)>, <(8, 16)> -> <(2, 2)>
+  %rows = velkir.make_partition_tiler %shape : <(16, 32)> -> <[16, 32], axis = 0, parts = 2, alignment = 8>
+  %span = velkir.partition_span %rows : <[16, 32], axis = 0, parts = 2, alignment = 8>
+  %valid = velkir.partition_valid %rows, %core : <[16, 32], axis = 0, parts = 2, alignment = 8>
+  %crd = velkir.make_coord(%row, %col) : <(-1, -1)>
+  %index = velkir.crd2idx %crd, %layout : <(-1, -1)>, <<(16, 32)>, <(32, 1)>>
+  %elems = velkir.size %fractal : <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>
+  return %tiles, %span, %valid, %index, %elems : !velkir.shape<(2, 2)>, i64, i64, i64, i64
 }
