@@ -474,7 +474,10 @@ std::optional<int64_t> mlir::velkir::getArithConstantInt(Value value) {
   auto constant = value.getDefiningOp<arith::ConstantOp>();
   if (!constant)
     return std::nullopt;
-  auto attr = dyn_cast<IntegerAttr>(constant.getValue());
+  // Read the slot itself: verification follows block order and malformed IR
+  // can use a value before its definition, so the constant may not have been
+  // verified yet and may lack its value.
+  auto attr = dyn_cast_or_null<IntegerAttr>(constant.getProperties().value);
   if (!attr)
     return std::nullopt;
   // An i1 `true` reads as -1 like every other signed read of its bits.

@@ -20,3 +20,27 @@ func.func @f() {
   %b = velkir.assume_positive %a : i64
   return
 }
+
+// -----
+
+// Verification follows block order, so a producer used before its definition
+// has not been verified yet when a verifier reads it: here an
+// `arith.constant` without its value, read as a part id and as a folded
+// shape leaf. It is not a constant; its own verifier reports it.
+
+func.func @f(%p: !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>) {
+  %v = velkir.partition_valid %p, %c : !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
+  // expected-error @+1 {{'arith.constant' op requires attribute 'value'}}
+  %c = "arith.constant"() : () -> i64
+  return
+}
+
+// -----
+
+func.func @f(%n: i64) {
+  %a = velkir.make_shape(%c, %n) : <(-1, -1)>
+  %p = velkir.make_partition_tiler %a : <(-1, -1)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
+  // expected-error @+1 {{'arith.constant' op requires attribute 'value'}}
+  %c = "arith.constant"() : () -> i64
+  return
+}
