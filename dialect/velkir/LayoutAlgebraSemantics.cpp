@@ -277,7 +277,12 @@ static std::optional<int64_t> getExtractedExtentBound(Value extent) {
   auto layout = shape.getLayout().getDefiningOp<ExtractLayoutOp>();
   if (!layout)
     return std::nullopt;
-  int64_t axis = dim.getIndexAttr().getValue().getSExtValue();
+  // `dim` may not have been verified yet (it can follow this use in malformed
+  // IR): an absent `index` gives no bound.
+  IntegerAttr index = dim.getIndexAttr();
+  if (!index)
+    return std::nullopt;
+  int64_t axis = index.getValue().getSExtValue();
   if (axis < 0)
     return std::nullopt;
   return getViewCapacity(layout.getSource(), static_cast<uint64_t>(axis));

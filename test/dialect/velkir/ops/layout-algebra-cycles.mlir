@@ -44,3 +44,17 @@ func.func @f(%n: i64) {
   %c = "arith.constant"() : () -> i64
   return
 }
+
+// -----
+
+// An extract_dim without its index, read by the tiler's bound walk.
+!big = !velkir.tensor<<gm, f16>, <<(64, 256)>, <(256, 1)>>, <<(64, 256)>, <(256, 1)>>, identity>
+func.func @f(%t: !big, %n: i64) {
+  %a = velkir.make_shape(%n, %d) : <(-1, -1)>
+  %p = velkir.make_partition_tiler %a : <(-1, -1)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
+  %l = velkir.extract_layout %t : !big
+  %s = velkir.extract_shape %l : !velkir.layout<<(64, 256)>, <(256, 1)>> -> <(64, 256)>
+  // expected-error @+1 {{'velkir.extract_dim' op requires attribute 'index'}}
+  %d = "velkir.extract_dim"(%s) : (!velkir.shape<(64, 256)>) -> i64
+  return
+}
