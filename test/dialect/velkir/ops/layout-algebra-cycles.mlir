@@ -58,3 +58,23 @@ func.func @f(%t: !big, %n: i64) {
   %d = "velkir.extract_dim"(%s) : (!velkir.shape<(64, 256)>) -> i64
   return
 }
+
+// -----
+
+// assume_positive matches its operand with the constant folder, which must
+// not fold a constant that lacks its value.
+func.func @f() {
+  %v = velkir.assume_positive %c : i64
+  // expected-error @+1 {{'arith.constant' op requires attribute 'value'}}
+  %c = "arith.constant"() : () -> i64
+  return
+}
+
+// -----
+
+func.func @f() {
+  %v = velkir.assume_positive %c : index
+  // expected-error @+1 {{'index.constant' op requires attribute 'value'}}
+  %c = "index.constant"() : () -> index
+  return
+}
