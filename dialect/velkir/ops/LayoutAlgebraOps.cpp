@@ -37,6 +37,29 @@ static void printIntSelectTypes(OpAsmPrinter &printer, Operation *,
 }
 
 //===----------------------------------------------------------------------===//
+// custom<DimIndex>: the `index` of `velkir.extract_dim` between brackets. Any
+// attribute is read (a bare integer literal is an i64 one); one that is not an
+// integer attribute is the wrong kind. Its width is left to the generated
+// attribute check. Printed without its type.
+//===----------------------------------------------------------------------===//
+
+static ParseResult parseDimIndex(OpAsmParser &parser, IntegerAttr &index) {
+  SMLoc loc = parser.getCurrentLocation();
+  Attribute attr;
+  if (parser.parseAttribute(attr))
+    return failure();
+  index = dyn_cast<IntegerAttr>(attr);
+  if (!index)
+    return parser.emitError(loc, "invalid kind of attribute specified");
+  return success();
+}
+
+static void printDimIndex(OpAsmPrinter &printer, Operation *,
+                          IntegerAttr index) {
+  printer.printAttributeWithoutType(index);
+}
+
+//===----------------------------------------------------------------------===//
 // extract_layout, extract_physical_layout:
 //   %source attr-dict `:` type(%source), the result type inferred
 //===----------------------------------------------------------------------===//

@@ -114,7 +114,11 @@ def Velkir_ExtractDimOp
   let arguments = (ins Velkir_ShapeStrideOrCoord:$source, I64Attr:$index);
   let results = (outs I64:$result);
   let hasVerifier = 1;
-  let assemblyFormat = "$source `[` $index `]` attr-dict `:` type($source)";
+  // `index` is read by a custom directive so that a non-integer between the
+  // brackets (a float literal included) is reported as the wrong kind of
+  // attribute rather than by MLIR's literal parser.
+  let assemblyFormat =
+      "$source `[` custom<DimIndex>($index) `]` attr-dict `:` type($source)";
 }
 
 def Velkir_SizeOp : Velkir_Op<"size", [Pure]> {

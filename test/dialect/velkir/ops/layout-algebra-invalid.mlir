@@ -142,9 +142,18 @@ func.func @f(%s: !velkir.shape<(4, 8)>) {
 // -----
 
 func.func @f(%s: !velkir.shape<(4, 8)>) {
-  // A float literal is read against i64 and rejected by MLIR's literal parser.
-  // expected-error @+1 {{floating point value not valid for specified type}}
+  // A float literal is an attribute of the wrong kind.
+  // expected-error @+1 {{invalid kind of attribute specified}}
   %0 = velkir.extract_dim %s[1.0] : !velkir.shape<(4, 8)>
+  return
+}
+
+// -----
+
+func.func @f(%s: !velkir.shape<(4, 8)>) {
+  // An integer of another width is read and left to the attribute check.
+  // expected-error @+1 {{'velkir.extract_dim' op attribute 'index' failed to satisfy constraint: 64-bit signless integer attribute}}
+  %0 = velkir.extract_dim %s[1 : i32] : !velkir.shape<(4, 8)>
   return
 }
 
