@@ -265,27 +265,35 @@ LogicalResult PartitionValidOp::verify() {
   return success();
 }
 
+/// Operand 0 of `op` when `op` has exactly one operand. The producers read
+/// below may not have been verified yet (malformed IR can use a value before
+/// its definition), so their operand count is checked before the operand is
+/// read.
+static Value getSoleOperand(Operation *op) {
+  return op && op->getNumOperands() == 1 ? op->getOperand(0) : Value();
+}
+
 /// The static upper bound of the value behind `extent` when it is read from
 /// a tensor's shape: extract_dim(extract_shape(extract_layout(t)), P).
 static std::optional<int64_t> getExtractedExtentBound(Value extent) {
   auto dim = extent.getDefiningOp<ExtractDimOp>();
-  if (!dim)
-    return std::nullopt;
-  auto shape = dim.getSource().getDefiningOp<ExtractShapeOp>();
+  Value shape = getSoleOperand(dim);
   if (!shape)
     return std::nullopt;
-  auto layout = shape.getLayout().getDefiningOp<ExtractLayoutOp>();
+  Value layout = getSoleOperand(shape.getDefiningOp<ExtractShapeOp>());
   if (!layout)
     return std::nullopt;
-  // `dim` may not have been verified yet (it can follow this use in malformed
-  // IR): an absent `index` gives no bound.
+  Value tensor = getSoleOperand(layout.getDefiningOp<ExtractLayoutOp>());
+  if (!tensor)
+    return std::nullopt;
+  // An absent `index` (an unverified extract_dim) gives no bound either.
   IntegerAttr index = dim.getIndexAttr();
   if (!index)
     return std::nullopt;
   int64_t axis = index.getValue().getSExtValue();
   if (axis < 0)
     return std::nullopt;
-  return getViewCapacity(layout.getSource(), static_cast<uint64_t>(axis));
+  return getViewCapacity(tensor, static_cast<uint64_t>(axis));
 }
 
 LogicalResult MakePartitionTilerOp::verify() {

@@ -78,3 +78,38 @@ func.func @f() {
   %c = "index.constant"() : () -> index
   return
 }
+
+// -----
+
+// The tiler's bound walk checks the operand count of every producer on the
+// extract_dim(extract_shape(extract_layout(t))) chain before reading it.
+func.func @f(%n: i64) {
+  %a = velkir.make_shape(%n, %d) : <(-1, -1)>
+  %p = velkir.make_partition_tiler %a : <(-1, -1)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
+  // expected-error @+1 {{'velkir.extract_dim' op requires a single operand}}
+  %d = "velkir.extract_dim"() <{index = 1 : i64}> : () -> i64
+  return
+}
+
+// -----
+
+func.func @f(%n: i64) {
+  %a = velkir.make_shape(%n, %d) : <(-1, -1)>
+  %p = velkir.make_partition_tiler %a : <(-1, -1)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
+  // expected-error @+1 {{'velkir.extract_shape' op requires a single operand}}
+  %s = "velkir.extract_shape"() : () -> !velkir.shape<(64, 256)>
+  %d = velkir.extract_dim %s[1] : !velkir.shape<(64, 256)>
+  return
+}
+
+// -----
+
+func.func @f(%n: i64) {
+  %a = velkir.make_shape(%n, %d) : <(-1, -1)>
+  %p = velkir.make_partition_tiler %a : <(-1, -1)> -> !velkir.partition_tiler<[64, 128], axis = 0, parts = 2, alignment = 16>
+  // expected-error @+1 {{'velkir.extract_layout' op requires a single operand}}
+  %t = "velkir.extract_layout"() : () -> !velkir.layout<<(64, 256)>, <(256, 1)>>
+  %s = velkir.extract_shape %t : <<(64, 256)>, <(256, 1)>> -> <(64, 256)>
+  %d = velkir.extract_dim %s[1] : !velkir.shape<(64, 256)>
+  return
+}
