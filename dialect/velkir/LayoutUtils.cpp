@@ -509,8 +509,10 @@ mlir::velkir::getStaticOrConstantEntry(ArrayRef<int64_t> entries,
   if (k >= operands.size())
     return std::nullopt;
   Value value = operands[k];
+  // The assume_positive may not have been verified yet; without its one
+  // operand it gives no value.
   if (auto assume = value.getDefiningOp<AssumePositiveOp>())
-    value = assume.getValue();
+    value = assume->getNumOperands() == 1 ? assume->getOperand(0) : Value();
   return getArithConstantInt(value);
 }
 

@@ -162,6 +162,10 @@ TEST_F(LayoutAlgebraSemanticsTest, StaticOrConstantEntry) {
   // A dynamic entry without an operand has no value.
   EXPECT_EQ(getStaticOrConstantEntry(entries, ValueRange(operands).take_front(1), 3),
             std::nullopt);
+  // Nor has one behind an (unverified) assume_positive without its operand.
+  Value bare = view("velkir.assume_positive", {}, builder.getI64Type());
+  SmallVector<Value> broken = {bare};
+  EXPECT_EQ(getStaticOrConstantEntry(entries, broken, 1), std::nullopt);
 }
 
 static std::string tensor(const char *memloc, const char *dtype,
