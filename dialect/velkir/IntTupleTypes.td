@@ -15,8 +15,9 @@ class Velkir_IntTupleType<string name, string typeMnemonic>
   let parameters = (ins "ArrayAttr":$elements, "int64_t":$value);
   let hasCustomAssemblyFormat = 1;
   let extraClassDeclaration = [{
-    /// True when this node has no children.
-    bool isLeaf() const { return getElements().empty(); }
+    /// True when this node has no children (a null `elements`, which only
+    /// plain `get` can store, counts as none).
+    bool isLeaf() const { return !getElements() || getElements().empty(); }
   }];
 }
 
