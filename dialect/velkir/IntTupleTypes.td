@@ -22,13 +22,13 @@ class Velkir_IntTupleType<string name, string typeMnemonic>
 }
 
 def ShapeType : Velkir_IntTupleType<"Shape", "shape"> {
-  let summary = "nested tuple of extents";
+  let summary = "VELKIR Shape type supporting nesting and dynamic values";
 }
 def StrideType : Velkir_IntTupleType<"Stride", "stride"> {
-  let summary = "nested tuple of strides";
+  let summary = "VELKIR Stride type supporting nesting and dynamic values";
 }
 def CoordType : Velkir_IntTupleType<"Coord", "coord"> {
-  let summary = "nested tuple of coordinates";
+  let summary = "VELKIR Coord type supporting nesting and dynamic values";
 }
 
 #endif // VELKIR_INTTUPLETYPES_TD
