@@ -4,7 +4,8 @@
 #define VELKIR_DATASTRUCTTYPES_TD
 
 def DataStructType : Velkir_Type<"DataStruct", "datastruct"> {
-  let summary = "Naturally laid out C struct schema";
+  let summary =
+      "Naturally-aligned C-compatible aggregate with a self-contained schema";
   let description = [{
     `!velkir.datastruct<"CName", [names], [types], [offsets], size, align>`:
     a C struct whose offsets, size and alignment must be exactly the natural

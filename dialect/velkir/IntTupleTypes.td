@@ -15,19 +15,20 @@ class Velkir_IntTupleType<string name, string typeMnemonic>
   let parameters = (ins "ArrayAttr":$elements, "int64_t":$value);
   let hasCustomAssemblyFormat = 1;
   let extraClassDeclaration = [{
-    /// True when this node has no children.
-    bool isLeaf() const { return getElements().empty(); }
+    /// True when this node has no children (a null `elements`, which only
+    /// plain `get` can store, counts as none).
+    bool isLeaf() const { return !getElements() || getElements().empty(); }
   }];
 }
 
 def ShapeType : Velkir_IntTupleType<"Shape", "shape"> {
-  let summary = "nested tuple of extents";
+  let summary = "VELKIR Shape type supporting nesting and dynamic values";
 }
 def StrideType : Velkir_IntTupleType<"Stride", "stride"> {
-  let summary = "nested tuple of strides";
+  let summary = "VELKIR Stride type supporting nesting and dynamic values";
 }
 def CoordType : Velkir_IntTupleType<"Coord", "coord"> {
-  let summary = "nested tuple of coordinates";
+  let summary = "VELKIR Coord type supporting nesting and dynamic values";
 }
 
 #endif // VELKIR_INTTUPLETYPES_TD

@@ -24,8 +24,9 @@ def TileType : Velkir_Type<"Tile", "tile"> {
                         ArrayRefParameter<"int64_t">:$alignment);
   let hasCustomAssemblyFormat = 1;
   let extraClassDeclaration = [{
-    /// True when this node has no children.
-    bool isLeaf() const { return getElements().empty(); }
+    /// True when this node has no children (a null `elements`, which only
+    /// plain `get` can store, counts as none).
+    bool isLeaf() const { return !getElements() || getElements().empty(); }
 
     /// Checks `alignment` against the flattened leaves of the tree given by
     /// `elements` and `value`. An empty list is always valid.

@@ -84,4 +84,23 @@ TEST_F(IntTupleTest, DynamicSentinelRoundTrips) {
   EXPECT_EQ(parse(text), Type(t));
 }
 
+// Plain `get` takes a null `elements`; such a node is a leaf everywhere.
+TEST_F(IntTupleTest, NullElementsIsLeaf) {
+  ShapeType shape = ShapeType::get(&ctx, ArrayAttr(), 5);
+  StrideType stride = StrideType::get(&ctx, ArrayAttr(), 1);
+  CoordType coord = CoordType::get(&ctx, ArrayAttr(), 0);
+  TileType tile = TileType::get(&ctx, ArrayAttr(), 16, {});
+  EXPECT_TRUE(shape.isLeaf());
+  EXPECT_TRUE(stride.isLeaf());
+  EXPECT_TRUE(coord.isLeaf());
+  EXPECT_TRUE(tile.isLeaf());
+  EXPECT_EQ(getFlattenedLeaves(shape), (SmallVector<int64_t>{5}));
+  EXPECT_EQ(getFlattenedLeaves(tile), (SmallVector<int64_t>{16}));
+  EXPECT_TRUE(haveSameNesting(shape, stride));
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  os << Type(shape) << ' ' << Type(tile);
+  EXPECT_EQ(os.str(), "!velkir.shape<5> !velkir.tile<16>");
+}
+
 } // namespace
