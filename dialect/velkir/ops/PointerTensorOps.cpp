@@ -12,14 +12,6 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-/// Prints a tensor type in its stripped form, as the declarative forms do.
-static void printStrippedTensorType(OpAsmPrinter &printer, Type type) {
-  if (auto tensor = dyn_cast<velkir::TensorType>(type))
-    printer.printStrippedAttrOrType(tensor);
-  else
-    printer << type;
-}
-
 //===----------------------------------------------------------------------===//
 // make_buf: %source `,` %buf_id attr-dict `:` type(%source)
 //===----------------------------------------------------------------------===//
@@ -43,7 +35,7 @@ void MakeBufOp::print(OpAsmPrinter &printer) {
   printer << ' ' << getSource() << ", " << getBufId();
   printer.printOptionalAttrDict((*this)->getAttrs());
   printer << " : ";
-  printStrippedTensorType(printer, getSource().getType());
+  printTypeStrippedAs<velkir::TensorType>(printer, getSource().getType());
 }
 
 //===----------------------------------------------------------------------===//
@@ -68,7 +60,7 @@ void ExtractPointerOp::print(OpAsmPrinter &printer) {
   printer << ' ' << getSource();
   printer.printOptionalAttrDict((*this)->getAttrs());
   printer << " : ";
-  printStrippedTensorType(printer, getSource().getType());
+  printTypeStrippedAs<velkir::TensorType>(printer, getSource().getType());
 }
 
 #define GET_OP_CLASSES
