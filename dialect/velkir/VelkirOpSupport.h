@@ -10,7 +10,11 @@
 #define TOLVERNDSL_DIALECT_VELKIR_VELKIROPSUPPORT_H
 
 #include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/APInt.h"
 #include "mlir/IR/Types.h"
+
+#include <optional>
 
 namespace mlir {
 namespace velkir {
@@ -20,6 +24,13 @@ namespace velkir {
 /// <type>" and fails. Used for the index registers of gathers and scatters.
 LogicalResult verifyIndexFitsUnsigned(Operation *op, Type type,
                                       unsigned width, StringRef name);
+
+/// The integer held by the constant-like operation that defines `value`;
+/// none for any other producer. The producer may be unverified (verification
+/// follows block order and malformed IR may use a value before its
+/// definition), so its `value` attribute is read as a slot that may be
+/// missing or of another kind, never through a folder that assumes it.
+std::optional<APInt> getConstantIntValue(Value value);
 
 } // namespace velkir
 } // namespace mlir

@@ -2,7 +2,7 @@
 //
 // The generated classes of ops/AllocStorageOps.td and the custom forms they
 // use. Their hand-written rules (verifiers and result-type inference) live
-// in StorageSemantics.cpp.
+// in AllocStorageSemantics.cpp.
 //
 //===----------------------------------------------------------------------===//
 
@@ -19,8 +19,7 @@ using namespace mlir::velkir;
 //===----------------------------------------------------------------------===//
 
 static ParseResult parseOptionalElementIndex(
-    OpAsmParser &parser,
-    std::optional<OpAsmParser::UnresolvedOperand> &index) {
+    OpAsmParser &parser, std::optional<OpAsmParser::UnresolvedOperand> &index) {
   if (failed(parser.parseOptionalComma()))
     return success();
   OpAsmParser::UnresolvedOperand operand;
@@ -79,8 +78,8 @@ ParseResult ArrayLoadOp::parse(OpAsmParser &parser, OperationState &result) {
   ArrayType arrayType;
   if (parser.parseOperand(array) || parser.parseLSquare() ||
       parser.parseOperand(index) || parser.parseRSquare() ||
-      parser.parseOptionalAttrDict(result.attributes) ||
-      parser.parseColon() || parser.parseCustomTypeWithFallback(arrayType) ||
+      parser.parseOptionalAttrDict(result.attributes) || parser.parseColon() ||
+      parser.parseCustomTypeWithFallback(arrayType) ||
       parser.resolveOperand(array, arrayType, result.operands) ||
       parser.resolveOperand(index, parser.getBuilder().getIndexType(),
                             result.operands))
@@ -146,8 +145,7 @@ ParseResult DataStructRefLoadOp::parse(OpAsmParser &parser,
       parser.parseColon() || parser.parseCustomTypeWithFallback(refType) ||
       parser.resolveOperand(ref, refType, result.operands))
     return failure();
-  if (index && parser.resolveOperand(*index,
-                                     parser.getBuilder().getIndexType(),
+  if (index && parser.resolveOperand(*index, parser.getBuilder().getIndexType(),
                                      result.operands))
     return failure();
   return parseInferredResultTypes<DataStructRefLoadOp>(parser, loc, result);
@@ -175,9 +173,9 @@ ParseResult MemRefLoadOp::parse(OpAsmParser &parser, OperationState &result) {
   CoordType coordType;
   if (parser.parseOperand(memref) || parser.parseComma() ||
       parser.parseOperand(coord) ||
-      parser.parseOptionalAttrDict(result.attributes) ||
-      parser.parseColon() || parseMemRefType(parser, memrefType) ||
-      parser.parseComma() || parser.parseCustomTypeWithFallback(coordType) ||
+      parser.parseOptionalAttrDict(result.attributes) || parser.parseColon() ||
+      parseMemRefType(parser, memrefType) || parser.parseComma() ||
+      parser.parseCustomTypeWithFallback(coordType) ||
       parser.resolveOperand(memref, memrefType, result.operands) ||
       parser.resolveOperand(coord, coordType, result.operands))
     return failure();

@@ -6,9 +6,9 @@
 // coordinate, and the on-chip allocation of tensor slots with its rewind
 // marker.
 //
-// Hand-written rules live in StorageSemantics.cpp. None of these operations
-// is speculatable; the array operations and `onchip_rewind` declare no
-// effects at all (they may touch any memory).
+// Hand-written rules live in AllocStorageSemantics.cpp. None of these
+// operations is speculatable; the array operations and `onchip_rewind`
+// declare no effects at all (they may touch any memory).
 //
 //===----------------------------------------------------------------------===//
 

@@ -2,7 +2,7 @@
 //
 // The generated classes of ops/PointerTensorOps.td and the custom forms of
 // the two operations that infer their result while parsing. Their
-// hand-written rules live in StorageSemantics.cpp.
+// hand-written rules live in PointerTensorSemantics.cpp.
 //
 //===----------------------------------------------------------------------===//
 
@@ -22,8 +22,8 @@ ParseResult MakeBufOp::parse(OpAsmParser &parser, OperationState &result) {
   velkir::TensorType sourceType;
   if (parser.parseOperand(source) || parser.parseComma() ||
       parser.parseOperand(bufId) ||
-      parser.parseOptionalAttrDict(result.attributes) ||
-      parser.parseColon() || parser.parseCustomTypeWithFallback(sourceType) ||
+      parser.parseOptionalAttrDict(result.attributes) || parser.parseColon() ||
+      parser.parseCustomTypeWithFallback(sourceType) ||
       parser.resolveOperand(source, sourceType, result.operands) ||
       parser.resolveOperand(bufId, parser.getBuilder().getI64Type(),
                             result.operands))

@@ -7,7 +7,7 @@
 // identifier of an existing value. All seven are pure and produce one
 // result.
 //
-// Hand-written rules live in StorageSemantics.cpp. `make_buf` and
+// Hand-written rules live in PointerTensorSemantics.cpp. `make_buf` and
 // `extract_pointer` infer their result by hand (their parsers report a
 // failed inference); `extract_address` and `extract_buf_id` get the
 // generated i64 inference.

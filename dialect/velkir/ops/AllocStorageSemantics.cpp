@@ -1,8 +1,7 @@
-//===- StorageSemantics.cpp - pointer, tensor and storage rules -----------===//
+//===- AllocStorageSemantics.cpp - allocation and storage rules -----------===//
 //
-// Hand-written verifiers and result-type inference of the pointer and
-// tensor construction operations (ops/PointerTensorOps.td) and of the
-// allocation and storage-access operations (ops/AllocStorageOps.td).
+// Hand-written verifiers and result-type inference of the allocation and
+// storage-access operations (AllocStorageOps.td).
 //
 // Every verifier runs after the generated checks of its operation, so the
 // kinds of its operands, results and attributes are known. A producer
@@ -15,161 +14,11 @@
 #include "dialect/velkir/DataStructLayout.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/PhysicalLayout.h"
+#include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
-
-#include "mlir/Dialect/Arith/IR/Arith.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
-
-//===----------------------------------------------------------------------===//
-// Shared helpers
-//===----------------------------------------------------------------------===//
-
-/// The integer held by the constant-like operation that defines `value`.
-/// The producer may be unverified (verification follows block order and
-/// malformed IR may use a value before its definition), so its `value`
-/// attribute is read as a slot that may be missing or of another kind,
-/// never through a folder that assumes it is there.
-static std::optional<APInt> getConstantIntValue(Value value) {
-  Operation *def = value ? value.getDefiningOp() : nullptr;
-  if (!def || !def->hasTrait<OpTrait::ConstantLike>())
-    return std::nullopt;
-  Attribute attr;
-  if (auto constant = dyn_cast<arith::ConstantOp>(def))
-    attr = constant.getProperties().value;
-  else
-    attr = def->getAttr("value");
-  if (auto integer = dyn_cast_or_null<IntegerAttr>(attr))
-    return integer.getValue();
-  return std::nullopt;
-}
-
-static MemLoc getMemLoc(velkir::TensorType tensor) {
-  return tensor.getPointer().getMemloc();
-}
-
-static Type getElementType(velkir::TensorType tensor) {
-  return tensor.getPointer().getDtype();
-}
-
-/// The footprint in bytes of `tensor`'s physical layout; none when it is not
-/// fully static.
-static std::optional<int64_t> getFootprintBytes(velkir::TensorType tensor) {
-  if (std::optional<StaticFootprint> footprint =
-          computeStaticTensorFootprint(tensor))
-    return footprint->bytes;
-  return std::nullopt;
-}
-
-//===----------------------------------------------------------------------===//
-// make_memref
-//===----------------------------------------------------------------------===//
-
-// The rules for dtype-changing pointer pairs (a pointer taken from a tensor
-// of another element type) come with the address-provenance analysis; until
-// then the pointer operand is not traced and no pair is seen.
-LogicalResult MakeMemRefOp::verify() {
-  auto result = cast<velkir::TensorType>(getResult().getType());
-  PointerType expected = result.getPointer();
-  auto pointer = cast<PointerType>(getPointer().getType());
-  if (pointer.getMemloc() != expected.getMemloc() ||
-      pointer.getDtype() != expected.getDtype())
-    return emitOpError(
-        "pointer operand type must match the result Tensor pointer type");
-  if (getLayout().getType() != result.getLogicalLayout())
-    return emitOpError(
-        "layout operand type must match the result Tensor logical layout");
-
-  IntegerAttr sizeAttr = getStorageSizeBytesAttr();
-  if (!sizeAttr)
-    return success();
-  // Read signed: a negative size is not a huge capacity.
-  int64_t capacity = sizeAttr.getValue().getSExtValue();
-  if (capacity < 1)
-    return emitOpError("storage_size_bytes must be positive");
-  std::optional<int64_t> required = getFootprintBytes(result);
-  if (required && *required > capacity)
-    return emitOpError("Tensor view requires ")
-           << *required << " bytes, exceeding root storage capacity "
-           << capacity << " bytes";
-  return success();
-}
-
-//===----------------------------------------------------------------------===//
-// make_pointer
-//===----------------------------------------------------------------------===//
-
-LogicalResult MakePointerOp::verify() {
-  if ((*this)->hasAttr("absolute_root"))
-    return emitOpError("legacy 'absolute_root' attribute is no longer "
-                       "supported; all make_pointer addresses are absolute "
-                       "addresses");
-  if (cast<PointerType>(getResult().getType()).getMemloc() == MemLoc::gm)
-    return success();
-  if (!getConstantIntValue(getAddress()))
-    return emitOpError("non-GM addresses must be compile-time integer "
-                       "constants; runtime non-GM address binding is not "
-                       "supported by the backend");
-  return success();
-}
-
-//===----------------------------------------------------------------------===//
-// make_buf, extract_buf_id
-//===----------------------------------------------------------------------===//
-
-LogicalResult MakeBufOp::verify() {
-  if (getMemLoc(cast<velkir::TensorType>(getSource().getType())) == MemLoc::gm)
-    return emitOpError("make_buf operates only on on-chip memrefs (UB / L1 / "
-                       "L0A / L0B / L0C); GM memrefs do not need a hardware "
-                       "buffer ID");
-  return success();
-}
-
-LogicalResult MakeBufOp::inferReturnTypes(
-    MLIRContext *, std::optional<Location>, ValueRange operands, DictionaryAttr,
-    OpaqueProperties, RegionRange, SmallVectorImpl<Type> &inferred) {
-  if (operands.empty() || !operands[0])
-    return failure();
-  auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
-  if (!tensor || getMemLoc(tensor) == MemLoc::gm)
-    return failure();
-  inferred.push_back(tensor);
-  return success();
-}
-
-LogicalResult ExtractBufIdOp::verify() {
-  if (getMemLoc(cast<velkir::TensorType>(getSource().getType())) == MemLoc::gm)
-    return emitOpError(
-        "extract_buf_id requires an on-chip memref; GM memrefs have no buf_id");
-  return success();
-}
-
-//===----------------------------------------------------------------------===//
-// extract_pointer
-//===----------------------------------------------------------------------===//
-
-LogicalResult ExtractPointerOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location>, ValueRange operands,
-    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
-  if (operands.empty() || !operands[0])
-    return failure();
-  auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
-  if (!tensor)
-    return failure();
-  Type dtype = getElementType(tensor);
-  TypeAttr requested =
-      attributes ? dyn_cast_or_null<TypeAttr>(attributes.get("dtype"))
-                 : TypeAttr();
-  if (!requested)
-    if (auto *props = properties.as<Properties *>())
-      requested = props->dtype;
-  if (requested)
-    dtype = requested.getValue();
-  inferred.push_back(PointerType::get(context, getMemLoc(tensor), dtype));
-  return success();
-}
 
 //===----------------------------------------------------------------------===//
 // onchip_alloc
@@ -195,7 +44,7 @@ LogicalResult OnChipAllocOp::verify() {
   if ((*this)->getNumResults() == 0)
     return emitOpError("must produce at least one tensor slot");
   auto slot = cast<velkir::TensorType>((*this)->getResult(0).getType());
-  if (!isOnChipSlotMemLoc(getMemLoc(slot)))
+  if (!isOnChipSlotMemLoc(slot.getPointer().getMemloc()))
     return emitOpError("supports only on-chip memory spaces");
   if (getLayout().getType() != slot.getLogicalLayout())
     return emitOpError(
@@ -211,15 +60,16 @@ LogicalResult OnChipAllocOp::verify() {
       return emitOpError(
           "storage_type must match the slot pointer and layout map kind");
   }
-  std::optional<int64_t> capacity = getFootprintBytes(backing);
+  std::optional<StaticFootprint> capacity =
+      computeStaticTensorFootprint(backing);
   if (!capacity)
     return emitOpError("requires a positive fully static physical layout "
                        "with a valid stride");
-  std::optional<int64_t> required = getFootprintBytes(slot);
-  if (required && *required > *capacity)
+  std::optional<StaticFootprint> required = computeStaticTensorFootprint(slot);
+  if (required && required->bytes > capacity->bytes)
     return emitOpError("slot Tensor requires ")
-           << *required << " bytes, exceeding backing storage capacity "
-           << *capacity << " bytes";
+           << required->bytes << " bytes, exceeding backing storage capacity "
+           << capacity->bytes << " bytes";
   for (Type type : (*this)->getResultTypes())
     if (type != slot)
       return emitOpError(
@@ -236,17 +86,17 @@ LogicalResult OnChipAllocOp::verify() {
 
 LogicalResult MemRefLoadOp::verify() {
   velkir::TensorType tensor = getUnderlyingTensorType(getMemref().getType());
-  if (getMemLoc(tensor) == MemLoc::ssbuf)
+  if (tensor.getPointer().getMemloc() == MemLoc::ssbuf)
     return emitOpError(
         "does not support SSBUF; use a core-specific SSBUF load op");
-  Type element = getElementType(tensor);
+  Type element = tensor.getPointer().getDtype();
   if (getResult().getType() != element)
     return emitOpError("result type ")
            << getResult().getType() << " does not match Tensor element type "
            << element;
-  return verifyCoordAgainstLogicalShape(
-      *this, tensor.getLogicalLayout().getShape(),
-      cast<CoordType>(getCoord().getType()));
+  return verifyCoordAgainstLogicalShape(*this,
+                                        tensor.getLogicalLayout().getShape(),
+                                        cast<CoordType>(getCoord().getType()));
 }
 
 // A channel of tensors is looked through here, although the operand
@@ -260,7 +110,7 @@ LogicalResult MemRefLoadOp::inferReturnTypes(
   velkir::TensorType tensor = getUnderlyingTensorType(operands[0].getType());
   if (!tensor)
     return failure();
-  inferred.push_back(getElementType(tensor));
+  inferred.push_back(tensor.getPointer().getDtype());
   return success();
 }
 
@@ -300,21 +150,21 @@ static bool isInsideSimtVf(Operation *op) {
 
 LogicalResult MemRefStoreOp::verify() {
   velkir::TensorType tensor = getUnderlyingTensorType(getMemref().getType());
-  MemLoc memloc = getMemLoc(tensor);
-  bool accepted = memloc == MemLoc::gm ||
-                  (memloc == MemLoc::ub && isInsideSimtVf(*this));
+  MemLoc memloc = tensor.getPointer().getMemloc();
+  bool accepted =
+      memloc == MemLoc::gm || (memloc == MemLoc::ub && isInsideSimtVf(*this));
   if (!accepted)
     return emitOpError(
                "supports only GM memrefs or UB memrefs inside SIMT VF, got ")
            << stringifyMemLoc(memloc);
-  Type element = getElementType(tensor);
+  Type element = tensor.getPointer().getDtype();
   if (getValue().getType() != element)
     return emitOpError("value type ")
            << getValue().getType() << " does not match memref element type "
            << element;
-  return verifyCoordAgainstLogicalShape(
-      *this, tensor.getLogicalLayout().getShape(),
-      cast<CoordType>(getCoord().getType()));
+  return verifyCoordAgainstLogicalShape(*this,
+                                        tensor.getLogicalLayout().getShape(),
+                                        cast<CoordType>(getCoord().getType()));
 }
 
 //===----------------------------------------------------------------------===//
@@ -351,9 +201,11 @@ LogicalResult AllocArrayOp::verify() {
                      "or DenseElementsAttr");
 }
 
-LogicalResult ArrayLoadOp::inferReturnTypes(
-    MLIRContext *, std::optional<Location>, ValueRange operands, DictionaryAttr,
-    OpaqueProperties, RegionRange, SmallVectorImpl<Type> &inferred) {
+LogicalResult ArrayLoadOp::inferReturnTypes(MLIRContext *,
+                                            std::optional<Location>,
+                                            ValueRange operands, DictionaryAttr,
+                                            OpaqueProperties, RegionRange,
+                                            SmallVectorImpl<Type> &inferred) {
   if (operands.empty() || !operands[0])
     return failure();
   auto array = dyn_cast<ArrayType>(operands[0].getType());
@@ -411,9 +263,9 @@ LogicalResult DataStructGetOp::inferReturnTypes(
   auto schema = dyn_cast<DataStructType>(operands[0].getType());
   if (!schema)
     return failure();
-  StringAttr field =
-      attributes ? dyn_cast_or_null<StringAttr>(attributes.get("field"))
-                 : StringAttr();
+  StringAttr field = attributes
+                         ? dyn_cast_or_null<StringAttr>(attributes.get("field"))
+                         : StringAttr();
   if (!field)
     if (auto *props = properties.as<Properties *>())
       field = props->field;
@@ -465,8 +317,7 @@ static LogicalResult verifyDataStructRefFieldAccess(Operation *op,
                << position << " is outside [0, " << field->arrayLength << ")";
     }
   } else if (index) {
-    return op->emitOpError(
-        "scalar field access must not carry an array index");
+    return op->emitOpError("scalar field access must not carry an array index");
   }
   if (field->type != expected)
     return op->emitOpError("resolved field has type ")
@@ -488,9 +339,8 @@ LogicalResult DataStructRefStoreOp::verify() {
 
 // Unlike the other inferences, a path that does not resolve is reported.
 LogicalResult DataStructRefLoadOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location> location,
-    ValueRange operands, DictionaryAttr attributes,
-    OpaqueProperties properties, RegionRange,
+    MLIRContext *context, std::optional<Location> location, ValueRange operands,
+    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
     SmallVectorImpl<Type> &inferred) {
   if (operands.empty() || !operands[0])
     return failure();
