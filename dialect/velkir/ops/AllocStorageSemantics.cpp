@@ -84,6 +84,15 @@ LogicalResult OnChipAllocOp::verify() {
 // memref_load, memref_store
 //===----------------------------------------------------------------------===//
 
+/// The coordinate of a tensor element access against the tensor's logical
+/// shape.
+static LogicalResult
+verifyElementCoord(Operation *op, velkir::TensorType tensor, Value coord) {
+  return verifyCoordAgainstLogicalShape(op,
+                                        tensor.getLogicalLayout().getShape(),
+                                        cast<CoordType>(coord.getType()));
+}
+
 LogicalResult MemRefLoadOp::verify() {
   velkir::TensorType tensor = getUnderlyingTensorType(getMemref().getType());
   if (tensor.getPointer().getMemloc() == MemLoc::ssbuf)
@@ -94,9 +103,7 @@ LogicalResult MemRefLoadOp::verify() {
     return emitOpError("result type ")
            << getResult().getType() << " does not match Tensor element type "
            << element;
-  return verifyCoordAgainstLogicalShape(*this,
-                                        tensor.getLogicalLayout().getShape(),
-                                        cast<CoordType>(getCoord().getType()));
+  return verifyElementCoord(*this, tensor, getCoord());
 }
 
 // A channel of tensors is looked through here, although the operand
@@ -104,8 +111,7 @@ LogicalResult MemRefLoadOp::verify() {
 LogicalResult MemRefLoadOp::inferReturnTypes(
     MLIRContext *, std::optional<Location>, ValueRange operands, DictionaryAttr,
     OpaqueProperties, RegionRange, SmallVectorImpl<Type> &inferred) {
-  if (operands.size() < 2 || !operands[0] || !operands[1] ||
-      !isa<CoordType>(operands[1].getType()))
+  if (!getOperandOfType<CoordType>(operands, 1) || !operands[0])
     return failure();
   velkir::TensorType tensor = getUnderlyingTensorType(operands[0].getType());
   if (!tensor)
@@ -162,9 +168,7 @@ LogicalResult MemRefStoreOp::verify() {
     return emitOpError("value type ")
            << getValue().getType() << " does not match memref element type "
            << element;
-  return verifyCoordAgainstLogicalShape(*this,
-                                        tensor.getLogicalLayout().getShape(),
-                                        cast<CoordType>(getCoord().getType()));
+  return verifyElementCoord(*this, tensor, getCoord());
 }
 
 //===----------------------------------------------------------------------===//
@@ -206,9 +210,7 @@ LogicalResult ArrayLoadOp::inferReturnTypes(MLIRContext *,
                                             ValueRange operands, DictionaryAttr,
                                             OpaqueProperties, RegionRange,
                                             SmallVectorImpl<Type> &inferred) {
-  if (operands.empty() || !operands[0])
-    return failure();
-  auto array = dyn_cast<ArrayType>(operands[0].getType());
+  auto array = getOperandOfType<ArrayType>(operands);
   if (!array)
     return failure();
   inferred.push_back(array.getElementType());
@@ -258,17 +260,11 @@ LogicalResult DataStructGetOp::inferReturnTypes(
     MLIRContext *, std::optional<Location>, ValueRange operands,
     DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
     SmallVectorImpl<Type> &inferred) {
-  if (operands.empty() || !operands[0])
-    return failure();
-  auto schema = dyn_cast<DataStructType>(operands[0].getType());
+  auto schema = getOperandOfType<DataStructType>(operands);
   if (!schema)
     return failure();
-  StringAttr field = attributes
-                         ? dyn_cast_or_null<StringAttr>(attributes.get("field"))
-                         : StringAttr();
-  if (!field)
-    if (auto *props = properties.as<Properties *>())
-      field = props->field;
+  StringAttr field =
+      getInferenceAttr(attributes, properties, "field", &Properties::field);
   if (!field)
     return failure();
   Type fieldType = lookupFieldType(schema, field.getValue());
@@ -342,17 +338,11 @@ LogicalResult DataStructRefLoadOp::inferReturnTypes(
     MLIRContext *context, std::optional<Location> location, ValueRange operands,
     DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
     SmallVectorImpl<Type> &inferred) {
-  if (operands.empty() || !operands[0])
-    return failure();
-  auto ref = dyn_cast<DataStructRefType>(operands[0].getType());
+  auto ref = getOperandOfType<DataStructRefType>(operands);
   if (!ref)
     return failure();
-  ArrayAttr fieldPath =
-      attributes ? dyn_cast_or_null<ArrayAttr>(attributes.get("field_path"))
-                 : ArrayAttr();
-  if (!fieldPath)
-    if (auto *props = properties.as<Properties *>())
-      fieldPath = props->field_path;
+  ArrayAttr fieldPath = getInferenceAttr(attributes, properties, "field_path",
+                                         &Properties::field_path);
   if (!fieldPath)
     return failure();
   Location loc = location ? *location : UnknownLoc::get(context);

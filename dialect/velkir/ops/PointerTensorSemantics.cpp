@@ -88,9 +88,7 @@ LogicalResult MakeBufOp::inferReturnTypes(MLIRContext *,
                                           ValueRange operands, DictionaryAttr,
                                           OpaqueProperties, RegionRange,
                                           SmallVectorImpl<Type> &inferred) {
-  if (operands.empty() || !operands[0])
-    return failure();
-  auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
+  auto tensor = getOperandOfType<velkir::TensorType>(operands);
   if (!tensor || tensor.getPointer().getMemloc() == MemLoc::gm)
     return failure();
   inferred.push_back(tensor);
@@ -112,19 +110,12 @@ LogicalResult ExtractPointerOp::inferReturnTypes(
     MLIRContext *context, std::optional<Location>, ValueRange operands,
     DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
     SmallVectorImpl<Type> &inferred) {
-  if (operands.empty() || !operands[0])
-    return failure();
-  auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
+  auto tensor = getOperandOfType<velkir::TensorType>(operands);
   if (!tensor)
     return failure();
   Type dtype = tensor.getPointer().getDtype();
-  TypeAttr requested = attributes
-                           ? dyn_cast_or_null<TypeAttr>(attributes.get("dtype"))
-                           : TypeAttr();
-  if (!requested)
-    if (auto *props = properties.as<Properties *>())
-      requested = props->dtype;
-  if (requested)
+  if (TypeAttr requested =
+          getInferenceAttr(attributes, properties, "dtype", &Properties::dtype))
     dtype = requested.getValue();
   inferred.push_back(
       PointerType::get(context, tensor.getPointer().getMemloc(), dtype));
