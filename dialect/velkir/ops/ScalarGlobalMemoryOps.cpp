@@ -41,21 +41,28 @@ static bool isIntegerOfWidth(Type type, ArrayRef<unsigned> widths) {
   return integer && llvm::is_contained(widths, integer.getWidth());
 }
 
-/// add, sub, exch, max, min, cas: f32 or a 32- or 64-bit integer of any
-/// signedness.
+// The element types of the atomics, in three sets, each with the text that
+// names it in diagnostics (which names only the signless and unsigned forms,
+// although every signedness passes the first two sets).
+
+/// add, sub, exch, max, min, cas: f32 or a 32- or 64-bit integer.
 static bool isAtomicArithmeticElementType(Type type) {
   return type.isF32() || isIntegerOfWidth(type, {32, 64});
 }
+static constexpr StringLiteral kAtomicArithmeticTypes =
+    "i32, ui32, f32, i64, or ui64";
 
-/// and, or, xor: a 32- or 64-bit integer of any signedness.
+/// and, or, xor: a 32- or 64-bit integer.
 static bool isAtomicBitwiseElementType(Type type) {
   return isIntegerOfWidth(type, {32, 64});
 }
+static constexpr StringLiteral kAtomicBitwiseTypes = "i32, ui32, i64, or ui64";
 
 /// inc, dec: an unsigned 32- or 64-bit integer.
 static bool isAtomicCounterElementType(Type type) {
   return type.isUnsignedInteger() && isIntegerOfWidth(type, {32, 64});
 }
+static constexpr StringLiteral kAtomicCounterTypes = "ui32 or ui64";
 
 static LogicalResult verifyGMPointer(Operation *op, PointerType pointer) {
   if (pointer.getMemloc() != MemLoc::gm)
@@ -82,14 +89,18 @@ static LogicalResult verifyScalarGMAtomic(Operation *op, PointerType pointer,
   return success();
 }
 
-/// Device loads and stores: a GM pointer to an 8- to 64-bit integer.
-static LogicalResult verifyDeviceAccessPointer(Operation *op,
-                                               PointerType pointer) {
+/// Device loads and stores: a GM pointer to an 8- to 64-bit integer, and the
+/// loaded or stored value (`role`) of that type.
+static LogicalResult verifyDeviceAccess(Operation *op, PointerType pointer,
+                                        Type accessed, StringRef role) {
   if (failed(verifyGMPointer(op, pointer)))
     return failure();
   if (!isIntegerOfWidth(pointer.getDtype(), {8, 16, 32, 64}))
     return op->emitOpError()
            << "requires i/u8, i/u16, i/u32, or i/u64 GM element type";
+  if (accessed != pointer.getDtype())
+    return op->emitOpError()
+           << role << " type must match pointer element type";
   return success();
 }
 
@@ -149,21 +160,13 @@ LogicalResult ScalarLoadDevOp::inferReturnTypes(
 }
 
 LogicalResult ScalarLoadDevOp::verify() {
-  PointerType pointer = getPointer().getType();
-  if (failed(verifyDeviceAccessPointer(*this, pointer)))
-    return failure();
-  if (getResult().getType() != pointer.getDtype())
-    return emitOpError() << "result type must match pointer element type";
-  return success();
+  return verifyDeviceAccess(*this, getPointer().getType(),
+                            getResult().getType(), "result");
 }
 
 LogicalResult ScalarStoreDevOp::verify() {
-  PointerType pointer = getPointer().getType();
-  if (failed(verifyDeviceAccessPointer(*this, pointer)))
-    return failure();
-  if (getValue().getType() != pointer.getDtype())
-    return emitOpError() << "value type must match pointer element type";
-  return success();
+  return verifyDeviceAccess(*this, getPointer().getType(),
+                            getValue().getType(), "value");
 }
 
 //===----------------------------------------------------------------------===//
@@ -174,7 +177,7 @@ LogicalResult ScalarAtomicCasOp::verify() {
   PointerType pointer = getPointer().getType();
   if (failed(verifyScalarGMAtomic(*this, pointer, getValue(), getResult(),
                                   isAtomicArithmeticElementType,
-                                  "i32, ui32, f32, i64, or ui64")))
+                                  kAtomicArithmeticTypes)))
     return failure();
   if (getCompare().getType() != pointer.getDtype())
     return emitOpError() << "compare, value, and result types must match "

@@ -71,8 +71,9 @@ def Velkir_ScalarStoreDevOp
 //===----------------------------------------------------------------------===//
 
 // An atomic read-modify-write of the pointed-to element; the result is the
-// element's type. The element types an atomic accepts are one of three sets
-// (`isAtomic<set>ElementType`), named by `allowed` in its diagnostic.
+// element's type. The element types an atomic accepts are one of three sets:
+// `set` names the predicate (`isAtomic<set>ElementType`) and the text naming
+// the set in the diagnostic (`kAtomic<set>Types`).
 class Velkir_ScalarAtomicBaseOp<string mnemonic>
     : Velkir_Op<mnemonic,
                 [MemoryEffects<[MemRead, MemWrite]>,
@@ -91,7 +92,7 @@ class Velkir_ScalarAtomicBaseOp<string mnemonic>
   let extraClassDefinition = inferDefinition;
 }
 
-class Velkir_ScalarAtomicOp<string kind, string set, string allowed>
+class Velkir_ScalarAtomicOp<string kind, string set>
     : Velkir_ScalarAtomicBaseOp<"scalar_atomic_" # kind> {
   let summary = "atomic " # kind # " on one element of global memory";
   let arguments = (ins Velkir_Pointer:$pointer, AnyType:$value);
@@ -103,18 +104,17 @@ class Velkir_ScalarAtomicOp<string kind, string set, string allowed>
     ::llvm::LogicalResult $cppClass::verify() {
       return verifyScalarGMAtomic(*this, getPointer().getType(), getValue(),
                                   getResult(), isAtomic}] # set #
-                                  [{ElementType, "}] # allowed # [{");
+                                  [{ElementType, kAtomic}] # set # [{Types);
     }
   }];
 }
 
 class Velkir_ArithmeticAtomicOp<string kind>
-    : Velkir_ScalarAtomicOp<kind, "Arithmetic",
-                            "i32, ui32, f32, i64, or ui64">;
+    : Velkir_ScalarAtomicOp<kind, "Arithmetic">;
 class Velkir_BitwiseAtomicOp<string kind>
-    : Velkir_ScalarAtomicOp<kind, "Bitwise", "i32, ui32, i64, or ui64">;
+    : Velkir_ScalarAtomicOp<kind, "Bitwise">;
 class Velkir_CounterAtomicOp<string kind>
-    : Velkir_ScalarAtomicOp<kind, "Counter", "ui32 or ui64">;
+    : Velkir_ScalarAtomicOp<kind, "Counter">;
 
 def Velkir_ScalarAtomicAddOp : Velkir_ArithmeticAtomicOp<"add">;
 def Velkir_ScalarAtomicExchOp : Velkir_ArithmeticAtomicOp<"exch">;
