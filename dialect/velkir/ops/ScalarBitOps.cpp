@@ -12,19 +12,11 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-static bool isUnsignedInteger64(Type type) {
-  return type.isUnsignedInteger(64);
-}
-
-static bool isSignlessInteger64(Type type) {
-  return type.isSignlessInteger(64);
-}
-
 /// clz, ffs, ffz, popc, zero_bits_cnt: ui64 -> i64.
 static LogicalResult verifyBitCountTypes(Operation *op) {
   Type input = op->getOperand(0).getType();
   Type result = op->getResult(0).getType();
-  if (!isUnsignedInteger64(input) || !isSignlessInteger64(result))
+  if (!input.isUnsignedInteger(64) || !result.isSignlessInteger(64))
     return op->emitOpError() << "requires ui64 input and i64 result, got "
                              << input << " -> " << result;
   return success();
@@ -35,8 +27,8 @@ static LogicalResult verifyNthBitTypes(Operation *op) {
   Type bits = op->getOperand(0).getType();
   Type idx = op->getOperand(1).getType();
   Type result = op->getResult(0).getType();
-  if (!isUnsignedInteger64(bits) || !isSignlessInteger64(idx) ||
-      !isUnsignedInteger64(result))
+  if (!bits.isUnsignedInteger(64) || !idx.isSignlessInteger(64) ||
+      !result.isUnsignedInteger(64))
     return op->emitOpError() << "requires (ui64 bits, i64 idx) -> ui64, got "
                              << bits << ", " << idx << " -> " << result;
   return success();
@@ -48,7 +40,7 @@ static LogicalResult verifyNthBitTypes(Operation *op) {
 LogicalResult ScalarSflbitsOp::verify() {
   Type input = getInput().getType();
   Type result = getResult().getType();
-  if (!isSignlessInteger64(input) || !isSignlessInteger64(result))
+  if (!input.isSignlessInteger(64) || !result.isSignlessInteger(64))
     return emitOpError() << "requires i64 input and i64 result, got " << input
                          << " -> " << result;
   return success();

@@ -77,7 +77,7 @@ func.func @float2int32_rz(%f: f32) {
 }
 
 //===----------------------------------------------------------------------===//
-// Type rules. Each row is one case:
+// Type rules of the hand-written verifiers, one split per case:
 //===----------------------------------------------------------------------===//
 //   clz_si64                  si64 -> i64
 //   clz_i32                   i32 -> i64
@@ -208,6 +208,7 @@ func.func @float2int32_ui32_result(%a: f32) {
 // -----
 
 func.func @float2int32_f16_rz(%a: f16) {
+  // The type rule runs before the rounding rule.
   // expected-error @+1 {{'velkir.scalar_float2int32' op requires f32 input and i32 result, got 'f16' -> 'i32'}}
   %0 = velkir.scalar_float2int32 %a, rz : f16 -> i32
   return
