@@ -54,7 +54,8 @@ def OrvSimt_PowOp : OrvSimt_FloatBinaryOp<"pow">;
 
 // Math function named by `function`, of any operand and result types. The
 // custom forms write `function` as a quoted string after the operands:
-// `%r = orvsimt.math_binary %x, %y, "<function>" : f32, f32 -> f32`.
+// `%r = orvsimt.math_binary %x, %y, "<function>" : f32, f32 -> f32`
+// (custom<FunctionName>, MathOps.cpp).
 class OrvSimt_GenericMathOp<string mnemonic, dag operands>
     : OrvSimt_Op<mnemonic, [Pure]> {
   let summary = "math function named by `function`";
@@ -65,12 +66,12 @@ class OrvSimt_GenericMathOp<string mnemonic, dag operands>
 def OrvSimt_MathUnaryOp
     : OrvSimt_GenericMathOp<"math_unary", (ins AnyType:$a)> {
   let assemblyFormat =
-      "$a `,` $function attr-dict `:` type($a) `->` type($result)";
+      "$a `,` custom<FunctionName>($function) attr-dict `:` type($a) `->` type($result)";
 }
 def OrvSimt_MathBinaryOp
     : OrvSimt_GenericMathOp<"math_binary", (ins AnyType:$a, AnyType:$b)> {
   let assemblyFormat = [{
-    $a `,` $b `,` $function attr-dict `:` type($a) `,` type($b) `->`
+    $a `,` $b `,` custom<FunctionName>($function) attr-dict `:` type($a) `,` type($b) `->`
     type($result)
   }];
 }
@@ -78,7 +79,7 @@ def OrvSimt_MathTernaryOp
     : OrvSimt_GenericMathOp<"math_ternary",
                             (ins AnyType:$a, AnyType:$b, AnyType:$c)> {
   let assemblyFormat = [{
-    $a `,` $b `,` $c `,` $function attr-dict `:` type($a) `,` type($b) `,`
+    $a `,` $b `,` $c `,` custom<FunctionName>($function) attr-dict `:` type($a) `,` type($b) `,`
     type($c) `->` type($result)
   }];
 }
