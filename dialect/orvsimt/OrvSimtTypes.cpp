@@ -9,7 +9,7 @@
 
 #include "dialect/orvsimt/OrvSimtTypes.h"
 
-#include "dialect/velkir/TypeParamParse.h"
+#include "dialect/velkir/SimtVectorSupport.h"
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/IR/Builders.h"
@@ -43,27 +43,16 @@ SimtVectorType::verifyParams(function_ref<InFlightDiagnostic()> emitError,
 SimtVectorType
 SimtVectorType::getChecked(function_ref<InFlightDiagnostic()> emitError,
                            MLIRContext *context, StringRef name) {
-  if (failed(verifyParams(emitError, name)))
-    return {};
-  return get(context, name);
+  return velkir::getCheckedSimtVector<SimtVectorType>(emitError, context,
+                                                      name);
 }
 
 Type SimtVectorType::parse(AsmParser &parser) {
-  SMLoc loc = parser.getCurrentLocation();
-  if (parser.parseLess())
-    return {};
-  FailureOr<std::string> name = velkir::parseTypeParameter<std::string>(
-      parser, "SimtVectorType", "name", "::llvm::StringRef");
-  if (failed(name) || parser.parseGreater())
-    return {};
-  return parser.getChecked<SimtVectorType>(loc, parser.getContext(),
-                                           StringRef(*name));
+  return velkir::parseSimtVector<SimtVectorType>(parser);
 }
 
 void SimtVectorType::print(AsmPrinter &printer) const {
-  printer << '<';
-  printer.printString(getName());
-  printer << '>';
+  velkir::printSimtVector(printer, getName());
 }
 
 bool SimtVectorType::isHalfVector() const {
@@ -104,8 +93,7 @@ static std::optional<unsigned> getSimtVectorAbiBitWidth(StringRef name) {
                           .Default(0);
   if (baseBits == 0)
     return std::nullopt;
-  // The product wraps in 32-bit unsigned arithmetic, as the target's ABI
-  // description computes it.
+  // The product is taken in 32-bit unsigned arithmetic.
   return static_cast<unsigned>(static_cast<uint32_t>(lanes) * baseBits);
 }
 
