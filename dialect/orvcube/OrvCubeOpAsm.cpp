@@ -11,8 +11,8 @@
 #include "dialect/orvcube/OrvCubeOps.h"
 
 #include "llvm/ADT/STLExtras.h"
-#include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringExtras.h"
 
 using namespace mlir;
 using namespace mlir::orvcube;
@@ -25,11 +25,9 @@ namespace {
 /// What the keyword forms need of one enumeration: the attribute name its
 /// messages use, and the keyword conversions. All three enumerations number
 /// their values 0 to max without gaps.
-template <typename AttrT>
-struct EnumKeywords;
+template <typename AttrT> struct EnumKeywords;
 
-template <>
-struct EnumKeywords<orvenum::PipeAttr> {
+template <> struct EnumKeywords<orvenum::PipeAttr> {
   using Enum = orvenum::Pipe;
   static constexpr StringLiteral name = "pipe";
   static uint32_t max() { return orvenum::getMaxEnumValForPipe(); }
@@ -39,8 +37,7 @@ struct EnumKeywords<orvenum::PipeAttr> {
   }
 };
 
-template <>
-struct EnumKeywords<orvenum::ZF32RoundModeAttr> {
+template <> struct EnumKeywords<orvenum::ZF32RoundModeAttr> {
   using Enum = orvenum::ZF32RoundMode;
   static constexpr StringLiteral name = "mode";
   static uint32_t max() { return orvenum::getMaxEnumValForZF32RoundMode(); }
@@ -52,8 +49,7 @@ struct EnumKeywords<orvenum::ZF32RoundModeAttr> {
   }
 };
 
-template <>
-struct EnumKeywords<orvenum::MmadDirectionAttr> {
+template <> struct EnumKeywords<orvenum::MmadDirectionAttr> {
   using Enum = orvenum::MmadDirection;
   static constexpr StringLiteral name = "direction";
   static uint32_t max() { return orvenum::getMaxEnumValForMmadDirection(); }
@@ -199,8 +195,7 @@ void mlir::orvcube::printMmadScale(OpAsmPrinter &printer, Operation *,
 
 ParseResult mlir::orvcube::parseMmadBias(
     OpAsmParser &parser, std::optional<OpAsmParser::UnresolvedOperand> &bias,
-    std::optional<OpAsmParser::UnresolvedOperand> &biasOffset,
-    Type &biasType) {
+    std::optional<OpAsmParser::UnresolvedOperand> &biasOffset, Type &biasType) {
   if (failed(parser.parseOptionalKeyword("bias")))
     return success();
   if (parser.parseLParen() || parseOptionalOperandInto(parser, bias) ||

@@ -49,11 +49,9 @@ void printMmadScale(OpAsmPrinter &printer, Operation *op, Value scaleA,
 /// The optional `bias(%bias[%bias_offset] : type)` clause of `orvcube.mmad`;
 /// the operands and the type inside are optional. Printed whenever the bias
 /// or its offset is present.
-ParseResult
-parseMmadBias(OpAsmParser &parser,
-              std::optional<OpAsmParser::UnresolvedOperand> &bias,
-              std::optional<OpAsmParser::UnresolvedOperand> &biasOffset,
-              Type &biasType);
+ParseResult parseMmadBias(
+    OpAsmParser &parser, std::optional<OpAsmParser::UnresolvedOperand> &bias,
+    std::optional<OpAsmParser::UnresolvedOperand> &biasOffset, Type &biasType);
 void printMmadBias(OpAsmPrinter &printer, Operation *op, Value bias,
                    Value biasOffset, Type biasType);
 
@@ -63,8 +61,8 @@ void printMmadBias(OpAsmPrinter &printer, Operation *op, Value bias,
 /// is.
 ParseResult parseMmadScaleTypes(OpAsmParser &parser, Type &scaleAType,
                                 Type &scaleBType);
-void printMmadScaleTypes(OpAsmPrinter &printer, Operation *op,
-                         Type scaleAType, Type scaleBType);
+void printMmadScaleTypes(OpAsmPrinter &printer, Operation *op, Type scaleAType,
+                         Type scaleBType);
 
 } // namespace orvcube
 } // namespace mlir

@@ -66,9 +66,8 @@ static LogicalResult verifyConstantFieldRange(Operation *op, Value field,
   std::optional<int64_t> value = getConstantField(field);
   if (!value || (*value >= lower && *value <= upper))
     return success();
-  return op->emitOpError() << name << " must be in [" << lower << ", "
-                           << upper << "] for " << builtin << ", got "
-                           << *value;
+  return op->emitOpError() << name << " must be in [" << lower << ", " << upper
+                           << "] for " << builtin << ", got " << *value;
 }
 
 /// A field that must be a compile-time constant in [lower, upper].
@@ -77,8 +76,8 @@ static LogicalResult verifyConstantFieldRequired(Operation *op, Value field,
                                                  int64_t upper,
                                                  StringRef builtin) {
   if (!getConstantField(field))
-    return op->emitOpError() << name << " must be a compile-time constant for "
-                             << builtin;
+    return op->emitOpError()
+           << name << " must be a compile-time constant for " << builtin;
   return verifyConstantFieldRange(op, field, name, lower, upper, builtin);
 }
 
@@ -139,8 +138,8 @@ LogicalResult CopyL12BTOp::verify() {
     return emitOpError(
         "supports float16/bfloat16/float32 -> float32 or int32 -> int32");
 
-  if (failed(verifyConstantFieldRequired(*this, getNBurst(), "n_burst", 1,
-                                         4095, builtin)) ||
+  if (failed(verifyConstantFieldRequired(*this, getNBurst(), "n_burst", 1, 4095,
+                                         builtin)) ||
       failed(verifyConstantFieldRange(*this, getLenBurst(), "len_burst", 1,
                                       65535, builtin)) ||
       failed(verifyConstantFieldRequired(*this, getSrcGap(), "src_gap", 0,
@@ -194,8 +193,8 @@ LogicalResult CopyL12FBSizeOp::verify() {
 }
 
 LogicalResult CopyL12UBOp::verify() {
-  if (failed(verifyPlacement(*this, getDst(), "UB", space::kUB, getSrc(),
-                             "L1", space::kL1)))
+  if (failed(verifyPlacement(*this, getDst(), "UB", space::kUB, getSrc(), "L1",
+                             space::kL1)))
     return failure();
   return verifyFieldRanges(*this,
                            {{getSubBlockid(), "sub_blockid", 0, 1},

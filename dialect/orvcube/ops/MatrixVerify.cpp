@@ -23,9 +23,8 @@ LogicalResult MmadOp::verify() {
   if (getMxMode() != hasScales)
     return emitOpError("mx_mode and scale_a/scale_b must agree (mx_mode=true "
                        "iff scales present)");
-  if (!hasScales &&
-      isa<velkir::Fp4x2E2M1Type>(
-          cast<ShapedType>(getA().getType()).getElementType()))
+  if (!hasScales && isa<velkir::Fp4x2E2M1Type>(
+                        cast<ShapedType>(getA().getType()).getElementType()))
     return emitOpError("fp4 mmad requires mx_mode=true with scale_a/scale_b; "
                        "there is no unscaled fp4 mmad overload");
 

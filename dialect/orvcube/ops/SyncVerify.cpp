@@ -43,7 +43,9 @@ static LogicalResult verifyCubeIntraSyncPipe(Operation *op, Pipe pipe) {
 LogicalResult SyncPipeOp::verify() {
   return verifyCubeCorePipe(*this, getPipe());
 }
-LogicalResult GetBufOp::verify() { return verifyCubeCorePipe(*this, getPipe()); }
+LogicalResult GetBufOp::verify() {
+  return verifyCubeCorePipe(*this, getPipe());
+}
 LogicalResult ReleaseBufOp::verify() {
   return verifyCubeCorePipe(*this, getPipe());
 }
