@@ -108,6 +108,17 @@ static LogicalResult verifyFieldRanges(Operation *op,
   return success();
 }
 
+/// A copy out of L1: the placement rule, then the range rules in order.
+static LogicalResult verifyCopyFromL1(Operation *op, Value dst,
+                                      StringRef dstName, int64_t dstSpace,
+                                      Value src, ArrayRef<FieldRange> ranges,
+                                      StringRef builtin) {
+  if (failed(
+          verifyPlacement(op, dst, dstName, dstSpace, src, "L1", space::kL1)))
+    return failure();
+  return verifyFieldRanges(op, ranges, builtin);
+}
+
 /// A size field that must be positive and a multiple of `alignment` when it
 /// is a constant.
 static bool isBadConstantSize(Value size, int64_t alignment) {
@@ -172,14 +183,12 @@ LogicalResult CopyL12BTSizeOp::verify() {
 }
 
 LogicalResult CopyL12FBOp::verify() {
-  if (failed(verifyFbufDestinationL1Source(*this, getDst(), getSrc())))
-    return failure();
-  return verifyFieldRanges(*this,
-                           {{getNBurst(), "n_burst", 1, 4095},
-                            {getLenBurst(), "len_burst", 1, 65535},
-                            {getSrcGap(), "src_gap", 0, 65535},
-                            {getDstGap(), "dst_gap", 0, 65535}},
-                           "orv_copy_l12fb");
+  return verifyCopyFromL1(*this, getDst(), "FBUF", space::kFBuf, getSrc(),
+                          {{getNBurst(), "n_burst", 1, 4095},
+                           {getLenBurst(), "len_burst", 1, 65535},
+                           {getSrcGap(), "src_gap", 0, 65535},
+                           {getDstGap(), "dst_gap", 0, 65535}},
+                          "orv_copy_l12fb");
 }
 
 LogicalResult CopyL12FBSizeOp::verify() {
@@ -193,30 +202,24 @@ LogicalResult CopyL12FBSizeOp::verify() {
 }
 
 LogicalResult CopyL12UBOp::verify() {
-  if (failed(verifyPlacement(*this, getDst(), "UB", space::kUB, getSrc(), "L1",
-                             space::kL1)))
-    return failure();
-  return verifyFieldRanges(*this,
-                           {{getSubBlockid(), "sub_blockid", 0, 1},
-                            {getNBurst(), "n_burst", 1, 4095},
-                            {getBurstLen(), "burst_len", 1, 65535},
-                            {getSrcGap(), "src_gap", 0, 65535},
-                            {getDstGap(), "dst_gap", 0, 65535}},
-                           "orv_copy_l12ub");
+  return verifyCopyFromL1(*this, getDst(), "UB", space::kUB, getSrc(),
+                          {{getSubBlockid(), "sub_blockid", 0, 1},
+                           {getNBurst(), "n_burst", 1, 4095},
+                           {getBurstLen(), "burst_len", 1, 65535},
+                           {getSrcGap(), "src_gap", 0, 65535},
+                           {getDstGap(), "dst_gap", 0, 65535}},
+                          "orv_copy_l12ub");
 }
 
 LogicalResult CopyL12L0BTransOp::verify() {
-  if (failed(verifyPlacement(*this, getDst(), "L0B", space::kL0B, getSrc(),
-                             "L1", space::kL1)))
-    return failure();
-  return verifyFieldRanges(*this,
-                           {{getIndexId(), "index_id", 0, 65535},
-                            {getRepeat(), "repeat", 0, 255},
-                            {getSrcStride(), "src_stride", 0, 65535},
-                            {getDstGap(), "dst_gap", 0, 65535},
-                            {getDstFracGap(), "dst_frac_gap", 0, 65535},
-                            {getSrcFracGap(), "src_frac_gap", 0, 65535}},
-                           "orv_copy_l12l0b_trans");
+  return verifyCopyFromL1(*this, getDst(), "L0B", space::kL0B, getSrc(),
+                          {{getIndexId(), "index_id", 0, 65535},
+                           {getRepeat(), "repeat", 0, 255},
+                           {getSrcStride(), "src_stride", 0, 65535},
+                           {getDstGap(), "dst_gap", 0, 65535},
+                           {getDstFracGap(), "dst_frac_gap", 0, 65535},
+                           {getSrcFracGap(), "src_frac_gap", 0, 65535}},
+                          "orv_copy_l12l0b_trans");
 }
 
 LogicalResult CopyGM2L1HighDimOp::verify() {
