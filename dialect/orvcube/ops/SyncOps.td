@@ -46,12 +46,6 @@ class OrvCube_IntraSyncOp<string mnemonic, string what>
   let summary = what # " on an intra-block synchronization identifier";
   let arguments = (ins Orv_Pipe:$pipe, I64:$id);
   let assemblyFormat = "custom<PipeKeyword>($pipe) `,` $id attr-dict";
-  let builders = [
-    OpBuilder<(ins "::mlir::orvenum::Pipe":$pipe, "::mlir::Value":$id), [{
-      build($_builder, $_state,
-            ::mlir::orvenum::PipeAttr::get($_builder.getContext(), pipe), id);
-    }]>
-  ];
   let hasVerifier = 1;
 }
 def OrvCube_SyncIntraArriveOp
