@@ -6,8 +6,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/velkir/VelkirResources.h"
 
 #include "mlir/AsmParser/AsmParser.h"
@@ -66,8 +66,7 @@ protected:
   std::vector<std::string> messages;
 };
 
-using Effects =
-    SmallVector<SideEffects::EffectInstance<MemoryEffects::Effect>>;
+using Effects = SmallVector<SideEffects::EffectInstance<MemoryEffects::Effect>>;
 
 Effects getEffects(Operation *op) {
   Effects effects;
@@ -104,8 +103,8 @@ TEST_F(OrvCubeOpsTest, EverySetterWritesTheCubeControlState) {
           loc, orvenum::ZF32RoundModeAttr::get(
                    &ctx, orvenum::ZF32RoundMode::nearest_even)),
       builder.create<SetMmadDirectionOp>(
-          loc, orvenum::MmadDirectionAttr::get(&ctx,
-                                               orvenum::MmadDirection::n)),
+          loc,
+          orvenum::MmadDirectionAttr::get(&ctx, orvenum::MmadDirection::n)),
       builder.create<SetGM2L1Loop1StrideOp>(loc, x, x),
       builder.create<SetGM2L1Loop2StrideOp>(loc, x, x),
       builder.create<SetGM2L1LoopSizeOp>(loc, x, x),
@@ -144,12 +143,12 @@ TEST_F(OrvCubeOpsTest, EverySetterWritesTheCubeControlState) {
   }
 
   // The copies declare no effects (unknown), the scalar buffer one each.
-  Operation *copy = builder.create<CopyL12GMOp>(
-      loc, memref(0), index(), memref(2), index(), y, y, y, y);
+  Operation *copy = builder.create<CopyL12GMOp>(loc, memref(0), index(),
+                                                memref(2), index(), y, y, y, y);
   EXPECT_FALSE(isa<MemoryEffectOpInterface>(copy));
   Value ss = memref(9, builder.getI32Type());
-  auto load = builder.create<SsbufLoadOp>(loc, builder.getI32Type(), ss,
-                                          index());
+  auto load =
+      builder.create<SsbufLoadOp>(loc, builder.getI32Type(), ss, index());
   auto store = builder.create<SsbufStoreOp>(loc, y, ss, index());
   Effects loadEffects = getEffects(load), storeEffects = getEffects(store);
   ASSERT_EQ(loadEffects.size(), 1u);
@@ -157,14 +156,14 @@ TEST_F(OrvCubeOpsTest, EverySetterWritesTheCubeControlState) {
   EXPECT_FALSE(loadEffects[0].getValue());
   ASSERT_EQ(storeEffects.size(), 1u);
   EXPECT_TRUE(isa<MemoryEffects::Write>(storeEffects[0].getEffect()));
-  EXPECT_EQ(storeEffects[0].getResource(),
-            SideEffects::DefaultResource::get());
+  EXPECT_EQ(storeEffects[0].getResource(), SideEffects::DefaultResource::get());
 }
 
 TEST_F(OrvCubeOpsTest, MmadEffectsFollowInitAndBias) {
   Location loc = builder.getUnknownLoc();
   Value c = memref(5, builder.getF32Type()), a = memref(3), b = memref(4);
-  Value sa = memref(3, builder.getI8Type()), sb = memref(4, builder.getI8Type());
+  Value sa = memref(3, builder.getI8Type()),
+        sb = memref(4, builder.getI8Type());
   Value bias = memref(8, builder.getF32Type()), off = index(), x = i32();
   Value none;
 
@@ -204,13 +203,14 @@ TEST_F(OrvCubeOpsTest, MmadEffectsFollowInitAndBias) {
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
     auto mmad = builder.create<MmadOp>(
-        loc, c, index(), a, b, test.scales ? sa : none,
-        test.scales ? sb : none, test.withBias ? bias : none,
-        test.withBias ? off : none, x, x, x, x, test.init,
+        loc, c, index(), a, b, test.scales ? sa : none, test.scales ? sb : none,
+        test.withBias ? bias : none, test.withBias ? off : none, x, x, x, x,
+        test.init,
         /*mx_mode=*/test.scales, /*disable_gemv=*/true,
         orvenum::ZF32ComputeModeAttr(), orvenum::Cube8BitModeAttr(),
         orvenum::MmadDirectionAttr());
-    EXPECT_TRUE(succeeded(verify(mmad))) << (messages.empty() ? "" : messages.back());
+    EXPECT_TRUE(succeeded(verify(mmad)))
+        << (messages.empty() ? "" : messages.back());
     Effects effects = getEffects(mmad);
     ASSERT_EQ(effects.size(), test.effects.size());
     for (auto [effect, expected] : llvm::zip(effects, test.effects)) {
@@ -254,8 +254,7 @@ TEST_F(OrvCubeOpsTest, BuildersStoreTheirPropertiesAndSegments) {
 
   // Defaults are filled at creation; required properties are not.
   auto wait = builder.create<SyncBlockWaitOp>(
-      loc, orvenum::PipeAttr::get(&ctx, orvenum::Pipe::mte3), w,
-      IntegerAttr());
+      loc, orvenum::PipeAttr::get(&ctx, orvenum::Pipe::mte3), w, IntegerAttr());
   EXPECT_EQ(wait.getMode(), 2u);
   EXPECT_EQ(wait.getModeAttr().getType(), builder.getI32Type());
 
@@ -268,16 +267,14 @@ TEST_F(OrvCubeOpsTest, BuildersStoreTheirPropertiesAndSegments) {
   EXPECT_EQ(pipe.getPipe(), orvenum::Pipe::fixpipe);
 
   auto mmad = builder.create<MmadOp>(
-      loc, memref(5), index(), memref(3), memref(4), Value(), Value(),
-      Value(), Value(), x, x, x, x, /*c_matrix_init_val=*/true,
-      /*mx_mode=*/false, /*disable_gemv=*/false,
-      orvenum::ZF32ComputeModeAttr(), orvenum::Cube8BitModeAttr(),
-      orvenum::MmadDirectionAttr());
+      loc, memref(5), index(), memref(3), memref(4), Value(), Value(), Value(),
+      Value(), x, x, x, x, /*c_matrix_init_val=*/true,
+      /*mx_mode=*/false, /*disable_gemv=*/false, orvenum::ZF32ComputeModeAttr(),
+      orvenum::Cube8BitModeAttr(), orvenum::MmadDirectionAttr());
   EXPECT_FALSE(mmad.getDisableGemv());
   EXPECT_FALSE(mmad.getZf32ModeAttr());
   auto getBuf = builder.create<GetBufOp>(
-      loc, orvenum::PipeAttr::get(&ctx, orvenum::Pipe::mte2), w,
-      IntegerAttr());
+      loc, orvenum::PipeAttr::get(&ctx, orvenum::Pipe::mte2), w, IntegerAttr());
   messages.clear();
   EXPECT_TRUE(failed(verify(getBuf)));
   ASSERT_FALSE(messages.empty());
@@ -291,8 +288,8 @@ TEST_F(OrvCubeOpsTest, UnverifiedOperationsPrintWithoutLoss) {
   Value x = i32(), w = i64();
   auto mmad = [&](Value scaleB, Value biasOffset) {
     return builder.create<MmadOp>(
-        loc, memref(5), index(), memref(3), memref(4), Value(), scaleB,
-        Value(), biasOffset, x, x, x, x, true, false, true,
+        loc, memref(5), index(), memref(3), memref(4), Value(), scaleB, Value(),
+        biasOffset, x, x, x, x, true, false, true,
         orvenum::ZF32ComputeModeAttr(), orvenum::Cube8BitModeAttr(),
         orvenum::MmadDirectionAttr());
   };
@@ -300,7 +297,8 @@ TEST_F(OrvCubeOpsTest, UnverifiedOperationsPrintWithoutLoss) {
   auto onlyOffset = mmad(Value(), index());
   std::string scaleText = print(onlyScaleB);
   EXPECT_NE(scaleText.find(" scale(, %"), std::string::npos) << scaleText;
-  EXPECT_NE(scaleText.find("memref<256xf16, 4>, , memref<256xi8, 4>"), std::string::npos)
+  EXPECT_NE(scaleText.find("memref<256xf16, 4>, , memref<256xi8, 4>"),
+            std::string::npos)
       << scaleText;
   std::string biasText = print(onlyOffset);
   EXPECT_NE(biasText.find(" bias([%"), std::string::npos) << biasText;
@@ -322,8 +320,7 @@ TEST_F(OrvCubeOpsTest, UnverifiedOperationsPrintWithoutLoss) {
   auto getBuf =
       builder.create<GetBufOp>(loc, orvenum::PipeAttr(), w, IntegerAttr());
   std::string lock = print(getBuf);
-  EXPECT_EQ(lock.rfind("orvcube.get_buf <<NULL ATTRIBUTE>>, %", 0), 0u)
-      << lock;
+  EXPECT_EQ(lock.rfind("orvcube.get_buf <<NULL ATTRIBUTE>>, %", 0), 0u) << lock;
   EXPECT_NE(lock.find(", <<NULL ATTRIBUTE>>"), std::string::npos) << lock;
   getBuf->erase(); // Its text does not parse.
 
