@@ -273,6 +273,12 @@ TEST_F(OrvCubeOpsTest, BuildersStoreTheirPropertiesAndSegments) {
       orvenum::Cube8BitModeAttr(), orvenum::MmadDirectionAttr());
   EXPECT_FALSE(mmad.getDisableGemv());
   EXPECT_FALSE(mmad.getZf32ModeAttr());
+  // A store of the wrong kind empties the defaulted mx_mode; the rules read
+  // it as false rather than dereferencing it.
+  mmad->setInherentAttr(builder.getStringAttr("mx_mode"),
+                        builder.getI32IntegerAttr(1));
+  EXPECT_FALSE(mmad.getMxModeAttr());
+  EXPECT_TRUE(succeeded(verify(mmad)));
   auto getBuf = builder.create<GetBufOp>(
       loc, orvenum::PipeAttr::get(&ctx, orvenum::Pipe::mte2), w, IntegerAttr());
   messages.clear();
