@@ -25,7 +25,7 @@ class OrvScalar_Op<string mnemonic, list<Trait> traits = []>
 
 // A scalar pointer operand or result: the declarative forms print it
 // stripped (`<gm, f32>`) and read either form.
-defvar OrvScalar_Ptr = OrvScalar_ScalarPtrType;
+defvar OrvScalar_Ptr = ScalarPtrType;
 
 // Effects on the default resource, read before write.
 defvar OrvScalar_ReadWrite = MemoryEffects<[MemRead, MemWrite]>;

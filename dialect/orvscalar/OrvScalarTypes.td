@@ -14,7 +14,7 @@ def OrvScalar_MemLocParameter
   let printer = "$_printer << ::mlir::orvenum::stringifyMemLoc($_self)";
 }
 
-def OrvScalar_ScalarPtrType : TypeDef<OrvScalar_Dialect, "ScalarPtr"> {
+def ScalarPtrType : TypeDef<OrvScalar_Dialect, "ScalarPtr"> {
   let mnemonic = "scalar_ptr";
   let summary = "OrvScalar typed scalar pointer to one buffer element";
   let description = [{
