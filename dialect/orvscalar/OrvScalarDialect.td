@@ -1,4 +1,4 @@
-//===- OrvScalarDialect.td - the orvscalar dialect -------------------------===//
+//===- OrvScalarDialect.td - the orvscalar dialect ------------------------===//
 
 #ifndef ORVSCALAR_DIALECT_TD
 #define ORVSCALAR_DIALECT_TD

@@ -1,4 +1,5 @@
-//===- OrvScalarOpAsm.h - enumeration clauses of orvscalar forms -*- C++ -*-===//
+//===- OrvScalarOpAsm.h - enum clauses of orvscalar forms -------*- C++ -*-===//
+//-*-===//
 //
 // `custom<CoreRole>($core)` and `custom<RoundingMode>($rounding)`: the
 // required enumeration clauses. They read like the generated enumeration
@@ -59,10 +60,9 @@ void printEnumClause(OpAsmPrinter &printer, AttrT attr, StringifyFn stringify) {
 
 inline ParseResult parseCoreRole(OpAsmParser &parser,
                                  velkir::CoreRoleAttr &attr) {
-  return parseEnumClause(parser, attr, "core", {"aic", "aiv"},
-                         [](StringRef text) {
-                           return velkir::symbolizeCoreRole(text);
-                         });
+  return parseEnumClause(
+      parser, attr, "core", {"aic", "aiv"},
+      [](StringRef text) { return velkir::symbolizeCoreRole(text); });
 }
 
 inline void printCoreRole(OpAsmPrinter &printer, Operation *,
@@ -75,7 +75,8 @@ inline void printCoreRole(OpAsmPrinter &printer, Operation *,
 inline ParseResult parseRoundingMode(OpAsmParser &parser,
                                      orvenum::RoundingModeAttr &attr) {
   return parseEnumClause(
-      parser, attr, "rounding", {"na", "rn", "rna", "rd", "ru", "rz", "ro", "rh"},
+      parser, attr, "rounding",
+      {"na", "rn", "rna", "rd", "ru", "rz", "ro", "rh"},
       [](StringRef text) { return orvenum::symbolizeRoundingMode(text); });
 }
 

@@ -23,7 +23,7 @@ mlir::orvscalar::parseScalarPtrMemLoc(AsmParser &parser) {
   std::optional<orvenum::MemLoc> memloc = orvenum::symbolizeMemLoc(text);
   if (!memloc)
     return parser.emitError(
-        loc, "invalid Orv pointer memory location specification: ")
+               loc, "invalid Orv pointer memory location specification: ")
            << text;
   return *memloc;
 }

@@ -1,4 +1,4 @@
-//===- OrvScalarTypes.td - the orvscalar types -----------------------------===//
+//===- OrvScalarTypes.td - the orvscalar types ----------------------------===//
 
 #ifndef ORVSCALAR_TYPES_TD
 #define ORVSCALAR_TYPES_TD

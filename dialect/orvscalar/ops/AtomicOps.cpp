@@ -1,4 +1,4 @@
-//===- AtomicOps.cpp - generated classes of ops/AtomicOps.td ===//
+//===- AtomicOps.cpp - generated classes of ops/AtomicOps.td --------------===//
 
 #include "dialect/orvscalar/OrvScalarOps.h"
 

@@ -1,4 +1,4 @@
-//===- AtomicOps.td - scalar atomics on global memory ----------------------===//
+//===- AtomicOps.td - scalar atomics on global memory ---------------------===//
 //
 // Each atomic performs one read-modify-write of the scalar its pointer
 // designates and yields the value the device atomic returns.

@@ -1,4 +1,4 @@
-//===- BitOps.cpp - generated classes of ops/BitOps.td ===//
+//===- BitOps.cpp - generated classes of ops/BitOps.td --------------------===//
 
 #include "dialect/orvscalar/OrvScalarOpAsm.h"
 #include "dialect/orvscalar/OrvScalarOps.h"

@@ -41,7 +41,8 @@ def OrvScalar_Float2Int32Op : OrvScalar_Op<"float2int32", [Pure]> {
   let arguments = (ins AnyType:$value, Orv_RoundingMode:$rounding);
   let results = (outs AnyType:$result);
   let assemblyFormat = [{
-    $value `,` custom<RoundingMode>($rounding) attr-dict `:` type($value) `->` type($result)
+    $value `,` custom<RoundingMode>($rounding) attr-dict `:` type($value) `->`
+    type($result)
   }];
 }
 

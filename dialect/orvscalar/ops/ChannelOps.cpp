@@ -1,4 +1,4 @@
-//===- ChannelOps.cpp - generated classes of ops/ChannelOps.td ===//
+//===- ChannelOps.cpp - generated classes of ops/ChannelOps.td ------------===//
 
 #include "dialect/orvscalar/OrvScalarOpAsm.h"
 #include "dialect/orvscalar/OrvScalarOps.h"

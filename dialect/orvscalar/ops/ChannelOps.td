@@ -13,7 +13,10 @@ def OrvScalar_XcommInitOp : OrvScalar_Op<"xcomm_init", [OrvScalar_Write]> {
   let summary = "set up the communication channel in a buffer";
   let arguments = (ins AnyMemRef:$buffer, I32:$count, Velkir_CoreRole:$core);
   let results = (outs I64:$result);
-  let assemblyFormat = "$buffer `,` $count `core` custom<CoreRole>($core) attr-dict `:` type($buffer)";
+  let assemblyFormat = [{
+    $buffer `,` $count `core` custom<CoreRole>($core) attr-dict `:`
+    type($buffer)
+  }];
 }
 
 def OrvScalar_XcommDrainOp : OrvScalar_Op<"xcomm_drain", [OrvScalar_ReadWrite]> {
@@ -27,7 +30,8 @@ def OrvScalar_ReadNbiOp : OrvScalar_Op<"read_nbi", [OrvScalar_ReadWrite]> {
   let arguments = (ins I64:$arg0, I64:$arg1, I64:$arg2, I64:$arg3, I64:$arg4,
                        Velkir_CoreRole:$core);
   let assemblyFormat = [{
-    $arg0 `,` $arg1 `,` $arg2 `,` $arg3 `,` $arg4 `core` custom<CoreRole>($core) attr-dict
+    $arg0 `,` $arg1 `,` $arg2 `,` $arg3 `,` $arg4 `core` custom<CoreRole>($core)
+    attr-dict
   }];
 }
 
@@ -36,8 +40,8 @@ def OrvScalar_WriteNbiOp : OrvScalar_Op<"write_nbi", [OrvScalar_ReadWrite]> {
   let arguments = (ins I64:$arg0, I64:$arg1, I64:$arg2, AnyType:$value,
                        I64:$arg4, Velkir_CoreRole:$core);
   let assemblyFormat = [{
-    $arg0 `,` $arg1 `,` $arg2 `,` $value `,` $arg4 `core` custom<CoreRole>($core) attr-dict `:`
-    type($value)
+    $arg0 `,` $arg1 `,` $arg2 `,` $value `,` $arg4 `core` custom<CoreRole>($core)
+    attr-dict `:` type($value)
   }];
 }
 

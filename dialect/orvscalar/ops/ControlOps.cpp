@@ -1,4 +1,4 @@
-//===- ControlOps.cpp - generated classes of ops/ControlOps.td ===//
+//===- ControlOps.cpp - generated classes of ops/ControlOps.td ------------===//
 
 #include "dialect/orvscalar/OrvScalarOps.h"
 

@@ -1,4 +1,4 @@
-//===- MemoryOps.cpp - generated classes of ops/MemoryOps.td ===//
+//===- MemoryOps.cpp - generated classes of ops/MemoryOps.td --------------===//
 
 #include "dialect/orvscalar/OrvScalarOpAsm.h"
 #include "dialect/orvscalar/OrvScalarOps.h"

@@ -1,4 +1,4 @@
-//===- MemoryOps.td - pointers, buffer views, typed access, caches ---------===//
+//===- MemoryOps.td - pointers, buffer views, typed access, caches --------===//
 //
 // Binding addresses to buffers, reinterpreting buffers, typed scalar
 // pointers with their loads and stores, and cache maintenance.
@@ -71,7 +71,8 @@ def OrvScalar_StoreDevOp : OrvScalar_Op<"store_dev", [OrvScalar_Write]> {
   let arguments = (ins OrvScalar_Ptr:$ptr, AnyType:$value,
                        Velkir_CoreRole:$core);
   let assemblyFormat = [{
-    $ptr `,` $value `core` custom<CoreRole>($core) attr-dict `:` type($ptr) `,` type($value)
+    $ptr `,` $value `core` custom<CoreRole>($core) attr-dict `:` type($ptr) `,`
+    type($value)
   }];
 }
 

@@ -38,7 +38,8 @@ bool hasByteOrPackedStorage(Type type, uint64_t width) {
 LogicalResult BindGmPtrOp::verify() {
   MemRefType type = getResult().getType();
   if (!isFlatStatic(type))
-    return emitOpError("result must be a one-dimensional statically sized memref");
+    return emitOpError(
+        "result must be a one-dimensional statically sized memref");
   if (!orvenum::hasMemRefSpace(type, orvenum::memref_space::kGM))
     return emitOpError("result must use GM memory space 0");
   return success();
@@ -92,7 +93,8 @@ LogicalResult BitcastMemRefOp::verify() {
         "element types must use whole-byte or packed sub-byte storage");
   uint64_t offset = getByteOffset();
   if (resultWidth >= 8 && offset % (resultWidth / 8) != 0)
-    return emitOpError("byte_offset must be aligned to the result element width");
+    return emitOpError(
+        "byte_offset must be aligned to the result element width");
 
   // The result's bits rounded up to whole bytes, tested before E * W + 7
   // could wrap.
@@ -121,6 +123,7 @@ LogicalResult BitcastMemRefOp::verify() {
     return emitOpError("input byte span overflows uint64");
   uint64_t inputSpan = inputCount * inputWidth / 8;
   if (inputSpan < offset || inputSpan - offset < span)
-    return emitOpError("span-preserving bitcast_memref exceeds its input root span");
+    return emitOpError(
+        "span-preserving bitcast_memref exceeds its input root span");
   return success();
 }

@@ -7,8 +7,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "dialect/orvscalar/OrvScalarDialect.h"
 #include "dialect/orvscalar/OrvScalarOps.h"
+#include "dialect/orvscalar/OrvScalarDialect.h"
 #include "dialect/orvscalar/OrvScalarTypes.h"
 
 #include "mlir/IR/Builders.h"
@@ -90,17 +90,17 @@ TEST_F(OrvScalarOpsTest, RegistersExactlyTheFiftyOneOperations) {
     if (name.getDialectNamespace() == "orvscalar")
       ++count;
   EXPECT_EQ(count, 51u);
-  EXPECT_TRUE(RegisteredOperationName::lookup("orvscalar.zero_bits_cnt",
-                                              &context));
+  EXPECT_TRUE(
+      RegisteredOperationName::lookup("orvscalar.zero_bits_cnt", &context));
   EXPECT_FALSE(
       RegisteredOperationName::lookup("orvscalar.atomic_nand", &context));
 }
 
 TEST_F(OrvScalarOpsTest, AtomicsReadThenWriteTheDefaultResource) {
-  Operation *add = builder.create<AtomicAddOp>(loc, builder.getI32Type(),
-                                               ptr(), value());
-  Operation *cas = builder.create<AtomicCasOp>(loc, builder.getI32Type(),
-                                               ptr(), value(), value());
+  Operation *add =
+      builder.create<AtomicAddOp>(loc, builder.getI32Type(), ptr(), value());
+  Operation *cas = builder.create<AtomicCasOp>(loc, builder.getI32Type(), ptr(),
+                                               value(), value());
   for (Operation *op : {add, cas}) {
     Effects effects = effectsOf(op);
     ASSERT_EQ(effects.size(), 2u);
@@ -111,14 +111,13 @@ TEST_F(OrvScalarOpsTest, AtomicsReadThenWriteTheDefaultResource) {
 }
 
 TEST_F(OrvScalarOpsTest, TypedAccessEffects) {
-  Operation *load =
-      builder.create<LoadDevOp>(loc, builder.getI32Type(), ptr());
+  Operation *load = builder.create<LoadDevOp>(loc, builder.getI32Type(), ptr());
   Effects loadEffects = effectsOf(load);
   ASSERT_EQ(loadEffects.size(), 1u);
   EXPECT_TRUE(isReadOnDefault(loadEffects[0]));
 
-  Operation *store = builder.create<StoreDevOp>(loc, ptr(), value(),
-                                                velkir::CoreRole::aiv);
+  Operation *store =
+      builder.create<StoreDevOp>(loc, ptr(), value(), velkir::CoreRole::aiv);
   Effects storeEffects = effectsOf(store);
   ASSERT_EQ(storeEffects.size(), 1u);
   EXPECT_TRUE(isWriteOnDefault(storeEffects[0]));
@@ -160,14 +159,14 @@ TEST_F(OrvScalarOpsTest, WaitDefaultsFillNullAttributes) {
   EXPECT_EQ(given.getCmp(), orvenum::CmpOp::v3);
   EXPECT_EQ(given.getPauseNops(), 50u);
 
-  auto tryWait = builder.create<TryWaitOp>(
-      loc, builder.getI1Type(), buffer(), index(), value(), nullptr);
+  auto tryWait = builder.create<TryWaitOp>(loc, builder.getI1Type(), buffer(),
+                                           index(), value(), nullptr);
   EXPECT_EQ(tryWait.getCmp(), orvenum::CmpOp::v1);
 }
 
 TEST_F(OrvScalarOpsTest, OptionalCoreAndNullableBuilderArguments) {
-  auto store = builder.create<MemRefStoreOp>(loc, buffer(), index(), value(),
-                                             nullptr);
+  auto store =
+      builder.create<MemRefStoreOp>(loc, buffer(), index(), value(), nullptr);
   EXPECT_FALSE(store.getCore().has_value());
   EXPECT_FALSE(store->getPropertiesAsAttribute());
   auto debug = builder.create<DebugStoreScalarOp>(
@@ -184,10 +183,10 @@ TEST_F(OrvScalarOpsTest, OptionalCoreAndNullableBuilderArguments) {
 }
 
 TEST_F(OrvScalarOpsTest, DumpTensorAccessors) {
-  auto dump = builder.create<DumpTensorOp>(
-      loc, buffer(), index(), args[6], args[6],
-      builder.getDenseI64ArrayAttr({16, 16}),
-      TypeAttr::get(builder.getF16Type()));
+  auto dump =
+      builder.create<DumpTensorOp>(loc, buffer(), index(), args[6], args[6],
+                                   builder.getDenseI64ArrayAttr({16, 16}),
+                                   TypeAttr::get(builder.getF16Type()));
   EXPECT_EQ(dump.getShape(), ArrayRef<int64_t>({16, 16}));
   EXPECT_EQ(dump.getDumpDtype(), builder.getF16Type());
   Effects effects = effectsOf(dump);
@@ -199,8 +198,8 @@ TEST_F(OrvScalarOpsTest, DumpTensorAccessors) {
 // Printing with verification skipped (as the C API and Python allow) must not
 // dereference an unset required property.
 TEST_F(OrvScalarOpsTest, PrintsUnsetRequiredPropertiesWithoutCrashing) {
-  auto store = builder.create<StoreDevOp>(loc, ptr(), value(),
-                                          velkir::CoreRoleAttr());
+  auto store =
+      builder.create<StoreDevOp>(loc, ptr(), value(), velkir::CoreRoleAttr());
   auto init = builder.create<XcommInitOp>(loc, builder.getI64Type(), buffer(),
                                           value(), velkir::CoreRoleAttr());
   auto convert = builder.create<Float2Int32Op>(
@@ -211,13 +210,11 @@ TEST_F(OrvScalarOpsTest, PrintsUnsetRequiredPropertiesWithoutCrashing) {
 
   EXPECT_NE(printAssumingVerified(store).find("core \"\" :"),
             std::string::npos);
-  EXPECT_NE(printAssumingVerified(init).find("core \"\" :"),
-            std::string::npos);
-  EXPECT_NE(printAssumingVerified(convert).find(", \"\" :"),
-            std::string::npos);
-  EXPECT_NE(printAssumingVerified(view).find("byte_offset = <<NULL ATTRIBUTE>>"),
-            std::string::npos);
-
+  EXPECT_NE(printAssumingVerified(init).find("core \"\" :"), std::string::npos);
+  EXPECT_NE(printAssumingVerified(convert).find(", \"\" :"), std::string::npos);
+  EXPECT_NE(
+      printAssumingVerified(view).find("byte_offset = <<NULL ATTRIBUTE>>"),
+      std::string::npos);
 }
 
 TEST(ScalarPtrTypeTest, UniquingAccessorsAndReplacement) {
@@ -225,12 +222,12 @@ TEST(ScalarPtrTypeTest, UniquingAccessorsAndReplacement) {
   context.loadDialect<OrvScalarDialect>();
   Builder b(&context);
   auto gm = ScalarPtrType::get(&context, b.getF32Type(), orvenum::MemLoc::gm);
-  EXPECT_EQ(gm, ScalarPtrType::get(&context, b.getF32Type(),
-                                   orvenum::MemLoc::gm));
-  EXPECT_NE(gm, ScalarPtrType::get(&context, b.getF32Type(),
-                                   orvenum::MemLoc::ub));
-  EXPECT_NE(gm, ScalarPtrType::get(&context, b.getF16Type(),
-                                   orvenum::MemLoc::gm));
+  EXPECT_EQ(gm,
+            ScalarPtrType::get(&context, b.getF32Type(), orvenum::MemLoc::gm));
+  EXPECT_NE(gm,
+            ScalarPtrType::get(&context, b.getF32Type(), orvenum::MemLoc::ub));
+  EXPECT_NE(gm,
+            ScalarPtrType::get(&context, b.getF16Type(), orvenum::MemLoc::gm));
   EXPECT_EQ(gm.getDtype(), b.getF32Type());
   EXPECT_EQ(gm.getMemloc(), orvenum::MemLoc::gm);
 
