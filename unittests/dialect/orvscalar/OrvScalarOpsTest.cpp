@@ -217,6 +217,53 @@ TEST_F(OrvScalarOpsTest, PrintsUnsetRequiredPropertiesWithoutCrashing) {
       std::string::npos);
 }
 
+TEST_F(OrvScalarOpsTest, TraitQueries) {
+  Operation *blockIdx =
+      builder.create<GetBlockIdxOp>(loc, builder.getI64Type());
+  EXPECT_TRUE(blockIdx->hasTrait<OpTrait::ZeroOperands>());
+  EXPECT_FALSE(blockIdx->hasTrait<OpTrait::OneOperand>());
+  EXPECT_FALSE(blockIdx->hasTrait<OpTrait::IsTerminator>());
+  EXPECT_FALSE(isa<BytecodeOpInterface>(blockIdx));
+
+  Operation *view = builder.create<BitcastMemRefOp>(
+      loc, MemRefType::get({4}, builder.getF32Type()), raw(),
+      builder.getI64IntegerAttr(0), nullptr);
+  EXPECT_TRUE(view->hasTrait<BytecodeOpInterface::Trait>());
+  EXPECT_TRUE(view->hasTrait<ConditionallySpeculatable::Trait>());
+  EXPECT_TRUE(view->hasTrait<OpTrait::OneTypedResult<MemRefType>::Impl>());
+  EXPECT_TRUE(view->hasTrait<OpTrait::OneOperand>());
+}
+
+TEST_F(OrvScalarOpsTest, PropertiesCompareAndHashHandleByHandle) {
+  auto first = builder.create<VecBusyWaitOp>(loc, buffer(), index(), value(),
+                                             nullptr, nullptr);
+  auto second = builder.create<VecBusyWaitOp>(loc, buffer(), index(), value(),
+                                              nullptr, nullptr);
+  OperationName name = first->getName();
+  EXPECT_TRUE(name.compareOpProperties(first->getPropertiesStorage(),
+                                       second->getPropertiesStorage()));
+  EXPECT_EQ(first->hashProperties(), second->hashProperties());
+  second.setPauseNopsAttr(builder.getI64IntegerAttr(10));
+  EXPECT_FALSE(name.compareOpProperties(first->getPropertiesStorage(),
+                                        second->getPropertiesStorage()));
+}
+
+TEST_F(OrvScalarOpsTest, InherentAttributesByName) {
+  auto store =
+      builder.create<StoreDevOp>(loc, ptr(), value(), velkir::CoreRole::aic);
+  // A value of the wrong class clears the property; verification then
+  // reports the missing attribute.
+  store->setInherentAttr(builder.getStringAttr("core"),
+                         builder.getStringAttr("aic"));
+  EXPECT_FALSE(store.getCoreAttr());
+  EXPECT_FALSE(store->getInherentAttr("rounding").has_value());
+
+  auto popc = builder.create<PopcOp>(loc, builder.getI32Type(), value());
+  std::optional<Attribute> absent = popc->getInherentAttr("core");
+  ASSERT_TRUE(absent.has_value());
+  EXPECT_FALSE(*absent);
+}
+
 TEST(ScalarPtrTypeTest, UniquingAccessorsAndReplacement) {
   MLIRContext context;
   context.loadDialect<OrvScalarDialect>();

@@ -227,3 +227,20 @@ func.func @valid(%raw: memref<16xi8>, %ub: memref<16xi8, 1>, %p8: memref<8x!velk
   %5 = orvscalar.bitcast_memref %ub byte_offset = 1 : memref<16xi8, 1> -> memref<15x!velkir.fp8_e8m0, 1>
   return
 }
+
+// -----
+
+// Property conversion of the generic form.
+func.func @properties_not_a_dictionary(%raw: memref<16xi8>) {
+  // expected-error @+1 {{expected DictionaryAttr to set properties}}
+  %0 = "orvscalar.bitcast_memref"(%raw) <[4]> : (memref<16xi8>) -> memref<4xf32>
+  return
+}
+
+// -----
+
+func.func @allocation_bytes_string(%raw: memref<16xi8>) {
+  // expected-error @+1 {{Invalid attribute `allocation_bytes` in property conversion: "x"}}
+  %0 = "orvscalar.bitcast_memref"(%raw) <{allocation_bytes = "x", byte_offset = 0 : i64}> : (memref<16xi8>) -> memref<4xf32>
+  return
+}
