@@ -6,24 +6,21 @@ using namespace mlir;
 using namespace mlir::orvscalar;
 
 void OrvScalarDialect::registerOperations() {
-  // One addOperations per family (a generated op list has no trailing comma).
+  // The families' generated lists, joined by commas (a generated list has no
+  // trailing comma).
   addOperations<
 #define GET_OP_LIST
 #include "dialect/orvscalar/AtomicOps.cpp.inc"
-      >();
-  addOperations<
+      ,
 #define GET_OP_LIST
 #include "dialect/orvscalar/BitOps.cpp.inc"
-      >();
-  addOperations<
+      ,
 #define GET_OP_LIST
 #include "dialect/orvscalar/ChannelOps.cpp.inc"
-      >();
-  addOperations<
+      ,
 #define GET_OP_LIST
 #include "dialect/orvscalar/ControlOps.cpp.inc"
-      >();
-  addOperations<
+      ,
 #define GET_OP_LIST
 #include "dialect/orvscalar/MemoryOps.cpp.inc"
       >();
