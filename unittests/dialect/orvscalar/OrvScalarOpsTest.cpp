@@ -15,6 +15,7 @@
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/Verifier.h"
+#include "mlir/Interfaces/InferTypeOpInterface.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 #include "gtest/gtest.h"
 
@@ -262,6 +263,91 @@ TEST_F(OrvScalarOpsTest, InherentAttributesByName) {
   std::optional<Attribute> absent = popc->getInherentAttr("core");
   ASSERT_TRUE(absent.has_value());
   EXPECT_FALSE(*absent);
+}
+
+/// How an operation answers effect queries.
+enum class Model { Declared, Pure, Unknown };
+
+TEST(OrvScalarRegistryTest, InterfacesOfEveryOperation) {
+  MLIRContext context;
+  context.loadDialect<OrvScalarDialect>();
+  struct Row {
+    const char *name;
+    Model model;
+    bool bytecode;
+  };
+  const Row rows[] = {
+      {"atomic_add", Model::Declared, false},
+      {"atomic_and", Model::Declared, false},
+      {"atomic_cas", Model::Declared, false},
+      {"atomic_dec", Model::Declared, false},
+      {"atomic_exch", Model::Declared, false},
+      {"atomic_inc", Model::Declared, false},
+      {"atomic_max", Model::Declared, false},
+      {"atomic_min", Model::Declared, false},
+      {"atomic_or", Model::Declared, false},
+      {"atomic_sub", Model::Declared, false},
+      {"atomic_xor", Model::Declared, false},
+      {"bind_gm_ptr", Model::Pure, false},
+      {"bind_local_ptr", Model::Pure, false},
+      {"bitcast_memref", Model::Pure, true},
+      {"clear_nthbit", Model::Pure, false},
+      {"clz", Model::Pure, false},
+      {"cube_busy_wait", Model::Unknown, true},
+      {"dcci_entire_atomic", Model::Unknown, false},
+      {"dcci_entire_out", Model::Unknown, false},
+      {"dcci_single", Model::Unknown, false},
+      {"dci", Model::Unknown, false},
+      {"debug_store_scalar", Model::Declared, true},
+      {"dump_tensor", Model::Declared, true},
+      {"ffs", Model::Pure, false},
+      {"ffz", Model::Pure, false},
+      {"float2int32", Model::Pure, true},
+      {"get_block_idx", Model::Pure, false},
+      {"get_block_num", Model::Pure, false},
+      {"get_core_id", Model::Pure, false},
+      {"get_squeeze_status", Model::Unknown, false},
+      {"get_status", Model::Unknown, false},
+      {"get_subblock_dim", Model::Pure, false},
+      {"get_subblock_id", Model::Pure, false},
+      {"get_system_cycle", Model::Unknown, false},
+      {"get_vf_len", Model::Pure, false},
+      {"xcomm_drain", Model::Declared, true},
+      {"xcomm_init", Model::Declared, true},
+      {"is_aic", Model::Pure, false},
+      {"is_aiv", Model::Pure, false},
+      {"load_dev", Model::Declared, false},
+      {"memref_store", Model::Declared, true},
+      {"popc", Model::Pure, false},
+      {"read_nbi", Model::Declared, true},
+      {"scalar_ptr", Model::Pure, false},
+      {"set_nthbit", Model::Pure, false},
+      {"sflbits", Model::Pure, false},
+      {"store_dev", Model::Declared, true},
+      {"try_wait", Model::Unknown, true},
+      {"vec_busy_wait", Model::Unknown, true},
+      {"write_nbi", Model::Declared, true},
+      {"zero_bits_cnt", Model::Pure, false},
+  };
+  EXPECT_EQ(std::size(rows), 51u);
+  for (const Row &row : rows) {
+    std::string name = std::string("orvscalar.") + row.name;
+    std::optional<RegisteredOperationName> op =
+        RegisteredOperationName::lookup(name, &context);
+    ASSERT_TRUE(op) << name;
+    EXPECT_EQ(op->hasInterface<MemoryEffectOpInterface>(),
+              row.model != Model::Unknown)
+        << name;
+    EXPECT_EQ(op->hasInterface<ConditionallySpeculatable>(),
+              row.model == Model::Pure)
+        << name;
+    EXPECT_EQ(op->hasTrait<OpTrait::AlwaysSpeculatableImplTrait>(),
+              row.model == Model::Pure)
+        << name;
+    EXPECT_EQ(op->hasInterface<BytecodeOpInterface>(), row.bytecode) << name;
+    EXPECT_EQ(!op->getAttributeNames().empty(), row.bytecode) << name;
+    EXPECT_FALSE(op->hasInterface<InferTypeOpInterface>()) << name;
+  }
 }
 
 TEST(ScalarPtrTypeTest, UniquingAccessorsAndReplacement) {
