@@ -5,6 +5,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/orvscalar/OrvScalarDialect.h"
+#include "dialect/orvsimt/OrvSimtDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "test/lib/TestPasses.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char **argv) {
                   mlir::func::FuncDialect, mlir::scf::SCFDialect,
                   mlir::memref::MemRefDialect, mlir::index::IndexDialect>();
   registry.insert<mlir::orvscalar::OrvScalarDialect>();
+  registry.insert<mlir::orvsimt::OrvSimtDialect>();
   mlir::registerTransformsPasses();
   mlir::velkir::test::registerTestPasses();
   return mlir::asMainReturnCode(
