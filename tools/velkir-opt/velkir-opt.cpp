@@ -4,6 +4,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/orvscalar/OrvScalarDialect.h"
 #include "dialect/orvsimt/OrvSimtDialect.h"
 #include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv) {
   registry.insert<mlir::velkir::VelkirDialect, mlir::arith::ArithDialect,
                   mlir::func::FuncDialect, mlir::scf::SCFDialect,
                   mlir::memref::MemRefDialect, mlir::index::IndexDialect>();
+  registry.insert<mlir::orvscalar::OrvScalarDialect>();
   registry.insert<mlir::orvsimt::OrvSimtDialect>();
   registry.insert<mlir::orvcube::OrvCubeDialect>();
   mlir::registerTransformsPasses();
