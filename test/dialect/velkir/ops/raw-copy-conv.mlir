@@ -98,6 +98,7 @@ func.func @ssbuf(%t: !ssf, %v: f32) -> (f32, f32) {
 
 // CHECK-LABEL: func.func @convolution
 // GENERIC-LABEL: sym_name = "convolution"
+// GENERIC: ^bb0(%[[GM:arg[0-9]+]]: {{.*}}, %[[L0C:arg[0-9]+]]: !velkir.tensor<<l0c, f32>{{.*}}, %[[GI:arg[0-9]+]]: index, %[[GJ:arg[0-9]+]]: index, %[[GK:arg[0-9]+]]: index)
 func.func @convolution(%gm: !gmh, %l1: !l1h, %l1zn: !l1zn, %l0a: !l0anz,
                        %l0c: !l0cnz, %i: index, %j: index, %k: index) {
   // CHECK: velkir.conv_filter_gm2l1 %{{.*}}, %{{.*}}[%[[I:[a-z0-9_]+]]], %[[J:[a-z0-9_]+]], %[[K:[a-z0-9_]+]] {bn = 16 : i32, filter_h = 3 : i32, filter_w = 3 : i32, input_channels_per_group = 4 : i32} : <<l1, f16>
@@ -115,7 +116,37 @@ func.func @convolution(%gm: !gmh, %l1: !l1h, %l1zn: !l1zn, %l0a: !l0anz,
   // The destination and its offset come first in the text, the source
   // second among the operands.
   // CHECK: velkir.conv_store_gm %[[GM:[a-z0-9_]+]][%[[I]]], %[[L0C:[a-z0-9_]+]], %[[J]], %[[K]] {output_spatial_stride = 16 : i32} : <<gm, f16>
-  // GENERIC: "velkir.conv_store_gm"(%arg0, %arg4, %arg5, %arg6, %arg7) <{l2_cache_ctl = 0 : i32, output_spatial_stride = 16 : i32}> : (!velkir.tensor<<gm, f16>{{.*}}, !velkir.tensor<<l0c, f32>{{.*}}, index, index, index) -> ()
+  // GENERIC: "velkir.conv_store_gm"(%[[GM]], %[[L0C]], %[[GI]], %[[GJ]], %[[GK]]) <{l2_cache_ctl = 0 : i32, output_spatial_stride = 16 : i32}>
   velkir.conv_store_gm %gm[%i], %l0c, %j, %k {output_spatial_stride = 16 : i32} : !gmh, !l0cnz
+  return
+}
+
+// Defaulted attributes are filled in when an operation is created without
+// them, and elided again by the custom forms.
+// CHECK-LABEL: func.func @defaults
+// GENERIC-LABEL: sym_name = "defaults"
+func.func @defaults(%gm: !gmh, %l1: !l1h, %fb: !fbh, %l0b: !l0bh, %l1zn: !l1zn,
+                    %l0c: !l0cnz, %i: index, %a: i32, %w: i64) {
+  // CHECK: velkir.raw_gm2l1 %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}} : <<l1, f16>
+  // GENERIC: "velkir.raw_gm2l1"({{.*}}) <{l2_cache_ctl = 0 : i32}>
+  "velkir.raw_gm2l1"(%l1, %gm, %a, %a, %a, %a, %a) : (!l1h, !gmh, i32, i32, i32, i32, i32) -> ()
+  // CHECK: velkir.raw_gm2l1_highdim %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}} : <<l1, f16>
+  // GENERIC: "velkir.raw_gm2l1_highdim"({{.*}}) <{pad_value = 0 : i32}>
+  "velkir.raw_gm2l1_highdim"(%l1, %gm, %a, %a, %a, %w, %a) : (!l1h, !gmh, i32, i32, i32, i64, i32) -> ()
+  // CHECK: velkir.raw_l12fb_size %{{.*}}, %{{.*}}, %{{.*}} : <<fbuf, f16>
+  // GENERIC: "velkir.raw_l12fb_size"({{.*}}) <{sync = false}>
+  "velkir.raw_l12fb_size"(%fb, %l1, %a) : (!fbh, !l1h, i32) -> ()
+  // CHECK: velkir.raw_l1_to_l0b %{{.*}}, %{{.*}}[%{{.*}}], %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}} : <<l0b, f16>
+  // GENERIC: "velkir.raw_l1_to_l0b"({{.*}}) <{transpose = false}>
+  "velkir.raw_l1_to_l0b"(%l0b, %l1, %i, %a, %a, %a, %a, %a, %a) : (!l0bh, !l1h, index, i32, i32, i32, i32, i32, i32) -> ()
+  // CHECK: velkir.conv_filter_gm2l1 {{.*}} {bn = 16 : i32, filter_h = 3 : i32, filter_w = 3 : i32, input_channels_per_group = 4 : i32} :
+  // GENERIC: "velkir.conv_filter_gm2l1"({{.*}}) <{bn = 16 : i32, filter_h = 3 : i32, filter_w = 3 : i32, input_channels_per_group = 4 : i32, l2_cache_ctl = 0 : i32}>
+  "velkir.conv_filter_gm2l1"(%l1zn, %gm, %i, %i, %i) <{bn = 16 : i32, filter_h = 3 : i32, filter_w = 3 : i32, input_channels_per_group = 4 : i32}> : (!l1zn, !gmh, index, index, index) -> ()
+  // CHECK: velkir.conv_fmap_gm2l1 {{.*}} {input_height = 8 : i32, input_width = 8 : i32} :
+  // GENERIC: "velkir.conv_fmap_gm2l1"({{.*}}) <{input_height = 8 : i32, input_width = 8 : i32, l2_cache_ctl = 0 : i32}>
+  "velkir.conv_fmap_gm2l1"(%l1, %gm, %i, %i, %i) <{input_height = 8 : i32, input_width = 8 : i32}> : (!l1h, !gmh, index, index, index) -> ()
+  // CHECK: velkir.conv_store_gm {{.*}} {output_spatial_stride = 1 : i32} :
+  // GENERIC: "velkir.conv_store_gm"({{.*}}) <{l2_cache_ctl = 0 : i32, output_spatial_stride = 1 : i32}>
+  "velkir.conv_store_gm"(%gm, %l0c, %i, %i, %i) <{output_spatial_stride = 1 : i32}> : (!gmh, !l0cnz, index, index, index) -> ()
   return
 }
