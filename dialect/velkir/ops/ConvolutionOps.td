@@ -11,7 +11,7 @@
 // presence of the required ones is checked alphabetically, and the
 // parse-time check follows the storage (name) order.
 //
-// Hand-written rules (CubeMovementSemantics.cpp): every `verify` and
+// Hand-written rules (ops/CubeMovementSemantics.cpp): every `verify` and
 // `ConvFilterGM2L1Op::verifyFilterPacking`.
 //
 //===----------------------------------------------------------------------===//

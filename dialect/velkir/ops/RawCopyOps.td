@@ -6,7 +6,7 @@
 // parameters as plain integer operands, in the instruction's order; they
 // take no copy engine and resolve nothing.
 //
-// Hand-written rules (CubeMovementSemantics.cpp): every `verify`, and the
+// Hand-written rules (ops/CubeMovementSemantics.cpp): every `verify`, and the
 // result-type inference and custom form of the two SSBUF loads (which read
 // their result type from the tensor; RawCopyOps.cpp).
 //
