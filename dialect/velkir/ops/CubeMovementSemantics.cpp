@@ -50,6 +50,18 @@ LogicalResult getCopyTensors(Operation *op, Value dst, Value src,
 
 bool isHalfFloat(Type type) { return type.isF16() || type.isBF16(); }
 
+/// A copy from `srcLoc` into `dstLoc`; `message` otherwise.
+LogicalResult verifyCopyLocations(Operation *op, Value dst, Value src,
+                                  MemLoc dstLoc, MemLoc srcLoc,
+                                  const Twine &message) {
+  velkir::TensorType dstTensor, srcTensor;
+  if (failed(getCopyTensors(op, dst, src, dstTensor, srcTensor)))
+    return failure();
+  if (getMemLoc(dstTensor) != dstLoc || getMemLoc(srcTensor) != srcLoc)
+    return op->emitOpError(message);
+  return success();
+}
+
 //===----------------------------------------------------------------------===//
 // Raw copies
 //===----------------------------------------------------------------------===//
@@ -57,23 +69,14 @@ bool isHalfFloat(Type type) { return type.isF16() || type.isBF16(); }
 /// An L1 source and a destination in `expected`.
 LogicalResult verifyRawL1Copy(Operation *op, Value dst, Value src,
                               MemLoc expected) {
-  velkir::TensorType dstTensor, srcTensor;
-  if (failed(getCopyTensors(op, dst, src, dstTensor, srcTensor)))
-    return failure();
-  if (getMemLoc(dstTensor) != expected || getMemLoc(srcTensor) != MemLoc::l1)
-    return op->emitOpError("requires an L1 source and ")
-           << stringifyMemLoc(expected) << " destination";
-  return success();
+  return verifyCopyLocations(op, dst, src, expected, MemLoc::l1,
+                             "requires an L1 source and " +
+                                 stringifyMemLoc(expected) + " destination");
 }
 
 LogicalResult verifyRawL1ToFbufCopy(Operation *op, Value dst, Value src) {
-  velkir::TensorType dstTensor, srcTensor;
-  if (failed(getCopyTensors(op, dst, src, dstTensor, srcTensor)))
-    return failure();
-  if (getMemLoc(dstTensor) != MemLoc::fbuf ||
-      getMemLoc(srcTensor) != MemLoc::l1)
-    return op->emitOpError("requires an L1 source and FBUF destination");
-  return success();
+  return verifyCopyLocations(op, dst, src, MemLoc::fbuf, MemLoc::l1,
+                             "requires an L1 source and FBUF destination");
 }
 
 /// MX scale factors: an fp8_e8m0 source into an 8-bit or 4-bit matrix
@@ -91,12 +94,8 @@ LogicalResult verifyRawMxLoadTypes(Operation *op, StringRef destination) {
 }
 
 LogicalResult verifyRawGM2L1Copy(Operation *op, Value dst, Value src) {
-  velkir::TensorType dstTensor, srcTensor;
-  if (failed(getCopyTensors(op, dst, src, dstTensor, srcTensor)))
-    return failure();
-  if (getMemLoc(dstTensor) != MemLoc::l1 || getMemLoc(srcTensor) != MemLoc::gm)
-    return op->emitOpError("requires a GM source and L1 destination");
-  return success();
+  return verifyCopyLocations(op, dst, src, MemLoc::l1, MemLoc::gm,
+                             "requires a GM source and L1 destination");
 }
 
 //===----------------------------------------------------------------------===//
@@ -164,15 +163,13 @@ LogicalResult inferSsbufLoadResult(ValueRange operands,
 /// element type.
 LogicalResult verifyConvMove(Operation *op, Value dst, Value src,
                              MemLoc dstLoc, MemLoc srcLoc) {
-  velkir::TensorType dstTensor, srcTensor;
-  if (failed(getCopyTensors(op, dst, src, dstTensor, srcTensor)))
+  if (failed(verifyCopyLocations(op, dst, src, dstLoc, srcLoc,
+                                 "requires " + stringifyMemLoc(srcLoc) +
+                                     " source and " + stringifyMemLoc(dstLoc) +
+                                     " destination")))
     return failure();
-  if (getMemLoc(dstTensor) != dstLoc || getMemLoc(srcTensor) != srcLoc)
-    return op->emitOpError("requires ")
-           << stringifyMemLoc(srcLoc) << " source and "
-           << stringifyMemLoc(dstLoc) << " destination";
-  Type srcElement = getElementType(srcTensor);
-  Type dstElement = getElementType(dstTensor);
+  Type srcElement = getElementType(getCopyTensor(src));
+  Type dstElement = getElementType(getCopyTensor(dst));
   if (srcElement != dstElement)
     return op->emitOpError("requires matching source/destination dtypes, got ")
            << srcElement << " and " << dstElement;
@@ -402,11 +399,12 @@ LogicalResult ConvFilterGM2L1Op::verifyFilterPacking() {
 
 LogicalResult ConvStoreGMOp::verify() {
   Operation *op = getOperation();
-  velkir::TensorType dst, src;
-  if (failed(getCopyTensors(op, getDst(), getSrc(), dst, src)))
+  if (failed(verifyCopyLocations(op, getDst(), getSrc(), MemLoc::gm,
+                                 MemLoc::l0c,
+                                 "requires an L0C source and GM destination")))
     return failure();
-  if (getMemLoc(dst) != MemLoc::gm || getMemLoc(src) != MemLoc::l0c)
-    return emitOpError("requires an L0C source and GM destination");
+  velkir::TensorType dst = getCopyTensor(getDst());
+  velkir::TensorType src = getCopyTensor(getSrc());
   if (!isHalfFloat(getElementType(dst)) || !getElementType(src).isF32())
     return emitOpError(
         "initial Conv2D store requires float32 L0C and float16/bfloat16 GM");
