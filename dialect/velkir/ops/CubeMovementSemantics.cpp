@@ -87,8 +87,7 @@ LogicalResult verifyRawMxLoadTypes(Operation *op, StringRef destination) {
   if (!isa<FP8E8M0Type>(srcElement))
     return op->emitOpError("requires an fp8_e8m0 L1 source");
   if (!isa<Float8E4M3FNType, Float8E5M2Type, Fp4x2E2M1Type>(dstElement))
-    return op->emitOpError(
-               "requires an fp8_e4m3fn/fp8_e5m2/fp4x2_e2m1 ")
+    return op->emitOpError("requires an fp8_e4m3fn/fp8_e5m2/fp4x2_e2m1 ")
            << destination << " destination";
   return success();
 }
@@ -124,8 +123,7 @@ LogicalResult verifySsbufAccess(Operation *op, velkir::TensorType tensor,
       op, tensor.getLogicalLayout().getShape(), coord);
 }
 
-template <typename OpT>
-LogicalResult verifySsbufLoad(OpT op) {
+template <typename OpT> LogicalResult verifySsbufLoad(OpT op) {
   auto tensor = cast<velkir::TensorType>(op.getTensor().getType());
   if (!tensor.getPointer())
     return op.emitOpError("requires an SSBUF Tensor");
@@ -133,8 +131,7 @@ LogicalResult verifySsbufLoad(OpT op) {
                            Type());
 }
 
-template <typename OpT>
-LogicalResult verifySsbufStore(OpT op) {
+template <typename OpT> LogicalResult verifySsbufStore(OpT op) {
   auto tensor = cast<velkir::TensorType>(op.getTensor().getType());
   if (!tensor.getPointer())
     return op.emitOpError("requires an SSBUF Tensor");
@@ -161,8 +158,8 @@ LogicalResult inferSsbufLoadResult(ValueRange operands,
 
 /// A source in `srcLoc` and a destination in `dstLoc` of one half-precision
 /// element type.
-LogicalResult verifyConvMove(Operation *op, Value dst, Value src,
-                             MemLoc dstLoc, MemLoc srcLoc) {
+LogicalResult verifyConvMove(Operation *op, Value dst, Value src, MemLoc dstLoc,
+                             MemLoc srcLoc) {
   if (failed(verifyCopyLocations(op, dst, src, dstLoc, srcLoc,
                                  "requires " + stringifyMemLoc(srcLoc) +
                                      " source and " + stringifyMemLoc(dstLoc) +
@@ -182,14 +179,12 @@ LogicalResult verifyConvMove(Operation *op, Value dst, Value src,
 
 /// The attribute value read as a signed 32-bit integer lies in
 /// [minimum, maximum].
-LogicalResult verifyUIntAttrRange(Operation *op, StringRef name,
-                                  uint32_t value, int64_t minimum,
-                                  int64_t maximum) {
+LogicalResult verifyUIntAttrRange(Operation *op, StringRef name, uint32_t value,
+                                  int64_t minimum, int64_t maximum) {
   int64_t signedValue = static_cast<int32_t>(value);
   if (signedValue < minimum || signedValue > maximum)
-    return op->emitOpError()
-           << name << " must be in [" << minimum << ", " << maximum
-           << "], got " << signedValue;
+    return op->emitOpError() << name << " must be in [" << minimum << ", "
+                             << maximum << "], got " << signedValue;
   return success();
 }
 
@@ -218,8 +213,7 @@ bool hasRawL1SourceAndNzDestination(Operation *op) {
              LayoutMapKind::identity;
 }
 
-template <typename OpT>
-LogicalResult verifyLoad3D(OpT op) {
+template <typename OpT> LogicalResult verifyLoad3D(OpT op) {
   Operation *operation = op.getOperation();
   if (failed(verifyConvMove(operation, op.getDst(), op.getSrc(), MemLoc::l0a,
                             MemLoc::l1)))
@@ -325,16 +319,14 @@ LogicalResult CubeSSBufStoreOp::verify() { return verifySsbufStore(*this); }
 LogicalResult VecSSBufStoreOp::verify() { return verifySsbufStore(*this); }
 
 LogicalResult CubeSSBufLoadOp::inferReturnTypes(
-    MLIRContext *, std::optional<Location>, ValueRange operands,
-    DictionaryAttr, OpaqueProperties, RegionRange,
-    SmallVectorImpl<Type> &inferredReturnTypes) {
+    MLIRContext *, std::optional<Location>, ValueRange operands, DictionaryAttr,
+    OpaqueProperties, RegionRange, SmallVectorImpl<Type> &inferredReturnTypes) {
   return inferSsbufLoadResult(operands, inferredReturnTypes);
 }
 
 LogicalResult VecSSBufLoadOp::inferReturnTypes(
-    MLIRContext *, std::optional<Location>, ValueRange operands,
-    DictionaryAttr, OpaqueProperties, RegionRange,
-    SmallVectorImpl<Type> &inferredReturnTypes) {
+    MLIRContext *, std::optional<Location>, ValueRange operands, DictionaryAttr,
+    OpaqueProperties, RegionRange, SmallVectorImpl<Type> &inferredReturnTypes) {
   return inferSsbufLoadResult(operands, inferredReturnTypes);
 }
 
@@ -347,8 +339,7 @@ LogicalResult ConvFmapGM2L1Op::verify() {
   if (failed(verifyConvMove(op, getDst(), getSrc(), MemLoc::l1, MemLoc::gm)) ||
       failed(verifyUIntAttrRange(op, "input_height", getInputHeight(), 1,
                                  65535)) ||
-      failed(verifyUIntAttrRange(op, "input_width", getInputWidth(), 1,
-                                 65535)))
+      failed(verifyUIntAttrRange(op, "input_width", getInputWidth(), 1, 65535)))
     return failure();
   if (getCopyTensor(getDst()).getLayoutMapKind() != LayoutMapKind::identity ||
       getCopyTensor(getSrc()).getLayoutMapKind() != LayoutMapKind::identity)
@@ -371,8 +362,7 @@ LogicalResult ConvZeroL1ToL0AOp::verify() {
 }
 
 LogicalResult ConvFilterGM2L1Op::verify() {
-  if (failed(verifyConvMove(*this, getDst(), getSrc(), MemLoc::l1,
-                            MemLoc::gm)))
+  if (failed(verifyConvMove(*this, getDst(), getSrc(), MemLoc::l1, MemLoc::gm)))
     return failure();
   return verifyFilterPacking();
 }

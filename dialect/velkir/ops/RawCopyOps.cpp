@@ -18,17 +18,16 @@ using namespace mlir::velkir;
 //===----------------------------------------------------------------------===//
 
 template <typename OpT>
-static ParseResult parseSSBufLoad(OpAsmParser &parser,
-                                  OperationState &result) {
+static ParseResult parseSSBufLoad(OpAsmParser &parser, OperationState &result) {
   SMLoc loc = parser.getCurrentLocation();
   OpAsmParser::UnresolvedOperand tensor, coord;
   velkir::TensorType tensorType;
   CoordType coordType;
   if (parser.parseOperand(tensor) || parser.parseComma() ||
       parser.parseOperand(coord) ||
-      parser.parseOptionalAttrDict(result.attributes) ||
-      parser.parseColon() || parser.parseCustomTypeWithFallback(tensorType) ||
-      parser.parseComma() || parser.parseCustomTypeWithFallback(coordType) ||
+      parser.parseOptionalAttrDict(result.attributes) || parser.parseColon() ||
+      parser.parseCustomTypeWithFallback(tensorType) || parser.parseComma() ||
+      parser.parseCustomTypeWithFallback(coordType) ||
       parser.resolveOperand(tensor, tensorType, result.operands) ||
       parser.resolveOperand(coord, coordType, result.operands))
     return failure();
@@ -62,8 +61,7 @@ void CubeSSBufLoadOp::print(OpAsmPrinter &printer) {
   printSSBufLoad(printer, getOperation());
 }
 
-ParseResult VecSSBufLoadOp::parse(OpAsmParser &parser,
-                                  OperationState &result) {
+ParseResult VecSSBufLoadOp::parse(OpAsmParser &parser, OperationState &result) {
   return parseSSBufLoad<VecSSBufLoadOp>(parser, result);
 }
 void VecSSBufLoadOp::print(OpAsmPrinter &printer) {
