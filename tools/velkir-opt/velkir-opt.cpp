@@ -4,6 +4,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/orvsimt/OrvSimtDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "test/lib/TestPasses.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
   registry.insert<mlir::velkir::VelkirDialect, mlir::arith::ArithDialect,
                   mlir::func::FuncDialect, mlir::scf::SCFDialect,
                   mlir::memref::MemRefDialect, mlir::index::IndexDialect>();
+  registry.insert<mlir::orvsimt::OrvSimtDialect>();
   mlir::registerTransformsPasses();
   mlir::velkir::test::registerTestPasses();
   return mlir::asMainReturnCode(
