@@ -104,6 +104,9 @@ LogicalResult verifyRawGM2L1Copy(Operation *op, Value dst, Value src) {
 /// `valueType` is the stored value's type, or null for a load.
 LogicalResult verifySsbufAccess(Operation *op, velkir::TensorType tensor,
                                 CoordType coord, Type valueType) {
+  // Only an unchecked tensor type lacks its pointer.
+  if (!tensor.getPointer())
+    return op->emitOpError("requires an SSBUF Tensor");
   MemLoc memloc = getMemLoc(tensor);
   if (memloc != MemLoc::ssbuf)
     return op->emitOpError("requires an SSBUF Tensor, got ")
@@ -121,22 +124,6 @@ LogicalResult verifySsbufAccess(Operation *op, velkir::TensorType tensor,
     return success();
   return verifyCoordAgainstLogicalShape(
       op, tensor.getLogicalLayout().getShape(), coord);
-}
-
-template <typename OpT> LogicalResult verifySsbufLoad(OpT op) {
-  auto tensor = cast<velkir::TensorType>(op.getTensor().getType());
-  if (!tensor.getPointer())
-    return op.emitOpError("requires an SSBUF Tensor");
-  return verifySsbufAccess(op, tensor, cast<CoordType>(op.getCoord().getType()),
-                           Type());
-}
-
-template <typename OpT> LogicalResult verifySsbufStore(OpT op) {
-  auto tensor = cast<velkir::TensorType>(op.getTensor().getType());
-  if (!tensor.getPointer())
-    return op.emitOpError("requires an SSBUF Tensor");
-  return verifySsbufAccess(op, tensor, cast<CoordType>(op.getCoord().getType()),
-                           op.getValue().getType());
 }
 
 /// The element type of the tensor's pointer, from exactly a tensor and a
@@ -313,10 +300,22 @@ LogicalResult RawFillL1Op::verify() {
 // SSBUF accesses
 //===----------------------------------------------------------------------===//
 
-LogicalResult CubeSSBufLoadOp::verify() { return verifySsbufLoad(*this); }
-LogicalResult VecSSBufLoadOp::verify() { return verifySsbufLoad(*this); }
-LogicalResult CubeSSBufStoreOp::verify() { return verifySsbufStore(*this); }
-LogicalResult VecSSBufStoreOp::verify() { return verifySsbufStore(*this); }
+LogicalResult CubeSSBufLoadOp::verify() {
+  return verifySsbufAccess(*this, getTensor().getType(), getCoord().getType(),
+                           Type());
+}
+LogicalResult VecSSBufLoadOp::verify() {
+  return verifySsbufAccess(*this, getTensor().getType(), getCoord().getType(),
+                           Type());
+}
+LogicalResult CubeSSBufStoreOp::verify() {
+  return verifySsbufAccess(*this, getTensor().getType(), getCoord().getType(),
+                           getValue().getType());
+}
+LogicalResult VecSSBufStoreOp::verify() {
+  return verifySsbufAccess(*this, getTensor().getType(), getCoord().getType(),
+                           getValue().getType());
+}
 
 LogicalResult CubeSSBufLoadOp::inferReturnTypes(
     MLIRContext *, std::optional<Location>, ValueRange operands, DictionaryAttr,
