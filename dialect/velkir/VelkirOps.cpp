@@ -24,4 +24,12 @@ void VelkirDialect::registerOperations() {
 #define GET_OP_LIST
 #include "dialect/velkir/ScalarBitOps.cpp.inc"
       >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/RawCopyOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/ConvolutionOps.cpp.inc"
+      >();
 }

@@ -30,5 +30,9 @@
 #include "dialect/velkir/ScalarGlobalMemoryOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/ScalarBitOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/RawCopyOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ConvolutionOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
