@@ -4,6 +4,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "test/lib/TestPasses.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
   registry.insert<mlir::velkir::VelkirDialect, mlir::arith::ArithDialect,
                   mlir::func::FuncDialect, mlir::scf::SCFDialect,
                   mlir::memref::MemRefDialect, mlir::index::IndexDialect>();
+  registry.insert<mlir::orvvec::OrvVecDialect>();
   mlir::registerTransformsPasses();
   mlir::velkir::test::registerTestPasses();
   return mlir::asMainReturnCode(
