@@ -6,7 +6,8 @@
 // `orvvec.mem_bar` may stand inside an `orvvec.vf` body.
 //
 // Arguments are declared in the order their constraints are checked
-// (`pipe` before `mode`; `src_pipe`, `dst_pipe`, `event_id`).
+// (`pipe` before `mode`; `src_pipe`, `dst_pipe`, `event_id`), which is also
+// the order of the builders' parameters (`pipe`, then the ID operand).
 //
 //===----------------------------------------------------------------------===//
 
@@ -21,7 +22,7 @@ include "dialect/orvvec/OrvVecOpBase.td"
 class OrvVec_BufOp<string mnemonic, string opSummary>
     : OrvVec_Op<mnemonic> {
   let summary = opSummary;
-  let arguments = (ins I64:$buf_id, Orv_Pipe:$pipe, I32Attr:$mode);
+  let arguments = (ins Orv_Pipe:$pipe, I64:$buf_id, I32Attr:$mode);
   let hasCustomAssemblyFormat = 1;
   let hasVerifier = 1;
 }
@@ -54,7 +55,7 @@ def OrvVec_SyncWaitOp
 class OrvVec_IntraSyncOp<string mnemonic, string opSummary>
     : OrvVec_Op<mnemonic> {
   let summary = opSummary;
-  let arguments = (ins I64:$sync_id, Orv_Pipe:$pipe);
+  let arguments = (ins Orv_Pipe:$pipe, I64:$sync_id);
   let assemblyFormat = "$pipe `,` $sync_id attr-dict";
   let hasVerifier = 1;
 }
@@ -68,7 +69,7 @@ def OrvVec_SyncIntraWaitOp : OrvVec_IntraSyncOp<"sync_intra_wait",
 class OrvVec_BlockSyncOp<string mnemonic, string opSummary>
     : OrvVec_Op<mnemonic> {
   let summary = opSummary;
-  let arguments = (ins I64:$sync_id, Orv_Pipe:$pipe,
+  let arguments = (ins Orv_Pipe:$pipe, I64:$sync_id,
                        Tolvern_DefaultValuedAttr<I32Attr, "2">:$mode);
   let assemblyFormat = "$pipe `,` $sync_id attr-dict";
 }
