@@ -1,5 +1,8 @@
 //===- SyncOps.td - vector buffer and synchronization ---------*- tablegen -*-===//
 //
+// The pipe rules of the buffer and intra-block pairs are defined once per
+// class below from the masks in SyncOps.cpp.
+//
 // Buffer mutexes, pipe barriers, events between pipes, intra-block and
 // cross-core synchronization, and the VF memory barrier. None declares
 // memory effects, so generic passes never erase or move them. Only
@@ -25,6 +28,19 @@ class OrvVec_BufOp<string mnemonic, string opSummary>
   let arguments = (ins Orv_Pipe:$pipe, I64:$buf_id, I32Attr:$mode);
   let hasCustomAssemblyFormat = 1;
   let hasVerifier = 1;
+  let extraClassDefinition = [{
+    ::llvm::LogicalResult $cppClass::verify() {
+      return verifyPipeInMask(*this, getPipe(), kBufferMutexPipes,
+                              kBufferMutexMessage);
+    }
+    ::mlir::ParseResult $cppClass::parse(::mlir::OpAsmParser &parser,
+                                         ::mlir::OperationState &result) {
+      return parseBufOp<$cppClass>(parser, result);
+    }
+    void $cppClass::print(::mlir::OpAsmPrinter &printer) {
+      printBufOp(*this, printer);
+    }
+  }];
 }
 
 def OrvVec_GetBufOp : OrvVec_BufOp<"get_buf", "acquire a Buffer mutex">;
@@ -58,6 +74,12 @@ class OrvVec_IntraSyncOp<string mnemonic, string opSummary>
   let arguments = (ins Orv_Pipe:$pipe, I64:$sync_id);
   let assemblyFormat = "$pipe `,` $sync_id attr-dict";
   let hasVerifier = 1;
+  let extraClassDefinition = [{
+    ::llvm::LogicalResult $cppClass::verify() {
+      return verifyPipeInMask(*this, getPipe(), kIntraSyncPipes,
+                              kIntraSyncMessage);
+    }
+  }];
 }
 
 def OrvVec_SyncIntraArriveOp : OrvVec_IntraSyncOp<"sync_intra_arrive",
