@@ -26,5 +26,9 @@
 // One block per family.
 #define GET_OP_CLASSES
 #include "dialect/velkir/LayoutAlgebraOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ScalarGlobalMemoryOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ScalarBitOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H

@@ -4,6 +4,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/orvsimt/OrvSimtDialect.h"
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "test/lib/TestPasses.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv) {
                   mlir::func::FuncDialect, mlir::scf::SCFDialect,
                   mlir::memref::MemRefDialect, mlir::index::IndexDialect>();
   registry.insert<mlir::orvvec::OrvVecDialect>();
+  registry.insert<mlir::orvsimt::OrvSimtDialect>();
   mlir::registerTransformsPasses();
   mlir::velkir::test::registerTestPasses();
   return mlir::asMainReturnCode(
