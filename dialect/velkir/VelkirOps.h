@@ -30,5 +30,9 @@
 #include "dialect/velkir/ScalarGlobalMemoryOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/ScalarBitOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/PointerTensorOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/AllocStorageOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
