@@ -142,17 +142,24 @@ static int64_t getWholeElementBytes(unsigned bits) {
   return bits / std::gcd(bits, 8u);
 }
 
-/// The preserve predicate of a window: a layout-preserving
-/// reinterpretation, or a slice standing for one.
+/// The discardable marker of a local slice that stands for a
+/// layout-preserving reinterpretation.
+static constexpr StringLiteral kPreserveLayout =
+    "velkir.reinterpret.preserve_layout";
+
+/// The preserve predicate of a window, shared by the inference (which sees
+/// the attribute dictionary) and the verifier (which sees the operation): a
+/// `reinterpret_view` preserves when it has `preserve_layout` (its inference
+/// hands that on as the marker, and only that), a `local_slice` when it
+/// carries the marker.
 static bool preservesLayout(DictionaryAttr attributes) {
-  return attributes &&
-         attributes.get("velkir.reinterpret.preserve_layout") != nullptr;
+  return attributes && attributes.get(kPreserveLayout) != nullptr;
 }
 
 static bool preservesLayout(Operation *op) {
   if (auto view = dyn_cast<ReinterpretViewOp>(op))
     return view.getPreserveLayout();
-  return op->hasAttr("velkir.reinterpret.preserve_layout");
+  return op->hasAttr(kPreserveLayout);
 }
 
 static constexpr StringLiteral kCompactFullPermutation =
@@ -1646,9 +1653,12 @@ LogicalResult ReinterpretViewOp::inferReturnTypes(
                                        props ? props->preserve_layout
                                              : nullptr) != nullptr;
   if (dtype.getValue() == getElementType(parent)) {
-    NamedAttrList window(attributes);
+    NamedAttrList window;
+    if (attributes)
+      window.append(attributes.getValue());
+    window.erase(kPreserveLayout);
     if (preserve)
-      window.set("velkir.reinterpret.preserve_layout", UnitAttr::get(context));
+      window.set(kPreserveLayout, UnitAttr::get(context));
     request.attributes = window.getDictionary(context);
     return inferLocalSliceType(context, location, operands, request,
                                inferred);

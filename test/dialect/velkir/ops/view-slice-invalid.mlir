@@ -918,3 +918,15 @@ func.func @storage_cast_without_dtype(%u: !ub) {
   %0 = "velkir.storage_cast"(%u) <{offset_bytes = 1 : i32}> : (!ub) -> !ub
   return
 }
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+
+// A preserving window spans its parent's physical layout.
+func.func @local_slice_preserving_window_past_parent(%u: !ub) {
+  %t = velkir.make_tile() : <(16, 32)>
+  // expected-error @+1 {{local access window '!velkir.shape<(16, 32)>' at byte offset 64 has physical span 2048 bytes, exceeding parent extent 2048 bytes}}
+  %0 = velkir.local_slice %u, %t {offset_bytes = 64, velkir.reinterpret.preserve_layout} : !ub, <(16, 32)>
+  return
+}

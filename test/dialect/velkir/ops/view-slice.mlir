@@ -65,6 +65,15 @@ func.func @local_slices(%u: !ub16, %n: i64) {
   // CHECK: velkir.local_slice {{.*}} {layout_map = 1 : i64} : <<ub
   // GENERIC: "velkir.local_slice"{{.*}}layout_map = 1 : i64{{.*}} -> !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, {{.*}}, nd2nz>
   %6 = velkir.local_slice %u, %t16 {layout_map = 1} : !ub16, <(16, 16)>
+  // A slice standing for a layout-preserving reinterpretation keeps the
+  // parent's strides and physical layout.
+  %t1632 = velkir.make_tile() : <(16, 32)>
+  // CHECK: velkir.local_slice {{.*}} {velkir.reinterpret.preserve_layout} : <<ub
+  // GENERIC: "velkir.local_slice"{{.*}} -> !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+  %8 = velkir.local_slice %u, %t1632 {velkir.reinterpret.preserve_layout} : !ub16, <(16, 32)>
+  // On a reinterpretation only `preserve_layout` preserves.
+  // GENERIC: "velkir.reinterpret_view"{{.*}} -> !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+  %9 = velkir.reinterpret_view %u, %t1632 {dtype = f16, velkir.reinterpret.preserve_layout} : !ub16, <(16, 32)>
   // A window that ends exactly at the parent capacity.
   // CHECK: {offset_bytes = 1024 : i64}
   %7 = velkir.local_slice %u, %t16 {offset_bytes = 1024} : !ub16, <(16, 16)>
