@@ -38,5 +38,11 @@
 #include "dialect/velkir/PointerTensorOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/AllocStorageOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/PointerTensorOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/AllocStorageOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ViewSliceOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
