@@ -5,6 +5,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/orvsimt/OrvSimtDialect.h"
+#include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "test/lib/TestPasses.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char **argv) {
                   mlir::func::FuncDialect, mlir::scf::SCFDialect,
                   mlir::memref::MemRefDialect, mlir::index::IndexDialect>();
   registry.insert<mlir::orvsimt::OrvSimtDialect>();
+  registry.insert<mlir::orvvec::OrvVecDialect>();
   mlir::registerTransformsPasses();
   mlir::velkir::test::registerTestPasses();
   return mlir::asMainReturnCode(
