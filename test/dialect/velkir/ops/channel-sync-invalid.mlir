@@ -356,3 +356,22 @@ func.func @try_wait_result(%t: !gm, %k: !velkir.coord<(1, 2)>, %v: i32) {
   %0 = "velkir.try_wait"(%t, %k, %v) : (!gm, !velkir.coord<(1, 2)>, i32) -> i32
   return
 }
+
+// -----
+
+// make_channel reads one or more slot types.
+!ub = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+func.func @make_channel_no_types() {
+  // expected-error @+1 {{expected non-function type}}
+  %0 = velkir.make_channel() : -> <!ub, 1, same_core>
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+func.func @make_channel_no_slots() {
+  // expected-error @+1 {{0 operands present, but expected 1}}
+  %0 = velkir.make_channel() : !ub -> <!ub, 1, same_core>
+  return
+}
