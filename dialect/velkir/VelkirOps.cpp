@@ -42,14 +42,18 @@ void VelkirDialect::registerOperations() {
       >();
   addOperations<
 #define GET_OP_LIST
-#include "dialect/velkir/PointerTensorOps.cpp.inc"
-      >();
-  addOperations<
-#define GET_OP_LIST
-#include "dialect/velkir/AllocStorageOps.cpp.inc"
-      >();
-  addOperations<
-#define GET_OP_LIST
 #include "dialect/velkir/ViewSliceOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/VfRegionOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/DebugOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/ChannelSyncOps.cpp.inc"
       >();
 }
