@@ -40,6 +40,15 @@ static AttrT lookupAttr(DictionaryAttr attributes, StringRef name,
   return dyn_cast_or_null<AttrT>(fromProperties);
 }
 
+/// Appends the type an inference found; failure when it found none.
+static LogicalResult appendInferred(Type result,
+                                    SmallVectorImpl<Type> &inferred) {
+  if (!result)
+    return failure();
+  inferred.push_back(result);
+  return success();
+}
+
 /// The properties of `OpT` handed to an inference, or null.
 template <typename OpT>
 static typename OpT::Properties *getProps(OpaqueProperties properties) {
@@ -54,26 +63,6 @@ static MemLoc getMemLoc(velkir::TensorType tensor) {
   return tensor.getPointer().getMemloc();
 }
 
-/// The tile leaves of `tile`, with the constant operands of a
-/// `velkir.make_tile` producer folded in.
-static LeafVector getFoldedTileLeaves(Value tile) {
-  LeafVector leaves;
-  collectTileLeaves(dyn_cast<TileType>(tile.getType()), leaves);
-  if (auto make = tile.getDefiningOp<MakeTileOp>())
-    foldConstantLeafOperands(leaves, make.getDynamicValues());
-  return leaves;
-}
-
-/// The leaves of `coord`, with the constant operands of a `velkir.make_coord`
-/// producer folded in.
-static LeafVector getFoldedCoordLeaves(Value coord) {
-  LeafVector leaves;
-  collectCoordLeaves(dyn_cast<CoordType>(coord.getType()), leaves);
-  if (auto make = coord.getDefiningOp<MakeCoordOp>())
-    foldConstantLeafOperands(leaves, make.getDynamicValues());
-  return leaves;
-}
-
 /// A run-time value that carries a positivity witness.
 static bool isAssumedPositive(Value value) {
   return value && value.getDefiningOp<AssumePositiveOp>();
@@ -84,27 +73,9 @@ static bool isFlatLayout(LayoutType layout, LeafVector &extents,
   return layout && collectFlatLayoutLeaves(layout, extents, strides);
 }
 
-/// Whether `tensor` is in one of the memories a view may re-describe.
-static bool isViewableMemLoc(MemLoc memloc) {
-  switch (memloc) {
-  case MemLoc::gm:
-  case MemLoc::ub:
-  case MemLoc::l1:
-  case MemLoc::l0a:
-  case MemLoc::l0b:
-  case MemLoc::l0c:
-  case MemLoc::bias:
-  case MemLoc::ssbuf:
-  case MemLoc::fbuf:
-    return true;
-  default:
-    return false;
-  }
-}
-
-static bool isL0MemLoc(MemLoc memloc) {
-  return memloc == MemLoc::l0a || memloc == MemLoc::l0b ||
-         memloc == MemLoc::l0c || memloc == MemLoc::l0a_mx ||
+/// The memory locations no view of a flat tensor may live in.
+static bool isUnviewableMemLoc(MemLoc memloc) {
+  return memloc == MemLoc::reg || memloc == MemLoc::l0a_mx ||
          memloc == MemLoc::l0b_mx;
 }
 
@@ -197,7 +168,7 @@ LeafVector mlir::velkir::computeCompactStrides(ArrayRef<int64_t> extents) {
 }
 
 bool mlir::velkir::isL0CFloat32OrInt32Tensor(PointerType pointer,
-                                              LayoutMapKind kind) {
+                                             LayoutMapKind kind) {
   if (!pointer || kind != LayoutMapKind::nd2nz ||
       pointer.getMemloc() != MemLoc::l0c)
     return false;
@@ -214,9 +185,8 @@ static int64_t roundUpExtent(int64_t value, int64_t multiple,
                              bool fromOne = false) {
   if (multiple <= 1 || isDynamicLeaf(value) || value < (fromOne ? 1 : 2))
     return value;
-  int64_t rounded = value % multiple == 0
-                        ? value
-                        : value + (multiple - value % multiple);
+  int64_t rounded =
+      value % multiple == 0 ? value : value + (multiple - value % multiple);
   return rounded < value ? value : rounded;
 }
 
@@ -257,8 +227,7 @@ LeafVector mlir::velkir::alignLocalTileExtents(velkir::TensorType tensor,
 
 /// ceil(elements * bits / 8) without an intermediate product beyond the
 /// result; nothing on overflow.
-static std::optional<int64_t> elementsToBytes(int64_t elements,
-                                              unsigned bits) {
+static std::optional<int64_t> elementsToBytes(int64_t elements, unsigned bits) {
   int64_t whole, partial, groups;
   int64_t rest = bits % 8;
   if (llvm::MulOverflow(elements, int64_t(bits / 8), whole) ||
@@ -377,7 +346,8 @@ SpanResult ViewQuery::computeSpan(Value value, LayoutType physical) {
     int64_t smallest = INT64_MAX;
     for (Value choice : choices) {
       SpanResult span = staticBufferSpan(
-          choice, getUnderlyingTensorType(choice.getType()).getPhysicalLayout());
+          choice,
+          getUnderlyingTensorType(choice.getType()).getPhysicalLayout());
       if (span.overflowed)
         return SpanResult::overflow();
       if (!span.hasValue)
@@ -406,8 +376,7 @@ SpanResult ViewQuery::computeSpan(Value value, LayoutType physical) {
 
 SpanResult ViewQuery::accessWindowElements(Value source, LayoutType physical,
                                            ArrayRef<int64_t> aligned,
-                                           bool preserve,
-                                           bool l0cAccumulator) {
+                                           bool preserve, bool l0cAccumulator) {
   velkir::TensorType tensor =
       source ? getUnderlyingTensorType(source.getType()) : nullptr;
   if (!tensor && preserve)
@@ -438,7 +407,7 @@ velkir::TensorType mlir::velkir::inferDTypeViewType(MLIRContext *context,
   Type from = getElementType(tensor);
   if (!isByteSizedElementType(from) || !isByteSizedElementType(dtype))
     return {};
-  if (!isViewableMemLoc(getMemLoc(tensor)) ||
+  if (isUnviewableMemLoc(getMemLoc(tensor)) ||
       tensor.getLayoutMapKind() != LayoutMapKind::identity)
     return {};
   LeafVector extents, strides, physicalExtents, physicalStrides;
@@ -487,10 +456,11 @@ velkir::TensorType mlir::velkir::inferDTypeViewType(MLIRContext *context,
       layout, LayoutMapKind::identity);
 }
 
-LogicalResult DTypeViewOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location>, ValueRange operands,
-    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
+LogicalResult
+DTypeViewOp::inferReturnTypes(MLIRContext *context, std::optional<Location>,
+                              ValueRange operands, DictionaryAttr attributes,
+                              OpaqueProperties properties, RegionRange,
+                              SmallVectorImpl<Type> &inferred) {
   if (operands.size() != 1 || !operands[0])
     return failure();
   auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
@@ -499,18 +469,8 @@ LogicalResult DTypeViewOp::inferReturnTypes(
       lookupAttr<TypeAttr>(attributes, "dtype", props ? props->dtype : nullptr);
   if (!tensor || !dtype)
     return failure();
-  velkir::TensorType result =
-      inferDTypeViewType(context, tensor, dtype.getValue());
-  if (!result)
-    return failure();
-  inferred.push_back(result);
-  return success();
-}
-
-/// The memory locations no view of a flat tensor may live in.
-static bool isUnviewableMemLoc(MemLoc memloc) {
-  return memloc == MemLoc::reg || memloc == MemLoc::l0a_mx ||
-         memloc == MemLoc::l0b_mx;
+  return appendInferred(inferDTypeViewType(context, tensor, dtype.getValue()),
+                        inferred);
 }
 
 LogicalResult DTypeViewOp::verify() {
@@ -544,8 +504,7 @@ LogicalResult DTypeViewOp::verify() {
   for (auto [i, stride] : llvm::enumerate(strides))
     if (!isDynamicLeaf(stride) && stride <= 0)
       return emitOpError("stride[") << i << "] must be positive";
-  velkir::TensorType expected =
-      inferDTypeViewType(getContext(), source, dtype);
+  velkir::TensorType expected = inferDTypeViewType(getContext(), source, dtype);
   if (!expected)
     return emitOpError("dtype ratio cannot be represented by the input "
                        "shape/stride without division remainder or overflow");
@@ -595,10 +554,11 @@ velkir::TensorType mlir::velkir::permuteTensorType(MLIRContext *context,
                                  physical, tensor.getLayoutMapKind());
 }
 
-LogicalResult PermuteViewOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location>, ValueRange operands,
-    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
+LogicalResult
+PermuteViewOp::inferReturnTypes(MLIRContext *context, std::optional<Location>,
+                                ValueRange operands, DictionaryAttr attributes,
+                                OpaqueProperties properties, RegionRange,
+                                SmallVectorImpl<Type> &inferred) {
   if (operands.size() != 1 || !operands[0])
     return failure();
   auto *props = getProps<PermuteViewOp>(properties);
@@ -607,12 +567,8 @@ LogicalResult PermuteViewOp::inferReturnTypes(
   auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
   if (!dims || !tensor)
     return failure();
-  velkir::TensorType result =
-      permuteTensorType(context, tensor, dims.asArrayRef());
-  if (!result)
-    return failure();
-  inferred.push_back(result);
-  return success();
+  return appendInferred(permuteTensorType(context, tensor, dims.asArrayRef()),
+                        inferred);
 }
 
 LogicalResult PermuteViewOp::verify() {
@@ -658,11 +614,12 @@ LogicalResult PermuteViewOp::verify() {
 // reshape_view
 //===----------------------------------------------------------------------===//
 
-velkir::TensorType mlir::velkir::inferReshapeViewType(
-    MLIRContext *context, velkir::TensorType tensor,
-    ArrayRef<int64_t> newShape) {
+velkir::TensorType
+mlir::velkir::inferReshapeViewType(MLIRContext *context,
+                                   velkir::TensorType tensor,
+                                   ArrayRef<int64_t> newShape) {
   if (!tensor || !isByteSizedElementType(getElementType(tensor)) ||
-      !isViewableMemLoc(getMemLoc(tensor)) ||
+      isUnviewableMemLoc(getMemLoc(tensor)) ||
       tensor.getLayoutMapKind() != LayoutMapKind::identity)
     return {};
   LeafVector extents, strides, physicalExtents, physicalStrides;
@@ -674,16 +631,18 @@ velkir::TensorType mlir::velkir::inferReshapeViewType(
   std::optional<LeafVector> packed = computeRowMajorStrides(newShape);
   if (!packed)
     return {};
-  LayoutType layout = LayoutType::get(context, buildFlatShape(context, newShape),
-                                      buildFlatStride(context, *packed));
+  LayoutType layout =
+      LayoutType::get(context, buildFlatShape(context, newShape),
+                      buildFlatStride(context, *packed));
   return velkir::TensorType::get(context, tensor.getPointer(), layout, layout,
                                  tensor.getLayoutMapKind());
 }
 
-LogicalResult ReshapeViewOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location>, ValueRange operands,
-    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
+LogicalResult
+ReshapeViewOp::inferReturnTypes(MLIRContext *context, std::optional<Location>,
+                                ValueRange operands, DictionaryAttr attributes,
+                                OpaqueProperties properties, RegionRange,
+                                SmallVectorImpl<Type> &inferred) {
   if (operands.empty() || !operands[0])
     return failure();
   auto *props = getProps<ReshapeViewOp>(properties);
@@ -691,16 +650,11 @@ LogicalResult ReshapeViewOp::inferReturnTypes(
       attributes, "new_shape", props ? props->new_shape : nullptr);
   auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
   if (!newShape || !tensor ||
-      operands.size() !=
-          1 + static_cast<size_t>(
-                  llvm::count_if(newShape.asArrayRef(), isDynamicLeaf)))
+      operands.size() != 1 + static_cast<size_t>(llvm::count_if(
+                                 newShape.asArrayRef(), isDynamicLeaf)))
     return failure();
-  velkir::TensorType result =
-      inferReshapeViewType(context, tensor, newShape.asArrayRef());
-  if (!result)
-    return failure();
-  inferred.push_back(result);
-  return success();
+  return appendInferred(
+      inferReshapeViewType(context, tensor, newShape.asArrayRef()), inferred);
 }
 
 LogicalResult ReshapeViewOp::verify() {
@@ -792,19 +746,21 @@ velkir::TensorType mlir::velkir::inferMemRefSliceType(MLIRContext *context,
       strideIndex != strides.size())
     return {};
   LayoutType logical = LayoutType::get(context, newShape, newStride);
-  LayoutType physical = derivePhysicalLayout(
-      context, tensor.getPointer(), logical, tensor.getLayoutMapKind(),
-      tensor.getPhysicalLayout(), 0);
+  LayoutType physical = derivePhysicalLayout(context, tensor.getPointer(),
+                                             logical, tensor.getLayoutMapKind(),
+                                             tensor.getPhysicalLayout(), 0);
   if (!physical)
     return {};
   return velkir::TensorType::get(context, tensor.getPointer(), logical,
                                  physical, tensor.getLayoutMapKind());
 }
 
-LogicalResult MemRefSliceOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location>, ValueRange operands,
-    DictionaryAttr, OpaqueProperties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
+LogicalResult MemRefSliceOp::inferReturnTypes(MLIRContext *context,
+                                              std::optional<Location>,
+                                              ValueRange operands,
+                                              DictionaryAttr, OpaqueProperties,
+                                              RegionRange,
+                                              SmallVectorImpl<Type> &inferred) {
   if (operands.size() < 2 || operands.size() > 3 ||
       llvm::is_contained(operands, Value()))
     return failure();
@@ -814,12 +770,8 @@ LogicalResult MemRefSliceOp::inferReturnTypes(
   if (operands.size() == 3 &&
       !(sizes = dyn_cast<ShapeType>(operands[2].getType())))
     return failure();
-  velkir::TensorType result =
-      inferMemRefSliceType(context, tensor, coord, sizes);
-  if (!result)
-    return failure();
-  inferred.push_back(result);
-  return success();
+  return appendInferred(inferMemRefSliceType(context, tensor, coord, sizes),
+                        inferred);
 }
 
 /// An L1 NZ tensor whose physical rows of 16 are contiguous and which is not
@@ -856,8 +808,8 @@ LogicalResult MemRefSliceOp::verify() {
     velkir::TensorType expected =
         inferMemRefSliceType(getContext(), parent, coordType, sizes);
     if (!expected)
-      return emitOpError("could not infer the ") << form
-                                                 << " slice result type";
+      return emitOpError("could not infer the ")
+             << form << " slice result type";
     if (expected != getResult().getType())
       return emitOpError("result type ")
              << getResult().getType() << " does not match inferred slice type "
@@ -929,7 +881,8 @@ LogicalResult MemRefSliceOp::verify() {
              << i << " must be strictly positive, got " << *size;
     if (!isDynamicLeaf(e)) {
       if (e == 0)
-        return emitOpError("interval axis ") << i << " has a zero parent extent";
+        return emitOpError("interval axis ")
+               << i << " has a zero parent extent";
       if (start && *start >= e)
         return emitOpError("interval start ")
                << *start << " at axis " << i << " is outside [0, " << e << ")";
@@ -1069,10 +1022,11 @@ static std::optional<int64_t> getTileSliceExtent(int64_t e, int64_t t,
   return partial();
 }
 
-LogicalResult TileSliceOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location> location,
-    ValueRange operands, DictionaryAttr, OpaqueProperties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
+LogicalResult TileSliceOp::inferReturnTypes(MLIRContext *context,
+                                            std::optional<Location> location,
+                                            ValueRange operands, DictionaryAttr,
+                                            OpaqueProperties, RegionRange,
+                                            SmallVectorImpl<Type> &inferred) {
   if (operands.size() < 3 || llvm::is_contained(operands, Value()))
     return failure();
   auto channel = dyn_cast<ChannelType>(operands[0].getType());
@@ -1115,9 +1069,9 @@ LogicalResult TileSliceOp::inferReturnTypes(
       stride);
   if (!layout)
     return failure();
-  LayoutType physical = derivePhysicalLayout(
-      context, source.getPointer(), layout, source.getLayoutMapKind(),
-      source.getPhysicalLayout(), 0);
+  LayoutType physical = derivePhysicalLayout(context, source.getPointer(),
+                                             layout, source.getLayoutMapKind(),
+                                             source.getPhysicalLayout(), 0);
   if (!physical)
     return failure();
   Type result = velkir::TensorType::get(context, source.getPointer(), layout,
@@ -1149,8 +1103,8 @@ LogicalResult TileSliceOp::verify() {
                   "TileType alignment declaration";
       dynamic = true;
     } else if (leaf <= 0) {
-      return emitOpError("tile leaf ") << i << " must be positive, got "
-                                       << leaf;
+      return emitOpError("tile leaf ")
+             << i << " must be positive, got " << leaf;
     }
   }
   velkir::TensorType source = getUnderlyingTensorType(getSource().getType());
@@ -1219,9 +1173,9 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
   unsigned bits = getElementBitWidth(getElementType(parent));
   LeafVector aligned = alignLocalTileExtents(parent, memloc, bits, leaves);
   bool preserve = preservesLayout(request.attributes);
-  ShapeType storageShape =
-      preserve ? parent.getPhysicalLayout().getShape()
-               : buildShapeLikeTile(context, tile, aligned);
+  ShapeType storageShape = preserve
+                               ? parent.getPhysicalLayout().getShape()
+                               : buildShapeLikeTile(context, tile, aligned);
   LayoutMapKind kind = parent.getLayoutMapKind();
 
   bool reanchored = false;
@@ -1282,9 +1236,9 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
       buildStrideLikeShape(context, windowShape, strides, index);
   if (!windowShape || !windowStride || index != strides.size())
     return failure();
-  LayoutType logical = LayoutType::getChecked(
-      [&] { return emitLayoutInferenceError(location); }, context, windowShape,
-      windowStride);
+  LayoutType logical =
+      LayoutType::getChecked([&] { return emitLayoutInferenceError(location); },
+                             context, windowShape, windowStride);
   if (!logical)
     return failure();
 
@@ -1307,8 +1261,8 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
     physical = parent.getPhysicalLayout();
   } else {
     bool explicitLayout =
-        !reanchored &&
-        !(request.attributes && request.attributes.get(kCompactFullPermutation));
+        !reanchored && !(request.attributes &&
+                         request.attributes.get(kCompactFullPermutation));
     physical = derivePhysicalLayout(
         context, parent.getPointer(), logical, kind,
         explicitLayout ? parent.getPhysicalLayout() : LayoutType(), 0);
@@ -1327,8 +1281,8 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
     if (window.overflowed || capacity.overflowed)
       return failure();
     if (!request.runtimeOffset && window.hasValue && capacity.hasValue) {
-      ByteRange range = elementRangeToByteRange(offset, bits, window.value,
-                                                capacity.value);
+      ByteRange range =
+          elementRangeToByteRange(offset, bits, window.value, capacity.value);
       if (!range.valid)
         return report("physical byte bounds overflow int64");
       if (range.exceeds) {
@@ -1355,9 +1309,9 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
 }
 
 LogicalResult LocalSliceOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location> location,
-    ValueRange operands, DictionaryAttr attributes, OpaqueProperties properties,
-    RegionRange, SmallVectorImpl<Type> &inferred) {
+    MLIRContext *context, std::optional<Location> location, ValueRange operands,
+    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
+    SmallVectorImpl<Type> &inferred) {
   auto *props = getProps<LocalSliceOp>(properties);
   WindowRequest request;
   request.attributes = attributes;
@@ -1385,8 +1339,7 @@ bool LocalSliceOp::isCompatibleReturnTypes(TypeRange inferred,
 /// The rules of an access window of `op` on `source` shaped by `tileValue`.
 static LogicalResult verifyLocalViewWindow(Operation *op, Value source,
                                            Value tileValue, Value result,
-                                           int64_t offset,
-                                           ArrayAttr userStride,
+                                           int64_t offset, ArrayAttr userStride,
                                            Value runtimeOffset) {
   velkir::TensorType parent = getUnderlyingTensorType(source.getType());
   if (!parent)
@@ -1592,9 +1545,8 @@ inferRetypedView(MLIRContext *context, velkir::TensorType parent, Type dtype,
   if (strides.size() < leaves.size())
     return {};
   strides.resize(leaves.size());
-  LayoutType logical =
-      LayoutType::get(context, buildFlatShape(context, leaves),
-                      buildFlatStride(context, strides));
+  LayoutType logical = LayoutType::get(context, buildFlatShape(context, leaves),
+                                       buildFlatStride(context, strides));
   PointerType pointer = PointerType::get(context, getMemLoc(parent), dtype);
 
   int64_t padding = 0;
@@ -1621,8 +1573,8 @@ inferRetypedView(MLIRContext *context, velkir::TensorType parent, Type dtype,
     }
   }
   LayoutType physical =
-      derivePhysicalLayout(context, pointer, logical,
-                           parent.getLayoutMapKind(), LayoutType(), padding);
+      derivePhysicalLayout(context, pointer, logical, parent.getLayoutMapKind(),
+                           LayoutType(), padding);
   if (!physical)
     return {};
   return velkir::TensorType::get(context, pointer, logical, physical,
@@ -1630,9 +1582,9 @@ inferRetypedView(MLIRContext *context, velkir::TensorType parent, Type dtype,
 }
 
 LogicalResult ReinterpretViewOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location> location,
-    ValueRange operands, DictionaryAttr attributes, OpaqueProperties properties,
-    RegionRange, SmallVectorImpl<Type> &inferred) {
+    MLIRContext *context, std::optional<Location> location, ValueRange operands,
+    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
+    SmallVectorImpl<Type> &inferred) {
   if (operands.size() != 2 || !operands[0] || !operands[1])
     return failure();
   velkir::TensorType parent = getUnderlyingTensorType(operands[0].getType());
@@ -1649,9 +1601,9 @@ LogicalResult ReinterpretViewOp::inferReturnTypes(
     request.offsetBytes = offset.getValue().getSExtValue();
   request.userStride = lookupAttr<ArrayAttr>(
       attributes, "user_stride", props ? props->user_stride : nullptr);
-  bool preserve = lookupAttr<UnitAttr>(attributes, "preserve_layout",
-                                       props ? props->preserve_layout
-                                             : nullptr) != nullptr;
+  bool preserve =
+      lookupAttr<UnitAttr>(attributes, "preserve_layout",
+                           props ? props->preserve_layout : nullptr) != nullptr;
   if (dtype.getValue() == getElementType(parent)) {
     NamedAttrList window;
     if (attributes)
@@ -1660,16 +1612,12 @@ LogicalResult ReinterpretViewOp::inferReturnTypes(
     if (preserve)
       window.set(kPreserveLayout, UnitAttr::get(context));
     request.attributes = window.getDictionary(context);
-    return inferLocalSliceType(context, location, operands, request,
-                               inferred);
+    return inferLocalSliceType(context, location, operands, request, inferred);
   }
-  velkir::TensorType result =
-      inferRetypedView(context, parent, dtype.getValue(), operands[1],
-                       request.userStride, preserve);
-  if (!result)
-    return failure();
-  inferred.push_back(result);
-  return success();
+  return appendInferred(inferRetypedView(context, parent, dtype.getValue(),
+                                         operands[1], request.userStride,
+                                         preserve),
+                        inferred);
 }
 
 bool ReinterpretViewOp::isCompatibleReturnTypes(TypeRange inferred,

@@ -41,8 +41,8 @@ protected:
   Value arg(Type type) { return block.addArgument(type, loc()); }
   Location loc() { return builder.getUnknownLoc(); }
   Value tile(StringRef body) {
-    auto type = cast<TileType>(parseType(("!velkir.tile<" + body + ">").str(),
-                                         &ctx));
+    auto type =
+        cast<TileType>(parseType(("!velkir.tile<" + body + ">").str(), &ctx));
     return builder.create<MakeTileOp>(loc(), type, ValueRange()).getResult();
   }
 
@@ -62,8 +62,8 @@ TEST_F(ViewSliceOpsTest, CheckedCreationReportsAndCreatesNothing) {
     return success();
   });
   FailureOr<LocalSliceOp> slice = createWithInferredResult<LocalSliceOp>(
-      builder, loc(), gm, t, /*offset_bytes=*/uint64_t(0), Value(),
-      ArrayAttr(), IntegerAttr());
+      builder, loc(), gm, t, /*offset_bytes=*/uint64_t(0), Value(), ArrayAttr(),
+      IntegerAttr());
   EXPECT_TRUE(failed(slice));
   EXPECT_EQ(message, "an explicit-shape access window requires an on-chip "
                      "tensor; reshape a GM view with Tensor.view or interval "
@@ -155,17 +155,18 @@ TEST_F(ViewSliceOpsTest, DTypeViewRescalesTheInnermostAxis) {
     const char *source, *dtype, *expected; // null: no result
   };
   const Case cases[] = {
-      {"<gm, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity",
-       "f16", "<gm, f16>, <<(4, 16)>, <(16, 1)>>, <<(4, 16)>, <(16, 1)>>, "
-              "identity"},
-      {"<gm, f16>, <<(4, 6)>, <(8, 1)>>, <<(4, 6)>, <(8, 1)>>, identity",
-       "f32", "<gm, f32>, <<(4, 3)>, <(4, 1)>>, <<(4, 3)>, <(4, 1)>>, "
-              "identity"},
-      {"<gm, f16>, <<(4, 5)>, <(8, 1)>>, <<(4, 5)>, <(8, 1)>>, identity",
-       "f32", nullptr},
+      {"<gm, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity", "f16",
+       "<gm, f16>, <<(4, 16)>, <(16, 1)>>, <<(4, 16)>, <(16, 1)>>, "
+       "identity"},
+      {"<gm, f16>, <<(4, 6)>, <(8, 1)>>, <<(4, 6)>, <(8, 1)>>, identity", "f32",
+       "<gm, f32>, <<(4, 3)>, <(4, 1)>>, <<(4, 3)>, <(4, 1)>>, "
+       "identity"},
+      {"<gm, f16>, <<(4, 5)>, <(8, 1)>>, <<(4, 5)>, <(8, 1)>>, identity", "f32",
+       nullptr},
       {"<gm, f16>, <<(4, -1)>, <(-1, 1)>>, <<(4, -1)>, <(-1, 1)>>, identity",
-       "i8", "<gm, i8>, <<(4, -1)>, <(-1, 1)>>, <<(4, -1)>, <(-1, 1)>>, "
-             "identity"},
+       "i8",
+       "<gm, i8>, <<(4, -1)>, <(-1, 1)>>, <<(4, -1)>, <(-1, 1)>>, "
+       "identity"},
       {"<gm, f16>, <<((2, 2), 8)>, <((16, 8), 1)>>, "
        "<<((2, 2), 8)>, <((16, 8), 1)>>, identity",
        "i8", nullptr},
@@ -230,12 +231,13 @@ TEST_F(ViewSliceOpsTest, DerivedViewsAndBufferSpans) {
   Value selector = arg(builder.getI64Type());
   Value id = arg(builder.getI64Type());
   Value buf = builder.create<MakeBufOp>(loc(), root, id);
-  Value window = builder.create<LocalSliceOp>(loc(), root, tile("(16, 16)"),
-                                              uint64_t(0), Value(),
-                                              ArrayAttr(), IntegerAttr());
+  Value window =
+      builder.create<LocalSliceOp>(loc(), root, tile("(16, 16)"), uint64_t(0),
+                                   Value(), ArrayAttr(), IntegerAttr());
   Value same = builder.create<ReinterpretViewOp>(
-      loc(), ubType, root, tile("(32, 32)"), TypeAttr::get(builder.getF16Type()),
-      builder.getI64IntegerAttr(0), ArrayAttr(), UnitAttr());
+      loc(), ubType, root, tile("(32, 32)"),
+      TypeAttr::get(builder.getF16Type()), builder.getI64IntegerAttr(0),
+      ArrayAttr(), UnitAttr());
   Value choice = builder.create<TensorSelectOp>(loc(), ubType, selector,
                                                 ValueRange{root, buf});
   Value mixed = builder.create<TensorSelectOp>(loc(), ubType, selector,
