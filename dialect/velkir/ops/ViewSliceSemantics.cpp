@@ -183,11 +183,13 @@ bool mlir::velkir::isL0CFloat32OrInt32Tensor(PointerType pointer,
 /// 1 (above 0 with `fromOne`) and a multiple above 1; else unchanged.
 static int64_t roundUpExtent(int64_t value, int64_t multiple,
                              bool fromOne = false) {
-  if (multiple <= 1 || isDynamicLeaf(value) || value < (fromOne ? 1 : 2))
+  if (multiple <= 1 || isDynamicLeaf(value) || value < (fromOne ? 1 : 2) ||
+      value % multiple == 0)
     return value;
-  int64_t rounded =
-      value % multiple == 0 ? value : value + (multiple - value % multiple);
-  return rounded < value ? value : rounded;
+  int64_t rounded;
+  if (llvm::AddOverflow(value, multiple - value % multiple, rounded))
+    return value;
+  return rounded;
 }
 
 LeafVector mlir::velkir::alignLocalTileExtents(velkir::TensorType tensor,

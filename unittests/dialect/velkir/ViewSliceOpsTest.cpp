@@ -115,6 +115,47 @@ TEST_F(ViewSliceOpsTest, CheckedCreationInfers) {
   ASSERT_TRUE(succeeded(tiled));
 }
 
+// Builders may meet a channel of tensors before the operand constraints are
+// checked: windows and tile slices of one are channels of the same depth
+// and kind; a dtype-changing reinterpretation is a plain tensor.
+TEST_F(ViewSliceOpsTest, ChannelSources) {
+  velkir::TensorType slot = tensor("<ub, f16>, <<(32, 32)>, <(32, 1)>>, "
+                                   "<<(32, 32)>, <(32, 1)>>, identity");
+  Value channel = arg(ChannelType::get(&ctx, slot, 2, ChannelKind::same_core));
+  Value t = tile("(16, 16)");
+  auto infer = [&](auto op, ValueRange operands) -> Type {
+    using OpT = decltype(op);
+    OperationState state(loc(), OpT::getOperationName());
+    state.addOperands(operands);
+    auto &props = state.getOrAddProperties<typename OpT::Properties>();
+    if constexpr (std::is_same_v<OpT, ReinterpretViewOp>)
+      props.dtype = TypeAttr::get(builder.getI8Type());
+    SmallVector<Type> inferred;
+    if (failed(OpT::inferReturnTypes(&ctx, loc(), state.operands,
+                                     state.attributes.getDictionary(&ctx),
+                                     state.getRawProperties(), {}, inferred)))
+      return {};
+    return inferred.front();
+  };
+  auto window = dyn_cast_or_null<ChannelType>(
+      infer(LocalSliceOp(), ValueRange{channel, t}));
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window.getDepth(), 2);
+  EXPECT_EQ(window.getKind(), ChannelKind::same_core);
+  EXPECT_EQ(window.getElement(), tensor("<ub, f16>, <<(16, 16)>, <(16, 1)>>, "
+                                        "<<(16, 16)>, <(16, 1)>>, identity"));
+  Value c = builder.create<MakeCoordOp>(
+      loc(), cast<CoordType>(parseType("!velkir.coord<(1, 1)>", &ctx)),
+      ValueRange());
+  SmallVector<Type> inferred;
+  ASSERT_TRUE(succeeded(TileSliceOp::inferReturnTypes(
+      &ctx, loc(), ValueRange{channel, t, c}, DictionaryAttr(),
+      OpaqueProperties(nullptr), {}, inferred)));
+  EXPECT_TRUE(isa<ChannelType>(inferred.front()));
+  Type retyped = infer(ReinterpretViewOp(), ValueRange{channel, t});
+  EXPECT_TRUE(isa_and_nonnull<velkir::TensorType>(retyped));
+}
+
 TEST_F(ViewSliceOpsTest, TraitsAndInterfaces) {
   struct Row {
     StringRef name;
