@@ -26,6 +26,14 @@ void VelkirDialect::registerOperations() {
       >();
   addOperations<
 #define GET_OP_LIST
+#include "dialect/velkir/RawCopyOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/ConvolutionOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
 #include "dialect/velkir/PointerTensorOps.cpp.inc"
       >();
   addOperations<

@@ -31,6 +31,10 @@
 #define GET_OP_CLASSES
 #include "dialect/velkir/ScalarBitOps.h.inc"
 #define GET_OP_CLASSES
+#include "dialect/velkir/RawCopyOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ConvolutionOps.h.inc"
+#define GET_OP_CLASSES
 #include "dialect/velkir/PointerTensorOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/AllocStorageOps.h.inc"

@@ -2,7 +2,7 @@
 //
 // The generated classes of ops/PointerTensorOps.td and the custom forms of
 // the two operations that infer their result while parsing. Their
-// hand-written rules live in StorageSemantics.cpp.
+// hand-written rules live in PointerTensorSemantics.cpp.
 //
 //===----------------------------------------------------------------------===//
 
@@ -11,14 +11,6 @@
 
 using namespace mlir;
 using namespace mlir::velkir;
-
-/// Prints a tensor type in its stripped form, as the declarative forms do.
-static void printStrippedTensorType(OpAsmPrinter &printer, Type type) {
-  if (auto tensor = dyn_cast<velkir::TensorType>(type))
-    printer.printStrippedAttrOrType(tensor);
-  else
-    printer << type;
-}
 
 //===----------------------------------------------------------------------===//
 // make_buf: %source `,` %buf_id attr-dict `:` type(%source)
@@ -30,8 +22,8 @@ ParseResult MakeBufOp::parse(OpAsmParser &parser, OperationState &result) {
   velkir::TensorType sourceType;
   if (parser.parseOperand(source) || parser.parseComma() ||
       parser.parseOperand(bufId) ||
-      parser.parseOptionalAttrDict(result.attributes) ||
-      parser.parseColon() || parser.parseCustomTypeWithFallback(sourceType) ||
+      parser.parseOptionalAttrDict(result.attributes) || parser.parseColon() ||
+      parser.parseCustomTypeWithFallback(sourceType) ||
       parser.resolveOperand(source, sourceType, result.operands) ||
       parser.resolveOperand(bufId, parser.getBuilder().getI64Type(),
                             result.operands))
@@ -43,7 +35,7 @@ void MakeBufOp::print(OpAsmPrinter &printer) {
   printer << ' ' << getSource() << ", " << getBufId();
   printer.printOptionalAttrDict((*this)->getAttrs());
   printer << " : ";
-  printStrippedTensorType(printer, getSource().getType());
+  printTypeStrippedAs<velkir::TensorType>(printer, getSource().getType());
 }
 
 //===----------------------------------------------------------------------===//
@@ -68,7 +60,7 @@ void ExtractPointerOp::print(OpAsmPrinter &printer) {
   printer << ' ' << getSource();
   printer.printOptionalAttrDict((*this)->getAttrs());
   printer << " : ";
-  printStrippedTensorType(printer, getSource().getType());
+  printTypeStrippedAs<velkir::TensorType>(printer, getSource().getType());
 }
 
 #define GET_OP_CLASSES

@@ -7,7 +7,7 @@
 // identifier of an existing value. All seven are pure and produce one
 // result.
 //
-// Hand-written rules live in StorageSemantics.cpp. `make_buf` and
+// Hand-written rules live in PointerTensorSemantics.cpp. `make_buf` and
 // `extract_pointer` infer their result by hand (their parsers report a
 // failed inference); `extract_address` and `extract_buf_id` get the
 // generated i64 inference.
@@ -47,7 +47,9 @@ def Velkir_MakeBufOp
   let results = (outs Velkir_Tensor:$result);
   let hasVerifier = 1;
   // `$source, $buf_id attr-dict : type($source)`, the result inferred; by
-  // hand so that a gm source is reported while parsing.
+  // hand so that a gm source is reported while parsing. The generated
+  // inferring builder stops the process on a gm source: it is for callers
+  // that hold checked operands (others pass the result type).
   let hasCustomAssemblyFormat = 1;
 }
 
@@ -65,6 +67,10 @@ def Velkir_ExtractPointerOp
   let results = (outs Velkir_Pointer:$result);
   // `$source attr-dict : type($source)`, the result inferred from the
   // source and `dtype`; by hand so that a failed inference is reported.
+  // The two generated inferring builders (from a tensor and a `dtype`, and
+  // from operands and named attributes) stop the process when the
+  // inference or the property conversion fails: they are for callers that
+  // hold a checked tensor.
   let hasCustomAssemblyFormat = 1;
 }
 

@@ -40,14 +40,12 @@ resolveOperandsInOrder(OpAsmParser &parser,
 static void printStrippedTypes(OpAsmPrinter &printer, ValueRange values) {
   llvm::interleaveComma(values, printer, [&](Value value) {
     Type type = value.getType();
-    if (auto tensor = dyn_cast<velkir::TensorType>(type))
-      printer.printStrippedAttrOrType(tensor);
-    else if (auto tile = dyn_cast<TileType>(type))
-      printer.printStrippedAttrOrType(tile);
-    else if (auto coord = dyn_cast<CoordType>(type))
-      printer.printStrippedAttrOrType(coord);
+    if (isa<TileType>(type))
+      printTypeStrippedAs<TileType>(printer, type);
+    else if (isa<CoordType>(type))
+      printTypeStrippedAs<CoordType>(printer, type);
     else
-      printer << type;
+      printTypeStrippedAs<velkir::TensorType>(printer, type);
   });
 }
 

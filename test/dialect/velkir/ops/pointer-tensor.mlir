@@ -29,6 +29,9 @@ func.func @construct(%l: !velkir.layout<<(16, 32)>, <(32, 1)>>) -> (!velkir.tens
   // CHECK: velkir.extract_pointer %[[T]] : <<ub, f16>,
   // GENERIC: "velkir.extract_pointer"(%{{.*}}) : (!velkir.tensor<{{.*}}>) -> !velkir.ptr<ub, f16>
   %q2 = velkir.extract_pointer %t : !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+  // A tensor over the pointer of another tensor of the same element type.
+  // CHECK: velkir.make_memref %{{.*}}, %{{.*}} : <ub, f16>, <<(16, 32)>, <(32, 1)>> -> <<ub, f16>,
+  %t3 = velkir.make_memref %q2, %l : <ub, f16>, <<(16, 32)>, <(32, 1)>> -> <<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
   // CHECK: velkir.extract_address %[[Q]] : <ub, i8> -> i64
   %x = velkir.extract_address %q : <ub, i8> -> i64
   return %t2, %q : !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>, !velkir.ptr<ub, i8>

@@ -23,10 +23,34 @@ func.func @construct(%l: !velkir.layout<<(8)>, <(1)>>, %id: i64) {
   return
 }
 
-// onchip_alloc allocates on the default resource, tied to no value; it is
-// not speculatable.
-func.func @storage(%l: !velkir.layout<<(8)>, <(1)>>) {
+// None of the allocation and storage operations is speculatable. The
+// allocations, data-struct accesses and on-chip allocation act on the default
+// resource with no value; the tensor element accesses name their tensor
+// operand; the array operations and onchip_rewind declare nothing.
+func.func @storage(%l: !velkir.layout<<(8)>, <(1)>>, %i: index, %r: !velkir.datastruct_ref<gm, readwrite, <"Params", ["n", "scale"], [i32, f64], [0, 8], 16, 8>>, %t: !velkir.tensor<<gm, f16>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, identity>, %c: !velkir.coord<(1)>) {
+  // expected-remark @+1 {{effects=unknown}}
+  %a = velkir.alloc_array : <8xi32>
+  // expected-remark @+1 {{effects=unknown infer}}
+  %v = velkir.array_load %a[%i] : <8xi32>
+  // expected-remark @+1 {{effects=unknown}}
+  velkir.array_store %v, %a[%i] : <8xi32>
   // expected-remark @+1 {{effects=[Allocate <Default>]}}
-  %s = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(8)>, <(1)>>) -> !velkir.tensor<<ub, f16>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, identity>
+  %s = velkir.datastruct_alloc : <"Params", ["n", "scale"], [i32, f64], [0, 8], 16, 8>
+  // expected-remark @+1 {{effects=[Read <Default>] infer}}
+  %n = velkir.datastruct_get %s["n"] : <"Params", ["n", "scale"], [i32, f64], [0, 8], 16, 8>
+  // expected-remark @+1 {{effects=[Write <Default>]}}
+  velkir.datastruct_set %n, %s["n"] : i32, <"Params", ["n", "scale"], [i32, f64], [0, 8], 16, 8>
+  // expected-remark @+1 {{effects=[Read <Default>] infer}}
+  %x = velkir.datastruct_ref_load %r[["n"]] : <gm, readwrite, <"Params", ["n", "scale"], [i32, f64], [0, 8], 16, 8>>
+  // expected-remark @+1 {{effects=[Write <Default>]}}
+  velkir.datastruct_ref_store %x, %r[["n"]] : i32, <gm, readwrite, <"Params", ["n", "scale"], [i32, f64], [0, 8], 16, 8>>
+  // expected-remark @+1 {{effects=[Read #0] infer}}
+  %e = velkir.memref_load %t, %c : <<gm, f16>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, identity>, <(1)>
+  // expected-remark @+1 {{effects=[Write #1]}}
+  velkir.memref_store %e, %t, %c : f16, <<gm, f16>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, identity>, <(1)>
+  // expected-remark @+1 {{effects=[Allocate <Default>]}}
+  %u = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(8)>, <(1)>>) -> !velkir.tensor<<ub, f16>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, identity>
+  // expected-remark @+1 {{effects=unknown}}
+  velkir.onchip_rewind
   return
 }
