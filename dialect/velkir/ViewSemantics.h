@@ -113,6 +113,7 @@ public:
 
 private:
   enum class Answer { Open, Yes, No };
+  /// The answers for a producer that does not hand its storage on whole.
   bool computeDerived(Operation *def);
   SpanResult computeSpan(Value value, LayoutType physical);
 

@@ -285,58 +285,91 @@ static bool isTransparentReinterpretation(ReinterpretViewOp view) {
          !props.user_stride && !props.preserve_layout;
 }
 
+/// The value whose storage the producer `def` hands on whole: the source of
+/// a channel slot, a buffer handle or a reinterpretation that changes
+/// nothing; null for any other producer.
+static Value getStorageForwardedFrom(Operation *def) {
+  if (auto view = dyn_cast<ReinterpretViewOp>(def))
+    return isTransparentReinterpretation(view) ? getFirstOperand(def) : Value();
+  if (isa<MakeBufOp>(def) || isChannelSlot(def))
+    return getFirstOperand(def);
+  return {};
+}
+
+// Both walks follow the steps that hand storage on in a loop, so a long chain
+// costs no stack, and every value passed takes the answer found at the end.
+
 bool ViewQuery::isDerivedView(Value value) {
-  if (!value)
-    return false;
-  auto [it, inserted] = derived.try_emplace(value, Answer::Open);
-  if (!inserted)
-    return it->second == Answer::Yes;
-  Operation *def = value.getDefiningOp();
-  bool answer = def && computeDerived(def);
-  derived[value] = answer ? Answer::Yes : Answer::No;
+  SmallVector<Value, 4> chain;
+  bool answer = false;
+  while (value) {
+    auto [it, inserted] = derived.try_emplace(value, Answer::Open);
+    if (!inserted) {
+      answer = it->second == Answer::Yes;
+      break;
+    }
+    chain.push_back(value);
+    Operation *def = value.getDefiningOp();
+    if (!def)
+      break;
+    if (Value next = getStorageForwardedFrom(def)) {
+      value = next;
+      continue;
+    }
+    answer = computeDerived(def);
+    break;
+  }
+  for (Value passed : chain)
+    derived[passed] = answer ? Answer::Yes : Answer::No;
   return answer;
 }
 
 bool ViewQuery::computeDerived(Operation *def) {
-  if (auto view = dyn_cast<ReinterpretViewOp>(def))
-    return isTransparentReinterpretation(view)
-               ? isDerivedView(getFirstOperand(def))
-               : true;
-  if (isa<LocalSliceOp, StorageCastOp, TileSliceOp, PermuteViewOp,
-          MemRefSliceOp>(def))
+  if (isa<ReinterpretViewOp, LocalSliceOp, StorageCastOp, TileSliceOp,
+          PermuteViewOp, MemRefSliceOp>(def))
     return true;
   if (isa<TensorSelectOp>(def))
     return llvm::any_of(def->getOperands().drop_front(),
                         [&](Value choice) { return isDerivedView(choice); });
-  if (isa<MakeBufOp>(def) || isChannelSlot(def))
-    return isDerivedView(getFirstOperand(def));
   return false;
 }
 
 SpanResult ViewQuery::staticBufferSpan(Value value, LayoutType physical) {
-  if (!value)
-    return SpanResult::none();
-  auto key = std::make_pair(value, physical);
-  auto [it, inserted] = spans.try_emplace(key, std::nullopt);
-  if (!inserted)
-    return it->second ? *it->second : SpanResult::none();
-  SpanResult answer = computeSpan(value, physical);
-  spans[key] = answer;
+  SmallVector<std::pair<Value, LayoutType>, 4> chain;
+  SpanResult answer = SpanResult::none();
+  while (value) {
+    auto key = std::make_pair(value, physical);
+    auto [it, inserted] = spans.try_emplace(key, std::nullopt);
+    if (!inserted) {
+      answer = it->second ? *it->second : SpanResult::none();
+      break;
+    }
+    chain.push_back(key);
+    Operation *def = value.getDefiningOp();
+    if (def && isChannelSlot(def)) {
+      value = getFirstOperand(def);
+      continue;
+    }
+    if (def && isa<MakeBufOp>(def)) {
+      // The handle's buffer is measured with its own physical layout.
+      value = getFirstOperand(def);
+      velkir::TensorType tensor =
+          value ? getUnderlyingTensorType(value.getType()) : nullptr;
+      if (!tensor)
+        break;
+      physical = tensor.getPhysicalLayout();
+      continue;
+    }
+    answer = computeSpan(value, physical);
+    break;
+  }
+  for (const auto &passed : chain)
+    spans[passed] = answer;
   return answer;
 }
 
 SpanResult ViewQuery::computeSpan(Value value, LayoutType physical) {
   Operation *def = value.getDefiningOp();
-  if (def && isChannelSlot(def))
-    return staticBufferSpan(getFirstOperand(def), physical);
-  if (def && isa<MakeBufOp>(def)) {
-    Value source = getFirstOperand(def);
-    velkir::TensorType tensor =
-        source ? getUnderlyingTensorType(source.getType()) : nullptr;
-    if (!tensor)
-      return SpanResult::none();
-    return staticBufferSpan(source, tensor.getPhysicalLayout());
-  }
   if (def && isa<TensorSelectOp>(def)) {
     auto choices = def->getOperands().drop_front();
     if (choices.empty())

@@ -306,4 +306,19 @@ TEST_F(ViewSliceOpsTest, DerivedViewsAndBufferSpans) {
   EXPECT_EQ(span.value, 512);
 }
 
+// A long chain of buffer handles is walked without growing the stack.
+TEST_F(ViewSliceOpsTest, LongHandleChains) {
+  velkir::TensorType ubType = tensor("<ub, f16>, <<(32, 32)>, <(32, 1)>>, "
+                                     "<<(32, 32)>, <(32, 1)>>, identity");
+  Value id = arg(builder.getI64Type());
+  Value value = arg(ubType);
+  for (int i = 0; i < 100000; ++i)
+    value = builder.create<MakeBufOp>(loc(), value, id);
+  ViewQuery query;
+  EXPECT_FALSE(query.isDerivedView(value));
+  SpanResult span = query.staticBufferSpan(value, ubType.getPhysicalLayout());
+  EXPECT_TRUE(span.hasValue);
+  EXPECT_EQ(span.value, 1024);
+}
+
 } // namespace
