@@ -86,8 +86,8 @@ static bool isByteGranularElementType(Type type) {
          isa<Fp4x2E2M1Type, Fp4x2E1M2Type, Int4x2Type>(type);
 }
 
-/// The byte alignment `offset_bytes` needs in `memloc`; 1 where any byte
-/// will do.
+/// The byte alignment `offset_bytes` needs in the memory of `tensor`; 1 where
+/// any byte will do.
 static int64_t getWindowOffsetAlignment(velkir::TensorType tensor) {
   switch (getMemLoc(tensor)) {
   case MemLoc::l1:
