@@ -59,6 +59,8 @@ func.func @mask_generation(%n: i32) {
   %6:2 = orvvec.update_mask %5#1 : !orvvec.mask
   // CHECK-NEXT: %mask_2, %remaining_out_3 = orvvec.update_mask %arg0 elem_bits 64 : !orvvec.mask
   %7:2 = orvvec.update_mask %n elem_bits 64 : !orvvec.mask
+  // CHECK-NEXT: %mask_4, %remaining_out_5 = orvvec.update_mask %arg0 elem_bits 7 : !orvvec.mask
+  %8:2 = orvvec.update_mask %n elem_bits 7 : !orvvec.mask
   return
 }
 
@@ -66,36 +68,38 @@ func.func @mask_generation(%n: i32) {
 // GENERIC-LABEL: sym_name = "element_generation"
 func.func @element_generation(%i: index, %j: index, %v: !orvvec.vreg<f32>, %m: !orvvec.mask,
                               %old: !orvvec.vreg<f32>, %s: f32, %n: i32) {
-  // CHECK-NEXT: %0 = orvvec.addr_gen : !orvvec.addr_reg
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.addr_gen : !orvvec.addr_reg
   // GENERIC: "orvvec.addr_gen"() <{elem_bits = 32 : i32}> : () -> !orvvec.addr_reg
   %0 = orvvec.addr_gen : !orvvec.addr_reg
-  // CHECK-NEXT: %1 = orvvec.addr_gen %arg0, %arg1 {elem_bits = 16 : i32} : !orvvec.addr_reg
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.addr_gen %arg0, %arg1 {elem_bits = 16 : i32} : !orvvec.addr_reg
   %1 = orvvec.addr_gen %i, %j {elem_bits = 16 : i32} : !orvvec.addr_reg
-  // CHECK-NEXT: %2 = orvvec.addr_gen %arg0 {elem_bits = 64 : i32} : !orvvec.addr_reg
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.addr_gen %arg0 {elem_bits = 64 : i32} : !orvvec.addr_reg
   %2 = orvvec.addr_gen %i {elem_bits = 64 : i32} : !orvvec.addr_reg
-  // CHECK-NEXT: %3 = orvvec.duplicate %arg2, %arg3 merge %arg4 : !orvvec.vreg<f32> {mode = "merging"} : <f32> -> <f32>
+  // CHECK-NEXT: %{{.*}} = orvvec.addr_gen %arg0, %arg0, %arg1 {elem_bits = 7 : i32} : !orvvec.addr_reg
+  %12 = orvvec.addr_gen %i, %i, %j {elem_bits = 7 : i32} : !orvvec.addr_reg
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.duplicate %arg2, %arg3 merge %arg4 : !orvvec.vreg<f32> {mode = "merging"} : <f32> -> <f32>
   // GENERIC: "orvvec.duplicate"(%{{[a-z0-9]+}}, %{{[a-z0-9]+}}, %{{[a-z0-9]+}}) <{mode = "merging", pos = "lowest"}> : (!orvvec.vreg<f32>, !orvvec.mask, !orvvec.vreg<f32>) -> !orvvec.vreg<f32>
   %3 = orvvec.duplicate %v, %m merge %old : !orvvec.vreg<f32> {mode = "merging"} : <f32> -> <f32>
   // No tie between `mode` and `merge_src`, nor between the element types.
-  // CHECK-NEXT: %4 = orvvec.duplicate %arg2, %arg3 {mode = "merging", pos = "highest"} : <f32> -> <i16>
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.duplicate %arg2, %arg3 {mode = "merging", pos = "highest"} : <f32> -> <i16>
   // GENERIC: "orvvec.duplicate"(%{{[a-z0-9]+}}, %{{[a-z0-9]+}}) <{mode = "merging", pos = "highest"}>
   %4 = orvvec.duplicate %v, %m {pos = "highest", mode = "merging"} : <f32> -> <i16>
-  // CHECK-NEXT: %5 = orvvec.duplicate %arg2, %arg3 : <f32> -> <f32>
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.duplicate %arg2, %arg3 : <f32> -> <f32>
   %5 = orvvec.duplicate %v, %m {mode = "zeroing", pos = "lowest"} : <f32> -> <f32>
-  // CHECK-NEXT: %6 = orvvec.duplicate_scalar %arg5, %arg3 : f32 -> <f32>
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.duplicate_scalar %arg5, %arg3 : f32 -> <f32>
   // GENERIC: "orvvec.duplicate_scalar"(%{{[a-z0-9]+}}, %{{[a-z0-9]+}}) <{mode = "zeroing"}> : (f32, !orvvec.mask) -> !orvvec.vreg<f32>
   %6 = orvvec.duplicate_scalar %s, %m : f32 -> <f32>
-  // CHECK-NEXT: %7 = orvvec.duplicate_scalar %arg6, %arg3 merge %arg4 : !orvvec.vreg<f32> {mode = "merging"} : i32 -> <i32>
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.duplicate_scalar %arg6, %arg3 merge %arg4 : !orvvec.vreg<f32> {mode = "merging"} : i32 -> <i32>
   %7 = orvvec.duplicate_scalar %n, %m merge %old : !orvvec.vreg<f32> {mode = "merging"} : i32 -> <i32>
-  // CHECK-NEXT: %8 = orvvec.duplicate_scalar_nomask %arg5 : f32 -> <f32>
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.duplicate_scalar_nomask %arg5 : f32 -> <f32>
   // GENERIC: "orvvec.duplicate_scalar_nomask"(%{{[a-z0-9]+}}) : (f32) -> !orvvec.vreg<f32>
   %8 = orvvec.duplicate_scalar_nomask %s : f32 -> !orvvec.vreg<f32>
-  // CHECK-NEXT: %9 = orvvec.arange %arg6 {order = "dec"} : i32 -> <i32>
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.arange %arg6 {order = "dec"} : i32 -> <i32>
   // GENERIC: "orvvec.arange"(%{{[a-z0-9]+}}) <{order = "dec"}> : (i32) -> !orvvec.vreg<i32>
   %9 = orvvec.arange %n {order = "dec"} : i32 -> <i32>
-  // CHECK-NEXT: %10 = orvvec.arange %arg5 : f32 -> <f32>
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.arange %arg5 : f32 -> <f32>
   %10 = orvvec.arange %s {order = "inc"} : f32 -> <f32>
-  // CHECK-NEXT: %11 = orvvec.arange %arg5 {order = "sideways"} : f32 -> <f32>
+  // CHECK-NEXT: %{{[0-9]+}} = orvvec.arange %arg5 {order = "sideways"} : f32 -> <f32>
   %11 = orvvec.arange %s {order = "sideways"} : f32 -> <f32>
   return
 }
