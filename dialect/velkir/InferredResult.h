@@ -38,10 +38,10 @@ inferResultTypesOrReport(OperationState &state, SmallVectorImpl<Type> &inferred,
         reported = true;
       return failure();
     });
-    result = OpT::inferReturnTypes(
-        context, state.location, state.operands,
-        state.attributes.getDictionary(context), state.getRawProperties(),
-        state.regions, inferred);
+    result = OpT::inferReturnTypes(context, state.location, state.operands,
+                                   state.attributes.getDictionary(context),
+                                   state.getRawProperties(), state.regions,
+                                   inferred);
   }
   if (succeeded(result))
     return success();

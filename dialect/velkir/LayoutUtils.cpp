@@ -542,16 +542,26 @@ private:
 };
 } // namespace
 
-/// The tile leaves of a tile value, with the constant operands of a
-/// `velkir.make_tile` producer folded in.
-static LeafVector getFoldedTileLeaves(Value tile) {
+/// The leaves of `value`, a tree of type `TreeT` made by `MakeOpT`, with the
+/// constant operands of that producer folded in.
+template <typename TreeT, typename MakeOpT>
+static LeafVector getFoldedLeaves(Value value) {
   LeafVector leaves;
-  if (!tile)
+  if (!value)
     return leaves;
-  collectTileLeaves(dyn_cast<TileType>(tile.getType()), leaves);
-  if (auto make = tile.getDefiningOp<MakeTileOp>())
+  if (auto tree = dyn_cast<TreeT>(value.getType()))
+    getFlattenedLeaves(tree, leaves);
+  if (auto make = value.getDefiningOp<MakeOpT>())
     foldConstantLeafOperands(leaves, make.getDynamicValues());
   return leaves;
+}
+
+LeafVector mlir::velkir::getFoldedTileLeaves(Value tile) {
+  return getFoldedLeaves<TileType, MakeTileOp>(tile);
+}
+
+LeafVector mlir::velkir::getFoldedCoordLeaves(Value coord) {
+  return getFoldedLeaves<CoordType, MakeCoordOp>(coord);
 }
 
 /// Operations without a definition yet are matched by registered name.

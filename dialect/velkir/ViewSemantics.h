@@ -1,4 +1,5 @@
-//===- ViewSemantics.h - result types and windows of tensor views -*- C++ -*-===//
+//===- ViewSemantics.h - result types and windows of tensor views -*- C++
+//-*-===//
 //
 // The pure computations behind the view and slice operations
 // (ops/ViewSliceOps.td): the result types their inference derives, which
@@ -112,12 +113,12 @@ public:
 
 private:
   enum class Answer { Open, Yes, No };
+  /// The answers for a producer that does not hand its storage on whole.
   bool computeDerived(Operation *def);
   SpanResult computeSpan(Value value, LayoutType physical);
 
   llvm::DenseMap<Value, Answer> derived;
-  llvm::DenseMap<std::pair<Value, LayoutType>, std::optional<SpanResult>>
-      spans;
+  llvm::DenseMap<std::pair<Value, LayoutType>, std::optional<SpanResult>> spans;
 };
 
 } // namespace velkir

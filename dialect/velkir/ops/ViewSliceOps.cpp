@@ -40,14 +40,12 @@ resolveOperandsInOrder(OpAsmParser &parser,
 static void printStrippedTypes(OpAsmPrinter &printer, ValueRange values) {
   llvm::interleaveComma(values, printer, [&](Value value) {
     Type type = value.getType();
-    if (auto tensor = dyn_cast<velkir::TensorType>(type))
-      printer.printStrippedAttrOrType(tensor);
-    else if (auto tile = dyn_cast<TileType>(type))
-      printer.printStrippedAttrOrType(tile);
-    else if (auto coord = dyn_cast<CoordType>(type))
-      printer.printStrippedAttrOrType(coord);
+    if (isa<TileType>(type))
+      printTypeStrippedAs<TileType>(printer, type);
+    else if (isa<CoordType>(type))
+      printTypeStrippedAs<CoordType>(printer, type);
     else
-      printer << type;
+      printTypeStrippedAs<velkir::TensorType>(printer, type);
   });
 }
 
@@ -101,10 +99,10 @@ ParseResult TileSliceOp::parse(OpAsmParser &parser, OperationState &result) {
   if (parser.parseOperand(operands[0]) || parser.parseComma() ||
       parser.parseOperand(operands[1]) || parser.parseComma() ||
       parser.parseOperand(operands[2]) ||
-      parser.parseOptionalAttrDict(result.attributes) ||
-      parser.parseColon() || parseTypeOf(parser, sourceType) ||
-      parser.parseComma() || parseTypeOf(parser, tileType) ||
-      parser.parseComma() || parseTypeOf(parser, coordType) ||
+      parser.parseOptionalAttrDict(result.attributes) || parser.parseColon() ||
+      parseTypeOf(parser, sourceType) || parser.parseComma() ||
+      parseTypeOf(parser, tileType) || parser.parseComma() ||
+      parseTypeOf(parser, coordType) ||
       resolveOperandsInOrder(parser, operands,
                              {sourceType, tileType, coordType}, result))
     return failure();
@@ -147,11 +145,9 @@ ParseResult LocalSliceOp::parse(OpAsmParser &parser, OperationState &result) {
   if (parseCheckedAttrDict<LocalSliceOp>(parser, result) ||
       parser.parseColon() || parseTypeOf(parser, sourceType) ||
       parser.parseComma() || parseTypeOf(parser, tileType) ||
-      resolveOperandsInOrder(parser, operands, {sourceType, tileType},
-                             result))
+      resolveOperandsInOrder(parser, operands, {sourceType, tileType}, result))
     return failure();
-  if (offset && parser.resolveOperand(*offset,
-                                      parser.getBuilder().getI64Type(),
+  if (offset && parser.resolveOperand(*offset, parser.getBuilder().getI64Type(),
                                       result.operands))
     return failure();
   return parseInferredResultTypes<LocalSliceOp>(parser, loc, result);
@@ -170,8 +166,7 @@ void LocalSliceOp::print(OpAsmPrinter &printer) {
 // memref_slice: %source, %coord (, %sizes?)? attr-dict : S, S (, F?)?
 //===----------------------------------------------------------------------===//
 
-ParseResult MemRefSliceOp::parse(OpAsmParser &parser,
-                                 OperationState &result) {
+ParseResult MemRefSliceOp::parse(OpAsmParser &parser, OperationState &result) {
   SMLoc loc = parser.getCurrentLocation();
   SmallVector<OpAsmParser::UnresolvedOperand, 2> operands(2);
   SmallVector<OpAsmParser::UnresolvedOperand, 1> sizes;
@@ -190,9 +185,9 @@ ParseResult MemRefSliceOp::parse(OpAsmParser &parser,
       sizes.push_back(value);
     }
   }
-  if (parser.parseOptionalAttrDict(result.attributes) ||
-      parser.parseColon() || parseTypeOf(parser, sourceType) ||
-      parser.parseComma() || parseTypeOf(parser, coordType))
+  if (parser.parseOptionalAttrDict(result.attributes) || parser.parseColon() ||
+      parseTypeOf(parser, sourceType) || parser.parseComma() ||
+      parseTypeOf(parser, coordType))
     return failure();
   SMLoc sizesLoc = parser.getCurrentLocation();
   if (succeeded(parser.parseOptionalComma())) {
@@ -226,8 +221,7 @@ void MemRefSliceOp::print(OpAsmPrinter &printer) {
 // permute_view: %source dims = [..] attr-dict : S
 //===----------------------------------------------------------------------===//
 
-ParseResult PermuteViewOp::parse(OpAsmParser &parser,
-                                 OperationState &result) {
+ParseResult PermuteViewOp::parse(OpAsmParser &parser, OperationState &result) {
   SMLoc loc = parser.getCurrentLocation();
   OpAsmParser::UnresolvedOperand source;
   DenseI64ArrayAttr dims;
@@ -255,8 +249,7 @@ void PermuteViewOp::print(OpAsmPrinter &printer) {
 // reshape_view: %source new_shape = [..]((%dynamic...))? attr-dict : S
 //===----------------------------------------------------------------------===//
 
-ParseResult ReshapeViewOp::parse(OpAsmParser &parser,
-                                 OperationState &result) {
+ParseResult ReshapeViewOp::parse(OpAsmParser &parser, OperationState &result) {
   SMLoc loc = parser.getCurrentLocation();
   OpAsmParser::UnresolvedOperand source;
   SmallVector<OpAsmParser::UnresolvedOperand, 2> dynamicValues;
@@ -303,8 +296,7 @@ ParseResult ReinterpretViewOp::parse(OpAsmParser &parser,
       parseCheckedAttrDict<ReinterpretViewOp>(parser, result) ||
       parser.parseColon() || parseTypeOf(parser, sourceType) ||
       parser.parseComma() || parseTypeOf(parser, tileType) ||
-      resolveOperandsInOrder(parser, operands, {sourceType, tileType},
-                             result))
+      resolveOperandsInOrder(parser, operands, {sourceType, tileType}, result))
     return failure();
   return parseInferredResultTypes<ReinterpretViewOp>(parser, loc, result);
 }
@@ -345,11 +337,9 @@ void DTypeViewOp::print(OpAsmPrinter &printer) {
 // to the verifier.
 //===----------------------------------------------------------------------===//
 
-static ParseResult
-parseTensorSelectTypes(OpAsmParser &parser,
-                       ArrayRef<OpAsmParser::UnresolvedOperand> candidates,
-                       SmallVectorImpl<Type> &candidateTypes,
-                       Type &resultType) {
+static ParseResult parseTensorSelectTypes(
+    OpAsmParser &parser, ArrayRef<OpAsmParser::UnresolvedOperand> candidates,
+    SmallVectorImpl<Type> &candidateTypes, Type &resultType) {
   if (parser.parseType(resultType))
     return failure();
   candidateTypes.assign(candidates.size(), resultType);

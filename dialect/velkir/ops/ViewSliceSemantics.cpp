@@ -40,6 +40,15 @@ static AttrT lookupAttr(DictionaryAttr attributes, StringRef name,
   return dyn_cast_or_null<AttrT>(fromProperties);
 }
 
+/// Appends the type an inference found; failure when it found none.
+static LogicalResult appendInferred(Type result,
+                                    SmallVectorImpl<Type> &inferred) {
+  if (!result)
+    return failure();
+  inferred.push_back(result);
+  return success();
+}
+
 /// The properties of `OpT` handed to an inference, or null.
 template <typename OpT>
 static typename OpT::Properties *getProps(OpaqueProperties properties) {
@@ -54,26 +63,6 @@ static MemLoc getMemLoc(velkir::TensorType tensor) {
   return tensor.getPointer().getMemloc();
 }
 
-/// The tile leaves of `tile`, with the constant operands of a
-/// `velkir.make_tile` producer folded in.
-static LeafVector getFoldedTileLeaves(Value tile) {
-  LeafVector leaves;
-  collectTileLeaves(dyn_cast<TileType>(tile.getType()), leaves);
-  if (auto make = tile.getDefiningOp<MakeTileOp>())
-    foldConstantLeafOperands(leaves, make.getDynamicValues());
-  return leaves;
-}
-
-/// The leaves of `coord`, with the constant operands of a `velkir.make_coord`
-/// producer folded in.
-static LeafVector getFoldedCoordLeaves(Value coord) {
-  LeafVector leaves;
-  collectCoordLeaves(dyn_cast<CoordType>(coord.getType()), leaves);
-  if (auto make = coord.getDefiningOp<MakeCoordOp>())
-    foldConstantLeafOperands(leaves, make.getDynamicValues());
-  return leaves;
-}
-
 /// A run-time value that carries a positivity witness.
 static bool isAssumedPositive(Value value) {
   return value && value.getDefiningOp<AssumePositiveOp>();
@@ -84,27 +73,9 @@ static bool isFlatLayout(LayoutType layout, LeafVector &extents,
   return layout && collectFlatLayoutLeaves(layout, extents, strides);
 }
 
-/// Whether `tensor` is in one of the memories a view may re-describe.
-static bool isViewableMemLoc(MemLoc memloc) {
-  switch (memloc) {
-  case MemLoc::gm:
-  case MemLoc::ub:
-  case MemLoc::l1:
-  case MemLoc::l0a:
-  case MemLoc::l0b:
-  case MemLoc::l0c:
-  case MemLoc::bias:
-  case MemLoc::ssbuf:
-  case MemLoc::fbuf:
-    return true;
-  default:
-    return false;
-  }
-}
-
-static bool isL0MemLoc(MemLoc memloc) {
-  return memloc == MemLoc::l0a || memloc == MemLoc::l0b ||
-         memloc == MemLoc::l0c || memloc == MemLoc::l0a_mx ||
+/// The memory locations no view of a flat tensor may live in.
+static bool isUnviewableMemLoc(MemLoc memloc) {
+  return memloc == MemLoc::reg || memloc == MemLoc::l0a_mx ||
          memloc == MemLoc::l0b_mx;
 }
 
@@ -115,8 +86,8 @@ static bool isByteGranularElementType(Type type) {
          isa<Fp4x2E2M1Type, Fp4x2E1M2Type, Int4x2Type>(type);
 }
 
-/// The byte alignment `offset_bytes` needs in `memloc`; 1 where any byte
-/// will do.
+/// The byte alignment `offset_bytes` needs in the memory of `tensor`; 1 where
+/// any byte will do.
 static int64_t getWindowOffsetAlignment(velkir::TensorType tensor) {
   switch (getMemLoc(tensor)) {
   case MemLoc::l1:
@@ -197,7 +168,7 @@ LeafVector mlir::velkir::computeCompactStrides(ArrayRef<int64_t> extents) {
 }
 
 bool mlir::velkir::isL0CFloat32OrInt32Tensor(PointerType pointer,
-                                              LayoutMapKind kind) {
+                                             LayoutMapKind kind) {
   if (!pointer || kind != LayoutMapKind::nd2nz ||
       pointer.getMemloc() != MemLoc::l0c)
     return false;
@@ -212,12 +183,13 @@ bool mlir::velkir::isL0CFloat32OrInt32Tensor(PointerType pointer,
 /// 1 (above 0 with `fromOne`) and a multiple above 1; else unchanged.
 static int64_t roundUpExtent(int64_t value, int64_t multiple,
                              bool fromOne = false) {
-  if (multiple <= 1 || isDynamicLeaf(value) || value < (fromOne ? 1 : 2))
+  if (multiple <= 1 || isDynamicLeaf(value) || value < (fromOne ? 1 : 2) ||
+      value % multiple == 0)
     return value;
-  int64_t rounded = value % multiple == 0
-                        ? value
-                        : value + (multiple - value % multiple);
-  return rounded < value ? value : rounded;
+  int64_t rounded;
+  if (llvm::AddOverflow(value, multiple - value % multiple, rounded))
+    return value;
+  return rounded;
 }
 
 LeafVector mlir::velkir::alignLocalTileExtents(velkir::TensorType tensor,
@@ -257,8 +229,7 @@ LeafVector mlir::velkir::alignLocalTileExtents(velkir::TensorType tensor,
 
 /// ceil(elements * bits / 8) without an intermediate product beyond the
 /// result; nothing on overflow.
-static std::optional<int64_t> elementsToBytes(int64_t elements,
-                                              unsigned bits) {
+static std::optional<int64_t> elementsToBytes(int64_t elements, unsigned bits) {
   int64_t whole, partial, groups;
   int64_t rest = bits % 8;
   if (llvm::MulOverflow(elements, int64_t(bits / 8), whole) ||
@@ -314,58 +285,91 @@ static bool isTransparentReinterpretation(ReinterpretViewOp view) {
          !props.user_stride && !props.preserve_layout;
 }
 
+/// The value whose storage the producer `def` hands on whole: the source of
+/// a channel slot, a buffer handle or a reinterpretation that changes
+/// nothing; null for any other producer.
+static Value getStorageForwardedFrom(Operation *def) {
+  if (auto view = dyn_cast<ReinterpretViewOp>(def))
+    return isTransparentReinterpretation(view) ? getFirstOperand(def) : Value();
+  if (isa<MakeBufOp>(def) || isChannelSlot(def))
+    return getFirstOperand(def);
+  return {};
+}
+
+// Both walks follow the steps that hand storage on in a loop, so a long chain
+// costs no stack, and every value passed takes the answer found at the end.
+
 bool ViewQuery::isDerivedView(Value value) {
-  if (!value)
-    return false;
-  auto [it, inserted] = derived.try_emplace(value, Answer::Open);
-  if (!inserted)
-    return it->second == Answer::Yes;
-  Operation *def = value.getDefiningOp();
-  bool answer = def && computeDerived(def);
-  derived[value] = answer ? Answer::Yes : Answer::No;
+  SmallVector<Value, 4> chain;
+  bool answer = false;
+  while (value) {
+    auto [it, inserted] = derived.try_emplace(value, Answer::Open);
+    if (!inserted) {
+      answer = it->second == Answer::Yes;
+      break;
+    }
+    chain.push_back(value);
+    Operation *def = value.getDefiningOp();
+    if (!def)
+      break;
+    if (Value next = getStorageForwardedFrom(def)) {
+      value = next;
+      continue;
+    }
+    answer = computeDerived(def);
+    break;
+  }
+  for (Value passed : chain)
+    derived[passed] = answer ? Answer::Yes : Answer::No;
   return answer;
 }
 
 bool ViewQuery::computeDerived(Operation *def) {
-  if (auto view = dyn_cast<ReinterpretViewOp>(def))
-    return isTransparentReinterpretation(view)
-               ? isDerivedView(getFirstOperand(def))
-               : true;
-  if (isa<LocalSliceOp, StorageCastOp, TileSliceOp, PermuteViewOp,
-          MemRefSliceOp>(def))
+  if (isa<ReinterpretViewOp, LocalSliceOp, StorageCastOp, TileSliceOp,
+          PermuteViewOp, MemRefSliceOp>(def))
     return true;
   if (isa<TensorSelectOp>(def))
     return llvm::any_of(def->getOperands().drop_front(),
                         [&](Value choice) { return isDerivedView(choice); });
-  if (isa<MakeBufOp>(def) || isChannelSlot(def))
-    return isDerivedView(getFirstOperand(def));
   return false;
 }
 
 SpanResult ViewQuery::staticBufferSpan(Value value, LayoutType physical) {
-  if (!value)
-    return SpanResult::none();
-  auto key = std::make_pair(value, physical);
-  auto [it, inserted] = spans.try_emplace(key, std::nullopt);
-  if (!inserted)
-    return it->second ? *it->second : SpanResult::none();
-  SpanResult answer = computeSpan(value, physical);
-  spans[key] = answer;
+  SmallVector<std::pair<Value, LayoutType>, 4> chain;
+  SpanResult answer = SpanResult::none();
+  while (value) {
+    auto key = std::make_pair(value, physical);
+    auto [it, inserted] = spans.try_emplace(key, std::nullopt);
+    if (!inserted) {
+      answer = it->second ? *it->second : SpanResult::none();
+      break;
+    }
+    chain.push_back(key);
+    Operation *def = value.getDefiningOp();
+    if (def && isChannelSlot(def)) {
+      value = getFirstOperand(def);
+      continue;
+    }
+    if (def && isa<MakeBufOp>(def)) {
+      // The handle's buffer is measured with its own physical layout.
+      value = getFirstOperand(def);
+      velkir::TensorType tensor =
+          value ? getUnderlyingTensorType(value.getType()) : nullptr;
+      if (!tensor)
+        break;
+      physical = tensor.getPhysicalLayout();
+      continue;
+    }
+    answer = computeSpan(value, physical);
+    break;
+  }
+  for (const auto &passed : chain)
+    spans[passed] = answer;
   return answer;
 }
 
 SpanResult ViewQuery::computeSpan(Value value, LayoutType physical) {
   Operation *def = value.getDefiningOp();
-  if (def && isChannelSlot(def))
-    return staticBufferSpan(getFirstOperand(def), physical);
-  if (def && isa<MakeBufOp>(def)) {
-    Value source = getFirstOperand(def);
-    velkir::TensorType tensor =
-        source ? getUnderlyingTensorType(source.getType()) : nullptr;
-    if (!tensor)
-      return SpanResult::none();
-    return staticBufferSpan(source, tensor.getPhysicalLayout());
-  }
   if (def && isa<TensorSelectOp>(def)) {
     auto choices = def->getOperands().drop_front();
     if (choices.empty())
@@ -377,7 +381,8 @@ SpanResult ViewQuery::computeSpan(Value value, LayoutType physical) {
     int64_t smallest = INT64_MAX;
     for (Value choice : choices) {
       SpanResult span = staticBufferSpan(
-          choice, getUnderlyingTensorType(choice.getType()).getPhysicalLayout());
+          choice,
+          getUnderlyingTensorType(choice.getType()).getPhysicalLayout());
       if (span.overflowed)
         return SpanResult::overflow();
       if (!span.hasValue)
@@ -406,8 +411,7 @@ SpanResult ViewQuery::computeSpan(Value value, LayoutType physical) {
 
 SpanResult ViewQuery::accessWindowElements(Value source, LayoutType physical,
                                            ArrayRef<int64_t> aligned,
-                                           bool preserve,
-                                           bool l0cAccumulator) {
+                                           bool preserve, bool l0cAccumulator) {
   velkir::TensorType tensor =
       source ? getUnderlyingTensorType(source.getType()) : nullptr;
   if (!tensor && preserve)
@@ -438,7 +442,7 @@ velkir::TensorType mlir::velkir::inferDTypeViewType(MLIRContext *context,
   Type from = getElementType(tensor);
   if (!isByteSizedElementType(from) || !isByteSizedElementType(dtype))
     return {};
-  if (!isViewableMemLoc(getMemLoc(tensor)) ||
+  if (isUnviewableMemLoc(getMemLoc(tensor)) ||
       tensor.getLayoutMapKind() != LayoutMapKind::identity)
     return {};
   LeafVector extents, strides, physicalExtents, physicalStrides;
@@ -487,10 +491,11 @@ velkir::TensorType mlir::velkir::inferDTypeViewType(MLIRContext *context,
       layout, LayoutMapKind::identity);
 }
 
-LogicalResult DTypeViewOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location>, ValueRange operands,
-    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
+LogicalResult
+DTypeViewOp::inferReturnTypes(MLIRContext *context, std::optional<Location>,
+                              ValueRange operands, DictionaryAttr attributes,
+                              OpaqueProperties properties, RegionRange,
+                              SmallVectorImpl<Type> &inferred) {
   if (operands.size() != 1 || !operands[0])
     return failure();
   auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
@@ -499,18 +504,8 @@ LogicalResult DTypeViewOp::inferReturnTypes(
       lookupAttr<TypeAttr>(attributes, "dtype", props ? props->dtype : nullptr);
   if (!tensor || !dtype)
     return failure();
-  velkir::TensorType result =
-      inferDTypeViewType(context, tensor, dtype.getValue());
-  if (!result)
-    return failure();
-  inferred.push_back(result);
-  return success();
-}
-
-/// The memory locations no view of a flat tensor may live in.
-static bool isUnviewableMemLoc(MemLoc memloc) {
-  return memloc == MemLoc::reg || memloc == MemLoc::l0a_mx ||
-         memloc == MemLoc::l0b_mx;
+  return appendInferred(inferDTypeViewType(context, tensor, dtype.getValue()),
+                        inferred);
 }
 
 LogicalResult DTypeViewOp::verify() {
@@ -544,8 +539,7 @@ LogicalResult DTypeViewOp::verify() {
   for (auto [i, stride] : llvm::enumerate(strides))
     if (!isDynamicLeaf(stride) && stride <= 0)
       return emitOpError("stride[") << i << "] must be positive";
-  velkir::TensorType expected =
-      inferDTypeViewType(getContext(), source, dtype);
+  velkir::TensorType expected = inferDTypeViewType(getContext(), source, dtype);
   if (!expected)
     return emitOpError("dtype ratio cannot be represented by the input "
                        "shape/stride without division remainder or overflow");
@@ -595,10 +589,11 @@ velkir::TensorType mlir::velkir::permuteTensorType(MLIRContext *context,
                                  physical, tensor.getLayoutMapKind());
 }
 
-LogicalResult PermuteViewOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location>, ValueRange operands,
-    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
+LogicalResult
+PermuteViewOp::inferReturnTypes(MLIRContext *context, std::optional<Location>,
+                                ValueRange operands, DictionaryAttr attributes,
+                                OpaqueProperties properties, RegionRange,
+                                SmallVectorImpl<Type> &inferred) {
   if (operands.size() != 1 || !operands[0])
     return failure();
   auto *props = getProps<PermuteViewOp>(properties);
@@ -607,12 +602,8 @@ LogicalResult PermuteViewOp::inferReturnTypes(
   auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
   if (!dims || !tensor)
     return failure();
-  velkir::TensorType result =
-      permuteTensorType(context, tensor, dims.asArrayRef());
-  if (!result)
-    return failure();
-  inferred.push_back(result);
-  return success();
+  return appendInferred(permuteTensorType(context, tensor, dims.asArrayRef()),
+                        inferred);
 }
 
 LogicalResult PermuteViewOp::verify() {
@@ -658,11 +649,12 @@ LogicalResult PermuteViewOp::verify() {
 // reshape_view
 //===----------------------------------------------------------------------===//
 
-velkir::TensorType mlir::velkir::inferReshapeViewType(
-    MLIRContext *context, velkir::TensorType tensor,
-    ArrayRef<int64_t> newShape) {
+velkir::TensorType
+mlir::velkir::inferReshapeViewType(MLIRContext *context,
+                                   velkir::TensorType tensor,
+                                   ArrayRef<int64_t> newShape) {
   if (!tensor || !isByteSizedElementType(getElementType(tensor)) ||
-      !isViewableMemLoc(getMemLoc(tensor)) ||
+      isUnviewableMemLoc(getMemLoc(tensor)) ||
       tensor.getLayoutMapKind() != LayoutMapKind::identity)
     return {};
   LeafVector extents, strides, physicalExtents, physicalStrides;
@@ -674,16 +666,18 @@ velkir::TensorType mlir::velkir::inferReshapeViewType(
   std::optional<LeafVector> packed = computeRowMajorStrides(newShape);
   if (!packed)
     return {};
-  LayoutType layout = LayoutType::get(context, buildFlatShape(context, newShape),
-                                      buildFlatStride(context, *packed));
+  LayoutType layout =
+      LayoutType::get(context, buildFlatShape(context, newShape),
+                      buildFlatStride(context, *packed));
   return velkir::TensorType::get(context, tensor.getPointer(), layout, layout,
                                  tensor.getLayoutMapKind());
 }
 
-LogicalResult ReshapeViewOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location>, ValueRange operands,
-    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
+LogicalResult
+ReshapeViewOp::inferReturnTypes(MLIRContext *context, std::optional<Location>,
+                                ValueRange operands, DictionaryAttr attributes,
+                                OpaqueProperties properties, RegionRange,
+                                SmallVectorImpl<Type> &inferred) {
   if (operands.empty() || !operands[0])
     return failure();
   auto *props = getProps<ReshapeViewOp>(properties);
@@ -691,16 +685,11 @@ LogicalResult ReshapeViewOp::inferReturnTypes(
       attributes, "new_shape", props ? props->new_shape : nullptr);
   auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
   if (!newShape || !tensor ||
-      operands.size() !=
-          1 + static_cast<size_t>(
-                  llvm::count_if(newShape.asArrayRef(), isDynamicLeaf)))
+      operands.size() != 1 + static_cast<size_t>(llvm::count_if(
+                                 newShape.asArrayRef(), isDynamicLeaf)))
     return failure();
-  velkir::TensorType result =
-      inferReshapeViewType(context, tensor, newShape.asArrayRef());
-  if (!result)
-    return failure();
-  inferred.push_back(result);
-  return success();
+  return appendInferred(
+      inferReshapeViewType(context, tensor, newShape.asArrayRef()), inferred);
 }
 
 LogicalResult ReshapeViewOp::verify() {
@@ -792,19 +781,21 @@ velkir::TensorType mlir::velkir::inferMemRefSliceType(MLIRContext *context,
       strideIndex != strides.size())
     return {};
   LayoutType logical = LayoutType::get(context, newShape, newStride);
-  LayoutType physical = derivePhysicalLayout(
-      context, tensor.getPointer(), logical, tensor.getLayoutMapKind(),
-      tensor.getPhysicalLayout(), 0);
+  LayoutType physical = derivePhysicalLayout(context, tensor.getPointer(),
+                                             logical, tensor.getLayoutMapKind(),
+                                             tensor.getPhysicalLayout(), 0);
   if (!physical)
     return {};
   return velkir::TensorType::get(context, tensor.getPointer(), logical,
                                  physical, tensor.getLayoutMapKind());
 }
 
-LogicalResult MemRefSliceOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location>, ValueRange operands,
-    DictionaryAttr, OpaqueProperties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
+LogicalResult MemRefSliceOp::inferReturnTypes(MLIRContext *context,
+                                              std::optional<Location>,
+                                              ValueRange operands,
+                                              DictionaryAttr, OpaqueProperties,
+                                              RegionRange,
+                                              SmallVectorImpl<Type> &inferred) {
   if (operands.size() < 2 || operands.size() > 3 ||
       llvm::is_contained(operands, Value()))
     return failure();
@@ -814,12 +805,8 @@ LogicalResult MemRefSliceOp::inferReturnTypes(
   if (operands.size() == 3 &&
       !(sizes = dyn_cast<ShapeType>(operands[2].getType())))
     return failure();
-  velkir::TensorType result =
-      inferMemRefSliceType(context, tensor, coord, sizes);
-  if (!result)
-    return failure();
-  inferred.push_back(result);
-  return success();
+  return appendInferred(inferMemRefSliceType(context, tensor, coord, sizes),
+                        inferred);
 }
 
 /// An L1 NZ tensor whose physical rows of 16 are contiguous and which is not
@@ -856,8 +843,8 @@ LogicalResult MemRefSliceOp::verify() {
     velkir::TensorType expected =
         inferMemRefSliceType(getContext(), parent, coordType, sizes);
     if (!expected)
-      return emitOpError("could not infer the ") << form
-                                                 << " slice result type";
+      return emitOpError("could not infer the ")
+             << form << " slice result type";
     if (expected != getResult().getType())
       return emitOpError("result type ")
              << getResult().getType() << " does not match inferred slice type "
@@ -929,7 +916,8 @@ LogicalResult MemRefSliceOp::verify() {
              << i << " must be strictly positive, got " << *size;
     if (!isDynamicLeaf(e)) {
       if (e == 0)
-        return emitOpError("interval axis ") << i << " has a zero parent extent";
+        return emitOpError("interval axis ")
+               << i << " has a zero parent extent";
       if (start && *start >= e)
         return emitOpError("interval start ")
                << *start << " at axis " << i << " is outside [0, " << e << ")";
@@ -1069,10 +1057,11 @@ static std::optional<int64_t> getTileSliceExtent(int64_t e, int64_t t,
   return partial();
 }
 
-LogicalResult TileSliceOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location> location,
-    ValueRange operands, DictionaryAttr, OpaqueProperties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
+LogicalResult TileSliceOp::inferReturnTypes(MLIRContext *context,
+                                            std::optional<Location> location,
+                                            ValueRange operands, DictionaryAttr,
+                                            OpaqueProperties, RegionRange,
+                                            SmallVectorImpl<Type> &inferred) {
   if (operands.size() < 3 || llvm::is_contained(operands, Value()))
     return failure();
   auto channel = dyn_cast<ChannelType>(operands[0].getType());
@@ -1115,9 +1104,9 @@ LogicalResult TileSliceOp::inferReturnTypes(
       stride);
   if (!layout)
     return failure();
-  LayoutType physical = derivePhysicalLayout(
-      context, source.getPointer(), layout, source.getLayoutMapKind(),
-      source.getPhysicalLayout(), 0);
+  LayoutType physical = derivePhysicalLayout(context, source.getPointer(),
+                                             layout, source.getLayoutMapKind(),
+                                             source.getPhysicalLayout(), 0);
   if (!physical)
     return failure();
   Type result = velkir::TensorType::get(context, source.getPointer(), layout,
@@ -1149,8 +1138,8 @@ LogicalResult TileSliceOp::verify() {
                   "TileType alignment declaration";
       dynamic = true;
     } else if (leaf <= 0) {
-      return emitOpError("tile leaf ") << i << " must be positive, got "
-                                       << leaf;
+      return emitOpError("tile leaf ")
+             << i << " must be positive, got " << leaf;
     }
   }
   velkir::TensorType source = getUnderlyingTensorType(getSource().getType());
@@ -1219,9 +1208,9 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
   unsigned bits = getElementBitWidth(getElementType(parent));
   LeafVector aligned = alignLocalTileExtents(parent, memloc, bits, leaves);
   bool preserve = preservesLayout(request.attributes);
-  ShapeType storageShape =
-      preserve ? parent.getPhysicalLayout().getShape()
-               : buildShapeLikeTile(context, tile, aligned);
+  ShapeType storageShape = preserve
+                               ? parent.getPhysicalLayout().getShape()
+                               : buildShapeLikeTile(context, tile, aligned);
   LayoutMapKind kind = parent.getLayoutMapKind();
 
   bool reanchored = false;
@@ -1282,9 +1271,9 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
       buildStrideLikeShape(context, windowShape, strides, index);
   if (!windowShape || !windowStride || index != strides.size())
     return failure();
-  LayoutType logical = LayoutType::getChecked(
-      [&] { return emitLayoutInferenceError(location); }, context, windowShape,
-      windowStride);
+  LayoutType logical =
+      LayoutType::getChecked([&] { return emitLayoutInferenceError(location); },
+                             context, windowShape, windowStride);
   if (!logical)
     return failure();
 
@@ -1307,8 +1296,8 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
     physical = parent.getPhysicalLayout();
   } else {
     bool explicitLayout =
-        !reanchored &&
-        !(request.attributes && request.attributes.get(kCompactFullPermutation));
+        !reanchored && !(request.attributes &&
+                         request.attributes.get(kCompactFullPermutation));
     physical = derivePhysicalLayout(
         context, parent.getPointer(), logical, kind,
         explicitLayout ? parent.getPhysicalLayout() : LayoutType(), 0);
@@ -1327,8 +1316,8 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
     if (window.overflowed || capacity.overflowed)
       return failure();
     if (!request.runtimeOffset && window.hasValue && capacity.hasValue) {
-      ByteRange range = elementRangeToByteRange(offset, bits, window.value,
-                                                capacity.value);
+      ByteRange range =
+          elementRangeToByteRange(offset, bits, window.value, capacity.value);
       if (!range.valid)
         return report("physical byte bounds overflow int64");
       if (range.exceeds) {
@@ -1355,9 +1344,9 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
 }
 
 LogicalResult LocalSliceOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location> location,
-    ValueRange operands, DictionaryAttr attributes, OpaqueProperties properties,
-    RegionRange, SmallVectorImpl<Type> &inferred) {
+    MLIRContext *context, std::optional<Location> location, ValueRange operands,
+    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
+    SmallVectorImpl<Type> &inferred) {
   auto *props = getProps<LocalSliceOp>(properties);
   WindowRequest request;
   request.attributes = attributes;
@@ -1385,8 +1374,7 @@ bool LocalSliceOp::isCompatibleReturnTypes(TypeRange inferred,
 /// The rules of an access window of `op` on `source` shaped by `tileValue`.
 static LogicalResult verifyLocalViewWindow(Operation *op, Value source,
                                            Value tileValue, Value result,
-                                           int64_t offset,
-                                           ArrayAttr userStride,
+                                           int64_t offset, ArrayAttr userStride,
                                            Value runtimeOffset) {
   velkir::TensorType parent = getUnderlyingTensorType(source.getType());
   if (!parent)
@@ -1592,9 +1580,8 @@ inferRetypedView(MLIRContext *context, velkir::TensorType parent, Type dtype,
   if (strides.size() < leaves.size())
     return {};
   strides.resize(leaves.size());
-  LayoutType logical =
-      LayoutType::get(context, buildFlatShape(context, leaves),
-                      buildFlatStride(context, strides));
+  LayoutType logical = LayoutType::get(context, buildFlatShape(context, leaves),
+                                       buildFlatStride(context, strides));
   PointerType pointer = PointerType::get(context, getMemLoc(parent), dtype);
 
   int64_t padding = 0;
@@ -1621,8 +1608,8 @@ inferRetypedView(MLIRContext *context, velkir::TensorType parent, Type dtype,
     }
   }
   LayoutType physical =
-      derivePhysicalLayout(context, pointer, logical,
-                           parent.getLayoutMapKind(), LayoutType(), padding);
+      derivePhysicalLayout(context, pointer, logical, parent.getLayoutMapKind(),
+                           LayoutType(), padding);
   if (!physical)
     return {};
   return velkir::TensorType::get(context, pointer, logical, physical,
@@ -1630,9 +1617,9 @@ inferRetypedView(MLIRContext *context, velkir::TensorType parent, Type dtype,
 }
 
 LogicalResult ReinterpretViewOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location> location,
-    ValueRange operands, DictionaryAttr attributes, OpaqueProperties properties,
-    RegionRange, SmallVectorImpl<Type> &inferred) {
+    MLIRContext *context, std::optional<Location> location, ValueRange operands,
+    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
+    SmallVectorImpl<Type> &inferred) {
   if (operands.size() != 2 || !operands[0] || !operands[1])
     return failure();
   velkir::TensorType parent = getUnderlyingTensorType(operands[0].getType());
@@ -1649,9 +1636,9 @@ LogicalResult ReinterpretViewOp::inferReturnTypes(
     request.offsetBytes = offset.getValue().getSExtValue();
   request.userStride = lookupAttr<ArrayAttr>(
       attributes, "user_stride", props ? props->user_stride : nullptr);
-  bool preserve = lookupAttr<UnitAttr>(attributes, "preserve_layout",
-                                       props ? props->preserve_layout
-                                             : nullptr) != nullptr;
+  bool preserve =
+      lookupAttr<UnitAttr>(attributes, "preserve_layout",
+                           props ? props->preserve_layout : nullptr) != nullptr;
   if (dtype.getValue() == getElementType(parent)) {
     NamedAttrList window;
     if (attributes)
@@ -1660,16 +1647,12 @@ LogicalResult ReinterpretViewOp::inferReturnTypes(
     if (preserve)
       window.set(kPreserveLayout, UnitAttr::get(context));
     request.attributes = window.getDictionary(context);
-    return inferLocalSliceType(context, location, operands, request,
-                               inferred);
+    return inferLocalSliceType(context, location, operands, request, inferred);
   }
-  velkir::TensorType result =
-      inferRetypedView(context, parent, dtype.getValue(), operands[1],
-                       request.userStride, preserve);
-  if (!result)
-    return failure();
-  inferred.push_back(result);
-  return success();
+  return appendInferred(inferRetypedView(context, parent, dtype.getValue(),
+                                         operands[1], request.userStride,
+                                         preserve),
+                        inferred);
 }
 
 bool ReinterpretViewOp::isCompatibleReturnTypes(TypeRange inferred,

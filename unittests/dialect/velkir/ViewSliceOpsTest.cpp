@@ -41,8 +41,8 @@ protected:
   Value arg(Type type) { return block.addArgument(type, loc()); }
   Location loc() { return builder.getUnknownLoc(); }
   Value tile(StringRef body) {
-    auto type = cast<TileType>(parseType(("!velkir.tile<" + body + ">").str(),
-                                         &ctx));
+    auto type =
+        cast<TileType>(parseType(("!velkir.tile<" + body + ">").str(), &ctx));
     return builder.create<MakeTileOp>(loc(), type, ValueRange()).getResult();
   }
 
@@ -62,8 +62,8 @@ TEST_F(ViewSliceOpsTest, CheckedCreationReportsAndCreatesNothing) {
     return success();
   });
   FailureOr<LocalSliceOp> slice = createWithInferredResult<LocalSliceOp>(
-      builder, loc(), gm, t, /*offset_bytes=*/uint64_t(0), Value(),
-      ArrayAttr(), IntegerAttr());
+      builder, loc(), gm, t, /*offset_bytes=*/uint64_t(0), Value(), ArrayAttr(),
+      IntegerAttr());
   EXPECT_TRUE(failed(slice));
   EXPECT_EQ(message, "an explicit-shape access window requires an on-chip "
                      "tensor; reshape a GM view with Tensor.view or interval "
@@ -115,6 +115,47 @@ TEST_F(ViewSliceOpsTest, CheckedCreationInfers) {
   ASSERT_TRUE(succeeded(tiled));
 }
 
+// Builders may meet a channel of tensors before the operand constraints are
+// checked: windows and tile slices of one are channels of the same depth
+// and kind; a dtype-changing reinterpretation is a plain tensor.
+TEST_F(ViewSliceOpsTest, ChannelSources) {
+  velkir::TensorType slot = tensor("<ub, f16>, <<(32, 32)>, <(32, 1)>>, "
+                                   "<<(32, 32)>, <(32, 1)>>, identity");
+  Value channel = arg(ChannelType::get(&ctx, slot, 2, ChannelKind::same_core));
+  Value t = tile("(16, 16)");
+  auto infer = [&](auto op, ValueRange operands) -> Type {
+    using OpT = decltype(op);
+    OperationState state(loc(), OpT::getOperationName());
+    state.addOperands(operands);
+    auto &props = state.getOrAddProperties<typename OpT::Properties>();
+    if constexpr (std::is_same_v<OpT, ReinterpretViewOp>)
+      props.dtype = TypeAttr::get(builder.getI8Type());
+    SmallVector<Type> inferred;
+    if (failed(OpT::inferReturnTypes(&ctx, loc(), state.operands,
+                                     state.attributes.getDictionary(&ctx),
+                                     state.getRawProperties(), {}, inferred)))
+      return {};
+    return inferred.front();
+  };
+  auto window = dyn_cast_or_null<ChannelType>(
+      infer(LocalSliceOp(), ValueRange{channel, t}));
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window.getDepth(), 2);
+  EXPECT_EQ(window.getKind(), ChannelKind::same_core);
+  EXPECT_EQ(window.getElement(), tensor("<ub, f16>, <<(16, 16)>, <(16, 1)>>, "
+                                        "<<(16, 16)>, <(16, 1)>>, identity"));
+  Value c = builder.create<MakeCoordOp>(
+      loc(), cast<CoordType>(parseType("!velkir.coord<(1, 1)>", &ctx)),
+      ValueRange());
+  SmallVector<Type> inferred;
+  ASSERT_TRUE(succeeded(TileSliceOp::inferReturnTypes(
+      &ctx, loc(), ValueRange{channel, t, c}, DictionaryAttr(),
+      OpaqueProperties(nullptr), {}, inferred)));
+  EXPECT_TRUE(isa<ChannelType>(inferred.front()));
+  Type retyped = infer(ReinterpretViewOp(), ValueRange{channel, t});
+  EXPECT_TRUE(isa_and_nonnull<velkir::TensorType>(retyped));
+}
+
 TEST_F(ViewSliceOpsTest, TraitsAndInterfaces) {
   struct Row {
     StringRef name;
@@ -155,17 +196,18 @@ TEST_F(ViewSliceOpsTest, DTypeViewRescalesTheInnermostAxis) {
     const char *source, *dtype, *expected; // null: no result
   };
   const Case cases[] = {
-      {"<gm, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity",
-       "f16", "<gm, f16>, <<(4, 16)>, <(16, 1)>>, <<(4, 16)>, <(16, 1)>>, "
-              "identity"},
-      {"<gm, f16>, <<(4, 6)>, <(8, 1)>>, <<(4, 6)>, <(8, 1)>>, identity",
-       "f32", "<gm, f32>, <<(4, 3)>, <(4, 1)>>, <<(4, 3)>, <(4, 1)>>, "
-              "identity"},
-      {"<gm, f16>, <<(4, 5)>, <(8, 1)>>, <<(4, 5)>, <(8, 1)>>, identity",
-       "f32", nullptr},
+      {"<gm, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity", "f16",
+       "<gm, f16>, <<(4, 16)>, <(16, 1)>>, <<(4, 16)>, <(16, 1)>>, "
+       "identity"},
+      {"<gm, f16>, <<(4, 6)>, <(8, 1)>>, <<(4, 6)>, <(8, 1)>>, identity", "f32",
+       "<gm, f32>, <<(4, 3)>, <(4, 1)>>, <<(4, 3)>, <(4, 1)>>, "
+       "identity"},
+      {"<gm, f16>, <<(4, 5)>, <(8, 1)>>, <<(4, 5)>, <(8, 1)>>, identity", "f32",
+       nullptr},
       {"<gm, f16>, <<(4, -1)>, <(-1, 1)>>, <<(4, -1)>, <(-1, 1)>>, identity",
-       "i8", "<gm, i8>, <<(4, -1)>, <(-1, 1)>>, <<(4, -1)>, <(-1, 1)>>, "
-             "identity"},
+       "i8",
+       "<gm, i8>, <<(4, -1)>, <(-1, 1)>>, <<(4, -1)>, <(-1, 1)>>, "
+       "identity"},
       {"<gm, f16>, <<((2, 2), 8)>, <((16, 8), 1)>>, "
        "<<((2, 2), 8)>, <((16, 8), 1)>>, identity",
        "i8", nullptr},
@@ -230,12 +272,13 @@ TEST_F(ViewSliceOpsTest, DerivedViewsAndBufferSpans) {
   Value selector = arg(builder.getI64Type());
   Value id = arg(builder.getI64Type());
   Value buf = builder.create<MakeBufOp>(loc(), root, id);
-  Value window = builder.create<LocalSliceOp>(loc(), root, tile("(16, 16)"),
-                                              uint64_t(0), Value(),
-                                              ArrayAttr(), IntegerAttr());
+  Value window =
+      builder.create<LocalSliceOp>(loc(), root, tile("(16, 16)"), uint64_t(0),
+                                   Value(), ArrayAttr(), IntegerAttr());
   Value same = builder.create<ReinterpretViewOp>(
-      loc(), ubType, root, tile("(32, 32)"), TypeAttr::get(builder.getF16Type()),
-      builder.getI64IntegerAttr(0), ArrayAttr(), UnitAttr());
+      loc(), ubType, root, tile("(32, 32)"),
+      TypeAttr::get(builder.getF16Type()), builder.getI64IntegerAttr(0),
+      ArrayAttr(), UnitAttr());
   Value choice = builder.create<TensorSelectOp>(loc(), ubType, selector,
                                                 ValueRange{root, buf});
   Value mixed = builder.create<TensorSelectOp>(loc(), ubType, selector,
@@ -261,6 +304,21 @@ TEST_F(ViewSliceOpsTest, DerivedViewsAndBufferSpans) {
   span = query.staticBufferSpan(both, physical);
   EXPECT_TRUE(span.hasValue);
   EXPECT_EQ(span.value, 512);
+}
+
+// A long chain of buffer handles is walked without growing the stack.
+TEST_F(ViewSliceOpsTest, LongHandleChains) {
+  velkir::TensorType ubType = tensor("<ub, f16>, <<(32, 32)>, <(32, 1)>>, "
+                                     "<<(32, 32)>, <(32, 1)>>, identity");
+  Value id = arg(builder.getI64Type());
+  Value value = arg(ubType);
+  for (int i = 0; i < 100000; ++i)
+    value = builder.create<MakeBufOp>(loc(), value, id);
+  ViewQuery query;
+  EXPECT_FALSE(query.isDerivedView(value));
+  SpanResult span = query.staticBufferSpan(value, ubType.getPhysicalLayout());
+  EXPECT_TRUE(span.hasValue);
+  EXPECT_EQ(span.value, 1024);
 }
 
 } // namespace

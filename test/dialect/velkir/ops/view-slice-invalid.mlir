@@ -30,6 +30,18 @@ func.func @tile_slice_fractal_step_in_verifier(%g: !nz) {
 
 // -----
 
+!l1nz = !velkir.tensor<<l1, f16>, <<(64, 32)>, <(32, 1)>>, <<(2, 4, 16, 16)>, <(1024, 256, 16, 1)>>, nd2nz>
+
+func.func @tile_slice_row_step_with_partial_trailing_axis(%l: !l1nz) {
+  %t = velkir.make_tile() : <(8, 32)>
+  %c = velkir.make_coord() : <(3, 1)>
+  // expected-error @+1 {{tile_slice on nd2nz memref requires logical-axis 0 tile leaf (8) to be a multiple of fractal step 16}}
+  %0 = velkir.tile_slice %l, %t, %c : !l1nz, <(8, 32)>, <(3, 1)>
+  return
+}
+
+// -----
+
 !ub = !velkir.tensor<<ub, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
 
 func.func @tile_slice_dynamic_leaf_on_ub(%u: !ub, %n: i64) {
@@ -928,5 +940,17 @@ func.func @local_slice_preserving_window_past_parent(%u: !ub) {
   %t = velkir.make_tile() : <(16, 32)>
   // expected-error @+1 {{local access window '!velkir.shape<(16, 32)>' at byte offset 64 has physical span 2048 bytes, exceeding parent extent 2048 bytes}}
   %0 = velkir.local_slice %u, %t {offset_bytes = 64, velkir.reinterpret.preserve_layout} : !ub, <(16, 32)>
+  return
+}
+
+// -----
+
+!nest = !velkir.tensor<<gm, f16>, <<(4, (8, 16))>, <(128, (16, 1))>>, <<(4, (8, 16))>, <(128, (16, 1))>>, identity>
+
+func.func @memref_slice_sizes_of_another_nesting(%g: !nest) {
+  %c = velkir.make_coord() : <(1, (2, 3))>
+  %s = velkir.make_shape() : <(1, 4, 8)>
+  // expected-error @+1 {{cannot infer the result type from operand type(s)}}
+  %0 = velkir.memref_slice %g, %c, %s : !nest, <(1, (2, 3))>, !velkir.shape<(1, 4, 8)>
   return
 }

@@ -31,3 +31,14 @@ func.func @views(%u: !ub, %g: !gm, %s: i64) {
   %8 = velkir.tensor_select %s, %u, %u : !ub
   return
 }
+
+// A declared dynamic extent accepts the inferred static one.
+func.func @declared_dynamic_extent(%g: !velkir.tensor<<gm, f16>, <<(64, 48)>, <(48, 1)>>, <<(64, 48)>, <(48, 1)>>, identity>) {
+  // expected-remark @+1 {{effects=[] speculatable}}
+  %t = velkir.make_tile() : <(16, 16)>
+  // expected-remark @+1 {{effects=[] speculatable}}
+  %c = velkir.make_coord() : <(1, 2)>
+  // expected-remark @+1 {{effects=[] speculatable infer}}
+  %0 = "velkir.tile_slice"(%g, %t, %c) : (!velkir.tensor<<gm, f16>, <<(64, 48)>, <(48, 1)>>, <<(64, 48)>, <(48, 1)>>, identity>, !velkir.tile<(16, 16)>, !velkir.coord<(1, 2)>) -> !velkir.tensor<<gm, f16>, <<(16, -1)>, <(48, 1)>>, <<(16, -1)>, <(48, 1)>>, identity>
+  return
+}

@@ -14,9 +14,12 @@
 !ub16 = !velkir.tensor<<ub, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
 !slot = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
 !nz = !velkir.tensor<<gm, f16>, <<(32, 8)>, <(8, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!l1nz = !velkir.tensor<<l1, f16>, <<(64, 32)>, <(32, 1)>>, <<(2, 4, 16, 16)>, <(1024, 256, 16, 1)>>, nd2nz>
+!nest = !velkir.tensor<<gm, f16>, <<(4, (8, 16))>, <(128, (16, 1))>>, <<(4, (8, 16))>, <(128, (16, 1))>>, identity>
+!gm4 = !velkir.tensor<<gm, f16>, <<(2, 3, 10, 40)>, <(1200, 400, 40, 1)>>, <<(2, 3, 10, 40)>, <(1200, 400, 40, 1)>>, identity>
 
 // CHECK-LABEL: func.func @tile_slices
-func.func @tile_slices(%g: !gm16, %nz: !nz, %n: i64) {
+func.func @tile_slices(%g: !gm16, %nz: !nz, %l1nz: !l1nz, %g4: !gm4, %n: i64) {
   %t = velkir.make_tile() : <(16, 16)>
   %c = velkir.make_coord() : <(1, 2)>
   // CHECK: velkir.tile_slice %{{.*}}, %{{.*}}, %{{.*}} : <<gm, f16>, <<(64, 48)>, <(48, 1)>>, <<(64, 48)>, <(48, 1)>>, identity>, <(16, 16)>, <(1, 2)>
@@ -36,6 +39,15 @@ func.func @tile_slices(%g: !gm16, %nz: !nz, %n: i64) {
   %z = velkir.make_coord() : <(0, 0)>
   // GENERIC: "velkir.tile_slice"{{.*}} -> !velkir.tensor<<gm, f16>, <<(16, 8)>, <(8, 1)>>, {{.*}}, nd2nz>
   %3 = velkir.tile_slice %nz, %t4, %z : !nz, <(16, 8)>, <(0, 0)>
+  // Off the row step on an L1 NZ parent, with every trailing axis covered.
+  %t5 = velkir.make_tile() : <(8, 32)>
+  %c5 = velkir.make_coord() : <(3, 0)>
+  // GENERIC: "velkir.tile_slice"{{.*}} -> !velkir.tensor<<l1, f16>, <<(8, 32)>, <(32, 1)>>, {{.*}}, nd2nz>
+  %4 = velkir.tile_slice %l1nz, %t5, %c5 : !l1nz, <(8, 32)>, <(3, 0)>
+  // A tile of rank 2 slices the two trailing axes; a tile larger than its
+  // axis gives the axis.
+  // GENERIC: "velkir.tile_slice"{{.*}} -> !velkir.tensor<<gm, f16>, <<(10, 8)>, <(40, 1)>>, <<(10, 8)>, <(40, 1)>>, identity>
+  %5 = velkir.tile_slice %g4, %t4, %z : !gm4, <(16, 8)>, <(0, 0)>
   return
 }
 
@@ -81,7 +93,7 @@ func.func @local_slices(%u: !ub16, %n: i64) {
 }
 
 // CHECK-LABEL: func.func @memref_slices
-func.func @memref_slices(%g: !gm32, %n: i64) {
+func.func @memref_slices(%g: !gm32, %nest: !nest, %n: i64) {
   %c = velkir.make_coord() : <(1, -2)>
   // CHECK: velkir.memref_slice %{{[^,]*}}, %{{[^ ]*}} : <<gm, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity>, <(1, -2)>
   // GENERIC: "velkir.memref_slice"{{.*}} -> !velkir.tensor<<gm, f32>, <<(1, 8)>, <(8, 1)>>, <<(1, 8)>, <(8, 1)>>, identity>
@@ -92,6 +104,14 @@ func.func @memref_slices(%g: !gm32, %n: i64) {
   // CHECK: velkir.memref_slice %{{[^,]*}}, %{{[^,]*}}, %{{[^ ]*}} : <<gm, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity>, <(2, -2)>, !velkir.shape<(-1, 1)>
   // GENERIC: "velkir.memref_slice"{{.*}} -> !velkir.tensor<<gm, f32>, <<(-1, 8)>, <(8, 1)>>,
   %1 = velkir.memref_slice %g, %i, %z : !gm32, <(2, -2)>, !velkir.shape<(-1, 1)>
+  // A keep marker keeps a whole subtree; intervals keep the nesting.
+  %k = velkir.make_coord() : <(1, -2)>
+  // GENERIC: "velkir.memref_slice"{{.*}} -> !velkir.tensor<<gm, f16>, <<(1, (8, 16))>, <(128, (16, 1))>>,
+  %3 = velkir.memref_slice %nest, %k : !nest, <(1, -2)>
+  %ni = velkir.make_coord() : <(1, (2, 3))>
+  %nz = velkir.make_shape() : <(1, (4, 8))>
+  // GENERIC: "velkir.memref_slice"{{.*}} -> !velkir.tensor<<gm, f16>, <<(1, (4, 8))>, <(128, (16, 1))>>,
+  %4 = velkir.memref_slice %nest, %ni, %nz : !nest, <(1, (2, 3))>, !velkir.shape<(1, (4, 8))>
   // A trailing comma without sizes is the point form.
   // CHECK: velkir.memref_slice %{{[^,]*}}, %{{[^ ]*}} : <<gm
   %2 = velkir.memref_slice %g, %c, : !gm32, <(1, -2)>
