@@ -1,8 +1,8 @@
 //===- OrvVecOps.cpp - registration of the orvvec operations --------------===//
 //
 // The operation classes are defined family by family in ops/<Family>.cpp;
-// this file only registers them, one addOperations block per family
-// (generated from the FAMILIES list in CMakeLists.txt).
+// this file only registers them, in the order of their class names (the
+// list generated from every family listed in CMakeLists.txt).
 //
 //===----------------------------------------------------------------------===//
 
@@ -12,5 +12,8 @@ using namespace mlir;
 using namespace mlir::orvvec;
 
 void OrvVecDialect::registerOperations() {
-#include "dialect/orvvec/OrvVecOpRegistration.inc"
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/orvvec/OrvVecOpList.cpp.inc"
+      >();
 }

@@ -26,6 +26,22 @@ void VelkirDialect::registerOperations() {
       >();
   addOperations<
 #define GET_OP_LIST
+#include "dialect/velkir/RawCopyOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/ConvolutionOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/PointerTensorOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/AllocStorageOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
 #include "dialect/velkir/VfRegionOps.cpp.inc"
       >();
   addOperations<

@@ -32,6 +32,14 @@
 #define GET_OP_CLASSES
 #include "dialect/velkir/ScalarBitOps.h.inc"
 #define GET_OP_CLASSES
+#include "dialect/velkir/RawCopyOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ConvolutionOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/PointerTensorOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/AllocStorageOps.h.inc"
+#define GET_OP_CLASSES
 #include "dialect/velkir/VfRegionOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/DebugOps.h.inc"

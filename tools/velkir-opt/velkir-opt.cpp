@@ -4,7 +4,9 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/orvscalar/OrvScalarDialect.h"
 #include "dialect/orvsimt/OrvSimtDialect.h"
+#include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "test/lib/TestPasses.h"
@@ -23,8 +25,10 @@ int main(int argc, char **argv) {
   registry.insert<mlir::velkir::VelkirDialect, mlir::arith::ArithDialect,
                   mlir::func::FuncDialect, mlir::scf::SCFDialect,
                   mlir::memref::MemRefDialect, mlir::index::IndexDialect>();
-  registry.insert<mlir::orvsimt::OrvSimtDialect>();
+  registry.insert<mlir::orvscalar::OrvScalarDialect>();
   registry.insert<mlir::orvvec::OrvVecDialect>();
+  registry.insert<mlir::orvsimt::OrvSimtDialect>();
+  registry.insert<mlir::orvcube::OrvCubeDialect>();
   mlir::registerTransformsPasses();
   mlir::velkir::test::registerTestPasses();
   return mlir::asMainReturnCode(

@@ -1,7 +1,9 @@
 //===- SyncOps.cpp - vector buffer and synchronization --------------------===//
 //
 // The generated classes of ops/SyncOps.td, the textual form of the buffer
-// pair and the pipe rules.
+// pair and the pipe rules. The buffer and intra-block pairs define their
+// verifiers (and the buffer pair its parser and printer) in the .td, from
+// the masks and templates here.
 //
 //===----------------------------------------------------------------------===//
 
@@ -9,9 +11,6 @@
 
 using namespace mlir;
 using namespace mlir::orvvec;
-
-#define GET_OP_CLASSES
-#include "dialect/orvvec/SyncOps.cpp.inc"
 
 //===----------------------------------------------------------------------===//
 // Pipe rules
@@ -38,32 +37,6 @@ static constexpr StringLiteral kIntraSyncMessage =
     "invalid pipe for vector intra sync: expected S, V, MTE2, MTE3, or ALL";
 static constexpr StringLiteral kBufferMutexMessage =
     "invalid pipe for vector Buffer mutex: expected S, V, MTE2, or MTE3";
-
-LogicalResult SyncIntraArriveOp::verify() {
-  return verifyPipeInMask(*this, getPipe(), kIntraSyncPipes,
-                          kIntraSyncMessage);
-}
-
-LogicalResult SyncIntraWaitOp::verify() {
-  return verifyPipeInMask(*this, getPipe(), kIntraSyncPipes,
-                          kIntraSyncMessage);
-}
-
-LogicalResult SyncPipeOp::verify() {
-  return verifyPipeInMask(
-      *this, getPipe(), kVectorCorePipes,
-      "invalid pipe for vector core: expected V, MTE2, MTE3, or ALL");
-}
-
-LogicalResult GetBufOp::verify() {
-  return verifyPipeInMask(*this, getPipe(), kBufferMutexPipes,
-                          kBufferMutexMessage);
-}
-
-LogicalResult ReleaseBufOp::verify() {
-  return verifyPipeInMask(*this, getPipe(), kBufferMutexPipes,
-                          kBufferMutexMessage);
-}
 
 //===----------------------------------------------------------------------===//
 // get_buf / release_buf: `pipe, %buf_id, mode`
@@ -108,15 +81,11 @@ static void printBufOp(OpT op, OpAsmPrinter &printer) {
                                 {op.getPipeAttrName(), op.getModeAttrName()});
 }
 
-ParseResult GetBufOp::parse(OpAsmParser &parser, OperationState &result) {
-  return parseBufOp<GetBufOp>(parser, result);
+#define GET_OP_CLASSES
+#include "dialect/orvvec/SyncOps.cpp.inc"
+
+LogicalResult SyncPipeOp::verify() {
+  return verifyPipeInMask(
+      *this, getPipe(), kVectorCorePipes,
+      "invalid pipe for vector core: expected V, MTE2, MTE3, or ALL");
 }
-
-void GetBufOp::print(OpAsmPrinter &printer) { printBufOp(*this, printer); }
-
-ParseResult ReleaseBufOp::parse(OpAsmParser &parser,
-                                OperationState &result) {
-  return parseBufOp<ReleaseBufOp>(parser, result);
-}
-
-void ReleaseBufOp::print(OpAsmPrinter &printer) { printBufOp(*this, printer); }

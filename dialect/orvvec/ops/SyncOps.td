@@ -1,12 +1,16 @@
 //===- SyncOps.td - vector buffer and synchronization ---------*- tablegen -*-===//
 //
+// The pipe rules of the buffer and intra-block pairs are defined once per
+// class below from the masks in SyncOps.cpp.
+//
 // Buffer mutexes, pipe barriers, events between pipes, intra-block and
 // cross-core synchronization, and the VF memory barrier. None declares
 // memory effects, so generic passes never erase or move them. Only
 // `orvvec.mem_bar` may stand inside an `orvvec.vf` body.
 //
 // Arguments are declared in the order their constraints are checked
-// (`pipe` before `mode`; `src_pipe`, `dst_pipe`, `event_id`).
+// (`pipe` before `mode`; `src_pipe`, `dst_pipe`, `event_id`), which is also
+// the order of the builders' parameters (`pipe`, then the ID operand).
 //
 //===----------------------------------------------------------------------===//
 
@@ -21,9 +25,22 @@ include "dialect/orvvec/OrvVecOpBase.td"
 class OrvVec_BufOp<string mnemonic, string opSummary>
     : OrvVec_Op<mnemonic> {
   let summary = opSummary;
-  let arguments = (ins I64:$buf_id, Orv_Pipe:$pipe, I32Attr:$mode);
+  let arguments = (ins Orv_Pipe:$pipe, I64:$buf_id, I32Attr:$mode);
   let hasCustomAssemblyFormat = 1;
   let hasVerifier = 1;
+  let extraClassDefinition = [{
+    ::llvm::LogicalResult $cppClass::verify() {
+      return verifyPipeInMask(*this, getPipe(), kBufferMutexPipes,
+                              kBufferMutexMessage);
+    }
+    ::mlir::ParseResult $cppClass::parse(::mlir::OpAsmParser &parser,
+                                         ::mlir::OperationState &result) {
+      return parseBufOp<$cppClass>(parser, result);
+    }
+    void $cppClass::print(::mlir::OpAsmPrinter &printer) {
+      printBufOp(*this, printer);
+    }
+  }];
 }
 
 def OrvVec_GetBufOp : OrvVec_BufOp<"get_buf", "acquire a Buffer mutex">;
@@ -54,9 +71,15 @@ def OrvVec_SyncWaitOp
 class OrvVec_IntraSyncOp<string mnemonic, string opSummary>
     : OrvVec_Op<mnemonic> {
   let summary = opSummary;
-  let arguments = (ins I64:$sync_id, Orv_Pipe:$pipe);
+  let arguments = (ins Orv_Pipe:$pipe, I64:$sync_id);
   let assemblyFormat = "$pipe `,` $sync_id attr-dict";
   let hasVerifier = 1;
+  let extraClassDefinition = [{
+    ::llvm::LogicalResult $cppClass::verify() {
+      return verifyPipeInMask(*this, getPipe(), kIntraSyncPipes,
+                              kIntraSyncMessage);
+    }
+  }];
 }
 
 def OrvVec_SyncIntraArriveOp : OrvVec_IntraSyncOp<"sync_intra_arrive",
@@ -68,7 +91,7 @@ def OrvVec_SyncIntraWaitOp : OrvVec_IntraSyncOp<"sync_intra_wait",
 class OrvVec_BlockSyncOp<string mnemonic, string opSummary>
     : OrvVec_Op<mnemonic> {
   let summary = opSummary;
-  let arguments = (ins I64:$sync_id, Orv_Pipe:$pipe,
+  let arguments = (ins Orv_Pipe:$pipe, I64:$sync_id,
                        Tolvern_DefaultValuedAttr<I32Attr, "2">:$mode);
   let assemblyFormat = "$pipe `,` $sync_id attr-dict";
 }

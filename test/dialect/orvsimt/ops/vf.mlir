@@ -56,7 +56,7 @@ func.func @vf_allowed_dialects(%n: index, %p: i1) {
   // CHECK: scf.if
   // CHECK: index.add
   // CHECK: arith.select
-  // CHECK: "orvscalar.anything"()
+  // CHECK: orvscalar.dci
   // CHECK: } {threads = 64 : i64}
   orvsimt.vf(%n, %p : index, i1) {
   ^bb0(%m: index, %q: i1):
@@ -69,7 +69,7 @@ func.func @vf_allowed_dialects(%n: index, %p: i1) {
         %l = orvsimt.lane_id : i32
       }
     }
-    "orvscalar.anything"() : () -> ()
+    orvscalar.dci
   } {threads = 64 : i64}
   return
 }

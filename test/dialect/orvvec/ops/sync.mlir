@@ -36,8 +36,11 @@ func.func @pipes(%id: i64) {
   // CHECK: orvvec.sync_block_arrive aic_mte1, %{{.*}}{{$}}
   // GENERIC: "orvvec.sync_block_arrive"(%{{.*}}) <{mode = 2 : i32, pipe = 20 : i32}>
   orvvec.sync_block_arrive aic_mte1, %id {mode = 2 : i32}
-  // CHECK: orvvec.sync_block_wait v, %{{.*}} {mode = 1 : i32}
-  orvvec.sync_block_wait v, %id {mode = 1 : i32}
+  // CHECK: orvvec.sync_block_arrive v, %{{.*}} {mode = 1 : i32}
+  orvvec.sync_block_arrive v, %id {mode = 1 : i32}
+  // CHECK: orvvec.sync_block_wait mte2, %{{.*}}{{$}}
+  // GENERIC: "orvvec.sync_block_wait"(%{{.*}}) <{mode = 2 : i32, pipe = 5 : i32}>
+  orvvec.sync_block_wait mte2, %id
   // CHECK: orvvec.mem_bar vv_all{{$}}
   orvvec.mem_bar "vv_all"
   // CHECK: orvvec.mem_bar vst_vld{{$}}

@@ -95,3 +95,15 @@ func.func @call_in_body() {
   }
   return
 }
+
+// -----
+
+// The body has no default dialect: operations need their full names.
+func.func @name_without_prefix() {
+  orvvec.vf {
+    // expected-error @+2 {{Dialect `' not found for custom op 'mem_bar'  (tried '.mem_bar' as well)}}
+    // expected-note @+1 {{Registered dialects}}
+    mem_bar vv_all
+  }
+  return
+}

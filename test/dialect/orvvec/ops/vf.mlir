@@ -59,3 +59,13 @@ func.func @vf_allowed_body(%r: !orvvec.vreg<f32>) {
   } {unroll = 1 : i64}
   return
 }
+
+// orvvec.init stands outside VF bodies.
+// CHECK-LABEL: func.func @init
+// CHECK-NEXT: orvvec.init{{$}}
+// GENERIC-LABEL: sym_name = "init"
+// GENERIC: "orvvec.init"() : () -> ()
+func.func @init() {
+  orvvec.init
+  return
+}
