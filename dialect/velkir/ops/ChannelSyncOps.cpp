@@ -61,6 +61,29 @@ static LogicalResult verifyBusyWait(OpT op, int64_t pauseNops) {
                         op.getCoord().getType(), pauseNops);
 }
 
+/// The slot tensor of the channel in operand 0: the inference of
+/// `channel_produce` and `channel_consume`, whose members are generated.
+static LogicalResult
+inferChannelSlotTensor(ValueRange operands,
+                       SmallVectorImpl<Type> &inferredReturnTypes) {
+  if (operands.empty() || !operands[0])
+    return failure();
+  auto channel = dyn_cast<ChannelType>(operands[0].getType());
+  if (!channel)
+    return failure();
+  inferredReturnTypes.push_back(channel.getElement());
+  return success();
+}
+
+/// The rule of the channel selections: the result is the slot tensor.
+static LogicalResult verifyChannelSelect(Operation *op, ChannelType channel,
+                                         Type result) {
+  if (result != channel.getElement())
+    return op->emitOpError()
+           << "selected Tensor must carry the declared slot layout";
+  return success();
+}
+
 /// custom<SlotType>: the one written tensor type is the slot's and the
 /// result's, in its stripped form.
 static ParseResult parseSlotType(OpAsmParser &parser, Type &memrefType,
@@ -145,55 +168,6 @@ LogicalResult MakeChannelOp::verify() {
     if (static_cast<uint64_t>(id) > 15)
       return emitOpError() << "sync_id must be in [0, 15]";
   return success();
-}
-
-//===----------------------------------------------------------------------===//
-// channel_produce, channel_consume
-//===----------------------------------------------------------------------===//
-
-/// The slot tensor of the channel in operand 0.
-static LogicalResult
-inferChannelSlotTensor(ValueRange operands,
-                       SmallVectorImpl<Type> &inferredReturnTypes) {
-  if (operands.empty() || !operands[0])
-    return failure();
-  auto channel = dyn_cast<ChannelType>(operands[0].getType());
-  if (!channel)
-    return failure();
-  inferredReturnTypes.push_back(channel.getElement());
-  return success();
-}
-
-static LogicalResult verifyChannelSelect(Operation *op, ChannelType channel,
-                                         Type result) {
-  if (result != channel.getElement())
-    return op->emitOpError()
-           << "selected Tensor must carry the declared slot layout";
-  return success();
-}
-
-LogicalResult ChannelProduceOp::inferReturnTypes(
-    MLIRContext *, std::optional<Location>, ValueRange operands,
-    DictionaryAttr, OpaqueProperties, RegionRange,
-    SmallVectorImpl<Type> &inferredReturnTypes) {
-  return inferChannelSlotTensor(operands, inferredReturnTypes);
-}
-
-LogicalResult ChannelProduceOp::verify() {
-  return verifyChannelSelect(*this, getChannel().getType(),
-                             getResult().getType());
-}
-
-LogicalResult ChannelConsumeOp::inferReturnTypes(
-    MLIRContext *, std::optional<Location>, ValueRange operands,
-    DictionaryAttr, OpaqueProperties, RegionRange,
-    SmallVectorImpl<Type> &inferredReturnTypes) {
-  return inferChannelSlotTensor(operands, inferredReturnTypes);
-}
-
-LogicalResult ChannelConsumeOp::verify() {
-  return verifyChannelSelect(*this, getChannel().getType(),
-                             getResult().getType());
 }
 
 //===----------------------------------------------------------------------===//

@@ -58,6 +58,19 @@ class Velkir_ChannelSelectOp<string mnemonic, Resource cursor>
   let assemblyFormat = [{
     $channel attr-dict `:` type($channel) `->` type($result)
   }];
+  let extraClassDefinition = [{
+    ::llvm::LogicalResult $cppClass::inferReturnTypes(
+        ::mlir::MLIRContext *, ::std::optional<::mlir::Location>,
+        ::mlir::ValueRange operands, ::mlir::DictionaryAttr,
+        ::mlir::OpaqueProperties, ::mlir::RegionRange,
+        ::llvm::SmallVectorImpl<::mlir::Type> &inferredReturnTypes) {
+      return inferChannelSlotTensor(operands, inferredReturnTypes);
+    }
+    ::llvm::LogicalResult $cppClass::verify() {
+      return verifyChannelSelect(*this, getChannel().getType(),
+                                 getResult().getType());
+    }
+  }];
 }
 
 def Velkir_ChannelProduceOp

@@ -188,6 +188,17 @@ func.func @simd_velkir() {
 
 // -----
 
+// make_coord belongs to SIMT bodies only.
+func.func @simd_make_coord() {
+  velkir.vf {
+    // expected-error @+1 {{'velkir.make_coord' op op 'velkir.make_coord' is not allowed inside velkir.vf}}
+    %c = velkir.make_coord() : <(1, 2)>
+  } {velkir.vf_mode = "simd"}
+  return
+}
+
+// -----
+
 // The disallowed operation inside a loop is reported, not the loop.
 func.func @nested_disallowed(%n: index) {
   velkir.vf(%n : index) {

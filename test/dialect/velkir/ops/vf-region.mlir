@@ -111,3 +111,24 @@ func.func @modes(%n: index) {
   } {velkir.vf_mode = "simt", velkir.vf_threads = 32 : i64}
   return
 }
+
+// The velkir operations each mode lists. A SIMT body reads UB elements
+// through memref_load, which accepts UB only inside a SIMT VF.
+// CHECK-LABEL: func.func @velkir_in_modes
+func.func @velkir_in_modes(%t: !ub) {
+  // CHECK: velkir.memref_load
+  velkir.vf(%t : !ub) {
+  ^bb0(%u: !ub):
+    %c = velkir.make_coord() : <(1, 2)>
+    %v = velkir.memref_load %u, %c : !ub, <(1, 2)>
+    %p = velkir.scalar_ptr %u, %c : !ub, !velkir.coord<(1, 2)> -> !velkir.ptr<ub, f16>
+    %l = velkir.extract_layout %u : !ub
+  } {velkir.vf_mode = "simt", velkir.vf_threads = 32 : i64}
+  // CHECK: velkir.extract_physical_layout
+  velkir.vf(%t : !ub) {
+  ^bb0(%u: !ub):
+    %l = velkir.extract_physical_layout %u : !ub
+    %p = velkir.extract_pointer %u : !ub
+  } {velkir.vf_mode = "simd"}
+  return
+}
