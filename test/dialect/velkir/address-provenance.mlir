@@ -51,10 +51,11 @@ func.func @steps(%u: !ub, %g: !gm, %l: !lay, %c: !velkir.coord<(1, -1)>, %gi: !v
 !win = !velkir.tensor<<ub, f16>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
 !ub48 = !velkir.tensor<<ub, f16>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity>
 !gm32 = !velkir.tensor<<gm, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity>
+!nz = !velkir.tensor<<gm, f16>, <<(32, 8)>, <(8, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
 !lay = !velkir.layout<<(32, 64)>, <(64, 1)>>
 
 // Byte offsets of single views and their sums along a chain.
-func.func @offsets(%s: !ub48, %g: !gm32, %l: !lay, %n: i64) {
+func.func @offsets(%s: !ub48, %g: !gm32, %l: !lay, %n: i64, %nz: !nz) {
   // (1 * 2) * 8 + (1 * 4) * 1 elements of 2 bytes.
   %t24 = velkir.make_tile() : <(2, 4)>
   %c11 = velkir.make_coord() : <(1, 1)>
@@ -65,6 +66,12 @@ func.func @offsets(%s: !ub48, %g: !gm32, %l: !lay, %n: i64) {
   %ck = velkir.make_coord(%c3) : <(-2, -1)>
   // expected-remark @+1 {{step Forward, root argument 1, origin 12, ranges none}}
   %slice = velkir.memref_slice %g, %ck {test.provenance} : !gm32, <(-2, -1)>
+  // In an NZ tensor the logical element (16, 0) lies in fractal (0, 1) at
+  // row 0, column 0: 256 elements of 2 bytes.
+  %t168 = velkir.make_tile() : <(16, 8)>
+  %c10 = velkir.make_coord() : <(1, 0)>
+  // expected-remark @+1 {{step Forward, root argument 4, origin 512, ranges none}}
+  %nzt = velkir.tile_slice %nz, %t168, %c10 {test.provenance} : !nz, <(16, 8)>, <(1, 0)>
   // 128 bytes into the allocation, then one tile of 32 elements along.
   // expected-remark @+1 {{step Root, root alloc, origin 0, ranges [(alloc, 0, 4096)]}}
   %a = "velkir.onchip_alloc"(%l) {test.name = "alloc", test.provenance} : (!lay) -> !ub
