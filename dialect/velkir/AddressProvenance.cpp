@@ -388,22 +388,40 @@ mlir::velkir::resolveTileLeaves(Value tile) {
   return resolveLeaves<MakeTileOp>(tile, std::move(leaves));
 }
 
-std::optional<int64_t>
-mlir::velkir::computeTileSliceByteOffset(TileSliceOp op) {
-  if (!op || op->getNumOperands() < 3)
-    return std::nullopt;
-  velkir::TensorType tensor =
-      getUnderlyingTensorType(op->getOperand(0).getType());
+namespace {
+/// The element byte width and the logical shape and stride leaves of a
+/// tensor, as the slice offsets read them.
+struct LogicalLeaves {
+  int64_t width = 0;
+  SmallVector<int64_t, 6> shape, strides;
+};
+std::optional<LogicalLeaves> getLogicalLeaves(velkir::TensorType tensor) {
   if (!tensor || !tensor.getLogicalLayout())
     return std::nullopt;
   std::optional<int64_t> width =
       getStorageScalarByteWidth(tensor.getPointer().getDtype());
   if (!width)
     return std::nullopt;
-  SmallVector<int64_t, 6> shape, strides;
-  collectShapeLeaves(tensor.getLogicalLayout().getShape(), shape);
-  collectStrideLeaves(tensor.getLogicalLayout().getStride(), strides);
-  size_t n = shape.size();
+  LogicalLeaves leaves;
+  leaves.width = *width;
+  collectShapeLeaves(tensor.getLogicalLayout().getShape(), leaves.shape);
+  collectStrideLeaves(tensor.getLogicalLayout().getStride(), leaves.strides);
+  return leaves;
+}
+} // namespace
+
+std::optional<int64_t>
+mlir::velkir::computeTileSliceByteOffset(TileSliceOp op) {
+  if (!op || op->getNumOperands() < 3)
+    return std::nullopt;
+  velkir::TensorType tensor =
+      getUnderlyingTensorType(op->getOperand(0).getType());
+  std::optional<LogicalLeaves> logical = getLogicalLeaves(tensor);
+  if (!logical)
+    return std::nullopt;
+  int64_t width = logical->width;
+  SmallVector<int64_t, 6> &strides = logical->strides;
+  size_t n = logical->shape.size();
   std::optional<SmallVector<int64_t, 6>> tile =
       resolveTileLeaves(op->getOperand(1));
   std::optional<SmallVector<int64_t, 6>> coord =
@@ -448,7 +466,7 @@ mlir::velkir::computeTileSliceByteOffset(TileSliceOp op) {
   if (element.size() != strides.size())
     return std::nullopt;
   std::optional<int64_t> elements = dotOffset(strides, element);
-  return elements ? checkedMul(*elements, *width) : std::nullopt;
+  return elements ? checkedMul(*elements, width) : std::nullopt;
 }
 
 std::optional<int64_t>
@@ -456,17 +474,14 @@ mlir::velkir::computeMemRefSliceByteOffset(MemRefSliceOp op) {
   if (!op || op->getNumOperands() < 2)
     return std::nullopt;
   auto tensor = dyn_cast<velkir::TensorType>(op->getOperand(0).getType());
-  if (!tensor || !tensor.getLogicalLayout() ||
-      tensor.getLayoutMapKind() != LayoutMapKind::identity)
+  if (!tensor || tensor.getLayoutMapKind() != LayoutMapKind::identity)
     return std::nullopt;
-  std::optional<int64_t> width =
-      getStorageScalarByteWidth(tensor.getPointer().getDtype());
-  if (!width)
+  std::optional<LogicalLeaves> logical = getLogicalLeaves(tensor);
+  if (!logical)
     return std::nullopt;
-  SmallVector<int64_t, 6> shape, strides;
-  collectShapeLeaves(tensor.getLogicalLayout().getShape(), shape);
-  collectStrideLeaves(tensor.getLogicalLayout().getStride(), strides);
-  size_t n = shape.size();
+  int64_t width = logical->width;
+  SmallVector<int64_t, 6> &strides = logical->strides;
+  size_t n = logical->shape.size();
   if (strides.size() != n)
     return std::nullopt;
   std::optional<SmallVector<int64_t, 6>> coord =
@@ -491,7 +506,7 @@ mlir::velkir::computeMemRefSliceByteOffset(MemRefSliceOp op) {
       return std::nullopt;
     elements = *sum;
   }
-  return checkedMul(elements, *width);
+  return checkedMul(elements, width);
 }
 
 std::optional<int64_t> mlir::velkir::getDefiningViewByteOffset(Value value) {
@@ -690,6 +705,22 @@ mlir::velkir::collectAddressRootRanges(Value value) {
 // Typed windows
 //===----------------------------------------------------------------------===//
 
+bool mlir::velkir::isOnChipStorageMemLoc(MemLoc memloc) {
+  switch (memloc) {
+  case MemLoc::ub:
+  case MemLoc::l1:
+  case MemLoc::l0a:
+  case MemLoc::l0b:
+  case MemLoc::l0c:
+  case MemLoc::bias:
+  case MemLoc::ssbuf:
+  case MemLoc::fbuf:
+    return true;
+  default:
+    return false;
+  }
+}
+
 std::optional<int64_t> mlir::velkir::getFixedAddressOfMemRef(Value value) {
   auto memref = value ? value.getDefiningOp<MakeMemRefOp>() : MakeMemRefOp();
   if (!memref)
@@ -711,22 +742,6 @@ std::optional<int64_t> getStorageUnit(Type type) {
   if (isa<Fp4x2E2M1Type, Fp4x2E1M2Type, Int4x2Type>(type))
     return 1;
   return getStorageScalarByteWidth(type);
-}
-
-bool isTypedWindowMemLoc(MemLoc memloc) {
-  switch (memloc) {
-  case MemLoc::ub:
-  case MemLoc::l1:
-  case MemLoc::l0a:
-  case MemLoc::l0b:
-  case MemLoc::l0c:
-  case MemLoc::bias:
-  case MemLoc::ssbuf:
-  case MemLoc::fbuf:
-    return true;
-  default:
-    return false;
-  }
 }
 
 bool isTypedWindowLayoutMap(LayoutMapKind kind) {
@@ -762,7 +777,7 @@ LogicalResult mlir::velkir::verifyDTypeReinterpretation(
   if (!tensor || !result)
     return failure();
   MemLoc memloc = tensor.getPointer().getMemloc();
-  if (!isTypedWindowMemLoc(memloc))
+  if (!isOnChipStorageMemLoc(memloc))
     return fail("supports only on-chip Tensors");
   if (result.getPointer().getMemloc() != memloc)
     return fail("result must preserve the source memory location");

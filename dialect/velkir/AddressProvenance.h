@@ -158,6 +158,10 @@ std::optional<AddressRootRanges> collectAddressRootRanges(Value value);
 // Typed windows and dtype-changing pointer pairs
 //===----------------------------------------------------------------------===//
 
+/// On-chip storage an allocation slot or a typed window may live in: ub,
+/// l1, l0a, l0b, l0c, bias, ssbuf and fbuf.
+bool isOnChipStorageMemLoc(MemLoc memloc);
+
 /// The constant address of a `velkir.make_memref` over a
 /// `velkir.make_pointer` of a non-negative integer constant.
 std::optional<int64_t> getFixedAddressOfMemRef(Value value);

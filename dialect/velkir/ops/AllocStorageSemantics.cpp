@@ -11,6 +11,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/DataStructLayout.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/PhysicalLayout.h"
@@ -24,27 +25,11 @@ using namespace mlir::velkir;
 // onchip_alloc
 //===----------------------------------------------------------------------===//
 
-static bool isOnChipSlotMemLoc(MemLoc memloc) {
-  switch (memloc) {
-  case MemLoc::ub:
-  case MemLoc::l1:
-  case MemLoc::l0a:
-  case MemLoc::l0b:
-  case MemLoc::l0c:
-  case MemLoc::bias:
-  case MemLoc::ssbuf:
-  case MemLoc::fbuf:
-    return true;
-  default:
-    return false;
-  }
-}
-
 LogicalResult OnChipAllocOp::verify() {
   if ((*this)->getNumResults() == 0)
     return emitOpError("must produce at least one tensor slot");
   auto slot = cast<velkir::TensorType>((*this)->getResult(0).getType());
-  if (!isOnChipSlotMemLoc(slot.getPointer().getMemloc()))
+  if (!isOnChipStorageMemLoc(slot.getPointer().getMemloc()))
     return emitOpError("supports only on-chip memory spaces");
   if (getLayout().getType() != slot.getLogicalLayout())
     return emitOpError(
