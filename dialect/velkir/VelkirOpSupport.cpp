@@ -2,6 +2,7 @@
 
 #include "dialect/velkir/VelkirOpSupport.h"
 
+#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Diagnostics.h"
 
@@ -15,4 +16,18 @@ LogicalResult mlir::velkir::verifyIndexFitsUnsigned(Operation *op, Type type,
     return success();
   return op->emitOpError() << name << " index must be ui" << width
                            << ", got " << type;
+}
+
+std::optional<APInt> mlir::velkir::getConstantIntValue(Value value) {
+  Operation *def = value ? value.getDefiningOp() : nullptr;
+  if (!def || !def->hasTrait<OpTrait::ConstantLike>())
+    return std::nullopt;
+  Attribute attr;
+  if (auto constant = dyn_cast<arith::ConstantOp>(def))
+    attr = constant.getProperties().value;
+  else
+    attr = def->getAttr("value");
+  if (auto integer = dyn_cast_or_null<IntegerAttr>(attr))
+    return integer.getValue();
+  return std::nullopt;
 }

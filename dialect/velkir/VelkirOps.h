@@ -34,5 +34,9 @@
 #include "dialect/velkir/RawCopyOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/ConvolutionOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/PointerTensorOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/AllocStorageOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
