@@ -96,3 +96,16 @@ func.func @dma_and_multi(%ub: !ub16, %gm: !gm16, %l1: !l116,
   velkir.ub_copy %ub, %ub : !ub16, !ub16
   return
 }
+
+// A keyword group without its operand contributes an empty group and is not
+// printed back; a trailing type may be written in full.
+// CHECK-LABEL: func.func @empty_groups
+func.func @empty_groups(%ub: !ub16, %gm: !gm16, %p: !part, %c: i32) {
+  // CHECK: velkir.dma_ub2gm %{{.*}}, %{{.*}} partition(%{{.*}} : !velkir.partition_tiler<[32, 16], axis = 0, parts = 2, alignment = 16>) l2_cache_ctl %{{.*}} : <<gm, f16>
+  // GENERIC: "velkir.dma_ub2gm"({{.*}}) <{atomic_add = false, operandSegmentSizes = array<i32: 1, 1, 1, 1, 0, 0>}>
+  velkir.dma_ub2gm %gm, %ub partition(%p : !part part_id) atomic_add() l2_cache_ctl %c : !gm16, !ub16
+  // CHECK: velkir.dma_gm2ub %{{.*}}, %{{.*}} l2_cache_ctl %{{.*}} : <<ub, f16>
+  // GENERIC: "velkir.dma_gm2ub"({{.*}}) <{operandSegmentSizes = array<i32: 1, 1, 1, 0, 0, 0, 0, 0, 0>}>
+  velkir.dma_gm2ub %ub, %gm l2_cache_ctl %c left_padding() right_padding() : !ub16, !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+  return
+}
