@@ -2,9 +2,9 @@
 
 #include "dialect/velkir/VelkirOpSupport.h"
 
-#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/Matchers.h"
 
 using namespace mlir;
 
@@ -19,15 +19,17 @@ LogicalResult mlir::velkir::verifyIndexFitsUnsigned(Operation *op, Type type,
 }
 
 std::optional<APInt> mlir::velkir::getConstantIntValue(Value value) {
-  Operation *def = value ? value.getDefiningOp() : nullptr;
-  if (!def || !def->hasTrait<OpTrait::ConstantLike>())
+  Operation *producer = value ? value.getDefiningOp() : nullptr;
+  if (!producer || !producer->hasTrait<OpTrait::ConstantLike>())
     return std::nullopt;
-  Attribute attr;
-  if (auto constant = dyn_cast<arith::ConstantOp>(def))
-    attr = constant.getProperties().value;
-  else
-    attr = def->getAttr("value");
-  if (auto integer = dyn_cast_or_null<IntegerAttr>(attr))
-    return integer.getValue();
-  return std::nullopt;
+  // Folding a constant that lacks an inherent attribute (an unverified
+  // `arith.constant` without `value`) reads the missing attribute and
+  // crashes: such a producer is no constant to match.
+  if (llvm::any_of(producer->getName().getAttributeNames(),
+                   [&](StringAttr name) { return !producer->getAttr(name); }))
+    return std::nullopt;
+  APInt constant;
+  if (!matchPattern(value, m_ConstantInt(&constant)))
+    return std::nullopt;
+  return constant;
 }

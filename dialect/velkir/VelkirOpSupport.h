@@ -12,10 +12,10 @@
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/OperationSupport.h"
+#include "mlir/IR/Types.h"
 #include "mlir/IR/Value.h"
 #include "mlir/IR/ValueRange.h"
 #include "llvm/ADT/APInt.h"
-#include "mlir/IR/Types.h"
 
 #include <optional>
 
@@ -52,11 +52,11 @@ AttrT getInferenceAttr(DictionaryAttr attributes, OpaqueProperties properties,
   return {};
 }
 
-/// The integer held by the constant-like operation that defines `value`;
-/// none for any other producer. The producer may be unverified (verification
-/// follows block order and malformed IR may use a value before its
-/// definition), so its `value` attribute is read as a slot that may be
-/// missing or of another kind, never through a folder that assumes it.
+/// The integer of the constant-like operation that defines `value`, as MLIR's
+/// `m_ConstantInt` matches it; none for any other producer. The producer may
+/// be unverified (verification follows block order and malformed IR may use
+/// a value before its definition): one that lacks an inherent attribute is
+/// not folded and counts as no constant.
 std::optional<APInt> getConstantIntValue(Value value);
 
 } // namespace velkir

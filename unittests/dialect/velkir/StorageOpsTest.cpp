@@ -149,8 +149,8 @@ TEST_F(StorageOpsTest, DataStructRefLoadReportsUnresolvedPaths) {
   // Without a location the error goes to the unknown location.
   inferred.clear();
   EXPECT_FALSE(succeeded(DataStructRefLoadOp::inferReturnTypes(
-      &ctx, std::nullopt, ValueRange{ref}, path("x"),
-      OpaqueProperties(nullptr), RegionRange(), inferred)));
+      &ctx, std::nullopt, ValueRange{ref}, path("x"), OpaqueProperties(nullptr),
+      RegionRange(), inferred)));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "unknown field 'x' in \"Params\"");
 }
@@ -163,8 +163,8 @@ TEST_F(StorageOpsTest, BuildersForCheckedOperands) {
             PointerType::get(&ctx, MemLoc::ub, builder.getI8Type()));
   EXPECT_EQ(pointer.getDtype(), std::optional<Type>(builder.getI8Type()));
 
-  auto own = builder.create<ExtractPointerOp>(
-      loc, ValueRange{tensor}, ArrayRef<NamedAttribute>{});
+  auto own = builder.create<ExtractPointerOp>(loc, ValueRange{tensor},
+                                              ArrayRef<NamedAttribute>{});
   EXPECT_EQ(own.getType(),
             PointerType::get(&ctx, MemLoc::ub, builder.getF16Type()));
 
@@ -185,8 +185,8 @@ TEST_F(StorageOpsTest, OptionalPropertiesStayEmpty) {
   EXPECT_FALSE(bare.getStorageSizeBytes().has_value());
   EXPECT_FALSE(bare->getPropertiesAsAttribute());
 
-  auto sized = builder.create<MakeMemRefOp>(
-      loc, tensorType, pointer, layout, builder.getI64IntegerAttr(16));
+  auto sized = builder.create<MakeMemRefOp>(loc, tensorType, pointer, layout,
+                                            builder.getI64IntegerAttr(16));
   EXPECT_EQ(sized.getStorageSizeBytes(), std::optional<uint64_t>(16));
 
   auto rewind = builder.create<OnChipRewindOp>(loc);
@@ -208,6 +208,83 @@ TEST_F(StorageOpsTest, ConstantReaderSurvivesUnverifiedProducers) {
 
   EXPECT_FALSE(getConstantIntValue(value("i64")).has_value());
   EXPECT_FALSE(getConstantIntValue(Value()).has_value());
+}
+
+// Where a ub memref_store is accepted. The VF operations are matched by
+// name; here they are unregistered stand-ins, since a registered VF verifies
+// the operations of its body before any of them is verified.
+class MemRefStoreScopeTest : public StorageOpsTest {
+protected:
+  MemRefStoreScopeTest() { ctx.allowUnregisteredDialects(); }
+
+  /// An operation `name` with one block, into which the builder moves.
+  Operation *open(StringRef name, NamedAttrList attrs = {}) {
+    OperationState state(loc, name);
+    state.addAttributes(attrs);
+    state.addRegion()->push_back(new Block);
+    Operation *op = builder.create(state);
+    builder.setInsertionPointToEnd(&op->getRegion(0).front());
+    return op;
+  }
+
+  Operation *marker(StringRef name, NamedAttrList attrs = {}) {
+    OperationState state(loc, name);
+    state.addAttributes(attrs);
+    return builder.create(state);
+  }
+
+  NamedAttrList mode(StringRef attrName, StringRef value) {
+    NamedAttrList attrs;
+    attrs.append(attrName, builder.getStringAttr(value));
+    return attrs;
+  }
+
+  /// Verifies a ub store made at the builder's position.
+  bool storeVerifies() {
+    Value stored = value("f16");
+    Value tensor = value(kUbTensor);
+    Value coord = value("!velkir.coord<(1)>");
+    auto store = builder.create<MemRefStoreOp>(loc, stored, tensor, coord);
+    errors.clear();
+    return succeeded(mlir::verify(store));
+  }
+};
+
+TEST_F(MemRefStoreScopeTest, OrvSimtVfAccepts) {
+  open("orvsimt.vf");
+  open("test.wrap");
+  EXPECT_TRUE(storeVerifies());
+}
+
+TEST_F(MemRefStoreScopeTest, NearestVelkirVfDecides) {
+  open("velkir.vf", mode("velkir.vf_mode", "simt"));
+  EXPECT_TRUE(storeVerifies());
+  open("velkir.vf", mode("velkir.vf_mode", "simd"));
+  EXPECT_FALSE(storeVerifies());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "'velkir.memref_store' op supports only GM memrefs or "
+                       "UB memrefs inside SIMT VF, got ub");
+}
+
+TEST_F(MemRefStoreScopeTest, VelkirVfWithoutModeRejects) {
+  open("velkir.vf");
+  EXPECT_FALSE(storeVerifies());
+}
+
+TEST_F(MemRefStoreScopeTest, OpenScopeMarkerDecides) {
+  open("test.wrap");
+  marker("velkir.vf_scope_begin", mode("mode", "simt"));
+  EXPECT_TRUE(storeVerifies());
+  marker("velkir.vf_scope_end");
+  EXPECT_FALSE(storeVerifies());
+  marker("velkir.vf_scope_begin", mode("mode", "simd"));
+  EXPECT_FALSE(storeVerifies());
+}
+
+TEST_F(MemRefStoreScopeTest, ScopeOfAnEnclosingOperationDecides) {
+  marker("velkir.vf_scope_begin", mode("mode", "simt"));
+  open("test.wrap");
+  EXPECT_TRUE(storeVerifies());
 }
 
 } // namespace
