@@ -394,3 +394,125 @@ func.func @tensor_deq_scale(%d: !gm, %s: !l0c, %a: !t100, %b: !t128) {
   velkir.mem_copy %d, %s deq_scale(%a : !t100) l2_cache_ctl %z unit_flag %z : !gm, !l0c
   return
 }
+
+// -----
+
+!l0c = !velkir.tensor<<l0c, f32>, <<(128, 256)>, <(256, 1)>>, <<(16, 8, 16, 16)>, <(2048, 256, 16, 1)>>, nd2nz>
+!ub = !velkir.tensor<<ub, f32>, <<(48, 256)>, <(256, 1)>>, <<(48, 256)>, <(256, 1)>>, identity>
+!part = !velkir.partition_tiler<[128, 256], axis = 0, parts = 2, alignment = 16>
+!split = !velkir.copy_engine<identity, split_axis = 0, split_alignment = 16>
+
+// Split-M: each vector core receives up to 64 rows.
+func.func @split_m_destination(%d: !ub, %s: !l0c, %p: !part, %e: !split) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{destination UB M capacity 48 is smaller than max partition span 64}}
+  velkir.mem_copy %d, %s using %e : !split partition(%p : !part) l2_cache_ctl %z unit_flag %z : !ub, !l0c
+  return
+}
+
+// -----
+
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!gm = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!part = !velkir.partition_tiler<[16, 16], axis = 0, parts = 2, alignment = 16>
+!split = !velkir.copy_engine<identity, split_axis = 0, split_alignment = 16>
+
+func.func @partition_direction(%d: !gm, %s: !l0c, %p: !part, %e: !split) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{partition is only supported for L0C -> UB copies}}
+  velkir.mem_copy %d, %s using %e : !split partition(%p : !part) l2_cache_ctl %z unit_flag %z : !gm, !l0c
+  return
+}
+
+// -----
+
+!l1a = !velkir.tensor<<l1, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
+!l1b = !velkir.tensor<<l1, f16>, <<(48, 16)>, <(16, 1)>>, <<(48, 16)>, <(16, 1)>>, identity>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
+!map = !velkir.copy_engine<identity, block_mapping = [16, 16, 4, 16, 0, 0, 16]>
+
+// Four 16x16 blocks stepping 16 rows down the source: 16 + 3 * 16 = 64 rows.
+func.func @block_mapping_extent(%d: !l0a, %a: !l1a, %b: !l1b, %e: !map) {
+  %z = arith.constant 0 : i32
+  velkir.mem_copy %d, %a using %e : !map l2_cache_ctl %z unit_flag %z : !l0a, !l1a
+  // expected-error @+1 {{block_mapping exceeds source extent on axis 0}}
+  velkir.mem_copy %d, %b using %e : !map l2_cache_ctl %z unit_flag %z : !l0a, !l1b
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!map = !velkir.copy_engine<identity, block_mapping = [16, 16, 1, 0, 0, 0, 0]>
+
+func.func @block_mapping_direction(%d: !ub, %s: !gm, %e: !map) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{block_mapping supports ND2NZ GM -> L1 and L1 -> L0A/L0B copies}}
+  velkir.mem_copy %d, %s using %e : !map l2_cache_ctl %z unit_flag %z : !ub, !gm
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!fold = !velkir.copy_engine<identity, layout = nz_fold_n_to_m>
+
+func.func @nz_fold_without_partition(%d: !l1, %s: !ub, %e: !fold) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{engine.layout_transform='nz_fold_n_to_m' requires a partition with part_id selecting the folded N half}}
+  velkir.mem_copy %d, %s using %e : !fold l2_cache_ctl %z unit_flag %z : !l1, !ub
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!nearest = !velkir.copy_engine<identity, padding_mode = nearest>
+
+func.func @nearest_padding(%d: !l1, %s: !gm, %e: !nearest) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{nearest padding requires a GM -> UB NDDMA copy}}
+  velkir.mem_copy %d, %s using %e : !nearest l2_cache_ctl %z unit_flag %z : !l1, !gm
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!relu = !velkir.copy_engine<identity, relu = true>
+
+func.func @relu_direction(%d: !l1, %s: !gm, %e: !relu) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{relu is only supported for L0C -> GM, L0C -> UB and L0C -> L1 fixpipe copies}}
+  velkir.mem_copy %d, %s using %e : !relu l2_cache_ctl %z unit_flag %z : !l1, !gm
+  return
+}
+
+// -----
+
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+func.func @dst_subblock_value(%d: !ub, %s: !l0c) {
+  %z = arith.constant 0 : i32
+  %two = arith.constant 2 : i32
+  // expected-error @+1 {{dst_subblock must be 0 or 1}}
+  velkir.mem_copy %d, %s dst_subblock %two l2_cache_ctl %z unit_flag %z : !ub, !l0c
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, i64>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, i64>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+func.func @pad_value_64_bit(%d: !l1, %s: !gm, %v: i64) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{64-bit GM -> L1 padding only supports zero}}
+  velkir.mem_copy %d, %s l2_cache_ctl %z unit_flag %z pad_value(%v : i64) : !l1, !gm
+  return
+}
