@@ -733,12 +733,11 @@ LogicalResult MemCopyChecker::verifyBlockMappingSide(velkir::TensorType tensor,
   if (tensor.getLayoutMapKind() != LayoutMapKind::identity) {
     unsigned width = getElementBitWidth(getDtype(tensor));
     bool dn = tensor.getLayoutMapKind() == LayoutMapKind::dn2nz;
-    // An element without a width has no fractal to align to.
-    bool aligned = width != 0;
-    if (aligned) {
-      int64_t q = 256 / width;
-      aligned = rowStep % (dn ? q : 16) == 0 && colStep % (dn ? 16 : q) == 0;
-    }
+    // An element without a width (or wider than 32 bytes) has no fractal
+    // to align to.
+    int64_t q = width == 0 ? 0 : 256 / width;
+    bool aligned = q != 0 && rowStep % (dn ? q : 16) == 0 &&
+                   colStep % (dn ? 16 : q) == 0;
     if (!aligned)
       return op.emitOpError("block_mapping coordinate steps must align to "
                             "the tensor's fractal dimensions");
