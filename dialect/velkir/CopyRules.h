@@ -77,17 +77,6 @@ LogicalResult verifyNddmaPaddingList(Operation *op, int64_t rank,
 std::optional<int64_t> getPhysicalElementOffset(TensorType tensor, int64_t row,
                                                 int64_t col);
 
-/// Address ranges of the allocation roots a tensor value may address. Until
-/// the address provenance analysis is in place this answers "no ranges"
-/// (false), so the rules that consult it are skipped.
-struct AddressRootRange {
-  Value root;
-  int64_t byteOffset = 0;
-  int64_t rootByteSize = 0;
-};
-bool collectAddressRootRanges(Value value,
-                              SmallVectorImpl<AddressRootRange> &ranges);
-
 } // namespace velkir
 } // namespace mlir
 

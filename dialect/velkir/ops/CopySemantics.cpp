@@ -104,6 +104,21 @@ Value getOperandIfPresent(Operation *op, unsigned index) {
   return op && index < op->getNumOperands() ? op->getOperand(index) : Value();
 }
 
+/// One allocation root a tensor value may address: the root value, the
+/// tensor's byte offset in it and the root's byte size.
+struct AddressRootRange {
+  Value root;
+  int64_t byteOffset = 0;
+  int64_t rootByteSize = 0;
+};
+
+/// The address ranges of the allocation roots behind `value`; false when
+/// they are not known. Stand-in until the address provenance analysis is in
+/// place: it knows no ranges, so the rules that consult it are skipped.
+bool lookUpAddressRootRanges(Value, SmallVectorImpl<AddressRootRange> &) {
+  return false;
+}
+
 /// The view root's tensor, or the value's own tensor type.
 velkir::TensorType getRootOrOwnTensor(Value value) {
   if (velkir::TensorType root = getViewRootTensorType(value))
@@ -541,11 +556,6 @@ mlir::velkir::getPhysicalElementOffset(velkir::TensorType tensor, int64_t row,
       return std::nullopt;
   }
   return offset;
-}
-
-bool mlir::velkir::collectAddressRootRanges(
-    Value, SmallVectorImpl<AddressRootRange> &) {
-  return false;
 }
 
 //===----------------------------------------------------------------------===//
@@ -1237,7 +1247,7 @@ LogicalResult MemCopyChecker::verifyTensorDeqScale(velkir::TensorType table) {
     return op.emitOpError(
         "Tensor deq_scale table has fewer entries than the output N extent");
   SmallVector<AddressRootRange> ranges;
-  if (!collectAddressRootRanges(op.getDeqScale(), ranges))
+  if (!lookUpAddressRootRanges(op.getDeqScale(), ranges))
     return success();
   int64_t alignment = where == MemLoc::fbuf ? 128 : 32;
   for (const AddressRootRange &range : ranges) {
