@@ -314,11 +314,15 @@ func.func @partition_capacity(%d: !ub, %s: !gm, %p: !part, %e: !split, %i: i64) 
 
 !l0c = !velkir.tensor<<l0c, f32>, <<(128, 256)>, <(256, 1)>>, <<(16, 8, 16, 16)>, <(2048, 256, 16, 1)>>, nd2nz>
 !ub = !velkir.tensor<<ub, f32>, <<(128, 128)>, <(120, 1)>>, <<(128, 128)>, <(120, 1)>>, identity>
+!ubok = !velkir.tensor<<ub, f32>, <<(128, 128)>, <(128, 1)>>, <<(128, 128)>, <(128, 1)>>, identity>
 !part = !velkir.partition_tiler<[128, 256], axis = 1, parts = 2, alignment = 1>
 !split = !velkir.copy_engine<identity, split_axis = 1>
 
-func.func @split_n_row_stride(%d: !ub, %s: !l0c, %p: !part, %e: !split) {
+// Split-N: each vector core receives ceil(256 / 32) * 16 = 128 columns, so
+// a UB row must hold 128 elements on a 32-byte boundary.
+func.func @split_n_row_stride(%d: !ub, %ok: !ubok, %s: !l0c, %p: !part, %e: !split) {
   %z = arith.constant 0 : i32
+  velkir.mem_copy %ok, %s using %e : !split partition(%p : !part) l2_cache_ctl %z unit_flag %z : !ubok, !l0c
   // expected-error @+1 {{partitioned split-N destination UB requires a static row stride covering max_span and aligned to 32 bytes}}
   velkir.mem_copy %d, %s using %e : !split partition(%p : !part) l2_cache_ctl %z unit_flag %z : !ub, !l0c
   return
