@@ -40,4 +40,8 @@ void VelkirDialect::registerOperations() {
 #define GET_OP_LIST
 #include "dialect/velkir/AllocStorageOps.cpp.inc"
       >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/HighLevelCopyOps.cpp.inc"
+      >();
 }

@@ -38,5 +38,7 @@
 #include "dialect/velkir/PointerTensorOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/AllocStorageOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/HighLevelCopyOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
