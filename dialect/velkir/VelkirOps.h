@@ -17,6 +17,7 @@
 #include "mlir/Interfaces/InferTypeOpInterface.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
+#include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirEnums.h"
 #include "dialect/velkir/VelkirInterfaces.h"
@@ -40,5 +41,11 @@
 #include "dialect/velkir/AllocStorageOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/HighLevelCopyOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/VfRegionOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/DebugOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ChannelSyncOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
