@@ -954,3 +954,28 @@ func.func @memref_slice_sizes_of_another_nesting(%g: !nest) {
   %0 = velkir.memref_slice %g, %c, %s : !nest, <(1, (2, 3))>, !velkir.shape<(1, 4, 8)>
   return
 }
+
+// -----
+
+!l0c = !velkir.tensor<<l0c, f32>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!w = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+
+func.func @local_slice_accumulator_offset(%c: !l0c) {
+  %t = velkir.make_tile() : <(16, 16)>
+  // expected-error @+1 {{'velkir.local_slice' op offset_bytes (512) on l0c must be a multiple of 1024 bytes}}
+  %0 = "velkir.local_slice"(%c, %t) <{offset_bytes = 512 : i64}> : (!l0c, !velkir.tile<(16, 16)>) -> !w
+  return
+}
+
+// -----
+
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!w = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @compact_full_permutation_without_swap(%a: !l0a) {
+  %t = velkir.make_tile() : <(16, 32)>
+  // expected-error @+1 {{'velkir.local_slice' op compact full permutation tile must exactly swap the parent logical axes}}
+  %0 = "velkir.local_slice"(%a, %t) <{offset_bytes = 0 : i64}> {velkir.inferred_compact_full_permutation} : (!l0a, !velkir.tile<(16, 32)>) -> !w
+  return
+}
+
