@@ -56,4 +56,8 @@ void VelkirDialect::registerOperations() {
 #define GET_OP_LIST
 #include "dialect/velkir/ChannelSyncOps.cpp.inc"
       >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/ViewSliceOps.cpp.inc"
+      >();
 }

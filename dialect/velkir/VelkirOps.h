@@ -47,5 +47,7 @@
 #include "dialect/velkir/DebugOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/ChannelSyncOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ViewSliceOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
