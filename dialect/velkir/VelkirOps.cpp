@@ -32,4 +32,8 @@ void VelkirDialect::registerOperations() {
 #define GET_OP_LIST
 #include "dialect/velkir/ConvolutionOps.cpp.inc"
       >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/RawRegOps.cpp.inc"
+      >();
 }

@@ -17,6 +17,7 @@
 #include "mlir/Interfaces/InferTypeOpInterface.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
+#include "dialect/orvvec/OrvVecTypes.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirEnums.h"
 #include "dialect/velkir/VelkirInterfaces.h"
@@ -34,5 +35,7 @@
 #include "dialect/velkir/RawCopyOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/ConvolutionOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/RawRegOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
