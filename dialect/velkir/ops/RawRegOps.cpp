@@ -54,5 +54,32 @@ void RawRegLoadDeintlvOp::getAsmResultNames(OpAsmSetValueNameFn setNameFn) {
   setNameFn(getResult1(), "result1");
 }
 
+/// `mode` and `dist`: a string attribute written without its type. The
+/// string is read on its own (a `:` after it starts the type list); a number
+/// or any other attribute value there is of the wrong kind.
+static ParseResult parseQuotedString(OpAsmParser &parser, StringAttr &attr) {
+  SMLoc loc = parser.getCurrentLocation();
+  std::string text;
+  if (succeeded(parser.parseOptionalString(&text))) {
+    attr = parser.getBuilder().getStringAttr(text);
+    return success();
+  }
+  // A number is read alone, so that the type list after it is not taken
+  // for its type.
+  APInt number;
+  OptionalParseResult integer = parser.parseOptionalInteger(number);
+  if (integer.has_value() && failed(*integer))
+    return failure();
+  Attribute other;
+  if (!integer.has_value() && parser.parseAttribute(other))
+    return failure();
+  return parser.emitError(loc, "invalid kind of attribute specified");
+}
+
+static void printQuotedString(OpAsmPrinter &printer, Operation *,
+                              StringAttr attr) {
+  printer.printAttributeWithoutType(attr);
+}
+
 #define GET_OP_CLASSES
 #include "dialect/velkir/RawRegOps.cpp.inc"

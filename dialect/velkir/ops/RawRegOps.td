@@ -10,7 +10,9 @@
 // Arguments are declared in the order the generated checks test them.
 // Register types print stripped (`<f32>`), masks in full (`!orvvec.mask`);
 // an offset that may be an address register prints its type, one that is
-// always `index` does not.
+// always `index` does not. `mode` and `dist` are quoted strings read without
+// a type (`custom<QuotedString>`), so a number there is an attribute of the
+// wrong kind.
 //
 // Hand-written rules: ops/RawRegSemantics.cpp (every `verify`, the effect
 // lists that start with the operand entry, the result names of
@@ -77,7 +79,7 @@ def Velkir_RawRegLoadUnpackOp
     : Velkir_RawRegLoadOp<"load_unpack", (ins StrAttr:$mode)> {
   let summary = "aligned load that widens the elements";
   let assemblyFormat = [{
-    $tensor `[` $offset `]` $mode attr-dict `:` type($tensor) `,`
+    $tensor `[` $offset `]` custom<QuotedString>($mode) attr-dict `:` type($tensor) `,`
     type($offset) `->` type($result)
   }];
 }
@@ -150,7 +152,7 @@ def Velkir_RawRegMaskLoadOp : Velkir_RawRegOp<"mask_load"> {
                        StrAttr:$dist);
   let results = (outs Velkir_Mask:$result);
   let assemblyFormat = [{
-    $tensor `[` $offset `]` $dist (`elem_bits` $elem_bits^)? attr-dict `:`
+    $tensor `[` $offset `]` custom<QuotedString>($dist) (`elem_bits` $elem_bits^)? attr-dict `:`
     type($tensor) `->` type($result)
   }];
   let hasVerifier = 1;
@@ -161,7 +163,7 @@ def Velkir_RawRegMaskStoreOp : Velkir_RawRegOp<"mask_store"> {
   let arguments = (ins Arg<Velkir_Tensor, "", [MemWrite]>:$tensor,
                        Index:$offset, Velkir_Mask:$mask, StrAttr:$dist);
   let assemblyFormat = [{
-    $tensor `[` $offset `]` `,` $mask $dist attr-dict `:` type($tensor) `,`
+    $tensor `[` $offset `]` `,` $mask custom<QuotedString>($dist) attr-dict `:` type($tensor) `,`
     type($mask)
   }];
   let hasVerifier = 1;
@@ -202,7 +204,7 @@ def Velkir_RawRegStorePackOp : Velkir_RawRegOp<"store_pack"> {
                        Velkir_Mask:$mask, StrAttr:$mode,
                        Velkir_PostUpdate:$post_update);
   let assemblyFormat = [{
-    $tensor `[` $offset `]` `,` $value `,` $mask $mode attr-dict `:`
+    $tensor `[` $offset `]` `,` $value `,` $mask custom<QuotedString>($mode) attr-dict `:`
     type($tensor) `,` type($offset) `,` type($value) `,` type($mask)
   }];
   let hasVerifier = 1;
@@ -327,7 +329,7 @@ def Velkir_RawRegMemBarOp
     : Velkir_RawRegOp<"mem_bar", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "order vector stores and loads";
   let arguments = (ins StrAttr:$mode);
-  let assemblyFormat = "$mode attr-dict";
+  let assemblyFormat = "custom<QuotedString>($mode) attr-dict";
   let hasVerifier = 1;
 }
 
