@@ -25,8 +25,8 @@ static void addTensorThenStateEffects(Operation *op, EffectList &effects) {
 }
 
 void RawRegLoadUnalignInitOp::getEffects(EffectList &effects) {
-  addTensorThenStateEffects<MemoryEffects::Read, MemoryEffects::Write>(
-      *this, effects);
+  addTensorThenStateEffects<MemoryEffects::Read, MemoryEffects::Write>(*this,
+                                                                       effects);
 }
 
 void RawRegStoreUnalignBeginOp::getEffects(EffectList &effects) {
@@ -35,18 +35,18 @@ void RawRegStoreUnalignBeginOp::getEffects(EffectList &effects) {
 }
 
 void RawRegStoreUnalignOp::getEffects(EffectList &effects) {
-  addTensorThenStateEffects<MemoryEffects::Write, MemoryEffects::Read>(
-      *this, effects);
+  addTensorThenStateEffects<MemoryEffects::Write, MemoryEffects::Read>(*this,
+                                                                       effects);
 }
 
 void RawRegStoreUnalignPostOp::getEffects(EffectList &effects) {
-  addTensorThenStateEffects<MemoryEffects::Write, MemoryEffects::Read>(
-      *this, effects);
+  addTensorThenStateEffects<MemoryEffects::Write, MemoryEffects::Read>(*this,
+                                                                       effects);
 }
 
 void RawRegStoreAlignSqueezeStatusOp::getEffects(EffectList &effects) {
-  addTensorThenStateEffects<MemoryEffects::Write, MemoryEffects::Read>(
-      *this, effects);
+  addTensorThenStateEffects<MemoryEffects::Write, MemoryEffects::Read>(*this,
+                                                                       effects);
 }
 
 void RawRegLoadDeintlvOp::getAsmResultNames(OpAsmSetValueNameFn setNameFn) {

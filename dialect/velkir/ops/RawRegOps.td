@@ -79,14 +79,14 @@ def Velkir_RawRegLoadUnpackOp
     : Velkir_RawRegLoadOp<"load_unpack", (ins StrAttr:$mode)> {
   let summary = "aligned load that widens the elements";
   let assemblyFormat = [{
-    $tensor `[` $offset `]` custom<QuotedString>($mode) attr-dict `:` type($tensor) `,`
-    type($offset) `->` type($result)
+    $tensor `[` $offset `]` custom<QuotedString>($mode) attr-dict `:`
+    type($tensor) `,` type($offset) `->` type($result)
   }];
 }
 
 def Velkir_RawRegLoadDeintlvOp
-    : Velkir_RawRegOp<"load_deintlv",
-          [DeclareOpInterfaceMethods<OpAsmOpInterface, ["getAsmResultNames"]>]> {
+    : Velkir_RawRegOp<"load_deintlv", [DeclareOpInterfaceMethods<
+          OpAsmOpInterface, ["getAsmResultNames"]>]> {
   let summary = "aligned load that de-interleaves into two data registers";
   let arguments = (ins Arg<Velkir_Tensor, "", [MemRead]>:$tensor,
                        Velkir_IndexOrAddrReg:$offset,
@@ -152,8 +152,8 @@ def Velkir_RawRegMaskLoadOp : Velkir_RawRegOp<"mask_load"> {
                        StrAttr:$dist);
   let results = (outs Velkir_Mask:$result);
   let assemblyFormat = [{
-    $tensor `[` $offset `]` custom<QuotedString>($dist) (`elem_bits` $elem_bits^)? attr-dict `:`
-    type($tensor) `->` type($result)
+    $tensor `[` $offset `]` custom<QuotedString>($dist)
+    (`elem_bits` $elem_bits^)? attr-dict `:` type($tensor) `->` type($result)
   }];
   let hasVerifier = 1;
 }
@@ -163,8 +163,8 @@ def Velkir_RawRegMaskStoreOp : Velkir_RawRegOp<"mask_store"> {
   let arguments = (ins Arg<Velkir_Tensor, "", [MemWrite]>:$tensor,
                        Index:$offset, Velkir_Mask:$mask, StrAttr:$dist);
   let assemblyFormat = [{
-    $tensor `[` $offset `]` `,` $mask custom<QuotedString>($dist) attr-dict `:` type($tensor) `,`
-    type($mask)
+    $tensor `[` $offset `]` `,` $mask custom<QuotedString>($dist) attr-dict
+    `:` type($tensor) `,` type($mask)
   }];
   let hasVerifier = 1;
 }
@@ -204,8 +204,9 @@ def Velkir_RawRegStorePackOp : Velkir_RawRegOp<"store_pack"> {
                        Velkir_Mask:$mask, StrAttr:$mode,
                        Velkir_PostUpdate:$post_update);
   let assemblyFormat = [{
-    $tensor `[` $offset `]` `,` $value `,` $mask custom<QuotedString>($mode) attr-dict `:`
-    type($tensor) `,` type($offset) `,` type($value) `,` type($mask)
+    $tensor `[` $offset `]` `,` $value `,` $mask custom<QuotedString>($mode)
+    attr-dict `:` type($tensor) `,` type($offset) `,` type($value) `,`
+    type($mask)
   }];
   let hasVerifier = 1;
 }
@@ -271,7 +272,8 @@ def Velkir_RawRegStoreAlignSqueezeStatusOp
 }
 
 def Velkir_RawRegSqueezeStoreRegOp
-    : Velkir_RawRegOp<"squeeze_store_reg", [MemoryEffects<[MemRead, MemWrite]>]> {
+    : Velkir_RawRegOp<"squeeze_store_reg",
+                      [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "squeeze the active elements of a data register";
   let arguments = (ins Velkir_VReg:$src, Velkir_Mask:$mask);
   let results = (outs Velkir_VReg:$result);

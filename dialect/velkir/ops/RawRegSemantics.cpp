@@ -121,8 +121,8 @@ Type getRegisterElementType(Value value) {
 
 /// The tensor rule: the element type of the tensor behind operand 0.
 FailureOr<Type> getTensorElement(Operation *op) {
-  Type element =
-      getTensorElementType(getUnderlyingTensorType(op->getOperand(0).getType()));
+  Type element = getTensorElementType(
+      getUnderlyingTensorType(op->getOperand(0).getType()));
   if (!element)
     return op->emitOpError(
         "requires tensor to be a !velkir.tensor or !velkir.channel type");
@@ -170,6 +170,16 @@ bool isUnsignedOfWidth(Type type, unsigned width) {
 // Loads
 //===----------------------------------------------------------------------===//
 
+/// Up- and down-sampling move 8-bit or 16-bit elements.
+static LogicalResult verifySampledElement(Operation *op, Type element,
+                                          StringRef kind) {
+  int64_t width = getRawElementBitWidth(element);
+  if (width != 8 && width != 16)
+    return op->emitOpError()
+           << kind << " requires an 8-bit or 16-bit tensor element type";
+  return success();
+}
+
 LogicalResult RawRegLoadOp::verify() {
   return success(succeeded(verifyPlainLoad(*this)));
 }
@@ -178,11 +188,7 @@ LogicalResult RawRegLoadUpsampleOp::verify() {
   FailureOr<Type> element = verifyPlainLoad(*this);
   if (failed(element))
     return failure();
-  int64_t width = getRawElementBitWidth(*element);
-  if (width != 8 && width != 16)
-    return emitOpError(
-        "load_upsample requires an 8-bit or 16-bit tensor element type");
-  return success();
+  return verifySampledElement(*this, *element, "load_upsample");
 }
 
 LogicalResult RawRegLoadDownsampleOp::verify() {
@@ -194,11 +200,7 @@ LogicalResult RawRegLoadDownsampleOp::verify() {
     element = result;
   if (failed(verifyDtypeMatches(*this, result, element)))
     return failure();
-  int64_t width = getRawElementBitWidth(element);
-  if (width != 8 && width != 16)
-    return emitOpError(
-        "load_downsample requires an 8-bit or 16-bit tensor element type");
-  return success();
+  return verifySampledElement(*this, element, "load_downsample");
 }
 
 LogicalResult RawRegLoadUnalignOp::verify() {
@@ -251,36 +253,43 @@ LogicalResult RawRegLoadBrcOp::verify() {
                        << w << "'";
 }
 
-/// The width a `dintlv_width`/`intlv_width` names, 0 for an unknown string.
-static int64_t getInterleaveWidth(StringRef w) {
-  return llvm::StringSwitch<int64_t>(w)
-      .Case("b8", 8)
-      .Case("b16", 16)
-      .Case("b32", 32)
-      .Default(0);
+/// The width `width` of the interleave attribute `attr` names, checked
+/// against the element type of the registers it splits or joins; 0 when the
+/// attribute is absent.
+static FailureOr<int64_t> verifyInterleaveWidth(Operation *op, StringRef attr,
+                                                std::optional<StringRef> width,
+                                                Type element,
+                                                StringRef registers) {
+  if (!width)
+    return 0;
+  int64_t n = llvm::StringSwitch<int64_t>(*width)
+                  .Case("b8", 8)
+                  .Case("b16", 16)
+                  .Case("b32", 32)
+                  .Default(0);
+  if (n == 0)
+    return op->emitOpError()
+           << attr << " must be 'b8', 'b16', or 'b32', got '" << *width << "'";
+  if (getRawElementBitWidth(element) != n)
+    return op->emitOpError() << attr << ' ' << *width << " requires " << n
+                             << "-bit " << registers;
+  return n;
 }
 
 LogicalResult RawRegLoadDeintlvOp::verify() {
   Type result = getRegisterElementType(getResult0());
   if (result != getRegisterElementType(getResult1()))
     return emitOpError("result0 and result1 must have the same dtype");
-  std::optional<StringRef> dintlvWidth = getDintlvWidth();
-  if (!dintlvWidth)
-    return success();
-  StringRef w = *dintlvWidth;
-  int64_t n = getInterleaveWidth(w);
-  if (n == 0)
-    return emitOpError() << "dintlv_width must be 'b8', 'b16', or 'b32', got '"
-                         << w << "'";
-  if (getRawElementBitWidth(result) != n)
-    return emitOpError() << "dintlv_width " << w << " requires " << n
-                         << "-bit result registers";
+  FailureOr<int64_t> n = verifyInterleaveWidth(
+      *this, "dintlv_width", getDintlvWidth(), result, "result registers");
+  if (failed(n) || *n == 0)
+    return success(succeeded(n));
   FailureOr<Type> element = getTensorElement(*this);
   if (failed(element))
     return failure();
-  if (getRawElementBitWidth(*element) < n)
-    return emitOpError() << "dintlv_width " << w
-                         << " requires source element bit-width >= " << n;
+  if (getRawElementBitWidth(*element) < *n)
+    return emitOpError() << "dintlv_width " << *getDintlvWidth()
+                         << " requires source element bit-width >= " << *n;
   return success();
 }
 
@@ -381,14 +390,19 @@ LogicalResult RawRegStorePackOp::verify() {
   int64_t vBits = getRawElementBitWidth(v);
   uint32_t m = inferMaskElementBits(getMask());
   StringRef mode = getMode();
-  if (mode == "b16_to_b8") {
+  // The packs into bytes: a tensor of 8-bit elements, a value of the wide
+  // width or already of 8 bits, a mask of the wide width.
+  int64_t wide = mode == "b16_to_b8" ? 16 : mode == "b32_to_b8" ? 32 : 0;
+  if (wide != 0) {
     if (d != 8)
-      return emitOpError("mode 'b16_to_b8' requires 8-bit tensor element type");
-    if (vBits != 8 && vBits != 16)
-      return emitOpError(
-          "mode 'b16_to_b8' requires 16-bit or 8-bit raw register value");
-    if (m != 0 && m != 16)
-      return emitOpError("store_pack b16_to_b8 mask elem bits must be 16");
+      return emitOpError() << "mode '" << mode
+                           << "' requires 8-bit tensor element type";
+    if (vBits != wide && vBits != 8)
+      return emitOpError() << "mode '" << mode << "' requires " << wide
+                           << "-bit or 8-bit raw register value";
+    if (m != 0 && m != wide)
+      return emitOpError() << "store_pack " << mode
+                           << " mask elem bits must be " << wide;
     return success();
   }
   if (mode == "b32_to_b16") {
@@ -397,16 +411,6 @@ LogicalResult RawRegStorePackOp::verify() {
           "mode 'b32_to_b16' requires a 16-bit raw register value");
     if (m != 0 && m != 32)
       return emitOpError("store_pack b32_to_b16 mask elem bits must be 32");
-    return success();
-  }
-  if (mode == "b32_to_b8") {
-    if (d != 8)
-      return emitOpError("mode 'b32_to_b8' requires 8-bit tensor element type");
-    if (vBits != 32 && vBits != 8)
-      return emitOpError(
-          "mode 'b32_to_b8' requires 32-bit or 8-bit raw register value");
-    if (m != 0 && m != 32)
-      return emitOpError("store_pack b32_to_b8 mask elem bits must be 32");
     return success();
   }
   if (mode == "b64_to_b32")
@@ -421,18 +425,8 @@ LogicalResult RawRegStoreInterleaveOp::verify() {
   Type src = getRegisterElementType(getSrc0());
   if (src != getRegisterElementType(getSrc1()))
     return emitOpError("src0 and src1 raw_vreg dtypes must match");
-  std::optional<StringRef> intlvWidth = getIntlvWidth();
-  if (!intlvWidth)
-    return success();
-  StringRef w = *intlvWidth;
-  int64_t n = getInterleaveWidth(w);
-  if (n == 0)
-    return emitOpError() << "intlv_width must be 'b8', 'b16', or 'b32', got '"
-                         << w << "'";
-  if (getRawElementBitWidth(src) != n)
-    return emitOpError() << "intlv_width " << w << " requires " << n
-                         << "-bit src registers";
-  return success();
+  return success(succeeded(verifyInterleaveWidth(
+      *this, "intlv_width", getIntlvWidth(), src, "src registers")));
 }
 
 LogicalResult RawRegSqueezeStoreRegOp::verify() {
@@ -484,8 +478,8 @@ LogicalResult RawRegGatherDatablockOp::verify() {
   Type result = getRegisterElementType(getResult());
   if (result != *element)
     return emitOpError("source tensor dtype must match result raw_vreg dtype");
-  if (failed(verifyIndexFitsUnsigned(*this, getRegisterElementType(getIndices()),
-                                     32, "gather_datablock")))
+  if (failed(verifyIndexFitsUnsigned(
+          *this, getRegisterElementType(getIndices()), 32, "gather_datablock")))
     return failure();
   if (Value mask = getMask())
     return verifyRawMaskElementBits(*this, mask, result);
@@ -499,7 +493,8 @@ LogicalResult RawRegScatterOp::verify() {
     return failure();
   Type src = getRegisterElementType(getSrc());
   if (src != *element)
-    return emitOpError("destination tensor dtype must match src raw_vreg dtype");
+    return emitOpError(
+        "destination tensor dtype must match src raw_vreg dtype");
   int64_t width = getRawElementBitWidth(*element);
   unsigned indexWidth;
   if (width == 8 || width == 16)

@@ -81,9 +81,9 @@ protected:
 TEST_F(RawRegOpsTest, LoadingVelkirLoadsOrvVecAndMaskLoadInfersTheMask) {
   EXPECT_NE(ctx.getLoadedDialect<orvvec::OrvVecDialect>(), nullptr);
   // The inferring builder, without `elem_bits`.
-  auto load = builder.create<RawRegMaskLoadOp>(
-      builder.getUnknownLoc(), tensor, offset, IntegerAttr(),
-      builder.getStringAttr("norm"));
+  auto load = builder.create<RawRegMaskLoadOp>(builder.getUnknownLoc(), tensor,
+                                               offset, IntegerAttr(),
+                                               builder.getStringAttr("norm"));
   EXPECT_EQ(load.getResult().getType(), maskType());
   EXPECT_EQ(load.getElemBits(), 32u);
   EXPECT_EQ(load.getElemBitsAttr(), builder.getI32IntegerAttr(32));
@@ -100,15 +100,15 @@ TEST_F(RawRegOpsTest, BuildersFillOperandsAndProperties) {
   EXPECT_EQ(load.getPostUpdateAttr(), builder.getBoolAttr(true));
 
   Value value = arg(result);
-  auto store = builder.create<RawRegStoreOp>(loc, tensor, offset, value,
-                                             maskArg, false);
+  auto store =
+      builder.create<RawRegStoreOp>(loc, tensor, offset, value, maskArg, false);
   EXPECT_EQ(store->getOperands(),
             (SmallVector<Value>{tensor, offset, value, maskArg}));
   EXPECT_EQ(store->getNumResults(), 0u);
   EXPECT_EQ(store.getPostUpdateAttr(), builder.getBoolAttr(false));
 
-  auto bar = builder.create<RawRegMemBarOp>(loc,
-                                            builder.getStringAttr("vld_vst"));
+  auto bar =
+      builder.create<RawRegMemBarOp>(loc, builder.getStringAttr("vld_vst"));
   EXPECT_EQ(bar->getNumOperands(), 0u);
   EXPECT_EQ(bar->getNumResults(), 0u);
   EXPECT_EQ(bar.getMode(), "vld_vst");
@@ -116,14 +116,14 @@ TEST_F(RawRegOpsTest, BuildersFillOperandsAndProperties) {
 
 TEST_F(RawRegOpsTest, OperationsCreatedWithoutDefaultsHoldThem) {
   Location loc = builder.getUnknownLoc();
-  auto load = builder.create<RawRegLoadOp>(
-      loc, vreg(builder.getF32Type()), tensor, offset, BoolAttr());
+  auto load = builder.create<RawRegLoadOp>(loc, vreg(builder.getF32Type()),
+                                           tensor, offset, BoolAttr());
   EXPECT_FALSE(load.getPostUpdate());
   EXPECT_EQ(load.getPostUpdateAttr(), builder.getBoolAttr(false));
 
-  auto brc = builder.create<RawRegLoadBrcOp>(
-      loc, vreg(builder.getF32Type()), tensor, offset, StringAttr(),
-      BoolAttr());
+  auto brc =
+      builder.create<RawRegLoadBrcOp>(loc, vreg(builder.getF32Type()), tensor,
+                                      offset, StringAttr(), BoolAttr());
   EXPECT_FALSE(brc.getBrcWidth().has_value());
   brc.setBrcWidth("b16");
   EXPECT_EQ(brc.getBrcWidth(), "b16");
@@ -156,10 +156,11 @@ TEST_F(RawRegOpsTest, RawElementBitWidths) {
 
 TEST_F(RawRegOpsTest, MaskWidthFollowsProducersByName) {
   auto i32 = [&](int64_t v) { return builder.getI32IntegerAttr(v); };
-  Value fromCreate = createNamed("orvvec.create_mask", {}, i32(16))->getResult(0);
-  Value fromUpdate = createNamed("orvvec.update_mask", {}, i32(8))->getResult(0);
-  Value notOfLoad =
-      createNamed("orvvec.mask_not", {maskLoad(8)})->getResult(0);
+  Value fromCreate =
+      createNamed("orvvec.create_mask", {}, i32(16))->getResult(0);
+  Value fromUpdate =
+      createNamed("orvvec.update_mask", {}, i32(8))->getResult(0);
+  Value notOfLoad = createNamed("orvvec.mask_not", {maskLoad(8)})->getResult(0);
   Value andOfNot =
       createNamed("orvvec.mask_and", {notOfLoad, maskArg})->getResult(0);
   Value wide = createNamed("orvvec.create_mask", {},
