@@ -36,6 +36,10 @@
 #define GET_OP_CLASSES
 #include "dialect/velkir/ConvolutionOps.h.inc"
 #define GET_OP_CLASSES
+#include "dialect/velkir/PointerTensorOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/AllocStorageOps.h.inc"
+#define GET_OP_CLASSES
 #include "dialect/velkir/RawRegOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H

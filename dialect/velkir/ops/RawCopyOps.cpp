@@ -34,23 +34,13 @@ static ParseResult parseSSBufLoad(OpAsmParser &parser, OperationState &result) {
   return parseInferredResultTypes<OpT>(parser, loc, result);
 }
 
-/// A type of class `T` stripped; any other type (only an unverified
-/// operation has one) in full.
-template <typename T>
-static void printStrippedOrFull(OpAsmPrinter &printer, Type type) {
-  if (auto typed = dyn_cast<T>(type))
-    printer.printStrippedAttrOrType(typed);
-  else
-    printer << type;
-}
-
 static void printSSBufLoad(OpAsmPrinter &printer, Operation *op) {
   printer << ' ' << op->getOperand(0) << ", " << op->getOperand(1);
   printer.printOptionalAttrDict(op->getAttrs());
   printer << " : ";
-  printStrippedOrFull<velkir::TensorType>(printer, op->getOperand(0).getType());
+  printTypeStrippedAs<velkir::TensorType>(printer, op->getOperand(0).getType());
   printer << ", ";
-  printStrippedOrFull<CoordType>(printer, op->getOperand(1).getType());
+  printTypeStrippedAs<CoordType>(printer, op->getOperand(1).getType());
 }
 
 ParseResult CubeSSBufLoadOp::parse(OpAsmParser &parser,

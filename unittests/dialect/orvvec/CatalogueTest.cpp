@@ -202,6 +202,19 @@ const char *const kCoreOperations[] = {
     "sync_wait", "sync_intra_arrive", "sync_intra_wait", "sync_block_arrive",
     "sync_block_wait", "sync_all", "mem_bar"};
 
+/// The register loads and stores, the mask operations and the element
+/// generation (`init` is among the core operations).
+const char *const kRegisterMoveAndMaskOperations[] = {
+    "loadalign", "loadalign_brc", "loadalign_deintlv",
+    "loadalign_downsample", "loadalign_upsample", "loadalign_unpack",
+    "loadalign_mask", "loadalign_strided", "loadunalign_init", "loadunalign",
+    "storealign", "storealign_1st", "storealign_intlv", "storealign_pack",
+    "storealign_strided", "storealign_squeeze_status", "storealign_mask",
+    "squeeze_store_reg", "store_unalign_begin", "store_unalign",
+    "store_unalign_post", "mask_and", "mask_or", "mask_xor", "mask_not",
+    "mask_intlv", "mask_deintlv", "create_mask", "update_mask", "addr_gen",
+    "duplicate", "duplicate_scalar", "duplicate_scalar_nomask", "arange"};
+
 bool hasOperandCountTrait(OperationName name, StringRef operands) {
   if (operands == "*")
     return name.hasTrait<OpTrait::VariadicOperands>();
@@ -367,6 +380,16 @@ TEST_F(OrvVecCatalogueTest, EveryRegisteredOperationMatchesItsRow) {
     if (name.getDialect().getNamespace() == "orvvec")
       ++registered;
   EXPECT_EQ(registered, checked);
+}
+
+// Their rows are checked by EveryRegisteredOperationMatchesItsRow once
+// they are registered; they must be.
+TEST_F(OrvVecCatalogueTest, RegisterMoveAndMaskOperationsAreRegistered) {
+  EXPECT_EQ(std::size(kRegisterMoveAndMaskOperations), 34u);
+  for (const char *name : kRegisterMoveAndMaskOperations)
+    EXPECT_TRUE(RegisteredOperationName::lookup(
+        std::string("orvvec.") + name, &context))
+        << name;
 }
 
 TEST_F(OrvVecCatalogueTest, TableCoversTheWholeDialect) {
