@@ -63,7 +63,7 @@ static uint32_t readElemBits(Attribute attr) {
 
 uint32_t mlir::velkir::inferMaskElementBits(Value mask) {
   // The orvvec mask producers are matched by registered name: the rule holds
-  // whether or not their classes are part of this build.
+  // without depending on their classes.
   llvm::SmallPtrSet<void *, 8> visited;
   while (mask && visited.insert(mask.getAsOpaquePointer()).second) {
     Operation *def = mask.getDefiningOp();

@@ -658,6 +658,76 @@ func.func @load_strided_mask_width_passes(%t: !ub_f32, %i: index, %arg: !orvvec.
 
 // -----
 
+// A mask from update_mask is checked against the register.
+!ub_f32 = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @store_update_mask_width(%t: !ub_f32, %i: index, %v: !orvvec.vreg<f32>, %n: i32) {
+  %m, %rest = orvvec.update_mask %n elem_bits 16 : !orvvec.mask
+  // expected-error @+1 {{raw mask elem bits 16 do not match raw vreg dtype bit-width 32}}
+  velkir.raw_reg.store %t[%i], %v, %m : !ub_f32, index, <f32>, !orvvec.mask
+  return
+}
+
+// -----
+
+// A mask taken straight from create_mask is never rejected, and a block argument has no known width.
+!ub_f32 = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @store_create_mask_is_exempt(%t: !ub_f32, %i: index, %v: !orvvec.vreg<f32>, %arg: !orvvec.mask) {
+  %m = orvvec.create_mask elem_bits 16 : !orvvec.mask
+  velkir.raw_reg.store %t[%i], %v, %m : !ub_f32, index, <f32>, !orvvec.mask
+  velkir.raw_reg.store %t[%i], %v, %arg : !ub_f32, index, <f32>, !orvvec.mask
+  return
+}
+
+// -----
+
+// The exemption covers create_mask operands only: combined, its width is checked.
+!ub_f32 = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @store_combined_create_mask_is_checked(%t: !ub_f32, %i: index, %v: !orvvec.vreg<f32>, %arg: !orvvec.mask) {
+  %c = orvvec.create_mask elem_bits 16 : !orvvec.mask
+  %m = orvvec.mask_and %c, %arg, %arg
+  // expected-error @+1 {{raw mask elem bits 16 do not match raw vreg dtype bit-width 32}}
+  velkir.raw_reg.store %t[%i], %v, %m : !ub_f32, index, <f32>, !orvvec.mask
+  return
+}
+
+// -----
+
+// mask_not keeps the width of its operand, here a mask_load of 8-bit elements.
+!ub_f32 = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @mask_not_of_mask_load(%t: !ub_f32, %i: index, %v: !orvvec.vreg<f32>, %arg: !orvvec.mask) {
+  %l = velkir.raw_reg.mask_load %t[%i] "norm" elem_bits 8 : !ub_f32 -> !orvvec.mask
+  %m = orvvec.mask_not %l, %arg
+  %x = orvvec.mask_xor %m, %arg, %arg
+  // expected-error @+1 {{raw mask elem bits 8 do not match raw vreg dtype bit-width 32}}
+  %0 = velkir.raw_reg.squeeze_store_reg %v, %x : <f32>, !orvvec.mask -> <f32>
+  return
+}
+
+// -----
+
+// A mask store takes masks of 8, 16 or 32 bits, create_mask ones included.
+!ub_i32 = !velkir.tensor<<ub, i32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @mask_store_create_mask_width(%t: !ub_i32, %i: index) {
+  %m = orvvec.create_mask elem_bits 64 : !orvvec.mask
+  // expected-error @+1 {{mask_store mask elem bits must be 8, 16, or 32}}
+  velkir.raw_reg.mask_store %t[%i], %m "norm" : !ub_i32, !orvvec.mask
+  return
+}
+
+// -----
+
+// A pack from 16 bits takes a 16-bit mask, whoever made it.
+!ub_i8 = !velkir.tensor<<ub, i8>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @store_pack_update_mask_width(%t: !ub_i8, %i: index, %v: !orvvec.vreg<i16>, %n: i32, %arg: !orvvec.mask) {
+  %m, %rest = orvvec.update_mask %n : !orvvec.mask
+  %o = orvvec.mask_or %m, %arg, %arg
+  // expected-error @+1 {{store_pack b16_to_b8 mask elem bits must be 16}}
+  velkir.raw_reg.store_pack %t[%i], %v, %o "b16_to_b8" : !ub_i8, index, <i16>, !orvvec.mask
+  return
+}
+
+// -----
+
 // The barrier modes are lower case.
 func.func @mem_bar_modes() {
   velkir.raw_reg.mem_bar "vld_vst"
