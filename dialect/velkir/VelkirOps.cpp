@@ -42,6 +42,10 @@ void VelkirDialect::registerOperations() {
       >();
   addOperations<
 #define GET_OP_LIST
+#include "dialect/velkir/HighLevelCopyOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
 #include "dialect/velkir/RawRegOps.cpp.inc"
       >();
 }

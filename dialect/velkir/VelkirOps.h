@@ -40,6 +40,8 @@
 #define GET_OP_CLASSES
 #include "dialect/velkir/AllocStorageOps.h.inc"
 #define GET_OP_CLASSES
+#include "dialect/velkir/HighLevelCopyOps.h.inc"
+#define GET_OP_CLASSES
 #include "dialect/velkir/RawRegOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
