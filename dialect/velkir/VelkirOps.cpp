@@ -60,4 +60,8 @@ void VelkirDialect::registerOperations() {
 #define GET_OP_LIST
 #include "dialect/velkir/ViewSliceOps.cpp.inc"
       >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/RawRegOps.cpp.inc"
+      >();
 }

@@ -17,7 +17,6 @@
 #include "mlir/Interfaces/InferTypeOpInterface.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
-#include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirEnums.h"
 #include "dialect/velkir/VelkirInterfaces.h"
@@ -49,5 +48,7 @@
 #include "dialect/velkir/ChannelSyncOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/ViewSliceOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/RawRegOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
