@@ -17,6 +17,8 @@
 #include "mlir/Interfaces/InferTypeOpInterface.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
+#include "dialect/orvenum/OrvEnums.h"
+#include "dialect/orvvec/OrvVecTypes.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirEnums.h"
 #include "dialect/velkir/VelkirInterfaces.h"
