@@ -202,22 +202,6 @@ const char *const kCoreOperations[] = {
     "sync_wait", "sync_intra_arrive", "sync_intra_wait", "sync_block_arrive",
     "sync_block_wait", "sync_all", "mem_bar"};
 
-/// The 75 operations that compute on vector data registers.
-const char *const kComputeOperations[] = {
-    "abs", "exp", "ln", "neg", "not", "relu", "sqrt", "abs_sub", "add", "max",
-    "min", "mul", "prelu", "sub", "div", "and", "or", "xor", "exp_sub",
-    "add_scalar", "leakyrelu", "max_scalar", "min_scalar", "mul_scalar",
-    "addc", "subc", "mull", "axpy", "axpy_two_address", "madd", "mula",
-    "madd_two_address", "mula_two_address", "shl", "shr", "cmp_eq", "cmp_ne",
-    "cmp_gt", "cmp_ge", "cmp_lt", "cmp_le", "cmp_eq_scalar", "cmp_ne_scalar",
-    "cmp_gt_scalar", "cmp_ge_scalar", "cmp_lt_scalar", "cmp_le_scalar",
-    "select", "ceil", "floor", "rint", "round", "trunc", "cast", "copy",
-    "pack", "unpack", "reinterpret", "squeeze", "unsqueeze", "intlv",
-    "deintlv", "gather", "gather_datablock", "gather_reg", "scatter",
-    "reduce_sum", "reduce_max", "reduce_min", "reduce_sum_datablock",
-    "reduce_max_datablock", "reduce_min_datablock", "pair_reduce_sum",
-    "cumulative_histogram", "frequency_histogram"};
-
 bool hasOperandCountTrait(OperationName name, StringRef operands) {
   if (operands == "*")
     return name.hasTrait<OpTrait::VariadicOperands>();
@@ -378,11 +362,6 @@ TEST_F(OrvVecCatalogueTest, EveryRegisteredOperationMatchesItsRow) {
     EXPECT_TRUE(RegisteredOperationName::lookup(
         std::string("orvvec.") + core, &context))
         << core;
-  static_assert(std::size(kComputeOperations) == 75);
-  for (const char *compute : kComputeOperations)
-    EXPECT_TRUE(RegisteredOperationName::lookup(
-        std::string("orvvec.") + compute, &context))
-        << compute;
   unsigned registered = 0;
   for (RegisteredOperationName name : context.getRegisteredOperations())
     if (name.getDialect().getNamespace() == "orvvec")
@@ -400,6 +379,35 @@ TEST_F(OrvVecCatalogueTest, TableCoversTheWholeDialect) {
   }
   EXPECT_EQ(names.size(), 134u);
   EXPECT_EQ(allowed, 113u);
+}
+
+/// The 75 operations that compute on vector data registers.
+const char *const kComputeOperations[] = {
+    "abs", "exp", "ln", "neg", "not", "relu", "sqrt", "abs_sub", "add", "max",
+    "min", "mul", "prelu", "sub", "div", "and", "or", "xor", "exp_sub",
+    "add_scalar", "leakyrelu", "max_scalar", "min_scalar", "mul_scalar",
+    "addc", "subc", "mull", "axpy", "axpy_two_address", "madd", "mula",
+    "madd_two_address", "mula_two_address", "shl", "shr", "cmp_eq", "cmp_ne",
+    "cmp_gt", "cmp_ge", "cmp_lt", "cmp_le", "cmp_eq_scalar", "cmp_ne_scalar",
+    "cmp_gt_scalar", "cmp_ge_scalar", "cmp_lt_scalar", "cmp_le_scalar",
+    "select", "ceil", "floor", "rint", "round", "trunc", "cast", "copy",
+    "pack", "unpack", "reinterpret", "squeeze", "unsqueeze", "intlv",
+    "deintlv", "gather", "gather_datablock", "gather_reg", "scatter",
+    "reduce_sum", "reduce_max", "reduce_min", "reduce_sum_datablock",
+    "reduce_max_datablock", "reduce_min_datablock", "pair_reduce_sum",
+    "cumulative_histogram", "frequency_histogram"};
+
+// Their rows are checked by EveryRegisteredOperationMatchesItsRow once
+// they are registered; they must be.
+TEST_F(OrvVecCatalogueTest, ComputeOperationsAreRegistered) {
+  EXPECT_EQ(std::set<std::string>(std::begin(kComputeOperations),
+                                  std::end(kComputeOperations))
+                .size(),
+            75u);
+  for (const char *name : kComputeOperations)
+    EXPECT_TRUE(RegisteredOperationName::lookup(
+        std::string("orvvec.") + name, &context))
+        << name;
 }
 
 } // namespace
