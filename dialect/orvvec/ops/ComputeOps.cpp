@@ -25,9 +25,6 @@ static ParseResult parseCarryOp(OpAsmParser &parser, OperationState &result) {
   SMLoc operandsLoc = parser.getCurrentLocation();
   if (parser.parseOperandList(operands))
     return failure();
-  if (operands.size() != 3 && operands.size() != 4)
-    return parser.emitError(operandsLoc, "expected 3 or 4 operands, but found ")
-           << operands.size();
   if (parser.parseOptionalAttrDict(result.attributes))
     return failure();
 
@@ -39,8 +36,10 @@ static ParseResult parseCarryOp(OpAsmParser &parser, OperationState &result) {
       parser.parseComma() || parser.parseCustomTypeWithFallback(dstType))
     return failure();
 
-  // The masks: the carry input, if any, and the last operand.
-  SmallVector<Type, 4> operandTypes(operands.size(),
+  // The masks: the carry input, if any, and the last operand. Any other
+  // operand count fails in the resolution ("<n> operands present, but
+  // expected <3 or 4>").
+  SmallVector<Type, 4> operandTypes(operands.size() > 3 ? 4 : 3,
                                     MaskType::get(parser.getContext()));
   operandTypes[0] = lhsType;
   operandTypes[1] = rhsType;

@@ -58,8 +58,16 @@ func.func @addc_carry_result_not_mask(%a: !orvvec.vreg<i32>, %m: !orvvec.mask) {
 // -----
 
 func.func @addc_five_operands_text(%a: !orvvec.vreg<i32>, %m: !orvvec.mask) {
-  // expected-error @below {{expected 3 or 4 operands, but found 5}}
+  // expected-error @below {{5 operands present, but expected 4}}
   %c, %d = orvvec.addc %a, %a, %m, %m, %m : <i32>, <i32> -> !orvvec.mask, <i32>
+  return
+}
+
+// -----
+
+func.func @subc_two_operands_text(%a: !orvvec.vreg<i32>, %m: !orvvec.mask) {
+  // expected-error @below {{2 operands present, but expected 3}}
+  %c, %d = orvvec.subc %a, %m : <i32>, <i32> -> !orvvec.mask, <i32>
   return
 }
 
