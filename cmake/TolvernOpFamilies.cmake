@@ -4,23 +4,65 @@
 # file carries all operations of a dialect.
 #
 #   tolvern_add_op_families(<prefix> <sources-var> <incgen-targets-var>
-#                           FAMILIES <Family>... [DIR <dir>])
+#                           FAMILIES <Family>... [DIR <dir>]
+#                           [SHARDS <Family>:<count>...
+#                            SHARD_PRELUDE <header> SHARD_HOOK <name>])
 #
 # generates each family's declarations and definitions, creates the target
 # <prefix><Family>IncGen for it, and returns the family sources (to list in the
 # dialect library) and the generation targets (its DEPENDS).
+#
+# A family listed under SHARDS has its generated definitions split into
+# <count> translation units (mlir-tblgen's op sharding), each a generated
+# <Family>.shard<i>.cpp that includes SHARD_PRELUDE (the dialect's operation
+# header) and one shard of <Family>.cpp.inc; ops/<Family>.cpp then holds only
+# the hand-written code. The sharded output also defines registration hooks
+# named after the dialect (SHARD_HOOK, e.g. registerFooDialectOperations);
+# registration goes through the dialect's own list, so each sharded family
+# gets family-local names for them and several families may be sharded.
 function(tolvern_add_op_families prefix sources_var targets_var)
-  cmake_parse_arguments(ARG "" "DIR" "FAMILIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;SHARD_PRELUDE;SHARD_HOOK"
+    "FAMILIES;SHARDS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ops)
   endif()
   set(sources)
   set(targets)
   foreach(family ${ARG_FAMILIES})
+    set(shards 0)
+    foreach(entry ${ARG_SHARDS})
+      if(entry MATCHES "^${family}:([0-9]+)$")
+        set(shards ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+
     set(TABLEGEN_OUTPUT)
     set(LLVM_TARGET_DEFINITIONS ${ARG_DIR}/${family}.td)
-    mlir_tablegen(${family}.h.inc -gen-op-decls)
-    mlir_tablegen(${family}.cpp.inc -gen-op-defs)
+    if(shards GREATER 1)
+      mlir_tablegen(${family}.h.inc -gen-op-decls -op-shard-count=${shards})
+      mlir_tablegen(${family}.cpp.inc -gen-op-defs -op-shard-count=${shards})
+      math(EXPR last "${shards} - 1")
+      set(renames "")
+      foreach(index RANGE ${last})
+        string(APPEND renames "#define ${ARG_SHARD_HOOK}${index} "
+          "${ARG_SHARD_HOOK}Of${family}${index}\n")
+      endforeach()
+      foreach(index RANGE ${last})
+        set(shard ${CMAKE_CURRENT_BINARY_DIR}/${family}.shard${index}.cpp)
+        file(CONFIGURE OUTPUT ${shard} CONTENT
+"// Generated: shard ${index} of the operation definitions of ${family}.
+#define ${ARG_SHARD_HOOK} ${ARG_SHARD_HOOK}Of${family}
+${renames}#include \"${ARG_SHARD_PRELUDE}\"
+
+#define GET_OP_DEFS_${index}
+#include \"${family}.cpp.inc\"
+" @ONLY)
+        list(APPEND sources ${shard})
+      endforeach()
+    else()
+      mlir_tablegen(${family}.h.inc -gen-op-decls)
+      mlir_tablegen(${family}.cpp.inc -gen-op-defs)
+    endif()
     add_public_tablegen_target(${prefix}${family}IncGen)
     list(APPEND targets ${prefix}${family}IncGen)
     list(APPEND sources ${ARG_DIR}/${family}.cpp)

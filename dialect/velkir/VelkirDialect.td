@@ -12,10 +12,12 @@ def Velkir_Dialect : Dialect {
   let description = [{
     Tensors with logical and physical layouts, nested shape/stride layouts,
     tiles, partition tilers, copy engines, channels between cores, data
-    structures, and the operations over them. The dialect depends on no
-    other dialect and defines no attributes of its own.
+    structures, and the operations over them. The raw register operations
+    take the vector unit's registers, so loading the dialect loads `orvvec`;
+    it depends on no other dialect and defines no attributes of its own.
   }];
   let useDefaultTypePrinterParser = 1;
+  let dependentDialects = ["::mlir::orvvec::OrvVecDialect"];
   let extraClassDeclaration = [{
   private:
     /// Registers the velkir types; runs before the operations are added.

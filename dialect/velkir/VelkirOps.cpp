@@ -42,7 +42,7 @@ void VelkirDialect::registerOperations() {
       >();
   addOperations<
 #define GET_OP_LIST
-#include "dialect/velkir/ViewSliceOps.cpp.inc"
+#include "dialect/velkir/HighLevelCopyOps.cpp.inc"
       >();
   addOperations<
 #define GET_OP_LIST
@@ -55,5 +55,13 @@ void VelkirDialect::registerOperations() {
   addOperations<
 #define GET_OP_LIST
 #include "dialect/velkir/ChannelSyncOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/ViewSliceOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/RawRegOps.cpp.inc"
       >();
 }

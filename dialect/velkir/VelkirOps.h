@@ -18,6 +18,7 @@
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
 #include "dialect/orvenum/OrvEnums.h"
+#include "dialect/orvvec/OrvVecTypes.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirEnums.h"
 #include "dialect/velkir/VelkirInterfaces.h"
@@ -40,12 +41,16 @@
 #define GET_OP_CLASSES
 #include "dialect/velkir/AllocStorageOps.h.inc"
 #define GET_OP_CLASSES
-#include "dialect/velkir/ViewSliceOps.h.inc"
+#include "dialect/velkir/HighLevelCopyOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/VfRegionOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/DebugOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/ChannelSyncOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ViewSliceOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/RawRegOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H

@@ -156,8 +156,8 @@ LogicalResult MakeChannelOp::verify() {
   if (channel.getDepth() != static_cast<int64_t>(getSlots().size()))
     return emitOpError() << "channel depth must match number of slot operands";
 
-  auto syncIds =
-      dyn_cast_or_null<DenseI64ArrayAttr>((*this)->getAttr(kChannelSyncIdsAttr));
+  auto syncIds = dyn_cast_or_null<DenseI64ArrayAttr>(
+      (*this)->getAttr(kChannelSyncIdsAttr));
   if (!syncIds)
     return success();
   if (channel.getKind() != ChannelKind::cross_core)

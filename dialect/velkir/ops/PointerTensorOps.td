@@ -56,6 +56,7 @@ def Velkir_MakeBufOp
 def Velkir_MakeCopyEngineOp : Velkir_Op<"make_copy_engine", [Pure]> {
   let summary = "copy-engine descriptor of its result type";
   let results = (outs Velkir_CopyEngine:$result);
+  let hasVerifier = 1;
   let assemblyFormat = "attr-dict `:` type($result)";
 }
 

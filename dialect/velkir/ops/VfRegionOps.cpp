@@ -216,7 +216,8 @@ LogicalResult VfOp::verify() {
 
   VfMode mode = getVfMode(*this);
   if (mode == VfMode::Simt) {
-    auto threads = dyn_cast_or_null<IntegerAttr>((*this)->getAttr(kVfThreadsAttr));
+    auto threads =
+        dyn_cast_or_null<IntegerAttr>((*this)->getAttr(kVfThreadsAttr));
     if (!threads || !threads.getValue().isStrictlyPositive())
       return emitOpError()
              << "SIMT VF requires a positive velkir.vf_threads attribute";

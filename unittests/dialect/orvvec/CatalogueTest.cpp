@@ -404,4 +404,33 @@ TEST_F(OrvVecCatalogueTest, TableCoversTheWholeDialect) {
   EXPECT_EQ(allowed, 113u);
 }
 
+/// The 75 operations that compute on vector data registers.
+const char *const kComputeOperations[] = {
+    "abs", "exp", "ln", "neg", "not", "relu", "sqrt", "abs_sub", "add", "max",
+    "min", "mul", "prelu", "sub", "div", "and", "or", "xor", "exp_sub",
+    "add_scalar", "leakyrelu", "max_scalar", "min_scalar", "mul_scalar",
+    "addc", "subc", "mull", "axpy", "axpy_two_address", "madd", "mula",
+    "madd_two_address", "mula_two_address", "shl", "shr", "cmp_eq", "cmp_ne",
+    "cmp_gt", "cmp_ge", "cmp_lt", "cmp_le", "cmp_eq_scalar", "cmp_ne_scalar",
+    "cmp_gt_scalar", "cmp_ge_scalar", "cmp_lt_scalar", "cmp_le_scalar",
+    "select", "ceil", "floor", "rint", "round", "trunc", "cast", "copy",
+    "pack", "unpack", "reinterpret", "squeeze", "unsqueeze", "intlv",
+    "deintlv", "gather", "gather_datablock", "gather_reg", "scatter",
+    "reduce_sum", "reduce_max", "reduce_min", "reduce_sum_datablock",
+    "reduce_max_datablock", "reduce_min_datablock", "pair_reduce_sum",
+    "cumulative_histogram", "frequency_histogram"};
+
+// Their rows are checked by EveryRegisteredOperationMatchesItsRow once
+// they are registered; they must be.
+TEST_F(OrvVecCatalogueTest, ComputeOperationsAreRegistered) {
+  EXPECT_EQ(std::set<std::string>(std::begin(kComputeOperations),
+                                  std::end(kComputeOperations))
+                .size(),
+            75u);
+  for (const char *name : kComputeOperations)
+    EXPECT_TRUE(RegisteredOperationName::lookup(
+        std::string("orvvec.") + name, &context))
+        << name;
+}
+
 } // namespace

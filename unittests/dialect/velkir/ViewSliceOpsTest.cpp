@@ -306,6 +306,24 @@ TEST_F(ViewSliceOpsTest, DerivedViewsAndBufferSpans) {
   EXPECT_EQ(span.value, 512);
 }
 
+// A selection without candidates (rejected by its verifier) still prints the
+// comma and blank after its selector.
+TEST_F(ViewSliceOpsTest, SelectionWithoutCandidatesPrints) {
+  velkir::TensorType ubType = tensor("<ub, f16>, <<(8)>, <(1)>>, "
+                                     "<<(8)>, <(1)>>, identity");
+  Value selector = arg(builder.getI64Type());
+  auto select =
+      builder.create<TensorSelectOp>(loc(), ubType, selector, ValueRange());
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  select->print(os, OpPrintingFlags().assumeVerified());
+  // The selector, ", ", no candidate, then " : " and the type.
+  EXPECT_TRUE(StringRef(os.str()).ends_with(
+      ",  : !velkir.tensor<<ub, f16>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, "
+      "identity>"))
+      << text;
+}
+
 // A long chain of buffer handles is walked without growing the stack.
 TEST_F(ViewSliceOpsTest, LongHandleChains) {
   velkir::TensorType ubType = tensor("<ub, f16>, <<(32, 32)>, <(32, 1)>>, "

@@ -163,3 +163,20 @@ func.func @selects(%s: i64, %a: !ub16, %b: !ub16) -> !ub16 {
   %1 = velkir.local_slice %0, %t {offset_bytes = 1024} : !ub16, <(16, 16)>
   return %0 : !ub16
 }
+
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0c = !velkir.tensor<<l0c, f32>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+
+// CHECK-LABEL: func.func @l0_windows
+func.func @l0_windows(%a: !l0a, %c: !l0c) {
+  // A compact full permutation swaps the two axes of an L0A fractal.
+  %t = velkir.make_tile() : <(32, 16)>
+  // CHECK: velkir.local_slice {{.*}} {velkir.inferred_compact_full_permutation} : <<l0a
+  // GENERIC: "velkir.local_slice"{{.*}} -> !velkir.tensor<<l0a, f16>, <<(32, 16)>, <(16, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+  %0 = velkir.local_slice %a, %t {velkir.inferred_compact_full_permutation} : !l0a, <(32, 16)>
+  // An f32 accumulator window starts on a 1024-byte boundary.
+  %t2 = velkir.make_tile() : <(16, 16)>
+  // CHECK: velkir.local_slice {{.*}} {offset_bytes = 1024 : i64} : <<l0c
+  %1 = velkir.local_slice %c, %t2 {offset_bytes = 1024} : !l0c, <(16, 16)>
+  return
+}
