@@ -12,6 +12,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/CopyRules.h"
 
 #include "dialect/velkir/LayoutUtils.h"
@@ -102,21 +103,6 @@ Operation *getDefiningOpNamed(Value value, StringRef name) {
 /// Operand `index` of `op` when it exists.
 Value getOperandIfPresent(Operation *op, unsigned index) {
   return op && index < op->getNumOperands() ? op->getOperand(index) : Value();
-}
-
-/// One allocation root a tensor value may address: the root value, the
-/// tensor's byte offset in it and the root's byte size.
-struct AddressRootRange {
-  Value root;
-  int64_t byteOffset = 0;
-  int64_t rootByteSize = 0;
-};
-
-/// The address ranges of the allocation roots behind `value`; false when
-/// they are not known. Stand-in until the address provenance analysis is in
-/// place: it knows no ranges, so the rules that consult it are skipped.
-bool lookUpAddressRootRanges(Value, SmallVectorImpl<AddressRootRange> &) {
-  return false;
 }
 
 /// The view root's tensor, or the value's own tensor type.
@@ -1246,16 +1232,17 @@ LogicalResult MemCopyChecker::verifyTensorDeqScale(velkir::TensorType table) {
   if (srcExtents.size() == 2 && srcExtents[1] > 0 && size / 8 < srcExtents[1])
     return op.emitOpError(
         "Tensor deq_scale table has fewer entries than the output N extent");
-  SmallVector<AddressRootRange> ranges;
-  if (!lookUpAddressRootRanges(op.getDeqScale(), ranges))
+  std::optional<AddressRootRanges> ranges =
+      collectAddressRootRanges(op.getDeqScale());
+  if (!ranges)
     return success();
   int64_t alignment = where == MemLoc::fbuf ? 128 : 32;
-  for (const AddressRootRange &range : ranges) {
-    if (range.byteOffset < 0 || range.rootByteSize < range.byteOffset ||
-        range.rootByteSize - range.byteOffset < size)
+  for (const AddressRootRange &range : *ranges) {
+    if (range.offset < 0 || range.size < range.offset ||
+        range.size - range.offset < size)
       return op.emitOpError("Tensor deq_scale table exceeds its allocation "
                             "capacity");
-    int64_t address = range.byteOffset;
+    int64_t address = range.offset;
     Operation *memref = getDefiningOpNamed(range.root, "velkir.make_memref");
     Value pointer = getOperandIfPresent(memref, 0);
     Operation *makePointer = getDefiningOpNamed(pointer, "velkir.make_pointer");

@@ -401,6 +401,29 @@ func.func @tensor_deq_scale(%d: !gm, %s: !l0c, %a: !t100, %b: !t128) {
 
 // -----
 
+!l0c = !velkir.tensor<<l0c, i32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!gm = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!t128 = !velkir.tensor<<l1, i64>, <<(128)>, <(1)>>, <<(128)>, <(1)>>, identity>
+
+// The table's address is its offset in each allocation it may address plus
+// the allocation's explicit address: 4096 is 32-byte aligned, 4112 is not.
+func.func @tensor_deq_scale_address(%d: !gm, %s: !l0c, %l: !velkir.layout<<(128)>, <(1)>>, %sel: i64) {
+  %z = arith.constant 0 : i32
+  %a = arith.constant 4096 : i64
+  %pa = velkir.make_pointer %a : <l1, i64>
+  %ta = velkir.make_memref %pa, %l : <l1, i64>, <<(128)>, <(1)>> -> <<l1, i64>, <<(128)>, <(1)>>, <<(128)>, <(1)>>, identity>
+  velkir.mem_copy %d, %s deq_scale(%ta : !t128) l2_cache_ctl %z unit_flag %z : !gm, !l0c
+  %b = arith.constant 4112 : i64
+  %pb = velkir.make_pointer %b : <l1, i64>
+  %tb = velkir.make_memref %pb, %l : <l1, i64>, <<(128)>, <(1)>> -> <<l1, i64>, <<(128)>, <(1)>>, <<(128)>, <(1)>>, identity>
+  %either = velkir.tensor_select %sel, %ta, %tb : !t128
+  // expected-error @+1 {{Tensor deq_scale address must be 32-byte aligned}}
+  velkir.mem_copy %d, %s deq_scale(%either : !t128) l2_cache_ctl %z unit_flag %z : !gm, !l0c
+  return
+}
+
+// -----
+
 !l0c = !velkir.tensor<<l0c, f32>, <<(128, 256)>, <(256, 1)>>, <<(16, 8, 16, 16)>, <(2048, 256, 16, 1)>>, nd2nz>
 !ub = !velkir.tensor<<ub, f32>, <<(48, 256)>, <(256, 1)>>, <<(48, 256)>, <(256, 1)>>, identity>
 !part = !velkir.partition_tiler<[128, 256], axis = 0, parts = 2, alignment = 16>
