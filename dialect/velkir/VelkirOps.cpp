@@ -40,4 +40,12 @@ void VelkirDialect::registerOperations() {
 #define GET_OP_LIST
 #include "dialect/velkir/AllocStorageOps.cpp.inc"
       >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/CubeComputeOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/KernelSystemOps.cpp.inc"
+      >();
 }

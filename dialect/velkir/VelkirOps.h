@@ -17,6 +17,7 @@
 #include "mlir/Interfaces/InferTypeOpInterface.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
+#include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirEnums.h"
 #include "dialect/velkir/VelkirInterfaces.h"
@@ -38,5 +39,9 @@
 #include "dialect/velkir/PointerTensorOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/AllocStorageOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/CubeComputeOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/KernelSystemOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
