@@ -34,6 +34,14 @@ LeafVector physicalLeaves(velkir::TensorType tensor) {
   return leaves;
 }
 
+/// A type as the diagnostics spell it: its text, without quotes.
+std::string typeText(Type type) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  type.print(os);
+  return text;
+}
+
 Type elementTypeOf(velkir::TensorType tensor) {
   return tensor.getPointer().getDtype();
 }
@@ -194,7 +202,8 @@ static LogicalResult verifyBias(MatMulOp op, Value bias, unsigned dstRank,
               "landed)";
   if (elementTypeOf(biasTensor) != accumulatorType)
     return op.emitOpError("bias dtype must equal accumulator dtype ")
-           << accumulatorType << ", got " << elementTypeOf(biasTensor);
+           << typeText(accumulatorType) << ", got "
+           << typeText(elementTypeOf(biasTensor));
 
   velkir::TensorType storage = getViewRootTensorType(bias);
   if (!storage)
@@ -299,14 +308,14 @@ LogicalResult MatMulOp::verify() {
     if (mxMode && *mxMode && !bothFp8)
       return emitOpError("mx_mode=true requires fp8 or fp4 lhs/rhs dtypes; "
                          "got lhs=")
-             << lt << ", rhs=" << rt;
+             << typeText(lt) << ", rhs=" << typeText(rt);
     if (isFp4(lt) || isFp4(rt))
       return emitOpError("fp4 matmul requires both operands to be fp4; got "
                          "lhs=")
-             << lt << ", rhs=" << rt;
+             << typeText(lt) << ", rhs=" << typeText(rt);
     if (!bothFp8 && lt != rt)
       return emitOpError("lhs/rhs dtype mismatch: lhs=")
-             << lt << ", rhs=" << rt;
+             << typeText(lt) << ", rhs=" << typeText(rt);
   }
 
   Type accumulator = elementTypeOf(dst);
