@@ -42,6 +42,22 @@ void VelkirDialect::registerOperations() {
       >();
   addOperations<
 #define GET_OP_LIST
+#include "dialect/velkir/ViewSliceOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/VfRegionOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/DebugOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/ChannelSyncOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
 #include "dialect/velkir/CubeComputeOps.cpp.inc"
       >();
   addOperations<

@@ -40,6 +40,14 @@
 #define GET_OP_CLASSES
 #include "dialect/velkir/AllocStorageOps.h.inc"
 #define GET_OP_CLASSES
+#include "dialect/velkir/ViewSliceOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/VfRegionOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/DebugOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ChannelSyncOps.h.inc"
+#define GET_OP_CLASSES
 #include "dialect/velkir/CubeComputeOps.h.inc"
 #define GET_OP_CLASSES
 #include "dialect/velkir/KernelSystemOps.h.inc"

@@ -8,6 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/ViewRoot.h"
@@ -52,84 +53,14 @@ bool isIntegerOfWidth(Type type, unsigned width) {
   return type.isInteger(width);
 }
 
-//===----------------------------------------------------------------------===//
-// Provenance of a left operand
-//===----------------------------------------------------------------------===//
-
-/// A tensor that merges several candidates: the result of a select.
-bool isSelectedTensorValue(Value value) {
-  if (!isa<velkir::TensorType>(value.getType()))
-    return false;
-  Operation *def = value.getDefiningOp();
-  return def && (def->getName().getStringRef() == "velkir.tensor_select" ||
-                 def->getName().getStringRef() == "arith.select");
-}
-
-/// The values flowing into an `scf.for` iteration argument or result, or an
-/// `scf.if` result: its initial value and what the loop body yields, or what
-/// each branch yields. False for any other value.
-bool collectIncomingValues(Value value, SmallVectorImpl<Value> &out) {
-  auto yieldedOperand = [&](Region &region, unsigned index) {
-    if (region.empty() || region.front().empty())
-      return;
-    Operation &terminator = region.front().back();
-    if (index < terminator.getNumOperands())
-      out.push_back(terminator.getOperand(index));
-  };
-  if (auto arg = dyn_cast<BlockArgument>(value)) {
-    Operation *owner = arg.getOwner()->getParentOp();
-    if (!owner || owner->getName().getStringRef() != "scf.for" ||
-        arg.getArgNumber() == 0)
-      return false;
-    unsigned index = arg.getArgNumber() - 1;
-    // Lower bound, upper bound and step come before the initial values.
-    if (3 + index < owner->getNumOperands())
-      out.push_back(owner->getOperand(3 + index));
-    yieldedOperand(owner->getRegion(0), index);
-    return true;
-  }
-  Operation *def = value.getDefiningOp();
-  unsigned index = cast<OpResult>(value).getResultNumber();
-  StringRef name = def->getName().getStringRef();
-  if (name == "scf.if") {
-    for (Region &region : def->getRegions())
-      yieldedOperand(region, index);
-    return true;
-  }
-  if (name == "scf.for" && def->getNumRegions() == 1) {
-    if (3 + index < def->getNumOperands())
-      out.push_back(def->getOperand(3 + index));
-    yieldedOperand(def->getRegion(0), index);
-    return true;
-  }
-  return false;
-}
-
-/// One step back along the address chain of `value`: the tensor a view,
-/// storage cast, buffer handle or channel slot is taken from; null where the
-/// chain ends.
-Value previousAddressValue(Value value) {
-  Operation *def = value.getDefiningOp();
-  if (!def || def->getNumOperands() == 0)
-    return {};
-  StringRef name = def->getName().getStringRef();
-  static constexpr StringLiteral kForwarding[] = {
-      "velkir.scalar_ptr",   "velkir.dtype_view",     "velkir.storage_cast",
-      "velkir.reinterpret_view", "velkir.permute_view", "velkir.reshape_view",
-      "velkir.tile_slice",   "velkir.local_slice",    "velkir.memref_slice",
-      "velkir.channel_slot", "velkir.make_buf"};
-  for (StringLiteral forwarding : kForwarding)
-    if (name == forwarding)
-      return def->getOperand(0);
-  return {};
-}
-
 } // namespace
 
 /// True when the left operand's declared extent may still be narrowed to
 /// `required` by the layout inference pass: the operand comes from a channel
-/// (directly or through views) or from a merge of several tensors, and the
-/// enclosing function has not been through that pass yet.
+/// slot or a merge of several tensors, directly, through its address chain
+/// or through `scf` merges, and the enclosing function has not been through
+/// that pass yet. The walk visits each value once (unverified IR may be
+/// cyclic).
 static bool awaitsTailViewInference(Value operand, int64_t required,
                                     int64_t declared) {
   if (!operand || isDynamicLeaf(declared) || required <= 0 ||
@@ -152,22 +83,15 @@ static bool awaitsTailViewInference(Value operand, int64_t required,
     Value value = worklist.pop_back_val();
     if (!value || !visited.insert(value).second)
       continue;
-    if (Operation *def = value.getDefiningOp()) {
-      StringRef name = def->getName().getStringRef();
-      if (name == "velkir.channel_produce" || name == "velkir.channel_consume")
+    if (Operation *def = value.getDefiningOp())
+      if (isa<ChannelProduceOp, ChannelConsumeOp>(def))
         return true;
-    }
-    if (isSelectedTensorValue(value))
+    if (isMergedTensorValue(value))
       return true;
-    SmallVector<Value> incoming;
-    if (collectIncomingValues(value, incoming)) {
-      if (isa<velkir::TensorType>(value.getType()))
-        return true;
-      worklist.append(incoming.begin(), incoming.end());
+    if (collectScfIncomingValues(value, worklist))
       continue;
-    }
-    if (Value previous = previousAddressValue(value))
-      worklist.push_back(previous);
+    if (Value next = traceTypedAddressRoot(value).second)
+      worklist.push_back(next);
   }
   return false;
 }

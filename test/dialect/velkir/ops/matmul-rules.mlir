@@ -38,6 +38,33 @@ func.func @m_mismatch(%c: !c16, %a: !a3264, %b: !b) {
 
 // -----
 
+// A left operand consumed from a channel may still be narrowed by the
+// layout inference, until the function has been through it.
+!c16 = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!a3264 = !velkir.tensor<<l0a, f16>, <<(32, 64)>, <(64, 1)>>, <<(32, 64)>, <(64, 1)>>, identity>
+!b = !velkir.tensor<<l0b, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
+func.func @m_larger_from_a_channel(%c: !c16, %a: !a3264, %b: !b) {
+  %ch = velkir.make_channel(%a, %a) : !a3264, !a3264 -> <!a3264, 2, same_core>
+  %q = velkir.channel_consume %ch : <!a3264, 2, same_core> -> !a3264
+  velkir.matmul %c, %q, %b : !c16, !a3264, !b
+  return
+}
+
+// -----
+
+!c16 = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!a3264 = !velkir.tensor<<l0a, f16>, <<(32, 64)>, <(64, 1)>>, <<(32, 64)>, <(64, 1)>>, identity>
+!b = !velkir.tensor<<l0b, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
+func.func @m_larger_from_a_channel_after_layout_inference(%c: !c16, %a: !a3264, %b: !b) attributes {velkir.explicit_layout_resolved} {
+  %ch = velkir.make_channel(%a, %a) : !a3264, !a3264 -> <!a3264, 2, same_core>
+  %q = velkir.channel_consume %ch : <!a3264, 2, same_core> -> !a3264
+  // expected-error @+1 {{M dimension mismatch: dst[0]=16 vs lhs[0]=32 / lhs[1]=64}}
+  velkir.matmul %c, %q, %b : !c16, !a3264, !b
+  return
+}
+
+// -----
+
 // A left operand merged from several tensors may still be narrowed by the
 // layout inference, until the function has been through it.
 !c16 = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
