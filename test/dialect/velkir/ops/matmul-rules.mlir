@@ -306,3 +306,16 @@ func.func @bias_short_of_the_n_capacity(%c: !dd, %a: !a16, %b: !b, %bt: !bt) {
   velkir.matmul %c, %a, %b bias(%bt : !bt) : !dd, !a16, !b
   return
 }
+
+// -----
+
+// Rounding a huge N capacity up to 16 does not wrap around.
+!dd = !velkir.tensor<<l0c, f32>, <<(1, -1)>, <(9223372036854775807, 1)>>, <<(1, 9223372036854775807)>, <(9223372036854775807, 1)>>, identity>
+!a = !velkir.tensor<<l0a, f16>, <<(1, 16)>, <(16, 1)>>, <<(1, 16)>, <(16, 1)>>, identity>
+!b = !velkir.tensor<<l0b, f16>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
+!bt = !velkir.tensor<<bias, f32>, <<(-1)>, <(1)>>, <<(32)>, <(1)>>, identity>
+func.func @bias_against_a_huge_n(%c: !dd, %a: !a, %b: !b, %bt: !bt) {
+  // expected-error @+1 {{bias backing storage must cover the MMAD N capacity of 9223372036854775807 elements, got 32}}
+  velkir.matmul %c, %a, %b bias(%bt : !bt) : !dd, !a, !b
+  return
+}
