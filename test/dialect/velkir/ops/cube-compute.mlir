@@ -74,6 +74,10 @@ func.func @stores(%c: !l0c, %g: !gm, %l1: !l1f, %ub: !ub, %e: !eng, %f: f32, %t:
   // CHECK: velkir.cube_store_gm %{{.*}}, %{{.*}} using %{{.*}} : !velkir.copy_engine<identity> deq_scale(%{{.*}} : f32) atomic_add(%{{.*}}) l2_cache_ctl %{{.*}} unit_flag %{{.*}} {atomic_add = true, relu = true} :
   // GENERIC: operandSegmentSizes = array<i32: 1, 1, 1, 1, 1, 1, 1>
   velkir.cube_store_gm %g, %c using %e : !eng deq_scale(%f : f32) atomic_add(%i) l2_cache_ctl %u unit_flag %u {atomic_add = true, relu = true} : !gm, !l0c
+  // An empty atomic group is no operand; the attribute stands alone.
+  // CHECK: velkir.cube_store_gm %{{.*}}, %{{.*}} l2_cache_ctl %{{.*}} unit_flag %{{.*}} {atomic_add = true} :
+  // GENERIC: <{atomic_add = true, operandSegmentSizes = array<i32: 1, 1, 1, 1, 0, 0, 0>, relu = false}>
+  velkir.cube_store_gm %g, %c atomic_add() l2_cache_ctl %u unit_flag %u {atomic_add = true} : !gm, !l0c
   // CHECK: velkir.cube_store_l1 %{{.*}}, %{{.*}} deq_scale(%{{.*}} : !velkir.tensor<<gm, f32>, {{.*}}>) unit_flag %{{.*}} {relu = true} : <<l1, f32>
   // GENERIC: "velkir.cube_store_l1"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}) <{operandSegmentSizes = array<i32: 1, 1, 1, 0, 1>, relu = true}>
   velkir.cube_store_l1 %l1, %c deq_scale(%t : !gm) unit_flag %u {relu = true} : !l1f, !l0c
