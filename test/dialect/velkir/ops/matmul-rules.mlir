@@ -43,10 +43,13 @@ func.func @m_mismatch(%c: !c16, %a: !a3264, %b: !b) {
 !c16 = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !a3264 = !velkir.tensor<<l0a, f16>, <<(32, 64)>, <(64, 1)>>, <<(32, 64)>, <(64, 1)>>, identity>
 !b = !velkir.tensor<<l0b, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
-func.func @m_larger_from_a_channel(%c: !c16, %a: !a3264, %b: !b) {
+func.func @m_larger_from_a_channel(%c: !c16, %a: !a3264, %b: !b, %id: i64) {
   %ch = velkir.make_channel(%a, %a) : !a3264, !a3264 -> <!a3264, 2, same_core>
   %q = velkir.channel_consume %ch : <!a3264, 2, same_core> -> !a3264
   velkir.matmul %c, %q, %b : !c16, !a3264, !b
+  // Also through a buffer handle over the slot.
+  %p = velkir.make_buf %q, %id : !a3264
+  velkir.matmul %c, %p, %b : !c16, !a3264, !b
   return
 }
 
@@ -317,5 +320,20 @@ func.func @bias_short_of_the_n_capacity(%c: !dd, %a: !a16, %b: !b, %bt: !bt) {
 func.func @bias_against_a_huge_n(%c: !dd, %a: !a, %b: !b, %bt: !bt) {
   // expected-error @+1 {{bias backing storage must cover the MMAD N capacity of 9223372036854775807 elements, got 32}}
   velkir.matmul %c, %a, %b bias(%bt : !bt) : !dd, !a, !b
+  return
+}
+
+// -----
+
+// The walk behind a left operand meets a definition cycle (verifiers run
+// before dominance is checked) and ends.
+!c16 = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!a3264 = !velkir.tensor<<l0a, f16>, <<(32, 64)>, <(64, 1)>>, <<(32, 64)>, <(64, 1)>>, identity>
+!b = !velkir.tensor<<l0b, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
+func.func @m_larger_behind_a_cycle(%c: !c16, %b: !b, %id: i64) {
+  // expected-error @+1 {{M dimension mismatch: dst[0]=16 vs lhs[0]=32 / lhs[1]=64}}
+  velkir.matmul %c, %x, %b : !c16, !a3264, !b
+  %x = velkir.make_buf %y, %id : !a3264
+  %y = velkir.make_buf %x, %id : !a3264
   return
 }
