@@ -30,6 +30,11 @@ Value operandOrNull(Operation *op, unsigned index) {
   return op && index < op->getNumOperands() ? op->getOperand(index) : Value();
 }
 
+/// The producer of `value` when it is an `OpT` (null for a null value).
+template <typename OpT> OpT definingOp(Value value) {
+  return value ? value.getDefiningOp<OpT>() : OpT();
+}
+
 bool isNamed(Operation *op, StringRef name) {
   return op && op->getName().getStringRef() == name;
 }
@@ -156,11 +161,10 @@ bool mlir::velkir::traceForwardedRegionArgument(
   return answer;
 }
 
-bool mlir::velkir::isDtypeChangingPointerPair(MakeMemRefOp op,
-                                              Value &source) {
+bool mlir::velkir::isDtypeChangingPointerPair(MakeMemRefOp op, Value &source) {
   if (!op)
     return false;
-  auto extract = operandOrNull(op, 0).getDefiningOp<ExtractPointerOp>();
+  auto extract = definingOp<ExtractPointerOp>(operandOrNull(op, 0));
   if (!extract || extract->getNumOperands() < 1)
     return false;
   source = extract->getOperand(0);
@@ -690,11 +694,10 @@ std::optional<int64_t> mlir::velkir::getFixedAddressOfMemRef(Value value) {
   auto memref = value ? value.getDefiningOp<MakeMemRefOp>() : MakeMemRefOp();
   if (!memref)
     return std::nullopt;
-  auto pointer = operandOrNull(memref, 0).getDefiningOp<MakePointerOp>();
+  auto pointer = definingOp<MakePointerOp>(operandOrNull(memref, 0));
   if (!pointer)
     return std::nullopt;
-  std::optional<APInt> address =
-      getConstantIntValue(operandOrNull(pointer, 0));
+  std::optional<APInt> address = getConstantIntValue(operandOrNull(pointer, 0));
   if (!address || address->getSignificantBits() > 64 ||
       address->getSExtValue() < 0)
     return std::nullopt;
@@ -744,11 +747,8 @@ bool isAlignedAddress(int64_t base, int64_t offset, int64_t unit) {
 }
 } // namespace
 
-LogicalResult mlir::velkir::verifyDTypeReinterpretation(Operation *op,
-                                                        Value source,
-                                                        Type resultType,
-                                                        Type dtype,
-                                                        int64_t offset) {
+LogicalResult mlir::velkir::verifyDTypeReinterpretation(
+    Operation *op, Value source, Type resultType, Type dtype, int64_t offset) {
   auto fail = [&](auto &&...parts) -> LogicalResult {
     if (op) {
       InFlightDiagnostic diag = op->emitOpError();
@@ -867,12 +867,12 @@ void mlir::velkir::rewriteDtypeChangingPointerPairs(Operation *root) {
     OpBuilder builder(memref);
     Value replacement;
     if (result.getPointer().getMemloc() == MemLoc::gm)
-      replacement = builder.create<DTypeViewOp>(memref.getLoc(), result,
-                                                source, TypeAttr::get(dtype));
+      replacement = builder.create<DTypeViewOp>(memref.getLoc(), result, source,
+                                                TypeAttr::get(dtype));
     else
-      replacement = builder.create<StorageCastOp>(
-          memref.getLoc(), result, source, TypeAttr::get(dtype),
-          builder.getI64IntegerAttr(0));
+      replacement = builder.create<StorageCastOp>(memref.getLoc(), result,
+                                                  source, TypeAttr::get(dtype),
+                                                  builder.getI64IntegerAttr(0));
     memref.getResult().replaceAllUsesWith(replacement);
     memref.erase();
     if (extract->use_empty())

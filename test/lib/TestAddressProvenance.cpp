@@ -87,8 +87,7 @@ struct TestAddressProvenancePass
       else
         os << "none";
       os << ", ranges ";
-      std::optional<AddressRootRanges> ranges =
-          collectAddressRootRanges(value);
+      std::optional<AddressRootRanges> ranges = collectAddressRootRanges(value);
       if (!ranges) {
         os << "none";
       } else {
