@@ -54,8 +54,7 @@ velkir::TensorType mlir::velkir::getViewRootTensorType(Value value) {
 std::optional<uint64_t> mlir::velkir::getViewRootAxis(Value value,
                                                       uint64_t axis) {
   Value root = walkToViewRoot(value, [&](Operation *view) {
-    auto permute = dyn_cast<PermuteViewOp>(view);
-    if (!permute)
+    if (!isa<PermuteViewOp>(view))
       return true;
     // The permutation may not be verified yet: an axis it does not name
     // has no root axis.
