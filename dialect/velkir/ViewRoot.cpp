@@ -51,9 +51,25 @@ velkir::TensorType mlir::velkir::getViewRootTensorType(Value value) {
   return root ? getUnderlyingTensorType(root.getType()) : velkir::TensorType();
 }
 
+/// The logical stride leaves of `value`'s tensor; empty without one.
+static LeafVector getLogicalStrideLeaves(Value value) {
+  LeafVector leaves;
+  velkir::TensorType tensor = getUnderlyingTensorType(value.getType());
+  if (tensor && tensor.getLogicalLayout())
+    collectStrideLeaves(tensor.getLogicalLayout().getStride(), leaves);
+  return leaves;
+}
+
 std::optional<uint64_t> mlir::velkir::getViewRootAxis(Value value,
                                                       uint64_t axis) {
   Value root = walkToViewRoot(value, [&](Operation *view) {
+    // A reinterpretation that steps through its storage with other strides
+    // describes axes of its own.
+    if (isa<ReinterpretViewOp>(view)) {
+      LeafVector strides = getLogicalStrideLeaves(view->getOperand(0));
+      return !strides.empty() &&
+             strides == getLogicalStrideLeaves(view->getResult(0));
+    }
     if (!isa<PermuteViewOp>(view))
       return true;
     // The permutation may not be verified yet: an axis it does not name

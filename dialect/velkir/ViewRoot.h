@@ -30,7 +30,9 @@ TensorType getViewRootTensorType(Value value);
 /// The axis of the view root (as found by `getViewRootTensorType`) that axis
 /// `axis` of `value` reads: the same axis, except where the walk passes a
 /// `velkir.permute_view`, which maps it through its `dims`. None where the
-/// walk finds no root or a permutation does not name the axis.
+/// walk finds no root, a permutation does not name the axis, or a
+/// `velkir.reinterpret_view` changes the logical strides (its axes are not
+/// its operand's).
 std::optional<uint64_t> getViewRootAxis(Value value, uint64_t axis);
 
 } // namespace velkir

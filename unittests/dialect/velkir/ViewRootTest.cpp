@@ -96,6 +96,12 @@ TEST_F(ViewRootTest, RootAxisFollowsPermutations) {
   Value a = view("velkir.tile_slice", root, f16);
   Value b = view("velkir.tile_slice", a, f16);
   a.getDefiningOp()->setOperand(0, b);
+  Value same = view("velkir.reinterpret_view", root, f16);
+  Type columns = parseType("!velkir.tensor<<ub, f16>, <<(32, 16)>, <(16, 1)>>, "
+                           "<<(32, 16)>, <(16, 1)>>, identity>",
+                           &ctx);
+  ASSERT_TRUE(columns);
+  Value restrided = view("velkir.reinterpret_view", root, columns);
 
   struct Case {
     const char *name;
@@ -110,6 +116,8 @@ TEST_F(ViewRootTest, RootAxisFollowsPermutations) {
       {"axis the permutation lacks", perm, 2, std::nullopt},
       {"permutation without dims", bare, 0, std::nullopt},
       {"cycle", a, 0, std::nullopt},
+      {"reinterpretation keeping the strides", same, 1, 1},
+      {"reinterpretation with strides of its own", restrided, 0, std::nullopt},
   };
   for (const Case &c : cases)
     EXPECT_EQ(getViewRootAxis(c.value, c.axis), c.rootAxis) << c.name;

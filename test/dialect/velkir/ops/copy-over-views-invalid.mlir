@@ -120,6 +120,27 @@ func.func @partition_over_permute_view(%s: !ub, %g: !gm, %p: !fits, %q: !over, %
 
 // -----
 
+// A reinterpretation with strides of its own has axes of its own: the
+// (16, 64) storage behind a (64, 16) view bounds its columns by 16, not 64.
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
+!view = !velkir.tensor<<l1, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
+!fits = !velkir.partition_tiler<[64, 16], axis = 0, parts = 2, alignment = 16>
+!over = !velkir.partition_tiler<[64, 64], axis = 0, parts = 2, alignment = 16>
+!split = !velkir.copy_engine<identity, split_axis = 0, split_alignment = 16>
+
+func.func @partition_over_reinterpret_view(%s: !ub, %r: !l1, %p: !fits, %q: !over, %e: !split, %i: i64) {
+  %z = arith.constant 0 : i32
+  %t = velkir.make_tile() : <(64, 16)>
+  %d = velkir.reinterpret_view %r, %t {dtype = f16} : !l1, <(64, 16)>
+  velkir.mem_copy %d, %s using %e : !split partition(%p : !fits part_id %i) l2_cache_ctl %z unit_flag %z : !view, !ub
+  // expected-error @+1 {{partition full_shape[1]=64 exceeds the destination storage capacity 16}}
+  velkir.mem_copy %d, %s using %e : !split partition(%q : !over part_id %i) l2_cache_ctl %z unit_flag %z : !view, !ub
+  return
+}
+
+// -----
+
 // Only a kernel argument must be the allocation root of a formatted GM
 // source: a tile slice of one is not checked as an argument.
 !gmnz = !velkir.tensor<<gm, f16>, <<(32, 128)>, <(128, 1)>>, <<(8, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
