@@ -5,12 +5,21 @@
 #
 #   tolvern_add_op_families(<prefix> <sources-var> <incgen-targets-var>
 #                           FAMILIES <Family>... [DIR <dir>]
+#                           [REGISTRY <Name>]
 #                           [SHARDS <Family>:<count>...
 #                            SHARD_PRELUDE <header> SHARD_HOOK <name>])
 #
 # generates each family's declarations and definitions, creates the target
 # <prefix><Family>IncGen for it, and returns the family sources (to list in the
 # dialect library) and the generation targets (its DEPENDS).
+#
+# With REGISTRY it also writes the dialect's two registration files, so that
+# adding a family is one entry in the list:
+#   <Name>OpClasses.h.inc  the class declarations of every family (included
+#                          once by the dialect's operations header);
+#   <Name>OpList.cpp.inc   one list of every operation, ordered by class name
+#                          (`#define GET_OP_LIST` before including it inside
+#                          `addOperations<...>()`).
 #
 # A family listed under SHARDS has its generated definitions split into
 # <count> translation units (mlir-tblgen's op sharding), each a generated
@@ -21,7 +30,7 @@
 # registration goes through the dialect's own list, so each sharded family
 # gets family-local names for them and several families may be sharded.
 function(tolvern_add_op_families prefix sources_var targets_var)
-  cmake_parse_arguments(ARG "" "DIR;SHARD_PRELUDE;SHARD_HOOK"
+  cmake_parse_arguments(ARG "" "DIR;REGISTRY;SHARD_PRELUDE;SHARD_HOOK"
     "FAMILIES;SHARDS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ops)
@@ -67,6 +76,27 @@ ${renames}#include \"${ARG_SHARD_PRELUDE}\"
     list(APPEND targets ${prefix}${family}IncGen)
     list(APPEND sources ${ARG_DIR}/${family}.cpp)
   endforeach()
+  if(ARG_REGISTRY)
+    file(RELATIVE_PATH dialect_dir ${PROJECT_SOURCE_DIR}
+      ${CMAKE_CURRENT_SOURCE_DIR})
+    set(classes "// Generated from the family list in ${dialect_dir}/CMakeLists.txt.\n")
+    set(list_td "// Generated from the family list in ${dialect_dir}/CMakeLists.txt.\n")
+    foreach(family ${ARG_FAMILIES})
+      string(APPEND classes
+        "#define GET_OP_CLASSES\n#include \"${dialect_dir}/${family}.h.inc\"\n")
+      string(APPEND list_td "include \"${dialect_dir}/${ARG_DIR}/${family}.td\"\n")
+    endforeach()
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${ARG_REGISTRY}OpClasses.h.inc
+      CONTENT "${classes}" @ONLY)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${ARG_REGISTRY}OpList.td
+      CONTENT "${list_td}" @ONLY)
+    # Only the GET_OP_LIST part of these definitions is used.
+    set(TABLEGEN_OUTPUT)
+    set(LLVM_TARGET_DEFINITIONS ${CMAKE_CURRENT_BINARY_DIR}/${ARG_REGISTRY}OpList.td)
+    mlir_tablegen(${ARG_REGISTRY}OpList.cpp.inc -gen-op-defs)
+    add_public_tablegen_target(${prefix}OpListIncGen)
+    list(APPEND targets ${prefix}OpListIncGen)
+  endif()
   set(${sources_var} ${sources} PARENT_SCOPE)
   set(${targets_var} ${targets} PARENT_SCOPE)
 endfunction()

@@ -25,32 +25,7 @@
 #include "dialect/velkir/VelkirOpTraits.h"
 #include "dialect/velkir/VelkirTypes.h"
 
-// One block per family.
-#define GET_OP_CLASSES
-#include "dialect/velkir/LayoutAlgebraOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/ScalarGlobalMemoryOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/ScalarBitOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/RawCopyOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/ConvolutionOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/PointerTensorOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/AllocStorageOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/HighLevelCopyOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/VfRegionOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/DebugOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/ChannelSyncOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/ViewSliceOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/RawRegOps.h.inc"
+// The class declarations of every family.
+#include "dialect/velkir/VelkirOpClasses.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H
