@@ -775,7 +775,7 @@ LogicalResult mlir::velkir::verifyDTypeReinterpretation(
       source ? getUnderlyingTensorType(source.getType()) : velkir::TensorType();
   velkir::TensorType result = getUnderlyingTensorType(resultType);
   if (!tensor || !result)
-    return failure();
+    return fail("supports only on-chip Tensors");
   MemLoc memloc = tensor.getPointer().getMemloc();
   if (!isOnChipStorageMemLoc(memloc))
     return fail("supports only on-chip Tensors");
