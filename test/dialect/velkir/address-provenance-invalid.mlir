@@ -189,6 +189,25 @@ func.func @raw_pointer_of_carried_interval_slice(%g: !gm, %lb: index, %ub: index
 
 // -----
 
+!gm = !velkir.tensor<<gm, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity>
+!row = !velkir.tensor<<gm, f32>, <<(2, 8)>, <(8, 1)>>, <<(2, 8)>, <(8, 1)>>, identity>
+
+// The same through the argument of a VF region.
+func.func @raw_pointer_of_forwarded_interval_slice(%g: !gm) {
+  %c = velkir.make_coord() : <(1, -2)>
+  %z = velkir.make_shape() : <(2, 1)>
+  %s = velkir.memref_slice %g, %c, %z : !gm, <(1, -2)>, !velkir.shape<(2, 1)>
+  velkir.vf(%s : !row) {
+  ^bb0(%x: !row):
+    // expected-error @+1 {{'velkir.extract_pointer' op cannot extract a raw pointer from interval memref_slice provenance; consume the address view through an offset-aware operation}}
+    %p = velkir.extract_pointer %x : !row
+    velkir.vf_yield
+  } {velkir.vf_mode = "simd"}
+  return
+}
+
+// -----
+
 !ub = !velkir.tensor<<ub, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
 
 // Two windows defined in terms of each other (possible before dominance is
