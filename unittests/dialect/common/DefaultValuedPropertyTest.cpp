@@ -47,6 +47,22 @@ expect(std::function<bool(OpT, typename OpT::Adaptor)> check) {
   };
 }
 
+/// The block-sync `mode` of both hardware dialects that have it defaults to 2.
+template <typename OpT>
+std::function<bool(Operation *)> modeReadsTwo() {
+  return expect<OpT>([](OpT op, typename OpT::Adaptor adaptor) {
+    return op.getMode() == 2 && adaptor.getMode() == 2;
+  });
+}
+
+/// Both defaulted properties of the busy wait away from their defaults.
+const char *const kBusyWait = R"(
+  %flag = "test.v"() : () -> memref<8xi32>
+  %i = "test.v"() : () -> index
+  %v = "test.v"() : () -> i32
+  orvscalar.cube_busy_wait %flag[%i], %v {cmp = 1 : i32, pause_nops = 7 : i64}
+    : memref<8xi32>, i32)";
+
 const DefaultedCase kCases[] = {
     {"VelkirVfUnroll", "velkir.vf {\n}", "unroll",
      expect<velkir::VfOp>([](velkir::VfOp op, velkir::VfOp::Adaptor adaptor) {
@@ -77,31 +93,15 @@ const DefaultedCase kCases[] = {
      R"(%id = "test.v"() : () -> i64
         orvcube.sync_block_arrive mte2, %id {mode = 1 : i32})",
      "mode",
-     expect<orvcube::SyncBlockArriveOp>(
-         [](orvcube::SyncBlockArriveOp op,
-            orvcube::SyncBlockArriveOp::Adaptor adaptor) {
-           return op.getMode() == 2 && adaptor.getMode() == 2;
-         })},
-    {"OrvScalarBusyWaitCmp",
-     R"(%flag = "test.v"() : () -> memref<8xi32>
-        %i = "test.v"() : () -> index
-        %v = "test.v"() : () -> i32
-        orvscalar.cube_busy_wait %flag[%i], %v {cmp = 1 : i32}
-          : memref<8xi32>, i32)",
-     "cmp",
+     modeReadsTwo<orvcube::SyncBlockArriveOp>()},
+    {"OrvScalarBusyWaitCmp", kBusyWait, "cmp",
      expect<orvscalar::CubeBusyWaitOp>(
          [](orvscalar::CubeBusyWaitOp op,
             orvscalar::CubeBusyWaitOp::Adaptor adaptor) {
            return op.getCmp() == orvenum::CmpOp::v1 &&
                   adaptor.getCmp() == orvenum::CmpOp::v1;
          })},
-    {"OrvScalarBusyWaitPauseNops",
-     R"(%flag = "test.v"() : () -> memref<8xi32>
-        %i = "test.v"() : () -> index
-        %v = "test.v"() : () -> i32
-        orvscalar.cube_busy_wait %flag[%i], %v {pause_nops = 7 : i64}
-          : memref<8xi32>, i32)",
-     "pause_nops",
+    {"OrvScalarBusyWaitPauseNops", kBusyWait, "pause_nops",
      expect<orvscalar::CubeBusyWaitOp>(
          [](orvscalar::CubeBusyWaitOp op,
             orvscalar::CubeBusyWaitOp::Adaptor adaptor) {
@@ -120,11 +120,7 @@ const DefaultedCase kCases[] = {
      R"(%id = "test.v"() : () -> i64
         orvvec.sync_block_arrive aic_mte1, %id {mode = 1 : i32})",
      "mode",
-     expect<orvvec::SyncBlockArriveOp>(
-         [](orvvec::SyncBlockArriveOp op,
-            orvvec::SyncBlockArriveOp::Adaptor adaptor) {
-           return op.getMode() == 2 && adaptor.getMode() == 2;
-         })},
+     modeReadsTwo<orvvec::SyncBlockArriveOp>()},
 };
 
 class DefaultValuedPropertyTest
