@@ -4,8 +4,8 @@
 // Tolvern_DefaultValuedAttr. An inherent-attribute store of the wrong class
 // empties such a slot after creation and verification does not object; the
 // value getters of the operation and of its adaptor must then answer the
-// default, and the operation must still verify and print in a form that
-// reads back.
+// default, and the operation must still verify, and print and write
+// bytecode that read back.
 //
 //===----------------------------------------------------------------------===//
 
@@ -15,6 +15,7 @@
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/VelkirOps.h"
 
+#include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/Verifier.h"
@@ -160,14 +161,17 @@ TEST_P(DefaultValuedPropertyTest, EmptiedSlotReadsAsDefault) {
   EXPECT_TRUE(c.readsDefault(op));
   EXPECT_TRUE(succeeded(verify(*module)));
 
-  // The custom form reads back, holding the default.
-  std::string text;
-  llvm::raw_string_ostream os(text);
+  // The custom form and the bytecode read back, holding the default.
+  std::string text, bytecode;
+  llvm::raw_string_ostream os(text), bytes(bytecode);
   module->print(os);
-  OwningOpRef<ModuleOp> reparsed = parse(text);
-  ASSERT_TRUE(reparsed) << text;
-  EXPECT_TRUE(succeeded(verify(*reparsed)));
-  EXPECT_TRUE(c.readsDefault(subject(*reparsed))) << text;
+  ASSERT_TRUE(succeeded(writeBytecodeToFile(*module, bytes)));
+  for (StringRef form : {StringRef(text), StringRef(bytecode)}) {
+    OwningOpRef<ModuleOp> reparsed = parse(form);
+    ASSERT_TRUE(reparsed) << text;
+    EXPECT_TRUE(succeeded(verify(*reparsed)));
+    EXPECT_TRUE(c.readsDefault(subject(*reparsed))) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
