@@ -4,6 +4,7 @@
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
 
+#include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/Operation.h"
 #include "llvm/ADT/SmallPtrSet.h"
 
@@ -26,7 +27,10 @@ static Value getViewSource(Operation *op) {
   return sameElement ? source : Value();
 }
 
-velkir::TensorType mlir::velkir::getViewRootTensorType(Value value) {
+/// Walks from `value` to its view root, calling `pass` with each view passed;
+/// null on a revisit (a definition cycle) or when `pass` gives up.
+template <typename PassFn>
+static Value walkToViewRoot(Value value, PassFn pass) {
   llvm::SmallPtrSet<void *, 8> visited;
   while (value) {
     if (!visited.insert(value.getAsOpaquePointer()).second)
@@ -34,8 +38,50 @@ velkir::TensorType mlir::velkir::getViewRootTensorType(Value value) {
     Operation *def = value.getDefiningOp();
     Value source = def ? getViewSource(def) : Value();
     if (!source)
-      return getUnderlyingTensorType(value.getType());
+      return value;
+    if (!pass(def))
+      return {};
     value = source;
   }
   return {};
+}
+
+velkir::TensorType mlir::velkir::getViewRootTensorType(Value value) {
+  Value root = walkToViewRoot(value, [](Operation *) { return true; });
+  return root ? getUnderlyingTensorType(root.getType()) : velkir::TensorType();
+}
+
+/// The logical stride leaves of `value`'s tensor; empty without one.
+static LeafVector getLogicalStrideLeaves(Value value) {
+  LeafVector leaves;
+  velkir::TensorType tensor = getUnderlyingTensorType(value.getType());
+  if (tensor && tensor.getLogicalLayout())
+    collectStrideLeaves(tensor.getLogicalLayout().getStride(), leaves);
+  return leaves;
+}
+
+std::optional<uint64_t> mlir::velkir::getViewRootAxis(Value value,
+                                                      uint64_t axis) {
+  Value root = walkToViewRoot(value, [&](Operation *view) {
+    // A reinterpretation that steps through its storage with other strides
+    // describes axes of its own.
+    if (isa<ReinterpretViewOp>(view)) {
+      LeafVector strides = getLogicalStrideLeaves(view->getOperand(0));
+      return !strides.empty() &&
+             strides == getLogicalStrideLeaves(view->getResult(0));
+    }
+    if (!isa<PermuteViewOp>(view))
+      return true;
+    // The permutation may not be verified yet: an axis it does not name
+    // has no root axis.
+    auto dims = dyn_cast_or_null<DenseI64ArrayAttr>(view->getAttr("dims"));
+    if (!dims || axis >= static_cast<uint64_t>(dims.size()) ||
+        dims[axis] < 0)
+      return false;
+    axis = static_cast<uint64_t>(dims[axis]);
+    return true;
+  });
+  if (!root)
+    return std::nullopt;
+  return axis;
 }

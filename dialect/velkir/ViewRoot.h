@@ -13,6 +13,8 @@
 
 #include "mlir/IR/Value.h"
 
+#include <optional>
+
 namespace mlir {
 namespace velkir {
 
@@ -24,6 +26,14 @@ namespace velkir {
 /// possible in IR that has not been checked for dominance yet) answers null.
 /// Never emits a diagnostic.
 TensorType getViewRootTensorType(Value value);
+
+/// The axis of the view root (as found by `getViewRootTensorType`) that axis
+/// `axis` of `value` reads: the same axis, except where the walk passes a
+/// `velkir.permute_view`, which maps it through its `dims`. None where the
+/// walk finds no root, a permutation does not name the axis, or a
+/// `velkir.reinterpret_view` changes the logical strides (its axes are not
+/// its operand's).
+std::optional<uint64_t> getViewRootAxis(Value value, uint64_t axis);
 
 } // namespace velkir
 } // namespace mlir

@@ -5,3 +5,9 @@
 // CHECK-LABEL: func.func @tile_plan
 // CHECK: velkir.ceil_div %{{.*}}, %{{.*}} : <(16, 32)>, <(8, 16)> -> <(2, 2)>
 // CHECK: velkir.crd2idx
+// CHECK-LABEL: func.func @scale_tile
+// CHECK: velkir.mem_copy
+// CHECK: velkir.vf(
+// CHECK: orvvec.mul_scalar
+// CHECK: } {velkir.vf_mode = "simd"}
+// CHECK: velkir.mem_copy

@@ -93,7 +93,15 @@ bool isIntOfWidth(Type type, unsigned width) {
 
 bool isF16OrBF16(Type type) { return type.isF16() || type.isBF16(); }
 
-/// The defining operation of `value` when it is named `name`.
+/// The defining operation of `value` when it is an `OpT`. Its operands are
+/// read through `getOperandIfPresent`: the producer may not be verified yet.
+template <typename OpT>
+Operation *getDefiningOpOf(Value value) {
+  return value ? value.getDefiningOp<OpT>().getOperation() : nullptr;
+}
+
+/// The defining operation of `value` when it is named `name` (operations of
+/// other dialects).
 Operation *getDefiningOpNamed(Value value, StringRef name) {
   Operation *def = value ? value.getDefiningOp() : nullptr;
   return def && def->getName().getStringRef() == name ? def : nullptr;
@@ -396,7 +404,7 @@ mlir::velkir::verifyAlignedFormattedCopy(MemCopyOp op,
   using F = CopyFormatTransform;
   if (transform != F::nd2nz && transform != F::dn2nz)
     return success();
-  Operation *slice = getDefiningOpNamed(op.getSrc(), "velkir.tile_slice");
+  Operation *slice = getDefiningOpOf<TileSliceOp>(op.getSrc());
   Value tileValue = getOperandIfPresent(slice, 1);
   auto tile = tileValue ? dyn_cast<TileType>(tileValue.getType()) : TileType();
   if (!tile || tile.getAlignment().empty())
@@ -941,7 +949,7 @@ LogicalResult MemCopyChecker::verifyL1ToBias() {
 /// `velkir.make_shape` behind it; none for any other producer.
 static std::optional<LeafVector> getActualPartitionExtents(Value partition) {
   Operation *tiler =
-      getDefiningOpNamed(partition, "velkir.make_partition_tiler");
+      getDefiningOpOf<MakePartitionTilerOp>(partition);
   Value shapeValue = getOperandIfPresent(tiler, 0);
   auto shape = shapeValue ? dyn_cast<ShapeType>(shapeValue.getType())
                           : ShapeType();
@@ -949,7 +957,7 @@ static std::optional<LeafVector> getActualPartitionExtents(Value partition) {
     return std::nullopt;
   LeafVector leaves;
   collectShapeLeaves(shape, leaves);
-  if (Operation *makeShape = getDefiningOpNamed(shapeValue, "velkir.make_shape"))
+  if (Operation *makeShape = getDefiningOpOf<MakeShapeOp>(shapeValue))
     foldConstantLeafOperands(leaves, makeShape->getOperands());
   return leaves;
 }
@@ -985,16 +993,21 @@ MemCopyChecker::verifySinglePartition(PartitionTilerType partition) {
       root ? shapeLeaves(root.getLogicalLayout()) : LeafVector();
   for (unsigned i = 0; i < 2 && i < fullShape.size(); ++i) {
     std::optional<int64_t> known = getViewCapacity(fullValue, i);
-    bool rootUsable = rootExtents.size() == fullExtents.size() &&
-                      rootExtents[i] > 0;
+    // A permutation on the way to the root moves the axis: the root's extent
+    // on another axis bounds nothing here.
+    std::optional<uint64_t> rootAxis = getViewRootAxis(fullValue, i);
+    bool rootUsable = rootExtents.size() == fullExtents.size() && rootAxis &&
+                      *rootAxis < rootExtents.size() &&
+                      rootExtents[*rootAxis] > 0;
+    int64_t rootExtent = rootUsable ? rootExtents[*rootAxis] : 0;
     std::optional<int64_t> capacity;
     if (known && rootUsable)
-      capacity = isDynamicLeaf(*known) ? rootExtents[i]
-                                       : std::max(*known, rootExtents[i]);
+      capacity = isDynamicLeaf(*known) ? rootExtent
+                                       : std::max(*known, rootExtent);
     else if (known && !isDynamicLeaf(*known))
       capacity = *known;
     else if (!known && rootUsable)
-      capacity = rootExtents[i];
+      capacity = rootExtent;
     if (!capacity)
       return op.emitOpError() << "single-partition copy requires a statically "
                                  "bounded "
@@ -1256,9 +1269,9 @@ LogicalResult MemCopyChecker::verifyTensorDeqScale(velkir::TensorType table) {
       return op.emitOpError("Tensor deq_scale table exceeds its allocation "
                             "capacity");
     int64_t address = range.byteOffset;
-    Operation *memref = getDefiningOpNamed(range.root, "velkir.make_memref");
+    Operation *memref = getDefiningOpOf<MakeMemRefOp>(range.root);
     Value pointer = getOperandIfPresent(memref, 0);
-    Operation *makePointer = getDefiningOpNamed(pointer, "velkir.make_pointer");
+    Operation *makePointer = getDefiningOpOf<MakePointerOp>(pointer);
     if (std::optional<int64_t> base =
             matchConstantInt(getOperandIfPresent(makePointer, 0)))
       address = saturatingAdd(address, *base);
@@ -1373,7 +1386,7 @@ static bool isBlockScaledElement(Type type) {
 /// that is not one; stops (null) on a revisit.
 static Value getBufferRoot(Value value) {
   llvm::SmallPtrSet<Operation *, 8> visited;
-  while (Operation *buf = getDefiningOpNamed(value, "velkir.make_buf")) {
+  while (Operation *buf = getDefiningOpOf<MakeBufOp>(value)) {
     if (!visited.insert(buf).second)
       return {};
     value = getOperandIfPresent(buf, 0);
@@ -1435,9 +1448,9 @@ LogicalResult DmaGM2L1Op::verify() {
   }
 
   Operation *memref =
-      getDefiningOpNamed(getBufferRoot(getDst()), "velkir.make_memref");
+      getDefiningOpOf<MakeMemRefOp>(getBufferRoot(getDst()));
   Operation *pointer =
-      getDefiningOpNamed(getOperandIfPresent(memref, 0), "velkir.make_pointer");
+      getDefiningOpOf<MakePointerOp>(getOperandIfPresent(memref, 0));
   if (!pointer)
     return emitOpError("formatted GM->L1 raw copy requires a statically "
                        "addressed layout-declared L1 make_memref destination");

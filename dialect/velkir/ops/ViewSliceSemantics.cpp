@@ -14,6 +14,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/ViewSemantics.h"
@@ -1257,7 +1258,7 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
                     "bounds, and aligned to the destination's byte "
                     "granularity)");
   } else {
-    if (offset < 0)
+    if (offset < 0 || hasInvalidStaticProvenanceOffset(source, offset))
       return failure();
     if (bits > 0 && offset % getWholeElementBytes(bits) != 0)
       return failure();
@@ -1410,6 +1411,8 @@ static LogicalResult verifyLocalViewWindow(Operation *op, Value source,
   } else {
     if (offset < 0)
       return op->emitOpError("offset_bytes must be non-negative: ") << offset;
+    if (hasInvalidStaticProvenanceOffset(source, offset))
+      return op->emitOpError("accumulated byte offset overflows int64");
     if (offset % getWholeElementBytes(bits) != 0)
       return op->emitOpError("offset_bytes (")
              << offset << ") must be a whole number of elements (" << bits
@@ -1660,8 +1663,8 @@ bool ReinterpretViewOp::isCompatibleReturnTypes(TypeRange inferred,
   return isViewTypeCompatible(inferred, declared);
 }
 
-// A dtype-changing reinterpretation is checked against the allocations its
-// source may address; that rule comes with the address-provenance analysis.
+// A dtype-changing reinterpretation is a typed window: checked against every
+// allocation its source may address.
 LogicalResult ReinterpretViewOp::verify() {
   velkir::TensorType parent = getUnderlyingTensorType(getSource().getType());
   velkir::TensorType window = getUnderlyingTensorType(getResult().getType());
@@ -1676,13 +1679,16 @@ LogicalResult ReinterpretViewOp::verify() {
     return verifyLocalViewWindow(*this, getSource(), getShape(), getResult(),
                                  getOffsetBytes(), getUserStrideAttr(),
                                  Value());
-  return success();
+  return verifyDTypeReinterpretation(*this, getSource(), getResult().getType(),
+                                     getDtype(), getOffsetBytes());
 }
 
 //===----------------------------------------------------------------------===//
 // storage_cast
 //===----------------------------------------------------------------------===//
 
-// The typed-window rules of a storage cast read the allocations its source
-// may address; they come with the address-provenance analysis.
-LogicalResult StorageCastOp::verify() { return success(); }
+// A typed window, checked against every allocation its source may address.
+LogicalResult StorageCastOp::verify() {
+  return verifyDTypeReinterpretation(*this, getSource(), getResult().getType(),
+                                     getDtype(), getOffsetBytes());
+}

@@ -86,4 +86,41 @@ TEST_F(ViewRootTest, WalksViewsThatKeepTheElementType) {
     EXPECT_EQ(Type(getViewRootTensorType(c.value)), c.root) << c.name;
 }
 
+TEST_F(ViewRootTest, RootAxisFollowsPermutations) {
+  ASSERT_TRUE(f16);
+  Value perm = view("velkir.permute_view", root, f16);
+  perm.getDefiningOp()->setAttr("dims", builder.getDenseI64ArrayAttr({1, 0}));
+  Value tile = view("velkir.tile_slice", perm, f16);
+  // A permutation not verified yet may lack its dims.
+  Value bare = view("velkir.permute_view", root, f16);
+  Value a = view("velkir.tile_slice", root, f16);
+  Value b = view("velkir.tile_slice", a, f16);
+  a.getDefiningOp()->setOperand(0, b);
+  Value same = view("velkir.reinterpret_view", root, f16);
+  Type columns = parseType("!velkir.tensor<<ub, f16>, <<(32, 16)>, <(16, 1)>>, "
+                           "<<(32, 16)>, <(16, 1)>>, identity>",
+                           &ctx);
+  ASSERT_TRUE(columns);
+  Value restrided = view("velkir.reinterpret_view", root, columns);
+
+  struct Case {
+    const char *name;
+    Value value;
+    uint64_t axis;
+    std::optional<uint64_t> rootAxis;
+  } cases[] = {
+      {"argument", root, 1, 1},
+      {"permuted row", perm, 0, 1},
+      {"permuted column", perm, 1, 0},
+      {"tile of a permutation", tile, 0, 1},
+      {"axis the permutation lacks", perm, 2, std::nullopt},
+      {"permutation without dims", bare, 0, std::nullopt},
+      {"cycle", a, 0, std::nullopt},
+      {"reinterpretation keeping the strides", same, 1, 1},
+      {"reinterpretation with strides of its own", restrided, 0, std::nullopt},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(getViewRootAxis(c.value, c.axis), c.rootAxis) << c.name;
+}
+
 } // namespace

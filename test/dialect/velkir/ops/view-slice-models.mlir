@@ -26,7 +26,7 @@ func.func @views(%u: !ub, %g: !gm, %s: i64) {
   // expected-remark @+1 {{effects=[] speculatable infer}}
   %6 = velkir.reinterpret_view %u, %t {dtype = f16} : !ub, <(16, 16)>
   // expected-remark @+1 {{effects=[] speculatable}}
-  %7 = velkir.storage_cast %u {dtype = i16} : !ub -> !velkir.tensor<<ub, i16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+  %7 = velkir.storage_cast %u {dtype = f16} : !ub -> !velkir.tensor<<ub, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
   // expected-remark @+1 {{effects=[] speculatable}}
   %8 = velkir.tensor_select %s, %u, %u : !ub
   return
