@@ -12,6 +12,7 @@
 include "mlir/IR/OpBase.td"
 include "mlir/IR/EnumAttr.td"
 include "mlir/Interfaces/SideEffectInterfaces.td"
+include "dialect/common/DefaultValuedProperty.td"
 include "dialect/orvcube/OrvCubeDialect.td"
 include "dialect/orvenum/OrvEnums.td"
 // For the `Orvcube_CubeControlResource` effect resource only.

@@ -13,6 +13,7 @@
 
 include "mlir/IR/OpBase.td"
 include "mlir/Interfaces/SideEffectInterfaces.td"
+include "dialect/common/DefaultValuedProperty.td"
 include "dialect/orvenum/OrvEnums.td"
 include "dialect/velkir/VelkirEnums.td"
 include "dialect/orvscalar/OrvScalarDialect.td"

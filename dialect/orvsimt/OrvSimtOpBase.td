@@ -15,6 +15,7 @@
 
 include "mlir/IR/OpBase.td"
 include "mlir/Interfaces/SideEffectInterfaces.td"
+include "dialect/common/DefaultValuedProperty.td"
 include "dialect/orvenum/OrvEnums.td"
 include "dialect/orvsimt/OrvSimtDialect.td"
 

@@ -20,6 +20,7 @@
 include "mlir/IR/OpBase.td"
 include "mlir/Interfaces/InferTypeOpInterface.td"
 include "mlir/Interfaces/SideEffectInterfaces.td"
+include "dialect/common/DefaultValuedProperty.td"
 include "dialect/velkir/VelkirDialect.td"
 include "dialect/velkir/VelkirInterfaces.td"
 

@@ -24,14 +24,14 @@ def OrvCube_CopyGM2L1Op : OrvCube_Op<"copy_gm2l1"> {
   let arguments = !con(CopyBuffers, (ins
       I32:$l2_cache_ctl, I32:$field5, I32:$field6, I64:$field7, I32:$field8,
       I64:$field9, I64:$field10, I32:$field11,
-      DefaultValuedAttr<BoolAttr, "false">:$nd2nz,
-      DefaultValuedAttr<BoolAttr, "false">:$dn2nz,
-      DefaultValuedAttr<BoolAttr, "false">:$mx_scale,
-      DefaultValuedAttr<I32Attr, "1">:$dst_n_stride,
-      DefaultValuedAttr<I32Attr, "0">:$m_start,
-      DefaultValuedAttr<I32Attr, "0">:$k_start,
-      DefaultValuedAttr<I32Attr, "0">:$dst_stride,
-      DefaultValuedAttr<BoolAttr, "false">:$smallc0_en));
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$nd2nz,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$dn2nz,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$mx_scale,
+      Tolvern_DefaultValuedAttr<I32Attr, "1">:$dst_n_stride,
+      Tolvern_DefaultValuedAttr<I32Attr, "0">:$m_start,
+      Tolvern_DefaultValuedAttr<I32Attr, "0">:$k_start,
+      Tolvern_DefaultValuedAttr<I32Attr, "0">:$dst_stride,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$smallc0_en));
   let assemblyFormat = !strconcat(CopyHead, [{
     $field5 `,` $field6 `,` $field7 `,` $field8 `,` $field9 `,` $field10 `,`
     $field11 `l2_cache_ctl` $l2_cache_ctl }], CopyTail);
@@ -67,7 +67,7 @@ def OrvCube_CopyGM2L1HighDimOp : OrvCube_Op<"copy_gm2l1_highdim"> {
   let arguments = !con(CopyBuffers, (ins
       I32:$n_burst, I32:$len_burst, I32:$pad_func_mode, I64:$field7,
       I32:$field8,
-      DefaultValuedAttr<I32Attr, "0">:$pad_value));
+      Tolvern_DefaultValuedAttr<I32Attr, "0">:$pad_value));
   let assemblyFormat = !strconcat(CopyHead, [{
     $n_burst `,` $len_burst `,` $pad_func_mode `,` $field7 `,` $field8
   }], CopyTail);
@@ -104,7 +104,7 @@ def OrvCube_CopyL12FBOp : OrvCube_Op<"copy_l12fb"> {
 def OrvCube_CopyL12FBSizeOp : OrvCube_Op<"copy_l12fb_size"> {
   let summary = "Copy of a byte size from L1 to the fixed-function buffer";
   let arguments = !con(CopyBuffers, (ins I32:$size,
-      DefaultValuedAttr<BoolAttr, "false">:$sync));
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$sync));
   let assemblyFormat = !strconcat(CopyHead, " $size ", CopyTail);
   let hasVerifier = 1;
 }
@@ -124,7 +124,7 @@ class OrvCube_CopyL12L0Op<string mnemonic, string l0>
   let arguments = !con(CopyBuffers, (ins
       I32:$field4, I32:$field5, I32:$field6, I32:$field7, I32:$field8,
       I32:$field9,
-      DefaultValuedAttr<BoolAttr, "false">:$transpose));
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$transpose));
   let assemblyFormat = !strconcat(CopyHead, [{
     $field4 `,` $field5 `,` $field6 `,` $field7 `,` $field8 `,` $field9
   }], CopyTail);
@@ -171,7 +171,7 @@ def OrvCube_FillL1Op : OrvCube_Op<"fill_l1"> {
   let summary = "Fill an L1 buffer with a value";
   let arguments = (ins OrvCube_Buffer:$dst, Index:$dst_offset,
       OrvCube_FillValueType:$value, I32:$field3, I32:$field4, I32:$field5,
-      DefaultValuedAttr<BoolAttr, "false">:$sync);
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$sync);
   let assemblyFormat = [{
     $dst `[` $dst_offset `]` `,` $value `,` $field3 `,` $field4 `,` $field5
     attr-dict `:` type($dst) `,` type($value)

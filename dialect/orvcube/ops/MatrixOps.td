@@ -29,8 +29,8 @@ def OrvCube_MmadOp : OrvCube_Op<"mmad", [AttrSizedOperandSegments,
       Optional<OrvCube_Buffer>:$bias, Optional<Index>:$bias_offset,
       I32:$m, I32:$k, I32:$n, I32:$field11,
       BoolAttr:$c_matrix_init_val,
-      DefaultValuedAttr<BoolAttr, "false">:$mx_mode,
-      DefaultValuedAttr<BoolAttr, "true">:$disable_gemv,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$mx_mode,
+      Tolvern_DefaultValuedAttr<BoolAttr, "true">:$disable_gemv,
       OptionalAttr<Orv_ZF32ComputeMode>:$zf32_mode,
       OptionalAttr<Orv_Cube8BitMode>:$cube_8bit_mode,
       OptionalAttr<Orv_MmadDirection>:$mmad_direction);
@@ -68,9 +68,9 @@ def OrvCube_CopyL0C2GMOp : OrvCube_Op<"copy_l0c2gm",
       Optional<OrvCube_Buffer>:$deq_scale_value, Optional<F32>:$deq_scale_val,
       Optional<I1>:$atomic_add_value,
       BoolAttr:$relu_en, BoolAttr:$nz2nd_en,
-      DefaultValuedAttr<BoolAttr, "false">:$nz2dn_en,
-      DefaultValuedAttr<BoolAttr, "false">:$atomic_add,
-      DefaultValuedAttr<F32Attr, "1.0">:$deq_scale);
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$nz2dn_en,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$atomic_add,
+      Tolvern_DefaultValuedAttr<F32Attr, "1.0">:$deq_scale);
   let assemblyFormat = !strconcat(L0CCopyHead, [{
     $field5 `,` $field6 `,` $field7 `,` $field8 `,` $field9
   }], L0CCopyDeqScale, [{
@@ -88,9 +88,9 @@ def OrvCube_CopyL0C2L1Op : OrvCube_Op<"copy_l0c2l1",
       I32:$field4, I32:$field5, I32:$field6, I32:$field7, I32:$field8,
       Optional<OrvCube_Buffer>:$deq_scale_value, Optional<F32>:$deq_scale_val,
       BoolAttr:$relu_en,
-      DefaultValuedAttr<BoolAttr, "false">:$nz2nd_en,
-      DefaultValuedAttr<BoolAttr, "false">:$nz2dn_en,
-      DefaultValuedAttr<F32Attr, "1.0">:$deq_scale);
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$nz2nd_en,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$nz2dn_en,
+      Tolvern_DefaultValuedAttr<F32Attr, "1.0">:$deq_scale);
   let assemblyFormat = !strconcat(L0CCopyHead, [{
     $field4 `,` $field5 `,` $field6 `,` $field7 `,` $field8
   }], L0CCopyDeqScale, L0CCopyTail);
@@ -106,9 +106,9 @@ def OrvCube_CopyL0C2UBOp : OrvCube_Op<"copy_l0c2ub",
       I32:$sub_block_id,
       Optional<OrvCube_Buffer>:$deq_scale_value, Optional<F32>:$deq_scale_val,
       BoolAttr:$relu_en, BoolAttr:$nz2nd_en,
-      DefaultValuedAttr<BoolAttr, "false">:$nz2dn_en,
-      DefaultValuedAttr<I32Attr, "0">:$dual_dst_ctl,
-      DefaultValuedAttr<F32Attr, "1.0">:$deq_scale);
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$nz2dn_en,
+      Tolvern_DefaultValuedAttr<I32Attr, "0">:$dual_dst_ctl,
+      Tolvern_DefaultValuedAttr<F32Attr, "1.0">:$deq_scale);
   let assemblyFormat = !strconcat(L0CCopyHead, [{
     $field4 `,` $field5 `,` $field6 `,` $field7 `,` $field8
     `sub_block_id` $sub_block_id

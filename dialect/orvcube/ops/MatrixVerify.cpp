@@ -20,10 +20,8 @@ LogicalResult MmadOp::verify() {
     return emitOpError("scale_a and scale_b must be both present or both "
                        "absent");
   bool hasScales = hasScaleA;
-  // A defaulted property can still be absent (an inherent-attribute store of
-  // the wrong kind clears it); absent reads as its default, false.
-  BoolAttr mxMode = getMxModeAttr();
-  if ((mxMode && mxMode.getValue()) != hasScales)
+  // An emptied mx_mode slot reads as its default, false.
+  if (getMxMode() != hasScales)
     return emitOpError("mx_mode and scale_a/scale_b must agree (mx_mode=true "
                        "iff scales present)");
   if (!hasScales && isa<velkir::Fp4x2E2M1Type>(

@@ -57,7 +57,7 @@ class OrvCube_BlockSyncOp<string mnemonic, string what>
     : OrvCube_Op<mnemonic> {
   let summary = what # " on an inter-block synchronization identifier";
   let arguments = (ins Orv_Pipe:$pipe, I64:$id,
-                       DefaultValuedAttr<I32Attr, "2">:$mode);
+                       Tolvern_DefaultValuedAttr<I32Attr, "2">:$mode);
   let assemblyFormat = "custom<PipeKeyword>($pipe) `,` $id attr-dict";
 }
 def OrvCube_SyncBlockArriveOp

@@ -14,8 +14,8 @@ include "dialect/orvscalar/OrvScalarOpBase.td"
 // Waits
 //===----------------------------------------------------------------------===//
 
-defvar OrvScalar_CmpDefault = DefaultValuedAttr<Orv_CmpOp,
-                                                "::mlir::orvenum::CmpOp::v1">;
+defvar OrvScalar_CmpDefault =
+    Tolvern_DefaultValuedAttr<Orv_CmpOp, "::mlir::orvenum::CmpOp::v1">;
 
 class OrvScalar_BusyWaitOp<string mnemonic, string unit>
     : OrvScalar_Op<mnemonic> {
@@ -27,7 +27,7 @@ class OrvScalar_BusyWaitOp<string mnemonic, string unit>
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OrvScalar_CmpDefault:$cmp,
-                       DefaultValuedAttr<I64Attr, "50">:$pause_nops);
+                       Tolvern_DefaultValuedAttr<I64Attr, "50">:$pause_nops);
   let assemblyFormat = [{
     $buffer `[` $index `]` `,` $value attr-dict `:` type($buffer) `,`
     type($value)

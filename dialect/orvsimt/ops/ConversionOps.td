@@ -16,9 +16,9 @@ include "dialect/orvsimt/OrvSimtOpBase.td"
 def OrvSimt_CastOp : OrvSimt_Op<"cast", [Pure]> {
   let summary = "value conversion to a different type";
   let arguments = (ins AnyType:$input,
-      DefaultValuedAttr<Orv_RoundingMode,
-                        "::mlir::orvenum::RoundingMode::rn">:$rounding,
-      DefaultValuedAttr<BoolAttr, "false">:$saturate);
+      Tolvern_DefaultValuedAttr<Orv_RoundingMode,
+                                "::mlir::orvenum::RoundingMode::rn">:$rounding,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$saturate);
   let results = (outs AnyType:$result);
   let hasVerifier = 1;
   // The hook exists and adds no pattern: a same-type cast does not verify.

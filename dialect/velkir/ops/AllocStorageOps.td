@@ -167,7 +167,8 @@ def Velkir_OnChipAllocOp
 
 def Velkir_OnChipRewindOp : Velkir_Op<"onchip_rewind"> {
   let summary = "point at which on-chip allocation starts over";
-  let arguments = (ins DefaultValuedAttr<BoolAttr, "true">:$reset_sync_id);
+  let arguments = (ins
+      Tolvern_DefaultValuedAttr<BoolAttr, "true">:$reset_sync_id);
   let assemblyFormat = "attr-dict";
 }
 

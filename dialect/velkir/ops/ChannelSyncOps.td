@@ -146,7 +146,8 @@ def Velkir_SyncMutexResourceOp : Velkir_Op<"sync_mutex_resource"> {
 
 def Velkir_ResourceBoundaryOp : Velkir_Op<"resource_boundary"> {
   let summary = "point where the planned resources start over";
-  let arguments = (ins DefaultValuedAttr<BoolAttr, "true">:$reset_sync_id);
+  let arguments = (ins
+      Tolvern_DefaultValuedAttr<BoolAttr, "true">:$reset_sync_id);
   let assemblyFormat = "attr-dict";
 }
 
@@ -161,7 +162,7 @@ class Velkir_WaitOp<string mnemonic, dag attributes>
                 [DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
   let arguments = !con((ins Velkir_Tensor:$memref, Velkir_Coord:$coord,
                             AnyType:$value,
-                            DefaultValuedAttr<Orv_CmpOp,
+                            Tolvern_DefaultValuedAttr<Orv_CmpOp,
                                 "::mlir::orvenum::CmpOp::v1">:$cmp),
                        attributes);
   let hasVerifier = 1;
@@ -183,7 +184,7 @@ class Velkir_WaitOp<string mnemonic, dag attributes>
 // between two polls.
 class Velkir_BusyWaitOp<string mnemonic, string core>
     : Velkir_WaitOp<mnemonic,
-                    (ins DefaultValuedAttr<I64Attr, "50">:$pause_nops)> {
+                   (ins Tolvern_DefaultValuedAttr<I64Attr, "50">:$pause_nops)> {
   let summary = "spins on the " # core # " core until a GM flag compares true";
   let extraClassDefinition = effectsDefinition # [{
     ::llvm::LogicalResult $cppClass::verify() {

@@ -30,7 +30,7 @@ defvar Velkir_SevenIndices =
     (ins Index:$index0, Index:$index1, Index:$index2, Index:$index3,
          Index:$index4, Index:$index5, Index:$index6);
 defvar Velkir_ConvL2CacheCtl =
-    (ins DefaultValuedAttr<I32Attr, "0">:$l2_cache_ctl);
+    (ins Tolvern_DefaultValuedAttr<I32Attr, "0">:$l2_cache_ctl);
 
 // The window of a Load3D.
 defvar Velkir_Load3DAttrs =

@@ -44,10 +44,10 @@ def Velkir_MatMulOp
     Optional<Velkir_Tensor>:$bias,
     Optional<I1>:$init_value,
     Optional<I32>:$unit_flag_value,
-    DefaultValuedAttr<BoolAttr, "true">:$init,
-    DefaultValuedAttr<I32Attr, "0">:$unit_flag,
+    Tolvern_DefaultValuedAttr<BoolAttr, "true">:$init,
+    Tolvern_DefaultValuedAttr<I32Attr, "0">:$unit_flag,
     OptionalAttr<BoolAttr>:$mx_mode,
-    DefaultValuedAttr<BoolAttr, "true">:$disable_gemv,
+    Tolvern_DefaultValuedAttr<BoolAttr, "true">:$disable_gemv,
     OptionalAttr<Orv_ZF32ComputeMode>:$zf32_mode,
     OptionalAttr<Orv_Cube8BitMode>:$cube_8bit_mode,
     OptionalAttr<Orv_MmadDirection>:$mmad_direction,
@@ -75,7 +75,7 @@ class Velkir_CubeLoadOp<string mnemonic>
     Arg<Velkir_Tensor, "source", [MemRead]>:$src,
     Optional<Velkir_CopyEngine>:$engine,
     Arg<Optional<Velkir_Tensor>, "MX scale", [MemRead]>:$mx_scale,
-    DefaultValuedAttr<BoolAttr, "false">:$transpose);
+    Tolvern_DefaultValuedAttr<BoolAttr, "false">:$transpose);
   let assemblyFormat = !strconcat("$dst `,` $src", Velkir_CubeEngineGroup,
       [{ (`mx_scale` `(` $mx_scale^ `:` type($mx_scale) `)`)? }],
       Velkir_CubeCopyTypes);
@@ -117,8 +117,8 @@ def Velkir_CubeStoreGMOp : Velkir_CubeStoreOp<"cube_store_gm"> {
     Optional<Velkir_CopyEngine>:$engine,
     Optional<Velkir_F32OrTensor>:$deq_scale,
     Optional<I1>:$atomic_add_value,
-    DefaultValuedAttr<BoolAttr, "false">:$atomic_add,
-    DefaultValuedAttr<BoolAttr, "false">:$relu);
+    Tolvern_DefaultValuedAttr<BoolAttr, "false">:$atomic_add,
+    Tolvern_DefaultValuedAttr<BoolAttr, "false">:$relu);
   let assemblyFormat = !strconcat("$dst `,` $src", Velkir_CubeEngineGroup,
       Velkir_CubeDeqScaleGroup, [{
     (`atomic_add` `(` $atomic_add_value^ `)`)?
@@ -134,7 +134,7 @@ def Velkir_CubeStoreL1Op : Velkir_CubeStoreOp<"cube_store_l1"> {
     I32:$unit_flag,
     Optional<Velkir_CopyEngine>:$engine,
     Optional<Velkir_F32OrTensor>:$deq_scale,
-    DefaultValuedAttr<BoolAttr, "false">:$relu);
+    Tolvern_DefaultValuedAttr<BoolAttr, "false">:$relu);
   let assemblyFormat = !strconcat("$dst `,` $src", Velkir_CubeEngineGroup,
       Velkir_CubeDeqScaleGroup, "`unit_flag` $unit_flag",
       Velkir_CubeCopyTypes);
@@ -150,7 +150,7 @@ def Velkir_CubeStoreUBOp : Velkir_CubeStoreOp<"cube_store_ub"> {
     Optional<Velkir_CopyEngine>:$engine,
     Optional<Velkir_F32OrTensor>:$deq_scale,
     Optional<Velkir_PartitionTiler>:$partition,
-    DefaultValuedAttr<BoolAttr, "false">:$relu);
+    Tolvern_DefaultValuedAttr<BoolAttr, "false">:$relu);
   let assemblyFormat = !strconcat("$dst `,` $src", Velkir_CubeEngineGroup,
       Velkir_CubeDeqScaleGroup, [{
     (`partition` `(` $partition^ `:` type($partition) `)`)?

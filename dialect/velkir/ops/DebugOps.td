@@ -23,7 +23,7 @@ def Velkir_DebugPrintOp : Velkir_Op<"debug_print"> {
                        Arg<Velkir_Tensor, "", [MemWrite]>:$buffer,
                        Arg<Velkir_Tensor, "", [MemWrite]>:$state,
                        I64Attr:$printer_id,
-                       DefaultValuedAttr<I64Attr, "1024">:$max_bytes,
+                       Tolvern_DefaultValuedAttr<I64Attr, "1024">:$max_bytes,
                        StrAttr:$mode);
   let assemblyFormat = [{
     $source `,` $buffer `,` $state attr-dict `:` type($source) `,`
@@ -38,7 +38,7 @@ def Velkir_DebugPrintScalarOp : Velkir_Op<"debug_print_scalar"> {
                        Arg<AnyType, "", [MemWrite]>:$buffer,
                        Arg<AnyType, "", [MemWrite]>:$state,
                        I64Attr:$printer_id,
-                       DefaultValuedAttr<I64Attr, "1024">:$max_bytes,
+                       Tolvern_DefaultValuedAttr<I64Attr, "1024">:$max_bytes,
                        StrAttr:$mode);
   let assemblyFormat = [{
     $value `from` $source `,` $buffer `,` $state attr-dict `:` type($value)

@@ -59,7 +59,7 @@ def Velkir_MemCopyOp
     Optional<Velkir_ScalarPadValue>:$pad_value,
     Variadic<I32>:$left_padding,
     Variadic<I32>:$right_padding,
-    DefaultValuedAttr<BoolAttr, "false">:$atomic_add);
+    Tolvern_DefaultValuedAttr<BoolAttr, "false">:$atomic_add);
   let hasVerifier = 1;
   let assemblyFormat = !strconcat(
       "$dst `,` $src",
@@ -142,7 +142,7 @@ def Velkir_DmaUB2GMOp
     Optional<Velkir_PartitionTiler>:$partition,
     Optional<I64>:$part_id,
     Optional<I1>:$atomic_add_value,
-    DefaultValuedAttr<BoolAttr, "false">:$atomic_add);
+    Tolvern_DefaultValuedAttr<BoolAttr, "false">:$atomic_add);
   let assemblyFormat = !strconcat(
       "$dst `,` $src",
       Velkir_PartitionGroup,
@@ -157,7 +157,7 @@ def Velkir_DmaUB2L1Op
     : Velkir_PipeOp<"dma_ub2l1", 0, 6, [AttrSizedOperandSegments]> {
   let summary = "UB to L1 copy";
   let arguments = !con(Velkir_CopyDstSrc, (ins
-    DefaultValuedAttr<Velkir_CopyLayoutTransform,
+    Tolvern_DefaultValuedAttr<Velkir_CopyLayoutTransform,
         "::mlir::velkir::CopyLayoutTransform::none">:$layout_transform,
     Optional<Velkir_PartitionTiler>:$partition,
     Optional<I64>:$part_id));

@@ -75,9 +75,9 @@ def Velkir_KernelLaunchOp : Velkir_Op<"kernel_launch"> {
     I64:$block_num,
     Variadic<AnyType>:$args,
     FlatSymbolRefAttr:$callee,
-    DefaultValuedAttr<I64Attr, "0">:$thread_dim,
-    DefaultValuedAttr<I64Attr, "0">:$dyn_ub_buf,
-    DefaultValuedAttr<BoolAttr, "false">:$simt_kernel);
+    Tolvern_DefaultValuedAttr<I64Attr, "0">:$thread_dim,
+    Tolvern_DefaultValuedAttr<I64Attr, "0">:$dyn_ub_buf,
+    Tolvern_DefaultValuedAttr<BoolAttr, "false">:$simt_kernel);
   // The type list follows only a non-empty argument list, so a launch
   // without arguments reads back.
   let assemblyFormat = [{

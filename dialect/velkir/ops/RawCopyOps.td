@@ -59,7 +59,7 @@ defvar Velkir_SizeFormat = [{
 
 def Velkir_RawGM2L1Op
     : Velkir_RawCopyOp<"raw_gm2l1", 5, Velkir_FiveI32Params,
-                       (ins DefaultValuedAttr<I32Attr, "0">:$l2_cache_ctl)> {
+        (ins Tolvern_DefaultValuedAttr<I32Attr, "0">:$l2_cache_ctl)> {
   let summary = "GM to L1 copy";
   let assemblyFormat = Velkir_FiveI32ParamsFormat;
 }
@@ -68,7 +68,7 @@ def Velkir_RawGM2L1HighDimOp
     : Velkir_RawCopyOp<"raw_gm2l1_highdim", 5,
                        (ins I32:$param0, I32:$param1, I32:$param2,
                             I64:$param3, I32:$param4),
-                       (ins DefaultValuedAttr<I32Attr, "0">:$pad_value)> {
+        (ins Tolvern_DefaultValuedAttr<I32Attr, "0">:$pad_value)> {
   let summary = "multi-dimensional GM to L1 copy";
   let assemblyFormat = Velkir_FiveI32ParamsFormat;
 }
@@ -98,14 +98,14 @@ def Velkir_RawL12FBOp
 
 def Velkir_RawL12FBSizeOp
     : Velkir_RawCopyOp<"raw_l12fb_size", 11, Velkir_SizeParam,
-                       (ins DefaultValuedAttr<BoolAttr, "false">:$sync)> {
+        (ins Tolvern_DefaultValuedAttr<BoolAttr, "false">:$sync)> {
   let summary = "L1 to FBUF copy of a given size";
   let assemblyFormat = Velkir_SizeFormat;
 }
 
 def Velkir_RawL1ToL0AOp
     : Velkir_RawCopyOp<"raw_l1_to_l0a", 4, Velkir_L1ToL0Params,
-                       (ins DefaultValuedAttr<BoolAttr, "false">:$transpose)> {
+        (ins Tolvern_DefaultValuedAttr<BoolAttr, "false">:$transpose)> {
   let summary = "L1 to L0A copy";
   let assemblyFormat = Velkir_L1ToL0Format;
 }
@@ -118,7 +118,7 @@ def Velkir_RawL1ToL0AMxOp
 
 def Velkir_RawL1ToL0BOp
     : Velkir_RawCopyOp<"raw_l1_to_l0b", 4, Velkir_L1ToL0Params,
-                       (ins DefaultValuedAttr<BoolAttr, "false">:$transpose)> {
+        (ins Tolvern_DefaultValuedAttr<BoolAttr, "false">:$transpose)> {
   let summary = "L1 to L0B copy";
   let assemblyFormat = Velkir_L1ToL0Format;
 }

@@ -35,7 +35,7 @@ class Velkir_RawRegOwnEffectsOp<string mnemonic>
     : Velkir_RawRegOp<mnemonic,
           [DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]>;
 
-defvar Velkir_PostUpdate = DefaultValuedAttr<BoolAttr, "false">;
+defvar Velkir_PostUpdate = Tolvern_DefaultValuedAttr<BoolAttr, "false">;
 
 //===----------------------------------------------------------------------===//
 // Aligned loads
@@ -148,7 +148,7 @@ def Velkir_RawRegMaskLoadOp : Velkir_RawRegOp<"mask_load"> {
   let summary = "load a mask register";
   let arguments = (ins Arg<Velkir_Tensor, "", [MemRead]>:$tensor,
                        Index:$offset,
-                       DefaultValuedAttr<I32Attr, "32">:$elem_bits,
+                       Tolvern_DefaultValuedAttr<I32Attr, "32">:$elem_bits,
                        StrAttr:$dist);
   let results = (outs Velkir_Mask:$result);
   let assemblyFormat = [{

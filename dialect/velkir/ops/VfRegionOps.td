@@ -26,7 +26,7 @@ def Velkir_VfOp
                      RegionArgumentForwardingOpInterface]> {
   let summary = "vector function region";
   let arguments = (ins Variadic<AnyType>:$args,
-                       DefaultValuedAttr<I64Attr, "1">:$unroll);
+                       Tolvern_DefaultValuedAttr<I64Attr, "1">:$unroll);
   let regions = (region SizedRegion<1>:$body);
   let hasVerifier = 1;
   let hasCustomAssemblyFormat = 1;

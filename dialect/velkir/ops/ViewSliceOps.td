@@ -56,7 +56,7 @@ def Velkir_StorageCastOp
     : Velkir_ViewOp<"storage_cast", [TypedAddressBoundaryOpInterface]> {
   let summary = "on-chip tensor read as another element type at a byte offset";
   let arguments = (ins Velkir_Tensor:$source, TypeAttr:$dtype,
-                       DefaultValuedAttr<I64Attr, "0">:$offset_bytes);
+                       Tolvern_DefaultValuedAttr<I64Attr, "0">:$offset_bytes);
   let hasCustomAssemblyFormat = 0;
   let assemblyFormat =
       "$source attr-dict `:` type($source) `->` type($result)";
@@ -66,7 +66,7 @@ def Velkir_ReinterpretViewOp : Velkir_CompatibleViewOp<"reinterpret_view"> {
   let summary = "tile-shaped view of a buffer, optionally re-typed";
   let arguments = (ins Velkir_Tensor:$source, Velkir_Tile:$shape,
                        TypeAttr:$dtype,
-                       DefaultValuedAttr<I64Attr, "0">:$offset_bytes,
+                       Tolvern_DefaultValuedAttr<I64Attr, "0">:$offset_bytes,
                        OptionalAttr<I64ArrayAttr>:$user_stride,
                        UnitAttr:$preserve_layout);
 }
@@ -111,7 +111,7 @@ def Velkir_MemRefSliceOp
 def Velkir_LocalSliceOp : Velkir_CompatibleViewOp<"local_slice"> {
   let summary = "explicit-shape access window of an on-chip buffer";
   let arguments = (ins Velkir_Tensor:$source, Velkir_Tile:$tile,
-                       DefaultValuedAttr<I64Attr, "0">:$offset_bytes,
+                       Tolvern_DefaultValuedAttr<I64Attr, "0">:$offset_bytes,
                        Optional<I64>:$offset,
                        OptionalAttr<I64ArrayAttr>:$user_stride,
                        OptionalAttr<I64Attr>:$layout_map);
