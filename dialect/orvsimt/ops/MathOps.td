@@ -55,7 +55,7 @@ def OrvSimt_PowOp : OrvSimt_FloatBinaryOp<"pow">;
 // Math function named by `function`, of any operand and result types. The
 // custom forms write `function` as a quoted string after the operands:
 // `%r = orvsimt.math_binary %x, %y, "<function>" : f32, f32 -> f32`
-// (custom<FunctionName>, MathOps.cpp).
+// (custom<StringValue>, dialect/common/StringValueAsm.h).
 class OrvSimt_GenericMathOp<string mnemonic, dag operands>
     : OrvSimt_Op<mnemonic, [Pure]> {
   let summary = "math function named by `function`";
@@ -66,12 +66,12 @@ class OrvSimt_GenericMathOp<string mnemonic, dag operands>
 def OrvSimt_MathUnaryOp
     : OrvSimt_GenericMathOp<"math_unary", (ins AnyType:$a)> {
   let assemblyFormat =
-      "$a `,` custom<FunctionName>($function) attr-dict `:` type($a) `->` type($result)";
+      "$a `,` custom<StringValue>($function) attr-dict `:` type($a) `->` type($result)";
 }
 def OrvSimt_MathBinaryOp
     : OrvSimt_GenericMathOp<"math_binary", (ins AnyType:$a, AnyType:$b)> {
   let assemblyFormat = [{
-    $a `,` $b `,` custom<FunctionName>($function) attr-dict `:` type($a) `,` type($b) `->`
+    $a `,` $b `,` custom<StringValue>($function) attr-dict `:` type($a) `,` type($b) `->`
     type($result)
   }];
 }
@@ -79,7 +79,7 @@ def OrvSimt_MathTernaryOp
     : OrvSimt_GenericMathOp<"math_ternary",
                             (ins AnyType:$a, AnyType:$b, AnyType:$c)> {
   let assemblyFormat = [{
-    $a `,` $b `,` $c `,` custom<FunctionName>($function) attr-dict `:` type($a) `,` type($b) `,`
+    $a `,` $b `,` $c `,` custom<StringValue>($function) attr-dict `:` type($a) `,` type($b) `,`
     type($c) `->` type($result)
   }];
 }

@@ -5,11 +5,13 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "dialect/orvvec/OrvVecOpAsm.h"
+#include "dialect/common/StringValueAsm.h"
 #include "dialect/orvvec/OrvVecOps.h"
 
 using namespace mlir;
 using namespace mlir::orvvec;
+using mlir::tolvern::parseStringValue;
+using mlir::tolvern::printStringValue;
 
 /// The rule of `orvvec.mask_intlv` and `orvvec.mask_deintlv`: masks are
 /// shuffled for elements of 8, 16 or 32 bits.

@@ -4,11 +4,13 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "dialect/orvvec/OrvVecOpAsm.h"
+#include "dialect/common/StringValueAsm.h"
 #include "dialect/orvvec/OrvVecOps.h"
 
 using namespace mlir;
 using namespace mlir::orvvec;
+using mlir::tolvern::parseStringValue;
+using mlir::tolvern::printStringValue;
 
 #define GET_OP_CLASSES
 #include "dialect/orvvec/StoreOps.cpp.inc"

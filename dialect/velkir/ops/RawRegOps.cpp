@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/common/StringValueAsm.h"
 #include "dialect/orvvec/OrvVecTypes.h"
 #include "dialect/velkir/VelkirOps.h"
 
@@ -54,31 +55,16 @@ void RawRegLoadDeintlvOp::getAsmResultNames(OpAsmSetValueNameFn setNameFn) {
   setNameFn(getResult1(), "result1");
 }
 
-/// `mode` and `dist`: a string attribute written without its type. The
-/// string is read on its own (a `:` after it starts the type list); a number
-/// or any other attribute value there is of the wrong kind.
+/// `mode` and `dist`: a string attribute written without its type. A number
+/// or any other attribute value there is read, then reported as of the wrong
+/// kind.
 static ParseResult parseQuotedString(OpAsmParser &parser, StringAttr &attr) {
-  SMLoc loc = parser.getCurrentLocation();
-  std::string text;
-  if (succeeded(parser.parseOptionalString(&text))) {
-    attr = parser.getBuilder().getStringAttr(text);
-    return success();
-  }
-  // A number is read alone, so that the type list after it is not taken
-  // for its type.
-  APInt number;
-  OptionalParseResult integer = parser.parseOptionalInteger(number);
-  if (integer.has_value() && failed(*integer))
-    return failure();
-  Attribute other;
-  if (!integer.has_value() && parser.parseAttribute(other))
-    return failure();
-  return parser.emitError(loc, "invalid kind of attribute specified");
+  return tolvern::parseStringValue(parser, attr, /*readOther=*/true);
 }
 
-static void printQuotedString(OpAsmPrinter &printer, Operation *,
+static void printQuotedString(OpAsmPrinter &printer, Operation *op,
                               StringAttr attr) {
-  printer.printAttributeWithoutType(attr);
+  tolvern::printStringValue(printer, op, attr);
 }
 
 #define GET_OP_CLASSES

@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/orvvec/OrvVecOps.h"
+#include "unittests/OpsTestSupport.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"
@@ -19,25 +20,7 @@ using namespace mlir::orvvec;
 
 namespace {
 
-class OrvVecPropertiesTest : public ::testing::Test {
-protected:
-  OrvVecPropertiesTest() : builder(&context) {
-    context.loadDialect<OrvVecDialect>();
-    module = ModuleOp::create(builder.getUnknownLoc());
-    builder.setInsertionPointToEnd(module.getBody());
-  }
-  ~OrvVecPropertiesTest() override { module->erase(); }
-
-  /// A value of `type`: an argument of a block outside the module.
-  Value arg(Type type) {
-    return values.addArgument(type, builder.getUnknownLoc());
-  }
-
-  MLIRContext context;
-  OpBuilder builder;
-  Block values;
-  ModuleOp module;
-};
+class OrvVecPropertiesTest : public tolvern::test::OpsTest<OrvVecDialect> {};
 
 // A wrong-class attribute set through the inherent-attribute hook empties a
 // defaulted slot; verification does not object, and the value getters
@@ -45,10 +28,10 @@ protected:
 TEST_F(OrvVecPropertiesTest, EmptiedDefaultedSlotReadsAsDefault) {
   Location loc = builder.getUnknownLoc();
   Attribute wrongClass = builder.getStringAttr("x");
-  Value i32 = arg(builder.getI32Type());
-  Value i64 = arg(builder.getI64Type());
-  Value index = arg(builder.getIndexType());
-  Value buffer = arg(MemRefType::get({8}, builder.getF32Type()));
+  Value i32 = value(builder.getI32Type());
+  Value i64 = value(builder.getI64Type());
+  Value index = value(builder.getIndexType());
+  Value buffer = value(MemRefType::get({8}, builder.getF32Type()));
 
   auto vf = builder.create<VfOp>(loc, ValueRange{}, uint64_t{4});
   vf.getBody().push_back(new Block());
@@ -85,11 +68,11 @@ TEST_F(OrvVecPropertiesTest, EmptiedDefaultedSlotReadsAsDefault) {
 // The NDDMA copy's `nearest` has no builder of its own: it is built from a
 // generic state like the lowering does.
 TEST_F(OrvVecPropertiesTest, NddmaFromGenericState) {
-  Value i32 = arg(builder.getI32Type());
-  Value i64 = arg(builder.getI64Type());
-  Value index = arg(builder.getIndexType());
-  Value buffer = arg(MemRefType::get({8}, builder.getF16Type()));
-  Value pad = arg(builder.getF16Type());
+  Value i32 = value(builder.getI32Type());
+  Value i64 = value(builder.getI64Type());
+  Value index = value(builder.getIndexType());
+  Value buffer = value(MemRefType::get({8}, builder.getF16Type()));
+  Value pad = value(builder.getF16Type());
 
   OperationState state(builder.getUnknownLoc(),
                        CopyGM2UBNDDMAOp::getOperationName());
@@ -109,7 +92,7 @@ TEST_F(OrvVecPropertiesTest, NddmaFromGenericState) {
 
   // The dictionary always holds the segment sizes, and the default.
   auto dict = dyn_cast_if_present<DictionaryAttr>(
-      CopyGM2UBNDDMAOp::getPropertiesAsAttr(&context, copy.getProperties()));
+      CopyGM2UBNDDMAOp::getPropertiesAsAttr(&ctx, copy.getProperties()));
   ASSERT_TRUE(dict);
   EXPECT_TRUE(dict.get("operandSegmentSizes"));
   EXPECT_EQ(dict.get("nearest"), builder.getBoolAttr(false));
@@ -123,7 +106,7 @@ TEST_F(OrvVecPropertiesTest, PropertyDictionaries) {
   Location loc = builder.getUnknownLoc();
   // No property set: no dictionary.
   OperationState state(loc, GetBufOp::getOperationName());
-  state.addOperands(arg(builder.getI64Type()));
+  state.addOperands(value(builder.getI64Type()));
   Operation *bare = builder.create(state);
   EXPECT_FALSE(bare->getPropertiesAsAttribute());
 
@@ -151,9 +134,9 @@ TEST_F(OrvVecPropertiesTest, PropertyDictionaries) {
 // operands and of other blocks receive nothing.
 TEST_F(OrvVecPropertiesTest, VfForwardsOperandsToItsBody) {
   Location loc = builder.getUnknownLoc();
-  Value a = arg(builder.getIndexType());
-  Value b = arg(builder.getI32Type());
-  Value c = arg(builder.getF32Type());
+  Value a = value(builder.getIndexType());
+  Value b = value(builder.getI32Type());
+  Value c = value(builder.getF32Type());
   auto vf = builder.create<VfOp>(loc, ValueRange{a, b, c}, uint64_t{1});
   Block *entry = new Block();
   vf.getBody().push_back(entry);

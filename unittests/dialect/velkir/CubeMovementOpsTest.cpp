@@ -9,6 +9,7 @@
 #include "dialect/velkir/PhysicalFormat.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "unittests/OpsTestSupport.h"
 
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/Builders.h"
@@ -85,42 +86,14 @@ std::vector<OpRow> cubeMovementOps() {
   };
 }
 
-class CubeMovementOpsTest : public ::testing::Test {
+class CubeMovementOpsTest : public tolvern::test::OpsTest<VelkirDialect> {
 protected:
-  CubeMovementOpsTest() : builder(&ctx) {
-    ctx.loadDialect<VelkirDialect>();
-    module = ModuleOp::create(UnknownLoc::get(&ctx));
-    builder.setInsertionPointToEnd(module.getBody());
-  }
-  ~CubeMovementOpsTest() override {
-    module->erase();
-    if (block) {
-      block->dropAllDefinedValueUses();
-      delete block;
-    }
-  }
-
-  Location loc() { return UnknownLoc::get(&ctx); }
-
-  /// A fresh value of the given type (a block argument), for operands.
-  Value value(Type type) {
-    if (!block)
-      block = new Block();
-    return block->addArgument(type, loc());
-  }
-  Value value(StringRef typeText) { return value(parseType(typeText, &ctx)); }
-
   Value tensor(StringRef memloc, StringRef dtype) {
     std::string text = ("!velkir.tensor<<" + memloc + ", " + dtype +
                         ">, <<(16)>, <(1)>>, <<(16)>, <(1)>>, identity>")
                            .str();
     return value(text);
   }
-
-  MLIRContext ctx;
-  OpBuilder builder;
-  ModuleOp module;
-  Block *block = nullptr;
 };
 
 TEST_F(CubeMovementOpsTest, RegistrationAndInterfaces) {
@@ -130,20 +103,13 @@ TEST_F(CubeMovementOpsTest, RegistrationAndInterfaces) {
     std::optional<RegisteredOperationName> info =
         RegisteredOperationName::lookup(row.name, &ctx);
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->getTypeID(), row.id);
-    EXPECT_TRUE(info->hasTrait<OpTrait::ZeroRegions>());
-    EXPECT_TRUE(info->hasTrait<OpTrait::ZeroSuccessors>());
-    EXPECT_TRUE(info->hasTrait<OpTrait::OpInvariants>());
-    EXPECT_EQ(info->hasTrait<OpTrait::OneResult>(), row.infers);
-    EXPECT_EQ(info->hasTrait<OpTrait::ZeroResults>(), !row.infers);
+    tolvern::test::expectLeafOp(*info, row.id, row.infers ? 1 : 0);
 
     // Inherent attributes are properties, registered in name order; only
     // operations with some have the bytecode interface.
-    std::vector<std::string> names;
-    for (StringAttr name : info->getAttributeNames())
-      names.push_back(name.str());
-    EXPECT_EQ(names, std::vector<std::string>(row.attributes.begin(),
-                                              row.attributes.end()));
+    EXPECT_EQ(tolvern::test::attributeNames(*info),
+              std::vector<std::string>(row.attributes.begin(),
+                                       row.attributes.end()));
     bool hasProperties = !row.attributes.empty();
     EXPECT_EQ(info->hasInterface<BytecodeOpInterface>(), hasProperties);
     EXPECT_EQ(info->getOpPropertyByteSize() != 0, hasProperties);

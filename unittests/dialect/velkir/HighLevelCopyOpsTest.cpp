@@ -9,6 +9,7 @@
 #include "dialect/velkir/CopyRules.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "unittests/OpsTestSupport.h"
 
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/Builders.h"
@@ -24,30 +25,8 @@ using namespace mlir::velkir;
 
 namespace {
 
-class HighLevelCopyOpsTest : public ::testing::Test {
+class HighLevelCopyOpsTest : public tolvern::test::OpsTest<VelkirDialect> {
 protected:
-  HighLevelCopyOpsTest() : builder(&ctx) {
-    ctx.loadDialect<VelkirDialect>();
-    module = ModuleOp::create(UnknownLoc::get(&ctx));
-    builder.setInsertionPointToEnd(module.getBody());
-  }
-  ~HighLevelCopyOpsTest() override {
-    module->erase();
-    if (block) {
-      block->dropAllDefinedValueUses();
-      delete block;
-    }
-  }
-
-  Location loc() { return UnknownLoc::get(&ctx); }
-
-  Value value(Type type) {
-    if (!block)
-      block = new Block();
-    return block->addArgument(type, loc());
-  }
-  Value value(StringRef typeText) { return value(parseType(typeText, &ctx)); }
-
   /// A tensor of f16 in `memloc` with the given flat logical shape and
   /// strides (also its physical layout).
   Value tensor(StringRef memloc, StringRef shape = "16, 16",
@@ -57,11 +36,6 @@ protected:
                   layout + ", identity>")
                      .str());
   }
-
-  MLIRContext ctx;
-  OpBuilder builder;
-  ModuleOp module;
-  Block *block = nullptr;
 };
 
 TEST_F(HighLevelCopyOpsTest, RegistrationAndInterfaces) {
@@ -89,11 +63,9 @@ TEST_F(HighLevelCopyOpsTest, RegistrationAndInterfaces) {
     ASSERT_TRUE(info.has_value());
     EXPECT_TRUE(info->hasTrait<OpTrait::ZeroResults>());
     EXPECT_TRUE(info->hasTrait<OpTrait::ZeroRegions>());
-    std::vector<std::string> names;
-    for (StringAttr name : info->getAttributeNames())
-      names.push_back(name.str());
-    EXPECT_EQ(names, std::vector<std::string>(row.attributes.begin(),
-                                              row.attributes.end()));
+    EXPECT_EQ(tolvern::test::attributeNames(*info),
+              std::vector<std::string>(row.attributes.begin(),
+                                       row.attributes.end()));
     EXPECT_EQ(info->hasTrait<OpTrait::AttrSizedOperandSegments>(),
               !row.attributes.empty());
     EXPECT_EQ(info->hasInterface<VelkirOrvPipeOpInterface>(), row.pipe);

@@ -9,6 +9,7 @@
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "unittests/OpsTestSupport.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"
@@ -63,14 +64,8 @@ std::vector<OpRow> layoutAlgebraOps() {
   };
 }
 
-class LayoutAlgebraOpsTest : public ::testing::Test {
+class LayoutAlgebraOpsTest : public tolvern::test::OpsTest<VelkirDialect> {
 protected:
-  LayoutAlgebraOpsTest() : builder(&ctx) {
-    ctx.loadDialect<VelkirDialect>();
-    module = ModuleOp::create(UnknownLoc::get(&ctx));
-    builder.setInsertionPointToEnd(module.getBody());
-  }
-  ~LayoutAlgebraOpsTest() override { module->erase(); }
 
   RegisteredOperationName lookup(StringRef name) {
     std::optional<RegisteredOperationName> info =
@@ -82,11 +77,6 @@ protected:
     auto type = cast<ShapeType>(parseType(text, &ctx));
     return builder.create<MakeShapeOp>(loc(), type, ValueRange{});
   }
-  Location loc() { return UnknownLoc::get(&ctx); }
-
-  MLIRContext ctx;
-  OpBuilder builder;
-  ModuleOp module;
 };
 
 TEST_F(LayoutAlgebraOpsTest, RegistrationTraitsAndInterfaces) {
@@ -94,14 +84,10 @@ TEST_F(LayoutAlgebraOpsTest, RegistrationTraitsAndInterfaces) {
   for (const OpRow &row : layoutAlgebraOps()) {
     SCOPED_TRACE(row.name);
     RegisteredOperationName info = lookup(row.name);
-    EXPECT_EQ(info.getTypeID(), row.id);
     EXPECT_EQ(&info.getDialect(), ctx.getLoadedDialect<VelkirDialect>());
 
     // Structure shared by the family.
-    EXPECT_TRUE(info.hasTrait<OpTrait::ZeroRegions>());
-    EXPECT_TRUE(info.hasTrait<OpTrait::ZeroSuccessors>());
-    EXPECT_TRUE(info.hasTrait<OpTrait::OneResult>());
-    EXPECT_TRUE(info.hasTrait<OpTrait::OpInvariants>());
+    tolvern::test::expectLeafOp(info, row.id, 1);
 
     // Pure: always speculatable, an effect interface without effects.
     EXPECT_TRUE(info.hasTrait<ConditionallySpeculatable::Trait>());

@@ -9,6 +9,7 @@
 
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "unittests/OpsTestSupport.h"
 
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/Builders.h"
@@ -81,33 +82,14 @@ std::vector<OpRow> scalarOps() {
   };
 }
 
-class ScalarOpsTest : public ::testing::Test {
+class ScalarOpsTest : public tolvern::test::OpsTest<VelkirDialect> {
 protected:
-  ScalarOpsTest() : builder(&ctx) {
-    ctx.loadDialect<VelkirDialect>();
-    module = ModuleOp::create(UnknownLoc::get(&ctx));
-    builder.setInsertionPointToEnd(module.getBody());
-  }
-  ~ScalarOpsTest() override { module->erase(); }
-
-  Location loc() { return UnknownLoc::get(&ctx); }
   /// A value of the type written in `text`.
   Value value(StringRef text) {
     Type type = parseType(text, &ctx);
     return builder.create<UnrealizedConversionCastOp>(loc(), type, ValueRange{})
         .getResult(0);
   }
-  template <typename OpT>
-  LogicalResult infer(ValueRange operands, SmallVectorImpl<Type> &types) {
-    return OpT::inferReturnTypes(&ctx, loc(), operands,
-                                 builder.getDictionaryAttr({}),
-                                 OpaqueProperties(nullptr), RegionRange{},
-                                 types);
-  }
-
-  MLIRContext ctx;
-  OpBuilder builder;
-  ModuleOp module;
 };
 
 TEST_F(ScalarOpsTest, RegistrationTraitsAndInterfaces) {
@@ -118,12 +100,7 @@ TEST_F(ScalarOpsTest, RegistrationTraitsAndInterfaces) {
     std::optional<RegisteredOperationName> info =
         RegisteredOperationName::lookup(row.name, &ctx);
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->getTypeID(), row.id);
-    EXPECT_TRUE(info->hasTrait<OpTrait::ZeroRegions>());
-    EXPECT_TRUE(info->hasTrait<OpTrait::ZeroSuccessors>());
-    EXPECT_TRUE(info->hasTrait<OpTrait::OpInvariants>());
-    EXPECT_EQ(info->hasTrait<OpTrait::OneResult>(), row.numResults == 1);
-    EXPECT_EQ(info->hasTrait<OpTrait::ZeroResults>(), row.numResults == 0);
+    tolvern::test::expectLeafOp(*info, row.id, row.numResults);
 
     bool pure = row.model == Model::Pure;
     EXPECT_EQ(info->hasInterface<MemoryEffectOpInterface>(),

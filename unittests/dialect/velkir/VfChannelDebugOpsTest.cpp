@@ -9,6 +9,7 @@
 
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "unittests/OpsTestSupport.h"
 
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -24,17 +25,12 @@ using namespace mlir::velkir;
 
 namespace {
 
-class VfChannelDebugOpsTest : public ::testing::Test {
+class VfChannelDebugOpsTest
+    : public tolvern::test::OpsTest<VelkirDialect, arith::ArithDialect,
+                                    scf::SCFDialect> {
 protected:
-  VfChannelDebugOpsTest() : builder(&ctx) {
-    ctx.loadDialect<VelkirDialect, arith::ArithDialect, scf::SCFDialect>();
-    ctx.allowUnregisteredDialects();
-    module = ModuleOp::create(builder.getUnknownLoc());
-    builder.setInsertionPointToEnd(module.getBody());
-  }
-  ~VfChannelDebugOpsTest() override { module.erase(); }
+  VfChannelDebugOpsTest() { ctx.allowUnregisteredDialects(); }
 
-  Location loc() { return builder.getUnknownLoc(); }
   Type parseType(StringRef text) { return mlir::parseType(text, &ctx); }
   velkir::TensorType ubTensor() {
     return cast<velkir::TensorType>(
@@ -47,17 +43,6 @@ protected:
     state.addTypes(type);
     return builder.create(state)->getResult(0);
   }
-  template <typename OpT>
-  LogicalResult infer(ValueRange operands, SmallVectorImpl<Type> &types,
-                      DictionaryAttr attrs = {}) {
-    return OpT::inferReturnTypes(
-        &ctx, loc(), operands, attrs ? attrs : builder.getDictionaryAttr({}),
-        OpaqueProperties(nullptr), RegionRange{}, types);
-  }
-
-  MLIRContext ctx;
-  OpBuilder builder;
-  ModuleOp module;
 };
 
 TEST_F(VfChannelDebugOpsTest, InherentAttributeNames) {
@@ -93,10 +78,9 @@ TEST_F(VfChannelDebugOpsTest, InherentAttributeNames) {
     std::optional<RegisteredOperationName> info =
         RegisteredOperationName::lookup(row.name, &ctx);
     ASSERT_TRUE(info.has_value());
-    std::vector<StringRef> names;
-    for (StringAttr name : info->getAttributeNames())
-      names.push_back(name.getValue());
-    EXPECT_EQ(names, row.attributes);
+    EXPECT_EQ(tolvern::test::attributeNames(*info),
+              std::vector<std::string>(row.attributes.begin(),
+                                       row.attributes.end()));
     EXPECT_EQ(info->hasInterface<BytecodeOpInterface>(),
               !row.attributes.empty());
   }
