@@ -9,6 +9,7 @@ APT_PACKAGES=(
   cmake ninja-build ccache g++
   libmlir-19-dev mlir-19-tools llvm-19-dev llvm-19-tools
   libzstd-dev libedit-dev libgtest-dev pybind11-dev
+  clang-19 libclang-rt-19-dev
 )
 
 install_missing() {
