@@ -50,20 +50,20 @@ SYNTAX = [
 # in every string a velkir type reads.
 def malformed_string_seeds():
     names = [b"\xff", b"\x00", b"\\FF", b"\\00", b"a\xc3", b"\xed\xa0\x80"]
-    seeds = []
+    good = b'<"S", ["a"], [i32], [0], 4, 4>'
+    tensor = (b"!velkir.tensor<!velkir.ptr<ub, f16>, !velkir.layout<<(4)>, "
+              b"<(1)>>, !velkir.layout<<(4)>, <(1)>>, identity>")
+    types = []
     for n in names:
-        ds = b'!velkir.datastruct<"' + n + b'", ["' + n + b'"], [i32], [0], 4, 4>'
-        seeds.append(b"func.func private @f(%a: " + ds + b")\n")
-        seeds.append(
-            b'func.func private @f(%a: !velkir.datastruct_ref<"' + n
-            + b'", readonly, ' + ds + b">)\n")
-        seeds.append(
-            b"func.func private @f(%a: !velkir.channel<!velkir.tensor<"
-            b"!velkir.ptr<ub, f16>, !velkir.layout<<(4)>, <(1)>>, "
-            b"!velkir.layout<<(4)>, <(1)>>, identity>, 1, \"" + n + b"\">)\n")
-        seeds.append(b'func.func private @f(%a: !velkir.simt_vector<"' + n
-                     + b'">)\n')
-    return seeds
+        q = b'"' + n + b'"'
+        types += [
+            b"!velkir.datastruct<" + q + b', ["a"], [i32], [0], 4, 4>',
+            b'!velkir.datastruct<"S", [' + q + b"], [i32], [0], 4, 4>",
+            b"!velkir.datastruct_ref<" + q + b", readonly, " + good + b">",
+            b"!velkir.channel<" + tensor + b", 1, " + q + b">",
+            b"!velkir.simt_vector<" + q + b">",
+        ]
+    return [b"func.func private @f(%a: " + t + b")\n" for t in types]
 
 
 def strip_comments(piece):
@@ -116,12 +116,14 @@ def main():
         with open(path, encoding="utf-8", errors="surrogateescape") as f:
             content = f.read()
         for piece in SPLIT.split(content):
+            # A piece that expects an error does not parse: no bytecode.
+            expects_error = "expected-error" in piece
             piece = strip_comments(piece)
             if not piece.strip():
                 continue
             data = piece.encode("utf-8", errors="surrogateescape")
             written = write_unique(text_dir, data, seen)
-            if written:
+            if written and not expects_error:
                 pieces.append(written)
             bare = STRING.sub(" ", piece)
             tokens.update(TYPE_NAME.findall(piece))

@@ -33,8 +33,12 @@ if [ ! -x "$FUZZ" ]; then
 fi
 OUT="$SAN_DIR/fuzz"
 mkdir -p "$OUT/work" "$OUT/artifacts"
+# The seeds' bytecode comes from the normal build's velkir-opt when there is
+# one (several times faster than the instrumented one).
+opt="$BUILD_DIR/bin/velkir-opt"
+[ -x "$opt" ] || opt="$SAN_DIR/bin/velkir-opt"
 "$(find_python312)" "$ROOT/scripts/make-fuzz-corpus.py" \
-  --velkir-opt "$SAN_DIR/bin/velkir-opt" --out "$OUT/corpus"
+  --velkir-opt "$opt" --out "$OUT/corpus"
 
 # MLIR parses integer literals in super-linear time, so inputs stay short.
 flags=(-dict="$OUT/corpus/velkir.dict" -max_len=4096 -timeout=5
