@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/IR/Matchers.h"
@@ -355,27 +356,9 @@ LogicalResult MakePartitionTilerOp::verify() {
 // Scalars
 //===----------------------------------------------------------------------===//
 
-/// True when `op` is constant-like but lacks one of its inherent attributes.
-/// Verification follows block order and malformed IR can use a value before
-/// its definition, so the producer may not have been verified yet; folding
-/// such a constant (`arith.constant` without `value`) reads the missing
-/// attribute and crashes. It is not a constant to match.
-static bool isIncompleteConstant(Operation *op) {
-  if (!op->hasTrait<OpTrait::ConstantLike>())
-    return false;
-  return llvm::any_of(op->getName().getAttributeNames(),
-                      [&](StringAttr name) { return !op->getAttr(name); });
-}
-
 LogicalResult AssumePositiveOp::verify() {
-  Value value = getValue();
-  Operation *producer = value.getDefiningOp();
-  if (!producer || isIncompleteConstant(producer))
-    return success();
-  APInt constant;
-  if (!matchPattern(value, m_ConstantInt(&constant)))
-    return success();
-  if (!constant.isStrictlyPositive())
+  std::optional<APInt> constant = getConstantIntValue(getValue());
+  if (constant && !constant->isStrictlyPositive())
     return emitOpError("requires a strictly positive value");
   return success();
 }

@@ -6,6 +6,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/velkir/VelkirTypes.h"
+#include "dialect/velkir/SimtVectorSupport.h"
 
 #include "mlir/IR/DialectImplementation.h"
 
@@ -40,25 +41,13 @@ SimtVectorType::verifyParams(function_ref<InFlightDiagnostic()> emitError,
 SimtVectorType
 SimtVectorType::getChecked(function_ref<InFlightDiagnostic()> emitError,
                            MLIRContext *context, StringRef name) {
-  if (failed(verifyParams(emitError, name)))
-    return {};
-  return get(context, name);
+  return getCheckedSimtVector<SimtVectorType>(emitError, context, name);
 }
 
 Type SimtVectorType::parse(AsmParser &parser) {
-  SMLoc loc = parser.getCurrentLocation();
-  if (parser.parseLess())
-    return {};
-  FailureOr<std::string> name = parseTypeParameter<std::string>(
-      parser, "SimtVectorType", "name", "::llvm::StringRef");
-  if (failed(name) || parser.parseGreater())
-    return {};
-  return parser.getChecked<SimtVectorType>(loc, parser.getContext(),
-                                           StringRef(*name));
+  return parseSimtVector<SimtVectorType>(parser);
 }
 
 void SimtVectorType::print(AsmPrinter &printer) const {
-  printer << '<';
-  printer.printString(getName());
-  printer << '>';
+  printSimtVector(printer, getName());
 }

@@ -57,6 +57,30 @@ ParseResult parseInferredResultTypes(OpAsmParser &parser, SMLoc loc,
   return failure();
 }
 
+/// Prints `type` in its stripped form when it is a `TypeT`, as the
+/// declarative forms print a single velkir type class; in full otherwise.
+template <typename TypeT>
+void printTypeStrippedAs(OpAsmPrinter &printer, Type type) {
+  if (auto typed = dyn_cast<TypeT>(type))
+    printer.printStrippedAttrOrType(typed);
+  else
+    printer << type;
+}
+
+/// Reads an optional attribute dictionary into `state` and checks the
+/// inherent attributes found in it with `OpT`'s generated attribute checks,
+/// reporting as a declarative form does ("'<op>' op attribute ...").
+template <typename OpT>
+ParseResult parseCheckedAttrDict(OpAsmParser &parser, OperationState &state) {
+  SMLoc loc = parser.getCurrentLocation();
+  if (parser.parseOptionalAttrDict(state.attributes))
+    return failure();
+  return OpT::verifyInherentAttrs(state.name, state.attributes, [&]() {
+    return parser.emitError(loc)
+           << "'" << state.name.getStringRef() << "' op ";
+  });
+}
+
 } // namespace velkir
 } // namespace mlir
 

@@ -4,6 +4,7 @@
 
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/Matchers.h"
 
 using namespace mlir;
 
@@ -15,4 +16,20 @@ LogicalResult mlir::velkir::verifyIndexFitsUnsigned(Operation *op, Type type,
     return success();
   return op->emitOpError() << name << " index must be ui" << width
                            << ", got " << type;
+}
+
+std::optional<APInt> mlir::velkir::getConstantIntValue(Value value) {
+  Operation *producer = value ? value.getDefiningOp() : nullptr;
+  if (!producer || !producer->hasTrait<OpTrait::ConstantLike>())
+    return std::nullopt;
+  // Folding a constant that lacks an inherent attribute (an unverified
+  // `arith.constant` without `value`) reads the missing attribute and
+  // crashes: such a producer is no constant to match.
+  if (llvm::any_of(producer->getName().getAttributeNames(),
+                   [&](StringAttr name) { return !producer->getAttr(name); }))
+    return std::nullopt;
+  APInt constant;
+  if (!matchPattern(value, m_ConstantInt(&constant)))
+    return std::nullopt;
+  return constant;
 }

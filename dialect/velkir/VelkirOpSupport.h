@@ -9,8 +9,15 @@
 #ifndef TOLVERNDSL_DIALECT_VELKIR_VELKIROPSUPPORT_H
 #define TOLVERNDSL_DIALECT_VELKIR_VELKIROPSUPPORT_H
 
+#include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/Operation.h"
+#include "mlir/IR/OperationSupport.h"
 #include "mlir/IR/Types.h"
+#include "mlir/IR/Value.h"
+#include "mlir/IR/ValueRange.h"
+#include "llvm/ADT/APInt.h"
+
+#include <optional>
 
 namespace mlir {
 namespace velkir {
@@ -20,6 +27,37 @@ namespace velkir {
 /// <type>" and fails. Used for the index registers of gathers and scatters.
 LogicalResult verifyIndexFitsUnsigned(Operation *op, Type type,
                                       unsigned width, StringRef name);
+
+/// Operand `index` of an inference's operand list when it is present and of
+/// type `T`; null otherwise (inference also runs on unverified operand
+/// lists).
+template <typename T>
+T getOperandOfType(ValueRange operands, unsigned index = 0) {
+  if (index >= operands.size() || !operands[index])
+    return {};
+  return dyn_cast<T>(operands[index].getType());
+}
+
+/// The inherent attribute `name` as a result-type inference reads it: the
+/// entry of the attribute dictionary when it is of kind `AttrT`, else the
+/// `member` slot of the properties (null when neither holds it).
+template <typename AttrT, typename PropertiesT>
+AttrT getInferenceAttr(DictionaryAttr attributes, OpaqueProperties properties,
+                       StringRef name, AttrT PropertiesT::*member) {
+  if (attributes)
+    if (auto attr = dyn_cast_or_null<AttrT>(attributes.get(name)))
+      return attr;
+  if (auto *props = properties.as<PropertiesT *>())
+    return props->*member;
+  return {};
+}
+
+/// The integer of the constant-like operation that defines `value`, as MLIR's
+/// `m_ConstantInt` matches it; none for any other producer. The producer may
+/// be unverified (verification follows block order and malformed IR may use
+/// a value before its definition): one that lacks an inherent attribute is
+/// not folded and counts as no constant.
+std::optional<APInt> getConstantIntValue(Value value);
 
 } // namespace velkir
 } // namespace mlir

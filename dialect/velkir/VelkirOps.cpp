@@ -16,4 +16,28 @@ void VelkirDialect::registerOperations() {
 #define GET_OP_LIST
 #include "dialect/velkir/LayoutAlgebraOps.cpp.inc"
       >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/ScalarGlobalMemoryOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/ScalarBitOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/RawCopyOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/ConvolutionOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/PointerTensorOps.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialect/velkir/AllocStorageOps.cpp.inc"
+      >();
 }

@@ -26,5 +26,17 @@
 // One block per family.
 #define GET_OP_CLASSES
 #include "dialect/velkir/LayoutAlgebraOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ScalarGlobalMemoryOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ScalarBitOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/RawCopyOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/ConvolutionOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/PointerTensorOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/velkir/AllocStorageOps.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H

@@ -2,6 +2,10 @@
 
 #include "tools/registration/RegisterDialects.h"
 
+#include "dialect/orvcube/OrvCubeDialect.h"
+#include "dialect/orvscalar/OrvScalarDialect.h"
+#include "dialect/orvsimt/OrvSimtDialect.h"
+#include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -15,4 +19,8 @@ void mlir::tolvern::registerAllDialects(DialectRegistry &registry) {
   registry.insert<velkir::VelkirDialect, arith::ArithDialect,
                   func::FuncDialect, scf::SCFDialect, memref::MemRefDialect,
                   index::IndexDialect>();
+  registry.insert<orvscalar::OrvScalarDialect>();
+  registry.insert<orvvec::OrvVecDialect>();
+  registry.insert<orvsimt::OrvSimtDialect>();
+  registry.insert<orvcube::OrvCubeDialect>();
 }

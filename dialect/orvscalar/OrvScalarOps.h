@@ -1,0 +1,36 @@
+//===- OrvScalarOps.h - the orvscalar operations ----------------*- C++ -*-===//
+//
+// All orvscalar operation classes. Each family of operations is one ODS file
+// under ops/, generated into its own .h.inc/.cpp.inc and compiled in its own
+// translation unit (ops/<Family>.cpp); see ops/README.md.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_DIALECT_ORVSCALAR_ORVSCALAROPS_H
+#define TOLVERNDSL_DIALECT_ORVSCALAR_ORVSCALAROPS_H
+
+#include "mlir/Bytecode/BytecodeOpInterface.h"
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/BuiltinTypes.h"
+#include "mlir/IR/OpDefinition.h"
+#include "mlir/IR/OpImplementation.h"
+#include "mlir/Interfaces/SideEffectInterfaces.h"
+
+#include "dialect/orvenum/OrvEnums.h"
+#include "dialect/orvscalar/OrvScalarDialect.h"
+#include "dialect/orvscalar/OrvScalarTypes.h"
+#include "dialect/velkir/VelkirEnums.h"
+
+// One block per family.
+#define GET_OP_CLASSES
+#include "dialect/orvscalar/AtomicOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/orvscalar/BitOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/orvscalar/ChannelOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/orvscalar/ControlOps.h.inc"
+#define GET_OP_CLASSES
+#include "dialect/orvscalar/MemoryOps.h.inc"
+
+#endif // TOLVERNDSL_DIALECT_ORVSCALAR_ORVSCALAROPS_H

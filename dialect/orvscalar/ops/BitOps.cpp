@@ -1,0 +1,10 @@
+//===- BitOps.cpp - generated classes of ops/BitOps.td --------------------===//
+
+#include "dialect/orvscalar/OrvScalarOpAsm.h"
+#include "dialect/orvscalar/OrvScalarOps.h"
+
+using namespace mlir;
+using namespace mlir::orvscalar;
+
+#define GET_OP_CLASSES
+#include "dialect/orvscalar/BitOps.cpp.inc"

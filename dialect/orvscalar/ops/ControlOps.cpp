@@ -1,0 +1,9 @@
+//===- ControlOps.cpp - generated classes of ops/ControlOps.td ------------===//
+
+#include "dialect/orvscalar/OrvScalarOps.h"
+
+using namespace mlir;
+using namespace mlir::orvscalar;
+
+#define GET_OP_CLASSES
+#include "dialect/orvscalar/ControlOps.cpp.inc"

@@ -1,0 +1,87 @@
+//===- ControlOps.td - waits and queries of the core ----------------------===//
+//
+// The waits and the status and cycle queries declare no effects: they are
+// never removed, merged or moved. The identity queries are pure.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ORVSCALAR_CONTROL_OPS_TD
+#define ORVSCALAR_CONTROL_OPS_TD
+
+include "dialect/orvscalar/OrvScalarOpBase.td"
+
+//===----------------------------------------------------------------------===//
+// Waits
+//===----------------------------------------------------------------------===//
+
+defvar OrvScalar_CmpDefault = DefaultValuedAttr<Orv_CmpOp,
+                                                "::mlir::orvenum::CmpOp::v1">;
+
+class OrvScalar_BusyWaitOp<string mnemonic, string unit>
+    : OrvScalar_Op<mnemonic> {
+  let summary = "poll a buffer element until it compares with a value (" #
+                unit # ")";
+  let description = [{
+    `cmp` selects the comparison (0 to 5: ==, !=, >=, >, <=, <); `pause_nops`
+    is the number of no-operation instructions between two polls.
+  }];
+  let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
+                       OrvScalar_CmpDefault:$cmp,
+                       DefaultValuedAttr<I64Attr, "50">:$pause_nops);
+  let assemblyFormat = [{
+    $buffer `[` $index `]` `,` $value attr-dict `:` type($buffer) `,`
+    type($value)
+  }];
+}
+
+def OrvScalar_CubeBusyWaitOp : OrvScalar_BusyWaitOp<"cube_busy_wait", "cube core">;
+def OrvScalar_VecBusyWaitOp : OrvScalar_BusyWaitOp<"vec_busy_wait", "vector core">;
+
+def OrvScalar_TryWaitOp : OrvScalar_Op<"try_wait"> {
+  let summary = "one comparison of a buffer element with a value";
+  let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
+                       OrvScalar_CmpDefault:$cmp);
+  let results = (outs I1:$result);
+  let assemblyFormat = [{
+    $buffer `[` $index `]` `,` $value attr-dict `:` type($buffer) `,`
+    type($value)
+  }];
+}
+
+//===----------------------------------------------------------------------===//
+// Queries
+//===----------------------------------------------------------------------===//
+
+class OrvScalar_QueryOp<string mnemonic, string what, list<Trait> traits,
+                        Type resultType = I64>
+    : OrvScalar_Op<mnemonic, traits> {
+  let summary = what;
+  let results = (outs resultType:$result);
+  let assemblyFormat = "attr-dict";
+}
+
+def OrvScalar_GetBlockIdxOp
+    : OrvScalar_QueryOp<"get_block_idx", "index of the running block", [Pure]>;
+def OrvScalar_GetBlockNumOp
+    : OrvScalar_QueryOp<"get_block_num", "number of blocks", [Pure]>;
+def OrvScalar_GetCoreIdOp
+    : OrvScalar_QueryOp<"get_core_id", "identifier of the core", [Pure]>;
+def OrvScalar_GetSubBlockIdOp
+    : OrvScalar_QueryOp<"get_subblock_id", "index of the sub-block", [Pure]>;
+def OrvScalar_GetSubBlockDimOp
+    : OrvScalar_QueryOp<"get_subblock_dim", "number of sub-blocks", [Pure]>;
+def OrvScalar_GetVfLenOp
+    : OrvScalar_QueryOp<"get_vf_len", "vector length", [Pure]>;
+def OrvScalar_GetSystemCycleOp
+    : OrvScalar_QueryOp<"get_system_cycle", "system cycle counter", []>;
+def OrvScalar_GetStatusOp
+    : OrvScalar_QueryOp<"get_status", "status register", []>;
+def OrvScalar_GetSqueezeStatusOp
+    : OrvScalar_QueryOp<"get_squeeze_status", "squeeze status register", []>;
+def OrvScalar_IsAicOp
+    : OrvScalar_QueryOp<"is_aic", "whether the core is a cube core", [Pure], I1>;
+def OrvScalar_IsAivOp
+    : OrvScalar_QueryOp<"is_aiv", "whether the core is a vector core", [Pure],
+                        I1>;
+
+#endif // ORVSCALAR_CONTROL_OPS_TD

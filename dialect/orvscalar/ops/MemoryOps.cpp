@@ -1,0 +1,10 @@
+//===- MemoryOps.cpp - generated classes of ops/MemoryOps.td --------------===//
+
+#include "dialect/orvscalar/OrvScalarOpAsm.h"
+#include "dialect/orvscalar/OrvScalarOps.h"
+
+using namespace mlir;
+using namespace mlir::orvscalar;
+
+#define GET_OP_CLASSES
+#include "dialect/orvscalar/MemoryOps.cpp.inc"

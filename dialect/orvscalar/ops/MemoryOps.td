@@ -1,0 +1,114 @@
+//===- MemoryOps.td - pointers, buffer views, typed access, caches --------===//
+//
+// Binding addresses to buffers, reinterpreting buffers, typed scalar
+// pointers with their loads and stores, and cache maintenance.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ORVSCALAR_MEMORY_OPS_TD
+#define ORVSCALAR_MEMORY_OPS_TD
+
+include "dialect/orvscalar/OrvScalarOpBase.td"
+
+//===----------------------------------------------------------------------===//
+// Pointer binding and buffer views
+//===----------------------------------------------------------------------===//
+
+def OrvScalar_ScalarPtrOp : OrvScalar_Op<"scalar_ptr", [Pure]> {
+  let summary = "typed pointer to one element of a buffer";
+  let arguments = (ins AnyMemRef:$buffer, Index:$index);
+  let results = (outs OrvScalar_Ptr:$result);
+  let assemblyFormat = [{
+    $buffer `[` $index `]` attr-dict `:` type($buffer) `,` type($index) `->`
+    type($result)
+  }];
+}
+
+class OrvScalar_BindPtrOp<string mnemonic, string where>
+    : OrvScalar_Op<mnemonic, [Pure]> {
+  let summary = "flat static " # where # " buffer at a 64-bit address";
+  let arguments = (ins I64:$address);
+  let results = (outs AnyMemRef:$result);
+  let assemblyFormat = "$address attr-dict `:` type($result)";
+  let hasVerifier = 1;
+}
+
+def OrvScalar_BindGmPtrOp : OrvScalar_BindPtrOp<"bind_gm_ptr", "GM">;
+def OrvScalar_BindLocalPtrOp : OrvScalar_BindPtrOp<"bind_local_ptr", "on-chip">;
+
+def OrvScalar_BitcastMemRefOp : OrvScalar_Op<"bitcast_memref", [Pure]> {
+  let summary = "reinterpretation of a flat buffer at a byte offset";
+  let description = [{
+    The result views the bytes of `input` from `byte_offset` on with another
+    element type and extent. `allocation_bytes`, when present, bounds the
+    bytes the view may address; without it a view of an on-chip buffer must
+    stay inside its input.
+  }];
+  // Checked in this order: byte_offset, then allocation_bytes.
+  let arguments = (ins AnyMemRef:$input, I64Attr:$byte_offset,
+                       OptionalAttr<I64Attr>:$allocation_bytes);
+  let results = (outs AnyMemRef:$result);
+  let assemblyFormat = [{
+    $input `byte_offset` `=` $byte_offset attr-dict `:` type($input) `->`
+    type($result)
+  }];
+  let hasVerifier = 1;
+}
+
+//===----------------------------------------------------------------------===//
+// Typed access
+//===----------------------------------------------------------------------===//
+
+def OrvScalar_LoadDevOp : OrvScalar_Op<"load_dev", [OrvScalar_Read]> {
+  let summary = "load of the scalar a pointer designates";
+  let arguments = (ins OrvScalar_Ptr:$ptr);
+  let results = (outs AnyType:$result);
+  let assemblyFormat = "$ptr attr-dict `:` type($ptr) `->` type($result)";
+}
+
+def OrvScalar_StoreDevOp : OrvScalar_Op<"store_dev", [OrvScalar_Write]> {
+  let summary = "store through a scalar pointer on one core";
+  let arguments = (ins OrvScalar_Ptr:$ptr, AnyType:$value,
+                       Velkir_CoreRole:$core);
+  let assemblyFormat = [{
+    $ptr `,` $value `core` custom<CoreRole>($core) attr-dict `:` type($ptr) `,`
+    type($value)
+  }];
+}
+
+def OrvScalar_MemRefStoreOp : OrvScalar_Op<"memref_store", [OrvScalar_Write]> {
+  let summary = "store of a scalar into a buffer element";
+  let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
+                       OptionalAttr<Velkir_CoreRole>:$core);
+  let assemblyFormat = [{
+    $value `,` $buffer `[` $index `]` (`core` $core^)? attr-dict `:`
+    type($value) `,` type($buffer)
+  }];
+}
+
+//===----------------------------------------------------------------------===//
+// Cache maintenance (effects not declared: never moved nor removed)
+//===----------------------------------------------------------------------===//
+
+def OrvScalar_DcciSingleOp : OrvScalar_Op<"dcci_single"> {
+  let summary = "clean and invalidate the cache line of one buffer element";
+  let arguments = (ins AnyMemRef:$buffer, Index:$index);
+  let assemblyFormat = "$buffer `[` $index `]` attr-dict `:` type($buffer)";
+}
+
+def OrvScalar_DcciEntireOutOp : OrvScalar_Op<"dcci_entire_out"> {
+  let summary = "clean and invalidate the whole output data cache";
+  let assemblyFormat = "attr-dict";
+}
+
+def OrvScalar_DcciEntireAtomicOp : OrvScalar_Op<"dcci_entire_atomic"> {
+  let summary = "clean and invalidate the whole atomic data cache";
+  let assemblyFormat = "attr-dict";
+}
+
+def OrvScalar_DciOp : OrvScalar_Op<"dci"> {
+  let summary = "invalidate the data cache";
+  let assemblyFormat = "attr-dict";
+}
+
+#endif // ORVSCALAR_MEMORY_OPS_TD

@@ -1,0 +1,9 @@
+//===- WarpOps.cpp - generated classes of ops/WarpOps.td ---------------===//
+
+#include "dialect/orvsimt/OrvSimtOps.h"
+
+using namespace mlir;
+using namespace mlir::orvsimt;
+
+#define GET_OP_CLASSES
+#include "dialect/orvsimt/WarpOps.cpp.inc"

@@ -1,0 +1,46 @@
+//===- ViewRoot.cpp - the root tensor of a chain of views -----------------===//
+
+#include "dialect/velkir/ViewRoot.h"
+#include "dialect/velkir/LayoutUtils.h"
+
+#include "mlir/IR/Operation.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/StringSwitch.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+/// The view operation's source when `op` is a view the walk passes through.
+static Value getViewSource(Operation *op) {
+  if (op->getNumOperands() == 0 || op->getNumResults() != 1)
+    return {};
+  // The view operations are matched by registered name so that this query
+  // sits below the operation library.
+  StringRef name = op->getName().getStringRef();
+  bool passes = llvm::StringSwitch<bool>(name)
+                    .Cases("velkir.permute_view", "velkir.tile_slice",
+                           "velkir.local_slice", true)
+                    .Default(false);
+  Value source = op->getOperand(0);
+  if (!passes && name == "velkir.reinterpret_view") {
+    velkir::TensorType from = getUnderlyingTensorType(source.getType());
+    velkir::TensorType to = getUnderlyingTensorType(op->getResult(0).getType());
+    passes = from && to && from.getPointer() && to.getPointer() &&
+             from.getPointer().getDtype() == to.getPointer().getDtype();
+  }
+  return passes ? source : Value();
+}
+
+velkir::TensorType mlir::velkir::getViewRootTensorType(Value value) {
+  llvm::SmallPtrSet<void *, 8> visited;
+  while (value) {
+    if (!visited.insert(value.getAsOpaquePointer()).second)
+      return {};
+    Operation *def = value.getDefiningOp();
+    Value source = def ? getViewSource(def) : Value();
+    if (!source)
+      return getUnderlyingTensorType(value.getType());
+    value = source;
+  }
+  return {};
+}

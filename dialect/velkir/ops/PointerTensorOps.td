@@ -1,0 +1,93 @@
+//===- PointerTensorOps.td - pointer and tensor construction --------------===//
+//
+// The operations that turn raw values into the typed handles of the velkir
+// type system and back: a pointer from a 64-bit address, a tensor from a
+// pointer and a layout, a buffer tensor bound to a hardware buffer
+// identifier, a copy-engine descriptor, and the pointer, address and buffer
+// identifier of an existing value. All seven are pure and produce one
+// result.
+//
+// Hand-written rules live in PointerTensorSemantics.cpp. `make_buf` and
+// `extract_pointer` infer their result by hand (their parsers report a
+// failed inference); `extract_address` and `extract_buf_id` get the
+// generated i64 inference.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VELKIR_POINTER_TENSOR_OPS_TD
+#define VELKIR_POINTER_TENSOR_OPS_TD
+
+include "dialect/velkir/VelkirOpBase.td"
+
+def Velkir_MakePointerOp : Velkir_Op<"make_pointer", [Pure]> {
+  let summary = "typed pointer from a 64-bit absolute address";
+  let arguments = (ins I64:$address);
+  let results = (outs Velkir_Pointer:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = "$address attr-dict `:` type($result)";
+}
+
+def Velkir_MakeMemRefOp : Velkir_Op<"make_memref", [Pure]> {
+  let summary = "tensor from a pointer and a logical layout";
+  let arguments = (ins Velkir_Pointer:$pointer, Velkir_Layout:$layout,
+                       OptionalAttr<I64Attr>:$storage_size_bytes);
+  let results = (outs Velkir_Tensor:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = [{
+    $pointer `,` $layout attr-dict `:` type($pointer) `,` type($layout) `->`
+    type($result)
+  }];
+}
+
+def Velkir_MakeBufOp
+    : Velkir_Op<"make_buf",
+                [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "on-chip tensor bound to a hardware buffer identifier";
+  let arguments = (ins Velkir_Tensor:$source, I64:$buf_id);
+  let results = (outs Velkir_Tensor:$result);
+  let hasVerifier = 1;
+  // `$source, $buf_id attr-dict : type($source)`, the result inferred; by
+  // hand so that a gm source is reported while parsing. The generated
+  // inferring builder stops the process on a gm source: it is for callers
+  // that hold checked operands (others pass the result type).
+  let hasCustomAssemblyFormat = 1;
+}
+
+def Velkir_MakeCopyEngineOp : Velkir_Op<"make_copy_engine", [Pure]> {
+  let summary = "copy-engine descriptor of its result type";
+  let results = (outs Velkir_CopyEngine:$result);
+  let assemblyFormat = "attr-dict `:` type($result)";
+}
+
+def Velkir_ExtractPointerOp
+    : Velkir_Op<"extract_pointer",
+                [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "pointer of a tensor, optionally with another element type";
+  let arguments = (ins Velkir_Tensor:$source, OptionalAttr<TypeAttr>:$dtype);
+  let results = (outs Velkir_Pointer:$result);
+  // `$source attr-dict : type($source)`, the result inferred from the
+  // source and `dtype`; by hand so that a failed inference is reported.
+  // The two generated inferring builders (from a tensor and a `dtype`, and
+  // from operands and named attributes) stop the process when the
+  // inference or the property conversion fails: they are for callers that
+  // hold a checked tensor.
+  let hasCustomAssemblyFormat = 1;
+}
+
+def Velkir_ExtractAddressOp : Velkir_Op<"extract_address", [Pure]> {
+  let summary = "64-bit address of a pointer";
+  let arguments = (ins Velkir_Pointer:$pointer);
+  let results = (outs I64:$result);
+  let assemblyFormat =
+      "$pointer attr-dict `:` type($pointer) `->` type($result)";
+}
+
+def Velkir_ExtractBufIdOp : Velkir_Op<"extract_buf_id", [Pure]> {
+  let summary = "hardware buffer identifier of an on-chip tensor";
+  let arguments = (ins Velkir_Tensor:$source);
+  let results = (outs I64:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = "$source attr-dict `:` type($source)";
+}
+
+#endif // VELKIR_POINTER_TENSOR_OPS_TD
