@@ -4,6 +4,9 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VELKIR_BUILD_DIR:-$ROOT/build}"
+# ccache hashes paths below the base directory relative to the build folder,
+# so a clone in another folder (CI's) reuses the objects of this one.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 
 APT_PACKAGES=(
   cmake ninja-build ccache g++

@@ -15,6 +15,10 @@ if [ "${VELKIR_SKIP_SANITIZERS:-0}" = 1 ] && [ "${CI:-}" != true ]; then
 fi
 
 install_missing
+# With -g ccache also hashes the build folder itself; leave it out so that a
+# clone in another folder hits the cache (only the debug info's compilation
+# directory then names the folder that filled it).
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 SAN_DIR="${VELKIR_SANITIZER_BUILD_DIR:-$ROOT/build-sanitize}"
 python="$(find_python312)"
