@@ -20,14 +20,7 @@
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/VelkirResources.h"
 
-// One block per family.
-#define GET_OP_CLASSES
-#include "dialect/orvcube/CopyOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvcube/MatrixOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvcube/SetterOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvcube/SyncOps.h.inc"
+// The class declarations of every family.
+#include "dialect/orvcube/OrvCubeOpClasses.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_ORVCUBE_ORVCUBEOPS_H

@@ -21,16 +21,7 @@
 #include "dialect/orvscalar/OrvScalarTypes.h"
 #include "dialect/velkir/VelkirEnums.h"
 
-// One block per family.
-#define GET_OP_CLASSES
-#include "dialect/orvscalar/AtomicOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvscalar/BitOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvscalar/ChannelOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvscalar/ControlOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvscalar/MemoryOps.h.inc"
+// The class declarations of every family.
+#include "dialect/orvscalar/OrvScalarOpClasses.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_ORVSCALAR_ORVSCALAROPS_H

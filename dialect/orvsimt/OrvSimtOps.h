@@ -32,17 +32,8 @@ class VfYieldOp;
 } // namespace orvsimt
 } // namespace mlir
 
-// One block per family.
-#define GET_OP_CLASSES
-#include "dialect/orvsimt/ConversionOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvsimt/MathOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvsimt/MemoryOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvsimt/VfOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/orvsimt/WarpOps.h.inc"
+// The class declarations of every family.
+#include "dialect/orvsimt/OrvSimtOpClasses.h.inc"
 
 namespace mlir {
 namespace orvsimt {

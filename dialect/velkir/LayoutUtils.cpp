@@ -514,18 +514,29 @@ private:
 };
 } // namespace
 
-/// The tile leaves of a tile value, with the constant operands of a
-/// `velkir.make_tile` producer folded in.
-static LeafVector getFoldedTileLeaves(Value tile) {
+/// The leaves of `value`, a tree of type `TreeT` made by `MakeOpT`, with the
+/// constant operands of that producer folded in.
+template <typename TreeT, typename MakeOpT>
+static LeafVector getFoldedLeaves(Value value) {
   LeafVector leaves;
-  if (!tile)
+  if (!value)
     return leaves;
-  collectTileLeaves(dyn_cast<TileType>(tile.getType()), leaves);
-  if (auto make = tile.getDefiningOp<MakeTileOp>())
+  if (auto tree = dyn_cast<TreeT>(value.getType()))
+    getFlattenedLeaves(tree, leaves);
+  if (auto make = value.getDefiningOp<MakeOpT>())
     foldConstantLeafOperands(leaves, make.getDynamicValues());
   return leaves;
 }
 
+LeafVector mlir::velkir::getFoldedTileLeaves(Value tile) {
+  return getFoldedLeaves<TileType, MakeTileOp>(tile);
+}
+
+LeafVector mlir::velkir::getFoldedCoordLeaves(Value coord) {
+  return getFoldedLeaves<CoordType, MakeCoordOp>(coord);
+}
+
+/// Operations without a definition yet are matched by registered name.
 static bool isOp(Operation *op, StringRef name) {
   return op->getName().getStringRef() == name;
 }
@@ -546,25 +557,25 @@ std::optional<int64_t> ViewCapacityWalk::capacity(Value value, uint64_t axis) {
     auto operand = [def](unsigned i) -> Value {
       return i < def->getNumOperands() ? def->getOperand(i) : Value();
     };
-    if (isOp(def, "velkir.tile_slice")) {
+    if (isa<TileSliceOp>(def)) {
       LeafVector tile = getFoldedTileLeaves(operand(1));
       if (axis < tile.size() && tile[axis] > 0)
         return tile[axis];
       return std::nullopt;
     }
-    if (isOp(def, "velkir.permute_view")) {
+    if (isa<PermuteViewOp>(def)) {
       auto dims = dyn_cast_or_null<DenseI64ArrayAttr>(def->getAttr("dims"));
       if (!dims || axis >= static_cast<uint64_t>(dims.size()))
         return std::nullopt;
       return capacity(operand(0), static_cast<uint64_t>(dims[axis]));
     }
-    if (isOp(def, "velkir.dtype_view"))
+    if (isa<DTypeViewOp>(def))
       return fromDTypeView(def, tensor, logical.size(), axis);
-    if (isOp(def, "velkir.local_slice") || isOp(def, "velkir.reinterpret_view"))
+    if (isa<LocalSliceOp, ReinterpretViewOp>(def))
       return fromTile(def, operand(0), axis);
-    if (isOp(def, "velkir.memref_slice"))
+    if (isa<MemRefSliceOp>(def))
       return fromMemRefSlice(def, axis);
-    if (isOp(def, "velkir.channel_slot") || isOp(def, "velkir.make_buf"))
+    if (isa<MakeBufOp>(def) || isOp(def, "velkir.channel_slot"))
       return capacity(operand(0), axis);
   }
 

@@ -198,6 +198,12 @@ bool isLeafTile(TileType tile);
 void foldConstantLeafOperands(SmallVectorImpl<int64_t> &leaves,
                               ValueRange operands);
 
+/// The leaves of a tile (coordinate) value, with the constant operands of a
+/// `velkir.make_tile` (`velkir.make_coord`) producer folded in; none for a
+/// null value or one of another type.
+LeafVector getFoldedTileLeaves(Value tile);
+LeafVector getFoldedCoordLeaves(Value coord);
+
 /// Entry `index` of a static-entry array whose dynamic entries (-1 or
 /// INT64_MIN) are supplied, in order, by `operands`: the static value, or the
 /// integer `arith.constant` behind the entry's operand, looking through at

@@ -1,6 +1,7 @@
 //===- VelkirDialect.cpp - the velkir dialect -----------------------------===//
 
 #include "dialect/velkir/VelkirDialect.h"
+#include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 

@@ -12,12 +12,14 @@ def Velkir_Dialect : Dialect {
   let description = [{
     Tensors with logical and physical layouts, nested shape/stride layouts,
     tiles, partition tilers, copy engines, channels between cores, data
-    structures, and the operations over them. The dialect depends on no
-    other dialect and defines no attributes of its own.
+    structures, and the operations over them. The raw register operations
+    take the vector unit's registers, so loading the dialect loads `orvvec`;
+    it depends on no other dialect and defines no attributes of its own.
   }];
   // The type parser is the generated mnemonic dispatch behind a bound on how
   // deeply velkir types nest (VelkirTypes.cpp).
   let useDefaultTypePrinterParser = 0;
+  let dependentDialects = ["::mlir::orvvec::OrvVecDialect"];
   let extraClassDeclaration = [{
     /// Parses a `!velkir.` type by mnemonic. A velkir type whose body holds
     /// another velkir type parses it through here again; past

@@ -9,6 +9,8 @@
 #ifndef TOLVERNDSL_DIALECT_VELKIR_VELKIROPASM_H
 #define TOLVERNDSL_DIALECT_VELKIR_VELKIROPASM_H
 
+#include "dialect/velkir/InferredResult.h"
+
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/OpImplementation.h"
 #include "mlir/IR/OperationSupport.h"
@@ -25,36 +27,14 @@ namespace velkir {
 template <typename OpT>
 ParseResult parseInferredResultTypes(OpAsmParser &parser, SMLoc loc,
                                      OperationState &state) {
-  MLIRContext *context = parser.getContext();
   SmallVector<Type> inferred;
-  bool reported = false;
-  LogicalResult result = failure();
-  {
-    // Notice whether the inference reports an error itself; leave the
-    // reporting to the handlers in place.
-    ScopedDiagnosticHandler notice(context, [&](Diagnostic &diag) {
-      if (diag.getSeverity() == DiagnosticSeverity::Error)
-        reported = true;
-      return failure();
-    });
-    result = OpT::inferReturnTypes(
-        context, state.location, state.operands,
-        state.attributes.getDictionary(context), state.getRawProperties(),
-        state.regions, inferred);
-  }
-  if (succeeded(result)) {
-    state.addTypes(inferred);
-    return success();
-  }
-  if (!reported) {
-    InFlightDiagnostic diag =
-        parser.emitError(loc, "cannot infer the result type from operand "
-                              "type(s) ");
-    llvm::interleaveComma(state.operands, diag,
-                          [&](Value v) { diag << v.getType(); });
-    return diag;
-  }
-  return failure();
+  if (failed(inferResultTypesOrReport<OpT>(state, inferred, [&] {
+        return parser.emitError(loc, "cannot infer the result type from "
+                                     "operand type(s) ");
+      })))
+    return failure();
+  state.addTypes(inferred);
+  return success();
 }
 
 /// Prints `type` in its stripped form when it is a `TypeT`, as the

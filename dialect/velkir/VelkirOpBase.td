@@ -99,6 +99,25 @@ def Velkir_DataStructRef : Velkir_TypeOf<"DataStructRefType",
 def Velkir_Channel : Velkir_TypeOf<"ChannelType",
     "Bounded ring buffer: depth-N slot pool with dual cursors">;
 
+// The registers of the vector unit (dialect/orvvec), tested by identity.
+// `!orvvec.vreg<T>` prints in its stripped form `<T>`; the parameterless
+// registers print in full. A mask is buildable, so an operation whose only
+// result is a mask infers it.
+class Velkir_OrvVecTypeOf<string cls, string summary, string builder = "">
+    : Type<CPred<"::llvm::isa<::mlir::orvvec::" # cls # ">($_self)">, summary,
+           "::mlir::orvvec::" # cls> {
+  let builderCall = builder;
+}
+
+def Velkir_VReg : Velkir_OrvVecTypeOf<"VRegType",
+    "OrvaneC vector data register (256 bytes)">;
+def Velkir_Mask : Velkir_OrvVecTypeOf<"MaskType",
+    "OrvaneC vector mask register (vector_bool)",
+    "::mlir::orvvec::MaskType::get($_builder.getContext())">;
+def Velkir_AddrReg : Velkir_OrvVecTypeOf<"AddrRegType",
+    "OrvaneC orv API address generator register (addr_reg, "
+    "orv_update_addr_reg)">;
+
 // Combinations.
 def Velkir_TensorOrChannel : AnyTypeOf<[Velkir_Tensor, Velkir_Channel]>;
 def Velkir_ShapeStrideOrCoord
@@ -107,5 +126,6 @@ def Velkir_F32OrTensor : AnyTypeOf<[F32, Velkir_Tensor]>;
 def Velkir_F16OrBF16OrI32 : AnyTypeOf<[F16, BF16, I32]>;
 def Velkir_ScalarPadValue
     : AnyTypeOf<[AnySignlessInteger, F16, BF16, F32]>;
+def Velkir_IndexOrAddrReg : AnyTypeOf<[Index, Velkir_AddrReg]>;
 
 #endif // VELKIR_OP_BASE_TD

@@ -11,33 +11,8 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 void VelkirDialect::registerOperations() {
-  // One addOperations per family (a generated op list has no trailing comma).
   addOperations<
 #define GET_OP_LIST
-#include "dialect/velkir/LayoutAlgebraOps.cpp.inc"
-      >();
-  addOperations<
-#define GET_OP_LIST
-#include "dialect/velkir/ScalarGlobalMemoryOps.cpp.inc"
-      >();
-  addOperations<
-#define GET_OP_LIST
-#include "dialect/velkir/ScalarBitOps.cpp.inc"
-      >();
-  addOperations<
-#define GET_OP_LIST
-#include "dialect/velkir/RawCopyOps.cpp.inc"
-      >();
-  addOperations<
-#define GET_OP_LIST
-#include "dialect/velkir/ConvolutionOps.cpp.inc"
-      >();
-  addOperations<
-#define GET_OP_LIST
-#include "dialect/velkir/PointerTensorOps.cpp.inc"
-      >();
-  addOperations<
-#define GET_OP_LIST
-#include "dialect/velkir/AllocStorageOps.cpp.inc"
+#include "dialect/velkir/VelkirOpList.cpp.inc"
       >();
 }

@@ -17,26 +17,15 @@
 #include "mlir/Interfaces/InferTypeOpInterface.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
+#include "dialect/orvenum/OrvEnums.h"
+#include "dialect/orvvec/OrvVecTypes.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirEnums.h"
 #include "dialect/velkir/VelkirInterfaces.h"
 #include "dialect/velkir/VelkirOpTraits.h"
 #include "dialect/velkir/VelkirTypes.h"
 
-// One block per family.
-#define GET_OP_CLASSES
-#include "dialect/velkir/LayoutAlgebraOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/ScalarGlobalMemoryOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/ScalarBitOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/RawCopyOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/ConvolutionOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/PointerTensorOps.h.inc"
-#define GET_OP_CLASSES
-#include "dialect/velkir/AllocStorageOps.h.inc"
+// The class declarations of every family.
+#include "dialect/velkir/VelkirOpClasses.h.inc"
 
 #endif // TOLVERNDSL_DIALECT_VELKIR_VELKIROPS_H

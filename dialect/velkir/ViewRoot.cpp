@@ -2,10 +2,10 @@
 
 #include "dialect/velkir/ViewRoot.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/IR/Operation.h"
 #include "llvm/ADT/SmallPtrSet.h"
-#include "llvm/ADT/StringSwitch.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -14,21 +14,16 @@ using namespace mlir::velkir;
 static Value getViewSource(Operation *op) {
   if (op->getNumOperands() == 0 || op->getNumResults() != 1)
     return {};
-  // The view operations are matched by registered name so that this query
-  // sits below the operation library.
-  StringRef name = op->getName().getStringRef();
-  bool passes = llvm::StringSwitch<bool>(name)
-                    .Cases("velkir.permute_view", "velkir.tile_slice",
-                           "velkir.local_slice", true)
-                    .Default(false);
   Value source = op->getOperand(0);
-  if (!passes && name == "velkir.reinterpret_view") {
-    velkir::TensorType from = getUnderlyingTensorType(source.getType());
-    velkir::TensorType to = getUnderlyingTensorType(op->getResult(0).getType());
-    passes = from && to && from.getPointer() && to.getPointer() &&
-             from.getPointer().getDtype() == to.getPointer().getDtype();
-  }
-  return passes ? source : Value();
+  if (isa<PermuteViewOp, TileSliceOp, LocalSliceOp>(op))
+    return source;
+  if (!isa<ReinterpretViewOp>(op))
+    return {};
+  velkir::TensorType from = getUnderlyingTensorType(source.getType());
+  velkir::TensorType to = getUnderlyingTensorType(op->getResult(0).getType());
+  bool sameElement = from && to && from.getPointer() && to.getPointer() &&
+                     from.getPointer().getDtype() == to.getPointer().getDtype();
+  return sameElement ? source : Value();
 }
 
 velkir::TensorType mlir::velkir::getViewRootTensorType(Value value) {

@@ -13,9 +13,13 @@ namespace velkir {
 namespace test {
 
 void registerTestVelkirOpModelsPass();
+void registerTestAddressProvenancePasses();
 
 /// Registers every test pass.
-inline void registerTestPasses() { registerTestVelkirOpModelsPass(); }
+inline void registerTestPasses() {
+  registerTestVelkirOpModelsPass();
+  registerTestAddressProvenancePasses();
+}
 
 } // namespace test
 } // namespace velkir

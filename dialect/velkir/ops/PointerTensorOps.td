@@ -56,6 +56,7 @@ def Velkir_MakeBufOp
 def Velkir_MakeCopyEngineOp : Velkir_Op<"make_copy_engine", [Pure]> {
   let summary = "copy-engine descriptor of its result type";
   let results = (outs Velkir_CopyEngine:$result);
+  let hasVerifier = 1;
   let assemblyFormat = "attr-dict `:` type($result)";
 }
 
@@ -65,6 +66,7 @@ def Velkir_ExtractPointerOp
   let summary = "pointer of a tensor, optionally with another element type";
   let arguments = (ins Velkir_Tensor:$source, OptionalAttr<TypeAttr>:$dtype);
   let results = (outs Velkir_Pointer:$result);
+  let hasVerifier = 1;
   // `$source attr-dict : type($source)`, the result inferred from the
   // source and `dtype`; by hand so that a failed inference is reported.
   // The two generated inferring builders (from a tensor and a `dtype`, and

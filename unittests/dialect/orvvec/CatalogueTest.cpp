@@ -202,6 +202,19 @@ const char *const kCoreOperations[] = {
     "sync_wait", "sync_intra_arrive", "sync_intra_wait", "sync_block_arrive",
     "sync_block_wait", "sync_all", "mem_bar"};
 
+/// The register loads and stores, the mask operations and the element
+/// generation (`init` is among the core operations).
+const char *const kRegisterMoveAndMaskOperations[] = {
+    "loadalign", "loadalign_brc", "loadalign_deintlv",
+    "loadalign_downsample", "loadalign_upsample", "loadalign_unpack",
+    "loadalign_mask", "loadalign_strided", "loadunalign_init", "loadunalign",
+    "storealign", "storealign_1st", "storealign_intlv", "storealign_pack",
+    "storealign_strided", "storealign_squeeze_status", "storealign_mask",
+    "squeeze_store_reg", "store_unalign_begin", "store_unalign",
+    "store_unalign_post", "mask_and", "mask_or", "mask_xor", "mask_not",
+    "mask_intlv", "mask_deintlv", "create_mask", "update_mask", "addr_gen",
+    "duplicate", "duplicate_scalar", "duplicate_scalar_nomask", "arange"};
+
 bool hasOperandCountTrait(OperationName name, StringRef operands) {
   if (operands == "*")
     return name.hasTrait<OpTrait::VariadicOperands>();
@@ -369,6 +382,16 @@ TEST_F(OrvVecCatalogueTest, EveryRegisteredOperationMatchesItsRow) {
   EXPECT_EQ(registered, checked);
 }
 
+// Their rows are checked by EveryRegisteredOperationMatchesItsRow once
+// they are registered; they must be.
+TEST_F(OrvVecCatalogueTest, RegisterMoveAndMaskOperationsAreRegistered) {
+  EXPECT_EQ(std::size(kRegisterMoveAndMaskOperations), 34u);
+  for (const char *name : kRegisterMoveAndMaskOperations)
+    EXPECT_TRUE(RegisteredOperationName::lookup(
+        std::string("orvvec.") + name, &context))
+        << name;
+}
+
 TEST_F(OrvVecCatalogueTest, TableCoversTheWholeDialect) {
   EXPECT_EQ(catalogue().size(), 134u);
   std::set<std::string> names;
@@ -379,6 +402,35 @@ TEST_F(OrvVecCatalogueTest, TableCoversTheWholeDialect) {
   }
   EXPECT_EQ(names.size(), 134u);
   EXPECT_EQ(allowed, 113u);
+}
+
+/// The 75 operations that compute on vector data registers.
+const char *const kComputeOperations[] = {
+    "abs", "exp", "ln", "neg", "not", "relu", "sqrt", "abs_sub", "add", "max",
+    "min", "mul", "prelu", "sub", "div", "and", "or", "xor", "exp_sub",
+    "add_scalar", "leakyrelu", "max_scalar", "min_scalar", "mul_scalar",
+    "addc", "subc", "mull", "axpy", "axpy_two_address", "madd", "mula",
+    "madd_two_address", "mula_two_address", "shl", "shr", "cmp_eq", "cmp_ne",
+    "cmp_gt", "cmp_ge", "cmp_lt", "cmp_le", "cmp_eq_scalar", "cmp_ne_scalar",
+    "cmp_gt_scalar", "cmp_ge_scalar", "cmp_lt_scalar", "cmp_le_scalar",
+    "select", "ceil", "floor", "rint", "round", "trunc", "cast", "copy",
+    "pack", "unpack", "reinterpret", "squeeze", "unsqueeze", "intlv",
+    "deintlv", "gather", "gather_datablock", "gather_reg", "scatter",
+    "reduce_sum", "reduce_max", "reduce_min", "reduce_sum_datablock",
+    "reduce_max_datablock", "reduce_min_datablock", "pair_reduce_sum",
+    "cumulative_histogram", "frequency_histogram"};
+
+// Their rows are checked by EveryRegisteredOperationMatchesItsRow once
+// they are registered; they must be.
+TEST_F(OrvVecCatalogueTest, ComputeOperationsAreRegistered) {
+  EXPECT_EQ(std::set<std::string>(std::begin(kComputeOperations),
+                                  std::end(kComputeOperations))
+                .size(),
+            75u);
+  for (const char *name : kComputeOperations)
+    EXPECT_TRUE(RegisteredOperationName::lookup(
+        std::string("orvvec.") + name, &context))
+        << name;
 }
 
 } // namespace

@@ -13,8 +13,8 @@ using namespace mlir::velkir;
 
 namespace {
 
-// The walk matches the view operations by name, so operations of those
-// names without their definitions stand in for them here.
+// The views are created generically, with their source and result type
+// only: the walk reads nothing else of them.
 class ViewRootTest : public ::testing::Test {
 protected:
   ViewRootTest() : builder(&ctx) {

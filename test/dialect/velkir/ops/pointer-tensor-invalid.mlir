@@ -180,8 +180,8 @@ func.func @make_buf_other_result(%t: !velkir.tensor<<ub, f16>, <<(8)>, <(1)>>, <
 // -----
 
 func.func @extract_pointer_other_result(%t: !velkir.tensor<<ub, f16>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, identity>) {
-  // expected-error @+2 {{'velkir.extract_pointer' op failed to infer returned types}}
-  // expected-error @+1 {{'velkir.extract_pointer' op inferred type(s) '!velkir.ptr<ub, i8>' are incompatible with return type(s) of operation '!velkir.ptr<ub, f16>'}}
+  // The verifier's own rule comes before the inferred-type check.
+  // expected-error @+1 {{'velkir.extract_pointer' op result must preserve the source memory location and use the requested dtype}}
   %q = "velkir.extract_pointer"(%t) <{dtype = i8}> : (!velkir.tensor<<ub, f16>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, identity>) -> !velkir.ptr<ub, f16>
   return
 }

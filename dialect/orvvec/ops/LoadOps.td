@@ -1,0 +1,104 @@
+//===- LoadOps.td - vector register loads -----------------*- tablegen -*-===//
+//
+// Loads from a UB buffer into the vector unit's registers: the aligned
+// loads into data registers, the aligned mask load and the two-step
+// unaligned load (`orvvec.loadunalign_init` prepares the state that the
+// following `orvvec.loadunalign` operations read; the order is not checked).
+//
+// `base` is the buffer (no memory-space check), `offset` the position of the
+// access. The loads with `post_update` take an `index` or an address
+// register there; with `post_update` set, `offset` is the stride by which
+// the address advances after the access. The others take an `index`.
+//
+// Only `orvvec.loadunalign_init` declares effects; the other loads declare
+// none, so generic passes never erase, merge or move them.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ORVVEC_LOAD_OPS_TD
+#define ORVVEC_LOAD_OPS_TD
+
+include "dialect/orvvec/OrvVecOpBase.td"
+
+// A load with an `index` or address-register offset into one data register.
+// `props` holds the properties before `post_update` (their declaration
+// order is the order of the checks).
+class OrvVec_LoadAlignToVRegOp<string mnemonic, string opSummary,
+                               dag props = (ins)>
+    : OrvVec_Op<mnemonic> {
+  let summary = opSummary;
+  let arguments = !con((ins AnyMemRef:$base, OrvVec_IndexOrAddrReg:$offset),
+      props, (ins Tolvern_DefaultValuedAttr<BoolAttr, "false">:$post_update));
+  let results = (outs OrvVec_VReg:$result);
+  let assemblyFormat = [{
+    $base `[` $offset `]` attr-dict `:` type($base) `,` type($offset) `->`
+    type($result)
+  }];
+}
+
+def OrvVec_LoadAlignOp
+    : OrvVec_LoadAlignToVRegOp<"loadalign", "aligned register load">;
+def OrvVec_LoadAlignBrcOp : OrvVec_LoadAlignToVRegOp<"loadalign_brc",
+    "aligned load broadcasting into a register",
+    (ins OptionalAttr<StrAttr>:$brc_width)>;
+def OrvVec_LoadAlignDownsampleOp : OrvVec_LoadAlignToVRegOp<
+    "loadalign_downsample", "aligned downsampling register load">;
+def OrvVec_LoadAlignUpsampleOp : OrvVec_LoadAlignToVRegOp<
+    "loadalign_upsample", "aligned upsampling register load">;
+def OrvVec_LoadAlignUnpackOp : OrvVec_LoadAlignToVRegOp<"loadalign_unpack",
+    "aligned unpacking register load", (ins OptionalAttr<StrAttr>:$mode)>;
+
+// Deinterleaves the loaded elements into two registers, printed as
+// %result0 and %result1.
+def OrvVec_LoadAlignDeintlvOp
+    : OrvVec_Op<"loadalign_deintlv", [], [OrvVec_NamesTwoResults]> {
+  let summary = "aligned deinterleaving load into two registers";
+  let arguments = (ins AnyMemRef:$base, OrvVec_IndexOrAddrReg:$offset,
+      OptionalAttr<StrAttr>:$dintlv_width,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$post_update);
+  let results = (outs OrvVec_VReg:$result0, OrvVec_VReg:$result1);
+  let assemblyFormat = [{
+    $base `[` $offset `]` attr-dict `:` type($base) `,` type($offset) `->`
+    type($result0) `,` type($result1)
+  }];
+}
+
+def OrvVec_LoadAlignMaskOp : OrvVec_Op<"loadalign_mask"> {
+  let summary = "aligned load into a mask register";
+  let arguments = (ins AnyMemRef:$base, Index:$offset,
+                       OptionalAttr<StrAttr>:$dist);
+  let results = (outs OrvVec_Mask:$result);
+  let assemblyFormat = [{
+    $base `[` $offset `]` attr-dict `:` type($base) `->` type($result)
+  }];
+}
+
+// `stride0` and `stride1` are handed on to the hardware load.
+def OrvVec_LoadAlignStridedOp : OrvVec_Op<"loadalign_strided"> {
+  let summary = "aligned strided register load under a mask";
+  let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_Mask:$mask,
+                       Index:$stride0, Index:$stride1);
+  let results = (outs OrvVec_VReg:$result);
+  let assemblyFormat = [{
+    $base `[` $offset `]` `,` $mask `,` $stride0 `,` $stride1 attr-dict `:`
+    type($base) `->` type($result)
+  }];
+}
+
+def OrvVec_LoadUnalignInitOp : OrvVec_Op<"loadunalign_init",
+    [MemoryEffects<[MemRead, MemWrite]>]> {
+  let summary = "prepare unaligned register loads";
+  let arguments = (ins AnyMemRef:$base, Index:$offset);
+  let assemblyFormat = "$base `[` $offset `]` attr-dict `:` type($base)";
+}
+
+def OrvVec_LoadUnalignOp : OrvVec_Op<"loadunalign"> {
+  let summary = "unaligned register load";
+  let arguments = (ins AnyMemRef:$base, Index:$offset);
+  let results = (outs OrvVec_VReg:$result);
+  let assemblyFormat = [{
+    $base `[` $offset `]` attr-dict `:` type($base) `->` type($result)
+  }];
+}
+
+#endif // ORVVEC_LOAD_OPS_TD

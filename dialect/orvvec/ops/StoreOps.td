@@ -1,0 +1,134 @@
+//===- StoreOps.td - vector register stores ---------------*- tablegen -*-===//
+//
+// Stores from the vector unit's registers into a UB buffer: the aligned
+// stores of data registers, of the squeeze status and of a mask register,
+// and the unaligned-store group. `base` and `offset` are as for the loads
+// (LoadOps.td): only `orvvec.storealign`, `orvvec.storealign_1st` and
+// `orvvec.storealign_pack` take an address register as `offset`.
+//
+// The unaligned-store group works on hidden state of the vector unit:
+// `orvvec.store_unalign_begin` starts it for `base`, each
+// `orvvec.store_unalign` stores one register (a result of
+// `orvvec.squeeze_store_reg`) through it and `orvvec.store_unalign_post`
+// ends it at `base` plus `offset`. The order is not checked; the effects
+// these operations declare, all on the default resource, keep it through
+// generic transformations. The aligned stores declare no effects, so
+// generic passes never erase, merge or move them.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ORVVEC_STORE_OPS_TD
+#define ORVVEC_STORE_OPS_TD
+
+include "dialect/orvvec/OrvVecOpBase.td"
+
+def OrvVec_StoreAlignOp : OrvVec_Op<"storealign"> {
+  let summary = "aligned register store under a mask";
+  let arguments = (ins AnyMemRef:$base, OrvVec_IndexOrAddrReg:$offset,
+      OrvVec_VReg:$data, OrvVec_Mask:$mask,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$post_update);
+  let assemblyFormat = [{
+    $base `[` $offset `]` `,` $data `,` $mask attr-dict `:` type($base) `,`
+    type($offset) `,` type($data)
+  }];
+}
+
+def OrvVec_StoreAlignFirstOp : OrvVec_Op<"storealign_1st"> {
+  let summary = "aligned store of the first part of a register";
+  let arguments = (ins AnyMemRef:$base, OrvVec_IndexOrAddrReg:$offset,
+      OrvVec_VReg:$data,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$post_update);
+  let assemblyFormat = [{
+    $base `[` $offset `]` `,` $data attr-dict `:` type($base) `,`
+    type($offset) `,` type($data)
+  }];
+}
+
+def OrvVec_StoreAlignInterleaveOp : OrvVec_Op<"storealign_intlv"> {
+  let summary = "aligned store interleaving two registers";
+  let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$data0,
+      OrvVec_VReg:$data1, OptionalAttr<StrAttr>:$intlv_width);
+  let assemblyFormat = [{
+    $base `[` $offset `]` `,` $data0 `,` $data1 attr-dict `:` type($base) `,`
+    type($data0) `,` type($data1)
+  }];
+}
+
+def OrvVec_StoreAlignPackOp : OrvVec_Op<"storealign_pack"> {
+  let summary = "aligned packing register store under a mask";
+  let arguments = (ins AnyMemRef:$base, OrvVec_IndexOrAddrReg:$offset,
+      OrvVec_VReg:$data, OrvVec_Mask:$mask, OptionalAttr<StrAttr>:$mode,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$post_update);
+  let assemblyFormat = [{
+    $base `[` $offset `]` `,` $data `,` $mask attr-dict `:` type($base) `,`
+    type($offset) `,` type($data)
+  }];
+}
+
+// `stride0` and `stride1` are handed on to the hardware store.
+def OrvVec_StoreAlignStridedOp : OrvVec_Op<"storealign_strided"> {
+  let summary = "aligned strided register store under a mask";
+  let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$data,
+      OrvVec_Mask:$mask, Index:$stride0, Index:$stride1);
+  let assemblyFormat = [{
+    $base `[` $offset `]` `,` $data `,` $mask `,` $stride0 `,` $stride1
+    attr-dict `:` type($base) `,` type($data)
+  }];
+}
+
+def OrvVec_StoreAlignSqueezeStatusOp : OrvVec_Op<"storealign_squeeze_status",
+    [MemoryEffects<[MemWrite]>]> {
+  let summary = "aligned store of the squeeze status";
+  let arguments = (ins AnyMemRef:$base, Index:$offset,
+      Tolvern_DefaultValuedAttr<BoolAttr, "false">:$post_update);
+  let assemblyFormat = "$base `[` $offset `]` attr-dict `:` type($base)";
+}
+
+// `dist` is required and written on its own, as a quoted string after the
+// mask.
+def OrvVec_StoreAlignMaskOp : OrvVec_Op<"storealign_mask"> {
+  let summary = "aligned store of a mask register";
+  let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_Mask:$mask,
+      StrAttr:$dist);
+  let assemblyFormat = [{
+    $base `[` $offset `]` `,` $mask custom<StringValue>($dist) attr-dict `:` type($base) `,`
+    type($mask)
+  }];
+}
+
+// Produces a value but declares effects: never erased as dead.
+def OrvVec_SqueezeStoreRegOp : OrvVec_Op<"squeeze_store_reg",
+    [MemoryEffects<[MemRead, MemWrite]>]> {
+  let summary = "squeeze a register for an unaligned store";
+  let arguments = (ins OrvVec_VReg:$data, OrvVec_Mask:$mask);
+  let results = (outs OrvVec_VReg:$result);
+  let assemblyFormat = [{
+    $data `,` $mask attr-dict `:` type($data) `,` type($mask) `->`
+    type($result)
+  }];
+}
+
+def OrvVec_StoreUnalignBeginOp : OrvVec_Op<"store_unalign_begin",
+    [MemoryEffects<[MemWrite]>]> {
+  let summary = "start an unaligned store sequence";
+  let arguments = (ins AnyMemRef:$base, UnitAttr:$no_clear_ar);
+  let assemblyFormat = "$base attr-dict `:` type($base)";
+}
+
+def OrvVec_StoreUnalignOp : OrvVec_Op<"store_unalign",
+    [MemoryEffects<[MemRead, MemWrite]>]> {
+  let summary = "unaligned register store";
+  let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$data);
+  let assemblyFormat = [{
+    $base `[` $offset `]` `,` $data attr-dict `:` type($base) `,` type($data)
+  }];
+}
+
+def OrvVec_StoreUnalignPostOp : OrvVec_Op<"store_unalign_post",
+    [MemoryEffects<[MemRead, MemWrite]>]> {
+  let summary = "end an unaligned store sequence";
+  let arguments = (ins AnyMemRef:$base, Index:$offset);
+  let assemblyFormat = "$base `[` $offset `]` attr-dict `:` type($base)";
+}
+
+#endif // ORVVEC_STORE_OPS_TD

@@ -1,0 +1,203 @@
+//===- ChannelSyncOps.td - channel and synchronization operations --------===//
+//
+// Data hand-over and synchronization between producers and consumers on one
+// core or across the cube and vector cores:
+//  * channels: `make_channel` builds a ring of slot tensors,
+//    `channel_produce`/`channel_consume` select the producer's and the
+//    consumer's current slot;
+//  * channel resources: `channel_resource` (a synchronization token) and
+//    `channel_slot` (a slot tensor tied to it);
+//  * buffer and synchronization resources that the synchronization passes
+//    introduce (`buffer_resource`, `buffer_read_completion`,
+//    `sync_resource`, `sync_mutex_resource`, `resource_boundary`); they
+//    implement no effect interface, so nothing erases or moves them;
+//  * waits on a flag word in global memory (`cube_busy_wait`,
+//    `vec_busy_wait`, `try_wait`).
+//
+// The rules of the channels and the waits, the inference of the channel
+// operations and the effects of the waits (a read of the flag tensor, then a
+// write of the scalar cache) are in ChannelSyncOps.cpp.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VELKIR_CHANNEL_SYNC_OPS_TD
+#define VELKIR_CHANNEL_SYNC_OPS_TD
+
+include "dialect/velkir/VelkirOpBase.td"
+include "dialect/orvenum/OrvEnums.td"
+
+def Velkir_ChannelReadCursor
+    : Resource<"::mlir::velkir::ChannelReadCursorResource">;
+def Velkir_ChannelWriteCursor
+    : Resource<"::mlir::velkir::ChannelWriteCursorResource">;
+
+//===----------------------------------------------------------------------===//
+// Channels
+//===----------------------------------------------------------------------===//
+
+def Velkir_MakeChannelOp
+    : Velkir_Op<"make_channel",
+                [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "builds a channel from its slot tensors";
+  let arguments = (ins Variadic<Velkir_Tensor>:$slots);
+  let results = (outs Velkir_Channel:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = [{
+    `(` $slots `)` attr-dict `:` type($slots) `->` type($result)
+  }];
+}
+
+// The slot tensor that the producer (`cursor` the write cursor) or the
+// consumer (the read cursor) of a channel works on; moves that cursor.
+class Velkir_ChannelSelectOp<string mnemonic, Resource cursor>
+    : Velkir_Op<mnemonic, [DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let arguments = (ins Arg<Velkir_Channel, "",
+                           [MemRead<cursor>, MemWrite<cursor>]>:$channel);
+  let results = (outs Velkir_Tensor:$result);
+  let hasVerifier = 1;
+  let assemblyFormat = [{
+    $channel attr-dict `:` type($channel) `->` type($result)
+  }];
+  let extraClassDefinition = [{
+    ::llvm::LogicalResult $cppClass::inferReturnTypes(
+        ::mlir::MLIRContext *, ::std::optional<::mlir::Location>,
+        ::mlir::ValueRange operands, ::mlir::DictionaryAttr,
+        ::mlir::OpaqueProperties, ::mlir::RegionRange,
+        ::llvm::SmallVectorImpl<::mlir::Type> &inferredReturnTypes) {
+      return inferChannelSlotTensor(operands, inferredReturnTypes);
+    }
+    ::llvm::LogicalResult $cppClass::verify() {
+      return verifyChannelSelect(*this, getChannel().getType(),
+                                 getResult().getType());
+    }
+  }];
+}
+
+def Velkir_ChannelProduceOp
+    : Velkir_ChannelSelectOp<"channel_produce", Velkir_ChannelWriteCursor> {
+  let summary = "the slot tensor the channel's producer writes";
+}
+
+def Velkir_ChannelConsumeOp
+    : Velkir_ChannelSelectOp<"channel_consume", Velkir_ChannelReadCursor> {
+  let summary = "the slot tensor the channel's consumer reads";
+}
+
+//===----------------------------------------------------------------------===//
+// Channel resources
+//===----------------------------------------------------------------------===//
+
+def Velkir_ChannelResourceOp
+    : Velkir_Op<"channel_resource", [MemoryEffects<[MemAlloc]>]> {
+  let summary = "token of a channel's synchronization resource";
+  let results = (outs NoneType:$result);
+  let assemblyFormat = "attr-dict";
+}
+
+// The result is the slot tensor itself. The type relation is spelled as a
+// plain predicate, not AllTypesMatch: ODS would derive from that an inference
+// that reads operand 0 unchecked; the inference in ChannelSyncOps.cpp fails
+// without it.
+def Velkir_ChannelSlotOp
+    : Velkir_Op<"channel_slot",
+                [Pure,
+                 PredOpTrait<"all of {memref, res} have same type",
+                     AllMatchSameOperatorPred<["memref", "res"],
+                                              "$_self.getType()">>,
+                 DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "a slot tensor tied to a channel resource";
+  let arguments = (ins Velkir_Tensor:$memref, NoneType:$resource,
+                       I64Attr:$slot);
+  let results = (outs Velkir_Tensor:$res);
+  let assemblyFormat = [{
+    $memref `,` $resource attr-dict `:` custom<SlotType>(type($memref),
+                                                         type($res))
+  }];
+}
+
+//===----------------------------------------------------------------------===//
+// Buffer and synchronization resources
+//===----------------------------------------------------------------------===//
+
+def Velkir_BufferResourceOp : Velkir_Op<"buffer_resource"> {
+  let summary = "handle of the buffer resource behind a tensor";
+  let arguments = (ins Velkir_Tensor:$buffer, UnitAttr:$cross_core);
+  let results = (outs I64:$result);
+  let assemblyFormat = "$buffer attr-dict `:` type($buffer)";
+}
+
+def Velkir_BufferReadCompletionOp : Velkir_Op<"buffer_read_completion"> {
+  let summary = "end of a read of a buffer resource";
+  let arguments = (ins I64:$resource);
+  let assemblyFormat = "$resource attr-dict `:` type($resource)";
+}
+
+def Velkir_SyncResourceOp : Velkir_Op<"sync_resource"> {
+  let summary = "handle of a synchronization resource";
+  let results = (outs I64:$result);
+  let assemblyFormat = "attr-dict";
+}
+
+def Velkir_SyncMutexResourceOp : Velkir_Op<"sync_mutex_resource"> {
+  let summary = "handle of a mutex resource";
+  let results = (outs I64:$result);
+  let assemblyFormat = "attr-dict";
+}
+
+def Velkir_ResourceBoundaryOp : Velkir_Op<"resource_boundary"> {
+  let summary = "point where the planned resources start over";
+  let arguments = (ins DefaultValuedAttr<BoolAttr, "true">:$reset_sync_id);
+  let assemblyFormat = "attr-dict";
+}
+
+//===----------------------------------------------------------------------===//
+// Waits on a flag word in global memory
+//===----------------------------------------------------------------------===//
+
+// `memref` holds the flag, `coord` addresses it and `value` is compared with
+// it by `cmp`.
+class Velkir_WaitOp<string mnemonic, dag attributes>
+    : Velkir_Op<mnemonic,
+                [DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
+  let arguments = !con((ins Velkir_Tensor:$memref, Velkir_Coord:$coord,
+                            AnyType:$value,
+                            DefaultValuedAttr<Orv_CmpOp,
+                                "::mlir::orvenum::CmpOp::v1">:$cmp),
+                       attributes);
+  let hasVerifier = 1;
+  let assemblyFormat = [{
+    $memref `,` $coord `,` $value attr-dict `:` type($memref) `,`
+    type($coord) `,` type($value)
+  }];
+  code effectsDefinition = [{
+    void $cppClass::getEffects(
+        ::llvm::SmallVectorImpl<::mlir::SideEffects::EffectInstance<
+            ::mlir::MemoryEffects::Effect>> &effects) {
+      addFlagPollEffects(getMemrefMutable(), effects);
+    }
+  }];
+  let extraClassDefinition = effectsDefinition;
+}
+
+// Polls until the comparison holds, idling `pause_nops` instructions
+// between two polls.
+class Velkir_BusyWaitOp<string mnemonic, string core>
+    : Velkir_WaitOp<mnemonic,
+                    (ins DefaultValuedAttr<I64Attr, "50">:$pause_nops)> {
+  let summary = "spins on the " # core # " core until a GM flag compares true";
+  let extraClassDefinition = effectsDefinition # [{
+    ::llvm::LogicalResult $cppClass::verify() {
+      return verifyBusyWait(*this, static_cast<int64_t>(getPauseNops()));
+    }
+  }];
+}
+
+def Velkir_CubeBusyWaitOp : Velkir_BusyWaitOp<"cube_busy_wait", "cube">;
+def Velkir_VecBusyWaitOp : Velkir_BusyWaitOp<"vec_busy_wait", "vector">;
+
+def Velkir_TryWaitOp : Velkir_WaitOp<"try_wait", (ins)> {
+  let summary = "tests a GM flag once";
+  let results = (outs I1:$result);
+}
+
+#endif // VELKIR_CHANNEL_SYNC_OPS_TD

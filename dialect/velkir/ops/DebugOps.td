@@ -1,0 +1,62 @@
+//===- DebugOps.td - debug output operations -----------------------------===//
+//
+// Reporting data while a kernel runs: `debug_print` prints a tensor and
+// `debug_print_scalar` one value through a printer (`printer_id`, `mode`,
+// a byte budget `max_bytes`); `dump_tensor` writes a span of a tensor to the
+// debug dump stream, with the element type and shape its reader sees.
+//
+// The printing operations declare their effects per operand (reads of what
+// they print, writes of the buffer and state tensors); `dump_tensor` reads
+// its source and then writes the debug output, an order ODS cannot express,
+// so its effects and its verifier are in DebugOps.cpp.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VELKIR_DEBUG_OPS_TD
+#define VELKIR_DEBUG_OPS_TD
+
+include "dialect/velkir/VelkirOpBase.td"
+
+def Velkir_DebugPrintOp : Velkir_Op<"debug_print"> {
+  let summary = "prints the contents of a tensor";
+  let arguments = (ins Arg<Velkir_Tensor, "", [MemRead]>:$source,
+                       Arg<Velkir_Tensor, "", [MemWrite]>:$buffer,
+                       Arg<Velkir_Tensor, "", [MemWrite]>:$state,
+                       I64Attr:$printer_id,
+                       DefaultValuedAttr<I64Attr, "1024">:$max_bytes,
+                       StrAttr:$mode);
+  let assemblyFormat = [{
+    $source `,` $buffer `,` $state attr-dict `:` type($source) `,`
+    type($buffer) `,` type($state)
+  }];
+}
+
+def Velkir_DebugPrintScalarOp : Velkir_Op<"debug_print_scalar"> {
+  let summary = "prints one scalar value";
+  let arguments = (ins Arg<AnyType, "", [MemRead]>:$value,
+                       Arg<AnyType, "", [MemRead]>:$source,
+                       Arg<AnyType, "", [MemWrite]>:$buffer,
+                       Arg<AnyType, "", [MemWrite]>:$state,
+                       I64Attr:$printer_id,
+                       DefaultValuedAttr<I64Attr, "1024">:$max_bytes,
+                       StrAttr:$mode);
+  let assemblyFormat = [{
+    $value `from` $source `,` $buffer `,` $state attr-dict `:` type($value)
+    `,` type($source) `,` type($buffer) `,` type($state)
+  }];
+}
+
+def Velkir_DumpTensorOp
+    : Velkir_Op<"dump_tensor",
+                [DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
+  let summary = "dumps a span of a tensor to the debug output";
+  let arguments = (ins Velkir_Tensor:$source, Index:$offset, I64:$desc,
+                       I64:$byte_count, DenseI64ArrayAttr:$shape,
+                       TypeAttr:$dump_dtype);
+  let hasVerifier = 1;
+  let assemblyFormat = [{
+    $source `[` $offset `]` $desc `,` $byte_count attr-dict `:` type($source)
+  }];
+}
+
+#endif // VELKIR_DEBUG_OPS_TD

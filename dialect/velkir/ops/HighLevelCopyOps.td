@@ -1,0 +1,218 @@
+//===- HighLevelCopyOps.td - tensor to tensor copies ---------------------===//
+//
+// The copies that move the data of one tensor into another: the general
+// `velkir.mem_copy` (configured by an optional copy engine, a partition and
+// padding operands), the four fixed-direction DMA copies, the broadcast and
+// gather copies and the vector unit's copy inside the unified buffer. None
+// has a result; each writes its destination and reads its source.
+//
+// Hand-written (ops/HighLevelCopyOps.cpp and CopySemantics.cpp): the
+// conditional effects of `mem_copy` and `dma_ub2gm`, the computed pipe
+// models of the two multi copies, the type list of `multi_dst_copy`, the
+// resolved engine of `mem_copy` and every `verify`.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VELKIR_HIGH_LEVEL_COPY_OPS_TD
+#define VELKIR_HIGH_LEVEL_COPY_OPS_TD
+
+include "dialect/velkir/VelkirOpBase.td"
+include "dialect/velkir/VelkirEnums.td"
+
+// Destination and source of a single-tensor copy.
+defvar Velkir_CopyDstSrc =
+    (ins Arg<Velkir_Tensor, "destination", [MemWrite]>:$dst,
+         Arg<Velkir_Tensor, "source", [MemRead]>:$src);
+
+// Keyword groups shared by several forms.
+defvar Velkir_EngineGroup = [{ (`using` $engine^ `:` type($engine))? }];
+defvar Velkir_PartitionGroup = [{
+  (`partition` `(` $partition^ `:` type($partition)
+    (`part_id` $part_id^)? `)`)?
+}];
+defvar Velkir_PaddingGroups = [{
+  (`pad_value` `(` $pad_value^ `:` type($pad_value) `)`)?
+  (`left_padding` `(` $left_padding^ `)`)?
+  (`right_padding` `(` $right_padding^ `)`)?
+}];
+defvar Velkir_CopyTypes = [{ attr-dict `:` type($dst) `,` type($src) }];
+
+def Velkir_MemCopyOp
+    : Velkir_Op<"mem_copy",
+                [AttrSizedOperandSegments,
+                 DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
+  let summary = "copy between any two memories the hardware connects";
+  // The destination's effects depend on the atomic request, so the whole
+  // list is written by hand.
+  let arguments = (ins
+    Velkir_Tensor:$dst,
+    Velkir_Tensor:$src,
+    I32:$unit_flag,
+    I32:$l2_cache_ctl,
+    Optional<Velkir_CopyEngine>:$engine,
+    Optional<Velkir_Tensor>:$mx_scale,
+    Optional<Velkir_F32OrTensor>:$deq_scale,
+    Optional<Velkir_PartitionTiler>:$partition,
+    Optional<I64>:$part_id,
+    Optional<I1>:$atomic_add_value,
+    Optional<I32>:$dst_subblock,
+    Optional<Velkir_ScalarPadValue>:$pad_value,
+    Variadic<I32>:$left_padding,
+    Variadic<I32>:$right_padding,
+    DefaultValuedAttr<BoolAttr, "false">:$atomic_add);
+  let hasVerifier = 1;
+  let assemblyFormat = !strconcat(
+      "$dst `,` $src",
+      Velkir_EngineGroup,
+      [{
+    (`mx_scale` `(` $mx_scale^ `:` type($mx_scale) `)`)?
+    (`deq_scale` `(` $deq_scale^ `:` type($deq_scale) `)`)?
+  }],
+      Velkir_PartitionGroup,
+      [{
+    (`atomic_add` `(` $atomic_add_value^ `)`)?
+    (`dst_subblock` $dst_subblock^)?
+    `l2_cache_ctl` $l2_cache_ctl `unit_flag` $unit_flag
+  }],
+      Velkir_PaddingGroups,
+      Velkir_CopyTypes);
+  let extraClassDeclaration = [{
+    /// The format transform the copy applies: the engine's own unless it
+    /// says auto, else derived from the operand types. Never auto.
+    ::mlir::velkir::CopyFormatTransform getResolvedFormat();
+    /// The engine kind the copy runs on: nddma when the engine asks for it
+    /// or a GM -> UB copy needs it (padding, strided innermost axis).
+    ::mlir::velkir::CopyEngineKind getResolvedCopyEngineKind();
+    /// The engine operand's descriptor (the default one without an engine)
+    /// with the resolved format and kind.
+    ::mlir::velkir::CopyEngineType getResolvedCopyEngine();
+    /// The copy is atomic: the attribute or the run-time operand asks.
+    bool isAtomic() { return getAtomicAdd() || getAtomicAddValue(); }
+  }];
+}
+
+def Velkir_DmaGM2L1Op
+    : Velkir_PipeOp<"dma_gm2l1", 1, 5,
+                    [AttrSizedOperandSegments, FormattedGMDataConsumer]> {
+  let summary = "GM to L1 copy";
+  let arguments = !con(Velkir_CopyDstSrc, (ins
+    I32:$l2_cache_ctl,
+    Optional<Velkir_CopyEngine>:$engine,
+    Optional<Velkir_ScalarPadValue>:$pad_value,
+    Variadic<I32>:$left_padding,
+    Variadic<I32>:$right_padding));
+  let hasVerifier = 1;
+  let assemblyFormat = !strconcat(
+      "$dst `,` $src",
+      Velkir_EngineGroup,
+      "`l2_cache_ctl` $l2_cache_ctl",
+      Velkir_PaddingGroups,
+      Velkir_CopyTypes);
+}
+
+def Velkir_DmaGM2UBOp
+    : Velkir_PipeOp<"dma_gm2ub", 0, 5, [AttrSizedOperandSegments]> {
+  let summary = "GM to UB copy";
+  let arguments = !con(Velkir_CopyDstSrc, (ins
+    I32:$l2_cache_ctl,
+    Optional<Velkir_CopyEngine>:$engine,
+    Optional<Velkir_PartitionTiler>:$partition,
+    Optional<I64>:$part_id,
+    Optional<Velkir_ScalarPadValue>:$pad_value,
+    Variadic<I32>:$left_padding,
+    Variadic<I32>:$right_padding));
+  let assemblyFormat = !strconcat(
+      "$dst `,` $src",
+      Velkir_EngineGroup,
+      Velkir_PartitionGroup,
+      "`l2_cache_ctl` $l2_cache_ctl",
+      Velkir_PaddingGroups,
+      Velkir_CopyTypes);
+}
+
+def Velkir_DmaUB2GMOp
+    : Velkir_PipeOp<"dma_ub2gm", 0, 6,
+                    [AttrSizedOperandSegments,
+                     DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
+  let summary = "UB to GM copy, optionally accumulating atomically";
+  let arguments = (ins
+    Velkir_Tensor:$dst,
+    Velkir_Tensor:$src,
+    I32:$l2_cache_ctl,
+    Optional<Velkir_PartitionTiler>:$partition,
+    Optional<I64>:$part_id,
+    Optional<I1>:$atomic_add_value,
+    DefaultValuedAttr<BoolAttr, "false">:$atomic_add);
+  let assemblyFormat = !strconcat(
+      "$dst `,` $src",
+      Velkir_PartitionGroup,
+      [{
+    (`atomic_add` `(` $atomic_add_value^ `)`)?
+    `l2_cache_ctl` $l2_cache_ctl
+  }],
+      Velkir_CopyTypes);
+}
+
+def Velkir_DmaUB2L1Op
+    : Velkir_PipeOp<"dma_ub2l1", 0, 6, [AttrSizedOperandSegments]> {
+  let summary = "UB to L1 copy";
+  let arguments = !con(Velkir_CopyDstSrc, (ins
+    DefaultValuedAttr<Velkir_CopyLayoutTransform,
+        "::mlir::velkir::CopyLayoutTransform::none">:$layout_transform,
+    Optional<Velkir_PartitionTiler>:$partition,
+    Optional<I64>:$part_id));
+  let assemblyFormat = !strconcat(
+      "$dst `,` $src",
+      Velkir_PartitionGroup,
+      Velkir_CopyTypes);
+}
+
+def Velkir_MultiDstCopyOp
+    : Velkir_Op<"multi_dst_copy",
+                [AttrSizedOperandSegments,
+                 DeclareOpInterfaceMethods<VelkirOrvPipeOpInterface>]> {
+  let summary = "broadcast of one GM tensor into several tensors";
+  let arguments = (ins
+    Arg<Variadic<Velkir_Tensor>, "destinations", [MemWrite]>:$dsts,
+    Arg<Velkir_Tensor, "source", [MemRead]>:$src,
+    I32:$l2_cache_ctl,
+    Optional<Velkir_CopyEngine>:$engine);
+  let hasVerifier = 1;
+  // As many full types as destinations, then the stripped source type.
+  let assemblyFormat = !strconcat(
+      "`[` $dsts `]` `,` $src",
+      Velkir_EngineGroup,
+      [{
+    `l2_cache_ctl` $l2_cache_ctl attr-dict `:`
+    custom<MultiDstTypes>(ref($dsts), type($dsts), type($src))
+  }]);
+}
+
+def Velkir_MultiSrcCopyOp
+    : Velkir_Op<"multi_src_copy",
+                [AttrSizedOperandSegments,
+                 DeclareOpInterfaceMethods<VelkirOrvPipeOpInterface>]> {
+  let summary = "gather of several tensors into one tensor";
+  let arguments = (ins
+    Arg<Velkir_Tensor, "destination", [MemWrite]>:$dst,
+    I32:$l2_cache_ctl,
+    Arg<Variadic<Velkir_Tensor>, "sources", [MemRead]>:$srcs,
+    Optional<Velkir_CopyEngine>:$engine);
+  let hasVerifier = 1;
+  let assemblyFormat = !strconcat(
+      "$dst `,` `[` $srcs `]`",
+      Velkir_EngineGroup,
+      [{
+    `l2_cache_ctl` $l2_cache_ctl attr-dict `:` type($dst) `,` type($srcs)
+  }]);
+}
+
+def Velkir_UBCopyOp : Velkir_PipeOp<"ub_copy", 0, 2> {
+  let summary = "vector-unit copy within the unified buffer";
+  let arguments = Velkir_CopyDstSrc;
+  let assemblyFormat = !strconcat(
+      "$dst `,` $src",
+      Velkir_CopyTypes);
+}
+
+#endif // VELKIR_HIGH_LEVEL_COPY_OPS_TD

@@ -1,0 +1,12 @@
+// RUN: velkir-opt %s -allow-unregistered-dialect -verify-diagnostics
+
+// An operation of a dialect unknown to the context matches nothing a VF body
+// may hold, in any mode.
+
+func.func @unknown_dialect() {
+  velkir.vf {
+    // expected-error @+1 {{'foo.bar' op op 'foo.bar' is not allowed inside velkir.vf}}
+    "foo.bar"() : () -> ()
+  } {velkir.vf_mode = "simd"}
+  return
+}
