@@ -4,11 +4,15 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VELKIR_BUILD_DIR:-$ROOT/build}"
+# ccache hashes paths below the base directory relative to the build folder,
+# so a clone in another folder (CI's) reuses the objects of this one.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 
 APT_PACKAGES=(
   cmake ninja-build ccache g++
   libmlir-19-dev mlir-19-tools llvm-19-dev llvm-19-tools
   libzstd-dev libedit-dev libgtest-dev pybind11-dev
+  clang-19 libclang-rt-19-dev
 )
 
 install_missing() {

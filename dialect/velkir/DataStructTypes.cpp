@@ -366,11 +366,13 @@ std::optional<ResolvedDataStructField> mlir::velkir::resolveDataStructFieldPath(
     DataStructType schema, ArrayAttr fieldPath,
     function_ref<InFlightDiagnostic()> emitError) {
   if (!schema) {
-    emitError() << "datastruct field path requires a datastruct schema";
+    (void)reportParamError(
+        emitError, "datastruct field path requires a datastruct schema");
     return std::nullopt;
   }
   if (!fieldPath || fieldPath.empty()) {
-    emitError() << "field_path must contain at least one field";
+    (void)reportParamError(emitError,
+                           "field_path must contain at least one field");
     return std::nullopt;
   }
 
@@ -380,27 +382,29 @@ std::optional<ResolvedDataStructField> mlir::velkir::resolveDataStructFieldPath(
   for (auto [k, entry] : llvm::enumerate(fieldPath)) {
     auto name = llvm::dyn_cast_or_null<StringAttr>(entry);
     if (!name) {
-      emitError() << "field_path[" << k << "] must be a StringAttr";
+      (void)reportParamError(emitError, "field_path[", k,
+                             "] must be a StringAttr");
       return std::nullopt;
     }
     std::optional<FieldEntry> field = findField(current, name.getValue());
     if (!field) {
-      emitError() << "unknown field '" << name.getValue() << "' in "
-                  << current.getCName();
+      (void)reportParamError(emitError, "unknown field '", name.getValue(),
+                             "' in ", current.getCName());
       return std::nullopt;
     }
     // Offsets of checked structures stay within their sizes, so the sum
     // cannot overflow; structures built without checks might.
     if (llvm::AddOverflow(byteOffset, field->offset, byteOffset)) {
-      emitError() << "datastruct layout offset overflow";
+      (void)reportParamError(emitError, "datastruct layout offset overflow");
       return std::nullopt;
     }
 
     if (k != last) {
       current = llvm::dyn_cast_or_null<DataStructType>(field->type);
       if (!current) {
-        emitError() << "field '" << name.getValue()
-                    << "' is not a nested datastruct and cannot be traversed";
+        (void)reportParamError(
+            emitError, "field '", name.getValue(),
+            "' is not a nested datastruct and cannot be traversed");
         return std::nullopt;
       }
       continue;
@@ -410,8 +414,8 @@ std::optional<ResolvedDataStructField> mlir::velkir::resolveDataStructFieldPath(
       return ResolvedDataStructField{array.getElementType(), byteOffset,
                                      array.getLength(), /*isArray=*/true};
     if (llvm::isa_and_nonnull<DataStructType>(field->type)) {
-      emitError() << "whole nested-datastruct access is not supported; "
-                     "select a scalar field";
+      (void)reportParamError(emitError, "whole nested-datastruct access is not "
+                                        "supported; select a scalar field");
       return std::nullopt;
     }
     return ResolvedDataStructField{field->type, byteOffset, 0,

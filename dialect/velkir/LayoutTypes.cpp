@@ -4,6 +4,9 @@
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/IR/DialectImplementation.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <limits>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -144,6 +147,32 @@ PartitionTilerType PartitionTilerType::getChecked(EmitErrorFn emitError,
   if (failed(verifyParams(emitError, fullShape, axis, parts, alignment)))
     return {};
   return get(context, fullShape, axis, parts, alignment);
+}
+
+/// ceil(value / divisor) for value >= 0 and divisor > 0, without overflow.
+static int64_t ceilDivNonNegative(int64_t value, int64_t divisor) {
+  return value / divisor + (value % divisor != 0 ? 1 : 0);
+}
+
+int64_t PartitionTilerType::getMaxSpan() const {
+  ArrayRef<int64_t> fullShape = getFullShape();
+  int64_t axis = getAxis();
+  if (axis < 0 || static_cast<uint64_t>(axis) >= fullShape.size())
+    return 0;
+  int64_t extent = fullShape[axis];
+  if (extent <= 0)
+    return 0;
+  if (axis == 1)
+    return ceilDivNonNegative(extent, 32) * 16;
+  int64_t parts = getParts(), alignment = getAlignment();
+  if (parts <= 0 || alignment <= 0)
+    return 0;
+  int64_t perPart = ceilDivNonNegative(extent, parts);
+  int64_t span;
+  if (llvm::MulOverflow(ceilDivNonNegative(perPart, alignment), alignment,
+                        span))
+    return std::numeric_limits<int64_t>::max();
+  return span;
 }
 
 Type PartitionTilerType::parse(AsmParser &parser) {

@@ -83,6 +83,13 @@ def PartitionTilerType : Velkir_Type<"PartitionTiler", "partition_tiler"> {
         ::llvm::function_ref<::mlir::InFlightDiagnostic()> emitError,
         ::mlir::MLIRContext *context, ::llvm::ArrayRef<int64_t> fullShape,
         int64_t axis, int64_t parts, int64_t alignment);
+
+    /// The largest extent along the partition axis that one part covers:
+    /// axis 1 rounds the extent up to whole 32-element groups and takes half
+    /// of it; otherwise the extent is split into `parts` and rounded up to
+    /// `alignment`. Saturates at INT64_MAX instead of overflowing; 0 for
+    /// parameters a verified tiler cannot have.
+    int64_t getMaxSpan() const;
   }];
 }
 

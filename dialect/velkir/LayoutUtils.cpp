@@ -440,34 +440,6 @@ bool mlir::velkir::isCanonicalL1NzTensor(TensorType tensor) {
 
 bool mlir::velkir::isLeafTile(TileType tile) { return tile && tile.isLeaf(); }
 
-/// ceil(value / divisor) for value >= 0 and divisor > 0, without overflow.
-static int64_t ceilDivNonNegative(int64_t value, int64_t divisor) {
-  return value / divisor + (value % divisor != 0 ? 1 : 0);
-}
-
-int64_t mlir::velkir::getPartitionMaxSpan(PartitionTilerType tiler) {
-  if (!tiler)
-    return 0;
-  ArrayRef<int64_t> fullShape = tiler.getFullShape();
-  int64_t axis = tiler.getAxis();
-  if (axis < 0 || static_cast<uint64_t>(axis) >= fullShape.size())
-    return 0;
-  int64_t extent = fullShape[axis];
-  if (extent <= 0)
-    return 0;
-  if (axis == 1)
-    return ceilDivNonNegative(extent, 32) * 16;
-  int64_t parts = tiler.getParts(), alignment = tiler.getAlignment();
-  if (parts <= 0 || alignment <= 0)
-    return 0;
-  int64_t perPart = ceilDivNonNegative(extent, parts);
-  int64_t span;
-  if (llvm::MulOverflow(ceilDivNonNegative(perPart, alignment), alignment,
-                        span))
-    return std::numeric_limits<int64_t>::max();
-  return span;
-}
-
 std::optional<int64_t> mlir::velkir::getArithConstantInt(Value value) {
   if (!value)
     return std::nullopt;

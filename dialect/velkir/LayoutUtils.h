@@ -61,9 +61,10 @@ TensorType getUnderlyingTensorType(Type type);
 /// The error emitter result-type inference hands to `LayoutType::getChecked`:
 /// with a location, an error there beginning "Failed to infer LayoutType: "
 /// into which the layout check streams its reason; without one, an inactive
-/// diagnostic, so nothing is reported. An inactive diagnostic converts to
-/// success, so the type checks fail through `reportParamError`, never through
-/// the diagnostic itself.
+/// diagnostic: no diagnostic is built and nothing is reported. An inactive
+/// diagnostic takes no arguments and converts to success, so the type checks
+/// report through `reportParamError`, which streams only into an active one
+/// and fails either way.
 InFlightDiagnostic emitLayoutInferenceError(std::optional<Location> location);
 
 //===----------------------------------------------------------------------===//
@@ -190,13 +191,6 @@ bool isCanonicalL1NzTensor(TensorType tensor);
 
 /// The tile has no children.
 bool isLeafTile(TileType tile);
-
-/// The largest extent along the partition axis that one part of `tiler`
-/// covers: axis 1 rounds the extent up to whole 32-element groups and takes
-/// half of it; otherwise the extent is split into `parts` and rounded up to
-/// `alignment`. Saturates at INT64_MAX instead of overflowing; 0 for
-/// parameters a verified tiler cannot have.
-int64_t getPartitionMaxSpan(PartitionTilerType tiler);
 
 /// Every dynamic leaf whose operand (the j-th dynamic leaf takes operand j)
 /// is an integer `arith.constant` is replaced by that constant; the walk

@@ -16,9 +16,24 @@ def Velkir_Dialect : Dialect {
     take the vector unit's registers, so loading the dialect loads `orvvec`;
     it depends on no other dialect and defines no attributes of its own.
   }];
-  let useDefaultTypePrinterParser = 1;
+  // The type parser is the generated mnemonic dispatch behind a bound on how
+  // deeply velkir types nest (VelkirTypes.cpp).
+  let useDefaultTypePrinterParser = 0;
   let dependentDialects = ["::mlir::orvvec::OrvVecDialect"];
   let extraClassDeclaration = [{
+    /// Parses a `!velkir.` type by mnemonic. A velkir type whose body holds
+    /// another velkir type parses it through here again; past
+    /// `kMaxTypeNesting` levels the parse fails with "velkir types nest too
+    /// deeply" instead of exhausting the stack.
+    ::mlir::Type parseType(::mlir::DialectAsmParser &parser) const override;
+    /// Prints a velkir type: its mnemonic, then its body.
+    void printType(::mlir::Type type,
+                   ::mlir::DialectAsmPrinter &printer) const override;
+
+    /// The deepest nesting of velkir types the type parser accepts, counting
+    /// the outermost type as level 1.
+    static constexpr unsigned kMaxTypeNesting = 32;
+
   private:
     /// Registers the velkir types; runs before the operations are added.
     void registerTypes();

@@ -23,14 +23,19 @@ namespace mlir {
 namespace velkir {
 
 /// Reports a broken parameter rule through `emitError`, with `args` streamed
-/// into the diagnostic, and fails. The failure does not come from the
-/// diagnostic: an emitter may hand back an inactive one (a caller checking
-/// without reporting), which would convert to success.
+/// into the diagnostic, and fails. An emitter may hand back an inactive
+/// diagnostic (a caller checking without reporting, like MLIR's
+/// `emitOptionalError` without a location): nothing is streamed into it,
+/// since an inactive diagnostic takes no arguments, and the check still
+/// fails, since the failure never comes from the diagnostic (an inactive one
+/// converts to success). Every checker that may be handed such an emitter
+/// reports through here rather than streaming into `emitError()` itself.
 template <typename... Args>
 LogicalResult reportParamError(function_ref<InFlightDiagnostic()> emitError,
                                Args &&...args) {
   InFlightDiagnostic diag = emitError();
-  (diag << ... << std::forward<Args>(args));
+  if (Diagnostic *active = diag.getUnderlyingDiagnostic())
+    (*active << ... << std::forward<Args>(args));
   return failure();
 }
 

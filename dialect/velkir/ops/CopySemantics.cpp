@@ -1016,7 +1016,7 @@ MemCopyChecker::verifySinglePartition(PartitionTilerType partition) {
     }
   }
   int64_t axis = partition.getAxis();
-  int64_t span = getPartitionMaxSpan(partition);
+  int64_t span = partition.getMaxSpan();
   if (axis >= 0 && axis < 2 && !isDynamicLeaf(localExtents[axis]) &&
       localExtents[axis] < span)
     return op.emitOpError() << "partition axis extent of the " << localSide
@@ -1040,7 +1040,7 @@ LogicalResult MemCopyChecker::verifyDualPartition(PartitionTilerType partition) 
   if (fullShape.size() != 2)
     return op.emitOpError("partitioned L0C -> UB copy requires rank-2 tensors");
   int64_t axis = partition.getAxis(), parts = partition.getParts();
-  int64_t span = getPartitionMaxSpan(partition);
+  int64_t span = partition.getMaxSpan();
   int64_t hwSpan = span;
   if (std::optional<LeafVector> actual =
           getActualPartitionExtents(op.getPartition())) {

@@ -53,9 +53,10 @@ TEST_F(OrvVecPropertiesTest, EmptiedDefaultedSlotReadsAsDefault) {
       loc, orvenum::Pipe::v, i64, /*mode=*/1u);
   auto wait = builder.create<SyncBlockWaitOp>(loc, orvenum::Pipe::v, i64,
                                               /*mode=*/1u);
-  for (Operation *op : {arrive.getOperation(), wait.getOperation()})
-    op->setInherentAttr(SyncBlockArriveOp::getModeAttrName(op->getName()),
-                        wrongClass);
+  // Each operation names its own slot: the generated name lookup asserts
+  // that the operation is of its class.
+  arrive->setInherentAttr(arrive.getModeAttrName(), wrongClass);
+  wait->setInherentAttr(wait.getModeAttrName(), wrongClass);
   EXPECT_EQ(arrive.getMode(), 2u);
   EXPECT_EQ(wait.getMode(), 2u);
   EXPECT_TRUE(succeeded(verify(arrive)));

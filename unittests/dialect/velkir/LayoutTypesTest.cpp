@@ -8,6 +8,8 @@
 #include "mlir/IR/MLIRContext.h"
 #include "gtest/gtest.h"
 
+#include <limits>
+
 using namespace mlir;
 using namespace mlir::velkir;
 
@@ -138,6 +140,36 @@ TEST_F(LayoutTypesTest, PartitionTilerChecked) {
   EXPECT_EQ(take(), (std::vector<std::string>{
                         "partition_tiler currently requires rank-2 full_shape",
                         "partition_tiler currently supports axis=0 or axis=1"}));
+}
+
+TEST_F(LayoutTypesTest, PartitionTilerMaxSpan) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  struct Case {
+    const char *tiler;
+    int64_t span;
+  } cases[] = {
+      {"!velkir.partition_tiler<[64, 100], axis = 1, parts = 2, alignment = 1>", 64},
+      {"!velkir.partition_tiler<[100, 64], axis = 0, parts = 2, alignment = 16>", 64},
+      {"!velkir.partition_tiler<[100, 64], axis = 0, parts = 2, alignment = 1>", 50},
+      {"!velkir.partition_tiler<[64, 100], axis = 0, parts = 2, alignment = 16>", 32},
+      {"!velkir.partition_tiler<[1, 1], axis = 1, parts = 2, alignment = 1>", 16},
+      // Rounding up near INT64_MAX neither wraps nor traps.
+      {"!velkir.partition_tiler<[9223372036854775807, 1], axis = 0, parts = 2, "
+       "alignment = 4611686018427387903>",
+       9223372036854775806},
+      {"!velkir.partition_tiler<[1, 9223372036854775807], axis = 1, parts = 2, "
+       "alignment = 1>",
+       4611686018427387904},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(parse<PartitionTilerType>(c.tiler).getMaxSpan(), c.span)
+        << c.tiler;
+  // An unchecked single-part tiler whose rounded span leaves int64 saturates.
+  EXPECT_EQ(PartitionTilerType::get(&ctx, {kMax, 1}, 0, 1, 2).getMaxSpan(),
+            kMax);
+  // Parameters only an unchecked builder can produce give 0.
+  EXPECT_EQ(PartitionTilerType::get(&ctx, {64, 64}, 0, 0, 1).getMaxSpan(), 0);
+  EXPECT_EQ(PartitionTilerType::get(&ctx, {64}, 1, 2, 1).getMaxSpan(), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 //===- LayoutUtilsTest.cpp - layout tree utilities ------------------------===//
 
+#include "dialect/velkir/DataStructLayout.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirTypes.h"
@@ -11,6 +12,7 @@
 #include "mlir/IR/MLIRContext.h"
 #include "gtest/gtest.h"
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -92,11 +94,74 @@ TEST_F(LayoutUtilsTest, LayoutInferenceEmitter) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0],
             "Failed to infer LayoutType: shape is an integer but stride is not");
-  // Without a location nothing is reported, and the check still fails.
-  emitLayoutInferenceError(std::nullopt) << "ignored";
-  EXPECT_FALSE(LayoutType::getChecked(
-      [&] { return emitLayoutInferenceError(std::nullopt); }, &ctx, shape,
-      stride));
+  // Without a location no diagnostic is built (streaming into one would be
+  // an error of its own), nothing is reported, and every check still fails.
+  auto silent = [] { return emitLayoutInferenceError(std::nullopt); };
+  Builder b(&ctx);
+  auto tensor = parse<velkir::TensorType>(
+      "!velkir.tensor<!velkir.ptr<gm, f16>, !velkir.layout<<(4)>, <(1)>>, "
+      "!velkir.layout<<(4)>, <(1)>>, identity>");
+  auto inner = DataStructType::get(&ctx, b.getStringAttr("In"),
+                                   b.getStrArrayAttr({"x"}),
+                                   b.getTypeArrayAttr({b.getI32Type()}),
+                                   b.getDenseI64ArrayAttr({0}), 4, 4);
+  auto outer = DataStructType::get(&ctx, b.getStringAttr("Out"),
+                                   b.getStrArrayAttr({"in", "n"}),
+                                   b.getTypeArrayAttr({inner, b.getI32Type()}),
+                                   b.getDenseI64ArrayAttr({0, 4}), 8, 4);
+  struct Case {
+    const char *name;
+    std::function<bool()> fails;
+  } cases[] = {
+      {"layout nesting",
+       [&] { return !LayoutType::getChecked(silent, &ctx, shape, stride); }},
+      {"partition tiler",
+       [&] {
+         return !PartitionTilerType::getChecked(silent, &ctx, {64, 64}, 2, 2,
+                                                1);
+       }},
+      {"tile alignment",
+       [&] {
+         return !TileType::getChecked(silent, &ctx, b.getArrayAttr({}), 4,
+                                      {3});
+       }},
+      {"channel depth",
+       [&] {
+         return !ChannelType::getChecked(silent, &ctx, tensor, 0,
+                                         ChannelKind::same_core);
+       }},
+      {"channel element",
+       [&] {
+         return !ChannelType::getChecked(silent, &ctx, b.getI32Type(), 2,
+                                         ChannelKind::same_core);
+       }},
+      {"simt vector",
+       [&] { return !SimtVectorType::getChecked(silent, &ctx, "nope"); }},
+      {"datastruct size",
+       [&] {
+         return !DataStructType::getChecked(
+             silent, &ctx, b.getStringAttr("S"), b.getStrArrayAttr({"a"}),
+             b.getTypeArrayAttr({b.getI32Type()}), b.getDenseI64ArrayAttr({0}),
+             2, 4);
+       }},
+      {"field path: no schema",
+       [&] {
+         return !resolveDataStructFieldPath({}, b.getStrArrayAttr({"n"}),
+                                            silent);
+       }},
+      {"field path: unknown field",
+       [&] {
+         return !resolveDataStructFieldPath(outer, b.getStrArrayAttr({"m"}),
+                                            silent);
+       }},
+      {"field path: whole nested datastruct",
+       [&] {
+         return !resolveDataStructFieldPath(outer, b.getStrArrayAttr({"in"}),
+                                            silent);
+       }},
+  };
+  for (const Case &c : cases)
+    EXPECT_TRUE(c.fails()) << c.name;
   EXPECT_EQ(seen.size(), 1u);
 }
 
@@ -263,35 +328,6 @@ TEST_F(LayoutUtilsTest, TilesAndFlatLayouts) {
   EXPECT_FALSE(layoutMatchesWithExactStride(inferred, loose));
   EXPECT_TRUE(layoutMatchesWithExactStride(inferred, looseShape));
   EXPECT_FALSE(layoutMatchesExpected(loose, inferred));
-}
-
-TEST_F(LayoutUtilsTest, PartitionMaxSpan) {
-  struct Case {
-    const char *tiler;
-    int64_t span;
-  } cases[] = {
-      {"!velkir.partition_tiler<[64, 100], axis = 1, parts = 2, alignment = 1>", 64},
-      {"!velkir.partition_tiler<[100, 64], axis = 0, parts = 2, alignment = 16>", 64},
-      {"!velkir.partition_tiler<[100, 64], axis = 0, parts = 2, alignment = 1>", 50},
-      {"!velkir.partition_tiler<[64, 100], axis = 0, parts = 2, alignment = 16>", 32},
-      {"!velkir.partition_tiler<[1, 1], axis = 1, parts = 2, alignment = 1>", 16},
-      // Rounding up near INT64_MAX neither wraps nor traps.
-      {"!velkir.partition_tiler<[9223372036854775807, 1], axis = 0, parts = 2, "
-       "alignment = 4611686018427387903>",
-       9223372036854775806},
-      {"!velkir.partition_tiler<[1, 9223372036854775807], axis = 1, parts = 2, "
-       "alignment = 1>",
-       4611686018427387904},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(getPartitionMaxSpan(parse<PartitionTilerType>(c.tiler)), c.span)
-        << c.tiler;
-  // An unchecked single-part tiler whose rounded span leaves int64 saturates.
-  EXPECT_EQ(getPartitionMaxSpan(PartitionTilerType::get(&ctx, {kMax, 1}, 0, 1, 2)),
-            kMax);
-  // Parameters only an unchecked builder can produce give 0.
-  EXPECT_EQ(getPartitionMaxSpan(PartitionTilerType::get(&ctx, {64, 64}, 0, 0, 1)), 0);
-  EXPECT_EQ(getPartitionMaxSpan(PartitionTilerType::get(&ctx, {64}, 1, 2, 1)), 0);
 }
 
 TEST_F(LayoutUtilsTest, NestingAndWildcards) {

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs the fuzz target velkir-fuzz of the sanitizer build
+# (scripts/run-sanitizer-tests.sh builds it) over a seed corpus made from the
+# tests.
+#
+#   run-fuzzer.sh --ci        CI: a few minutes of libFuzzer on text
+#                             (VELKIR_FUZZ_SECONDS, default 180), then every
+#                             prefix of each test's bytecode.
+#   run-fuzzer.sh [SECONDS]   by hand: libFuzzer on text for SECONDS
+#                             (default 3600); new inputs are kept in
+#                             build-sanitize/fuzz/work for the next run.
+#
+# Any crash, sanitizer report, leak, input slower than 5 s or process over
+# 2 GB fails; the input is left in build-sanitize/fuzz/artifacts/.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SAN_DIR="${VELKIR_SANITIZER_BUILD_DIR:-$ROOT/build-sanitize}"
+source "$ROOT/scripts/common.sh"
+source "$ROOT/scripts/sanitizer-env.sh"
+
+ci=0
+seconds=3600
+case "${1:-}" in
+  --ci) ci=1; seconds="${VELKIR_FUZZ_SECONDS:-180}" ;;
+  "") ;;
+  *) seconds="$1" ;;
+esac
+
+FUZZ="$SAN_DIR/bin/velkir-fuzz"
+if [ ! -x "$FUZZ" ]; then
+  echo "error: $FUZZ not built (run scripts/run-sanitizer-tests.sh first)" >&2
+  exit 1
+fi
+OUT="$SAN_DIR/fuzz"
+mkdir -p "$OUT/work" "$OUT/artifacts"
+# The seeds' bytecode comes from the normal build's velkir-opt when there is
+# one (several times faster than the instrumented one).
+opt="$BUILD_DIR/bin/velkir-opt"
+[ -x "$opt" ] || opt="$SAN_DIR/bin/velkir-opt"
+"$(find_python312)" "$ROOT/scripts/make-fuzz-corpus.py" \
+  --velkir-opt "$opt" --out "$OUT/corpus"
+
+# MLIR parses integer literals in super-linear time, so inputs stay short.
+flags=(-dict="$OUT/corpus/velkir.dict" -max_len=4096 -timeout=5
+       -rss_limit_mb=2048 -detect_leaks=1 -print_final_stats=1
+       -artifact_prefix="$OUT/artifacts/")
+log="$OUT/fuzz.log"
+
+run() {
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "fuzz: FAILED (full log: $log)" >&2
+    exit 1
+  fi
+}
+
+if ((ci)); then
+  # The CI run starts from the seeds alone, so it is the same on every
+  # machine; by hand the inputs found earlier are kept.
+  rm -rf "$OUT/work" && mkdir -p "$OUT/work"
+fi
+echo "fuzz: text for ${seconds}s"
+VELKIR_FUZZ_MODE=text run "$FUZZ" "${flags[@]}" -max_total_time="$seconds" \
+  "$OUT/work" "$OUT/corpus/text"
+grep -E "^(stat::number_of_executed_units|Done)" "$log" || true
+
+if ((ci)); then
+  shopt -s nullglob
+  bytecode=("$OUT/corpus/bytecode"/*)
+  echo "fuzz: every prefix of ${#bytecode[@]} bytecode files"
+  VELKIR_FUZZ_MODE=prefixes run "$FUZZ" "${flags[@]}" -timeout=60 "${bytecode[@]}"
+fi
+echo "fuzz: passed"

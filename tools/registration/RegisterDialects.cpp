@@ -1,0 +1,26 @@
+//===- RegisterDialects.cpp - every dialect of the system -----------------===//
+
+#include "tools/registration/RegisterDialects.h"
+
+#include "dialect/orvcube/OrvCubeDialect.h"
+#include "dialect/orvscalar/OrvScalarDialect.h"
+#include "dialect/orvsimt/OrvSimtDialect.h"
+#include "dialect/orvvec/OrvVecDialect.h"
+#include "dialect/velkir/VelkirDialect.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/Index/IR/IndexDialect.h"
+#include "mlir/Dialect/MemRef/IR/MemRef.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/DialectRegistry.h"
+
+void mlir::tolvern::registerAllDialects(DialectRegistry &registry) {
+  registry.insert<velkir::VelkirDialect, arith::ArithDialect,
+                  func::FuncDialect, scf::SCFDialect, memref::MemRefDialect,
+                  index::IndexDialect>();
+  registry.insert<orvscalar::OrvScalarDialect>();
+  registry.insert<orvvec::OrvVecDialect>();
+  registry.insert<orvsimt::OrvSimtDialect>();
+  registry.insert<orvcube::OrvCubeDialect>();
+}
