@@ -3,9 +3,12 @@
 # (scripts/run-sanitizer-tests.sh builds it) over a seed corpus made from the
 # tests.
 #
-#   run-fuzzer.sh --ci        CI: a few minutes of libFuzzer on text
-#                             (VELKIR_FUZZ_SECONDS, default 180), then every
-#                             prefix of each test's bytecode.
+#   run-fuzzer.sh --ci        CI: libFuzzer on text from a fixed seed for a
+#                             fixed number of inputs (VELKIR_FUZZ_RUNS,
+#                             default 30000; at most VELKIR_FUZZ_SECONDS,
+#                             default 300), then every prefix of each test's
+#                             bytecode. A fixed seed and count make the CI
+#                             run the same on every machine.
 #   run-fuzzer.sh [SECONDS]   by hand: libFuzzer on text for SECONDS
 #                             (default 3600); new inputs are kept in
 #                             build-sanitize/fuzz/work for the next run.
@@ -21,7 +24,7 @@ source "$ROOT/scripts/sanitizer-env.sh"
 ci=0
 seconds=3600
 case "${1:-}" in
-  --ci) ci=1; seconds="${VELKIR_FUZZ_SECONDS:-180}" ;;
+  --ci) ci=1; seconds="${VELKIR_FUZZ_SECONDS:-300}" ;;
   "") ;;
   *) seconds="$1" ;;
 esac
@@ -59,8 +62,14 @@ if ((ci)); then
   # machine; by hand the inputs found earlier are kept.
   rm -rf "$OUT/work" && mkdir -p "$OUT/work"
 fi
-echo "fuzz: text for ${seconds}s"
-VELKIR_FUZZ_MODE=text run "$FUZZ" "${flags[@]}" -max_total_time="$seconds" \
+limits=(-max_total_time="$seconds")
+if ((ci)); then
+  limits+=(-seed=1 -runs="${VELKIR_FUZZ_RUNS:-30000}")
+  echo "fuzz: text, ${VELKIR_FUZZ_RUNS:-30000} inputs from seed 1 (at most ${seconds}s)"
+else
+  echo "fuzz: text for ${seconds}s"
+fi
+VELKIR_FUZZ_MODE=text run "$FUZZ" "${flags[@]}" "${limits[@]}" \
   "$OUT/work" "$OUT/corpus/text"
 grep -E "^(stat::number_of_executed_units|Done)" "$log" || true
 

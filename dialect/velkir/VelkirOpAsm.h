@@ -37,6 +37,47 @@ ParseResult parseInferredResultTypes(OpAsmParser &parser, SMLoc loc,
   return success();
 }
 
+/// Like `parseInferredResultTypes`, for operations whose declared result may
+/// differ from the inferred one (a compatible, less static type): an explicit
+/// `-> type-list` after the operand types is read as the result types, and
+/// without it the result types are inferred.
+template <typename OpT>
+ParseResult parseInferredOrExplicitResultTypes(OpAsmParser &parser, SMLoc loc,
+                                               OperationState &state) {
+  if (failed(parser.parseOptionalArrow()))
+    return parseInferredResultTypes<OpT>(parser, loc, state);
+  SmallVector<Type> types;
+  if (parser.parseTypeList(types))
+    return failure();
+  state.addTypes(types);
+  return success();
+}
+
+/// The printing half of `parseInferredOrExplicitResultTypes`: prints
+/// ` -> type-list` unless inference gives back exactly the op's result types,
+/// so that the printed form always reads back as the same operation.
+template <typename OpT>
+void printResultTypesUnlessInferred(OpAsmPrinter &printer, OpT op) {
+  Operation *operation = op.getOperation();
+  MLIRContext *context = operation->getContext();
+  SmallVector<Type> inferred;
+  LogicalResult result = failure();
+  {
+    // Printing reports nothing: a failed inference only means the types are
+    // written out.
+    ScopedDiagnosticHandler silence(context,
+                                    [](Diagnostic &) { return success(); });
+    result = OpT::inferReturnTypes(
+        context, operation->getLoc(), operation->getOperands(),
+        operation->getAttrDictionary(), operation->getPropertiesStorage(),
+        operation->getRegions(), inferred);
+  }
+  if (succeeded(result) && TypeRange(inferred) == operation->getResultTypes())
+    return;
+  printer << " -> ";
+  llvm::interleaveComma(operation->getResultTypes(), printer);
+}
+
 /// Prints `type` in its stripped form when it is a `TypeT`, as the
 /// declarative forms print a single velkir type class; in full otherwise.
 template <typename TypeT>

@@ -106,7 +106,7 @@ ParseResult TileSliceOp::parse(OpAsmParser &parser, OperationState &result) {
       resolveOperandsInOrder(parser, operands,
                              {sourceType, tileType, coordType}, result))
     return failure();
-  return parseInferredResultTypes<TileSliceOp>(parser, loc, result);
+  return parseInferredOrExplicitResultTypes<TileSliceOp>(parser, loc, result);
 }
 
 void TileSliceOp::print(OpAsmPrinter &printer) {
@@ -114,6 +114,7 @@ void TileSliceOp::print(OpAsmPrinter &printer) {
   printer.printOptionalAttrDict((*this)->getAttrs());
   printer << " : ";
   printStrippedTypes(printer, getOperands());
+  printResultTypesUnlessInferred(printer, *this);
 }
 
 //===----------------------------------------------------------------------===//
@@ -150,7 +151,7 @@ ParseResult LocalSliceOp::parse(OpAsmParser &parser, OperationState &result) {
   if (offset && parser.resolveOperand(*offset, parser.getBuilder().getI64Type(),
                                       result.operands))
     return failure();
-  return parseInferredResultTypes<LocalSliceOp>(parser, loc, result);
+  return parseInferredOrExplicitResultTypes<LocalSliceOp>(parser, loc, result);
 }
 
 void LocalSliceOp::print(OpAsmPrinter &printer) {
@@ -160,6 +161,7 @@ void LocalSliceOp::print(OpAsmPrinter &printer) {
   printAttrsEliding(printer, *this);
   printer << " : ";
   printStrippedTypes(printer, {getSource(), getTile()});
+  printResultTypesUnlessInferred(printer, *this);
 }
 
 //===----------------------------------------------------------------------===//
@@ -298,7 +300,8 @@ ParseResult ReinterpretViewOp::parse(OpAsmParser &parser,
       parser.parseComma() || parseTypeOf(parser, tileType) ||
       resolveOperandsInOrder(parser, operands, {sourceType, tileType}, result))
     return failure();
-  return parseInferredResultTypes<ReinterpretViewOp>(parser, loc, result);
+  return parseInferredOrExplicitResultTypes<ReinterpretViewOp>(parser, loc,
+                                                               result);
 }
 
 void ReinterpretViewOp::print(OpAsmPrinter &printer) {
@@ -306,6 +309,7 @@ void ReinterpretViewOp::print(OpAsmPrinter &printer) {
   printAttrsEliding(printer, *this);
   printer << " : ";
   printStrippedTypes(printer, getOperands());
+  printResultTypesUnlessInferred(printer, *this);
 }
 
 //===----------------------------------------------------------------------===//
