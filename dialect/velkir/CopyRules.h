@@ -40,10 +40,6 @@ LogicalResult verifyCopyEngineOptions(Operation *op, CopyEngineType engine);
 /// A constant `l2_cache_ctl` must be 0, 1, 2 or 4; other values pass.
 LogicalResult verifyL2CacheCtl(Operation *op, Value value);
 
-/// The integer constant behind `value`, sign-extended; 0 for an absent
-/// value; none for anything that is not an integer constant.
-std::optional<int64_t> getOptionalConstantInt(Value value);
-
 /// Bytes of one element: 1 for the storage-only types, the width rounded up
 /// to bytes for builtin integers and floats; none otherwise.
 std::optional<uint64_t> getElementByteSize(Type type);

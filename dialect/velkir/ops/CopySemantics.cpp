@@ -227,12 +227,6 @@ LogicalResult mlir::velkir::verifyCopyEngineOptions(Operation *op,
   return op->emitOpError("unsupported copy engine kind");
 }
 
-std::optional<int64_t> mlir::velkir::getOptionalConstantInt(Value value) {
-  if (!value)
-    return 0;
-  return matchConstantInt(value);
-}
-
 LogicalResult mlir::velkir::verifyL2CacheCtl(Operation *op, Value value) {
   std::optional<int64_t> constant = matchConstantInt(value);
   if (constant && *constant != 0 && *constant != 1 && *constant != 2 &&
@@ -689,7 +683,7 @@ LogicalResult MemCopyChecker::verifyPadding() {
       failed(verifyGmToL1PaddingCounts(op, src, op.getRightPadding())))
     return failure();
   if (getElementBitWidth(s) == 64 && op.getPadValue() &&
-      getOptionalConstantInt(op.getPadValue()) != std::optional<int64_t>(0))
+      matchConstantInt(op.getPadValue()) != std::optional<int64_t>(0))
     return op.emitOpError("64-bit GM -> L1 padding only supports zero");
   return success();
 }
@@ -951,9 +945,8 @@ static std::optional<LeafVector> getActualPartitionExtents(Value partition) {
 LogicalResult
 MemCopyChecker::verifySinglePartition(PartitionTilerType partition) {
   int64_t parts = partition.getParts();
-  if (Operation *def = getDefiningOpNamed(op.getPartId(), "arith.constant")) {
+  if (getDefiningOpNamed(op.getPartId(), "arith.constant")) {
     std::optional<int64_t> v = matchConstantInt(op.getPartId());
-    (void)def;
     if (v && (*v < 0 || *v >= parts))
       return op.emitOpError() << "part_id must be in [0, " << parts
                               << "), got " << *v;
