@@ -59,6 +59,17 @@ AttrT getInferenceAttr(DictionaryAttr attributes, OpaqueProperties properties,
 /// not folded and counts as no constant.
 std::optional<APInt> getConstantIntValue(Value value);
 
+/// Operand `start` of `op` when the operand group (start, length) is not
+/// empty and lies within the operand list; null otherwise. Models read groups
+/// this way because they are also asked about operations that have not been
+/// verified, whose segment sizes cannot be trusted.
+inline OpOperand *getFirstOfGroup(Operation *op,
+                                  std::pair<unsigned, unsigned> group) {
+  if (group.second == 0 || group.first >= op->getNumOperands())
+    return nullptr;
+  return &op->getOpOperand(group.first);
+}
+
 } // namespace velkir
 } // namespace mlir
 

@@ -8,6 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirResources.h"
 
@@ -16,15 +17,6 @@ using namespace mlir::velkir;
 
 using EffectList =
     SmallVectorImpl<SideEffects::EffectInstance<MemoryEffects::Effect>>;
-
-/// The first operand of the operand group (start, length), or null when the
-/// group is empty or lies outside the operand list.
-static OpOperand *getFirstOfGroup(Operation *op,
-                                  std::pair<unsigned, unsigned> group) {
-  if (group.second == 0 || group.first >= op->getNumOperands())
-    return nullptr;
-  return &op->getOpOperand(group.first);
-}
 
 static void addEffect(EffectList &effects, MemoryEffects::Effect *effect,
                       OpOperand *operand) {

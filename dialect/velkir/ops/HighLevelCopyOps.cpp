@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
 
 #include "dialect/orvenum/OrvEnums.h"
@@ -56,15 +57,6 @@ static void printMultiDstTypes(OpAsmPrinter &printer, Operation *,
 // Operand groups read without trusting the segment sizes (models are also
 // asked about operations that have not been verified).
 //===----------------------------------------------------------------------===//
-
-/// Operand `start` of `op` when the group (start, length) is not empty and
-/// lies within the operand list; null otherwise.
-static OpOperand *getFirstOfGroup(Operation *op,
-                                  std::pair<unsigned, unsigned> group) {
-  if (group.second == 0 || group.first >= op->getNumOperands())
-    return nullptr;
-  return &op->getOpOperand(group.first);
-}
 
 static velkir::TensorType getGroupTensor(Operation *op,
                                          std::pair<unsigned, unsigned> group) {
