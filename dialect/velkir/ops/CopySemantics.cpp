@@ -35,10 +35,6 @@ namespace {
 
 constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 
-bool isDynamicLeaf(int64_t value) {
-  return value == std::numeric_limits<int64_t>::min() || value == -1;
-}
-
 /// a * b, saturating at INT64_MAX (both factors non-negative).
 int64_t saturatingMul(int64_t a, int64_t b) {
   int64_t result;
