@@ -149,11 +149,6 @@ PartitionTilerType PartitionTilerType::getChecked(EmitErrorFn emitError,
   return get(context, fullShape, axis, parts, alignment);
 }
 
-/// ceil(value / divisor) for value >= 0 and divisor > 0, without overflow.
-static int64_t ceilDivNonNegative(int64_t value, int64_t divisor) {
-  return value / divisor + (value % divisor != 0 ? 1 : 0);
-}
-
 int64_t PartitionTilerType::getMaxSpan() const {
   ArrayRef<int64_t> fullShape = getFullShape();
   int64_t axis = getAxis();
@@ -163,13 +158,13 @@ int64_t PartitionTilerType::getMaxSpan() const {
   if (extent <= 0)
     return 0;
   if (axis == 1)
-    return ceilDivNonNegative(extent, 32) * 16;
+    return llvm::divideCeilSigned(extent, 32) * 16;
   int64_t parts = getParts(), alignment = getAlignment();
   if (parts <= 0 || alignment <= 0)
     return 0;
-  int64_t perPart = ceilDivNonNegative(extent, parts);
+  int64_t perPart = llvm::divideCeilSigned(extent, parts);
   int64_t span;
-  if (llvm::MulOverflow(ceilDivNonNegative(perPart, alignment), alignment,
+  if (llvm::MulOverflow(llvm::divideCeilSigned(perPart, alignment), alignment,
                         span))
     return std::numeric_limits<int64_t>::max();
   return span;

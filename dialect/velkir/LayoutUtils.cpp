@@ -536,11 +536,6 @@ LeafVector mlir::velkir::getFoldedCoordLeaves(Value coord) {
   return getFoldedLeaves<CoordType, MakeCoordOp>(coord);
 }
 
-/// Operations without a definition yet are matched by registered name.
-static bool isOp(Operation *op, StringRef name) {
-  return op->getName().getStringRef() == name;
-}
-
 std::optional<int64_t> ViewCapacityWalk::capacity(Value value, uint64_t axis) {
   if (!value || visited.size() >= kMaxChainLength ||
       !visited.insert(value).second)
@@ -575,7 +570,7 @@ std::optional<int64_t> ViewCapacityWalk::capacity(Value value, uint64_t axis) {
       return fromTile(def, operand(0), axis);
     if (isa<MemRefSliceOp>(def))
       return fromMemRefSlice(def, axis);
-    if (isa<MakeBufOp>(def) || isOp(def, "velkir.channel_slot"))
+    if (isa<MakeBufOp, ChannelSlotOp>(def))
       return capacity(operand(0), axis);
   }
 

@@ -108,18 +108,16 @@ LogicalResult MemRefLoadOp::inferReturnTypes(
 /// Whether `op` runs inside a SIMT vector function: the nearest enclosing
 /// `velkir.vf` decides by its mode, an `orvsimt.vf` accepts, and at every
 /// level an open `velkir.vf_scope_begin` before the operation decides by its
-/// mode (a `velkir.vf_scope_end` closes the scope). The VF operations are
-/// matched by name so that the rule holds whichever of them are registered.
+/// mode (a `velkir.vf_scope_end` closes the scope). `orvsimt.vf` is matched by
+/// name: this library does not link the orvsimt dialect.
 static bool isInsideSimtVf(Operation *op) {
-  auto isSimt = [](Operation *marker, StringRef modeName) {
-    auto mode = marker->getAttrOfType<StringAttr>(modeName);
+  auto isSimt = [](StringAttr mode) {
     return mode && mode.getValue() == "simt";
   };
   for (Operation *level = op; level;) {
-    StringRef name = level->getName().getStringRef();
-    if (name == "velkir.vf")
-      return isSimt(level, "velkir.vf_mode");
-    if (name == "orvsimt.vf")
+    if (isa<VfOp>(level))
+      return isSimt(level->getAttrOfType<StringAttr>("velkir.vf_mode"));
+    if (level->getName().getStringRef() == "orvsimt.vf")
       return true;
     // An operation outside any block (a detached top-level operation) has
     // neither siblings nor a parent.
@@ -128,11 +126,10 @@ static bool isInsideSimtVf(Operation *op) {
       return false;
     for (Operation *prev = level->getPrevNode(); prev;
          prev = prev->getPrevNode()) {
-      StringRef prevName = prev->getName().getStringRef();
-      if (prevName == "velkir.vf_scope_end")
+      if (isa<VfScopeEndOp>(prev))
         break;
-      if (prevName == "velkir.vf_scope_begin")
-        return isSimt(prev, "mode");
+      if (auto begin = dyn_cast<VfScopeBeginOp>(prev))
+        return isSimt(begin.getModeAttr());
     }
     level = block->getParentOp();
   }
