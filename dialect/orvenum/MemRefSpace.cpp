@@ -19,5 +19,4 @@ std::optional<int64_t> orvenum::getMemRefSpaceNumber(BaseMemRefType type) {
   if (value.getSignificantBits() > 64)
     return std::nullopt;
   return value.getSExtValue();
-  return std::nullopt;
 }

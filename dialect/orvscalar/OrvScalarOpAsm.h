@@ -1,5 +1,4 @@
 //===- OrvScalarOpAsm.h - enum clauses of orvscalar forms -------*- C++ -*-===//
-//-*-===//
 //
 // `custom<CoreRole>($core)` and `custom<RoundingMode>($rounding)`: the
 // required enumeration clauses. They read like the generated enumeration

@@ -35,23 +35,4 @@ class VfYieldOp;
 // The class declarations of every family.
 #include "dialect/orvsimt/OrvSimtOpClasses.h.inc"
 
-namespace mlir {
-namespace orvsimt {
-
-/// The type rule shared by `orvsimt.cast` and `orvsimt.bitcast`: both types
-/// scalars or both SIMT short vectors, of equal ABI bit width when
-/// `requireEqualWidths`; types without an ABI width pass only when neither
-/// is a scalar or short vector. Reports on `op`.
-LogicalResult verifySimtCastTypes(Operation *op, Type input, Type result,
-                                  bool requireEqualWidths);
-
-/// The body rule of `orvsimt.vf`: true when `op` and every operation nested
-/// in it belong to the orvsimt, orvscalar, arith, index or scf dialect and
-/// none is an `orvsimt.vf`. Visits in post-order and reports "operation is
-/// not allowed inside SIMT VF" on the first operation that is not allowed.
-bool verifySimtVfNesting(Operation *op);
-
-} // namespace orvsimt
-} // namespace mlir
-
 #endif // TOLVERNDSL_DIALECT_ORVSIMT_ORVSIMTOPS_H

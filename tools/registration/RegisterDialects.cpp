@@ -16,11 +16,9 @@
 #include "mlir/IR/DialectRegistry.h"
 
 void mlir::tolvern::registerAllDialects(DialectRegistry &registry) {
-  registry.insert<velkir::VelkirDialect, arith::ArithDialect,
+  registry.insert<velkir::VelkirDialect, orvcube::OrvCubeDialect,
+                  orvscalar::OrvScalarDialect, orvsimt::OrvSimtDialect,
+                  orvvec::OrvVecDialect, arith::ArithDialect,
                   func::FuncDialect, scf::SCFDialect, memref::MemRefDialect,
                   index::IndexDialect>();
-  registry.insert<orvscalar::OrvScalarDialect>();
-  registry.insert<orvvec::OrvVecDialect>();
-  registry.insert<orvsimt::OrvSimtDialect>();
-  registry.insert<orvcube::OrvCubeDialect>();
 }

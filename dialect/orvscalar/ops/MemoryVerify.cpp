@@ -47,10 +47,9 @@ LogicalResult BindGmPtrOp::verify() {
 
 LogicalResult BindLocalPtrOp::verify() {
   MemRefType type = getResult().getType();
-  // An absent memory space is GM; it must be an integer and not GM.
+  // The memory space must be an integer and not GM (an absent one is GM).
   std::optional<int64_t> space = orvenum::getMemRefSpaceNumber(type);
-  if (!isFlatStatic(type) || !type.getMemorySpace() || !space ||
-      *space == orvenum::memref_space::kGM)
+  if (!isFlatStatic(type) || !space || *space == orvenum::memref_space::kGM)
     return emitOpError("requires a flat, statically sized on-chip memref");
   return success();
 }

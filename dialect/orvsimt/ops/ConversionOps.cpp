@@ -24,9 +24,13 @@ static bool isSimtScalarOrVector(Type type) {
   return !type || isa<IndexType, IntegerType, FloatType, SimtVectorType>(type);
 }
 
-LogicalResult mlir::orvsimt::verifySimtCastTypes(Operation *op, Type input,
-                                                 Type result,
-                                                 bool requireEqualWidths) {
+/// The type rule shared by `orvsimt.cast` and `orvsimt.bitcast`: both types
+/// scalars or both SIMT short vectors, of equal ABI bit width when
+/// `requireEqualWidths`; types without an ABI width pass only when neither
+/// is a scalar or short vector. Reports on `op`.
+static LogicalResult verifySimtCastTypes(Operation *op, Type input,
+                                         Type result,
+                                         bool requireEqualWidths) {
   std::optional<unsigned> inputWidth =
       input ? getSimtAbiBitWidth(input) : std::nullopt;
   std::optional<unsigned> resultWidth =

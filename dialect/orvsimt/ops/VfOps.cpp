@@ -26,7 +26,11 @@ static bool isAllowedInSimtVf(Operation *op) {
          ns == "index" || ns == "scf";
 }
 
-bool mlir::orvsimt::verifySimtVfNesting(Operation *op) {
+/// The body rule of `orvsimt.vf`: true when `op` and every operation nested
+/// in it belong to the orvsimt, orvscalar, arith, index or scf dialect and
+/// none is an `orvsimt.vf`. Visits in post-order and reports "operation is
+/// not allowed inside SIMT VF" on the first operation that is not allowed.
+static bool verifySimtVfNesting(Operation *op) {
   WalkResult result = op->walk<WalkOrder::PostOrder>([](Operation *nested) {
     if (isAllowedInSimtVf(nested))
       return WalkResult::advance();
