@@ -10,6 +10,7 @@
 
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/orvvec/OrvVecRules.h"
+#include "unittests/OpsTestSupport.h"
 
 #include "mlir/Interfaces/InferTypeOpInterface.h"
 #include "mlir/IR/MLIRContext.h"
@@ -325,12 +326,9 @@ TEST_F(OrvVecCatalogueTest, EveryRegisteredOperationMatchesItsRow) {
     EXPECT_EQ(name->getDialect().getNamespace(), "orvvec");
     EXPECT_TRUE(classes.insert(name->getTypeID()).second);
 
-    std::vector<std::string> attributeNames;
-    for (StringAttr attr : name->getAttributeNames())
-      attributeNames.push_back(attr.str());
-    EXPECT_EQ(attributeNames, std::vector<std::string>(
-                                  row.attributeNames.begin(),
-                                  row.attributeNames.end()));
+    EXPECT_EQ(tolvern::test::attributeNames(*name),
+              std::vector<std::string>(row.attributeNames.begin(),
+                                       row.attributeNames.end()));
 
     EXPECT_EQ(name->hasInterface<BytecodeOpInterface>(),
               interfaces.contains('B'));

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/orvvec/OrvVecOps.h"
+#include "unittests/OpsTestSupport.h"
 
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/IR/Builders.h"
@@ -124,15 +125,12 @@ constexpr const char *kPrologue =
 constexpr const char *kEpilogue =
     "\n  \"test.end\"() : () -> ()\n}) : () -> ()\n";
 
-class OrvVecComputeTest : public ::testing::Test {
+class OrvVecComputeTest : public tolvern::test::OpsTest<OrvVecDialect> {
 protected:
-  OrvVecComputeTest() : builder(&context) {
-    context.loadDialect<OrvVecDialect>();
-    context.allowUnregisteredDialects();
-  }
+  OrvVecComputeTest() { ctx.allowUnregisteredDialects(); }
 
   OwningOpRef<ModuleOp> parse(StringRef text) {
-    return parseSourceString<ModuleOp>(text, ParserConfig(&context));
+    return parseSourceString<ModuleOp>(text, ParserConfig(&ctx));
   }
 
   static std::string print(ModuleOp module,
@@ -153,9 +151,6 @@ protected:
     EXPECT_TRUE(succeeded(writeBytecodeToFile(module, os, config)));
     return bytes;
   }
-
-  MLIRContext context;
-  OpBuilder builder;
 };
 
 TEST_F(OrvVecComputeTest, PrintedExamplesRoundTrip) {
@@ -198,21 +193,10 @@ TEST_F(OrvVecComputeTest, PrintedExamplesRoundTrip) {
 class OrvVecComputeBuildTest : public OrvVecComputeTest {
 protected:
   OrvVecComputeBuildTest() {
-    module = ModuleOp::create(builder.getUnknownLoc());
-    builder.setInsertionPointToEnd(module.getBody());
-    f32Reg = VRegType::get(&context, builder.getF32Type());
-    i32Reg = VRegType::get(&context, builder.getI32Type());
-    maskType = MaskType::get(&context);
+    f32Reg = VRegType::get(&ctx, builder.getF32Type());
+    i32Reg = VRegType::get(&ctx, builder.getI32Type());
+    maskType = MaskType::get(&ctx);
   }
-  ~OrvVecComputeBuildTest() override { module->erase(); }
-
-  /// A value of `type`: an argument of a block outside the module.
-  Value arg(Type type) {
-    return values.addArgument(type, builder.getUnknownLoc());
-  }
-
-  Block values;
-  ModuleOp module;
   VRegType f32Reg, i32Reg;
   MaskType maskType;
 };
@@ -222,12 +206,12 @@ protected:
 // properties.
 TEST_F(OrvVecComputeBuildTest, BuildersKeepOperandOrder) {
   Location loc = builder.getUnknownLoc();
-  Value a = arg(f32Reg), b = arg(f32Reg), c = arg(f32Reg);
-  Value scalar = arg(builder.getF32Type());
-  Value mask = arg(maskType);
-  Value indices = arg(i32Reg);
-  Value buffer = arg(MemRefType::get({256}, builder.getF32Type()));
-  Value offset = arg(builder.getIndexType());
+  Value a = value(f32Reg), b = value(f32Reg), c = value(f32Reg);
+  Value scalar = value(builder.getF32Type());
+  Value mask = value(maskType);
+  Value indices = value(i32Reg);
+  Value buffer = value(MemRefType::get({256}, builder.getF32Type()));
+  Value offset = value(builder.getIndexType());
 
   SmallVector<Operation *> built;
   built.push_back(
@@ -276,7 +260,7 @@ TEST_F(OrvVecComputeBuildTest, BuildersKeepOperandOrder) {
 // and the partial operand of the cast.
 TEST_F(OrvVecComputeBuildTest, OptionalOperandGroups) {
   Location loc = builder.getUnknownLoc();
-  Value a = arg(i32Reg), mask = arg(maskType), carryIn = arg(maskType);
+  Value a = value(i32Reg), mask = value(maskType), carryIn = value(maskType);
   using Group = std::pair<unsigned, unsigned>;
 
   auto addc = builder.create<VAddcOp>(loc, maskType, i32Reg, a, a, carryIn,
@@ -308,8 +292,8 @@ TEST_F(OrvVecComputeBuildTest, OptionalOperandGroups) {
 TEST_F(OrvVecComputeBuildTest, EmptiedDefaultedSlotReadsAsDefault) {
   Location loc = builder.getUnknownLoc();
   Attribute wrongClass = builder.getStringAttr("x");
-  Value a = arg(f32Reg), mask = arg(maskType);
-  Value i32 = arg(i32Reg);
+  Value a = value(f32Reg), mask = value(maskType);
+  Value i32 = value(i32Reg);
 
   auto div = builder.create<VDivOp>(loc, f32Reg, a, a, mask,
                                     /*precision_mode=*/true);
@@ -318,7 +302,7 @@ TEST_F(OrvVecComputeBuildTest, EmptiedDefaultedSlotReadsAsDefault) {
   EXPECT_FALSE(div.getPrecisionMode());
   EXPECT_TRUE(succeeded(verify(div)));
 
-  auto cast = builder.create<VCastOp>(loc, VRegType::get(&context, builder.getF16Type()),
+  auto cast = builder.create<VCastOp>(loc, VRegType::get(&ctx, builder.getF16Type()),
                                       a, mask, Value(),
                                       orvenum::RoundingMode::rz,
                                       /*reg_layout=*/nullptr,

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/orvvec/OrvVecOps.h"
+#include "unittests/OpsTestSupport.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"
@@ -20,23 +21,15 @@ using namespace mlir::orvvec;
 
 namespace {
 
-class OrvVecLoadStoreMaskTest : public ::testing::Test {
+class OrvVecLoadStoreMaskTest : public tolvern::test::OpsTest<OrvVecDialect> {
 protected:
-  OrvVecLoadStoreMaskTest() : builder(&context) {
-    context.loadDialect<OrvVecDialect>();
-    module = ModuleOp::create(builder.getUnknownLoc());
-    builder.setInsertionPointToEnd(module.getBody());
-    loc = builder.getUnknownLoc();
-    mask = arg(MaskType::get(&context));
-    vreg = arg(VRegType::get(&context, builder.getF32Type()));
-    index = arg(builder.getIndexType());
-    i32 = arg(builder.getI32Type());
-    buffer = arg(MemRefType::get({64}, builder.getF32Type()));
+  OrvVecLoadStoreMaskTest() {
+    mask = value(MaskType::get(&ctx));
+    vreg = value(VRegType::get(&ctx, builder.getF32Type()));
+    index = value(builder.getIndexType());
+    i32 = value(builder.getI32Type());
+    buffer = value(MemRefType::get({64}, builder.getF32Type()));
   }
-  ~OrvVecLoadStoreMaskTest() override { module->erase(); }
-
-  /// A value of `type`: an argument of a block outside the module.
-  Value arg(Type type) { return values.addArgument(type, loc); }
 
   /// Empties the slot of `name` with an attribute of the wrong class.
   void empty(Operation *op, StringRef name) {
@@ -61,11 +54,7 @@ protected:
     return names;
   }
 
-  MLIRContext context;
-  OpBuilder builder;
-  Block values;
-  ModuleOp module;
-  Location loc = UnknownLoc::get(&context);
+  Location loc = UnknownLoc::get(&ctx);
   Value mask, vreg, index, i32, buffer;
 };
 
@@ -100,7 +89,7 @@ TEST_F(OrvVecLoadStoreMaskTest, EmptiedDefaultedSlotsReadAsDefault) {
   auto intlv = builder.create<MaskInterleaveOp>(
       loc, mask.getType(), mask.getType(), mask, mask, 64u);
   auto addrGen = builder.create<AddrGenOp>(
-      loc, AddrRegType::get(&context), ValueRange{index}, 16u);
+      loc, AddrRegType::get(&ctx), ValueRange{index}, 16u);
   for (Operation *op : {update.getOperation(), intlv.getOperation(),
                         addrGen.getOperation()})
     empty(op, "elem_bits");
