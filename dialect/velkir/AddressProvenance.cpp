@@ -81,11 +81,17 @@ std::optional<int64_t> getPositiveFootprintBytes(Type type) {
   return footprint->bytes;
 }
 
-/// The leaves of a tile or coordinate with the dynamic ones supplied by the
-/// constant operands of its builder of class `BuilderOp`.
-template <typename BuilderOp>
+/// The leaves of a tile or coordinate value of type `TypeT` (read by
+/// `collect`) with the dynamic ones supplied by the constant operands of its
+/// builder of class `BuilderOp`; none for a value of another type.
+template <typename BuilderOp, typename TypeT>
 std::optional<SmallVector<int64_t, 6>>
-resolveLeaves(Value value, SmallVector<int64_t, 6> leaves) {
+resolveLeaves(Value value, void (*collect)(TypeT, SmallVectorImpl<int64_t> &)) {
+  auto type = value ? dyn_cast<TypeT>(value.getType()) : TypeT();
+  if (!type)
+    return std::nullopt;
+  SmallVector<int64_t, 6> leaves;
+  collect(type, leaves);
   ValueRange operands;
   if (auto builder = value.getDefiningOp<BuilderOp>())
     operands = builder->getOperands();
@@ -370,22 +376,12 @@ std::optional<int64_t> mlir::velkir::getStorageScalarByteWidth(Type type) {
 
 std::optional<SmallVector<int64_t, 6>>
 mlir::velkir::resolveCoordLeaves(Value coord) {
-  auto type = coord ? dyn_cast<CoordType>(coord.getType()) : CoordType();
-  if (!type)
-    return std::nullopt;
-  SmallVector<int64_t, 6> leaves;
-  collectCoordLeaves(type, leaves);
-  return resolveLeaves<MakeCoordOp>(coord, std::move(leaves));
+  return resolveLeaves<MakeCoordOp>(coord, collectCoordLeaves);
 }
 
 std::optional<SmallVector<int64_t, 6>>
 mlir::velkir::resolveTileLeaves(Value tile) {
-  auto type = tile ? dyn_cast<TileType>(tile.getType()) : TileType();
-  if (!type)
-    return std::nullopt;
-  SmallVector<int64_t, 6> leaves;
-  collectTileLeaves(type, leaves);
-  return resolveLeaves<MakeTileOp>(tile, std::move(leaves));
+  return resolveLeaves<MakeTileOp>(tile, collectTileLeaves);
 }
 
 namespace {
