@@ -364,14 +364,10 @@ bool mlir::velkir::isMergedTensorValue(Value value) {
 //===----------------------------------------------------------------------===//
 
 std::optional<int64_t> mlir::velkir::getStorageScalarByteWidth(Type type) {
-  if (isa<FP8E8M0Type, ZuFloat8Type>(type))
-    return 1;
-  if (!isa<IntegerType, FloatType>(type))
+  std::optional<unsigned> bits = getStorageElementBitWidth(type);
+  if (!bits || *bits < 8 || *bits % 8 != 0)
     return std::nullopt;
-  unsigned bits = type.getIntOrFloatBitWidth();
-  if (bits < 8 || bits % 8 != 0)
-    return std::nullopt;
-  return bits / 8;
+  return *bits / 8;
 }
 
 std::optional<SmallVector<int64_t, 6>>
