@@ -157,11 +157,7 @@ bool mlir::velkir::isL0CFloat32OrInt32Tensor(PointerType pointer,
   if (!pointer || kind != LayoutMapKind::nd2nz ||
       pointer.getMemloc() != MemLoc::l0c)
     return false;
-  Type dtype = pointer.getDtype();
-  if (dtype.isF32())
-    return true;
-  auto integer = dyn_cast<IntegerType>(dtype);
-  return integer && integer.getWidth() == 32 && !integer.isUnsigned();
+  return isL0cAccumulatorElementType(pointer.getDtype());
 }
 
 /// `value` rounded up to a multiple of `multiple`, for a static value above
