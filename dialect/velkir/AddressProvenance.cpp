@@ -18,6 +18,7 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Builders.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/Support/CheckedArithmetic.h"
 #include "llvm/Support/MathExtras.h"
 
 using namespace mlir;
@@ -111,21 +112,8 @@ resolveLeaves(Value value, void (*collect)(TypeT, SmallVectorImpl<int64_t> &)) {
   return leaves;
 }
 
-/// `a + b`, none on signed overflow.
-std::optional<int64_t> checkedAdd(int64_t a, int64_t b) {
-  int64_t sum;
-  if (llvm::AddOverflow(a, b, sum))
-    return std::nullopt;
-  return sum;
-}
-
-/// `a * b`, none on signed overflow.
-std::optional<int64_t> checkedMul(int64_t a, int64_t b) {
-  int64_t product;
-  if (llvm::MulOverflow(a, b, product))
-    return std::nullopt;
-  return product;
-}
+using llvm::checkedAdd;
+using llvm::checkedMul;
 
 /// The dot product of `strides` and `coords`, none when a stride is
 /// negative or the arithmetic overflows.
