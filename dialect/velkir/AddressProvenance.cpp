@@ -18,6 +18,7 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Builders.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/Support/CheckedArithmetic.h"
 #include "llvm/Support/MathExtras.h"
 
 using namespace mlir;
@@ -81,11 +82,17 @@ std::optional<int64_t> getPositiveFootprintBytes(Type type) {
   return footprint->bytes;
 }
 
-/// The leaves of a tile or coordinate with the dynamic ones supplied by the
-/// constant operands of its builder of class `BuilderOp`.
-template <typename BuilderOp>
+/// The leaves of a tile or coordinate value of type `TypeT` (read by
+/// `collect`) with the dynamic ones supplied by the constant operands of its
+/// builder of class `BuilderOp`; none for a value of another type.
+template <typename BuilderOp, typename TypeT>
 std::optional<SmallVector<int64_t, 6>>
-resolveLeaves(Value value, SmallVector<int64_t, 6> leaves) {
+resolveLeaves(Value value, void (*collect)(TypeT, SmallVectorImpl<int64_t> &)) {
+  auto type = value ? dyn_cast<TypeT>(value.getType()) : TypeT();
+  if (!type)
+    return std::nullopt;
+  SmallVector<int64_t, 6> leaves;
+  collect(type, leaves);
   ValueRange operands;
   if (auto builder = value.getDefiningOp<BuilderOp>())
     operands = builder->getOperands();
@@ -105,21 +112,8 @@ resolveLeaves(Value value, SmallVector<int64_t, 6> leaves) {
   return leaves;
 }
 
-/// `a + b`, none on signed overflow.
-std::optional<int64_t> checkedAdd(int64_t a, int64_t b) {
-  int64_t sum;
-  if (llvm::AddOverflow(a, b, sum))
-    return std::nullopt;
-  return sum;
-}
-
-/// `a * b`, none on signed overflow.
-std::optional<int64_t> checkedMul(int64_t a, int64_t b) {
-  int64_t product;
-  if (llvm::MulOverflow(a, b, product))
-    return std::nullopt;
-  return product;
-}
+using llvm::checkedAdd;
+using llvm::checkedMul;
 
 /// The dot product of `strides` and `coords`, none when a stride is
 /// negative or the arithmetic overflows.
@@ -358,34 +352,20 @@ bool mlir::velkir::isMergedTensorValue(Value value) {
 //===----------------------------------------------------------------------===//
 
 std::optional<int64_t> mlir::velkir::getStorageScalarByteWidth(Type type) {
-  if (isa<FP8E8M0Type, ZuFloat8Type>(type))
-    return 1;
-  if (!isa<IntegerType, FloatType>(type))
+  std::optional<unsigned> bits = getStorageElementBitWidth(type);
+  if (!bits || *bits < 8 || *bits % 8 != 0)
     return std::nullopt;
-  unsigned bits = type.getIntOrFloatBitWidth();
-  if (bits < 8 || bits % 8 != 0)
-    return std::nullopt;
-  return bits / 8;
+  return *bits / 8;
 }
 
 std::optional<SmallVector<int64_t, 6>>
 mlir::velkir::resolveCoordLeaves(Value coord) {
-  auto type = coord ? dyn_cast<CoordType>(coord.getType()) : CoordType();
-  if (!type)
-    return std::nullopt;
-  SmallVector<int64_t, 6> leaves;
-  collectCoordLeaves(type, leaves);
-  return resolveLeaves<MakeCoordOp>(coord, std::move(leaves));
+  return resolveLeaves<MakeCoordOp>(coord, collectCoordLeaves);
 }
 
 std::optional<SmallVector<int64_t, 6>>
 mlir::velkir::resolveTileLeaves(Value tile) {
-  auto type = tile ? dyn_cast<TileType>(tile.getType()) : TileType();
-  if (!type)
-    return std::nullopt;
-  SmallVector<int64_t, 6> leaves;
-  collectTileLeaves(type, leaves);
-  return resolveLeaves<MakeTileOp>(tile, std::move(leaves));
+  return resolveLeaves<MakeTileOp>(tile, collectTileLeaves);
 }
 
 namespace {

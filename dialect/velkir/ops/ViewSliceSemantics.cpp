@@ -16,6 +16,7 @@
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/PhysicalLayout.h"
+#include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/ViewSemantics.h"
 
@@ -30,17 +31,6 @@ using namespace mlir::velkir;
 // Shared helpers
 //===----------------------------------------------------------------------===//
 
-/// The attribute `name` of kind `AttrT`: the dictionary entry when it is of
-/// that kind, else `fromProperties` when it is.
-template <typename AttrT>
-static AttrT lookupAttr(DictionaryAttr attributes, StringRef name,
-                        Attribute fromProperties) {
-  if (attributes)
-    if (auto attr = dyn_cast_or_null<AttrT>(attributes.get(name)))
-      return attr;
-  return dyn_cast_or_null<AttrT>(fromProperties);
-}
-
 /// Appends the type an inference found; failure when it found none.
 static LogicalResult appendInferred(Type result,
                                     SmallVectorImpl<Type> &inferred) {
@@ -48,12 +38,6 @@ static LogicalResult appendInferred(Type result,
     return failure();
   inferred.push_back(result);
   return success();
-}
-
-/// The properties of `OpT` handed to an inference, or null.
-template <typename OpT>
-static typename OpT::Properties *getProps(OpaqueProperties properties) {
-  return properties.as<typename OpT::Properties *>();
 }
 
 static Type getElementType(velkir::TensorType tensor) {
@@ -173,11 +157,7 @@ bool mlir::velkir::isL0CFloat32OrInt32Tensor(PointerType pointer,
   if (!pointer || kind != LayoutMapKind::nd2nz ||
       pointer.getMemloc() != MemLoc::l0c)
     return false;
-  Type dtype = pointer.getDtype();
-  if (dtype.isF32())
-    return true;
-  auto integer = dyn_cast<IntegerType>(dtype);
-  return integer && integer.getWidth() == 32 && !integer.isUnsigned();
+  return isL0cAccumulatorElementType(pointer.getDtype());
 }
 
 /// `value` rounded up to a multiple of `multiple`, for a static value above
@@ -500,9 +480,8 @@ DTypeViewOp::inferReturnTypes(MLIRContext *context, std::optional<Location>,
   if (operands.size() != 1 || !operands[0])
     return failure();
   auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
-  auto *props = getProps<DTypeViewOp>(properties);
-  auto dtype =
-      lookupAttr<TypeAttr>(attributes, "dtype", props ? props->dtype : nullptr);
+  auto dtype = getInferenceAttr(attributes, properties, "dtype",
+                                &DTypeViewOp::Properties::dtype);
   if (!tensor || !dtype)
     return failure();
   return appendInferred(inferDTypeViewType(context, tensor, dtype.getValue()),
@@ -597,9 +576,8 @@ PermuteViewOp::inferReturnTypes(MLIRContext *context, std::optional<Location>,
                                 SmallVectorImpl<Type> &inferred) {
   if (operands.size() != 1 || !operands[0])
     return failure();
-  auto *props = getProps<PermuteViewOp>(properties);
-  auto dims = lookupAttr<DenseI64ArrayAttr>(attributes, "dims",
-                                            props ? props->dims : nullptr);
+  auto dims = getInferenceAttr(attributes, properties, "dims",
+                               &PermuteViewOp::Properties::dims);
   auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
   if (!dims || !tensor)
     return failure();
@@ -681,9 +659,8 @@ ReshapeViewOp::inferReturnTypes(MLIRContext *context, std::optional<Location>,
                                 SmallVectorImpl<Type> &inferred) {
   if (operands.empty() || !operands[0])
     return failure();
-  auto *props = getProps<ReshapeViewOp>(properties);
-  auto newShape = lookupAttr<DenseI64ArrayAttr>(
-      attributes, "new_shape", props ? props->new_shape : nullptr);
+  auto newShape = getInferenceAttr(attributes, properties, "new_shape",
+                                   &ReshapeViewOp::Properties::new_shape);
   auto tensor = dyn_cast<velkir::TensorType>(operands[0].getType());
   if (!newShape || !tensor ||
       operands.size() != 1 + static_cast<size_t>(llvm::count_if(
@@ -1348,16 +1325,15 @@ LogicalResult LocalSliceOp::inferReturnTypes(
     MLIRContext *context, std::optional<Location> location, ValueRange operands,
     DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
     SmallVectorImpl<Type> &inferred) {
-  auto *props = getProps<LocalSliceOp>(properties);
   WindowRequest request;
   request.attributes = attributes;
-  if (auto offset = lookupAttr<IntegerAttr>(
-          attributes, "offset_bytes", props ? props->offset_bytes : nullptr))
+  if (auto offset = getInferenceAttr(attributes, properties, "offset_bytes",
+                                     &LocalSliceOp::Properties::offset_bytes))
     request.offsetBytes = offset.getValue().getSExtValue();
-  request.userStride = lookupAttr<ArrayAttr>(
-      attributes, "user_stride", props ? props->user_stride : nullptr);
-  request.layoutMap = lookupAttr<IntegerAttr>(
-      attributes, "layout_map", props ? props->layout_map : nullptr);
+  request.userStride = getInferenceAttr(attributes, properties, "user_stride",
+                                        &LocalSliceOp::Properties::user_stride);
+  request.layoutMap = getInferenceAttr(attributes, properties, "layout_map",
+                                       &LocalSliceOp::Properties::layout_map);
   if (operands.size() == 3)
     request.runtimeOffset = operands[2];
   return inferLocalSliceType(context, location, operands, request, inferred);
@@ -1628,20 +1604,22 @@ LogicalResult ReinterpretViewOp::inferReturnTypes(
   velkir::TensorType parent = getUnderlyingTensorType(operands[0].getType());
   if (!parent)
     return failure();
-  auto *props = getProps<ReinterpretViewOp>(properties);
-  auto dtype =
-      lookupAttr<TypeAttr>(attributes, "dtype", props ? props->dtype : nullptr);
+  auto dtype = getInferenceAttr(attributes, properties, "dtype",
+                                &ReinterpretViewOp::Properties::dtype);
   if (!dtype)
     return failure();
   WindowRequest request;
-  if (auto offset = lookupAttr<IntegerAttr>(
-          attributes, "offset_bytes", props ? props->offset_bytes : nullptr))
+  if (auto offset =
+          getInferenceAttr(attributes, properties, "offset_bytes",
+                           &ReinterpretViewOp::Properties::offset_bytes))
     request.offsetBytes = offset.getValue().getSExtValue();
-  request.userStride = lookupAttr<ArrayAttr>(
-      attributes, "user_stride", props ? props->user_stride : nullptr);
+  request.userStride =
+      getInferenceAttr(attributes, properties, "user_stride",
+                       &ReinterpretViewOp::Properties::user_stride);
   bool preserve =
-      lookupAttr<UnitAttr>(attributes, "preserve_layout",
-                           props ? props->preserve_layout : nullptr) != nullptr;
+      getInferenceAttr(attributes, properties, "preserve_layout",
+                       &ReinterpretViewOp::Properties::preserve_layout) !=
+      nullptr;
   if (dtype.getValue() == getElementType(parent)) {
     NamedAttrList window;
     if (attributes)
