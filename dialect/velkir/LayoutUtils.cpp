@@ -452,6 +452,10 @@ std::optional<int64_t> mlir::velkir::getArithConstantInt(Value value) {
   auto attr = dyn_cast_or_null<IntegerAttr>(constant.getProperties().value);
   if (!attr)
     return std::nullopt;
+  // A value wider than 64 bits (an unverified constant's attribute need not
+  // match its result type) is no 64-bit constant.
+  if (attr.getValue().getSignificantBits() > 64)
+    return std::nullopt;
   // An i1 `true` reads as -1 like every other signed read of its bits.
   return attr.getValue().getSExtValue();
 }
