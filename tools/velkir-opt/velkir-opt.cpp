@@ -6,6 +6,7 @@
 
 #include "test/lib/TestPasses.h"
 #include "tools/registration/RegisterDialects.h"
+#include "tools/registration/RegisterPasses.h"
 
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
@@ -15,6 +16,7 @@ int main(int argc, char **argv) {
   mlir::DialectRegistry registry;
   mlir::tolvern::registerAllDialects(registry);
   mlir::registerTransformsPasses();
+  mlir::tolvern::registerSystemPasses();
   mlir::velkir::test::registerTestPasses();
   return mlir::asMainReturnCode(
       mlir::MlirOptMain(argc, argv, "velkir optimizer driver\n", registry));

@@ -1,0 +1,71 @@
+//===- AttrNames.h - discardable attribute names of the system --*- C++ -*-===//
+//
+// The passes, the lowering and the emitter talk to each other (and to the
+// Python front end) through discardable attributes on functions and
+// operations. Every such name is spelled once, here, so that a writer and its
+// readers can never disagree on a name. Header only: any library may include
+// it without a link dependency.
+//
+// Add a name in the section of the attribute's holder, keeping each section
+// in alphabetical order of the constant.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_DIALECT_VELKIR_ATTRNAMES_H
+#define TOLVERNDSL_DIALECT_VELKIR_ATTRNAMES_H
+
+#include "llvm/ADT/StringRef.h"
+
+namespace mlir {
+namespace velkir {
+namespace attr {
+
+//===----------------------------------------------------------------------===//
+// Function attributes
+//===----------------------------------------------------------------------===//
+
+/// Marks a function whose buffers are synchronized automatically.
+inline constexpr llvm::StringLiteral kBufferAutoSync = "velkir.buffer.auto_sync";
+/// Marks a function whose buffer synchronization has been analyzed.
+inline constexpr llvm::StringLiteral kBufferSyncAnalyzed =
+    "velkir.buffer.sync_analyzed";
+/// The fingerprint of a function stamped by the synchronization analysis.
+inline constexpr llvm::StringLiteral kBufferSyncSnapshot =
+    "velkir.buffer.sync_snapshot";
+/// The core a kernel runs on ("aiv", "aic", "mix").
+inline constexpr llvm::StringLiteral kCore = "velkir.core";
+/// How the cube state of a kernel is managed.
+inline constexpr llvm::StringLiteral kCubeStateMode = "velkir.cube_state_mode";
+/// Marks a device (kernel) function.
+inline constexpr llvm::StringLiteral kDevice = "velkir.device";
+/// Marks a host function.
+inline constexpr llvm::StringLiteral kHost = "velkir.host";
+/// The group of kernels a mixed kernel was split into.
+inline constexpr llvm::StringLiteral kKernelGroup = "velkir.kernel_group";
+/// The VF mode ("simd", "simt") of a function.
+inline constexpr llvm::StringLiteral kVfMode = "velkir.vf_mode";
+/// The SIMT thread count of a function.
+inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
+
+//===----------------------------------------------------------------------===//
+// Operation attributes
+//===----------------------------------------------------------------------===//
+
+/// The entry-argument position a lowered global-memory buffer stands for.
+inline constexpr llvm::StringLiteral kArgIndex = "velkir.arg_index";
+/// The Buffer declaration a buffer handle belongs to.
+inline constexpr llvm::StringLiteral kBufferDeclaration =
+    "velkir.buffer.declaration";
+/// Marks synchronization inserted by the automatic synchronization passes.
+inline constexpr llvm::StringLiteral kBufferGeneratedSync =
+    "velkir.buffer.generated_sync";
+/// The byte offset of a lowered on-chip buffer in its memory.
+inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
+/// The per-argument memory effects of a `velkir.vf`.
+inline constexpr llvm::StringLiteral kVfArgEffects = "velkir.vf_arg_effects";
+
+} // namespace attr
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_DIALECT_VELKIR_ATTRNAMES_H

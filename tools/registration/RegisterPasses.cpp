@@ -1,0 +1,18 @@
+//===- RegisterPasses.cpp - every pass of the system ----------------------===//
+
+#include "tools/registration/RegisterPasses.h"
+
+#include "transforms/kernel/Passes.h"
+
+namespace mlir {
+namespace velkir {
+namespace {
+#define GEN_PASS_REGISTRATION
+#include "transforms/kernel/Passes.h.inc"
+} // namespace
+} // namespace velkir
+} // namespace mlir
+
+void mlir::tolvern::registerSystemPasses() {
+  mlir::velkir::registerVelkirPasses();
+}

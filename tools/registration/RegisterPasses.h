@@ -1,0 +1,21 @@
+//===- RegisterPasses.h - every pass of the system --------------*- C++ -*-===//
+//
+// The one place where the generated registration of the system's passes is
+// instantiated; velkir-opt (and later the C API) register through it, so no
+// pass library links another just to register it.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TOOLS_REGISTRATION_REGISTERPASSES_H
+#define TOLVERNDSL_TOOLS_REGISTRATION_REGISTERPASSES_H
+
+namespace mlir {
+namespace tolvern {
+
+/// Registers every pass of the velkir pass group with the global registry.
+void registerSystemPasses();
+
+} // namespace tolvern
+} // namespace mlir
+
+#endif // TOLVERNDSL_TOOLS_REGISTRATION_REGISTERPASSES_H
