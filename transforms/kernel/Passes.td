@@ -11,4 +11,19 @@
 
 include "mlir/Pass/PassBase.td"
 
+def PlanOnChipMemoryPass
+    : Pass<"velkir-plan-onchip-memory", "func::FuncOp"> {
+  let summary = "Plan and materialize statically bounded on-chip allocations";
+  let description = [{
+    Checks the manual space roots and explicit bindings of a function, places
+    every `velkir.onchip_alloc` at a fixed byte address of its memory space
+    (a bump allocator per space that follows the structure of the IR) and
+    rebuilds each slot as `arith.constant` -> `velkir.make_pointer` ->
+    `velkir.make_memref`. Every `velkir.onchip_rewind` becomes a
+    `velkir.resource_boundary`.
+  }];
+  let dependentDialects = ["velkir::VelkirDialect", "arith::ArithDialect",
+                           "func::FuncDialect"];
+}
+
 #endif // TOLVERNDSL_TRANSFORMS_KERNEL_PASSES_TD
