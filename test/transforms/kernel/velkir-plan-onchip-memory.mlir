@@ -302,3 +302,15 @@ func.func @manual_root(%lr: !lroot, %ll1: !ll1, %id: i64, %x: index) {
   } {velkir.vf_mode = "simd"}
   return
 }
+
+// Without a dump a binding may end past the dump reserve.
+!b1025 = !velkir.tensor<<ub, ui8>, <<(1025)>, <(1)>>, <<(1025)>, <(1)>>, identity>
+
+// CHECK-LABEL: func.func @binding_without_dump
+// CHECK:       velkir.manual_storage_end = 253953 : i64
+func.func @binding_without_dump(%l: !lroot, %id: i64) {
+  %r = "velkir.onchip_alloc"(%l) <{fixed_addr = 0 : i64}> {velkir.onchip_space_root} : (!lroot) -> !root
+  %v = velkir.storage_cast %r {dtype = ui8, offset_bytes = 252928} : !root -> !b1025
+  %b = velkir.make_buf %v, %id {velkir.buffer.explicit_binding} : !b1025
+  return
+}
