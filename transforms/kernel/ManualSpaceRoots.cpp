@@ -27,30 +27,46 @@ BindingSpan mlir::velkir::computeBindingSpan(ArrayRef<int64_t> shape,
                                              StringRef spaceName) {
   BindingSpan result;
   const uint64_t capacity = capacityElements;
-  // `elements` (the product of the extents so far) never exceeds
-  // `capacity`, and `span` (1 + the largest offset so far) neither, so no
-  // step below can overflow.
+  auto overlapping = [&] {
+    result.error = "binding requires a positive static, non-overlapping "
+                   "layout";
+    return result;
+  };
+  auto pastRoot = [&] {
+    result.error = (Twine(spaceName) + " resource footprint exceeds the " +
+                    spaceName + " root")
+                       .str();
+    return result;
+  };
+  // `elements` (the product of the extents so far) and `span` (1 + the
+  // largest offset so far) stay within `capacity`; the checked operations
+  // guard the arithmetic all the same.
+  if (shape.size() != strides.size())
+    return overlapping();
   uint64_t elements = 1;
   uint64_t span = 1;
   for (auto [extentValue, strideValue] : llvm::zip_equal(shape, strides)) {
     if (extentValue < 1 || strideValue < 1 ||
-        static_cast<uint64_t>(extentValue) > capacity / elements) {
-      result.error = "binding requires a positive static, non-overlapping "
-                     "layout";
-      return result;
-    }
+        static_cast<uint64_t>(extentValue) > capacity / elements)
+      return overlapping();
     uint64_t extent = static_cast<uint64_t>(extentValue);
     uint64_t stride = static_cast<uint64_t>(strideValue);
-    elements *= extent;
+    std::optional<uint64_t> product =
+        llvm::checkedMulUnsigned<uint64_t>(elements, extent);
+    if (!product)
+      return overlapping();
+    elements = *product;
     if (extent == 1)
       continue;
-    if ((capacity - span) / (extent - 1) < stride) {
-      result.error = (Twine(spaceName) + " resource footprint exceeds the " +
-                      spaceName + " root")
-                         .str();
-      return result;
-    }
-    span += stride * (extent - 1);
+    if (span > capacity || (capacity - span) / (extent - 1) < stride)
+      return pastRoot();
+    std::optional<uint64_t> reach =
+        llvm::checkedMulUnsigned<uint64_t>(stride, extent - 1);
+    std::optional<uint64_t> next =
+        reach ? llvm::checkedAddUnsigned<uint64_t>(span, *reach) : std::nullopt;
+    if (!next)
+      return pastRoot();
+    span = *next;
   }
   result.span = span;
   return result;
@@ -120,8 +136,7 @@ namespace {
 class BindingChecker {
 public:
   BindingChecker(ManualSpaceRootContext &context, Operation *op)
-      : context(context), op(op),
-        info(getOnChipSpaceInfo(context.memloc)) {}
+      : context(context), op(op), info(getOnChipSpaceInfo(context.memloc)) {}
 
   void check(Value view, velkir::TensorType tensor);
 
@@ -152,8 +167,9 @@ void BindingChecker::check(Value view, velkir::TensorType tensor) {
   // Element type: storage formats as they are; other types of whole bytes
   // at an origin of whole elements.
   Type dtype = tensor.getPointer().getDtype();
-  bool isStorageFormat = isa<FP8E8M0Type, ZuFloat8Type, Fp4x2E2M1Type,
-                             Fp4x2E1M2Type, Int4x2Type>(dtype);
+  bool isStorageFormat =
+      isa<FP8E8M0Type, ZuFloat8Type, Fp4x2E2M1Type, Fp4x2E1M2Type, Int4x2Type>(
+          dtype);
   std::optional<unsigned> bits = getStorageElementBitWidth(dtype);
   if (!bits || *bits == 0 ||
       (!isStorageFormat &&
@@ -200,12 +216,12 @@ void BindingChecker::check(Value view, velkir::TensorType tensor) {
   if (!footprint || footprint->bytes < 0)
     return fail("cannot determine binding physical span");
   uint64_t footprintBytes = static_cast<uint64_t>(footprint->bytes);
-  if (originBytes > context.usableCapacity ||
-      footprintBytes > context.usableCapacity - originBytes)
+  std::optional<uint64_t> end =
+      llvm::checkedAddUnsigned<uint64_t>(originBytes, footprintBytes);
+  if (!end || *end > context.usableCapacity)
     return fail(space() + " resource footprint exceeds the " + space() +
                 " root");
-  context.manualStorageEnd =
-      std::max(context.manualStorageEnd, originBytes + footprintBytes);
+  context.manualStorageEnd = std::max(context.manualStorageEnd, *end);
 
   if (!checkBindingLayoutInjective(physicalShape, physicalStrides, span.span))
     return fail(space() + " resource layout overlaps itself");

@@ -183,10 +183,10 @@ OnChipSlotRange mlir::velkir::computeOnChipSlotRange(
   range.end = *end;
 
   if (range.end > capacity)
-    range.error = (Twine(info.name) + " allocation exceeds the " +
-                   Twine(capacity) + "-byte capacity (end=" +
-                   Twine(range.end) + ")")
-                      .str();
+    range.error =
+        (Twine(info.name) + " allocation exceeds the " + Twine(capacity) +
+         "-byte capacity (end=" + Twine(range.end) + ")")
+            .str();
   return range;
 }
 
@@ -286,8 +286,8 @@ void OnChipPlacer::place(OnChipAllocOp op, OnChipSpaceCursors &cursors) {
   OnChipSpaceInfo info = getOnChipSpaceInfo(memloc);
 
   velkir::TensorType storage = slot;
-  if (auto storageAttr =
-          dyn_cast_or_null<TypeAttr>(operation->getAttr("storage_type")))
+  if (auto storageAttr = dyn_cast_or_null<TypeAttr>(
+          operation->getAttr(op.getStorageTypeAttrName())))
     storage = dyn_cast<velkir::TensorType>(storageAttr.getValue());
   std::optional<StaticFootprint> footprint =
       storage ? computeStaticTensorFootprint(storage) : std::nullopt;
@@ -295,8 +295,8 @@ void OnChipPlacer::place(OnChipAllocOp op, OnChipSpaceCursors &cursors) {
     return fail(operation, unsupported);
 
   std::optional<uint64_t> fixedAddr;
-  if (auto fixedAttr =
-          dyn_cast_or_null<IntegerAttr>(operation->getAttr("fixed_addr"))) {
+  if (auto fixedAttr = dyn_cast_or_null<IntegerAttr>(
+          operation->getAttr(op.getFixedAddrAttrName()))) {
     const APInt &value = fixedAttr.getValue();
     bool isSigned = !fixedAttr.getType().isUnsignedInteger();
     if (isSigned && value.isNegative())

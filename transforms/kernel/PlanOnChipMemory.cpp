@@ -110,9 +110,8 @@ PlanOnChipMemoryPass::collectOnChipSpaceRoots(func::FuncOp function,
       return;
     }
     if (roots[*memloc]) {
-      alloc.emitOpError("only one ")
-          << getOnChipSpaceName(*memloc)
-          << " space root is allowed per function";
+      alloc.emitOpError("only one ") << getOnChipSpaceName(*memloc)
+                                     << " space root is allowed per function";
       failed = true;
     }
     roots[*memloc] = alloc;
@@ -143,7 +142,8 @@ LogicalResult PlanOnChipMemoryPass::checkSpaceRoot(func::FuncOp function,
       return false;
     if (!slot.getPointer().getDtype().isUnsignedInteger(8))
       return false;
-    auto fixedAddr = dyn_cast_or_null<IntegerAttr>(root->getAttr("fixed_addr"));
+    auto fixedAddr = dyn_cast_or_null<IntegerAttr>(
+        root->getAttr(root.getFixedAddrAttrName()));
     if (!fixedAddr || !fixedAddr.getValue().isZero())
       return false;
     return !function.getBody().empty() &&
@@ -184,8 +184,8 @@ void PlanOnChipMemoryPass::materialize(const OnChipPlacementState &state) {
     builder.setInsertionPoint(allocOp);
     Location loc = alloc.getLoc();
     Value layout = allocOp->getOperand(0);
-    Attribute fixedAddr =
-        dyn_cast_or_null<IntegerAttr>(allocOp->getAttr("fixed_addr"));
+    Attribute fixedAddr = dyn_cast_or_null<IntegerAttr>(
+        allocOp->getAttr(alloc.getFixedAddrAttrName()));
     Attribute manualStorageEnd = allocOp->getAttr(attr::kManualStorageEnd);
     bool isSpaceRoot = allocOp->hasAttr(attr::kOnChipSpaceRoot);
     bool inferPhysicalLayout = allocOp->hasAttr(attr::kInferPhysicalLayout);
@@ -203,7 +203,7 @@ void PlanOnChipMemoryPass::materialize(const OnChipPlacementState &state) {
                                                  storageSize);
       memref->setAttr(attr::kBufferAllocation, DistinctAttr::create(unit));
       if (fixedAddr)
-        memref->setAttr("fixed_addr", fixedAddr);
+        memref->setAttr(alloc.getFixedAddrAttrName(), fixedAddr);
       if (isSpaceRoot)
         memref->setAttr(attr::kOnChipSpaceRoot, unit);
       if (manualStorageEnd)

@@ -349,3 +349,18 @@ func.func @bias_rank(%l: !lroot, %id: i64) {
   %b = velkir.make_buf %w, %id {velkir.buffer.explicit_binding} : !b2
   return
 }
+
+// -----
+
+// SSBUF, BIAS and FBUF bindings must be ND (identity) storage.
+!root = !velkir.tensor<<ssbuf, ui8>, <<(3072)>, <(1)>>, <<(3072)>, <(1)>>, identity>
+!lroot = !velkir.layout<<(3072)>, <(1)>>
+!nz = !velkir.tensor<<ssbuf, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @ssbuf_nz(%l: !lroot, %id: i64) {
+  %r = "velkir.onchip_alloc"(%l) <{fixed_addr = 0 : i64}> {velkir.onchip_space_root} : (!lroot) -> !root
+  %v = velkir.storage_cast %r {dtype = f16} : !root -> !nz
+  // expected-error @+1 {{'velkir.make_buf' op SSBUF binding requires ND storage}}
+  %b = velkir.make_buf %v, %id {velkir.buffer.explicit_binding} : !nz
+  return
+}

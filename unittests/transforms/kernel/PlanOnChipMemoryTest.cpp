@@ -89,8 +89,7 @@ TEST(OnChipSlotRangeTest, PlacementsAndFailures) {
        356, ""},
       {"cursor rounded up", 1, 64, 1, std::nullopt, 356, 262144, 384, 64, 448,
        ""},
-      {"l1 needs no rounding", 2, 3, 2, std::nullopt, 7, 524288, 7, 3, 13,
-       ""},
+      {"l1 needs no rounding", 2, 3, 2, std::nullopt, 7, 524288, 7, 3, 13, ""},
       {"fixed below the cursor", 1, 64, 1, 96, 4096, 262144, 96, 64, 160, ""},
       {"end equal to the capacity", 3, 65536, 1, std::nullopt, 0, 65536, 0,
        65536, 65536, ""},
@@ -106,8 +105,8 @@ TEST(OnChipSlotRangeTest, PlacementsAndFailures) {
        "base address calculation overflowed"},
       {"size overflow", 2, uint64_t(1) << 62, 5, std::nullopt, 0, 524288, 0,
        uint64_t(1) << 62, 0, "allocation size calculation overflowed"},
-      {"size overflow by the base", 2, 8, 2, kMax - 4, 0, 524288, kMax - 4,
-       8, 0, "allocation size calculation overflowed"},
+      {"size overflow by the base", 2, 8, 2, kMax - 4, 0, 524288, kMax - 4, 8,
+       0, "allocation size calculation overflowed"},
       {"end overflow", 2, uint64_t(1) << 63, 1, uint64_t(1) << 63, 0, 524288,
        uint64_t(1) << 63, uint64_t(1) << 63, 0,
        "allocation end calculation overflowed"},
@@ -138,20 +137,20 @@ TEST(OnChipRangeSetTest, OverlapsMergesAndTouches) {
   EXPECT_FALSE(set.findOverlap(200, 300));
   EXPECT_FALSE(set.findOverlap(0, 100));
   EXPECT_FALSE(set.findOverlap(150, 150));
-  EXPECT_EQ(set.findOverlap(199, 201), std::make_pair(uint64_t(100),
-                                                       uint64_t(200)));
-  EXPECT_EQ(set.findOverlap(0, 1000), std::make_pair(uint64_t(300),
-                                                      uint64_t(400)));
+  EXPECT_EQ(set.findOverlap(199, 201),
+            std::make_pair(uint64_t(100), uint64_t(200)));
+  EXPECT_EQ(set.findOverlap(0, 1000),
+            std::make_pair(uint64_t(300), uint64_t(400)));
   // Overlapping ranges (branches that shared bytes) merge into one.
   OnChipRangeSet other;
   other.insert(150, 350);
   set.unite(other);
-  EXPECT_EQ(set.findOverlap(399, 400), std::make_pair(uint64_t(100),
-                                                       uint64_t(400)));
+  EXPECT_EQ(set.findOverlap(399, 400),
+            std::make_pair(uint64_t(100), uint64_t(400)));
   // Touching ranges stay apart.
   set.insert(400, 500);
-  EXPECT_EQ(set.findOverlap(450, 460), std::make_pair(uint64_t(400),
-                                                       uint64_t(500)));
+  EXPECT_EQ(set.findOverlap(450, 460),
+            std::make_pair(uint64_t(400), uint64_t(500)));
   set.clear();
   EXPECT_TRUE(set.empty());
 }
@@ -195,14 +194,34 @@ TEST(BindingLayoutTest, SpanAndInjectivity) {
       {"interleaved", {2, 2}, {1, 2}, 1024, 4, "", true},
       {"collision", {2, 3}, {2, 1}, 1024, 5, "", false},
       {"span equal to capacity", {16}, {1}, 16, 16, "", true},
-      {"span past capacity", {2}, {16}, 16, 0,
-       "UB resource footprint exceeds the UB root", true},
-      {"zero extent", {0, 4}, {4, 1}, 1024, 0,
-       "binding requires a positive static, non-overlapping layout", true},
-      {"zero stride", {4, 4}, {0, 1}, 1024, 0,
-       "binding requires a positive static, non-overlapping layout", true},
-      {"more elements than capacity", {64, 64}, {1, 64}, 1024, 0,
-       "binding requires a positive static, non-overlapping layout", true},
+      {"span past capacity",
+       {2},
+       {16},
+       16,
+       0,
+       "UB resource footprint exceeds the UB root",
+       true},
+      {"zero extent",
+       {0, 4},
+       {4, 1},
+       1024,
+       0,
+       "binding requires a positive static, non-overlapping layout",
+       true},
+      {"zero stride",
+       {4, 4},
+       {0, 1},
+       1024,
+       0,
+       "binding requires a positive static, non-overlapping layout",
+       true},
+      {"more elements than capacity",
+       {64, 64},
+       {1, 64},
+       1024,
+       0,
+       "binding requires a positive static, non-overlapping layout",
+       true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,6 +236,7 @@ TEST(BindingLayoutTest, SpanAndInjectivity) {
   // Malformed input is refused rather than read out of bounds.
   EXPECT_FALSE(checkBindingLayoutInjective({4}, {1, 1}, 16));
   EXPECT_FALSE(checkBindingLayoutInjective({4}, {2}, 4));
+  EXPECT_FALSE(computeBindingSpan({4}, {1, 1}, 16, "UB").error.empty());
 }
 
 //===----------------------------------------------------------------------===//
@@ -356,7 +376,8 @@ static std::string bindingKernel(StringRef view, StringRef ops) {
           view + R"mlir(
 func.func @f(%l: !lroot, %id: i64) {
   %r = "velkir.onchip_alloc"(%l) <{fixed_addr = 0 : i64}> {velkir.onchip_space_root} : (!lroot) -> !root
-)mlir" + ops + R"mlir(
+)mlir" + ops +
+          R"mlir(
   %b = velkir.make_buf %v, %id {velkir.buffer.explicit_binding} : !view
   return
 })mlir")
@@ -384,8 +405,7 @@ TEST_F(PlanOnChipMemoryPassTest, BindingsTheViewVerifiersReject) {
       {"index elements",
        "!velkir.tensor<<ub, index>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, "
        "identity>",
-       "%v = velkir.storage_cast %r {dtype = index} : !root -> !view",
-       kDtype},
+       "%v = velkir.storage_cast %r {dtype = index} : !root -> !view", kDtype},
       {"a zero stride",
        "!velkir.tensor<<ub, f16>, <<(4, 4)>, <(0, 1)>>, <<(4, 4)>, <(0, "
        "1)>>, identity>",
