@@ -165,6 +165,27 @@ func.func @branches(%l: !l32, %l2: !l256, %c: i1) {
   return
 }
 
+// The cases of an scf.index_switch are alternatives too.
+// CHECK-LABEL: func.func @switch_cases
+// CHECK:       scf.index_switch
+// CHECK:       case 1 {
+// CHECK-NEXT:    arith.constant 0 : i64
+// CHECK:       default {
+// CHECK-NEXT:    arith.constant 0 : i64
+// CHECK:       arith.constant 512 : i64
+func.func @switch_cases(%l: !l32, %l2: !l256, %i: index) {
+  scf.index_switch %i
+  case 1 {
+    %a = "velkir.onchip_alloc"(%l) : (!l32) -> !ub32
+    scf.yield
+  }
+  default {
+    %b = "velkir.onchip_alloc"(%l2) : (!l256) -> !ub256
+  }
+  %c = "velkir.onchip_alloc"(%l) : (!l32) -> !ub32
+  return
+}
+
 // CHECK-LABEL: func.func @while_regions
 // CHECK:       scf.while
 // CHECK-NEXT:    arith.constant 0 : i64
