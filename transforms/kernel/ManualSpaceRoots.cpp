@@ -145,7 +145,6 @@ private:
     op->emitOpError(message);
     context.failed = true;
   }
-  Twine space() const { return Twine(context.spaceName); }
 
   ManualSpaceRootContext &context;
   Operation *op;
@@ -160,8 +159,9 @@ void BindingChecker::check(Value view, velkir::TensorType tensor) {
   if (findAddressRoot(view) == context.getRootValue())
     origin = computeAddressByteOffset(view);
   if (!origin || *origin < 0)
-    return fail(space() + " binding requires a static, in-bounds view of its "
-                          "space root");
+    return fail(Twine(context.spaceName) +
+                " binding requires a static, in-bounds view of its "
+                "space root");
   uint64_t originBytes = static_cast<uint64_t>(*origin);
 
   // Element type: storage formats as they are; other types of whole bytes
@@ -174,11 +174,11 @@ void BindingChecker::check(Value view, velkir::TensorType tensor) {
   if (!bits || *bits == 0 ||
       (!isStorageFormat &&
        (*bits < 8 || *bits % 8 != 0 || originBytes % (*bits / 8) != 0)))
-    return fail(space() +
+    return fail(Twine(context.spaceName) +
                 " binding requires a storage dtype and dtype-aligned origin");
 
   if (originBytes % info.bindingOriginAlignment != 0)
-    return fail(space() + " binding origin must be " +
+    return fail(Twine(context.spaceName) + " binding origin must be " +
                 Twine(info.bindingOriginAlignment) + "-byte aligned");
 
   SmallVector<int64_t, 6> physicalShape, physicalStrides, logicalShape,
@@ -192,7 +192,7 @@ void BindingChecker::check(Value view, velkir::TensorType tensor) {
   if (memloc == MemLoc::bias || memloc == MemLoc::ssbuf ||
       memloc == MemLoc::fbuf) {
     if (tensor.getLayoutMapKind() != LayoutMapKind::identity)
-      return fail(space() + " binding requires ND storage");
+      return fail(Twine(context.spaceName) + " binding requires ND storage");
     if (memloc == MemLoc::bias && (*bits != 32 || logicalShape.size() != 1))
       return fail("BIAS binding requires rank-1 32-bit storage");
   }
@@ -219,12 +219,12 @@ void BindingChecker::check(Value view, velkir::TensorType tensor) {
   std::optional<uint64_t> end =
       llvm::checkedAddUnsigned<uint64_t>(originBytes, footprintBytes);
   if (!end || *end > context.usableCapacity)
-    return fail(space() + " resource footprint exceeds the " + space() +
-                " root");
+    return fail(Twine(context.spaceName) + " resource footprint exceeds the " +
+                context.spaceName + " root");
   context.manualStorageEnd = std::max(context.manualStorageEnd, *end);
 
   if (!checkBindingLayoutInjective(physicalShape, physicalStrides, span.span))
-    return fail(space() + " resource layout overlaps itself");
+    return fail(Twine(context.spaceName) + " resource layout overlaps itself");
 }
 
 void mlir::velkir::checkManualSpaceRootUses(ManualSpaceRootContext &context,
@@ -235,7 +235,7 @@ void mlir::velkir::checkManualSpaceRootUses(ManualSpaceRootContext &context,
     op->emitOpError(message);
     context.failed = true;
   };
-  const Twine space(context.spaceName);
+  StringRef space = context.spaceName;
 
   if (isa<OnChipRewindOp>(op))
     return fail("channel_rewind is not supported in kernels with manual "
@@ -248,7 +248,7 @@ void mlir::velkir::checkManualSpaceRootUses(ManualSpaceRootContext &context,
     if (llvm::any_of(op->getResultTypes(), [&](Type type) {
           return isTensorInSpace(type, context.memloc);
         }))
-      return fail("ordinary " + space +
+      return fail("ordinary " + Twine(space) +
                   " allocation cannot mix with a manual space root in the "
                   "same kernel");
   }
@@ -265,7 +265,7 @@ void mlir::velkir::checkManualSpaceRootUses(ManualSpaceRootContext &context,
       continue;
     if (mayTakeUnboundView(op))
       continue;
-    return fail("unbound " + space +
+    return fail("unbound " + Twine(space) +
                 " view cannot be used for computation; call make_buffer or "
                 "make_channel first");
   }
