@@ -335,3 +335,18 @@ func.func @binding_without_dump(%l: !lroot, %id: i64) {
   %b = velkir.make_buf %v, %id {velkir.buffer.explicit_binding} : !b1025
   return
 }
+
+// A channel slot binds explicitly as well: computing on it is allowed and
+// its end counts.
+!c64 = !velkir.tensor<<ub, f16>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
+
+// CHECK-LABEL: func.func @channel_slot_binding
+// CHECK:       velkir.manual_storage_end = 8256 : i64
+func.func @channel_slot_binding(%l: !lroot) {
+  %r = "velkir.onchip_alloc"(%l) <{fixed_addr = 0 : i64}> {velkir.onchip_space_root} : (!lroot) -> !root
+  %v = velkir.storage_cast %r {dtype = f16, offset_bytes = 8192} : !root -> !c64
+  %res = velkir.channel_resource
+  %s = velkir.channel_slot %v, %res {slot = 0 : i64, velkir.buffer.explicit_binding} : !c64
+  velkir.ub_copy %s, %s : !c64, !c64
+  return
+}
