@@ -36,6 +36,10 @@ inline constexpr llvm::StringLiteral kBufferSyncSnapshot =
 inline constexpr llvm::StringLiteral kCore = "velkir.core";
 /// How the cube state of a kernel is managed.
 inline constexpr llvm::StringLiteral kCubeStateMode = "velkir.cube_state_mode";
+/// Counter stores written at the end of a kernel for debugging: entries of
+/// [launch position, slot] or [launch position, slot, counter identifier].
+inline constexpr llvm::StringLiteral kDebugCounterStores =
+    "velkir.debug_counter_stores";
 /// Marks a device (kernel) function.
 inline constexpr llvm::StringLiteral kDevice = "velkir.device";
 /// Marks a host function.
@@ -63,6 +67,17 @@ inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
 /// The byte offset of a lowered on-chip buffer in its memory.
 inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
+/// The identifier of a debug counter allocation.
+inline constexpr llvm::StringLiteral kDebugCounterId = "velkir.debug_counter_id";
+/// Marks an intra-block synchronization operation of a mixed kernel.
+inline constexpr llvm::StringLiteral kIntraBlock = "velkir.intrablock";
+/// The unroll factor of a loop.
+inline constexpr llvm::StringLiteral kLoopUnroll = "velkir.loop_unroll";
+/// Marks a loop to be unrolled fully.
+inline constexpr llvm::StringLiteral kLoopUnrollFull = "velkir.loop_unroll_full";
+/// Marks the allocation that holds the pooled on-chip UB storage.
+inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
+    "velkir.onchip_space_root";
 /// The per-argument memory effects of a `velkir.vf`.
 inline constexpr llvm::StringLiteral kVfArgEffects = "velkir.vf_arg_effects";
 
