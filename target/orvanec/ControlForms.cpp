@@ -82,10 +82,12 @@ std::optional<unsigned> getB64MaskLaneCount(StringRef pattern) {
   if (!pattern.consume_front("PAT_VL") || pattern.empty() ||
       !llvm::all_of(pattern, llvm::isDigit))
     return std::nullopt;
+  // Leading zeros aside, at most two digits can stay within 32; longer
+  // numbers are out of range (and could overflow).
+  StringRef digits = pattern.ltrim('0');
   unsigned lanes = 0;
-  // At most two digits can stay within 32; longer texts are out of range
-  // (and could overflow).
-  if (pattern.size() > 2 || pattern.getAsInteger(10, lanes) || lanes > 32)
+  if (digits.size() > 2 || (!digits.empty() && digits.getAsInteger(10, lanes)) ||
+      lanes > 32)
     return std::nullopt;
   return lanes;
 }
