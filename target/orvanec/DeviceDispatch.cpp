@@ -47,6 +47,18 @@ bool emitControl(OrvaneCEmitter &emitter, Operation *op) {
   return *emitter.emitControlForm(op);
 }
 
+/// The kernel prologue again, in a brace scope of its own: the prologue
+/// declares a variable, which the kernel's own prologue already declared in
+/// the enclosing scope.
+bool emitScopedKernelPrologue(OrvaneCEmitter &emitter, Operation *) {
+  emitter.indent() << "{\n";
+  ++emitter.indentLevel;
+  emitter.emitKernelPrologue();
+  --emitter.indentLevel;
+  emitter.indent() << "}\n";
+  return true;
+}
+
 /// Operations whose functional form must have been rewritten to its
 /// two-address form before translation.
 bool rejectFunctionalForm(OrvaneCEmitter &, Operation *op) {
@@ -80,14 +92,8 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         }),
         row<scf::YieldOp>([](OrvaneCEmitter &, Operation *) { return true; }),
         // The unit initialisations restate the kernel prologue.
-        row<orvvec::InitOp>([](OrvaneCEmitter &e, Operation *) {
-          e.emitKernelPrologue();
-          return true;
-        }),
-        row<orvcube::CubeInitOp>([](OrvaneCEmitter &e, Operation *) {
-          e.emitKernelPrologue();
-          return true;
-        }),
+        row<orvvec::InitOp>(emitScopedKernelPrologue),
+        row<orvcube::CubeInitOp>(emitScopedKernelPrologue),
         // Cube and vector control forms.
         row<orvvec::CreateMaskOp>([](OrvaneCEmitter &e, Operation *op) {
           return e.emitCreateMask(cast<orvvec::CreateMaskOp>(op));
