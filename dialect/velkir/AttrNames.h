@@ -92,6 +92,8 @@ inline constexpr llvm::StringLiteral kManualStorageEnd =
 /// Marks an on-chip allocation that is the manual root of its whole space.
 inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
     "velkir.onchip_space_root";
+/// Marks a UB to GM copy that moves raw bytes, whatever its element type.
+inline constexpr llvm::StringLiteral kRawByteCopy = "velkir.raw_byte_copy";
 /// The per-argument memory effects of a `velkir.vf`.
 inline constexpr llvm::StringLiteral kVfArgEffects = "velkir.vf_arg_effects";
 
