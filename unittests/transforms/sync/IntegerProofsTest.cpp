@@ -115,7 +115,9 @@ TEST_F(IntegerProofsTest, LaunchBoundsOfEveryModuleInOneTable) {
   EXPECT_EQ(getKernelLaunchBounds(function("k"), nullptr), std::nullopt);
   EXPECT_EQ(getKernelLaunchBounds(function("k"), &table),
             (LaunchBounds{8, 16}));
-  EXPECT_EQ(LaunchBoundsTable().lookup(function("k")), std::nullopt);
+  // A table of another module knows nothing of these functions.
+  OwningOpRef<ModuleOp> other = ModuleOp::create(UnknownLoc::get(&ctx));
+  EXPECT_EQ(LaunchBoundsTable(*other).lookup(function("k")), std::nullopt);
 }
 
 TEST_F(IntegerProofsTest, LaunchBoundsNeedKnownSymbolUses) {
@@ -225,7 +227,8 @@ TEST_F(IntegerProofsTest, FingerprintIsTheDigestOfThePrintedFunction) {
   )mlir");
   // SHA-256 of "func.func @k() attributes {velkir.buffer.auto_sync} {\n
   // return\n}", with and without "launch:8:16".
-  EXPECT_EQ(computeSyncSnapshot(function("k"), LaunchBoundsTable()),
+  OwningOpRef<ModuleOp> other = ModuleOp::create(UnknownLoc::get(&ctx));
+  EXPECT_EQ(computeSyncSnapshot(function("k"), LaunchBoundsTable(*other)),
             "91436BD58A3BBA900C7D5E420919444808CED70D6D7BAAEE93F45B21EF5A37B9");
   LaunchBoundsTable table(m);
   EXPECT_EQ(computeSyncSnapshot(function("k"), table),
@@ -244,7 +247,7 @@ TEST_F(IntegerProofsTest, FingerprintLeavesTheFunctionAsItWas) {
     return text;
   };
   std::string before = print();
-  LaunchBoundsTable table;
+  LaunchBoundsTable table(*module);
   std::string first = computeSyncSnapshot(k, table);
   EXPECT_EQ(print(), before);
   EXPECT_EQ(computeSyncSnapshot(k, table), first);
