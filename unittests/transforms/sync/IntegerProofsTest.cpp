@@ -286,11 +286,11 @@ TEST_F(IntegerProofsTest, EqualityOfNullAndIdenticalValues) {
   // Beyond the depth bound nothing is proved, and asking again at depth 0
   // is unaffected by the deep answer.
   OpBuilder builder(a.getDefiningOp());
-  Value b = builder
-                .create<arith::AddIOp>(a.getLoc(),
-                                       a.getDefiningOp()->getOperand(0),
-                                       a.getDefiningOp()->getOperand(1))
-                .getResult();
+  Value b =
+      builder
+          .create<arith::AddIOp>(a.getLoc(), a.getDefiningOp()->getOperand(0),
+                                 a.getDefiningOp()->getOperand(1))
+          .getResult();
   // Discardable attributes take part in the comparison.
   EXPECT_FALSE(engine.areEqual(a, b, 0));
   b.getDefiningOp()->setAttrs(a.getDefiningOp()->getAttrDictionary());
@@ -379,7 +379,8 @@ TEST_F(IntegerProofsTest, LoopCarriedStep) {
   EXPECT_EQ(rangeOfLoopCarriedStep(arg, argRange, value("select"), 0),
             IntegerRange::get(0, 3));
   EXPECT_FALSE(rangeOfLoopCarriedStep(arg, argRange, value("opaque"), 0).valid);
-  EXPECT_FALSE(rangeOfLoopCarriedStep(arg, argRange, value("select"), 33).valid);
+  EXPECT_FALSE(
+      rangeOfLoopCarriedStep(arg, argRange, value("select"), 33).valid);
 }
 
 //===----------------------------------------------------------------------===//
@@ -593,7 +594,8 @@ TEST_F(IntegerProofsTest, SlotRecurrenceAndClosedForm) {
 
   IterationFacts facts;
   facts[loop] = 5;
-  ClosedFormPhase atFive = computeClosedFormPhase(engine, slot, 4, facts, 0, {});
+  ClosedFormPhase atFive =
+      computeClosedFormPhase(engine, slot, 4, facts, 0, {});
   EXPECT_TRUE(atFive.modeled);
   EXPECT_EQ(atFive.phase, 1);
   EXPECT_TRUE(atFive.terms.empty());
@@ -618,7 +620,8 @@ TEST_F(IntegerProofsTest, SlotRecurrenceAndClosedForm) {
 
   // A loop listed twice is not modeled.
   Operation *twice[] = {loop, loop};
-  EXPECT_FALSE(computeClosedFormPhase(engine, slot, 4, facts, 0, twice).modeled);
+  EXPECT_FALSE(
+      computeClosedFormPhase(engine, slot, 4, facts, 0, twice).modeled);
 
   // The same selector now and one iteration back always differs.
   EXPECT_TRUE(proveDistinctRecurrencePhases(engine, slot, slot, 4, true,
@@ -642,14 +645,17 @@ TEST_F(IntegerProofsTest, OpaqueValuesInsideSnapshotLoopsAreNotModeled) {
   )mlir");
   IntegerEqualityEngine engine;
   Operation *snapshot[] = {op("loop")};
-  ClosedFormPhase inside =
-      computeClosedFormPhase(engine, value("inside"), 4, IterationFacts(), 0, snapshot);
+  ClosedFormPhase inside = computeClosedFormPhase(
+      engine, value("inside"), 4, IterationFacts(), 0, snapshot);
   EXPECT_FALSE(inside.modeled);
   ASSERT_EQ(inside.terms.size(), 1u);
   EXPECT_EQ(inside.terms[0].kind, PhaseTermKind::Opaque);
   Value x = function("f").getArgument(1);
-  EXPECT_TRUE(computeClosedFormPhase(engine, x, 4, IterationFacts(), 0, snapshot).modeled);
-  EXPECT_FALSE(computeClosedFormPhase(engine, x, 0, IterationFacts(), 0, {}).modeled);
+  EXPECT_TRUE(
+      computeClosedFormPhase(engine, x, 4, IterationFacts(), 0, snapshot)
+          .modeled);
+  EXPECT_FALSE(
+      computeClosedFormPhase(engine, x, 0, IterationFacts(), 0, {}).modeled);
 }
 
 TEST_F(IntegerProofsTest, ProofContextStartsEmpty) {
