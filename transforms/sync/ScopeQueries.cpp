@@ -93,7 +93,7 @@ mlir::velkir::findCommonSequentialScope(Operation *scope,
     Operation *current = listed;
     while (true) {
       Block *block = current->getBlock();
-      if (!block || !block->getParent()->hasOneBlock())
+      if (!block || !block->getParent() || !block->getParent()->hasOneBlock())
         return {};
       if (!block->empty() && block->back().getNumSuccessors() != 0)
         return {};

@@ -12,6 +12,7 @@
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirDialect.h"
+#include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/ControlFacts.h"
 #include "transforms/sync/IntegerEquality.h"
 #include "transforms/sync/IntegerRanges.h"
@@ -146,6 +147,83 @@ TEST_F(IntegerProofsTest, LaunchBoundsRefuseNestedReferences) {
     }
   )mlir");
   EXPECT_EQ(LaunchBoundsTable(m).lookup(function("k")), std::nullopt);
+}
+
+/// The launch bounds of one function by the direct definition: every use of
+/// its symbol within its nearest module is the callee of a launch with a
+/// constant block count in 1..2147483647.
+std::optional<LaunchBounds> directLaunchBounds(func::FuncOp function) {
+  auto module = function->getParentOfType<ModuleOp>();
+  if (!module)
+    return std::nullopt;
+  std::optional<SymbolTable::UseRange> uses =
+      SymbolTable::getSymbolUses(function, module);
+  if (!uses || uses->empty())
+    return std::nullopt;
+  std::optional<LaunchBounds> bounds;
+  for (const SymbolTable::SymbolUse &use : *uses) {
+    auto launch = dyn_cast<KernelLaunchOp>(use.getUser());
+    if (!launch || launch.getCallee() != function.getSymName())
+      return std::nullopt;
+    std::optional<int64_t> count =
+        getConstantIntThroughCasts(launch.getBlockNum());
+    if (!count || *count < 1 || *count > 2147483647)
+      return std::nullopt;
+    bounds = bounds ? LaunchBounds{std::min(bounds->minimum, *count),
+                                   std::max(bounds->maximum, *count)}
+                    : LaunchBounds{*count, *count};
+  }
+  return bounds;
+}
+
+TEST_F(IntegerProofsTest, LaunchBoundsTableAgreesWithTheDirectDefinition) {
+  ModuleOp m = parse(R"mlir(
+    func.func @a() { return }
+    func.func @b() { return }
+    func.func @c() { return }
+    func.func @d() { return }
+    func.func @e() { return }
+    func.func @f() { return }
+    func.func @host(%n: i64) {
+      %c2 = arith.constant 2 : i32
+      %e2 = arith.extsi %c2 : i32 to i64
+      %c4 = arith.constant 4 : i64
+      %c0 = arith.constant 0 : i64
+      velkir.kernel_launch @a(%c4) []
+      velkir.kernel_launch @b(%c4) []
+      velkir.kernel_launch @b(%n) []
+      velkir.kernel_launch @c(%c0) []
+      velkir.kernel_launch @d(%c4) []
+      func.call @d() : () -> ()
+      velkir.kernel_launch @e(%c4) []
+      "test.use"() {ref = @e::@x} : () -> ()
+      velkir.kernel_launch @f(%c4) [] {other = @a}
+      velkir.kernel_launch @f(%e2) []
+      return
+    }
+    module @inner {
+      func.func @a() { return }
+      func.func @launcher() {
+        %c3 = arith.constant 3 : i64
+        velkir.kernel_launch @a(%c3) []
+        return
+      }
+    }
+  )mlir");
+  LaunchBoundsTable table(m);
+  unsigned checked = 0;
+  m.walk([&](func::FuncOp function) {
+    EXPECT_EQ(table.lookup(function), directLaunchBounds(function))
+        << function.getSymName().str();
+    ++checked;
+  });
+  EXPECT_EQ(checked, 9u);
+  // @a is also named by an attribute of the launch of @f.
+  EXPECT_EQ(table.lookup(function("a")), std::nullopt);
+  EXPECT_EQ(table.lookup(function("f")), (LaunchBounds{2, 4}));
+  auto inner = m.lookupSymbol<ModuleOp>("inner");
+  EXPECT_EQ(table.lookup(inner.lookupSymbol<func::FuncOp>("a")),
+            (LaunchBounds{3, 3}));
 }
 
 /// A function pass that fingerprints its function with the module's table,
