@@ -392,6 +392,10 @@ static void testSnapshot(void) {
   "<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>, "  \
   "<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>"
 
+#define VIEW_COPY_TYPES                                                        \
+  "<<gm, f16>, <<(16, 16)>, <(1, 16)>>, <<(16, 16)>, <(1, 16)>>, identity>, "  \
+  "<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>"
+
 static const char *const accessModule =
     /* A write through a loop-carried value and a branch result. */
     "func.func @carried(%a: " GM_TENSOR ", %b: " UB_TENSOR ", %n: index,\n"
@@ -409,6 +413,14 @@ static const char *const accessModule =
     "    scf.yield %d : " GM_TENSOR "\n"
     "  }\n"
     "  velkir.mem_copy %s, %b l2_cache_ctl %l2 unit_flag %l2 : " COPY_TYPES "\n"
+    "  return\n"
+    "}\n"
+    /* A write through a view. */
+    "func.func @viewed(%a: " GM_TENSOR ", %b: " UB_TENSOR ") {\n"
+    "  %l2 = arith.constant 0 : i32\n"
+    "  %v = velkir.permute_view %a dims = [1, 0] : " GM_TENSOR "\n"
+    "  velkir.mem_copy %v, %b l2_cache_ctl %l2 unit_flag %l2 : " VIEW_COPY_TYPES
+    "\n"
     "  return\n"
     "}\n"
     /* Operations of unknown effect read and write all their operands, but
@@ -469,6 +481,7 @@ static void testArgumentAccess(void) {
     checkAccess(kernel, &kernelCases[i]);
   static const AccessCase cases[] = {
       {"carried", 5, {2, 1, 0, 0, 2}},
+      {"viewed", 2, {2, 1}},
       {"opaque", 3, {3, 0, 0}},
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(*cases); ++i)
