@@ -170,10 +170,16 @@ static const char *const registeredPipelines[] = {
     "builtin.module(func.func(velkir-validate-formatted-gm-uses))",
     "builtin.module(func.func(velkir-verify-buffer-sync))",
     "builtin.module(orvvec-legalize-two-address)",
-    /* Standard passes. */
+    /* The 20 standard passes. */
     "builtin.module(canonicalize, cse)",
     "builtin.module(composite-fixed-point-pass)",
-    "builtin.module(symbol-dce, sccp, inline, loop-invariant-code-motion)",
+    "builtin.module(control-flow-sink, generate-runtime-verification)",
+    "builtin.module(inline, snapshot-op-locations)",
+    "builtin.module(loop-invariant-code-motion, "
+    "loop-invariant-subset-hoisting)",
+    "builtin.module(mem2reg, print-ir, print-op-stats, remove-dead-values)",
+    "builtin.module(sccp, sroa, strip-debuginfo, symbol-dce)",
+    "builtin.module(symbol-privatize, topological-sort, view-op-graph)",
 };
 
 static const char *const rejectedPipelines[] = {
