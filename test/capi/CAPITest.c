@@ -421,6 +421,18 @@ static const char *const accessModule =
     "  velkir.mem_copy %s, %b l2_cache_ctl %l2 unit_flag %l2 : " COPY_TYPES "\n"
     "  return\n"
     "}\n"
+    /* A write through the results of a while loop. */
+    "func.func @whiled(%a: " GM_TENSOR ", %b: " UB_TENSOR ", %c: i1) {\n"
+    "  %l2 = arith.constant 0 : i32\n"
+    "  %r = scf.while (%x = %a) : (" GM_TENSOR ") -> (" GM_TENSOR ") {\n"
+    "    scf.condition(%c) %x : " GM_TENSOR "\n"
+    "  } do {\n"
+    "  ^bb0(%y: " GM_TENSOR "):\n"
+    "    scf.yield %y : " GM_TENSOR "\n"
+    "  }\n"
+    "  velkir.mem_copy %r, %b l2_cache_ctl %l2 unit_flag %l2 : " COPY_TYPES "\n"
+    "  return\n"
+    "}\n"
     /* A write through a view. */
     "func.func @viewed(%a: " GM_TENSOR ", %b: " UB_TENSOR ") {\n"
     "  %l2 = arith.constant 0 : i32\n"
@@ -487,6 +499,7 @@ static void testArgumentAccess(void) {
     checkAccess(kernel, &kernelCases[i]);
   static const AccessCase cases[] = {
       {"carried", 5, {2, 1, 0, 0, 2}},
+      {"whiled", 3, {2, 1, 0}},
       {"viewed", 2, {2, 1}},
       {"opaque", 3, {3, 0, 0}},
   };
@@ -709,6 +722,10 @@ static void testStorageTypes(MlirContext ctx) {
   clearText(&diagnostics);
   CHECK(mlirTypeIsNull(velkirChannelTypeGet(ctx, tensor, 0, 0)));
   CHECK(diagnosed("channel depth must be >= 1, got 0"));
+
+  clearText(&diagnostics);
+  CHECK(mlirTypeIsNull(velkirChannelTypeGet(ctx, f16, 2, 0)));
+  CHECK(diagnostics.length != 0);
 
   MlirType array = velkirArrayTypeGet(ctx, 4, f16);
   CHECK(velkirTypeIsAArray(array));
