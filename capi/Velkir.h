@@ -171,8 +171,7 @@ MLIR_CAPI_EXPORTED int64_t velkirPartitionTilerTypeGetMaxSpan(MlirType type);
  * differs. */
 MLIR_CAPI_EXPORTED bool velkirTypeIsALayout(MlirType type);
 MLIR_CAPI_EXPORTED MlirTypeID velkirLayoutTypeGetTypeID(void);
-MLIR_CAPI_EXPORTED MlirType velkirLayoutTypeGet(MlirContext ctx,
-                                                MlirType shape,
+MLIR_CAPI_EXPORTED MlirType velkirLayoutTypeGet(MlirContext ctx, MlirType shape,
                                                 MlirType stride);
 MLIR_CAPI_EXPORTED MlirType velkirLayoutTypeGetShape(MlirType type);
 MLIR_CAPI_EXPORTED MlirType velkirLayoutTypeGetStride(MlirType type);
@@ -224,16 +223,19 @@ MLIR_CAPI_EXPORTED MlirType velkirCopyEngineTypeGet(
     uint32_t tailAlignment, bool relu, uint32_t paddingMode, bool smallc0,
     intptr_t numBlockMapping, const int64_t *blockMapping,
     uint32_t dstNdArrangement);
-MLIR_CAPI_EXPORTED uint32_t velkirCopyEngineTypeGetFormatTransform(MlirType type);
+MLIR_CAPI_EXPORTED uint32_t
+velkirCopyEngineTypeGetFormatTransform(MlirType type);
 MLIR_CAPI_EXPORTED int32_t velkirCopyEngineTypeGetSplitAxis(MlirType type);
 MLIR_CAPI_EXPORTED int32_t velkirCopyEngineTypeGetSplitAlignment(MlirType type);
-MLIR_CAPI_EXPORTED uint32_t velkirCopyEngineTypeGetLayoutTransform(MlirType type);
+MLIR_CAPI_EXPORTED uint32_t
+velkirCopyEngineTypeGetLayoutTransform(MlirType type);
 MLIR_CAPI_EXPORTED uint32_t velkirCopyEngineTypeGetKind(MlirType type);
 MLIR_CAPI_EXPORTED uint32_t velkirCopyEngineTypeGetTailAlignment(MlirType type);
 MLIR_CAPI_EXPORTED bool velkirCopyEngineTypeGetRelu(MlirType type);
 MLIR_CAPI_EXPORTED uint32_t velkirCopyEngineTypeGetPaddingMode(MlirType type);
 MLIR_CAPI_EXPORTED bool velkirCopyEngineTypeGetSmallc0(MlirType type);
-MLIR_CAPI_EXPORTED intptr_t velkirCopyEngineTypeGetBlockMappingSize(MlirType type);
+MLIR_CAPI_EXPORTED intptr_t
+velkirCopyEngineTypeGetBlockMappingSize(MlirType type);
 MLIR_CAPI_EXPORTED int64_t
 velkirCopyEngineTypeGetBlockMappingElement(MlirType type, intptr_t pos);
 MLIR_CAPI_EXPORTED uint32_t
@@ -290,7 +292,8 @@ MLIR_CAPI_EXPORTED MlirType velkirDataStructRefTypeGet(MlirContext ctx,
                                                        uint32_t addressSpace,
                                                        uint32_t access);
 MLIR_CAPI_EXPORTED MlirType velkirDataStructRefTypeGetSchema(MlirType type);
-MLIR_CAPI_EXPORTED uint32_t velkirDataStructRefTypeGetAddressSpace(MlirType type);
+MLIR_CAPI_EXPORTED uint32_t
+velkirDataStructRefTypeGetAddressSpace(MlirType type);
 MLIR_CAPI_EXPORTED uint32_t velkirDataStructRefTypeGetAccess(MlirType type);
 
 /* The canonical physical layout of a tensor with this pointer, logical

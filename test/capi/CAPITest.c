@@ -235,8 +235,8 @@ static void testRegistration(void) {
       ++failures;
     }
   }
-  for (size_t i = 0;
-       i < sizeof(rejectedPipelines) / sizeof(*rejectedPipelines); ++i) {
+  for (size_t i = 0; i < sizeof(rejectedPipelines) / sizeof(*rejectedPipelines);
+       ++i) {
     if (pipelineParses(ctx, rejectedPipelines[i])) {
       fprintf(stderr, "parses: %s\n", rejectedPipelines[i]);
       ++failures;
@@ -259,11 +259,11 @@ static void testRegistration(void) {
   /* A placeholder fails loudly at its anchor. */
   clearText(&diagnostics);
   pm = mlirPassManagerCreate(ctx);
-  CHECK(mlirLogicalResultIsSuccess(mlirParsePassPipeline(
-      mlirPassManagerGetAsOpPassManager(pm),
-      mlirStringRefCreateFromCString(
-          "builtin.module(orvvec-legalize-two-address)"),
-      appendText, &errors)));
+  CHECK(mlirLogicalResultIsSuccess(
+      mlirParsePassPipeline(mlirPassManagerGetAsOpPassManager(pm),
+                            mlirStringRefCreateFromCString(
+                                "builtin.module(orvvec-legalize-two-address)"),
+                            appendText, &errors)));
   CHECK(mlirLogicalResultIsFailure(
       mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module))));
   CHECK(diagnosed("pass orvvec-legalize-two-address is not implemented"));
@@ -339,11 +339,11 @@ static void testTranslation(void) {
   CHECK(diagnostics.length == 0);
 
   /* A failed translation never hands out text. */
-  MlirModule leftover = parseModule(
-      ctx, "func.func @k(%a: i64) -> i64 {\n"
-           "  %p = velkir.assume_positive %a : i64\n"
-           "  return %p : i64\n"
-           "}");
+  MlirModule leftover =
+      parseModule(ctx, "func.func @k(%a: i64) -> i64 {\n"
+                       "  %p = velkir.assume_positive %a : i64\n"
+                       "  return %p : i64\n"
+                       "}");
   CHECK(!mlirModuleIsNull(leftover));
   clearText(&out);
   clearText(&diagnostics);
@@ -363,8 +363,8 @@ static void testTranslation(void) {
 
 static void testSnapshot(void) {
   MlirContext ctx = createContext();
-  MlirModule module = parseModule(
-      ctx, "func.func @f(%a: i32) -> i32 { return %a : i32 }");
+  MlirModule module =
+      parseModule(ctx, "func.func @f(%a: i32) -> i32 { return %a : i32 }");
   MlirOperation func = findSymbol(module, "f");
   MlirOperation none = {NULL};
 
@@ -443,7 +443,8 @@ static const char *const accessModule =
     "}\n"
     /* Operations of unknown effect read and write all their operands, but
      * only tensor arguments are marked. */
-    "func.func @opaque(%t: " GM_TENSOR ", %p: !velkir.ptr<gm, f16>, %i: i32) {\n"
+    "func.func @opaque(%t: " GM_TENSOR
+    ", %p: !velkir.ptr<gm, f16>, %i: i32) {\n"
     "  \"test.opaque\"(%t, %p, %i) : (" GM_TENSOR
     ", !velkir.ptr<gm, f16>, i32) -> ()\n"
     "  return\n"
@@ -470,8 +471,8 @@ static void checkAccess(MlirModule module, const AccessCase *c) {
   }
   for (intptr_t i = 0; i < c->count; ++i) {
     if (access[i] != c->expected[i]) {
-      fprintf(stderr, "@%s argument %ld: access %d, expected %d\n",
-              c->function, (long)i, access[i], c->expected[i]);
+      fprintf(stderr, "@%s argument %ld: access %d, expected %d\n", c->function,
+              (long)i, access[i], c->expected[i]);
       ++failures;
     }
   }
@@ -517,8 +518,8 @@ static void testArgumentAccess(void) {
   CHECK(!velkirInferKernelArgumentAccess(scaleTile, 2, access));
   CHECK(!velkirInferKernelArgumentAccess(scaleTile, 4, access));
   CHECK(!velkirInferKernelArgumentAccess(scaleTile, 3, NULL));
-  CHECK(!velkirInferKernelArgumentAccess(findSymbol(module, "decl"), 1,
-                                         access));
+  CHECK(
+      !velkirInferKernelArgumentAccess(findSymbol(module, "decl"), 1, access));
   CHECK(!velkirInferKernelArgumentAccess(mlirModuleGetOperation(module), 0,
                                          access));
   CHECK(!velkirInferKernelArgumentAccess(none, 0, access));
@@ -604,9 +605,9 @@ static void testTilerAndLayout(MlirContext ctx) {
   };
   for (size_t i = 0; i < sizeof(tilers) / sizeof(*tilers); ++i) {
     clearText(&diagnostics);
-    MlirType tiler = velkirPartitionTilerTypeGet(
-        ctx, 2, tilers[i].fullShape, tilers[i].axis, tilers[i].parts,
-        tilers[i].alignment);
+    MlirType tiler =
+        velkirPartitionTilerTypeGet(ctx, 2, tilers[i].fullShape, tilers[i].axis,
+                                    tilers[i].parts, tilers[i].alignment);
     if (tilers[i].maxSpan < 0) {
       CHECK(mlirTypeIsNull(tiler));
       CHECK(diagnostics.length != 0);
@@ -678,10 +679,10 @@ static void testStorageTypes(MlirContext ctx) {
   MlirType fractal = velkirDerivePhysicalLayout(ctx, pointer, logical, 1, 0);
   CHECK(typePrintsAs(fractal,
                      "!velkir.layout<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>"));
-  CHECK(mlirTypeIsNull(velkirDerivePhysicalLayout(ctx, logical, logical, 0,
-                                                  0)));
-  CHECK(mlirTypeIsNull(velkirDerivePhysicalLayout(ctx, pointer, pointer, 0,
-                                                  0)));
+  CHECK(
+      mlirTypeIsNull(velkirDerivePhysicalLayout(ctx, logical, logical, 0, 0)));
+  CHECK(
+      mlirTypeIsNull(velkirDerivePhysicalLayout(ctx, pointer, pointer, 0, 0)));
 
   MlirType tensor = velkirTensorTypeGet(ctx, pointer, logical, fractal, 1);
   CHECK(velkirTypeIsATensor(tensor));
@@ -740,8 +741,9 @@ static void testDataStructTypes(MlirContext ctx) {
                             mlirStringRefCreateFromCString("y")};
   MlirType types[2] = {i32, f64};
   int64_t offsets[2] = {0, 8};
-  MlirType ds = velkirDataStructTypeGet(
-      ctx, mlirStringRefCreateFromCString("P"), 2, names, types, offsets, 16, 8);
+  MlirType ds =
+      velkirDataStructTypeGet(ctx, mlirStringRefCreateFromCString("P"), 2,
+                              names, types, offsets, 16, 8);
   CHECK(velkirTypeIsADataStruct(ds));
   MlirStringRef cName = velkirDataStructTypeGetCName(ds);
   CHECK(cName.length == 1 && cName.data[0] == 'P');
@@ -756,22 +758,22 @@ static void testDataStructTypes(MlirContext ctx) {
   /* Not the natural C layout: the type's diagnostic, then null. */
   int64_t badOffsets[2] = {0, 4};
   clearText(&diagnostics);
-  CHECK(mlirTypeIsNull(velkirDataStructTypeGet(
-      ctx, mlirStringRefCreateFromCString("P"), 2, names, types, badOffsets,
-      16, 8)));
+  CHECK(mlirTypeIsNull(
+      velkirDataStructTypeGet(ctx, mlirStringRefCreateFromCString("P"), 2,
+                              names, types, badOffsets, 16, 8)));
   CHECK(diagnostics.length != 0);
 
   /* Argument checks: null without a diagnostic. */
   clearText(&diagnostics);
   MlirContext other = mlirContextCreate();
   MlirType foreign[2] = {i32, mlirF64TypeGet(other)};
-  CHECK(mlirTypeIsNull(velkirDataStructTypeGet(
-      ctx, mlirStringRefCreateFromCString("P"), 2, names, foreign, offsets, 16,
-      8)));
+  CHECK(mlirTypeIsNull(
+      velkirDataStructTypeGet(ctx, mlirStringRefCreateFromCString("P"), 2,
+                              names, foreign, offsets, 16, 8)));
   mlirContextDestroy(other);
-  CHECK(mlirTypeIsNull(velkirDataStructTypeGet(
-      ctx, mlirStringRefCreateFromCString("P"), 2, names, NULL, offsets, 16,
-      8)));
+  CHECK(mlirTypeIsNull(
+      velkirDataStructTypeGet(ctx, mlirStringRefCreateFromCString("P"), 2,
+                              names, NULL, offsets, 16, 8)));
   CHECK(mlirTypeIsNull(velkirDataStructTypeGet(
       ctx, mlirStringRefCreateFromCString("P"), -1, NULL, NULL, NULL, 0, 1)));
   MlirStringRef broken = {NULL, 3};
