@@ -80,8 +80,10 @@ template <typename T> int64_t getTreeValue(MlirType type) {
   return llvm::cast<T>(unwrap(type)).getValue();
 }
 
+/// The predicates answer false for a null handle rather than reading
+/// through it.
 template <typename T> bool isA(MlirType type) {
-  return llvm::isa<T>(unwrap(type));
+  return llvm::isa_and_present<T>(unwrap(type));
 }
 
 } // namespace

@@ -114,7 +114,7 @@ MLIR_CAPI_EXPORTED bool velkirInferKernelArgumentAccess(MlirOperation function,
 /*===----------------------------------------------------------------------===*\
 |* Type API                                                                   *|
 |*                                                                            *|
-|* For each type: a predicate velkirTypeIsA<T> (the handle must not be null), *|
+|* For each type: a predicate velkirTypeIsA<T> (false for a null handle),    *|
 |* a constructor velkir<T>TypeGet, accessors, and velkir<T>TypeGetTypeID.     *|
 |* Lists are a count followed by a pointer that may be null when the count   *|
 |* is 0.                                                                      *|

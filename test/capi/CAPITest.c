@@ -830,6 +830,9 @@ static void testTypeIDs(MlirContext ctx) {
     CHECK(types[i].isA(type));
     CHECK(!velkirTypeIsAChannel(type));
   }
+  MlirType nullType = {NULL};
+  CHECK(!velkirTypeIsAShape(nullType));
+  CHECK(!velkirTypeIsATensor(nullType));
 }
 
 static void testTypes(void) {
