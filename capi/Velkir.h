@@ -9,15 +9,15 @@
 |*  - Failure is a null handle or false. Checks of the arguments (a null      *|
 |*    handle, an operation or type of the wrong kind, a count that does not   *|
 |*    match) fail without a diagnostic; semantic failures (type verification, *|
-|*    translation, capture, verification) report their diagnostics through   *|
+|*    translation, capture, verification) report their diagnostics through    *|
 |*    the context's handlers first (with none attached, MLIR prints errors to *|
 |*    the standard error stream).                                             *|
 |*  - Type handles are borrowed: types are uniqued in their context and live  *|
 |*    as long as it.                                                          *|
 |*  - Enumeration parameters are passed as their 32-bit codes and are not     *|
-|*    range-checked; callers pass codes of the named enumeration.            *|
+|*    range-checked; callers pass codes of the named enumeration.             *|
 |*  - Accessors trust their arguments: the type must be of the accessor's     *|
-|*    kind and a position below the matching count.                          *|
+|*    kind and a position below the matching count.                           *|
 |*  - Nothing registers itself when the library is loaded; every registration *|
 |*    is an explicit call.                                                    *|
 |*                                                                            *|
@@ -60,7 +60,7 @@ MLIR_CAPI_EXPORTED void velkirRegisterDialects(MlirDialectRegistry registry);
 MLIR_CAPI_EXPORTED void velkirRegisterAllPasses(void);
 
 /*===----------------------------------------------------------------------===*\
-|* Translation, synchronization snapshot and argument access                 *|
+|* Translation, synchronization snapshot and argument access                  *|
 \*===----------------------------------------------------------------------===*/
 
 /* Translates `module` (a registered builtin.module) to OrvaneC source text.
@@ -114,9 +114,9 @@ MLIR_CAPI_EXPORTED bool velkirInferKernelArgumentAccess(MlirOperation function,
 /*===----------------------------------------------------------------------===*\
 |* Type API                                                                   *|
 |*                                                                            *|
-|* For each type: a predicate velkirTypeIsA<T> (false for a null handle),    *|
+|* For each type: a predicate velkirTypeIsA<T> (false for a null handle),     *|
 |* a constructor velkir<T>TypeGet, accessors, and velkir<T>TypeGetTypeID.     *|
-|* Lists are a count followed by a pointer that may be null when the count   *|
+|* Lists are a count followed by a pointer that may be null when the count    *|
 |* is 0.                                                                      *|
 \*===----------------------------------------------------------------------===*/
 
