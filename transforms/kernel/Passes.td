@@ -26,4 +26,27 @@ def PlanOnChipMemoryPass
                            "func::FuncDialect"];
 }
 
+def NormalizeChannelStatePass
+    : Pass<"velkir-normalize-channel-state", "func::FuncOp"> {
+  let summary =
+      "Validate Channel interface isolation and preserve automatic Buffer selection state";
+  let dependentDialects = ["velkir::VelkirDialect", "arith::ArithDialect",
+                           "scf::SCFDialect"];
+  let options = [
+    Option<"autoBufferSync", "auto-buffer-sync", "bool", /*default=*/"true",
+           "Prepare pure same-core Buffer kernels for automatic synchronization">
+  ];
+}
+
+def RefreshVfEffectsPass
+    : Pass<"velkir-refresh-vf-effects", "func::FuncOp"> {
+  let summary = "Recompute VF storage effects after body transformations";
+  let dependentDialects = ["velkir::VelkirDialect"];
+}
+
+def FormVfRegionsPass : Pass<"velkir-form-vf-regions"> {
+  let summary = "Form VF regions for tagged raw register code and UB copies";
+  let dependentDialects = ["velkir::VelkirDialect"];
+}
+
 #endif // TOLVERNDSL_TRANSFORMS_KERNEL_PASSES_TD
