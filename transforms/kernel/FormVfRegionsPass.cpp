@@ -446,6 +446,7 @@ LogicalResult FormVfRegionsPass::checkRunResultsStayInside(Block &block) {
         // A direct operand of an op between the run's ops is reported by
         // the hoisting check with its own message.
         if (user && use.getOwner() == user &&
+            span.first->isBeforeInBlock(user) &&
             user->isBeforeInBlock(span.last))
           continue;
         return op->emitOpError()
@@ -466,16 +467,18 @@ LogicalResult FormVfRegionsPass::formRegionsInBlock(Block &block) {
   llvm::DenseMap<int64_t, unsigned> runOfGroup;
   std::optional<unsigned> current;
 
+  // Every op of the block shares the block's ancestors.
+  bool insideVf = isInsideVf(block);
   for (Operation &opRef : block) {
     Operation *op = &opRef;
     std::optional<int64_t> group = getVfGroup(op);
     if (!group) {
-      if (isVectorOp(op) && !hasVfAncestor(op) &&
+      if (isVectorOp(op) && !insideVf &&
           !isRegisteredNamed(op, getVectorOpsAllowedOutsideVf()))
         return op->emitOpError("raw register op must be enclosed in `with "
                                "tolverndsl.vf(mode='simd'):`");
       if (auto copy = dyn_cast<UBCopyOp>(op))
-        if (!hasVfAncestor(op))
+        if (!insideVf)
           standaloneCopies.push_back(copy);
       current.reset();
       continue;
@@ -487,7 +490,7 @@ LogicalResult FormVfRegionsPass::formRegionsInBlock(Block &block) {
     if (!taggable)
       return op->emitOpError(
           "velkir.vf_group tag on non-vector op is not allowed");
-    if (hasVfAncestor(op)) {
+    if (insideVf) {
       op->removeAttr(attr::kVfGroup);
       op->removeAttr(attr::kVfUnroll);
       continue;

@@ -92,6 +92,45 @@ func.func @tagged_loop(%a: !ubf, %b: !ubf, %n: index) {
   return
 }
 
+// Inside an existing VF tags only go away and copies stay as they are.
+// CHECK-LABEL: func.func @existing_vf
+// CHECK: velkir.vf(%arg0, %arg1 : {{.*}}) {
+// CHECK-NEXT: ^bb0
+// CHECK-NEXT: velkir.ub_copy %{{.*}}, %{{.*}} {keep} :
+// CHECK-NEXT: velkir.ub_copy %{{.*}}, %{{.*}} :
+// CHECK-NEXT: } {velkir.user_vf}
+// CHECK-NEXT: return
+func.func @existing_vf(%a: !ubf, %b: !ubf) {
+  velkir.vf(%a, %b : !ubf, !ubf) {
+  ^bb0(%x: !ubf, %y: !ubf):
+    velkir.ub_copy %x, %y {keep, velkir.vf_group = 1 : i64, velkir.vf_unroll = 2 : i64} : !ubf, !ubf
+    velkir.ub_copy %y, %x : !ubf, !ubf
+  } {velkir.user_vf}
+  return
+}
+
+// A struct field read between the ops of a group moves out of the run.
+// CHECK-LABEL: func.func @hoist_struct_read
+// CHECK-NEXT: velkir.datastruct_get
+// CHECK-NEXT: velkir.vf(
+func.func @hoist_struct_read(%a: !ubf, %i: index, %s: !velkir.datastruct<"P", ["n"], [i32], [0], 4, 4>) {
+  %v = velkir.raw_reg.load %a[%i] {velkir.vf_group = 3 : i64, velkir.vf_mode = "simd"} : !ubf, index -> <f32>
+  %n = velkir.datastruct_get %s["n"] : <"P", ["n"], [i32], [0], 4, 4>
+  %m = orvvec.create_mask {velkir.vf_group = 3 : i64} : !orvvec.mask
+  return
+}
+
+// -----
+
+// Not when the run writes the struct.
+func.func @struct_read_after_write(%s: !velkir.datastruct<"P", ["n"], [i32], [0], 4, 4>, %k: i32) {
+  velkir.datastruct_set %k, %s["n"] {velkir.vf_group = 3 : i64, velkir.vf_mode = "simt", velkir.vf_threads = 32 : i64} : i32, <"P", ["n"], [i32], [0], 4, 4>
+  // expected-error @+1 {{'velkir.datastruct_get' op non-pure op between velkir.vf_group 3 ops cannot be hoisted out of the run}}
+  %n = velkir.datastruct_get %s["n"] : <"P", ["n"], [i32], [0], 4, 4>
+  %j = arith.addi %k, %k {velkir.vf_group = 3 : i64, velkir.vf_mode = "simt"} : i32
+  return
+}
+
 // -----
 
 !ubf = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
