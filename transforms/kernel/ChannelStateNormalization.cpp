@@ -256,6 +256,8 @@ static bool cleanUpChannels(func::FuncOp function,
 /// iteration and starts in [0, m) never changes: its uses take the initial
 /// value.
 static void foldFullTurnIterationArguments(scf::ForOp loop) {
+  // No launch bounds: a function pass never reads its sibling functions, and
+  // the answers are then the same whether or not passes run in parallel.
   IntegerEqualityEngine engine;
   Block *body = loop.getBody();
   auto yield = cast<scf::YieldOp>(body->getTerminator());

@@ -1,7 +1,11 @@
-// RUN: velkir-opt %s --split-input-file --verify-diagnostics --velkir-form-vf-regions | FileCheck %s
-// RUN: velkir-opt %s --split-input-file --verify-diagnostics --velkir-form-vf-regions | velkir-opt --split-input-file | FileCheck %s
-// RUN: not velkir-opt %s --split-input-file --velkir-form-vf-regions --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %s --check-prefix=FAILED
+// RUN: split-file %s %t
+// RUN: velkir-opt %t/form.mlir --velkir-form-vf-regions | FileCheck %t/form.mlir
+// RUN: velkir-opt %t/form.mlir --velkir-form-vf-regions | velkir-opt | FileCheck %t/form.mlir
+// RUN: velkir-opt %t/form.mlir --velkir-form-vf-regions --emit-bytecode | velkir-opt | FileCheck %t/form.mlir
+// RUN: velkir-opt %t/errors.mlir --split-input-file --verify-diagnostics --velkir-form-vf-regions
+// RUN: not velkir-opt %t/errors.mlir --split-input-file --velkir-form-vf-regions --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/errors.mlir --check-prefix=FAILED
 
+//--- form.mlir
 !ubf = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 
 // A run of one group becomes one VF over the values it captures, in the
@@ -120,7 +124,8 @@ func.func @hoist_struct_read(%a: !ubf, %i: index, %s: !velkir.datastruct<"P", ["
   return
 }
 
-// -----
+//--- errors.mlir
+
 
 // Not when the run writes the struct.
 func.func @struct_read_after_write(%s: !velkir.datastruct<"P", ["n"], [i32], [0], 4, 4>, %k: i32) {

@@ -124,6 +124,52 @@ func.func @carried_tensor(%l: !velkir.layout<<(16, 32)>, <(32, 1)>>, %g: !gm, %n
   return
 }
 
+// Two outer Channels are carried in declaration order; one declared in the
+// body is not carried out.
+// CHECK-LABEL: func.func @two_channels
+// CHECK: scf.for {{.*}} iter_args(%{{.*}} = %[[Z0:[a-z0-9_]+]], %{{.*}} = %[[Z0]], %{{.*}} = %[[Z1:[a-z0-9_]+]], %{{.*}} = %[[Z1]]) -> (i64, i64, i64, i64) {
+func.func @two_channels(%a: !ub, %b: !ub, %n: index) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %ch0 = velkir.make_channel(%a, %b) : !ub, !ub -> <!ub, 2, same_core>
+  %ch1 = velkir.make_channel(%b, %a) : !ub, !ub -> <!ub, 2, same_core>
+  scf.for %i = %c0 to %n step %c1 {
+    %inner = velkir.make_channel(%a, %b) : !ub, !ub -> <!ub, 2, same_core>
+    %p = velkir.channel_produce %inner : <!ub, 2, same_core> -> !ub
+    %q = velkir.channel_consume %ch1 : <!ub, 2, same_core> -> !ub
+    "test.use"(%p, %q) : (!ub, !ub) -> ()
+  }
+  return
+}
+
+// A while loop carries the identity of an on-chip initial value through the
+// before block and that of an on-chip result through the after block.
+// CHECK-LABEL: func.func @while_tensors
+// CHECK: %[[ID:.*]] = velkir.buffer_resource %[[T:.*]] :
+// CHECK: %[[BUF:.*]] = velkir.make_buf %[[T]], %[[ID]]
+// CHECK: %[[W:.*]]:3 = scf.while (%[[K:.*]] = %arg1, %[[X:.*]] = %[[BUF]], %[[XI:.*]] = %[[ID]]) : (index, !velkir.tensor<{{.*}}>, i64) -> (!velkir.tensor<{{.*}}>, index, i64) {
+// CHECK-NEXT: %[[XB:.*]] = velkir.make_buf %[[X]], %[[XI]] {velkir.buffer.logical}
+// CHECK: scf.condition(%{{.*}}) %[[XB]], %[[K]], %[[XI]]
+// CHECK-NEXT: } do {
+// CHECK-NEXT: ^bb0(%[[Y:.*]]: !velkir.tensor<{{.*}}>, %[[YK:.*]]: index, %[[YI:.*]]: i64):
+// CHECK-NEXT: %[[YB:.*]] = velkir.make_buf %[[Y]], %[[YI]] {velkir.buffer.logical}
+// CHECK: scf.yield %{{.*}}, %[[YB]], %[[YI]]
+// CHECK: velkir.make_buf %[[W]]#0, %[[W]]#2 {velkir.buffer.logical}
+func.func @while_tensors(%l: !velkir.layout<<(16, 32)>, <(32, 1)>>, %n: index) {
+  %c1 = arith.constant 1 : index
+  %t = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 32)>, <(32, 1)>>) -> !ub
+  %r:2 = scf.while (%k = %n, %x = %t) : (index, !ub) -> (!ub, index) {
+    %go = "test.cond"(%k) : (index) -> i1
+    scf.condition(%go) %x, %k : !ub, index
+  } do {
+  ^bb0(%y: !ub, %k: index):
+    %k2 = arith.subi %k, %c1 : index
+    scf.yield %k2, %y : index, !ub
+  }
+  "test.use"(%r#0) : (!ub) -> ()
+  return
+}
+
 // A branch without else that produces: the new else yields the cursors as
 // they were before the branch.
 // CHECK-LABEL: func.func @produce_in_branch

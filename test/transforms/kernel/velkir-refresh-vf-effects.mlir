@@ -1,8 +1,12 @@
-// RUN: velkir-opt %s --split-input-file --verify-diagnostics --velkir-refresh-vf-effects | FileCheck %s
-// RUN: velkir-opt %s --split-input-file --verify-diagnostics --velkir-refresh-vf-effects --velkir-refresh-vf-effects | FileCheck %s
-// RUN: velkir-opt %s --split-input-file --verify-diagnostics --velkir-refresh-vf-effects | velkir-opt --split-input-file | FileCheck %s
-// RUN: not velkir-opt %s --split-input-file --velkir-refresh-vf-effects --mlir-print-ir-after-failure 2>&1 | FileCheck %s --check-prefix=FAILED
+// RUN: split-file %s %t
+// RUN: velkir-opt %t/refresh.mlir --velkir-refresh-vf-effects | FileCheck %t/refresh.mlir
+// RUN: velkir-opt %t/refresh.mlir --velkir-refresh-vf-effects --velkir-refresh-vf-effects | FileCheck %t/refresh.mlir
+// RUN: velkir-opt %t/refresh.mlir --velkir-refresh-vf-effects | velkir-opt | FileCheck %t/refresh.mlir
+// RUN: velkir-opt %t/refresh.mlir --velkir-refresh-vf-effects --emit-bytecode | velkir-opt | FileCheck %t/refresh.mlir
+// RUN: velkir-opt %t/analyzed.mlir --verify-diagnostics --velkir-refresh-vf-effects
+// RUN: not velkir-opt %t/analyzed.mlir --velkir-refresh-vf-effects --mlir-print-ir-after-failure 2>&1 | FileCheck %t/analyzed.mlir --check-prefix=FAILED
 
+//--- refresh.mlir
 !ubf = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 
 // Reads of operand 0, writes of operand 1, nothing through the index.
@@ -61,7 +65,7 @@ func.func @no_operands() {
   return
 }
 
-// -----
+//--- analyzed.mlir
 
 !ubf = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 
