@@ -3,9 +3,9 @@
 // RUN: velkir-opt %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state | velkir-opt --allow-unregistered-dialect | FileCheck %t/rewrite.mlir
 // RUN: velkir-opt %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state --emit-bytecode | velkir-opt --allow-unregistered-dialect | FileCheck %t/rewrite.mlir
 // A second run changes nothing.
-// RUN: velkir-opt %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state -o %t/once.mlir
-// RUN: velkir-opt %t/once.mlir --allow-unregistered-dialect --velkir-normalize-channel-state -o %t/twice.mlir
-// RUN: diff %t/once.mlir %t/twice.mlir
+// RUN: velkir-opt %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state -o %t/run1.out.mlir
+// RUN: velkir-opt %t/run1.out.mlir --allow-unregistered-dialect --velkir-normalize-channel-state -o %t/run2.out.mlir
+// RUN: diff %t/run1.out.mlir %t/run2.out.mlir
 // RUN: velkir-opt %t/fold.mlir --allow-unregistered-dialect --velkir-normalize-channel-state | FileCheck %t/fold.mlir --check-prefix=FOLD
 // RUN: velkir-opt %t/markers.mlir --velkir-normalize-channel-state | FileCheck %t/markers.mlir --check-prefix=ON
 // RUN: velkir-opt %t/markers.mlir --velkir-normalize-channel-state=auto-buffer-sync=false | FileCheck %t/markers.mlir --check-prefix=OFF
