@@ -204,20 +204,26 @@ void mlir::velkir::normalizeChannelStateInBlock(
 //===----------------------------------------------------------------------===//
 
 /// Replaces every Channel by the Buffer of its slot 0 and removes the
-/// forwarding and unused Channel operations. False when a Channel was never
-/// reached by the block rewrite (it has no slot Buffers).
+/// forwarding and unused Channel operations. False when the block rewrite
+/// never reached a Channel operation (outside the first block of the body):
+/// such a Channel has no slot Buffers, and such a cursor operation would be
+/// left with a Tensor operand.
 static bool cleanUpChannels(func::FuncOp function,
                             ChannelNormalizationState &state) {
   SmallVector<MakeChannelOp, 4> channels;
-  function->walk([&](MakeChannelOp op) { channels.push_back(op); });
   bool ok = true;
-  for (MakeChannelOp op : channels) {
-    auto it = state.channelSlots.find(op.getResult());
-    if (it == state.channelSlots.end() || it->second.empty()) {
-      op->emitOpError(kUnstructuredChannelMessage);
-      ok = false;
+  function->walk([&](Operation *op) {
+    if (auto channel = dyn_cast<MakeChannelOp>(op)) {
+      channels.push_back(channel);
+      auto it = state.channelSlots.find(channel.getResult());
+      if (it != state.channelSlots.end() && !it->second.empty())
+        return;
+    } else if (!isa<ChannelProduceOp, ChannelConsumeOp>(op)) {
+      return;
     }
-  }
+    op->emitOpError(kUnstructuredChannelMessage);
+    ok = false;
+  });
   if (!ok)
     return false;
 

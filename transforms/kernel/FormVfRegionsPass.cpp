@@ -126,10 +126,17 @@ static bool containsNestedVectorOp(Operation *op) {
   return found;
 }
 
+/// The signed 64-bit value of an integer attribute; none for any other
+/// attribute and for an integer that does not fit.
+static std::optional<int64_t> getInt64(Attribute attr) {
+  auto integer = dyn_cast_or_null<IntegerAttr>(attr);
+  if (!integer)
+    return std::nullopt;
+  return integer.getValue().trySExtValue();
+}
+
 static std::optional<int64_t> getVfGroup(Operation *op) {
-  if (auto group = dyn_cast_or_null<IntegerAttr>(op->getAttr(attr::kVfGroup)))
-    return group.getValue().getSExtValue();
-  return std::nullopt;
+  return getInt64(op->getAttr(attr::kVfGroup));
 }
 
 static bool hasVfMode(Operation *op, StringRef mode) {
@@ -510,10 +517,8 @@ LogicalResult FormVfRegionsPass::formRegionsInBlock(Block &block) {
   }
 
   for (Run &run : runs) {
-    int64_t unroll = 1;
-    if (auto attr =
-            dyn_cast_or_null<IntegerAttr>(run.ops.front()->getAttr(attr::kVfUnroll)))
-      unroll = attr.getValue().getSExtValue();
+    int64_t unroll =
+        getInt64(run.ops.front()->getAttr(attr::kVfUnroll)).value_or(1);
     // The blocks of the run ops go away with them.
     for (Operation *op : run.ops)
       op->walk([&](Block *nested) { deadBlocks.insert(nested); });

@@ -254,12 +254,14 @@ mlir::velkir::readVfArgEffects(Operation *vfOp) {
     return std::nullopt;
   SmallVector<uint8_t, 8> masks;
   for (Attribute element : array) {
+    // Only the form a summary writes: an i8 with the read and write bits.
     auto mask = dyn_cast<IntegerAttr>(element);
-    if (!mask)
+    if (!mask || !mask.getType().isSignlessInteger(8))
       return std::nullopt;
-    masks.push_back(
-        static_cast<uint8_t>(mask.getValue().getZExtValue() &
-                             (kVfEffectRead | kVfEffectWrite)));
+    uint64_t bits = mask.getValue().getZExtValue();
+    if (bits > (kVfEffectRead | kVfEffectWrite))
+      return std::nullopt;
+    masks.push_back(static_cast<uint8_t>(bits));
   }
   return masks;
 }

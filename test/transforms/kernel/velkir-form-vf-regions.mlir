@@ -250,3 +250,14 @@ func.func @erased_region_blocks(%i: index) {
   } {velkir.vf_group = 1 : i64, velkir.vf_mode = "simt", velkir.vf_threads = 32 : i64}
   return
 }
+
+// -----
+
+!ubf = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+// A group number beyond 64 bits is no tag.
+func.func @wide_group(%a: !ubf, %i: index) {
+  // expected-error @+1 {{raw register op must be enclosed in `with tolverndsl.vf(mode='simd'):`}}
+  %v = velkir.raw_reg.load %a[%i] {velkir.vf_group = 18446744073709551616 : i128, velkir.vf_mode = "simd"} : !ubf, index -> <f32>
+  return
+}

@@ -12,6 +12,7 @@
 // RUN: velkir-opt %t/errors.mlir --allow-unregistered-dialect --split-input-file --verify-diagnostics --velkir-normalize-channel-state
 // RUN: not velkir-opt %t/unchanged.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/unchanged.mlir
 // RUN: not velkir-opt %t/twice.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/twice.mlir --check-prefix=TWICE
+// RUN: not velkir-opt %t/unreached_cursor.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/unreached_cursor.mlir --check-prefix=CURSOR
 // RUN: not velkir-opt %t/unreached.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/unreached.mlir --check-prefix=UNREACHED
 
 //--- rewrite.mlir
@@ -454,5 +455,24 @@ func.func @unreached_channel(%a: !ub, %b: !ub) {
   return
 ^bb1:
   %ch = velkir.make_channel(%a, %b) : !ub, !ub -> <!ub, 2, same_core>
+  return
+}
+
+//--- unreached_cursor.mlir
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+
+// So is a cursor operation there: its Channel would otherwise become a
+// Tensor under it.
+// CURSOR: error: 'velkir.channel_produce' op Channel state changes require structured sequential for/if/while control flow
+// CURSOR-LABEL: func.func @unreached_cursor
+// CURSOR-NOT: velkir.buffer.tensor_state
+// CURSOR: velkir.make_channel
+// CURSOR: velkir.channel_produce
+func.func @unreached_cursor(%a: !ub, %b: !ub) {
+  %ch = velkir.make_channel(%a, %b) : !ub, !ub -> <!ub, 2, same_core>
+  return
+^bb1:
+  %p = velkir.channel_produce %ch : <!ub, 2, same_core> -> !ub
   return
 }

@@ -271,6 +271,12 @@ TEST_F(KernelStateTest, CompletenessRuleOfTheReader) {
   EXPECT_FALSE(readVfArgEffects(vf)) << "one mask missing";
   vf->setAttr(attr::kVfArgEffects, b.getI64IntegerAttr(1));
   EXPECT_FALSE(readVfArgEffects(vf)) << "not an array";
+  vf->setAttr(attr::kVfArgEffects,
+              b.getArrayAttr({b.getI64IntegerAttr(1), b.getI64IntegerAttr(1),
+                              b.getI64IntegerAttr(1)}));
+  EXPECT_FALSE(readVfArgEffects(vf)) << "not i8 masks";
+  vf->setAttr(attr::kVfArgEffects, masks({1, 4, 0}));
+  EXPECT_FALSE(readVfArgEffects(vf)) << "a bit no summary sets";
   vf->setAttr(attr::kVfArgEffects, masks({1, 2, 2}));
   std::optional<SmallVector<uint8_t, 8>> known = readVfArgEffects(vf);
   ASSERT_TRUE(known);
