@@ -49,8 +49,8 @@ inline constexpr llvm::StringLiteral kExplicitChannelCursors =
 inline constexpr llvm::StringLiteral kHost = "velkir.host";
 /// The group of kernels a mixed kernel was split into.
 inline constexpr llvm::StringLiteral kKernelGroup = "velkir.kernel_group";
-/// The VF mode ("simd", "simt") of a function, and of a tagged operation or
-/// `velkir.vf`.
+/// The VF mode ("simd", "simt") of a function, or of an operation and the
+/// code nested in it.
 inline constexpr llvm::StringLiteral kVfMode = "velkir.vf_mode";
 /// The SIMT thread count of a function, and of a tagged operation or
 /// `velkir.vf`.
@@ -62,10 +62,14 @@ inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
 
 /// The entry-argument position a lowered global-memory buffer stands for.
 inline constexpr llvm::StringLiteral kArgIndex = "velkir.arg_index";
+/// The distinct identity of the storage a planned on-chip slot occupies.
+inline constexpr llvm::StringLiteral kBufferAllocation =
+    "velkir.buffer.allocation";
 /// The Buffer declaration a buffer handle belongs to.
 inline constexpr llvm::StringLiteral kBufferDeclaration =
     "velkir.buffer.declaration";
-/// Marks a Buffer whose slot operand was bound explicitly by the front end.
+/// Marks a `velkir.make_buf` or `velkir.channel_slot` that binds a view of a
+/// manual space root explicitly.
 inline constexpr llvm::StringLiteral kBufferExplicitBinding =
     "velkir.buffer.explicit_binding";
 /// Marks synchronization inserted by the automatic synchronization passes.
@@ -78,6 +82,15 @@ inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
 /// Marks an operation that presents a Channel under a declared layout.
 inline constexpr llvm::StringLiteral kChannelDeclaredLayout =
     "velkir.channel.declared_layout";
+/// Marks an on-chip allocation whose physical layout is still to be inferred.
+inline constexpr llvm::StringLiteral kInferPhysicalLayout =
+    "velkir.infer_physical_layout";
+/// The first byte after the explicit bindings under a manual space root.
+inline constexpr llvm::StringLiteral kManualStorageEnd =
+    "velkir.manual_storage_end";
+/// Marks an on-chip allocation that is the manual root of its whole space.
+inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
+    "velkir.onchip_space_root";
 /// The resource group (a distinct attribute) shared by a Channel's slots.
 inline constexpr llvm::StringLiteral kResourceGroup = "velkir.resource.group";
 /// The slot number of a Buffer resource within its group.
