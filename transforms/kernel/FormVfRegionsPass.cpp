@@ -428,8 +428,9 @@ LogicalResult FormVfRegionsPass::hoistOutOfSpans(Block &block) {
 }
 
 /// A VF region has no results: a run op whose result is used outside its
-/// run would leave that use without a definition. Checked on every span of
-/// `block` before anything in the block moves.
+/// run would leave that use without a definition, and a terminator moved
+/// into the region would leave its block unterminated. Checked on every span
+/// of `block` before anything in the block moves.
 LogicalResult FormVfRegionsPass::checkRunResultsStayInside(Block &block) {
   if (isInsideVf(block))
     return success();
@@ -446,6 +447,11 @@ LogicalResult FormVfRegionsPass::checkRunResultsStayInside(Block &block) {
         break;
     }
     for (Operation *op : ordered) {
+      // The block would be left without its terminator.
+      if (op->hasTrait<OpTrait::IsTerminator>())
+        return op->emitOpError()
+               << "terminator cannot be moved into the velkir.vf_group "
+               << span.group << " region";
       for (OpOperand &use : op->getUses()) {
         Operation *user = block.findAncestorOpInBlock(*use.getOwner());
         if (user && runOps.contains(user))

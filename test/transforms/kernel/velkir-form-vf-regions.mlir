@@ -261,3 +261,16 @@ func.func @wide_group(%a: !ubf, %i: index) {
   %v = velkir.raw_reg.load %a[%i] {velkir.vf_group = 18446744073709551616 : i128, velkir.vf_mode = "simd"} : !ubf, index -> <f32>
   return
 }
+
+// -----
+
+// A terminator stays in its block.
+func.func @tagged_terminator(%n: index) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  scf.for %k = %c0 to %n step %c1 {
+    // expected-error @+1 {{'scf.yield' op terminator cannot be moved into the velkir.vf_group 1 region}}
+    scf.yield {velkir.vf_group = 1 : i64, velkir.vf_mode = "simt", velkir.vf_threads = 32 : i64}
+  }
+  return
+}
