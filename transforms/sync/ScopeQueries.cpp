@@ -253,7 +253,8 @@ bool mlir::velkir::holdsOnEveryNonFinalIteration(Value value, scf::ForOp loop,
   Value iv = loop.getInductionVar();
   if (add->getOperand(0) == iv && isLoopChunkExtent(add->getOperand(1), loop))
     return true;
-  return add->getOperand(1) == iv && isLoopChunkExtent(add->getOperand(0), loop);
+  return add->getOperand(1) == iv &&
+         isLoopChunkExtent(add->getOperand(0), loop);
 }
 
 //===----------------------------------------------------------------------===//
