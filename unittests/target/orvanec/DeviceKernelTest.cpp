@@ -118,6 +118,15 @@ TEST_F(DeviceKernelTest, FirstLaunchDecides) {
       "__vector__ __global__ __aicore__ void k(int32_t arg0)\n{\n"));
 }
 
+// Post-update pointers declared in line by earlier code are out of scope in
+// a new kernel.
+TEST_F(DeviceKernelTest, KernelStartsWithoutPostUpdatePointers) {
+  parse("func.func @k() { return }");
+  emitter.postUpdatePointerDecls["buf0"] = {"float", "_pu_buf0"};
+  ASSERT_TRUE(emitter.emitDeviceKernel(func("k")));
+  EXPECT_TRUE(emitter.postUpdatePointerDecls.empty());
+}
+
 // A counter of the other core is not written in a cube kernel.
 TEST_F(DeviceKernelTest, DebugCounterOfTheOtherCoreIsSkipped) {
   parse(R"mlir(
