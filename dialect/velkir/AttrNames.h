@@ -48,7 +48,8 @@ inline constexpr llvm::StringLiteral kHost = "velkir.host";
 inline constexpr llvm::StringLiteral kKernelGroup = "velkir.kernel_group";
 /// Marks a kernel whose only vector work is SIMT (no SIMD entry kernel).
 inline constexpr llvm::StringLiteral kPureSimt = "velkir.pure_simt";
-/// The VF mode ("simd", "simt") of a function.
+/// The VF mode ("simd", "simt") of a function, or of an operation and the
+/// code nested in it.
 inline constexpr llvm::StringLiteral kVfMode = "velkir.vf_mode";
 /// The SIMT thread count of a function.
 inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
@@ -59,9 +60,16 @@ inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
 
 /// The entry-argument position a lowered global-memory buffer stands for.
 inline constexpr llvm::StringLiteral kArgIndex = "velkir.arg_index";
+/// The distinct identity of the storage a planned on-chip slot occupies.
+inline constexpr llvm::StringLiteral kBufferAllocation =
+    "velkir.buffer.allocation";
 /// The Buffer declaration a buffer handle belongs to.
 inline constexpr llvm::StringLiteral kBufferDeclaration =
     "velkir.buffer.declaration";
+/// Marks a `velkir.make_buf` or `velkir.channel_slot` that binds a view of a
+/// manual space root explicitly.
+inline constexpr llvm::StringLiteral kBufferExplicitBinding =
+    "velkir.buffer.explicit_binding";
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
@@ -69,13 +77,19 @@ inline constexpr llvm::StringLiteral kBufferGeneratedSync =
 inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
 /// The identifier of a debug counter allocation.
 inline constexpr llvm::StringLiteral kDebugCounterId = "velkir.debug_counter_id";
+/// Marks an on-chip allocation whose physical layout is still to be inferred.
+inline constexpr llvm::StringLiteral kInferPhysicalLayout =
+    "velkir.infer_physical_layout";
 /// Marks an intra-block synchronization operation of a mixed kernel.
 inline constexpr llvm::StringLiteral kIntraBlock = "velkir.intrablock";
 /// The unroll factor of a loop.
 inline constexpr llvm::StringLiteral kLoopUnroll = "velkir.loop_unroll";
 /// Marks a loop to be unrolled fully.
 inline constexpr llvm::StringLiteral kLoopUnrollFull = "velkir.loop_unroll_full";
-/// Marks the allocation that holds the pooled on-chip UB storage.
+/// The first byte after the explicit bindings under a manual space root.
+inline constexpr llvm::StringLiteral kManualStorageEnd =
+    "velkir.manual_storage_end";
+/// Marks an on-chip allocation that is the manual root of its whole space.
 inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
     "velkir.onchip_space_root";
 /// The per-argument memory effects of a `velkir.vf`.
