@@ -40,6 +40,10 @@ inline constexpr llvm::StringLiteral kBufferTensorState =
 inline constexpr llvm::StringLiteral kCore = "velkir.core";
 /// How the cube state of a kernel is managed.
 inline constexpr llvm::StringLiteral kCubeStateMode = "velkir.cube_state_mode";
+/// Counter stores written at the end of a kernel for debugging: entries of
+/// [launch position, slot] or [launch position, slot, counter identifier].
+inline constexpr llvm::StringLiteral kDebugCounterStores =
+    "velkir.debug_counter_stores";
 /// Marks a device (kernel) function.
 inline constexpr llvm::StringLiteral kDevice = "velkir.device";
 /// Marks a kernel that moves Channel cursors itself (produce/consume).
@@ -84,9 +88,17 @@ inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
 /// Marks an operation that presents a Channel under a declared layout.
 inline constexpr llvm::StringLiteral kChannelDeclaredLayout =
     "velkir.channel.declared_layout";
+/// The identifier of a debug counter allocation.
+inline constexpr llvm::StringLiteral kDebugCounterId = "velkir.debug_counter_id";
 /// Marks an on-chip allocation whose physical layout is still to be inferred.
 inline constexpr llvm::StringLiteral kInferPhysicalLayout =
     "velkir.infer_physical_layout";
+/// Marks an intra-block synchronization operation of a mixed kernel.
+inline constexpr llvm::StringLiteral kIntraBlock = "velkir.intrablock";
+/// The unroll factor of a loop.
+inline constexpr llvm::StringLiteral kLoopUnroll = "velkir.loop_unroll";
+/// Marks a loop to be unrolled fully.
+inline constexpr llvm::StringLiteral kLoopUnrollFull = "velkir.loop_unroll_full";
 /// The first byte after the explicit bindings under a manual space root.
 inline constexpr llvm::StringLiteral kManualStorageEnd =
     "velkir.manual_storage_end";
