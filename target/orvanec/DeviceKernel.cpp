@@ -52,25 +52,21 @@ struct LaunchArgument {
   bool isTensor;
 };
 
-/// The first `velkir.kernel_launch` of `callee` in the host functions of the
-/// module, in module order and post-order inside each function.
-velkir::KernelLaunchOp findFirstLaunch(ModuleOp module, StringRef callee) {
-  for (auto func : module.getOps<func::FuncOp>()) {
-    if (!func->hasAttr(velkir::attr::kHost))
-      continue;
-    velkir::KernelLaunchOp found;
-    func.walk([&](velkir::KernelLaunchOp launch) {
-      if (launch.getCallee() != callee)
-        return WalkResult::advance();
-      found = launch;
-      return WalkResult::interrupt();
-    });
-    if (found)
-      return found;
-  }
-  return {};
-}
 } // namespace
+
+Operation *OrvaneCEmitter::findFirstKernelLaunch(StringRef callee) {
+  if (!kernelLaunchesScanned) {
+    kernelLaunchesScanned = true;
+    for (auto func : module.getOps<func::FuncOp>()) {
+      if (!func->hasAttr(velkir::attr::kHost))
+        continue;
+      func.walk([&](velkir::KernelLaunchOp launch) {
+        firstKernelLaunches.try_emplace(launch.getCallee(), launch);
+      });
+    }
+  }
+  return firstKernelLaunches.lookup(callee);
+}
 
 void OrvaneCEmitter::emitKernelPrologue() {
   static constexpr StringLiteral lines[] = {
@@ -123,7 +119,8 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
 
   // 5. and 6. Launch arguments and tensor ordinals.
   SmallVector<LaunchArgument> launchArgs;
-  if (velkir::KernelLaunchOp launch = findFirstLaunch(module, symbol)) {
+  if (auto launch = dyn_cast_or_null<velkir::KernelLaunchOp>(
+          findFirstKernelLaunch(symbol))) {
     for (auto [position, operand] : llvm::enumerate(launch.getArgs()))
       launchArgs.push_back({static_cast<uint32_t>(position), operand.getType(),
                             isa<velkir::TensorType>(operand.getType())});

@@ -28,6 +28,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -136,6 +137,10 @@ public:
   std::string currentCoreGuard;
   /// The C function name of each VF operation of the current kernel.
   llvm::DenseMap<Operation *, std::string> vfFunctionNames;
+  /// The first `velkir.kernel_launch` of each callee in the host functions
+  /// (module order, post-order inside each), found by one walk on first use.
+  llvm::StringMap<Operation *> firstKernelLaunches;
+  bool kernelLaunchesScanned = false;
   /// Fixpipe quantization tables set up so far; numbers the table buffers of
   /// the L0C vector prequantization.
   uint32_t fbTableCounter = 0;
@@ -195,6 +200,9 @@ public:
 
   /// A single-core device kernel.
   bool emitDeviceKernel(func::FuncOp kernel);
+  /// The first launch of the kernel `callee` in the module's host functions,
+  /// or null.
+  Operation *findFirstKernelLaunch(llvm::StringRef callee);
   /// A group of a cube half and a vector half written as one mixed kernel.
   bool emitMixKernel(func::FuncOp aicKernel, func::FuncOp aivKernel);
   /// The launch stub of one host function.
