@@ -239,6 +239,11 @@ LogicalResult OrvaneCEmitter::emitConstantOp(Operation *op) {
   if (auto integer = dyn_cast_or_null<IntegerAttr>(value)) {
     if (isa<IntegerType, IndexType>(integer.getType())) {
       const APInt &bits = integer.getValue();
+      if (bits.getBitWidth() > 64) {
+        op->emitError("OrvaneC scalar constant wider than 64 bits is not "
+                      "supported");
+        return failure();
+      }
       int64_t number = bits.getBitWidth() == 1
                            ? static_cast<int64_t>(bits.getZExtValue() & 1)
                            : bits.getSExtValue();

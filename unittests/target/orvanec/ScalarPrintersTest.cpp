@@ -158,6 +158,8 @@ TEST_F(ScalarPrintersTest, ConstantsAndCasts) {
        "int32_t t0 = (int32_t)a0;\n"},
       {"%x: f32", "%r = arith.bitcast %x : f32 to i32", "",
        "OrvaneC scalar bitcast requires equal-width integer types"},
+      {"", "%c = arith.constant 1 : i128", "",
+       "OrvaneC scalar constant wider than 64 bits is not supported"},
       // A constant that is no scalar fails instead of naming nothing.
       {"", "%c = arith.constant dense<1> : vector<4xi32>", "",
        "OrvaneC scalar constant requires an integer or floating-point value"},
