@@ -261,6 +261,7 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
   }();
   return table;
 }
+#undef TOLVERN_PRINT_WITH
 
 bool hasIntraBlockMarker(Operation *op) {
   return static_cast<bool>(op->getAttr(velkir::attr::kIntraBlock));

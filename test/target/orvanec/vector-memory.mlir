@@ -8,6 +8,10 @@
 // RUN: FileCheck %s --check-prefix=PU < %t/post-update.cpp
 // RUN: velkir-translate --mlir-to-orvanec %t/forms.mlir > %t/forms.cpp
 // RUN: FileCheck %s --check-prefix=FORMS < %t/forms.cpp
+// RUN: velkir-translate --mlir-to-orvanec %t/more-forms.mlir > %t/more-forms.cpp
+// RUN: FileCheck %s --check-prefix=MORE < %t/more-forms.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t/more-forms.cpp %}
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check -D__NPU_ARCH__=3510 %t/more-forms.cpp %}
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t/post-update.cpp %}
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check -D__NPU_ARCH__=3510 %t/post-update.cpp %}
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t/forms.cpp %}
@@ -52,6 +56,50 @@
 // FORMS-NEXT: {{^    }}orv_storealign_intlv([[F]] + [[O]], [[D0]], [[D1]]);
 // FORMS-NEXT: {{^    }}orv_storealign([[F]] + [[O]], [[V]], (uint16_t)[[O]], (uint16_t)[[O]], [[M]]);
 // FORMS-NEXT: {{^}}}
+
+// The post-update forms of the other loads and stores, the 64-bit store,
+// the four-way unpack and the packing stores of the register-compute
+// interface.
+// MORE-LABEL: __simd_vf__ inline void k_vf0(
+// MORE: orv_loadalign_upsample_postupdate({{v[0-9]+}}, _pu_[[F:buf[0-9]+]], (int32_t)([[O:arg[0-9]+]]));
+// MORE: orv_loadalign_downsample_postupdate({{v[0-9]+}}, _pu_[[F]], (int32_t)([[O]]));
+// MORE: orv_loadalign_brc_postupdate(*(vector_uint8_t*)&{{v[0-9]+}}, *(__ubuf__ uint8_t**)&_pu_[[F]], (int32_t)([[O]]));
+// MORE: orv_loadalign_deintlv_postupdate({{v[0-9]+}}, {{v[0-9]+}}, _pu_[[F]], (int32_t)([[O]]));
+// MORE: orv_storealign_1st_postupdate(_pu_[[F]], {{v[0-9]+}}, (int32_t)([[O]]));
+// MORE: orv_ext::orv_storealign_postupdate(_pu_[[L:buf[0-9]+]], {{v[0-9]+}}, (int32_t)([[O]]), {{mask[0-9]+}});
+// MORE: tolverndsl_92::tolverndsl_loadalign_unpack4(
+// MORE: orv_storealign_pack((__ubuf__ uint16_t*)(
+// MORE: OrvaneC::Reg::StoreAlign<fp8_e8m0_t, OrvaneC::Reg::StoreDist::DIST_PACK_B16>((__ubuf__ fp8_e8m0_t*)(
+
+//--- more-forms.mlir
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %f = memref.alloc() : memref<256xf32, 1>
+    %l = memref.alloc() : memref<256xi64, 1>
+    %q = memref.alloc() : memref<256xui8, 1>
+    %e = memref.alloc() : memref<256x!velkir.fp8_e8m0, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%f, %l, %q, %e, %c0 : memref<256xf32, 1>, memref<256xi64, 1>, memref<256xui8, 1>, memref<256x!velkir.fp8_e8m0, 1>, index) {
+    ^bb0(%bf: memref<256xf32, 1>, %bl: memref<256xi64, 1>, %bq: memref<256xui8, 1>, %be: memref<256x!velkir.fp8_e8m0, 1>, %o: index):
+      %m = orvvec.create_mask elem_bits 32 : !orvvec.mask
+      %a = orvvec.loadalign_upsample %bf[%o] {post_update = true} : memref<256xf32, 1>, index -> <f32>
+      %b = orvvec.loadalign_downsample %bf[%o] {post_update = true} : memref<256xf32, 1>, index -> <f32>
+      %c = orvvec.loadalign_brc %bf[%o] {brc_width = "b8", post_update = true} : memref<256xf32, 1>, index -> <f32>
+      %d0, %d1 = orvvec.loadalign_deintlv %bf[%o] {post_update = true} : memref<256xf32, 1>, index -> <f32>, <f32>
+      orvvec.storealign_1st %bf[%o], %a {post_update = true} : memref<256xf32, 1>, index, <f32>
+      %m64 = orvvec.create_mask elem_bits 64 : !orvvec.mask
+      %x = orvvec.loadalign %bl[%o] : memref<256xi64, 1>, index -> <i64>
+      orvvec.storealign %bl[%o], %x, %m64 {post_update = true} : memref<256xi64, 1>, index, <i64>
+      %u = orvvec.loadalign_unpack %bq[%o] {mode = "b8_to_b32"} : memref<256xui8, 1>, index -> <ui32>
+      %h = orvvec.loadalign_unpack %bq[%o] {mode = "b8_to_b16"} : memref<256xui8, 1>, index -> <ui16>
+      orvvec.storealign_pack %bq[%o], %h, %m {mode = "b16_to_b8"} : memref<256xui8, 1>, index, <ui16>
+      %s = orvvec.loadalign %be[%o] : memref<256x!velkir.fp8_e8m0, 1>, index -> <!velkir.fp8_e8m0>
+      orvvec.storealign_pack %be[%o], %s, %m {mode = "b16_to_b8"} : memref<256x!velkir.fp8_e8m0, 1>, index, <!velkir.fp8_e8m0>
+      orvvec.vf_yield
+    }
+    return
+  }
+}
 
 //--- post-update.mlir
 module {
