@@ -53,14 +53,23 @@ inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
 
 /// The entry-argument position a lowered global-memory buffer stands for.
 inline constexpr llvm::StringLiteral kArgIndex = "velkir.arg_index";
+/// Marks a tensor carried with the compact packing of its producer.
+inline constexpr llvm::StringLiteral kBufferCarriedCompact =
+    "velkir.buffer.carried_compact";
 /// The Buffer declaration a buffer handle belongs to.
 inline constexpr llvm::StringLiteral kBufferDeclaration =
     "velkir.buffer.declaration";
+/// Marks a local slice addressed with the strides of its source's full slot.
+inline constexpr llvm::StringLiteral kBufferFullSlotSrcStride =
+    "velkir.buffer.full_slot_src_stride";
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
 /// The byte offset of a lowered on-chip buffer in its memory.
 inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
+/// The layout declared for a channel slot or a typed buffer's slot.
+inline constexpr llvm::StringLiteral kDeclaredSlotLayout =
+    "velkir.declared_slot_layout";
 /// The per-argument memory effects of a `velkir.vf`.
 inline constexpr llvm::StringLiteral kVfArgEffects = "velkir.vf_arg_effects";
 
