@@ -28,18 +28,18 @@ using namespace mlir::velkir::view_detail;
 // Shared helpers
 //===----------------------------------------------------------------------===//
 
-TensorType view_detail::getEffectiveTensorType(Value value) {
-  return value ? getUnderlyingTensorType(value.getType()) : TensorType();
+velkir::TensorType view_detail::getEffectiveTensorType(Value value) {
+  return value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
 }
 
-SmallVector<int64_t> view_detail::getLogicalShapeLeaves(TensorType tensor) {
+SmallVector<int64_t> view_detail::getLogicalShapeLeaves(velkir::TensorType tensor) {
   SmallVector<int64_t> leaves;
   if (tensor && tensor.getLogicalLayout())
     collectShapeLeaves(tensor.getLogicalLayout().getShape(), leaves);
   return leaves;
 }
 
-SmallVector<int64_t> view_detail::getLogicalStrideLeaves(TensorType tensor) {
+SmallVector<int64_t> view_detail::getLogicalStrideLeaves(velkir::TensorType tensor) {
   SmallVector<int64_t> leaves;
   if (tensor && tensor.getLogicalLayout())
     collectStrideLeaves(tensor.getLogicalLayout().getStride(), leaves);
@@ -56,13 +56,13 @@ ValueRange view_detail::getDynamicLeafValues(Value tree) {
 }
 
 bool view_detail::changesLayoutMapKind(LocalSliceOp slice) {
-  TensorType result = getEffectiveTensorType(slice.getResult());
-  TensorType source = getEffectiveTensorType(slice.getSource());
+  velkir::TensorType result = getEffectiveTensorType(slice.getResult());
+  velkir::TensorType source = getEffectiveTensorType(slice.getSource());
   return result && source &&
          result.getLayoutMapKind() != source.getLayoutMapKind();
 }
 
-int64_t view_detail::getTensorElementBitWidth(TensorType tensor) {
+int64_t view_detail::getTensorElementBitWidth(velkir::TensorType tensor) {
   if (!tensor || !tensor.getPointer())
     return 0;
   return getElementBitWidth(tensor.getPointer().getDtype());
@@ -87,7 +87,7 @@ MakeLayoutOp mlir::velkir::getDefiningMakeLayout(Value value) {
 bool mlir::velkir::isIdentityReshape(ReshapeViewOp op) {
   if (!op)
     return false;
-  TensorType source = getEffectiveTensorType(op.getSource());
+  velkir::TensorType source = getEffectiveTensorType(op.getSource());
   if (!source)
     return false;
   SmallVector<int64_t> leaves = getLogicalShapeLeaves(source);
@@ -103,7 +103,7 @@ bool mlir::velkir::isIdentityReshape(ReshapeViewOp op) {
 //===----------------------------------------------------------------------===//
 
 std::optional<int64_t> ViewLayoutResolver::getEffectiveRank(Value value) {
-  TensorType tensor = getEffectiveTensorType(value);
+  velkir::TensorType tensor = getEffectiveTensorType(value);
   if (!tensor || !tensor.getLogicalLayout())
     return failResolve<std::optional<int64_t>>(
         value, "rank", -1, "value has no effective memref type");
@@ -117,7 +117,7 @@ std::optional<int64_t> ViewLayoutResolver::mapRootAxisToView(Value value,
     return it->second;
 
   auto ownAxis = [&]() -> std::optional<int64_t> {
-    TensorType tensor = getEffectiveTensorType(value);
+    velkir::TensorType tensor = getEffectiveTensorType(value);
     if (!tensor || !tensor.getLogicalLayout()) {
       // Reported by the rank query; the value still counts as its own root.
       getEffectiveRank(value);
@@ -287,7 +287,7 @@ Value ViewLayoutResolver::findViewChainRoot(Value value) {
 
 std::optional<StorageStrideMode>
 ViewLayoutResolver::getStorageStrideMode(Value value) {
-  TensorType tensor = getEffectiveTensorType(value);
+  velkir::TensorType tensor = getEffectiveTensorType(value);
   if (tensor && tensor.getPointer() &&
       tensor.getPointer().getMemloc() == MemLoc::l1)
     return StorageStrideMode();
@@ -413,11 +413,11 @@ ViewExprRef ViewLayoutResolver::selectOverCandidates(
   for (Value candidate : select.getCandidates()) {
     ViewExprRef expr = leaf(candidate);
     if (!expr)
-      return {};
+      return nullptr;
     leaves.push_back(std::move(expr));
   }
   if (leaves.empty())
-    return {};
+    return nullptr;
   ViewExprRef chain = leaves.back();
   ViewExprRef selector = ViewExpr::fromValue(select.getSelector());
   for (size_t n = leaves.size() - 1; n-- > 0;)
@@ -449,7 +449,7 @@ ViewExprRef ViewLayoutResolver::getResidualOffset(Value value) {
   } else if (auto slice = dyn_cast_or_null<LocalSliceOp>(def)) {
     local = localSliceElementOffset(slice, value, "residual offset");
     if (!local)
-      return {};
+      return nullptr;
     source = slice.getSource();
   } else if (auto permute = dyn_cast_or_null<PermuteViewOp>(def)) {
     source = permute.getSource();
@@ -464,10 +464,10 @@ ViewExprRef ViewLayoutResolver::getResidualOffset(Value value) {
   } else if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
     ViewExprRef t = getResidualOffset(select.getTrueValue());
     if (!t)
-      return {};
+      return nullptr;
     ViewExprRef f = getResidualOffset(select.getFalseValue());
     if (!f)
-      return {};
+      return nullptr;
     ViewExprRef chosen = ViewExpr::makeSelect(
         ViewExpr::fromValue(select.getCondition()), std::move(t),
         std::move(f));
@@ -480,7 +480,7 @@ ViewExprRef ViewLayoutResolver::getResidualOffset(Value value) {
 
   ViewExprRef base = getResidualOffset(source);
   if (!base)
-    return {};
+    return nullptr;
   ViewExprRef result = ViewExpr::makeAdd(std::move(base), std::move(local));
   residualOffsetCache[value] = result;
   return result;
@@ -538,7 +538,7 @@ ViewExprRef ViewLayoutResolver::getCoordLeaf(Value coord, int64_t index) {
 std::optional<SmallVector<int64_t>>
 ViewLayoutResolver::getMemRefSliceCoordLeaves(MemRefSliceOp slice) {
   using Result = std::optional<SmallVector<int64_t>>;
-  TensorType parent = getEffectiveTensorType(slice.getMemref());
+  velkir::TensorType parent = getEffectiveTensorType(slice.getMemref());
   Value coord = slice.getCoord();
   if (!parent || !parent.getLogicalLayout() || !coord || !coord.getType())
     return failResolve<Result>(slice.getResult(), "coord", -1,
@@ -560,7 +560,7 @@ ViewLayoutResolver::getMemRefSliceSizeLeaves(MemRefSliceOp slice) {
     return failResolve<Result>(slice.getResult(), "size", -1,
                                "legacy memref_slice has no sizes operand");
   auto sizesType = dyn_cast<ShapeType>(sizes.getType());
-  TensorType parent = getEffectiveTensorType(slice.getMemref());
+  velkir::TensorType parent = getEffectiveTensorType(slice.getMemref());
   if (!sizesType || !parent || !parent.getLogicalLayout())
     return failResolve<Result>(slice.getResult(), "size", -1,
                                "memref_slice has invalid types");

@@ -88,7 +88,7 @@ bool isBinaryKind(ViewExprKind kind) {
 ViewExprRef ViewExpr::makeBinary(ViewExprKind kind, ViewExprRef lhs,
                                  ViewExprRef rhs) {
   if (!isBinaryKind(kind))
-    return {};
+    return nullptr;
   bool lhsConstant = isConstant(lhs), rhsConstant = isConstant(rhs);
   if (lhsConstant && rhsConstant) {
     if (std::optional<int64_t> folded =
@@ -173,13 +173,13 @@ ViewExprRef ViewExpr::rootStride(mlir::Value value, int64_t axis) {
 ViewExprRef ViewExpr::byteOffsetToElements(ViewExprRef byteOffset,
                                            int64_t elementBytes) {
   if (!byteOffset || elementBytes <= 0)
-    return {};
+    return nullptr;
   // A run-time byte offset is converted exactly: rounding it to coarser
   // units would silently address other elements.
   if (isConstant(byteOffset) &&
       static_cast<uint64_t>(byteOffset->getConstant()) %
               static_cast<uint64_t>(elementBytes) !=
           0)
-    return {};
+    return nullptr;
   return makeDivU(std::move(byteOffset), constant(elementBytes));
 }

@@ -141,7 +141,7 @@ private:
 
   /// A new node of `kind` over the given operands, without folding.
   static ViewExprRef makeNode(ViewExprKind kind, ViewExprRef lhs,
-                              ViewExprRef rhs, ViewExprRef condition = {});
+                              ViewExprRef rhs, ViewExprRef condition = nullptr);
 
   ViewExprKind kind;
   int64_t constantValue = 0;

@@ -108,7 +108,7 @@ ViewLayoutResolver::resolvePhysicalLayout(Value value,
     return ResolvedView();
 
   if (wantRootType) {
-    TensorType tensor = getUnderlyingTensorType(storageRoot.getType());
+    velkir::TensorType tensor = getUnderlyingTensorType(storageRoot.getType());
     if (!tensor)
       return failResolve<ResolvedView>(result.root, "physical layout", -1,
                                        "root has no effective memref type");

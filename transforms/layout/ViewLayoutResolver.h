@@ -246,10 +246,17 @@ private:
   /// The shared frame of stride and extent leaves.
   ViewExprRef resolveStrideOrExtentLeaf(Value value, int64_t index,
                                         bool stride);
-  ViewExprRef lookupStrideThroughProducer(Value value, int64_t index,
-                                          ArrayRef<int64_t> leaves);
-  ViewExprRef lookupExtentThroughProducer(Value value, int64_t index,
-                                          ArrayRef<int64_t> leaves);
+  /// The expression a producer row gives a dynamic stride or extent leaf;
+  /// `ended` when the row reported (or a query it needed failed) and the
+  /// leaf fails without a further report.
+  struct LeafLookup {
+    ViewExprRef expr;
+    bool ended = false;
+  };
+  LeafLookup lookupStrideThroughProducer(Value value, int64_t index,
+                                         ArrayRef<int64_t> leaves);
+  LeafLookup lookupExtentThroughProducer(Value value, int64_t index,
+                                         ArrayRef<int64_t> leaves);
   /// The selection chain over the same leaf of every candidate.
   ViewExprRef selectOverCandidates(TensorSelectOp select,
                                    llvm::function_ref<ViewExprRef(Value)> leaf);
