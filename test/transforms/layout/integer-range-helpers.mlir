@@ -165,3 +165,51 @@ func.func @carried(%x: i64) {
   }
   return
 }
+
+// -----
+
+// Thirty doublings, each adding the previous value to itself: every bound
+// and range is computed once per (value, depth), so the queries stay linear.
+// The bound of the extent gives up at its depth limit (each doubling costs
+// two levels); the guarded range does not.
+func.func @doublings(%x: i64) {
+  %c2 = arith.constant 2 : i64
+  %v0 = arith.remui %x, %c2 : i64
+  %v1 = arith.addi %v0, %v0 : i64
+  %v2 = arith.addi %v1, %v1 : i64
+  %v3 = arith.addi %v2, %v2 : i64
+  %v4 = arith.addi %v3, %v3 : i64
+  %v5 = arith.addi %v4, %v4 : i64
+  %v6 = arith.addi %v5, %v5 : i64
+  %v7 = arith.addi %v6, %v6 : i64
+  %v8 = arith.addi %v7, %v7 : i64
+  %v9 = arith.addi %v8, %v8 : i64
+  %v10 = arith.addi %v9, %v9 : i64
+  %v11 = arith.addi %v10, %v10 : i64
+  %v12 = arith.addi %v11, %v11 : i64
+  %v13 = arith.addi %v12, %v12 : i64
+  %v14 = arith.addi %v13, %v13 : i64
+  %v15 = arith.addi %v14, %v14 : i64
+  %v16 = arith.addi %v15, %v15 : i64
+  %v17 = arith.addi %v16, %v16 : i64
+  %v18 = arith.addi %v17, %v17 : i64
+  %v19 = arith.addi %v18, %v18 : i64
+  %v20 = arith.addi %v19, %v19 : i64
+  %v21 = arith.addi %v20, %v20 : i64
+  %v22 = arith.addi %v21, %v21 : i64
+  %v23 = arith.addi %v22, %v22 : i64
+  %v24 = arith.addi %v23, %v23 : i64
+  %v25 = arith.addi %v24, %v24 : i64
+  %v26 = arith.addi %v25, %v25 : i64
+  %v27 = arith.addi %v26, %v26 : i64
+  %v28 = arith.addi %v27, %v27 : i64
+  %v29 = arith.addi %v28, %v28 : i64
+  %v30 = arith.addi %v29, %v29 : i64
+  %s = velkir.make_shape(%v30) : <(4, -1)>
+  // expected-remark @+1 {{constant none, range none, loop range none, guarded [0, 1073741824]}}
+  %d = velkir.extract_dim %s[1] {test.int} : !velkir.shape<(4, -1)>
+  %s14 = velkir.make_shape(%v14) : <(4, -1)>
+  // expected-remark @+1 {{constant none, range [0, 16384], loop range [0, 16384], guarded [0, 16384]}}
+  %d14 = velkir.extract_dim %s14[1] {test.int} : !velkir.shape<(4, -1)>
+  return
+}
