@@ -42,7 +42,10 @@ inline constexpr llvm::StringLiteral kDevice = "velkir.device";
 inline constexpr llvm::StringLiteral kHost = "velkir.host";
 /// The group of kernels a mixed kernel was split into.
 inline constexpr llvm::StringLiteral kKernelGroup = "velkir.kernel_group";
-/// The VF mode ("simd", "simt") of a function.
+/// Marks a kernel whose only vector work is SIMT (no SIMD entry kernel).
+inline constexpr llvm::StringLiteral kPureSimt = "velkir.pure_simt";
+/// The VF mode ("simd", "simt") of a function, or of an operation and the
+/// code nested in it.
 inline constexpr llvm::StringLiteral kVfMode = "velkir.vf_mode";
 /// The SIMT thread count of a function.
 inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
@@ -53,12 +56,19 @@ inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
 
 /// The entry-argument position a lowered global-memory buffer stands for.
 inline constexpr llvm::StringLiteral kArgIndex = "velkir.arg_index";
+/// The distinct identity of the storage a planned on-chip slot occupies.
+inline constexpr llvm::StringLiteral kBufferAllocation =
+    "velkir.buffer.allocation";
 /// Marks a tensor carried with the compact packing of its producer.
 inline constexpr llvm::StringLiteral kBufferCarriedCompact =
     "velkir.buffer.carried_compact";
 /// The Buffer declaration a buffer handle belongs to.
 inline constexpr llvm::StringLiteral kBufferDeclaration =
     "velkir.buffer.declaration";
+/// Marks a `velkir.make_buf` or `velkir.channel_slot` that binds a view of a
+/// manual space root explicitly.
+inline constexpr llvm::StringLiteral kBufferExplicitBinding =
+    "velkir.buffer.explicit_binding";
 /// Marks a local slice addressed with the strides of its source's full slot.
 inline constexpr llvm::StringLiteral kBufferFullSlotSrcStride =
     "velkir.buffer.full_slot_src_stride";
@@ -70,6 +80,15 @@ inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
 /// The layout declared for a channel slot or a typed buffer's slot.
 inline constexpr llvm::StringLiteral kDeclaredSlotLayout =
     "velkir.declared_slot_layout";
+/// Marks an on-chip allocation whose physical layout is still to be inferred.
+inline constexpr llvm::StringLiteral kInferPhysicalLayout =
+    "velkir.infer_physical_layout";
+/// The first byte after the explicit bindings under a manual space root.
+inline constexpr llvm::StringLiteral kManualStorageEnd =
+    "velkir.manual_storage_end";
+/// Marks an on-chip allocation that is the manual root of its whole space.
+inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
+    "velkir.onchip_space_root";
 /// The per-argument memory effects of a `velkir.vf`.
 inline constexpr llvm::StringLiteral kVfArgEffects = "velkir.vf_arg_effects";
 

@@ -134,9 +134,9 @@ struct TestIntegerProofsPass
       IntegerEqualityEngine engine(/*rangeCacheEnabled=*/false, &table);
       std::string text;
       llvm::raw_string_ostream os(text);
-      printProof(os, "equal",
-                 engine.proveResourceIdentity(op->getOperand(0),
-                                              op->getOperand(1)));
+      printProof(
+          os, "equal",
+          engine.proveResourceIdentity(op->getOperand(0), op->getOperand(1)));
       op->emitRemark() << os.str();
     }
     if (op->hasAttr("test.facts") && op->getNumResults() > 0) {
@@ -168,8 +168,7 @@ struct TestIntegerProofsPass
           os << *n;
         else
           os << "none";
-        os << ", entered "
-           << (isLoopProvablyEntered(loop) ? "true" : "false");
+        os << ", entered " << (isLoopProvablyEntered(loop) ? "true" : "false");
         op->emitRemark() << os.str();
       }
     }
@@ -221,8 +220,7 @@ struct TestSyncSnapshotPass
   MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestSyncSnapshotPass)
 
   TestSyncSnapshotPass() = default;
-  TestSyncSnapshotPass(const TestSyncSnapshotPass &pass)
-      : PassWrapper(pass) {}
+  TestSyncSnapshotPass(const TestSyncSnapshotPass &pass) : PassWrapper(pass) {}
 
   StringRef getArgument() const final { return "test-velkir-sync-snapshot"; }
   StringRef getDescription() const final {

@@ -1,4 +1,4 @@
-//===- IntegerRangeHelpers.h - ranges only the layout side knows -*- C++ -*-===//
+//===- IntegerRangeHelpers.h - ranges the layout side knows ---*- C++ -*-===//
 //
 // Two questions of the integer proofs need knowledge of tensor views:
 //   - the range of a `velkir.extract_dim` result (one leaf of a tensor's

@@ -123,8 +123,7 @@ std::optional<int64_t> IntegerEqualityEngine::resolveUnderFactsImpl(
       if (auto loop = dyn_cast_or_null<scf::ForOp>(parent)) {
         std::optional<int64_t> iteration = getIteration(facts, loop);
         if (iteration && block == loop.getBody()) {
-          if (k >= 1 && *iteration == 0 &&
-              k - 1 < loop.getInitArgs().size()) {
+          if (k >= 1 && *iteration == 0 && k - 1 < loop.getInitArgs().size()) {
             result = resolve(loop.getInitArgs()[k - 1]);
           } else if (k == 0) {
             std::optional<int64_t> lb =
@@ -301,8 +300,8 @@ std::optional<bool> evaluateCondition(IntegerEqualityEngine &engine, Value c,
 } // namespace
 
 std::optional<bool> mlir::velkir::evaluateUnderControlFacts(
-    IntegerEqualityEngine &engine, Value condition,
-    ArrayRef<ControlFact> facts, unsigned depth, ConditionMemo *memo) {
+    IntegerEqualityEngine &engine, Value condition, ArrayRef<ControlFact> facts,
+    unsigned depth, ConditionMemo *memo) {
   if (!memo) {
     ConditionMemo fresh;
     return evaluateCondition(engine, condition, facts, 0, fresh);

@@ -72,10 +72,10 @@ Value IntegerEqualityEngine::collapseEqualArms(Value v) {
     return v;
   if (auto ifOp = v.getDefiningOp<scf::IfOp>()) {
     unsigned index = cast<OpResult>(v).getResultNumber();
-    Value thenValue = getTerminatorOperand<scf::YieldOp>(ifOp.getThenRegion(),
-                                                         index);
-    Value elseValue = getTerminatorOperand<scf::YieldOp>(ifOp.getElseRegion(),
-                                                         index);
+    Value thenValue =
+        getTerminatorOperand<scf::YieldOp>(ifOp.getThenRegion(), index);
+    Value elseValue =
+        getTerminatorOperand<scf::YieldOp>(ifOp.getElseRegion(), index);
     resetMemo();
     if (thenValue && elseValue && areEqual(thenValue, elseValue, 0))
       return thenValue;
@@ -212,9 +212,7 @@ bool IntegerEqualityEngine::proveStructurally(Value a, Value b,
     return false;
   return OperationEquivalence::isEquivalentTo(
       opA, opB,
-      [&](Value x, Value y) {
-        return success(areEqual(x, y, depth + 1));
-      },
+      [&](Value x, Value y) { return success(areEqual(x, y, depth + 1)); },
       /*markEquivalent=*/nullptr, OperationEquivalence::IgnoreLocations,
       /*checkCommutativeEquivalent=*/nullptr);
 }

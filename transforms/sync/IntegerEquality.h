@@ -65,9 +65,9 @@ public:
   /// An empty engine. `rangeCacheEnabled` makes `getIntegerRange` remember
   /// its answers (engines that live as long as a function's analysis);
   /// `launchBounds` is the caller's launch table (null: no bounds).
-  explicit IntegerEqualityEngine(bool rangeCacheEnabled = false,
-                                 const LaunchBoundsTable *launchBounds =
-                                     nullptr)
+  explicit IntegerEqualityEngine(
+      bool rangeCacheEnabled = false,
+      const LaunchBoundsTable *launchBounds = nullptr)
       : rangeCacheEnabled(rangeCacheEnabled), launchBounds(launchBounds) {}
   IntegerEqualityEngine(const IntegerEqualityEngine &) = delete;
   IntegerEqualityEngine &operator=(const IntegerEqualityEngine &) = delete;
@@ -122,9 +122,8 @@ public:
   /// In how many iterations of `loop` the comparison `condition` of the
   /// induction variable (plus a known offset) against a known bound holds,
   /// when it holds on a prefix of the iterations; none otherwise.
-  std::optional<int64_t> countIterationsBelowBound(Value condition,
-                                                   scf::ForOp loop,
-                                                   unsigned depth);
+  std::optional<int64_t>
+  countIterationsBelowBound(Value condition, scf::ForOp loop, unsigned depth);
 
   /// Whether `v` provably stays in [0, n).
   bool provesRecurrenceInDomain(Value v, int64_t n, unsigned depth);
@@ -146,10 +145,9 @@ private:
   /// Compares `a` with `b` at `depth` + 1 with (x, y) assumed equal.
   bool compareUnderHypothesis(Value x, Value y, Value a, Value b,
                               unsigned depth);
-  std::optional<int64_t>
-  resolveUnderFactsImpl(Value v, const IterationFacts &facts, unsigned depth,
-                        llvm::DenseMap<std::pair<Value, unsigned>,
-                                       std::optional<int64_t>> &memo);
+  std::optional<int64_t> resolveUnderFactsImpl(
+      Value v, const IterationFacts &facts, unsigned depth,
+      llvm::DenseMap<std::pair<Value, unsigned>, std::optional<int64_t>> &memo);
 
   bool rangeCacheEnabled;
   const LaunchBoundsTable *launchBounds;

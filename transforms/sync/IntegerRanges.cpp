@@ -97,9 +97,8 @@ using DifferenceMemo = llvm::DenseMap<std::pair<Value, unsigned>, IntegerRange>;
 
 /// The range of x - y given the range `rangeY` of y, refined by the shape of
 /// x (x = y, x = y + q, x = min/max of terms).
-IntegerRange rangeOfDifference(Value x, Value y, IntegerRange rangeY,
-                               Type type, unsigned depth,
-                               IntegerRangeContext &context,
+IntegerRange rangeOfDifference(Value x, Value y, IntegerRange rangeY, Type type,
+                               unsigned depth, IntegerRangeContext &context,
                                DifferenceMemo &memo) {
   auto key = std::make_pair(x, depth);
   auto found = memo.find(key);
@@ -108,9 +107,8 @@ IntegerRange rangeOfDifference(Value x, Value y, IntegerRange rangeY,
   IntegerRange rangeX = rangeAt(x, depth + 1, context);
   if (!rangeX.valid || !rangeY.valid)
     return IntegerRange::none();
-  IntegerRange d =
-      fitRangeToValueWidth(Int128(rangeX.low) - rangeY.high,
-                           Int128(rangeX.high) - rangeY.low, type);
+  IntegerRange d = fitRangeToValueWidth(Int128(rangeX.low) - rangeY.high,
+                                        Int128(rangeX.high) - rangeY.low, type);
   IntegerRange result = d;
   Operation *def = x.getDefiningOp();
   if (!d.valid) {
@@ -129,8 +127,8 @@ IntegerRange rangeOfDifference(Value x, Value y, IntegerRange rangeY,
     if (depth + 1 > kRangeDepthLimit) {
       result = IntegerRange::none();
     } else {
-      IntegerRange left = rangeOfDifference(def->getOperand(0), y, rangeY,
-                                            type, depth + 1, context, memo);
+      IntegerRange left = rangeOfDifference(def->getOperand(0), y, rangeY, type,
+                                            depth + 1, context, memo);
       IntegerRange right = rangeOfDifference(def->getOperand(1), y, rangeY,
                                              type, depth + 1, context, memo);
       if (!left.valid || !right.valid)
@@ -173,20 +171,20 @@ IntegerRange rangeOfSelect(arith::SelectOp select, Type type, unsigned depth,
   IntegerRange rf = rangeAt(f, depth + 1, context);
   if (!rt.valid || !rf.valid)
     return IntegerRange::none();
-  IntegerRange minimum = IntegerRange::get(std::min(rt.low, rf.low),
-                                           std::min(rt.high, rf.high));
-  IntegerRange maximum = IntegerRange::get(std::max(rt.low, rf.low),
-                                           std::max(rt.high, rf.high));
+  IntegerRange minimum =
+      IntegerRange::get(std::min(rt.low, rf.low), std::min(rt.high, rf.high));
+  IntegerRange maximum =
+      IntegerRange::get(std::max(rt.low, rf.low), std::max(rt.high, rf.high));
   if (auto cmp = c.getDefiningOp<arith::CmpIOp>();
       cmp && cmp->getNumOperands() == 2) {
     Value l = cmp->getOperand(0), r = cmp->getOperand(1);
     bool direct = l == t && r == f;
     bool swapped = l == f && r == t;
     arith::CmpIPredicate pred = cmp.getPredicate();
-    bool less = pred == arith::CmpIPredicate::slt ||
-                pred == arith::CmpIPredicate::sle;
-    bool greater = pred == arith::CmpIPredicate::sgt ||
-                   pred == arith::CmpIPredicate::sge;
+    bool less =
+        pred == arith::CmpIPredicate::slt || pred == arith::CmpIPredicate::sle;
+    bool greater =
+        pred == arith::CmpIPredicate::sgt || pred == arith::CmpIPredicate::sge;
     if ((direct && less) || (swapped && greater))
       return fitRangeToValueWidth(minimum.low, minimum.high, type);
     if ((direct && greater) || (swapped && less))
@@ -321,14 +319,13 @@ rangeOfStep(Value argument, IntegerRange argumentRange, Value u, unsigned depth,
                   rangeOfStep(argument, argumentRange, elseValue, depth + 1,
                               context, memo));
   } else if (auto select = dyn_cast_or_null<arith::SelectOp>(op)) {
-    result = select->getNumOperands() != 3
-                 ? IntegerRange::none()
-                 : hull(rangeOfStep(argument, argumentRange,
-                                    select->getOperand(1), depth + 1, context,
-                                    memo),
-                        rangeOfStep(argument, argumentRange,
-                                    select->getOperand(2), depth + 1, context,
-                                    memo));
+    result =
+        select->getNumOperands() != 3
+            ? IntegerRange::none()
+            : hull(rangeOfStep(argument, argumentRange, select->getOperand(1),
+                               depth + 1, context, memo),
+                   rangeOfStep(argument, argumentRange, select->getOperand(2),
+                               depth + 1, context, memo));
   } else {
     result = computeIntegerRange(u, 0, &context);
   }
@@ -371,8 +368,8 @@ const LaunchBoundsTable *IntegerRangeContext::getLaunchBounds() const {
 // Constants
 //===----------------------------------------------------------------------===//
 
-std::optional<APInt> mlir::velkir::matchConstantIntThroughCasts(Value v,
-                                                                unsigned depth) {
+std::optional<APInt>
+mlir::velkir::matchConstantIntThroughCasts(Value v, unsigned depth) {
   if (!v || depth > kRangeDepthLimit)
     return std::nullopt;
   if (std::optional<APInt> constant = getArithConstantAPInt(v))
@@ -382,8 +379,8 @@ std::optional<APInt> mlir::velkir::matchConstantIntThroughCasts(Value v,
     return std::nullopt;
   if (isa<AssumePositiveOp>(op))
     return matchConstantIntThroughCasts(op->getOperand(0), depth + 1);
-  if (!isa<arith::ExtSIOp, arith::ExtUIOp, arith::TruncIOp,
-           arith::IndexCastOp, arith::IndexCastUIOp>(op))
+  if (!isa<arith::ExtSIOp, arith::ExtUIOp, arith::TruncIOp, arith::IndexCastOp,
+           arith::IndexCastUIOp>(op))
     return std::nullopt;
   std::optional<APInt> c =
       matchConstantIntThroughCasts(op->getOperand(0), depth + 1);
@@ -435,10 +432,10 @@ IntegerRange mlir::velkir::computeIntegerRange(Value v, unsigned depth,
   return result;
 }
 
-IntegerRange mlir::velkir::rangeOfLoopCarriedStep(Value argument,
-                                                  IntegerRange argumentRange,
-                                                  Value yielded, unsigned depth,
-                                                  IntegerRangeContext *context) {
+IntegerRange
+mlir::velkir::rangeOfLoopCarriedStep(Value argument, IntegerRange argumentRange,
+                                     Value yielded, unsigned depth,
+                                     IntegerRangeContext *context) {
   IntegerRangeContext fresh;
   llvm::DenseMap<std::pair<Value, unsigned>, IntegerRange> memo;
   return rangeOfStep(argument, argumentRange, yielded, depth,
@@ -468,8 +465,8 @@ mlir::velkir::computeLoopAwareIntegerRange(Value v, unsigned depth,
         Value yielded = getYieldOperand(loop.getRegion(), k - 1);
         if (init.valid && yielded) {
           llvm::DenseMap<std::pair<Value, unsigned>, IntegerRange> memo;
-          result = hull(init, rangeOfStep(arg, init, yielded, 0, context,
-                                          memo));
+          result =
+              hull(init, rangeOfStep(arg, init, yielded, 0, context, memo));
         }
       }
     } else if (isa<arith::RemUIOp>(op) && op->getNumOperands() == 2) {
@@ -511,8 +508,9 @@ std::optional<int64_t> IntegerEqualityEngine::getConstantOrSingleton(Value v) {
 // Trip counts
 //===----------------------------------------------------------------------===//
 
-std::optional<int64_t> mlir::velkir::getStaticTripCount(
-    IntegerEqualityEngine &engine, scf::ForOp loop) {
+std::optional<int64_t>
+mlir::velkir::getStaticTripCount(IntegerEqualityEngine &engine,
+                                 scf::ForOp loop) {
   if (!loop)
     return std::nullopt;
   auto known = [&](Value v) -> std::optional<int64_t> {

@@ -53,9 +53,7 @@ struct IntegerRange {
     return valid == other.valid &&
            (!valid || (low == other.low && high == other.high));
   }
-  bool operator!=(const IntegerRange &other) const {
-    return !(*this == other);
-  }
+  bool operator!=(const IntegerRange &other) const { return !(*this == other); }
 };
 
 /// The working state of one range computation (or of several, when a caller

@@ -64,10 +64,9 @@ struct LaunchState {
 /// The bounds of `function` against the uses of its symbol within `scope`,
 /// one symbol-use walk for this function alone (functions that are not
 /// direct children of their module).
-std::optional<LaunchBounds> computeAlone(Operation *function,
-                                         ModuleOp scope) {
-  auto name = function->getAttrOfType<StringAttr>(
-      SymbolTable::getSymbolAttrName());
+std::optional<LaunchBounds> computeAlone(Operation *function, ModuleOp scope) {
+  auto name =
+      function->getAttrOfType<StringAttr>(SymbolTable::getSymbolAttrName());
   if (!name)
     return std::nullopt;
   std::optional<SymbolTable::UseRange> uses =
@@ -120,8 +119,7 @@ LaunchBoundsTable::LaunchBoundsTable(Operation *root) {
     }
     for (auto &[name, functions] : byName) {
       auto found = states.find(name);
-      if (found == states.end() || found->second.failed ||
-          !found->second.used)
+      if (found == states.end() || found->second.failed || !found->second.used)
         continue;
       for (Operation *function : functions)
         this->bounds[function] =

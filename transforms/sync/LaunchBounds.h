@@ -44,13 +44,11 @@ struct LaunchBounds {
 };
 
 /// The launch bounds of every function of a module, computed once and never
-/// changed afterwards. A default-constructed table is empty: every lookup
-/// answers "no bounds".
+/// changed afterwards. A table always describes a module: code without one
+/// (a function pass that finds no cached table) passes a null table to the
+/// range queries, which then know no bounds, and does not fingerprint.
 class LaunchBoundsTable {
 public:
-  /// The empty table.
-  LaunchBoundsTable() = default;
-
   /// The bounds of every `func.func` within `root` (normally a
   /// `builtin.module`; nested modules are covered too, each function against
   /// the symbol uses of its nearest enclosing module). This is the analysis

@@ -112,7 +112,8 @@ RecurrenceStep computeStep(IntegerEqualityEngine &engine, Value v, Value a,
     auto add = op->getOperand(0).getDefiningOp<arith::AddIOp>();
     if (!add || add->getNumOperands() != 2)
       return invalid;
-    std::optional<int64_t> c = engine.getConstantOrSingleton(add->getOperand(1));
+    std::optional<int64_t> c =
+        engine.getConstantOrSingleton(add->getOperand(1));
     if (!c || *c < 0)
       return invalid;
     RecurrenceStep r =
@@ -252,28 +253,28 @@ ClosedFormPhase closedForm(IntegerEqualityEngine &engine, Value v, int64_t n,
       }
       std::optional<int64_t> tripCount = getStaticTripCount(engine, loop);
       // A fixed number of advances, or none for a symbolic term.
-      std::optional<int64_t> count;
+      std::optional<Int128> count;
       PhaseTermKind kind = position->afterLoop
                                ? PhaseTermKind::TripCount
                                : PhaseTermKind::CompletedIterations;
       if (position->afterLoop) {
         if (tripCount)
-          count = step.conditional ? step.conditionalCount : *tripCount;
+          count = Int128(step.conditional ? step.conditionalCount : *tripCount);
         else if (step.conditional)
           return opaquePhase(v, snapshotLoops);
       } else {
         auto fact = facts.find(loop.getOperation());
         if (fact != facts.end()) {
-          int64_t k = fact->second - occurrences;
-          count = step.conditional ? std::min(k, step.conditionalCount) : k;
+          Int128 k = Int128(fact->second) - occurrences;
+          count =
+              step.conditional ? std::min<Int128>(k, step.conditionalCount) : k;
         } else if (step.conditional &&
                    !(tripCount && step.conditionalCount >= *tripCount - 1)) {
           return opaquePhase(v, snapshotLoops);
         }
       }
       if (count) {
-        f.phase = normalizeMod(Int128(f.phase) + Int128(*count) * step.offset,
-                               n);
+        f.phase = normalizeMod(Int128(f.phase) + *count * step.offset, n);
         return f;
       }
       Value key = loop.getInductionVar();
@@ -286,9 +287,8 @@ ClosedFormPhase closedForm(IntegerEqualityEngine &engine, Value v, int64_t n,
       else
         f.terms.push_back({key, kind, normalizeMod(step.offset, n)});
       if (kind == PhaseTermKind::CompletedIterations)
-        f.phase = normalizeMod(Int128(f.phase) -
-                                   Int128(occurrences) * step.offset,
-                               n);
+        f.phase = normalizeMod(
+            Int128(f.phase) - Int128(occurrences) * step.offset, n);
       return f;
     }
     return opaquePhase(v, snapshotLoops);
@@ -322,10 +322,8 @@ bool RecurrenceStep::operator==(const RecurrenceStep &other) const {
          (!conditional || conditionalCount == other.conditionalCount);
 }
 
-std::optional<int64_t>
-IntegerEqualityEngine::countIterationsBelowBound(Value condition,
-                                                 scf::ForOp loop,
-                                                 unsigned depth) {
+std::optional<int64_t> IntegerEqualityEngine::countIterationsBelowBound(
+    Value condition, scf::ForOp loop, unsigned depth) {
   if (!condition || !loop || depth > kCountDepthLimit)
     return std::nullopt;
   auto cmp = condition.getDefiningOp<arith::CmpIOp>();
@@ -386,7 +384,8 @@ bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
     if (!position)
       return false;
     Value arg = getIterationArgument(position->loop, position->index);
-    Value yielded = getYieldOperand(position->loop.getRegion(), position->index);
+    Value yielded =
+        getYieldOperand(position->loop.getRegion(), position->index);
     if (!arg || !yielded)
       return false;
     RecurrenceStep step =
@@ -399,9 +398,10 @@ bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
   return false;
 }
 
-RecurrenceStep mlir::velkir::analyzeModularRecurrence(
-    IntegerEqualityEngine &engine, Value v, Value argument, scf::ForOp loop,
-    unsigned depth) {
+RecurrenceStep
+mlir::velkir::analyzeModularRecurrence(IntegerEqualityEngine &engine, Value v,
+                                       Value argument, scf::ForOp loop,
+                                       unsigned depth) {
   StepMemo memo;
   return analyzeStep(engine, v, argument, loop, depth, memo);
 }
@@ -411,10 +411,11 @@ bool mlir::velkir::provesSelectorInDomain(IntegerEqualityEngine &engine,
   return engine.provesRecurrenceInDomain(v, n, 0);
 }
 
-ClosedFormPhase mlir::velkir::computeClosedFormPhase(
-    IntegerEqualityEngine &engine, Value v, int64_t n,
-    const IterationFacts &facts, unsigned depth,
-    ArrayRef<Operation *> snapshotLoops) {
+ClosedFormPhase
+mlir::velkir::computeClosedFormPhase(IntegerEqualityEngine &engine, Value v,
+                                     int64_t n, const IterationFacts &facts,
+                                     unsigned depth,
+                                     ArrayRef<Operation *> snapshotLoops) {
   if (!v || n <= 0) {
     // No modular arithmetic without a positive modulus.
     ClosedFormPhase unmodeled;
@@ -424,9 +425,8 @@ ClosedFormPhase mlir::velkir::computeClosedFormPhase(
   return closedForm(engine, v, n, facts, depth, snapshotLoops);
 }
 
-ModularPhase mlir::velkir::decomposeModularPhase(SyncProofState &state,
-                                                 Value v, int64_t n,
-                                                 unsigned depth) {
+ModularPhase mlir::velkir::decomposeModularPhase(SyncProofState &state, Value v,
+                                                 int64_t n, unsigned depth) {
   if (!v || n <= 0 || depth > kCountDepthLimit)
     return {v, 0};
   if (std::optional<int64_t> c = getConstantIntThroughCasts(v); c && *c >= 0)
@@ -450,8 +450,7 @@ ModularPhase mlir::velkir::decomposeModularPhase(SyncProofState &state,
         continue;
       ModularPhase inner = decomposeModularPhase(
           state, add->getOperand(1 - constantSide), n, depth + 1);
-      inner.phase =
-          normalizeMod(Int128(inner.phase) + Int128(*f) % n + n, n);
+      inner.phase = normalizeMod(Int128(inner.phase) + Int128(*f) % n + n, n);
       return inner;
     }
   }
@@ -486,8 +485,8 @@ ProofResult mlir::velkir::proveDistinctRecurrencePhases(
   if (n <= 0 || !provesSelectorInDomain(engine, a, n) ||
       !provesSelectorInDomain(engine, b, n))
     return {false, kRecurrenceDomainUnprovenReason};
-  ClosedFormPhase pa = computeClosedFormPhase(engine, a, n, facts, 0,
-                                              snapshotLoops);
+  ClosedFormPhase pa =
+      computeClosedFormPhase(engine, a, n, facts, 0, snapshotLoops);
   ClosedFormPhase pb = computeClosedFormPhase(engine, b, n, facts, 0, {});
   if (!pa.modeled || !pb.modeled)
     return {false, kUnmodeledSnapshotReason};

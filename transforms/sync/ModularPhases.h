@@ -110,10 +110,10 @@ bool provesSelectorInDomain(IntegerEqualityEngine &engine, Value v, int64_t n);
 /// The closed form of `v` modulo `n` at the path the facts describe, read
 /// at the selection snapshot the snapshot loops describe. Callers pass
 /// depth 0.
-ClosedFormPhase computeClosedFormPhase(IntegerEqualityEngine &engine, Value v,
-                                       int64_t n, const IterationFacts &facts,
-                                       unsigned depth,
-                                       llvm::ArrayRef<Operation *> snapshotLoops);
+ClosedFormPhase
+computeClosedFormPhase(IntegerEqualityEngine &engine, Value v, int64_t n,
+                       const IterationFacts &facts, unsigned depth,
+                       llvm::ArrayRef<Operation *> snapshotLoops);
 
 /// `v` as base + phase modulo `n`, looking through `arith.remui` by `n` and
 /// constant additions; ranges come from the state's first engine.
@@ -128,10 +128,11 @@ ProofResult proveDistinctSelectionPhases(SyncProofState &state, Value a,
 /// Whether the recurrence selectors `a` (read at the snapshot the snapshot
 /// loops describe) and `b` (read now) always differ (`wantDistinct`) or are
 /// always equal, by their closed forms modulo `n`.
-ProofResult proveDistinctRecurrencePhases(
-    IntegerEqualityEngine &engine, Value a, Value b, int64_t n,
-    bool wantDistinct, const IterationFacts &facts,
-    llvm::ArrayRef<Operation *> snapshotLoops);
+ProofResult
+proveDistinctRecurrencePhases(IntegerEqualityEngine &engine, Value a, Value b,
+                              int64_t n, bool wantDistinct,
+                              const IterationFacts &facts,
+                              llvm::ArrayRef<Operation *> snapshotLoops);
 
 } // namespace velkir
 } // namespace mlir

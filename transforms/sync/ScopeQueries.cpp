@@ -93,7 +93,7 @@ mlir::velkir::findCommonSequentialScope(Operation *scope,
     Operation *current = listed;
     while (true) {
       Block *block = current->getBlock();
-      if (!block || !block->getParent()->hasOneBlock())
+      if (!block || !block->getParent() || !block->getParent()->hasOneBlock())
         return {};
       if (!block->empty() && block->back().getNumSuccessors() != 0)
         return {};
@@ -253,7 +253,8 @@ bool mlir::velkir::holdsOnEveryNonFinalIteration(Value value, scf::ForOp loop,
   Value iv = loop.getInductionVar();
   if (add->getOperand(0) == iv && isLoopChunkExtent(add->getOperand(1), loop))
     return true;
-  return add->getOperand(1) == iv && isLoopChunkExtent(add->getOperand(0), loop);
+  return add->getOperand(1) == iv &&
+         isLoopChunkExtent(add->getOperand(0), loop);
 }
 
 //===----------------------------------------------------------------------===//

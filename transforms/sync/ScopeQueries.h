@@ -119,8 +119,7 @@ std::optional<CoreEndpoint> getBufferLockPipe(Operation *op);
 } // namespace mlir
 
 namespace llvm {
-template <>
-struct DenseMapInfo<mlir::velkir::CoreEndpoint> {
+template <> struct DenseMapInfo<mlir::velkir::CoreEndpoint> {
   static mlir::velkir::CoreEndpoint getEmptyKey() {
     return mlir::velkir::CoreEndpoint::fromPacked(~uint64_t(0));
   }

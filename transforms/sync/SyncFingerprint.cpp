@@ -61,8 +61,8 @@ bool mlir::velkir::isSyncSnapshotCurrent(
     Operation *function, const LaunchBoundsTable *launchBounds) {
   if (!function || !launchBounds)
     return false;
-  auto stored =
-      dyn_cast_or_null<StringAttr>(function->getAttr(attr::kBufferSyncSnapshot));
+  auto stored = dyn_cast_or_null<StringAttr>(
+      function->getAttr(attr::kBufferSyncSnapshot));
   if (!stored)
     return false;
   return stored.getValue() == computeSyncSnapshot(function, *launchBounds);

@@ -12,6 +12,7 @@
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirDialect.h"
+#include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/ControlFacts.h"
 #include "transforms/sync/IntegerEquality.h"
 #include "transforms/sync/IntegerRanges.h"
@@ -115,7 +116,9 @@ TEST_F(IntegerProofsTest, LaunchBoundsOfEveryModuleInOneTable) {
   EXPECT_EQ(getKernelLaunchBounds(function("k"), nullptr), std::nullopt);
   EXPECT_EQ(getKernelLaunchBounds(function("k"), &table),
             (LaunchBounds{8, 16}));
-  EXPECT_EQ(LaunchBoundsTable().lookup(function("k")), std::nullopt);
+  // A table of another module knows nothing of these functions.
+  OwningOpRef<ModuleOp> other = ModuleOp::create(UnknownLoc::get(&ctx));
+  EXPECT_EQ(LaunchBoundsTable(*other).lookup(function("k")), std::nullopt);
 }
 
 TEST_F(IntegerProofsTest, LaunchBoundsNeedKnownSymbolUses) {
@@ -144,6 +147,83 @@ TEST_F(IntegerProofsTest, LaunchBoundsRefuseNestedReferences) {
     }
   )mlir");
   EXPECT_EQ(LaunchBoundsTable(m).lookup(function("k")), std::nullopt);
+}
+
+/// The launch bounds of one function by the direct definition: every use of
+/// its symbol within its nearest module is the callee of a launch with a
+/// constant block count in 1..2147483647.
+std::optional<LaunchBounds> directLaunchBounds(func::FuncOp function) {
+  auto module = function->getParentOfType<ModuleOp>();
+  if (!module)
+    return std::nullopt;
+  std::optional<SymbolTable::UseRange> uses =
+      SymbolTable::getSymbolUses(function, module);
+  if (!uses || uses->empty())
+    return std::nullopt;
+  std::optional<LaunchBounds> bounds;
+  for (const SymbolTable::SymbolUse &use : *uses) {
+    auto launch = dyn_cast<KernelLaunchOp>(use.getUser());
+    if (!launch || launch.getCallee() != function.getSymName())
+      return std::nullopt;
+    std::optional<int64_t> count =
+        getConstantIntThroughCasts(launch.getBlockNum());
+    if (!count || *count < 1 || *count > 2147483647)
+      return std::nullopt;
+    bounds = bounds ? LaunchBounds{std::min(bounds->minimum, *count),
+                                   std::max(bounds->maximum, *count)}
+                    : LaunchBounds{*count, *count};
+  }
+  return bounds;
+}
+
+TEST_F(IntegerProofsTest, LaunchBoundsTableAgreesWithTheDirectDefinition) {
+  ModuleOp m = parse(R"mlir(
+    func.func @a() { return }
+    func.func @b() { return }
+    func.func @c() { return }
+    func.func @d() { return }
+    func.func @e() { return }
+    func.func @f() { return }
+    func.func @host(%n: i64) {
+      %c2 = arith.constant 2 : i32
+      %e2 = arith.extsi %c2 : i32 to i64
+      %c4 = arith.constant 4 : i64
+      %c0 = arith.constant 0 : i64
+      velkir.kernel_launch @a(%c4) []
+      velkir.kernel_launch @b(%c4) []
+      velkir.kernel_launch @b(%n) []
+      velkir.kernel_launch @c(%c0) []
+      velkir.kernel_launch @d(%c4) []
+      func.call @d() : () -> ()
+      velkir.kernel_launch @e(%c4) []
+      "test.use"() {ref = @e::@x} : () -> ()
+      velkir.kernel_launch @f(%c4) [] {other = @a}
+      velkir.kernel_launch @f(%e2) []
+      return
+    }
+    module @inner {
+      func.func @a() { return }
+      func.func @launcher() {
+        %c3 = arith.constant 3 : i64
+        velkir.kernel_launch @a(%c3) []
+        return
+      }
+    }
+  )mlir");
+  LaunchBoundsTable table(m);
+  unsigned checked = 0;
+  m.walk([&](func::FuncOp function) {
+    EXPECT_EQ(table.lookup(function), directLaunchBounds(function))
+        << function.getSymName().str();
+    ++checked;
+  });
+  EXPECT_EQ(checked, 9u);
+  // @a is also named by an attribute of the launch of @f.
+  EXPECT_EQ(table.lookup(function("a")), std::nullopt);
+  EXPECT_EQ(table.lookup(function("f")), (LaunchBounds{2, 4}));
+  auto inner = m.lookupSymbol<ModuleOp>("inner");
+  EXPECT_EQ(table.lookup(inner.lookupSymbol<func::FuncOp>("a")),
+            (LaunchBounds{3, 3}));
 }
 
 /// A function pass that fingerprints its function with the module's table,
@@ -225,7 +305,8 @@ TEST_F(IntegerProofsTest, FingerprintIsTheDigestOfThePrintedFunction) {
   )mlir");
   // SHA-256 of "func.func @k() attributes {velkir.buffer.auto_sync} {\n
   // return\n}", with and without "launch:8:16".
-  EXPECT_EQ(computeSyncSnapshot(function("k"), LaunchBoundsTable()),
+  OwningOpRef<ModuleOp> other = ModuleOp::create(UnknownLoc::get(&ctx));
+  EXPECT_EQ(computeSyncSnapshot(function("k"), LaunchBoundsTable(*other)),
             "91436BD58A3BBA900C7D5E420919444808CED70D6D7BAAEE93F45B21EF5A37B9");
   LaunchBoundsTable table(m);
   EXPECT_EQ(computeSyncSnapshot(function("k"), table),
@@ -244,7 +325,7 @@ TEST_F(IntegerProofsTest, FingerprintLeavesTheFunctionAsItWas) {
     return text;
   };
   std::string before = print();
-  LaunchBoundsTable table;
+  LaunchBoundsTable table(*module);
   std::string first = computeSyncSnapshot(k, table);
   EXPECT_EQ(print(), before);
   EXPECT_EQ(computeSyncSnapshot(k, table), first);
@@ -283,11 +364,11 @@ TEST_F(IntegerProofsTest, EqualityOfNullAndIdenticalValues) {
   // Beyond the depth bound nothing is proved, and asking again at depth 0
   // is unaffected by the deep answer.
   OpBuilder builder(a.getDefiningOp());
-  Value b = builder
-                .create<arith::AddIOp>(a.getLoc(),
-                                       a.getDefiningOp()->getOperand(0),
-                                       a.getDefiningOp()->getOperand(1))
-                .getResult();
+  Value b =
+      builder
+          .create<arith::AddIOp>(a.getLoc(), a.getDefiningOp()->getOperand(0),
+                                 a.getDefiningOp()->getOperand(1))
+          .getResult();
   // Discardable attributes take part in the comparison.
   EXPECT_FALSE(engine.areEqual(a, b, 0));
   b.getDefiningOp()->setAttrs(a.getDefiningOp()->getAttrDictionary());
@@ -376,7 +457,8 @@ TEST_F(IntegerProofsTest, LoopCarriedStep) {
   EXPECT_EQ(rangeOfLoopCarriedStep(arg, argRange, value("select"), 0),
             IntegerRange::get(0, 3));
   EXPECT_FALSE(rangeOfLoopCarriedStep(arg, argRange, value("opaque"), 0).valid);
-  EXPECT_FALSE(rangeOfLoopCarriedStep(arg, argRange, value("select"), 33).valid);
+  EXPECT_FALSE(
+      rangeOfLoopCarriedStep(arg, argRange, value("select"), 33).valid);
 }
 
 //===----------------------------------------------------------------------===//
@@ -590,7 +672,8 @@ TEST_F(IntegerProofsTest, SlotRecurrenceAndClosedForm) {
 
   IterationFacts facts;
   facts[loop] = 5;
-  ClosedFormPhase atFive = computeClosedFormPhase(engine, slot, 4, facts, 0, {});
+  ClosedFormPhase atFive =
+      computeClosedFormPhase(engine, slot, 4, facts, 0, {});
   EXPECT_TRUE(atFive.modeled);
   EXPECT_EQ(atFive.phase, 1);
   EXPECT_TRUE(atFive.terms.empty());
@@ -615,7 +698,8 @@ TEST_F(IntegerProofsTest, SlotRecurrenceAndClosedForm) {
 
   // A loop listed twice is not modeled.
   Operation *twice[] = {loop, loop};
-  EXPECT_FALSE(computeClosedFormPhase(engine, slot, 4, facts, 0, twice).modeled);
+  EXPECT_FALSE(
+      computeClosedFormPhase(engine, slot, 4, facts, 0, twice).modeled);
 
   // The same selector now and one iteration back always differs.
   EXPECT_TRUE(proveDistinctRecurrencePhases(engine, slot, slot, 4, true,
@@ -639,14 +723,17 @@ TEST_F(IntegerProofsTest, OpaqueValuesInsideSnapshotLoopsAreNotModeled) {
   )mlir");
   IntegerEqualityEngine engine;
   Operation *snapshot[] = {op("loop")};
-  ClosedFormPhase inside =
-      computeClosedFormPhase(engine, value("inside"), 4, IterationFacts(), 0, snapshot);
+  ClosedFormPhase inside = computeClosedFormPhase(
+      engine, value("inside"), 4, IterationFacts(), 0, snapshot);
   EXPECT_FALSE(inside.modeled);
   ASSERT_EQ(inside.terms.size(), 1u);
   EXPECT_EQ(inside.terms[0].kind, PhaseTermKind::Opaque);
   Value x = function("f").getArgument(1);
-  EXPECT_TRUE(computeClosedFormPhase(engine, x, 4, IterationFacts(), 0, snapshot).modeled);
-  EXPECT_FALSE(computeClosedFormPhase(engine, x, 0, IterationFacts(), 0, {}).modeled);
+  EXPECT_TRUE(
+      computeClosedFormPhase(engine, x, 4, IterationFacts(), 0, snapshot)
+          .modeled);
+  EXPECT_FALSE(
+      computeClosedFormPhase(engine, x, 0, IterationFacts(), 0, {}).modeled);
 }
 
 TEST_F(IntegerProofsTest, ProofContextStartsEmpty) {
