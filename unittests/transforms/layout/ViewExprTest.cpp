@@ -257,6 +257,50 @@ TEST_F(ViewExprTest, RepeatedResolutionsShareCachedNodes) {
   EXPECT_EQ(first.rootRank, 0);
 }
 
+TEST_F(ViewExprTest, DTypeViewOfZeroWidthNeverDivides) {
+  // Element types of tensors always have a width; one built without
+  // verification may not. Its dynamic leaves have no source and its compact
+  // leaves no boundary, instead of a division by zero.
+  parse(R"mlir(
+    !gm = !velkir.tensor<<gm, f32>, <<(4, -1)>, <(-1, 1)>>, <<(4, -1)>, <(-1, 1)>>, identity>
+    func.func @f(%g: !gm) { return }
+  )mlir");
+  auto func = *module->getOps<func::FuncOp>().begin();
+  Value source = func.getArgument(0);
+  auto sourceType = cast<velkir::TensorType>(source.getType());
+  auto zeroWidth = velkir::TensorType::get(
+      &ctx, PointerType::get(&ctx, MemLoc::gm, IndexType::get(&ctx)),
+      sourceType.getLogicalLayout(), sourceType.getPhysicalLayout(),
+      sourceType.getLayoutMapKind());
+  OpBuilder builder(&ctx);
+  builder.setInsertionPointToStart(&func.getBody().front());
+  OperationState state(UnknownLoc::get(&ctx), "velkir.dtype_view");
+  state.addOperands(source);
+  state.addTypes(zeroWidth);
+  state.addAttribute("dtype", TypeAttr::get(IndexType::get(&ctx)));
+  Value view = builder.create(state)->getResult(0);
+
+  std::string message;
+  ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diag) {
+    message = diag.str();
+    return success();
+  });
+  ViewLayoutResolver resolver(32, UnknownLoc::get(&ctx), "", true);
+  EXPECT_FALSE(resolver.resolveStrideLeaf(view, 0));
+  EXPECT_NE(message.find("cannot resolve requested stride leaf 0 for"),
+            std::string::npos);
+  EXPECT_NE(message.find("; reason: dynamic leaf has no supported source"),
+            std::string::npos);
+  message.clear();
+  EXPECT_FALSE(resolver.resolveExtentLeaf(view, 1));
+  EXPECT_NE(message.find("; reason: dynamic leaf has no supported source"),
+            std::string::npos);
+  // Leaves that need no scaling still resolve.
+  ViewExprRef inner = resolver.resolveStrideLeaf(view, 1);
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->getConstant(), 1);
+}
+
 //===----------------------------------------------------------------------===//
 // Symbolic bounds
 //===----------------------------------------------------------------------===//
