@@ -198,16 +198,13 @@ LinearBound BoundEvaluator::computeExpr(const ViewExprRef &expr,
     r.valid = true;
     r.lo = lo;
     r.hi = hi;
-    if (!mul128(x.constant, k.constant, r.constant) || !mergeTerms(r, x, k.constant))
+    if (!mul128(x.constant, k.constant, r.constant) ||
+        !mergeTerms(r, x, k.constant))
       return LinearBound::invalid();
-    int128 r1 = int128(x.residueLo) * k.constant;
-    int128 r2 = int128(x.residueHi) * k.constant;
-    // A residue wider than 64 bits times the constant cannot be formed.
-    if (!fitsInt64(k.constant))
-      return LinearBound::invalid();
-    r1 = int128(x.residueLo) * int128(int64_t(k.constant));
-    r2 = int128(x.residueHi) * int128(int64_t(k.constant));
-    if (!fitsInt64(r1) || !fitsInt64(r2))
+    int128 r1, r2;
+    if (!mul128(x.residueLo, k.constant, r1) ||
+        !mul128(x.residueHi, k.constant, r2) || !fitsInt64(r1) ||
+        !fitsInt64(r2))
       return LinearBound::invalid();
     r.residueLo = std::min(r1, r2);
     r.residueHi = std::max(r1, r2);
