@@ -176,3 +176,18 @@ func.func @leaves(%u: !ub2, %k: i64, %g: !velkir.tensor<<gm, f16>, <<(64, 64)>, 
   // expected-remark @-1 {{invalid}}
   return
 }
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+
+// A local slice that changes the layout map kind is a root for the root and
+// axis walks, not for the stride mode and residual offset walks.
+func.func @remap(%u: !ub) {
+  %t = velkir.make_tile() : <(16, 16)>
+  %n = velkir.local_slice %u, %t {layout_map = 1, offset_bytes = 64 : i64} : !ub, <(16, 16)>
+  %n0 = velkir.make_tile() : <(8, 16)>
+  // expected-remark-re @+1 {{rank 2; root velkir.local_slice; root rank 2; offset 32; residual 32; origins [0: 0, 1: 0]; mode compact=1 full_slot=0; axes [0: 0, 1: 1]{{$}}}}
+  %v = velkir.local_slice %n, %n0 {test.resolve = {root, offset, residual, origins = [0, 1], stride_mode, axes = [0, 1]}} : !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>, <(8, 16)>
+  return
+}

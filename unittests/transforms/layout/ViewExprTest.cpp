@@ -257,6 +257,51 @@ TEST_F(ViewExprTest, RepeatedResolutionsShareCachedNodes) {
   EXPECT_EQ(first.rootRank, 0);
 }
 
+TEST_F(ViewExprTest, LeafQueriesReadStaticLeavesAndMakeOperands) {
+  parse(R"mlir(
+    !gm = !velkir.tensor<<gm, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity>
+    func.func @f(%v: i64, %g: !gm, %c: !velkir.coord<(1, -2)>) {
+      %coord = velkir.make_coord(%v) {test.id = "coord"} : <(4, -1, 7)>
+      %s = velkir.memref_slice %g, %c {test.id = "slice"} : !gm, <(1, -2)>
+      return
+    }
+  )mlir");
+  std::string message;
+  ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diag) {
+    message = diag.str();
+    return success();
+  });
+  ViewLayoutResolver resolver(32, UnknownLoc::get(&ctx), "test", true);
+  auto func = *module->getOps<func::FuncOp>().begin();
+  Value coord = result("coord");
+  ViewExprRef leaf1 = resolver.getCoordLeaf(coord, 1);
+  ASSERT_TRUE(leaf1);
+  EXPECT_EQ(leaf1->getValue(), func.getArgument(0));
+  expectConstant(resolver.getCoordLeaf(coord, 2), 7);
+  EXPECT_FALSE(resolver.getCoordLeaf(coord, 3));
+  EXPECT_NE(message.find("cannot resolve requested coord leaf 3 for"),
+            std::string::npos);
+  EXPECT_NE(message.find("; reason: axis is out of range; requested by: test"),
+            std::string::npos);
+  EXPECT_FALSE(resolver.getTileLeaf(coord, 0));
+  EXPECT_NE(message.find("cannot resolve requested tile leaf 0 for"),
+            std::string::npos);
+  EXPECT_NE(message.find("; reason: tile has no TileType"), std::string::npos);
+
+  auto slice = result("slice").getDefiningOp<MemRefSliceOp>();
+  std::optional<SmallVector<int64_t>> coords =
+      resolver.getMemRefSliceCoordLeaves(slice);
+  ASSERT_TRUE(coords);
+  EXPECT_EQ(*coords, (SmallVector<int64_t>{1, -2}));
+  // A keep marker is a static leaf of its own.
+  expectConstant(resolver.getMemRefSliceCoordLeaf(slice, *coords, 1), -2);
+  EXPECT_FALSE(resolver.getMemRefSliceSizeLeaves(slice));
+  EXPECT_NE(message.find("cannot resolve requested size for"),
+            std::string::npos);
+  EXPECT_NE(message.find("; reason: legacy memref_slice has no sizes operand"),
+            std::string::npos);
+}
+
 TEST_F(ViewExprTest, DTypeViewOfZeroWidthNeverDivides) {
   // Element types of tensors always have a width; one built without
   // verification may not. Its dynamic leaves have no source and its compact
