@@ -185,8 +185,12 @@ std::optional<int64_t> ViewLayoutResolver::mapRootAxisToView(Value value,
   } else if (auto buf = dyn_cast_or_null<MakeBufOp>(def)) {
     result = mapRootAxisToView(buf.getSource(), a);
   } else if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
+    // The false branch is mapped only when the true one has an answer:
+    // failures are not cached, and a chain of selections over a failing
+    // view would otherwise be walked (and reported) once per path.
     std::optional<int64_t> t = mapRootAxisToView(select.getTrueValue(), a);
-    std::optional<int64_t> f = mapRootAxisToView(select.getFalseValue(), a);
+    std::optional<int64_t> f =
+        t ? mapRootAxisToView(select.getFalseValue(), a) : std::nullopt;
     if (!t || !f || *t != *f)
       return failResolve<std::optional<int64_t>>(
           value, "axis map", a, "select branches have different axis maps");

@@ -302,6 +302,33 @@ TEST_F(ViewExprTest, LeafQueriesReadStaticLeavesAndMakeOperands) {
             std::string::npos);
 }
 
+TEST_F(ViewExprTest, FailingSelectionChainsReportOncePerLevel) {
+  // Forty selections between two uses of the previous one, over a reshape
+  // whose axes cannot be mapped: one report for the reshape and one per
+  // selection, not one per path.
+  std::string text = R"mlir(
+    !a = !velkir.tensor<<gm, f16>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity>
+    !b = !velkir.tensor<<gm, f16>, <<(2, 16)>, <(16, 1)>>, <<(2, 16)>, <(16, 1)>>, identity>
+    func.func @f(%g: !a, %c: i1) {
+      %s0 = velkir.reshape_view %g new_shape = [2, 16] : !a
+  )mlir";
+  for (int i = 1; i <= 40; ++i)
+    text += "      %s" + std::to_string(i) + " = arith.select %c, %s" +
+            std::to_string(i - 1) + ", %s" + std::to_string(i - 1) + " : !b\n";
+  text += "      return\n    }\n";
+  parse(text);
+  auto func = *module->getOps<func::FuncOp>().begin();
+  Value last = func.getBody().front().getTerminator()->getPrevNode()->getResult(0);
+  unsigned reports = 0;
+  ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &) {
+    ++reports;
+    return success();
+  });
+  ViewLayoutResolver resolver(16, UnknownLoc::get(&ctx), "", true);
+  EXPECT_FALSE(resolver.mapRootAxisToView(last, 0));
+  EXPECT_EQ(reports, 41u);
+}
+
 TEST_F(ViewExprTest, DTypeViewOfZeroWidthNeverDivides) {
   // Element types of tensors always have a width; one built without
   // verification may not. Its dynamic leaves have no source and its compact
