@@ -169,8 +169,7 @@ LinearBound BoundEvaluator::computeExpr(const ViewExprRef &expr,
                      : int128(a.residueLo) + b.residueLo;
     int128 rhi = sub ? int128(a.residueHi) - b.residueLo
                      : int128(a.residueHi) + b.residueHi;
-    if (!fitsInt64(lo) || !fitsInt64(hi) || !fitsInt64(rlo) ||
-        !fitsInt64(rhi))
+    if (!fitsInt64(lo) || !fitsInt64(hi) || !fitsInt64(rlo) || !fitsInt64(rhi))
       return LinearBound::invalid();
     LinearBound r = a;
     r.lo = lo;
@@ -234,8 +233,7 @@ LinearBound BoundEvaluator::computeExpr(const ViewExprRef &expr,
     if (a.lo < 0 && b.lo < 0)
       return LinearBound::invalid();
     if (a.lo >= 0 && b.lo >= 0)
-      return LinearBound::rangeOnly(std::min(a.lo, b.lo),
-                                    std::min(a.hi, b.hi));
+      return LinearBound::rangeOnly(std::min(a.lo, b.lo), std::min(a.hi, b.hi));
     const LinearBound &nonNegative = a.lo >= 0 ? a : b;
     const LinearBound &other = a.lo >= 0 ? b : a;
     if (other.hi < 0)
@@ -349,8 +347,7 @@ LinearBound BoundEvaluator::computeValue(Value value, unsigned depth) {
 }
 
 LinearBound mlir::velkir::boundOfExpr(IntegerEqualityEngine &engine,
-                                      const ViewExprRef &expr,
-                                      unsigned depth) {
+                                      const ViewExprRef &expr, unsigned depth) {
   return BoundEvaluator(engine).ofExpr(expr, depth);
 }
 
@@ -404,9 +401,8 @@ IntegerRange LoopCarriedRanges::compute(Value value, unsigned depth) {
     auto yield = dyn_cast<scf::YieldOp>(loop.getBody()->getTerminator());
     if (!yield || n - 1 >= yield.getNumOperands())
       return IntegerRange::none();
-    IntegerRange step = rangeOfLoopCarriedStep(arg, initial,
-                                               yield.getOperand(n - 1), 0,
-                                               context);
+    IntegerRange step = rangeOfLoopCarriedStep(
+        arg, initial, yield.getOperand(n - 1), 0, context);
     if (!step.valid)
       return IntegerRange::none();
     return IntegerRange::get(std::min(initial.low, step.low),
@@ -442,8 +438,9 @@ IntegerRange LoopCarriedRanges::compute(Value value, unsigned depth) {
   return IntegerRange::none();
 }
 
-IntegerRange mlir::velkir::computeLoopCarriedRange(Value value, unsigned depth,
-                                                   IntegerRangeContext *context) {
+IntegerRange
+mlir::velkir::computeLoopCarriedRange(Value value, unsigned depth,
+                                      IntegerRangeContext *context) {
   return LoopCarriedRanges(context).get(value, depth);
 }
 
@@ -476,8 +473,8 @@ ViewExprRef mlir::velkir::getExtractDimExtent(Value value) {
       if (!tensor || !tensor.getPointer())
         return nullptr;
       ViewLayoutResolver resolver(
-          getElementBitWidth(tensor.getPointer().getDtype()),
-          extract.getLoc(), "Buffer scalar view extent",
+          getElementBitWidth(tensor.getPointer().getDtype()), extract.getLoc(),
+          "Buffer scalar view extent",
           /*reportFailures=*/false);
       ResolveRequest request;
       request.extentAxes.resize(leaves.size());
@@ -536,16 +533,16 @@ static bool isConstantInt(Value value, int64_t c) {
   return v && *v == c;
 }
 
-Value mlir::velkir::matchCeilDivBy(GuardedRangeEvaluator evaluator,
-                                   Value value, int64_t k, unsigned depth) {
+Value mlir::velkir::matchCeilDivBy(GuardedRangeEvaluator evaluator, Value value,
+                                   int64_t k, unsigned depth) {
   Value peeled = peelExtentAliases(value);
   Operation *div = peeled ? peeled.getDefiningOp() : nullptr;
   if (!isa_and_nonnull<arith::DivSIOp, arith::DivUIOp>(div) ||
       !isConstantInt(div->getOperand(1), k))
     return {};
   Value dividend = peelExtentAliases(div->getOperand(0));
-  auto add = dividend ? dividend.getDefiningOp<arith::AddIOp>()
-                      : arith::AddIOp();
+  auto add =
+      dividend ? dividend.getDefiningOp<arith::AddIOp>() : arith::AddIOp();
   Value x;
   if (!add) {
     if (k != 1)
@@ -578,8 +575,7 @@ Value mlir::velkir::matchCeilDivBy(GuardedRangeEvaluator evaluator,
   return {};
 }
 
-void mlir::velkir::addGuardFact(GuardFacts &facts, Value value,
-                                bool polarity) {
+void mlir::velkir::addGuardFact(GuardFacts &facts, Value value, bool polarity) {
   if (facts.known.size() >= GuardFacts::kMaxFacts || !value ||
       !value.getType().isInteger(1))
     return;

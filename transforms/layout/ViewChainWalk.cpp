@@ -29,17 +29,20 @@ using namespace mlir::velkir::view_detail;
 //===----------------------------------------------------------------------===//
 
 velkir::TensorType view_detail::getEffectiveTensorType(Value value) {
-  return value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
+  return value ? getUnderlyingTensorType(value.getType())
+               : velkir::TensorType();
 }
 
-SmallVector<int64_t> view_detail::getLogicalShapeLeaves(velkir::TensorType tensor) {
+SmallVector<int64_t>
+view_detail::getLogicalShapeLeaves(velkir::TensorType tensor) {
   SmallVector<int64_t> leaves;
   if (tensor && tensor.getLogicalLayout())
     collectShapeLeaves(tensor.getLogicalLayout().getShape(), leaves);
   return leaves;
 }
 
-SmallVector<int64_t> view_detail::getLogicalStrideLeaves(velkir::TensorType tensor) {
+SmallVector<int64_t>
+view_detail::getLogicalStrideLeaves(velkir::TensorType tensor) {
   SmallVector<int64_t> leaves;
   if (tensor && tensor.getLogicalLayout())
     collectStrideLeaves(tensor.getLogicalLayout().getStride(), leaves);
@@ -473,8 +476,7 @@ ViewExprRef ViewLayoutResolver::getResidualOffset(Value value) {
     if (!f)
       return nullptr;
     ViewExprRef chosen = ViewExpr::makeSelect(
-        ViewExpr::fromValue(select.getCondition()), std::move(t),
-        std::move(f));
+        ViewExpr::fromValue(select.getCondition()), std::move(t), std::move(f));
     residualOffsetCache[value] = chosen;
     return chosen;
   } else {
@@ -515,14 +517,13 @@ ViewExprRef ViewLayoutResolver::getTileLeaf(Value tile, int64_t index) {
     return failResolve(tile, "tile", index, "tile has no TileType");
   SmallVector<int64_t> leaves;
   collectTileLeaves(type, leaves);
-  ViewExprRef leaf = leafFromStaticOrDynamic(
-      leaves, getDynamicLeafValues(tile), index, tile, "tile");
+  ViewExprRef leaf = leafFromStaticOrDynamic(leaves, getDynamicLeafValues(tile),
+                                             index, tile, "tile");
   if (!leaf || !isDynamicLeaf(leaves[index]))
     return leaf;
   // A dynamic leaf with a declared alignment is used rounded down to it.
   ArrayRef<int64_t> alignment = type.getAlignment();
-  if (index < static_cast<int64_t>(alignment.size()) &&
-      alignment[index] >= 2) {
+  if (index < static_cast<int64_t>(alignment.size()) && alignment[index] >= 2) {
     ViewExprRef g = ViewExpr::constant(alignment[index]);
     return ViewExpr::makeMul(ViewExpr::makeDivU(std::move(leaf), g), g);
   }
@@ -579,14 +580,13 @@ ViewLayoutResolver::getMemRefSliceSizeLeaves(MemRefSliceOp slice) {
 
 ViewExprRef ViewLayoutResolver::getMemRefSliceCoordLeaf(
     MemRefSliceOp slice, ArrayRef<int64_t> leaves, int64_t index) {
-  return leafFromStaticOrDynamic(leaves,
-                                 getDynamicLeafValues(slice.getCoord()),
+  return leafFromStaticOrDynamic(leaves, getDynamicLeafValues(slice.getCoord()),
                                  index, slice.getCoord(), "coord");
 }
 
-ViewExprRef ViewLayoutResolver::getMemRefSliceSizeLeaf(
-    MemRefSliceOp slice, ArrayRef<int64_t> leaves, int64_t index) {
-  return leafFromStaticOrDynamic(leaves,
-                                 getDynamicLeafValues(slice.getSizes()),
+ViewExprRef ViewLayoutResolver::getMemRefSliceSizeLeaf(MemRefSliceOp slice,
+                                                       ArrayRef<int64_t> leaves,
+                                                       int64_t index) {
+  return leafFromStaticOrDynamic(leaves, getDynamicLeafValues(slice.getSizes()),
                                  index, slice.getSizes(), "size");
 }

@@ -1,4 +1,4 @@
-//===- ViewLayoutResolver.h - resolving tensor views to their root -*- C++ -*-//
+//===- ViewLayoutResolver.h - views resolved to their root ------*- C++ -*-===//
 //
 // A lowering pattern that moves, loads or computes on a tensor must know
 // where its elements lie: which value is the allocation the tensor is a view

@@ -58,8 +58,8 @@ ViewExprRef ViewLayoutResolver::resolveStrideOrExtentLeaf(Value value,
   if (!tensor || !tensor.getLogicalLayout())
     return failResolve(value, leafName, i,
                        "value has no effective memref type");
-  SmallVector<int64_t> leaves = stride ? getLogicalStrideLeaves(tensor)
-                                       : getLogicalShapeLeaves(tensor);
+  SmallVector<int64_t> leaves =
+      stride ? getLogicalStrideLeaves(tensor) : getLogicalShapeLeaves(tensor);
   if (i < 0 || i >= static_cast<int64_t>(leaves.size()))
     return failResolve(value, leafName, i, "axis is out of range");
   if (!isDynamicLeaf(leaves[i])) {
@@ -139,8 +139,8 @@ ViewLayoutResolver::lookupStrideThroughProducer(Value value, int64_t i,
     std::optional<int64_t> rank = getEffectiveRank(value);
     if (!rank)
       return LeafLookup{nullptr, true};
-    int64_t a = getTensorElementBitWidth(
-        getEffectiveTensorType(dtype.getSource()));
+    int64_t a =
+        getTensorElementBitWidth(getEffectiveTensorType(dtype.getSource()));
     int64_t b = getTensorElementBitWidth(getEffectiveTensorType(value));
     if (a == b || i == *rank - 1)
       return LeafLookup{std::move(s), false};
@@ -165,9 +165,9 @@ ViewLayoutResolver::lookupStrideThroughProducer(Value value, int64_t i,
     ViewExprRef f = resolveStrideLeaf(select.getFalseValue(), i);
     if (!f)
       return LeafLookup{nullptr, true};
-    return direct(ViewExpr::makeSelect(
-        ViewExpr::fromValue(select.getCondition()), std::move(t),
-        std::move(f)));
+    return direct(
+        ViewExpr::makeSelect(ViewExpr::fromValue(select.getCondition()),
+                             std::move(t), std::move(f)));
   }
   if (auto local = dyn_cast_or_null<LocalSliceOp>(def)) {
     velkir::TensorType tensor = getEffectiveTensorType(value);
@@ -197,9 +197,8 @@ ViewLayoutResolver::lookupStrideThroughProducer(Value value, int64_t i,
   }
   if (auto memref = dyn_cast_or_null<MakeMemRefOp>(def)) {
     MakeLayoutOp layout = getDefiningMakeLayout(memref.getLayout());
-    auto makeStride =
-        layout ? layout.getStride().getDefiningOp<MakeStrideOp>()
-               : MakeStrideOp();
+    auto makeStride = layout ? layout.getStride().getDefiningOp<MakeStrideOp>()
+                             : MakeStrideOp();
     if (!makeStride)
       return fail("dynamic root stride has no make_stride source");
     return pass(leafFromStaticOrDynamic(leaves, makeStride->getOperands(), i,
@@ -234,8 +233,8 @@ ViewLayoutResolver::lookupExtentThroughProducer(Value value, int64_t i,
     if (i >= static_cast<int64_t>(newShape.size()))
       return fail("axis is out of range for new_shape");
     if (isDynamicLeaf(newShape[i]))
-      return pass(leafFromStaticOrDynamic(
-          newShape, reshape.getDynamicValues(), i, value, "extent"));
+      return pass(leafFromStaticOrDynamic(newShape, reshape.getDynamicValues(),
+                                          i, value, "extent"));
     if (!isIdentityReshape(reshape))
       return fail("reshape_view changes the logical shape; extents cannot be "
                   "mapped through it");
@@ -248,8 +247,8 @@ ViewLayoutResolver::lookupExtentThroughProducer(Value value, int64_t i,
     std::optional<int64_t> rank = getEffectiveRank(value);
     if (!rank)
       return failed;
-    int64_t a = getTensorElementBitWidth(
-        getEffectiveTensorType(dtype.getSource()));
+    int64_t a =
+        getTensorElementBitWidth(getEffectiveTensorType(dtype.getSource()));
     int64_t b = getTensorElementBitWidth(getEffectiveTensorType(value));
     if (a == b || i != *rank - 1)
       return LeafLookup{std::move(e), false};
@@ -303,10 +302,10 @@ ViewLayoutResolver::lookupExtentThroughProducer(Value value, int64_t i,
     ViewExprRef f = resolveExtentLeaf(select.getFalseValue(), i);
     if (!f)
       return failed;
-    return LeafLookup{ViewExpr::makeSelect(
-                          ViewExpr::fromValue(select.getCondition()),
-                          std::move(t), std::move(f)),
-                      false};
+    return LeafLookup{
+        ViewExpr::makeSelect(ViewExpr::fromValue(select.getCondition()),
+                             std::move(t), std::move(f)),
+        false};
   }
   if (auto memref = dyn_cast_or_null<MakeMemRefOp>(def)) {
     MakeLayoutOp layout = getDefiningMakeLayout(memref.getLayout());
@@ -414,9 +413,8 @@ ViewExprRef ViewLayoutResolver::resolveOffset(Value value) {
       if (!s)
         return nullptr;
       local = ViewExpr::makeAdd(
-          std::move(local),
-          ViewExpr::makeBinary(ViewExprKind::StrideMul, std::move(c),
-                               std::move(s)));
+          std::move(local), ViewExpr::makeBinary(ViewExprKind::StrideMul,
+                                                 std::move(c), std::move(s)));
     }
   } else if (auto buf = dyn_cast_or_null<MakeBufOp>(def)) {
     source = buf.getSource();
@@ -538,8 +536,7 @@ ViewExprRef ViewLayoutResolver::resolveOriginLeaf(Value value, int64_t a) {
 // Compact producer leaves
 //===----------------------------------------------------------------------===//
 
-CompactLeafResult ViewLayoutResolver::resolveCompactLeaf(Value value,
-                                                         int64_t i,
+CompactLeafResult ViewLayoutResolver::resolveCompactLeaf(Value value, int64_t i,
                                                          CompactLeafKind kind) {
   CompactKey key{value, i, static_cast<int>(kind)};
   if (auto it = compactCache.find(key); it != compactCache.end())
@@ -550,8 +547,7 @@ CompactLeafResult ViewLayoutResolver::resolveCompactLeaf(Value value,
   return result;
 }
 
-CompactLeafResult ViewLayoutResolver::computeCompactLeaf(Value value,
-                                                         int64_t i,
+CompactLeafResult ViewLayoutResolver::computeCompactLeaf(Value value, int64_t i,
                                                          CompactLeafKind kind) {
   constexpr StringLiteral kLeaf = "compact producer extent";
   const CompactLeafResult noBoundary = ViewExprRef();
@@ -583,8 +579,8 @@ CompactLeafResult ViewLayoutResolver::computeCompactLeaf(Value value,
                   "boundaries");
     if (!*t)
       return noBoundary;
-    return ViewExpr::makeSelect(ViewExpr::fromValue(select.getCondition()),
-                                *t, *f);
+    return ViewExpr::makeSelect(ViewExpr::fromValue(select.getCondition()), *t,
+                                *f);
   }
 
   if (auto select = dyn_cast_or_null<TensorSelectOp>(def)) {
@@ -661,8 +657,8 @@ CompactLeafResult ViewLayoutResolver::computeCompactLeaf(Value value,
     std::optional<int64_t> rank = getEffectiveRank(value);
     if (!rank)
       return std::nullopt;
-    int64_t a = getTensorElementBitWidth(
-        getEffectiveTensorType(dtype.getSource()));
+    int64_t a =
+        getTensorElementBitWidth(getEffectiveTensorType(dtype.getSource()));
     int64_t b = getTensorElementBitWidth(getEffectiveTensorType(value));
     if (i != *rank - 1 || a == b)
       return r;

@@ -8,10 +8,10 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "transforms/layout/ViewExpr.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/layout/IntegerRangeHelpers.h"
-#include "transforms/layout/ViewExpr.h"
 #include "transforms/layout/ViewLayoutResolver.h"
 #include "transforms/sync/IntegerEquality.h"
 
@@ -86,8 +86,7 @@ TEST_F(ViewExprTest, BothConstantsFoldUnlessOverflowOrDivisionByZero) {
   } cases[] = {
       {ViewExprKind::Add, kMax, 1, std::nullopt},
       {ViewExprKind::Add, 2, 3, 5},
-      {ViewExprKind::Sub, std::numeric_limits<int64_t>::min(), 1,
-       std::nullopt},
+      {ViewExprKind::Sub, std::numeric_limits<int64_t>::min(), 1, std::nullopt},
       {ViewExprKind::Mul, int64_t(1) << 62, 4, std::nullopt},
       {ViewExprKind::StrideMul, int64_t(1) << 62, 4, std::nullopt},
       {ViewExprKind::StrideMul, 6, 7, 42},
@@ -126,11 +125,10 @@ TEST_F(ViewExprTest, OneConstantFoldsOnlyIdentitiesAndZeros) {
   expectConstant(ViewExpr::makeMul(x, c(0)), 0);
   expectConstant(ViewExpr::makeBinary(ViewExprKind::And, c(0), x), 0);
   // No rule: these stay nodes over the same operands.
-  for (ViewExprRef e :
-       {ViewExpr::makeSub(x, c(0)), ViewExpr::makeDivU(x, c(1)),
-        ViewExpr::makeBinary(ViewExprKind::RemU, x, c(1)),
-        ViewExpr::makeMinU(x, x), ViewExpr::makeSub(x, x),
-        ViewExpr::makeAdd(x, nullptr)}) {
+  for (ViewExprRef e : {ViewExpr::makeSub(x, c(0)), ViewExpr::makeDivU(x, c(1)),
+                        ViewExpr::makeBinary(ViewExprKind::RemU, x, c(1)),
+                        ViewExpr::makeMinU(x, x), ViewExpr::makeSub(x, x),
+                        ViewExpr::makeAdd(x, nullptr)}) {
     ASSERT_TRUE(e);
     EXPECT_FALSE(e->isConstant());
     EXPECT_EQ(e->getLhs(), x);
@@ -318,7 +316,8 @@ TEST_F(ViewExprTest, FailingSelectionChainsReportOncePerLevel) {
   text += "      return\n    }\n";
   parse(text);
   auto func = *module->getOps<func::FuncOp>().begin();
-  Value last = func.getBody().front().getTerminator()->getPrevNode()->getResult(0);
+  Value last =
+      func.getBody().front().getTerminator()->getPrevNode()->getResult(0);
   unsigned reports = 0;
   ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &) {
     ++reports;
@@ -411,19 +410,18 @@ TEST_F(ViewExprTest, BoundsCombineRangesEndByEnd) {
   EXPECT_EQ(quotient.hi, 4);
   EXPECT_FALSE(boundOfExpr(engine, ViewExpr::makeDivU(y, x), 0).valid);
 
-  LinearBound min = boundOfExpr(
-      engine,
-      ViewExpr::makeMinU(ViewExpr::fromValue(result("neg")),
-                         ViewExpr::fromValue(result("pos"))),
-      0);
+  LinearBound min =
+      boundOfExpr(engine,
+                  ViewExpr::makeMinU(ViewExpr::fromValue(result("neg")),
+                                     ViewExpr::fromValue(result("pos"))),
+                  0);
   ASSERT_TRUE(min.valid);
   EXPECT_EQ(min.lo, 2);
   EXPECT_EQ(min.hi, 3);
 
   // Constants scale the linear part; a select of a fixed condition picks.
-  LinearBound scaled =
-      boundOfExpr(engine, ViewExpr::makeMul(c(3), ViewExpr::makeAdd(x, c(1))),
-                  0);
+  LinearBound scaled = boundOfExpr(
+      engine, ViewExpr::makeMul(c(3), ViewExpr::makeAdd(x, c(1))), 0);
   ASSERT_TRUE(scaled.valid);
   EXPECT_EQ(scaled.constant, 3);
   ASSERT_EQ(scaled.terms.size(), 1u);
