@@ -32,21 +32,34 @@ inline constexpr llvm::StringLiteral kBufferSyncAnalyzed =
 /// The fingerprint of a function stamped by the synchronization analysis.
 inline constexpr llvm::StringLiteral kBufferSyncSnapshot =
     "velkir.buffer.sync_snapshot";
+/// Marks a function whose Channels and carried Tensors were normalized into
+/// logical Buffers with explicit cursors and identities.
+inline constexpr llvm::StringLiteral kBufferTensorState =
+    "velkir.buffer.tensor_state";
 /// The core a kernel runs on ("aiv", "aic", "mix").
 inline constexpr llvm::StringLiteral kCore = "velkir.core";
 /// How the cube state of a kernel is managed.
 inline constexpr llvm::StringLiteral kCubeStateMode = "velkir.cube_state_mode";
+/// Counter stores written at the end of a kernel for debugging: entries of
+/// [launch position, slot] or [launch position, slot, counter identifier].
+inline constexpr llvm::StringLiteral kDebugCounterStores =
+    "velkir.debug_counter_stores";
 /// Marks a device (kernel) function.
 inline constexpr llvm::StringLiteral kDevice = "velkir.device";
+/// Marks a kernel that moves Channel cursors itself (produce/consume).
+inline constexpr llvm::StringLiteral kExplicitChannelCursors =
+    "velkir.explicit_channel_cursors";
 /// Marks a host function.
 inline constexpr llvm::StringLiteral kHost = "velkir.host";
 /// The group of kernels a mixed kernel was split into.
 inline constexpr llvm::StringLiteral kKernelGroup = "velkir.kernel_group";
 /// Marks a kernel whose only vector work is SIMT (no SIMD entry kernel).
 inline constexpr llvm::StringLiteral kPureSimt = "velkir.pure_simt";
-/// The VF mode ("simd", "simt") of a function.
+/// The VF mode ("simd", "simt") of a function, or of an operation and the
+/// code nested in it.
 inline constexpr llvm::StringLiteral kVfMode = "velkir.vf_mode";
-/// The SIMT thread count of a function.
+/// The SIMT thread count of a function, and of a tagged operation or
+/// `velkir.vf`.
 inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
 
 //===----------------------------------------------------------------------===//
@@ -55,16 +68,62 @@ inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
 
 /// The entry-argument position a lowered global-memory buffer stands for.
 inline constexpr llvm::StringLiteral kArgIndex = "velkir.arg_index";
+/// The distinct identity of the storage a planned on-chip slot occupies.
+inline constexpr llvm::StringLiteral kBufferAllocation =
+    "velkir.buffer.allocation";
 /// The Buffer declaration a buffer handle belongs to.
 inline constexpr llvm::StringLiteral kBufferDeclaration =
     "velkir.buffer.declaration";
+/// Marks a `velkir.make_buf` or `velkir.channel_slot` that binds a view of a
+/// manual space root explicitly.
+inline constexpr llvm::StringLiteral kBufferExplicitBinding =
+    "velkir.buffer.explicit_binding";
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
+/// Marks a `velkir.make_buf` that binds a Tensor to a logical Buffer.
+inline constexpr llvm::StringLiteral kBufferLogical = "velkir.buffer.logical";
 /// The byte offset of a lowered on-chip buffer in its memory.
 inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
+/// Marks an operation that presents a Channel under a declared layout.
+inline constexpr llvm::StringLiteral kChannelDeclaredLayout =
+    "velkir.channel.declared_layout";
+/// The identifier of a debug counter allocation.
+inline constexpr llvm::StringLiteral kDebugCounterId = "velkir.debug_counter_id";
+/// Marks an on-chip allocation whose physical layout is still to be inferred.
+inline constexpr llvm::StringLiteral kInferPhysicalLayout =
+    "velkir.infer_physical_layout";
+/// Marks an intra-block synchronization operation of a mixed kernel.
+inline constexpr llvm::StringLiteral kIntraBlock = "velkir.intrablock";
+/// The unroll factor of a loop.
+inline constexpr llvm::StringLiteral kLoopUnroll = "velkir.loop_unroll";
+/// Marks a loop to be unrolled fully.
+inline constexpr llvm::StringLiteral kLoopUnrollFull = "velkir.loop_unroll_full";
+/// The first byte after the explicit bindings under a manual space root.
+inline constexpr llvm::StringLiteral kManualStorageEnd =
+    "velkir.manual_storage_end";
+/// Marks an on-chip allocation that is the manual root of its whole space.
+inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
+    "velkir.onchip_space_root";
+/// The resource group (a distinct attribute) shared by a Channel's slots.
+inline constexpr llvm::StringLiteral kResourceGroup = "velkir.resource.group";
+/// The slot number of a Buffer resource within its group.
+inline constexpr llvm::StringLiteral kResourceSlot = "velkir.resource.slot";
+/// Marks a `velkir.vf` in neither SIMD nor SIMT mode (a user VF).
+inline constexpr llvm::StringLiteral kUserVf = "velkir.user_vf";
+/// The outputs of a user VF, copied from the tagged operations.
+inline constexpr llvm::StringLiteral kUserVfOutputs = "velkir.user_vf_outputs";
 /// The per-argument memory effects of a `velkir.vf`.
 inline constexpr llvm::StringLiteral kVfArgEffects = "velkir.vf_arg_effects";
+/// The VF group an operation is tagged with by the front end.
+inline constexpr llvm::StringLiteral kVfGroup = "velkir.vf_group";
+/// The outputs of a user VF as tagged by the front end.
+inline constexpr llvm::StringLiteral kVfOutputs = "velkir.vf_outputs";
+/// Marks a `velkir.vf` with storage effects not attributable to an operand.
+inline constexpr llvm::StringLiteral kVfUnknownEffects =
+    "velkir.vf_unknown_effects";
+/// The unroll factor of the VF formed from a tagged run.
+inline constexpr llvm::StringLiteral kVfUnroll = "velkir.vf_unroll";
 
 } // namespace attr
 } // namespace velkir

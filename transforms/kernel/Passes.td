@@ -11,4 +11,201 @@
 
 include "mlir/Pass/PassBase.td"
 
+def PlanOnChipMemoryPass
+    : Pass<"velkir-plan-onchip-memory", "func::FuncOp"> {
+  let summary = "Plan and materialize statically bounded on-chip allocations";
+  let description = [{
+    Checks the manual space roots and explicit bindings of a function, places
+    every `velkir.onchip_alloc` at a fixed byte address of its memory space
+    (a bump allocator per space that follows the structure of the IR) and
+    rebuilds each slot as `arith.constant` -> `velkir.make_pointer` ->
+    `velkir.make_memref`. Every `velkir.onchip_rewind` becomes a
+    `velkir.resource_boundary`.
+  }];
+  let dependentDialects = ["velkir::VelkirDialect", "arith::ArithDialect",
+                           "func::FuncDialect"];
+}
+
+def NormalizeChannelStatePass
+    : Pass<"velkir-normalize-channel-state", "func::FuncOp"> {
+  let summary =
+      "Validate Channel interface isolation and preserve automatic Buffer selection state";
+  let description = [{
+    Checks that Channel values appear only on the cursor operations, on
+    layout queries and on ops presenting a declared layout, and that the
+    function has no unstructured control flow. Marks kernels that move
+    Channel cursors (`velkir.explicit_channel_cursors`) and kernels that take
+    automatic Buffer synchronization (`velkir.buffer.auto_sync`), then
+    rewrites every marked kernel's Channels into logical Buffers selected by
+    explicit i64 cursors carried through `scf.for`, `scf.if` and `scf.while`.
+  }];
+  let dependentDialects = ["velkir::VelkirDialect", "arith::ArithDialect",
+                           "scf::SCFDialect"];
+  let options = [
+    Option<"autoBufferSync", "auto-buffer-sync", "bool", /*default=*/"true",
+           "Prepare pure same-core Buffer kernels for automatic synchronization">
+  ];
+}
+
+def RefreshVfEffectsPass
+    : Pass<"velkir-refresh-vf-effects", "func::FuncOp"> {
+  let summary = "Recompute VF storage effects after body transformations";
+  let description = [{
+    Recomputes `velkir.vf_arg_effects` and `velkir.vf_unknown_effects` of
+    every `velkir.vf` of a function from its body. Refuses a function whose
+    Buffer synchronization was already analyzed.
+  }];
+  let dependentDialects = ["velkir::VelkirDialect"];
+}
+
+def FormVfRegionsPass : Pass<"velkir-form-vf-regions"> {
+  let summary = "Form VF regions for tagged raw register code and UB copies";
+  let description = [{
+    Turns lexical VF scopes into tags, hoists pure untagged ops out of the
+    stretch of each VF group, forms one `velkir.vf` per contiguous run of a
+    group in a block, and wraps every untagged `velkir.ub_copy` outside a VF
+    into a VF of its own. Raw register ops outside any VF are rejected.
+  }];
+  let dependentDialects = ["velkir::VelkirDialect"];
+}
+
+//===----------------------------------------------------------------------===//
+// Passes whose work is not built yet: their declarations are final, their
+// runOnOperation (PlaceholderPasses.cpp) reports that the pass is not
+// implemented and fails.
+//===----------------------------------------------------------------------===//
+
+def AutoBufferSyncPass
+    : Pass<"velkir-auto-buffer-sync", "::mlir::func::FuncOp"> {
+  let summary =
+      "Insert Buffer synchronization for shared and overlapping accesses";
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::orvvec::OrvVecDialect",
+    "::mlir::orvcube::OrvCubeDialect", "::mlir::arith::ArithDialect",
+    "::mlir::func::FuncDialect", "::mlir::scf::SCFDialect"
+  ];
+  let options = [
+    Option<"logicalOnly", "logical-only", "bool", /*default=*/"false",
+           "Synchronize only preexisting logical Buffer resources">,
+    Option<"verifyInitialization", "verify-initialization", "bool",
+           /*default=*/"true",
+           "Diagnose definitely uninitialized inputs; disable only when "
+           "lowering incomplete instruction snippets">,
+    Option<"optimizeReadSharing", "optimize-read-sharing", "bool",
+           /*default=*/"true",
+           "Share readonly V/MTE3 accesses using the next writer's pipeline">
+  ];
+}
+
+def ConvertVELKIRHostOpsPass
+    : Pass<"convert-velkir-host-ops", "::mlir::ModuleOp"> {
+  let summary = "Simplify VELKIR metadata ops in host functions";
+  let dependentDialects = [
+    "::mlir::arith::ArithDialect", "::mlir::velkir::VelkirDialect",
+    "::mlir::func::FuncDialect"
+  ];
+}
+
+def DecomposeMemCopyPass : Pass<"decompose-mem-copy"> {
+  let summary = "Decompose MemCopyOp into direction-specific VELKIR ops";
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::arith::ArithDialect"
+  ];
+}
+
+def EliminateBufferSyncPass
+    : Pass<"velkir-eliminate-buffer-sync", "::mlir::func::FuncOp"> {
+  let summary =
+      "Remove acyclic redundant tickets with actual dependency coverage proofs";
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::orvvec::OrvVecDialect",
+    "::mlir::orvcube::OrvCubeDialect", "::mlir::arith::ArithDialect",
+    "::mlir::scf::SCFDialect"
+  ];
+}
+
+def InferLayoutPass : Pass<"velkir-infer-layout", "::mlir::func::FuncOp"> {
+  let summary =
+      "Insert tail views for typed cube buffers/channels from their writing ops";
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::scf::SCFDialect",
+    "::mlir::func::FuncDialect", "::mlir::arith::ArithDialect"
+  ];
+}
+
+def IntraBlockSyncPass : Pass<"velkir-intra-block-sync"> {
+  let summary = "Match explicit intra-block sync ops with init/drain pairs";
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::orvvec::OrvVecDialect",
+    "::mlir::orvcube::OrvCubeDialect", "::mlir::arith::ArithDialect",
+    "::mlir::func::FuncDialect"
+  ];
+  let options = [
+    Option<"matchManual", "match-manual", "bool", /*default=*/"false",
+           "Emit init/kill pairs matching manually written sync ops">
+  ];
+}
+
+def LowerUBCopyPass : Pass<"velkir-lower-ub-copy", "::mlir::func::FuncOp"> {
+  let summary = "Expand ordinary UB copies into raw register VF bodies";
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::orvvec::OrvVecDialect",
+    "::mlir::scf::SCFDialect", "::mlir::arith::ArithDialect"
+  ];
+}
+
+def NormalizeReinterpretPass
+    : Pass<"velkir-normalize-reinterpret", "::mlir::func::FuncOp"> {
+  let summary = "Normalize public access windows and internal storage casts";
+  let dependentDialects = ["::mlir::velkir::VelkirDialect"];
+}
+
+def OptimizeBufferSyncPass
+    : Pass<"velkir-optimize-buffer-sync", "::mlir::func::FuncOp"> {
+  let summary =
+      "Coalesce adjacent same-PIPE scopes with identical ordered Buffer "
+      "resources";
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::orvvec::OrvVecDialect",
+    "::mlir::orvcube::OrvCubeDialect", "::mlir::arith::ArithDialect",
+    "::mlir::scf::SCFDialect"
+  ];
+}
+
+def PlanCubeStatePass : Pass<"orvcube-plan-state", "::mlir::ModuleOp"> {
+  let summary =
+      "Plan persistent Cube control-state transitions for managed MMADs";
+  let dependentDialects = [
+    "::mlir::orvcube::OrvCubeDialect", "::mlir::scf::SCFDialect",
+    "::mlir::func::FuncDialect"
+  ];
+}
+
+def SimplifyLayoutPass : Pass<"velkir-simplify-layout"> {
+  let summary = "Simplify VELKIR Layout types based on certain conditions";
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::scf::SCFDialect",
+    "::mlir::arith::ArithDialect"
+  ];
+}
+
+def ValidateFormattedGMUsesPass
+    : Pass<"velkir-validate-formatted-gm-uses", "::mlir::func::FuncOp"> {
+  let summary =
+      "Validate the closed consumer set for private-format GM arguments";
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::func::FuncDialect"
+  ];
+}
+
+def VerifyBufferSyncPass
+    : Pass<"velkir-verify-buffer-sync", "::mlir::func::FuncOp"> {
+  let summary = "Verify actual Buffer mutex scopes and completion instructions";
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::orvvec::OrvVecDialect",
+    "::mlir::orvcube::OrvCubeDialect", "::mlir::arith::ArithDialect",
+    "::mlir::scf::SCFDialect"
+  ];
+}
+
 #endif // TOLVERNDSL_TRANSFORMS_KERNEL_PASSES_TD

@@ -59,9 +59,7 @@ func.func @operation_type() {
 
 // -----
 
-// Accepted: 64-bit integer registers of any signedness, index and f64 (the
-// translation then stops at the kernel, which this build does not write).
-// expected-error @+1 {{OrvaneC emission of device kernels is not available in this build}}
+// Accepted: 64-bit integer registers of any signedness, index and f64.
 func.func @accepted(%a: !orvvec.vreg<si64>, %b: !orvvec.vreg<ui64>, %c: index, %d: f64, %e: memref<16xf16, 1>) {
   return
 }

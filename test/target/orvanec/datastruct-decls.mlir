@@ -44,7 +44,9 @@
 !S = !velkir.datastruct<"S", ["flag", "t", "d", "u"], [i1, !T, f64, ui64], [0, 4, 24, 32], 40, 8>
 !R = !velkir.datastruct<"OnlyByRef", ["x"], [i32], [0], 4, 4>
 module {
-  // expected-error @+1 {{OrvaneC emission of device kernels is not available in this build}}
+  // The translation stops here, after the declarations.
+  // expected-error @+1 {{device kernel 'stop' has no body to translate}}
+  func.func private @stop()
   func.func @first(%s: !S, %r: !velkir.datastruct_ref<gm, readwrite, !R>) {
     %0 = velkir.datastruct_get %s["t"] : !S
     return

@@ -22,7 +22,6 @@ func.func private @nested_reserved() {
 // -----
 
 // Names that merely start like a reserved one are free.
-// expected-error @+1 {{OrvaneC emission of device kernels is not available in this build}}
 func.func @free(%a: !velkir.datastruct<"IntraBlockX", ["x"], [i32], [0], 4, 4>,
                 %b: !velkir.datastruct<"KernelArgTensor", ["x"], [i32], [0], 4, 4>) {
   return

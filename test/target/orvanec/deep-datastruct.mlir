@@ -4,8 +4,8 @@
 // A structure nested 40 levels deep, each level holding the previous one
 // twice: 2^40 paths through the type, 41 distinct structures. The C ABI
 // check, the naming and the feature scan look into each structure once,
-// so this translates at once (up to the kernel, which this build does not
-// write), with each structure declared once, innermost first.
+// so this translates at once (up to a kernel declaration, which stops it),
+// with each structure declared once, innermost first.
 
 // CHECK: {{^}}struct T0 {
 // CHECK: {{^}}struct T1 {
@@ -57,9 +57,9 @@
 !T39 = !velkir.datastruct<"T39", ["a", "b"], [!T38, !T38], [0, 1099511627776], 2199023255552, 4>
 !T40 = !velkir.datastruct<"T40", ["a", "b"], [!T39, !T39], [0, 2199023255552], 4398046511104, 4>
 
-// expected-error @+1 {{OrvaneC emission of device kernels is not available in this build}}
+// expected-error @+1 {{device kernel 'stop' has no body to translate}}
+func.func private @stop()
 func.func @k(%s: !T40, %buf: memref<16xf32, 1>) attributes {velkir.device} {
-  %0 = velkir.datastruct_alloc : !T40
   orvsimt.vf(%buf, %s : memref<16xf32, 1>, !T40) {
   ^bb0(%b: memref<16xf32, 1>, %t: !T40):
     orvsimt.vf_yield

@@ -2,8 +2,9 @@
 // RUN: not velkir-translate --mlir-to-orvanec --orvanec-print-partial-output --split-input-file %s 2>/dev/null | FileCheck %s
 
 // The feature scan chooses the header comments, include lines and fixed
-// texts. This build writes no kernels, so each case ends with an error and
-// its partial text is checked; the cases' texts follow each other.
+// texts. Each case stops at a kernel declaration without a body, before any
+// kernel text, and its partial text is checked; the cases' texts follow
+// each other.
 
 // A dump operation makes the native-dump marker the very first line.
 // CHECK-NOT: {{.}}
@@ -35,7 +36,8 @@ module {
 // CHECK-NEXT: {{^}}#if defined(__NPU_ARCH__)
 // CHECK: {{^}}#endif // defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
 module {
-  // expected-error @+1 {{OrvaneC emission of device kernels is not available in this build}}
+  // expected-error @+1 {{device kernel 'stop' has no body to translate}}
+  func.func private @stop()
   func.func @first(%a: !orvvec.vreg<bf16>, %m: !orvvec.mask) {
     %0 = orvvec.or %a, %a, %m : !orvvec.vreg<bf16>, !orvvec.vreg<bf16> -> !orvvec.vreg<bf16>
     return
@@ -59,7 +61,8 @@ module {
 // CHECK: {{^}}#endif // defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
 // CHECK-NEXT: {{^}}#include "orv_ext/b64.h"
 module {
-  // expected-error @+1 {{OrvaneC emission of device kernels is not available in this build}}
+  // expected-error @+1 {{device kernel 'stop' has no body to translate}}
+  func.func private @stop()
   func.func @k(%h: f16, %buf: memref<256xf32, 1>) {
     %m = orvvec.create_mask elem_bits 64 : !orvvec.mask
     orvsimt.vf(%buf : memref<256xf32, 1>) {
@@ -83,7 +86,8 @@ module {
 // CHECK-NEXT: {{^}}#include "kernel_operator.h"
 // CHECK-EMPTY:
 module {
-  // expected-error @+1 {{OrvaneC emission of device kernels is not available in this build}}
+  // expected-error @+1 {{device kernel 'stop' has no body to translate}}
+  func.func private @stop()
   func.func @k(%x: i32, %buf: memref<256xbf16, 1>, %v: !orvsimt.simt_vector<"half2">,
                %f: memref<4xf8E5M2, 1>) {
     %n = orvscalar.popc %x : i32 -> i32
@@ -120,7 +124,8 @@ module {
 // CHECK-NOT: tolverndsl_92
 // CHECK-NOT: {{.}}
 module {
-  // expected-error @+1 {{OrvaneC emission of device kernels is not available in this build}}
+  // expected-error @+1 {{device kernel 'stop' has no body to translate}}
+  func.func private @stop() attributes {velkir.pure_simt}
   func.func @k(%buf: memref<256xf16>) attributes {velkir.pure_simt} {
     orvsimt.vf(%buf : memref<256xf16>) {
     ^bb0(%b: memref<256xf16>):

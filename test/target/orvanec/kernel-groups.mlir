@@ -33,8 +33,7 @@ module {
 // A one-member group is written before an earlier ungrouped kernel.
 module {
   func.func @plain() { return }
-  // expected-error @+1 {{OrvaneC emission of device kernels is not available in this build}}
-  func.func @single() attributes {velkir.kernel_group = "g"} { return }
+    func.func @single() attributes {velkir.kernel_group = "g"} { return }
 }
 
 // -----

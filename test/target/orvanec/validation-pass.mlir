@@ -1,10 +1,9 @@
 // RUN: velkir-translate --mlir-to-orvanec --split-input-file --verify-diagnostics %s
 
-// Modules that pass validation; this build then stops at the first kernel
-// or host text it does not write, which shows how far they got.
+// Modules that pass validation; where this build stops at text it does not
+// write (host texts), the error shows how far they got.
 
 // A leading underscore and digits are fine.
-// expected-error @+1 {{OrvaneC emission of device kernels is not available in this build}}
 func.func @_k2() attributes {velkir.device} {
   return
 }
