@@ -16,9 +16,11 @@
 #include "mlir/IR/DialectRegistry.h"
 
 void mlir::tolvern::registerAllDialects(DialectRegistry &registry) {
-  registry.insert<velkir::VelkirDialect, orvcube::OrvCubeDialect,
-                  orvscalar::OrvScalarDialect, orvsimt::OrvSimtDialect,
-                  orvvec::OrvVecDialect, arith::ArithDialect,
+  // The order callers of the C API see: the system's dialects, then the
+  // upstream ones.
+  registry.insert<velkir::VelkirDialect, orvvec::OrvVecDialect,
+                  orvcube::OrvCubeDialect, orvscalar::OrvScalarDialect,
+                  orvsimt::OrvSimtDialect, arith::ArithDialect,
                   func::FuncDialect, scf::SCFDialect, memref::MemRefDialect,
                   index::IndexDialect>();
 }

@@ -1,8 +1,9 @@
 //===- RegisterDialects.h - every dialect of the system ---------*- C++ -*-===//
 //
-// The one list of the dialects the test tools load: the system's own and the
-// upstream ones its IR uses. velkir-opt and the fuzz target both register
-// through it, so a dialect added here is driven and fuzzed by both.
+// The one list of the dialects of the system's IR: the system's own and the
+// upstream ones its IR uses. velkir-opt, the fuzz target and the C API
+// (velkirRegisterDialects) all register through it, so a dialect added here
+// is driven, fuzzed and exported by all three.
 //
 //===----------------------------------------------------------------------===//
 

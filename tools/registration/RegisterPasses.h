@@ -12,7 +12,8 @@
 namespace mlir {
 namespace tolvern {
 
-/// Registers every pass of the velkir pass group with the global registry.
+/// Registers every pass of the velkir pass group, then of the orvvec pass
+/// group, with the global registry, in class-name order within each group.
 void registerSystemPasses();
 
 } // namespace tolvern

@@ -1,9 +1,9 @@
 //===- Passes.h - declarations of the system's passes -----------*- C++ -*-===//
 //
 // The chief header of the passes: the generated option structs and create
-// functions of every pass of the velkir pass group. Registration is
-// instantiated only by tools/registration, so including this header pulls in
-// no pass library.
+// functions of every pass of the velkir pass group and of the orvvec pass
+// group. Registration is instantiated only by tools/registration, so
+// including this header pulls in no pass library.
 //
 //===----------------------------------------------------------------------===//
 
@@ -23,6 +23,13 @@ namespace velkir {
 #include "transforms/kernel/Passes.h.inc"
 
 } // namespace velkir
+
+namespace orvvec {
+
+#define GEN_PASS_DECL
+#include "transforms/kernel/OrvVecPasses.h.inc"
+
+} // namespace orvvec
 } // namespace mlir
 
 #endif // TOLVERNDSL_TRANSFORMS_KERNEL_PASSES_H
