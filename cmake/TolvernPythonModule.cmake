@@ -28,7 +28,8 @@ endif()
 #
 # A pybind11 module <name> (file <name><EXT_SUFFIX>) in <dir>, compiled with
 # RTTI and exceptions (the rest of the project has neither) and with the
-# capsule names of the `tolverndsl._mlir` bindings, linked to
+# capsule names of the `tolverndsl._mlir` bindings and pybind11's detailed
+# conversion errors, linked to
 # libTOLVERNDSLPythonCAPI by file so that none of the MLIR archives behind
 # that target reach the module. MLIR's Python adaptors are header code that
 # calls two out-of-line LLVM helpers (llvm::Twine::str and SmallVector
@@ -48,8 +49,10 @@ function(tolvern_add_python_module target)
     INSTALL_RPATH "${ARG_RPATH}")
   target_include_directories(${target} SYSTEM PRIVATE
     ${VELKIR_PYTHON_INCLUDE_DIR} ${VELKIR_PYBIND11_INCLUDE_DIR})
+  # Conversion errors name the Python type and the C++ type they failed on.
   target_compile_definitions(${target} PRIVATE
-    MLIR_PYTHON_PACKAGE_PREFIX=tolverndsl._mlir.)
+    MLIR_PYTHON_PACKAGE_PREFIX=tolverndsl._mlir.
+    PYBIND11_DETAILED_ERROR_MESSAGES)
   target_compile_options(${target} PRIVATE -frtti -fexceptions)
   target_link_libraries(${target} PRIVATE
     $<TARGET_LINKER_FILE:TOLVERNDSLPythonCAPI>
