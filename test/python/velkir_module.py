@@ -161,9 +161,9 @@ def translate_empty_module():
 
 
 # A module that still holds a velkir data operation is rejected with a
-# diagnostic.
+# diagnostic (as long as translation is not built, with that one).
 # CHECK-LABEL: TEST: translate_rejects_velkir_op
-# CHECK: error:
+# CHECK: error: {{OrvaneC translation is not implemented|'velkir.assume_positive' op must be eliminated after data lowering and before OrvaneC translation}}
 @run
 def translate_rejects_velkir_op():
     module = ir.Module.parse("""
