@@ -94,8 +94,7 @@ private:
     Block *block = arg.getOwner();
     unsigned index = arg.getArgNumber();
     if (block == entry) {
-      if (llvm::isa<velkir::TensorType>(arg.getType()) &&
-          index < access.size())
+      if (llvm::isa<velkir::TensorType>(arg.getType()) && index < access.size())
         access[index] |= bit;
       return;
     }

@@ -3,7 +3,7 @@
 #include "capi/ModuleCheck.h"
 #include "capi/Velkir.h"
 
-#include "mlir/IR/Diagnostics.h"
+#include "target/orvanec/OrvaneCTranslation.h"
 
 #include <string>
 
@@ -16,7 +16,11 @@ bool velkirTranslateToOrvaneC(MlirOperation module, MlirStringCallback callback,
   ModuleOp moduleOp = velkir::capi::getModuleArgument(module);
   if (!moduleOp)
     return false;
-  (void)userData;
-  moduleOp.emitError("OrvaneC translation is not implemented");
-  return false;
+  // The text is handed out whole and only on success: a failed translation
+  // has reported why, and its partial text is never seen.
+  std::string text;
+  if (!orvanec::translateModuleToOrvaneC(moduleOp, text))
+    return false;
+  callback(MlirStringRef{text.data(), text.size()}, userData);
+  return true;
 }

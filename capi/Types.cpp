@@ -80,8 +80,10 @@ template <typename T> int64_t getTreeValue(MlirType type) {
   return llvm::cast<T>(unwrap(type)).getValue();
 }
 
+/// The predicates answer false for a null handle rather than reading
+/// through it.
 template <typename T> bool isA(MlirType type) {
-  return llvm::isa<T>(unwrap(type));
+  return llvm::isa_and_present<T>(unwrap(type));
 }
 
 } // namespace
@@ -117,9 +119,7 @@ VELKIR_DEFINE_TREE_TYPE_API(Coord)
 
 bool velkirTypeIsATile(MlirType type) { return isA<TileType>(type); }
 
-MlirTypeID velkirTileTypeGetTypeID(void) {
-  return wrap(TileType::getTypeID());
-}
+MlirTypeID velkirTileTypeGetTypeID(void) { return wrap(TileType::getTypeID()); }
 
 MlirType velkirTileTypeGet(MlirContext ctx, intptr_t numElements,
                            const MlirType *elements, int64_t value) {
@@ -134,8 +134,8 @@ MlirType velkirTileTypeGet(MlirContext ctx, intptr_t numElements,
 }
 
 MlirType velkirTileTypeGetWithAlignment(MlirContext ctx, intptr_t numElements,
-                                        const MlirType *elements,
-                                        int64_t value, intptr_t numAlignments,
+                                        const MlirType *elements, int64_t value,
+                                        intptr_t numAlignments,
                                         const int64_t *alignments) {
   MLIRContext *context = unwrap(ctx);
   if (!context || numAlignments < 0 || (numAlignments > 0 && !alignments))
@@ -187,9 +187,9 @@ MlirType velkirPartitionTilerTypeGet(MlirContext ctx, intptr_t rank,
   MLIRContext *context = unwrap(ctx);
   if (!context || rank < 0 || (rank > 0 && !fullShape))
     return wrap(Type());
-  return wrap(PartitionTilerType::getChecked(
-      UnknownLocError{context}, context, ArrayRef<int64_t>(fullShape, rank),
-      axis, parts, alignment));
+  return wrap(PartitionTilerType::getChecked(UnknownLocError{context}, context,
+                                             ArrayRef<int64_t>(fullShape, rank),
+                                             axis, parts, alignment));
 }
 
 intptr_t velkirPartitionTilerTypeGetRank(MlirType type) {
@@ -226,8 +226,7 @@ MlirTypeID velkirLayoutTypeGetTypeID(void) {
   return wrap(LayoutType::getTypeID());
 }
 
-MlirType velkirLayoutTypeGet(MlirContext ctx, MlirType shape,
-                             MlirType stride) {
+MlirType velkirLayoutTypeGet(MlirContext ctx, MlirType shape, MlirType stride) {
   MLIRContext *context = unwrap(ctx);
   if (!context || mlirTypeIsNull(shape) || mlirTypeIsNull(stride))
     return wrap(Type());
@@ -293,7 +292,9 @@ MlirType velkirPointerTypeGetDtype(MlirType type) {
   return wrap(llvm::cast<PointerType>(unwrap(type)).getDtype());
 }
 
-bool velkirTypeIsATensor(MlirType type) { return isA<velkir::TensorType>(type); }
+bool velkirTypeIsATensor(MlirType type) {
+  return isA<velkir::TensorType>(type);
+}
 
 MlirTypeID velkirTensorTypeGetTypeID(void) {
   return wrap(velkir::TensorType::getTypeID());
@@ -310,7 +311,8 @@ MlirType velkirTensorTypeGet(MlirContext ctx, MlirType pointer,
   auto physical = llvm::dyn_cast<LayoutType>(unwrap(physicalLayout));
   if (!pointerType || !logical || !physical)
     return wrap(Type());
-  return wrap(velkir::TensorType::get(unwrap(ctx), pointerType, logical, physical,
+  return wrap(
+      velkir::TensorType::get(unwrap(ctx), pointerType, logical, physical,
                               static_cast<LayoutMapKind>(layoutMapKind)));
 }
 
@@ -506,8 +508,9 @@ MlirType velkirDataStructTypeGet(MlirContext ctx, MlirStringRef cName,
     types.push_back(TypeAttr::get(fieldType));
   }
   return wrap(DataStructType::getChecked(
-      UnknownLocError{context}, context, StringAttr::get(context, unwrap(cName)),
-      ArrayAttr::get(context, names), ArrayAttr::get(context, types),
+      UnknownLocError{context}, context,
+      StringAttr::get(context, unwrap(cName)), ArrayAttr::get(context, names),
+      ArrayAttr::get(context, types),
       DenseI64ArrayAttr::get(context,
                              ArrayRef<int64_t>(fieldOffsets, numFields)),
       size, alignment));
@@ -531,9 +534,8 @@ MlirStringRef velkirDataStructTypeGetFieldName(MlirType type, intptr_t pos) {
 }
 
 MlirType velkirDataStructTypeGetFieldType(MlirType type, intptr_t pos) {
-  return wrap(
-      llvm::cast<TypeAttr>(castDataStruct(type).getFieldTypes()[pos])
-          .getValue());
+  return wrap(llvm::cast<TypeAttr>(castDataStruct(type).getFieldTypes()[pos])
+                  .getValue());
 }
 
 int64_t velkirDataStructTypeGetFieldOffset(MlirType type, intptr_t pos) {

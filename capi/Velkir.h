@@ -9,15 +9,15 @@
 |*  - Failure is a null handle or false. Checks of the arguments (a null      *|
 |*    handle, an operation or type of the wrong kind, a count that does not   *|
 |*    match) fail without a diagnostic; semantic failures (type verification, *|
-|*    translation, capture, verification) report their diagnostics through   *|
+|*    translation, capture, verification) report their diagnostics through    *|
 |*    the context's handlers first (with none attached, MLIR prints errors to *|
 |*    the standard error stream).                                             *|
 |*  - Type handles are borrowed: types are uniqued in their context and live  *|
 |*    as long as it.                                                          *|
 |*  - Enumeration parameters are passed as their 32-bit codes and are not     *|
-|*    range-checked; callers pass codes of the named enumeration.            *|
+|*    range-checked; callers pass codes of the named enumeration.             *|
 |*  - Accessors trust their arguments: the type must be of the accessor's     *|
-|*    kind and a position below the matching count.                          *|
+|*    kind and a position below the matching count.                           *|
 |*  - Nothing registers itself when the library is loaded; every registration *|
 |*    is an explicit call.                                                    *|
 |*                                                                            *|
@@ -60,7 +60,7 @@ MLIR_CAPI_EXPORTED void velkirRegisterDialects(MlirDialectRegistry registry);
 MLIR_CAPI_EXPORTED void velkirRegisterAllPasses(void);
 
 /*===----------------------------------------------------------------------===*\
-|* Translation, synchronization snapshot and argument access                 *|
+|* Translation, synchronization snapshot and argument access                  *|
 \*===----------------------------------------------------------------------===*/
 
 /* Translates `module` (a registered builtin.module) to OrvaneC source text.
@@ -114,9 +114,9 @@ MLIR_CAPI_EXPORTED bool velkirInferKernelArgumentAccess(MlirOperation function,
 /*===----------------------------------------------------------------------===*\
 |* Type API                                                                   *|
 |*                                                                            *|
-|* For each type: a predicate velkirTypeIsA<T> (the handle must not be null), *|
+|* For each type: a predicate velkirTypeIsA<T> (false for a null handle),     *|
 |* a constructor velkir<T>TypeGet, accessors, and velkir<T>TypeGetTypeID.     *|
-|* Lists are a count followed by a pointer that may be null when the count   *|
+|* Lists are a count followed by a pointer that may be null when the count    *|
 |* is 0.                                                                      *|
 \*===----------------------------------------------------------------------===*/
 
@@ -171,8 +171,7 @@ MLIR_CAPI_EXPORTED int64_t velkirPartitionTilerTypeGetMaxSpan(MlirType type);
  * differs. */
 MLIR_CAPI_EXPORTED bool velkirTypeIsALayout(MlirType type);
 MLIR_CAPI_EXPORTED MlirTypeID velkirLayoutTypeGetTypeID(void);
-MLIR_CAPI_EXPORTED MlirType velkirLayoutTypeGet(MlirContext ctx,
-                                                MlirType shape,
+MLIR_CAPI_EXPORTED MlirType velkirLayoutTypeGet(MlirContext ctx, MlirType shape,
                                                 MlirType stride);
 MLIR_CAPI_EXPORTED MlirType velkirLayoutTypeGetShape(MlirType type);
 MLIR_CAPI_EXPORTED MlirType velkirLayoutTypeGetStride(MlirType type);
@@ -224,16 +223,19 @@ MLIR_CAPI_EXPORTED MlirType velkirCopyEngineTypeGet(
     uint32_t tailAlignment, bool relu, uint32_t paddingMode, bool smallc0,
     intptr_t numBlockMapping, const int64_t *blockMapping,
     uint32_t dstNdArrangement);
-MLIR_CAPI_EXPORTED uint32_t velkirCopyEngineTypeGetFormatTransform(MlirType type);
+MLIR_CAPI_EXPORTED uint32_t
+velkirCopyEngineTypeGetFormatTransform(MlirType type);
 MLIR_CAPI_EXPORTED int32_t velkirCopyEngineTypeGetSplitAxis(MlirType type);
 MLIR_CAPI_EXPORTED int32_t velkirCopyEngineTypeGetSplitAlignment(MlirType type);
-MLIR_CAPI_EXPORTED uint32_t velkirCopyEngineTypeGetLayoutTransform(MlirType type);
+MLIR_CAPI_EXPORTED uint32_t
+velkirCopyEngineTypeGetLayoutTransform(MlirType type);
 MLIR_CAPI_EXPORTED uint32_t velkirCopyEngineTypeGetKind(MlirType type);
 MLIR_CAPI_EXPORTED uint32_t velkirCopyEngineTypeGetTailAlignment(MlirType type);
 MLIR_CAPI_EXPORTED bool velkirCopyEngineTypeGetRelu(MlirType type);
 MLIR_CAPI_EXPORTED uint32_t velkirCopyEngineTypeGetPaddingMode(MlirType type);
 MLIR_CAPI_EXPORTED bool velkirCopyEngineTypeGetSmallc0(MlirType type);
-MLIR_CAPI_EXPORTED intptr_t velkirCopyEngineTypeGetBlockMappingSize(MlirType type);
+MLIR_CAPI_EXPORTED intptr_t
+velkirCopyEngineTypeGetBlockMappingSize(MlirType type);
 MLIR_CAPI_EXPORTED int64_t
 velkirCopyEngineTypeGetBlockMappingElement(MlirType type, intptr_t pos);
 MLIR_CAPI_EXPORTED uint32_t
@@ -290,7 +292,8 @@ MLIR_CAPI_EXPORTED MlirType velkirDataStructRefTypeGet(MlirContext ctx,
                                                        uint32_t addressSpace,
                                                        uint32_t access);
 MLIR_CAPI_EXPORTED MlirType velkirDataStructRefTypeGetSchema(MlirType type);
-MLIR_CAPI_EXPORTED uint32_t velkirDataStructRefTypeGetAddressSpace(MlirType type);
+MLIR_CAPI_EXPORTED uint32_t
+velkirDataStructRefTypeGetAddressSpace(MlirType type);
 MLIR_CAPI_EXPORTED uint32_t velkirDataStructRefTypeGetAccess(MlirType type);
 
 /* The canonical physical layout of a tensor with this pointer, logical

@@ -15,3 +15,29 @@ config.environment["PATH"] = os.pathsep.join(
 )
 config.substitutions.append(("%python", config.python_executable))
 config.substitutions.append(("%velkir_src_root", config.velkir_src_root))
+
+# The OrvaneC syntax check: clang's GPU-language host-only mode parses the
+# emitted text against the stand-in include tree of the device toolkit.
+# Tests that use it say `REQUIRES: orvanec-syntax-check` (or `%if`); without
+# clang-19 they are unsupported.
+import shutil
+
+_clang = shutil.which("clang++-19") or shutil.which(
+    "clang++", path=config.llvm_tools_dir
+)
+if _clang:
+    config.available_features.add("orvanec-syntax-check")
+    config.substitutions.append(
+        (
+            "%orvanec-syntax-check",
+            " ".join(
+                [
+                    _clang,
+                    "-x cuda --cuda-host-only -nocudainc -nocudalib",
+                    "-Wno-unknown-cuda-version -fsyntax-only",
+                    "-I",
+                    os.path.join(config.velkir_src_root, "test", "orvanec-standin"),
+                ]
+            ),
+        )
+    )

@@ -45,6 +45,12 @@ inline bool hasMemRefSpace(BaseMemRefType type, int64_t space) {
   return number && *number == space;
 }
 
+/// The memory-space number of the hardware memrefs that stand for a velkir
+/// `MemLoc` (its 32-bit value): gm, ub, l1, l0a, l0b, l0c keep their number,
+/// reg has none of its own and takes 0, l0a_mx and l0b_mx are 6 and 7, bias,
+/// ssbuf and fbuf 8, 9 and 10. Any value outside the enumeration gives 0.
+int64_t memorySpaceOfMemLoc(uint32_t memLoc);
+
 } // namespace orvenum
 } // namespace mlir
 

@@ -42,6 +42,8 @@ inline constexpr llvm::StringLiteral kDevice = "velkir.device";
 inline constexpr llvm::StringLiteral kHost = "velkir.host";
 /// The group of kernels a mixed kernel was split into.
 inline constexpr llvm::StringLiteral kKernelGroup = "velkir.kernel_group";
+/// Marks a kernel whose only vector work is SIMT (no SIMD entry kernel).
+inline constexpr llvm::StringLiteral kPureSimt = "velkir.pure_simt";
 /// The VF mode ("simd", "simt") of a function.
 inline constexpr llvm::StringLiteral kVfMode = "velkir.vf_mode";
 /// The SIMT thread count of a function.

@@ -1,5 +1,6 @@
 //===- DataStructTypes.cpp - plain data aggregates ------------------------===//
 
+#include "dialect/velkir/CIdentifier.h"
 #include "dialect/velkir/DataStructLayout.h"
 #include "dialect/velkir/TypeParamParse.h"
 #include "dialect/velkir/VelkirTypes.h"
@@ -69,49 +70,13 @@ DataStructType::naturalAbiSizeAlign(Type type) {
 }
 
 bool DataStructType::isReservedCIdentifier(StringRef name) {
-  static constexpr llvm::StringLiteral kReserved[] = {
-      "alignas",       "alignof",     "and",
-      "and_eq",        "asm",         "auto",
-      "bitand",        "bitor",       "bool",
-      "break",         "case",        "catch",
-      "char",          "char8_t",     "char16_t",
-      "char32_t",      "class",       "compl",
-      "concept",       "const",       "consteval",
-      "constexpr",     "constinit",   "const_cast",
-      "continue",      "co_await",    "co_return",
-      "co_yield",      "decltype",    "default",
-      "delete",        "do",          "double",
-      "dynamic_cast",  "else",        "enum",
-      "explicit",      "export",      "extern",
-      "false",         "float",       "for",
-      "friend",        "goto",        "if",
-      "inline",        "int",         "long",
-      "mutable",       "namespace",   "new",
-      "noexcept",      "not",         "not_eq",
-      "nullptr",       "operator",    "or",
-      "or_eq",         "private",     "protected",
-      "public",        "register",    "reinterpret_cast",
-      "requires",      "return",      "short",
-      "signed",        "sizeof",      "static",
-      "static_assert", "static_cast", "struct",
-      "switch",        "template",    "this",
-      "thread_local",  "throw",       "true",
-      "try",           "typedef",     "typeid",
-      "typename",      "union",       "unsigned",
-      "using",         "virtual",     "void",
-      "volatile",      "wchar_t",     "while",
-      "xor",           "xor_eq"};
-  static_assert(std::size(kReserved) == 92, "one entry per reserved word");
-  return llvm::is_contained(kReserved, name);
+  return isCxxReservedWord(name);
 }
 
 bool DataStructType::isValidCName(StringRef name) {
-  if (name.empty() || !llvm::isAlpha(name.front()))
-    return false;
-  if (!llvm::all_of(name.drop_front(),
-                    [](char c) { return llvm::isAlnum(c) || c == '_'; }))
-    return false;
-  return !isReservedCIdentifier(name);
+  // A plain C identifier that also starts with a letter.
+  return !name.empty() && llvm::isAlpha(name.front()) &&
+         isPlainCIdentifier(name);
 }
 
 //===----------------------------------------------------------------------===//

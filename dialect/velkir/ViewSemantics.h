@@ -121,6 +121,56 @@ private:
   llvm::DenseMap<std::pair<Value, LayoutType>, std::optional<SpanResult>> spans;
 };
 
+//===----------------------------------------------------------------------===//
+// Helpers of the view and slice rule files
+//===----------------------------------------------------------------------===//
+
+/// Small helpers shared by the two files holding the rules of the view and
+/// slice operations (ops/WholeViewSemantics.cpp, ops/SliceSemantics.cpp);
+/// defined in the first. Not for use elsewhere.
+namespace view_rules {
+
+/// Appends the type an inference found; failure when it found none.
+LogicalResult appendInferred(Type result,
+                             SmallVectorImpl<Type> &inferred);
+
+Type getElementType(velkir::TensorType tensor);
+
+MemLoc getMemLoc(velkir::TensorType tensor);
+
+/// A run-time value that carries a positivity witness.
+bool isAssumedPositive(Value value);
+
+/// Elements that fill whole bytes or pack two to a byte: the byte-sized
+/// types and the packed 4-bit ones.
+bool isByteGranularElementType(Type type);
+
+/// The byte alignment `offset_bytes` needs in the memory of `tensor`; 1 where
+/// any byte will do.
+int64_t getWindowOffsetAlignment(velkir::TensorType tensor);
+
+/// The smallest whole number of bytes holding whole elements of `bits`.
+int64_t getWholeElementBytes(unsigned bits);
+
+/// The discardable marker of a local slice that stands for a
+/// layout-preserving reinterpretation.
+inline constexpr StringLiteral kPreserveLayout =
+    "velkir.reinterpret.preserve_layout";
+
+/// The preserve predicate of a window, shared by the inference (which sees
+/// the attribute dictionary) and the verifier (which sees the operation): a
+/// `reinterpret_view` preserves when it has `preserve_layout` (its inference
+/// hands that on as the marker, and only that), a `local_slice` when it
+/// carries the marker.
+bool preservesLayout(DictionaryAttr attributes);
+
+bool preservesLayout(Operation *op);
+
+inline constexpr StringLiteral kCompactFullPermutation =
+    "velkir.inferred_compact_full_permutation";
+
+} // namespace view_rules
+
 } // namespace velkir
 } // namespace mlir
 

@@ -1,4 +1,4 @@
-//===- OrvVecPasses.td - the passes of the orvvec pass group -*- tablegen -*-===//
+//===- OrvVecPasses.td - the orvvec pass group -------------*- tablegen -*-===//
 //
 // mlir-tblgen generates one registration group per record file, so the
 // orvvec group has its own; registration runs it after the velkir group.
@@ -12,7 +12,8 @@ include "mlir/Pass/PassBase.td"
 
 def LegalizeTwoAddressPass
     : Pass<"orvvec-legalize-two-address", "::mlir::ModuleOp"> {
-  let summary = "Legalize functional vector ops to destructive two-address forms";
+  let summary =
+      "Legalize functional vector ops to destructive two-address forms";
   let dependentDialects = [
     "::mlir::orvvec::OrvVecDialect", "::mlir::func::FuncDialect"
   ];

@@ -51,8 +51,7 @@ namespace {
 /// Reports at the anchor operation that `pass` has no implementation yet and
 /// fails the pass.
 void reportNotImplemented(Pass &pass, Operation *anchor) {
-  anchor->emitError() << "pass " << pass.getArgument()
-                      << " is not implemented";
+  anchor->emitError() << "pass " << pass.getArgument() << " is not implemented";
 }
 
 #define VELKIR_PLACEHOLDER_PASS(Namespace, Name)                               \

@@ -1,7 +1,10 @@
-//===- ViewSliceSemantics.cpp - view and slice rules and inference --------===//
+//===- WholeViewSemantics.cpp - rules of the whole-view operations --------===//
 //
-// Hand-written result-type inference and verifiers of the view and slice
-// operations (ops/ViewSliceOps.td), and the computations of ViewSemantics.h.
+// Hand-written result-type inference and verifiers of the operations that
+// view a whole tensor (`velkir.dtype_view`, `velkir.permute_view`,
+// `velkir.reshape_view`, `velkir.memref_slice`, `velkir.tensor_select`), the
+// computations of ViewSemantics.h (scalar computations, derived views and
+// buffer spans), and the helpers the slice rules share with them.
 //
 // Inference reads an inherent attribute from the attribute dictionary first
 // and from the properties second: while a custom form is parsed, and when a
@@ -24,32 +27,38 @@
 
 #include <numeric>
 
+
 using namespace mlir;
 using namespace mlir::velkir;
+using namespace mlir::velkir::view_rules;
 
 //===----------------------------------------------------------------------===//
 // Shared helpers
 //===----------------------------------------------------------------------===//
 
+namespace mlir {
+namespace velkir {
+namespace view_rules {
+
 /// Appends the type an inference found; failure when it found none.
-static LogicalResult appendInferred(Type result,
-                                    SmallVectorImpl<Type> &inferred) {
+LogicalResult appendInferred(Type result,
+                             SmallVectorImpl<Type> &inferred) {
   if (!result)
     return failure();
   inferred.push_back(result);
   return success();
 }
 
-static Type getElementType(velkir::TensorType tensor) {
+Type getElementType(velkir::TensorType tensor) {
   return tensor.getPointer().getDtype();
 }
 
-static MemLoc getMemLoc(velkir::TensorType tensor) {
+MemLoc getMemLoc(velkir::TensorType tensor) {
   return tensor.getPointer().getMemloc();
 }
 
 /// A run-time value that carries a positivity witness.
-static bool isAssumedPositive(Value value) {
+bool isAssumedPositive(Value value) {
   return value && value.getDefiningOp<AssumePositiveOp>();
 }
 
@@ -66,14 +75,14 @@ static bool isUnviewableMemLoc(MemLoc memloc) {
 
 /// Elements that fill whole bytes or pack two to a byte: the byte-sized
 /// types and the packed 4-bit ones.
-static bool isByteGranularElementType(Type type) {
+bool isByteGranularElementType(Type type) {
   return isByteSizedElementType(type) ||
          isa<Fp4x2E2M1Type, Fp4x2E1M2Type, Int4x2Type>(type);
 }
 
 /// The byte alignment `offset_bytes` needs in the memory of `tensor`; 1 where
 /// any byte will do.
-static int64_t getWindowOffsetAlignment(velkir::TensorType tensor) {
+int64_t getWindowOffsetAlignment(velkir::TensorType tensor) {
   switch (getMemLoc(tensor)) {
   case MemLoc::l1:
     return 32;
@@ -94,32 +103,29 @@ static int64_t getWindowOffsetAlignment(velkir::TensorType tensor) {
 }
 
 /// The smallest whole number of bytes holding whole elements of `bits`.
-static int64_t getWholeElementBytes(unsigned bits) {
+int64_t getWholeElementBytes(unsigned bits) {
   return bits / std::gcd(bits, 8u);
 }
 
-/// The discardable marker of a local slice that stands for a
-/// layout-preserving reinterpretation.
-static constexpr StringLiteral kPreserveLayout =
-    "velkir.reinterpret.preserve_layout";
 
 /// The preserve predicate of a window, shared by the inference (which sees
 /// the attribute dictionary) and the verifier (which sees the operation): a
 /// `reinterpret_view` preserves when it has `preserve_layout` (its inference
 /// hands that on as the marker, and only that), a `local_slice` when it
 /// carries the marker.
-static bool preservesLayout(DictionaryAttr attributes) {
+bool preservesLayout(DictionaryAttr attributes) {
   return attributes && attributes.get(kPreserveLayout) != nullptr;
 }
 
-static bool preservesLayout(Operation *op) {
+bool preservesLayout(Operation *op) {
   if (auto view = dyn_cast<ReinterpretViewOp>(op))
     return view.getPreserveLayout();
   return op->hasAttr(kPreserveLayout);
 }
 
-static constexpr StringLiteral kCompactFullPermutation =
-    "velkir.inferred_compact_full_permutation";
+} // namespace view_rules
+} // namespace velkir
+} // namespace mlir
 
 //===----------------------------------------------------------------------===//
 // Scalar computations
@@ -931,742 +937,4 @@ LogicalResult TensorSelectOp::verify() {
              << i << " type " << candidate.getType()
              << " does not match result type " << resultType;
   return success();
-}
-
-//===----------------------------------------------------------------------===//
-// tile_slice
-//===----------------------------------------------------------------------===//
-
-namespace {
-/// A tile leaf off the fractal grid of its tensor.
-struct FractalStepViolation {
-  int64_t axis;
-  int64_t leaf;
-  int64_t step;
-};
-} // namespace
-
-static bool hasFractalElementType(Type dtype) {
-  return isa<FP8E8M0Type, ZuFloat8Type, Fp4x2E2M1Type, Fp4x2E1M2Type,
-             Int4x2Type, IntegerType, IndexType, FloatType>(dtype) &&
-         getElementBitWidth(dtype) != 0;
-}
-
-static std::optional<FractalStepViolation>
-findFractalStepViolation(velkir::TensorType tensor, ArrayRef<int64_t> tile,
-                         ArrayRef<int64_t> coord) {
-  LayoutMapKind kind = tensor.getLayoutMapKind();
-  if (kind != LayoutMapKind::nd2nz && kind != LayoutMapKind::dn2nz)
-    return std::nullopt;
-  Type dtype = getElementType(tensor);
-  if (!hasFractalElementType(dtype))
-    return std::nullopt;
-  bool nd = kind == LayoutMapKind::nd2nz;
-  int64_t innerStep, rowStep;
-  if (isMxScaleFractalLayout(tensor.getPointer(), tensor.getPhysicalLayout())) {
-    innerStep = nd ? 16 : 2;
-    rowStep = nd ? 2 : 16;
-  } else {
-    int64_t c0 = 32 / ((getElementBitWidth(dtype) + 7) / 8);
-    innerStep = nd ? c0 : 16;
-    rowStep = nd ? 16 : c0;
-  }
-  LeafVector logical;
-  collectShapeLeaves(tensor.getLogicalLayout().getShape(), logical);
-  size_t n = tile.size(), rank = logical.size();
-  if (n == 0 || n != coord.size() || rank < n)
-    return std::nullopt;
-  auto coversAxis = [&](size_t i) {
-    int64_t extent = logical[rank - n + i];
-    return !isDynamicLeaf(extent) && coord[i] == 0 && tile[i] == extent;
-  };
-  for (size_t i = n >= 2 ? n - 2 : n - 1; i < n; ++i) {
-    bool rowAxis = i + 2 == n;
-    int64_t step = rowAxis ? rowStep : innerStep;
-    int64_t t = tile[i];
-    int64_t axis = rank - n + i;
-    if (t <= 0 || t % step == 0 || coversAxis(i))
-      continue;
-    bool rowCovered = nd && rowAxis && (axis == 0 || axis == 1) &&
-                      isCanonicalL1NzTensor(tensor);
-    for (size_t k = i + 1; rowCovered && k < n; ++k)
-      rowCovered = coversAxis(k);
-    if (!rowCovered)
-      return FractalStepViolation{axis, t, step};
-  }
-  return std::nullopt;
-}
-
-static InFlightDiagnostic
-reportFractalStepViolation(InFlightDiagnostic diag, velkir::TensorType tensor,
-                           const FractalStepViolation &violation) {
-  diag << "tile_slice on " << stringifyLayoutMapKind(tensor.getLayoutMapKind())
-       << " memref requires logical-axis " << violation.axis << " tile leaf ("
-       << violation.leaf << ") to be a multiple of fractal step "
-       << violation.step
-       << ", unless it covers that complete logical axis at coordinate zero "
-          "or, on an L1 NZ parent, sits on the row axis with every trailing "
-          "axis covered completely; use reinterpret(..., shape=...) for "
-          "actual non-fractal-aligned sub-extents";
-  return diag;
-}
-
-/// The extent of one tile axis of the slice: `e` the source extent, `t` the
-/// tile leaf, `c` the tile coordinate. Nothing for a partial tile at a
-/// coordinate outside the axis.
-static std::optional<int64_t> getTileSliceExtent(int64_t e, int64_t t,
-                                                 int64_t c) {
-  if (isDynamicLeaf(e) || isDynamicLeaf(t))
-    return -1;
-  auto partial = [&]() -> std::optional<int64_t> {
-    if (isDynamicLeaf(c))
-      return -1;
-    int64_t start;
-    if (c < 0 || llvm::MulOverflow(c, t, start) || start >= e)
-      return std::nullopt;
-    return std::min(t, e - start);
-  };
-  if (t == 0)
-    return e < 0 ? e : partial();
-  if (e % t == 0)
-    return t;
-  if (e < t)
-    return e;
-  return partial();
-}
-
-LogicalResult TileSliceOp::inferReturnTypes(MLIRContext *context,
-                                            std::optional<Location> location,
-                                            ValueRange operands, DictionaryAttr,
-                                            OpaqueProperties, RegionRange,
-                                            SmallVectorImpl<Type> &inferred) {
-  if (operands.size() < 3 || llvm::is_contained(operands, Value()))
-    return failure();
-  auto channel = dyn_cast<ChannelType>(operands[0].getType());
-  velkir::TensorType source = getUnderlyingTensorType(operands[0].getType());
-  auto tile = dyn_cast<TileType>(operands[1].getType());
-  auto coordType = dyn_cast<CoordType>(operands[2].getType());
-  if (!source || !tile || !coordType)
-    return failure();
-  LeafVector logical, strides, coord;
-  collectShapeLeaves(source.getLogicalLayout().getShape(), logical);
-  collectStrideLeaves(source.getLogicalLayout().getStride(), strides);
-  collectCoordLeaves(coordType, coord);
-  LeafVector leaves = getFoldedTileLeaves(operands[1]);
-  size_t n = leaves.size(), rank = logical.size();
-  if (n == 0 || n != coord.size() || rank != strides.size() || rank < n)
-    return failure();
-  if (std::optional<FractalStepViolation> violation =
-          findFractalStepViolation(source, leaves, coord)) {
-    if (location)
-      reportFractalStepViolation(mlir::emitError(*location), source,
-                                 *violation);
-    return failure();
-  }
-  LeafVector extents;
-  for (size_t i = 0; i < n; ++i) {
-    std::optional<int64_t> extent =
-        getTileSliceExtent(logical[rank - n + i], leaves[i], coord[i]);
-    if (!extent)
-      return failure();
-    extents.push_back(*extent);
-  }
-  ShapeType shape = buildShapeLikeTile(context, tile, extents);
-  size_t index = 0;
-  StrideType stride = buildStrideLikeShape(
-      context, shape, ArrayRef(strides).take_back(n), index);
-  if (!shape || !stride || index != n)
-    return failure();
-  LayoutType layout = LayoutType::getChecked(
-      [] { return emitLayoutInferenceError(std::nullopt); }, context, shape,
-      stride);
-  if (!layout)
-    return failure();
-  LayoutType physical = derivePhysicalLayout(context, source.getPointer(),
-                                             layout, source.getLayoutMapKind(),
-                                             source.getPhysicalLayout(), 0);
-  if (!physical)
-    return failure();
-  Type result = velkir::TensorType::get(context, source.getPointer(), layout,
-                                        physical, source.getLayoutMapKind());
-  if (channel)
-    result = ChannelType::get(context, result, channel.getDepth(),
-                              channel.getKind());
-  inferred.push_back(result);
-  return success();
-}
-
-bool TileSliceOp::isCompatibleReturnTypes(TypeRange inferred,
-                                          TypeRange declared) {
-  return isTileSliceTypeCompatible(inferred, declared);
-}
-
-LogicalResult TileSliceOp::verify() {
-  auto tile = dyn_cast<TileType>(getTile().getType());
-  if (!tile)
-    return emitOpError("requires a TileType tile operand");
-  LeafVector leaves = getFoldedTileLeaves(getTile());
-  bool dynamic = false;
-  for (auto [i, leaf] : llvm::enumerate(leaves)) {
-    if (isDynamicLeaf(leaf)) {
-      if (tile.getAlignment().size() <= i)
-        return emitOpError("tile leaf ")
-               << i
-               << " must be a positive compile-time constant or carry a "
-                  "TileType alignment declaration";
-      dynamic = true;
-    } else if (leaf <= 0) {
-      return emitOpError("tile leaf ")
-             << i << " must be positive, got " << leaf;
-    }
-  }
-  velkir::TensorType source = getUnderlyingTensorType(getSource().getType());
-  if (!source)
-    return success();
-  if (dynamic && (getMemLoc(source) != MemLoc::gm ||
-                  source.getLayoutMapKind() != LayoutMapKind::identity))
-    return emitOpError(
-        "dynamic tile leaves currently require an Identity/ND GM input");
-  LeafVector coord = getFoldedCoordLeaves(getCoord());
-  if (std::optional<FractalStepViolation> violation =
-          findFractalStepViolation(source, leaves, coord))
-    return reportFractalStepViolation(emitOpError(), source, *violation);
-  return success();
-}
-
-//===----------------------------------------------------------------------===//
-// local_slice: the window inference
-//===----------------------------------------------------------------------===//
-
-namespace {
-/// What the window inference reads besides the operands.
-struct WindowRequest {
-  DictionaryAttr attributes;
-  int64_t offsetBytes = 0;
-  ArrayAttr userStride;
-  Value runtimeOffset;
-  IntegerAttr layoutMap;
-};
-} // namespace
-
-/// The result type of a local access window. Rule violations are reported
-/// at `location` when one is given; other failures are silent.
-static LogicalResult inferLocalSliceType(MLIRContext *context,
-                                         std::optional<Location> location,
-                                         ValueRange operands,
-                                         const WindowRequest &request,
-                                         SmallVectorImpl<Type> &inferred) {
-  auto report = [&](const Twine &message) {
-    if (location)
-      mlir::emitError(*location) << message;
-    return failure();
-  };
-  if (operands.size() < 2 || !operands[0] || !operands[1])
-    return failure();
-  Value source = operands[0];
-  auto channel = dyn_cast<ChannelType>(source.getType());
-  velkir::TensorType parent = getUnderlyingTensorType(source.getType());
-  if (!parent)
-    return failure();
-  MemLoc memloc = getMemLoc(parent);
-  if (memloc == MemLoc::gm)
-    return report("an explicit-shape access window requires an on-chip "
-                  "tensor; reshape a GM view with Tensor.view or interval "
-                  "slicing instead");
-  auto tile = dyn_cast<TileType>(operands[1].getType());
-  if (!tile)
-    return failure();
-  LeafVector parentShape, parentStrides;
-  collectShapeLeaves(parent.getLogicalLayout().getShape(), parentShape);
-  collectStrideLeaves(parent.getLogicalLayout().getStride(), parentStrides);
-  LeafVector leaves = getFoldedTileLeaves(operands[1]);
-  if (leaves.empty() || leaves.size() > parentShape.size())
-    return failure();
-
-  unsigned bits = getElementBitWidth(getElementType(parent));
-  LeafVector aligned = alignLocalTileExtents(parent, memloc, bits, leaves);
-  bool preserve = preservesLayout(request.attributes);
-  ShapeType storageShape = preserve
-                               ? parent.getPhysicalLayout().getShape()
-                               : buildShapeLikeTile(context, tile, aligned);
-  LayoutMapKind kind = parent.getLayoutMapKind();
-
-  bool reanchored = false;
-  if (IntegerAttr layoutMap = request.layoutMap) {
-    int64_t value = layoutMap.getValue().getSExtValue();
-    if (value != static_cast<int64_t>(LayoutMapKind::nd2nz) &&
-        value != static_cast<int64_t>(LayoutMapKind::dn2nz))
-      return report("layout_map must be nd2nz or dn2nz");
-    if (kind != LayoutMapKind::identity)
-      return report("layout_map re-anchoring requires an Identity layout map "
-                    "input, got " +
-                    stringifyLayoutMapKind(kind));
-    if (request.userStride)
-      return report("layout_map re-anchoring does not accept user_stride");
-    if (leaves.size() != 2 && leaves.size() != 3)
-      return report("layout_map re-anchoring requires a flat tile rank of 2 "
-                    "or 3, got " +
-                    Twine(leaves.size()));
-    kind = static_cast<LayoutMapKind>(value);
-    reanchored = true;
-  }
-
-  LeafVector strides;
-  if (ArrayAttr userStride = request.userStride) {
-    if (userStride.size() != (preserve ? leaves.size() : aligned.size()))
-      return failure();
-    for (Attribute entry : userStride) {
-      auto integer = dyn_cast<IntegerAttr>(entry);
-      if (!integer)
-        return failure();
-      strides.push_back(integer.getValue().getSExtValue());
-    }
-  } else if (preserve) {
-    strides = parentStrides;
-  } else {
-    strides = computeCompactStrides(aligned);
-  }
-
-  int64_t offset = request.offsetBytes;
-  if (Value runtimeOffset = request.runtimeOffset) {
-    if (!isAssumedPositive(runtimeOffset))
-      return report("a runtime offset requires a velkir.assume_positive "
-                    "witness (the caller guarantees it is positive, in "
-                    "bounds, and aligned to the destination's byte "
-                    "granularity)");
-  } else {
-    if (offset < 0 || hasInvalidStaticProvenanceOffset(source, offset))
-      return failure();
-    if (bits > 0 && offset % getWholeElementBytes(bits) != 0)
-      return failure();
-    if (offset % getWindowOffsetAlignment(parent) != 0)
-      return failure();
-  }
-
-  ShapeType windowShape = buildShapeLikeTile(context, tile, leaves);
-  size_t index = 0;
-  StrideType windowStride =
-      buildStrideLikeShape(context, windowShape, strides, index);
-  if (!windowShape || !windowStride || index != strides.size())
-    return failure();
-  LayoutType logical =
-      LayoutType::getChecked([&] { return emitLayoutInferenceError(location); },
-                             context, windowShape, windowStride);
-  if (!logical)
-    return failure();
-
-  LayoutType physical;
-  if (kind == LayoutMapKind::identity) {
-    index = 0;
-    StrideType storageStride =
-        buildStrideLikeShape(context, storageShape, strides, index);
-    if (!storageShape || !storageStride || index != strides.size())
-      return failure();
-    physical = LayoutType::getChecked(
-        [&] {
-          if (!location)
-            return InFlightDiagnostic();
-          return mlir::emitError(*location)
-                 << "Failed to infer physical LayoutType: ";
-        },
-        context, storageShape, storageStride);
-  } else if (preserve) {
-    physical = parent.getPhysicalLayout();
-  } else {
-    bool explicitLayout =
-        !reanchored && !(request.attributes &&
-                         request.attributes.get(kCompactFullPermutation));
-    physical = derivePhysicalLayout(
-        context, parent.getPointer(), logical, kind,
-        explicitLayout ? parent.getPhysicalLayout() : LayoutType(), 0);
-  }
-  if (!physical)
-    return failure();
-
-  if (bits > 0) {
-    ViewQuery query;
-    SpanResult window = query.accessWindowElements(
-        source, physical, aligned, request.userStride || preserve,
-        isL0CFloat32OrInt32Tensor(parent.getPointer(),
-                                  parent.getLayoutMapKind()));
-    SpanResult capacity =
-        query.staticBufferSpan(source, parent.getPhysicalLayout());
-    if (window.overflowed || capacity.overflowed)
-      return failure();
-    if (!request.runtimeOffset && window.hasValue && capacity.hasValue) {
-      ByteRange range =
-          elementRangeToByteRange(offset, bits, window.value, capacity.value);
-      if (!range.valid)
-        return report("physical byte bounds overflow int64");
-      if (range.exceeds) {
-        if (location)
-          mlir::emitError(*location)
-              << "local access window " << windowShape << " at byte offset "
-              << offset << " has physical span " << range.windowBytes
-              << " bytes, exceeding parent extent " << range.capacityBytes
-              << " bytes; parent logical layout: " << parent.getLogicalLayout()
-              << "; parent physical layout: " << parent.getPhysicalLayout()
-              << "; window physical layout: " << physical;
-        return failure();
-      }
-    }
-  }
-
-  Type result = velkir::TensorType::get(context, parent.getPointer(), logical,
-                                        physical, kind);
-  if (channel)
-    result = ChannelType::get(context, result, channel.getDepth(),
-                              channel.getKind());
-  inferred.push_back(result);
-  return success();
-}
-
-LogicalResult LocalSliceOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location> location, ValueRange operands,
-    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
-  WindowRequest request;
-  request.attributes = attributes;
-  if (auto offset = getInferenceAttr(attributes, properties, "offset_bytes",
-                                     &LocalSliceOp::Properties::offset_bytes))
-    request.offsetBytes = offset.getValue().getSExtValue();
-  request.userStride = getInferenceAttr(attributes, properties, "user_stride",
-                                        &LocalSliceOp::Properties::user_stride);
-  request.layoutMap = getInferenceAttr(attributes, properties, "layout_map",
-                                       &LocalSliceOp::Properties::layout_map);
-  if (operands.size() == 3)
-    request.runtimeOffset = operands[2];
-  return inferLocalSliceType(context, location, operands, request, inferred);
-}
-
-bool LocalSliceOp::isCompatibleReturnTypes(TypeRange inferred,
-                                           TypeRange declared) {
-  return isViewTypeCompatible(inferred, declared);
-}
-
-//===----------------------------------------------------------------------===//
-// local_slice and same-type reinterpret_view: the window verifier
-//===----------------------------------------------------------------------===//
-
-/// The rules of an access window of `op` on `source` shaped by `tileValue`.
-static LogicalResult verifyLocalViewWindow(Operation *op, Value source,
-                                           Value tileValue, Value result,
-                                           int64_t offset, ArrayAttr userStride,
-                                           Value runtimeOffset) {
-  velkir::TensorType parent = getUnderlyingTensorType(source.getType());
-  if (!parent)
-    return success();
-  velkir::TensorType window = getUnderlyingTensorType(result.getType());
-  MemLoc memloc = getMemLoc(parent);
-  if (memloc == MemLoc::gm)
-    return op->emitOpError("local_slice operates only on on-chip buffers (UB "
-                           "/ L1 / L0A / L0B / L0C / BIAS); use "
-                           "velkir.tile_slice for GM");
-  LeafVector parentShape;
-  collectShapeLeaves(parent.getLogicalLayout().getShape(), parentShape);
-  LeafVector leaves = getFoldedTileLeaves(tileValue);
-  size_t n = leaves.size(), rank = parentShape.size();
-  if (n == 0)
-    return op->emitOpError("tile must have at least one leaf");
-  if (rank < n)
-    return op->emitOpError("buffer rank (")
-           << rank << ") is smaller than tile rank (" << n << ")";
-  for (auto [i, leaf] : llvm::enumerate(leaves))
-    if (!isDynamicLeaf(leaf) && leaf <= 0)
-      return op->emitOpError("tile[") << i << "] must be positive: " << leaf;
-  unsigned bits = getElementBitWidth(getElementType(parent));
-  if (bits == 0)
-    return op->emitOpError("element type has zero bit width");
-
-  if (runtimeOffset) {
-    if (!isAssumedPositive(runtimeOffset))
-      return op->emitOpError(
-          "a runtime offset requires a velkir.assume_positive witness (the "
-          "caller guarantees it is positive, in bounds, and aligned to the "
-          "destination's byte granularity)");
-  } else {
-    if (offset < 0)
-      return op->emitOpError("offset_bytes must be non-negative: ") << offset;
-    if (hasInvalidStaticProvenanceOffset(source, offset))
-      return op->emitOpError("accumulated byte offset overflows int64");
-    if (offset % getWholeElementBytes(bits) != 0)
-      return op->emitOpError("offset_bytes (")
-             << offset << ") must be a whole number of elements (" << bits
-             << " bits each)";
-    int64_t alignment = getWindowOffsetAlignment(parent);
-    if (offset % alignment != 0) {
-      if (memloc == MemLoc::bias)
-        return op->emitOpError("offset_bytes (")
-               << offset << ") on BIAS must be a multiple of 128 bytes";
-      return op->emitOpError("offset_bytes (")
-             << offset << ") on " << stringifyMemLoc(memloc)
-             << " must be a multiple of " << alignment << " bytes";
-    }
-  }
-
-  ViewQuery query;
-  bool compactPermutation = op->hasAttr(kCompactFullPermutation);
-  if (compactPermutation) {
-    LayoutMapKind kind = parent.getLayoutMapKind();
-    if (memloc != MemLoc::l0a ||
-        (kind != LayoutMapKind::nd2nz && kind != LayoutMapKind::dn2nz))
-      return op->emitOpError(
-          "compact full permutation requires an L0A mapped memref");
-    if (runtimeOffset || offset != 0)
-      return op->emitOpError(
-          "compact full permutation requires zero offset_bytes");
-    if (userStride)
-      return op->emitOpError(
-          "compact full permutation does not accept user_stride");
-    if (!window || rank != 2 || n != 2)
-      return op->emitOpError(
-          "compact full permutation requires rank-2 parent and result "
-          "layouts");
-    if (llvm::any_of(parentShape, isDynamicLeaf) ||
-        llvm::any_of(leaves, isDynamicLeaf))
-      return op->emitOpError(
-          "compact full permutation requires fully static shapes");
-    if (leaves[0] != parentShape[1] || leaves[1] != parentShape[0])
-      return op->emitOpError("compact full permutation tile must exactly "
-                             "swap the parent logical axes");
-    LeafVector windowShape;
-    collectShapeLeaves(window.getLogicalLayout().getShape(), windowShape);
-    if (ArrayRef<int64_t>(windowShape) != ArrayRef<int64_t>(leaves))
-      return op->emitOpError("compact full permutation result logical shape "
-                             "must equal its tile");
-    if (window.getPhysicalLayout() !=
-        derivePhysicalLayout(op->getContext(), parent.getPointer(),
-                             window.getLogicalLayout(), kind))
-      return op->emitOpError("compact full permutation result physical "
-                             "layout must be canonical packed");
-    SpanResult span = getLayoutSpan(window.getPhysicalLayout());
-    SpanResult capacity =
-        query.staticBufferSpan(source, parent.getPhysicalLayout());
-    if (span.overflowed || capacity.overflowed)
-      return op->emitOpError(
-          "compact full permutation physical extent overflows int64");
-    if (!span.hasValue || !capacity.hasValue || span.value > capacity.value)
-      return op->emitOpError(
-          "compact full permutation exceeds the parent physical capacity");
-  }
-
-  LeafVector aligned = alignLocalTileExtents(parent, memloc, bits, leaves);
-  if (window) {
-    bool preserve = userStride || preservesLayout(op);
-    SpanResult windowSpan = query.accessWindowElements(
-        source, window.getPhysicalLayout(), aligned, preserve,
-        isL0CFloat32OrInt32Tensor(parent.getPointer(),
-                                  parent.getLayoutMapKind()));
-    SpanResult capacity =
-        query.staticBufferSpan(source, parent.getPhysicalLayout());
-    if (windowSpan.overflowed)
-      return op->emitOpError("physical result span overflows int64");
-    if (capacity.overflowed)
-      return op->emitOpError("parent physical extent overflows int64");
-    if (!runtimeOffset && windowSpan.hasValue && capacity.hasValue) {
-      ByteRange range = elementRangeToByteRange(offset, bits, windowSpan.value,
-                                                capacity.value);
-      if (!range.valid)
-        return op->emitOpError("physical byte bounds overflow int64");
-      if (range.exceeds)
-        return op->emitOpError("offset_bytes(")
-               << offset << ") + physical_result_bytes(" << range.windowBytes
-               << ") exceeds parent extent bytes(" << range.capacityBytes
-               << ")";
-    }
-  }
-
-  if (auto layoutMap = op->getAttrOfType<IntegerAttr>("layout_map")) {
-    int64_t value = layoutMap.getValue().getSExtValue();
-    if (value != static_cast<int64_t>(LayoutMapKind::nd2nz) &&
-        value != static_cast<int64_t>(LayoutMapKind::dn2nz))
-      return op->emitOpError("layout_map must be nd2nz or dn2nz");
-    if (parent.getLayoutMapKind() != LayoutMapKind::identity)
-      return op->emitOpError("layout_map re-anchoring requires an Identity "
-                             "layout map input, got ")
-             << stringifyLayoutMapKind(parent.getLayoutMapKind());
-    if (userStride)
-      return op->emitOpError(
-          "layout_map re-anchoring does not accept user_stride");
-    if (n != 2 && n != 3)
-      return op->emitOpError("layout_map re-anchoring requires a flat tile "
-                             "rank of 2 or 3, got ")
-             << n;
-  }
-
-  if (userStride) {
-    if (userStride.size() != aligned.size())
-      return op->emitOpError("user_stride rank (")
-             << userStride.size() << ") must equal aligned flat rank ("
-             << aligned.size() << ")";
-    for (Attribute entry : userStride) {
-      auto integer = dyn_cast<IntegerAttr>(entry);
-      if (!integer)
-        return op->emitOpError("user_stride entries must be I64IntegerAttr");
-      int64_t value = integer.getValue().getSExtValue();
-      if (value < -1)
-        return op->emitOpError(
-                   "user_stride entry must be non-negative or kDynamic: ")
-               << value;
-    }
-  }
-  return success();
-}
-
-LogicalResult LocalSliceOp::verify() {
-  return verifyLocalViewWindow(*this, getSource(), getTile(), getResult(),
-                               getOffsetBytes(), getUserStrideAttr(),
-                               getOffset());
-}
-
-//===----------------------------------------------------------------------===//
-// reinterpret_view
-//===----------------------------------------------------------------------===//
-
-/// The compact typed view of a dtype-changing reinterpretation of `parent`.
-static velkir::TensorType
-inferRetypedView(MLIRContext *context, velkir::TensorType parent, Type dtype,
-                 Value tileValue, ArrayAttr userStride, bool preserve) {
-  Type from = getElementType(parent);
-  if (!isByteGranularElementType(dtype) || !isByteGranularElementType(from))
-    return {};
-  auto tile = dyn_cast<TileType>(tileValue.getType());
-  if (!tile || !isStaticPositiveLayout(parent.getLogicalLayout()) ||
-      !isStaticPositiveLayout(parent.getPhysicalLayout()))
-    return {};
-  LeafVector leaves = getFoldedTileLeaves(tileValue);
-  if (leaves.empty() || llvm::any_of(leaves, [](int64_t v) { return v <= 0; }))
-    return {};
-  if (!tile.isLeaf())
-    for (Attribute child : tile.getElements())
-      if (!isLeafTile(dyn_cast_or_null<TileType>(getIntTupleChild(child))))
-        return {};
-  LeafVector strides;
-  if (userStride) {
-    if (userStride.size() != leaves.size())
-      return {};
-    for (Attribute entry : userStride) {
-      auto integer = dyn_cast<IntegerAttr>(entry);
-      if (!integer || integer.getValue().getSExtValue() <= 0)
-        return {};
-      strides.push_back(integer.getValue().getSExtValue());
-    }
-  } else if (preserve) {
-    collectStrideLeaves(parent.getLogicalLayout().getStride(), strides);
-  } else {
-    strides = computeCompactStrides(leaves);
-  }
-  if (strides.size() < leaves.size())
-    return {};
-  strides.resize(leaves.size());
-  LayoutType logical = LayoutType::get(context, buildFlatShape(context, leaves),
-                                       buildFlatStride(context, strides));
-  PointerType pointer = PointerType::get(context, getMemLoc(parent), dtype);
-
-  int64_t padding = 0;
-  if (parent.getLayoutMapKind() == LayoutMapKind::nd2nz) {
-    LeafVector shape, stride;
-    collectShapeLeaves(parent.getPhysicalLayout().getShape(), shape);
-    collectStrideLeaves(parent.getPhysicalLayout().getStride(), stride);
-    size_t m = shape.size();
-    int64_t block;
-    if (m < 4 || stride.size() != m ||
-        llvm::MulOverflow(shape[m - 3], shape[m - 2], block) ||
-        llvm::MulOverflow(block, shape[m - 1], block) ||
-        llvm::SubOverflow(stride[m - 4], block, padding) || padding < 0)
-      return {};
-    unsigned fromBits = getElementBitWidth(from);
-    unsigned toBits = getElementBitWidth(dtype);
-    if (padding != 0 && fromBits != toBits) {
-      int64_t scaled;
-      if (toBits == 0 ||
-          llvm::MulOverflow(padding, int64_t(fromBits), scaled) ||
-          scaled % toBits != 0)
-        return {};
-      padding = scaled / toBits;
-    }
-  }
-  LayoutType physical =
-      derivePhysicalLayout(context, pointer, logical, parent.getLayoutMapKind(),
-                           LayoutType(), padding);
-  if (!physical)
-    return {};
-  return velkir::TensorType::get(context, pointer, logical, physical,
-                                 parent.getLayoutMapKind());
-}
-
-LogicalResult ReinterpretViewOp::inferReturnTypes(
-    MLIRContext *context, std::optional<Location> location, ValueRange operands,
-    DictionaryAttr attributes, OpaqueProperties properties, RegionRange,
-    SmallVectorImpl<Type> &inferred) {
-  if (operands.size() != 2 || !operands[0] || !operands[1])
-    return failure();
-  velkir::TensorType parent = getUnderlyingTensorType(operands[0].getType());
-  if (!parent)
-    return failure();
-  auto dtype = getInferenceAttr(attributes, properties, "dtype",
-                                &ReinterpretViewOp::Properties::dtype);
-  if (!dtype)
-    return failure();
-  WindowRequest request;
-  if (auto offset =
-          getInferenceAttr(attributes, properties, "offset_bytes",
-                           &ReinterpretViewOp::Properties::offset_bytes))
-    request.offsetBytes = offset.getValue().getSExtValue();
-  request.userStride =
-      getInferenceAttr(attributes, properties, "user_stride",
-                       &ReinterpretViewOp::Properties::user_stride);
-  bool preserve =
-      getInferenceAttr(attributes, properties, "preserve_layout",
-                       &ReinterpretViewOp::Properties::preserve_layout) !=
-      nullptr;
-  if (dtype.getValue() == getElementType(parent)) {
-    NamedAttrList window;
-    if (attributes)
-      window.append(attributes.getValue());
-    window.erase(kPreserveLayout);
-    if (preserve)
-      window.set(kPreserveLayout, UnitAttr::get(context));
-    request.attributes = window.getDictionary(context);
-    return inferLocalSliceType(context, location, operands, request, inferred);
-  }
-  return appendInferred(inferRetypedView(context, parent, dtype.getValue(),
-                                         operands[1], request.userStride,
-                                         preserve),
-                        inferred);
-}
-
-bool ReinterpretViewOp::isCompatibleReturnTypes(TypeRange inferred,
-                                                TypeRange declared) {
-  return isViewTypeCompatible(inferred, declared);
-}
-
-// A dtype-changing reinterpretation is a typed window: checked against every
-// allocation its source may address.
-LogicalResult ReinterpretViewOp::verify() {
-  velkir::TensorType parent = getUnderlyingTensorType(getSource().getType());
-  velkir::TensorType window = getUnderlyingTensorType(getResult().getType());
-  if (!parent || !window)
-    return success();
-  if (getDtype() != getElementType(window))
-    return emitOpError("dtype must equal result element type");
-  if (getPreserveLayout() && window.getLogicalLayout().getShape() !=
-                                 parent.getLogicalLayout().getShape())
-    return emitOpError("omitted shape must preserve the input logical shape");
-  if (getDtype() == getElementType(parent))
-    return verifyLocalViewWindow(*this, getSource(), getShape(), getResult(),
-                                 getOffsetBytes(), getUserStrideAttr(),
-                                 Value());
-  return verifyDTypeReinterpretation(*this, getSource(), getResult().getType(),
-                                     getDtype(), getOffsetBytes());
-}
-
-//===----------------------------------------------------------------------===//
-// storage_cast
-//===----------------------------------------------------------------------===//
-
-// A typed window, checked against every allocation its source may address.
-LogicalResult StorageCastOp::verify() {
-  return verifyDTypeReinterpretation(*this, getSource(), getResult().getType(),
-                                     getDtype(), getOffsetBytes());
 }

@@ -1,0 +1,95 @@
+//===- OrvaneCEmitter.cpp - entry, naming and failure reporting -----------===//
+
+#include "target/orvanec/OrvaneCEmitter.h"
+#include "target/orvanec/OrvaneCTranslation.h"
+
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/Operation.h"
+
+using namespace mlir;
+using namespace mlir::orvanec;
+
+bool orvanec::translateModuleToOrvaneC(ModuleOp module, std::string &out) {
+  // Unbuffered, so `out` holds everything written even when a step fails
+  // half-way.
+  llvm::raw_string_ostream stream(out);
+  stream.SetUnbuffered();
+  bool result;
+  {
+    OrvaneCEmitter emitter(stream);
+    result = emitter.emitModule(module);
+  }
+  stream.flush();
+  return result;
+}
+
+std::string OrvaneCEmitter::bindValueName(Value value, llvm::StringRef prefix) {
+  auto it = valueNames.find(value);
+  if (it != valueNames.end())
+    return it->second;
+  std::string name = freshName(prefix);
+  valueNames[value] = name;
+  return name;
+}
+
+std::string OrvaneCEmitter::freshName(llvm::StringRef prefix) {
+  std::string name = prefix.str();
+  name += std::to_string(nameCounter);
+  ++nameCounter;
+  return name;
+}
+
+std::string OrvaneCEmitter::getSsaName(Value value) {
+  static constexpr llvm::StringLiteral kPlaceholder = "<?>";
+  if (!value) {
+    failed = true;
+    // The diagnostic goes to the module: an absent value has no location
+    // (nor context) of its own. The module is set before any name is asked
+    // for.
+    if (!reportedAbsentValue && module) {
+      reportedAbsentValue = true;
+      module.emitError(
+          "OrvaneC translation requested a name for an absent SSA value");
+    }
+    return kPlaceholder.str();
+  }
+  auto it = valueNames.find(value);
+  if (it != valueNames.end())
+    return it->second;
+  failed = true;
+  if (!reportedUnnamedValues.insert(value).second)
+    return kPlaceholder.str();
+
+  if (Operation *producer = value.getDefiningOp()) {
+    producer->emitError()
+        << "OrvaneC translation has no bound name for SSA value produced by '"
+        << producer->getName() << "'";
+  } else {
+    auto argument = llvm::cast<BlockArgument>(value);
+    Operation *owner = argument.getOwner()->getParentOp();
+    InFlightDiagnostic diag =
+        owner ? owner->emitError()
+              : (module ? module.emitError()
+                        : emitError(UnknownLoc::get(value.getContext())));
+    diag << "OrvaneC translation has no bound name for SSA value (block "
+            "argument #"
+         << argument.getArgNumber() << ")";
+  }
+  return kPlaceholder.str();
+}
+
+llvm::raw_ostream &OrvaneCEmitter::indent() {
+  for (uint32_t level = 0; level < indentLevel; ++level)
+    os << "    ";
+  return os;
+}
+
+bool OrvaneCEmitter::reportUnavailable(Operation *op, llvm::StringRef what) {
+  if (op)
+    op->emitError() << "OrvaneC emission of " << what
+                    << " is not available in this build";
+  else if (module)
+    module.emitError() << "OrvaneC emission of " << what
+                       << " is not available in this build";
+  return false;
+}

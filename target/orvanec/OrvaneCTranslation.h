@@ -1,0 +1,29 @@
+//===- OrvaneCTranslation.h - module to OrvaneC source text -----*- C++ -*-===//
+//
+// The one public entry of the OrvaneC emitter: translates a lowered module
+// (device kernels in the hardware dialects, host functions marked
+// `velkir.host`) into one OrvaneC source text.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TARGET_ORVANEC_ORVANECTRANSLATION_H
+#define TOLVERNDSL_TARGET_ORVANEC_ORVANECTRANSLATION_H
+
+#include <string>
+
+namespace mlir {
+class ModuleOp;
+
+namespace orvanec {
+
+/// Writes the OrvaneC text of `module` into `out` (appending, unbuffered)
+/// and returns true when the whole translation succeeded. On failure the
+/// reasons have been reported as diagnostics on the offending operations and
+/// `out` holds whatever was written before the failure: a partial text the
+/// caller must not use. The module is neither verified nor changed.
+bool translateModuleToOrvaneC(ModuleOp module, std::string &out);
+
+} // namespace orvanec
+} // namespace mlir
+
+#endif // TOLVERNDSL_TARGET_ORVANEC_ORVANECTRANSLATION_H

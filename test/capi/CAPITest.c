@@ -1,0 +1,880 @@
+/*===- CAPITest.c - the C API through the shared library ------------------===*\
+|*                                                                            *|
+|* A plain C program that uses only capi/Velkir.h, the MLIR C API headers and *|
+|* libTOLVERNDSLPythonCAPI. Each group of checks runs in its own process      *|
+|* (the first argument names it), so that "before registration" really sees  *|
+|* a process in which nothing has been registered.                            *|
+|*                                                                            *|
+\*===----------------------------------------------------------------------===*/
+
+#include "capi/Velkir.h"
+
+#include "mlir-c/BuiltinAttributes.h"
+#include "mlir-c/BuiltinTypes.h"
+#include "mlir-c/Diagnostics.h"
+#include "mlir-c/IR.h"
+#include "mlir-c/Pass.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                              \
+    }                                                                          \
+  } while (0)
+
+/*===--- Text buffers and diagnostics -------------------------------------===*/
+
+typedef struct {
+  char text[16384];
+  size_t length;
+  int calls;
+} Text;
+
+static void appendText(MlirStringRef chunk, void *userData) {
+  Text *text = (Text *)userData;
+  ++text->calls;
+  size_t room = sizeof(text->text) - 1 - text->length;
+  size_t n = chunk.length < room ? chunk.length : room;
+  memcpy(text->text + text->length, chunk.data, n);
+  text->length += n;
+  text->text[text->length] = '\0';
+}
+
+static void clearText(Text *text) {
+  text->length = 0;
+  text->calls = 0;
+  text->text[0] = '\0';
+}
+
+/* Every diagnostic of the context, one a line. */
+static Text diagnostics;
+
+static MlirLogicalResult recordDiagnostic(MlirDiagnostic diagnostic,
+                                          void *userData) {
+  (void)userData;
+  mlirDiagnosticPrint(diagnostic, appendText, &diagnostics);
+  MlirStringRef newline = mlirStringRefCreateFromCString("\n");
+  appendText(newline, &diagnostics);
+  return mlirLogicalResultSuccess();
+}
+
+static int diagnosed(const char *needle) {
+  return strstr(diagnostics.text, needle) != NULL;
+}
+
+static MlirContext createContext(void) {
+  MlirDialectRegistry registry = mlirDialectRegistryCreate();
+  velkirRegisterDialects(registry);
+  MlirContext ctx = mlirContextCreateWithRegistry(registry, false);
+  mlirDialectRegistryDestroy(registry);
+  mlirContextAttachDiagnosticHandler(ctx, recordDiagnostic, NULL, NULL);
+  clearText(&diagnostics);
+  return ctx;
+}
+
+static MlirType parseType(MlirContext ctx, const char *text) {
+  return mlirTypeParseGet(ctx, mlirStringRefCreateFromCString(text));
+}
+
+static int typePrintsAs(MlirType type, const char *expected) {
+  Text text;
+  clearText(&text);
+  mlirTypePrint(type, appendText, &text);
+  if (strcmp(text.text, expected) != 0) {
+    fprintf(stderr, "type prints as '%s', expected '%s'\n", text.text,
+            expected);
+    return 0;
+  }
+  return 1;
+}
+
+static char *readFile(const char *path) {
+  FILE *file = fopen(path, "rb");
+  if (!file)
+    return NULL;
+  fseek(file, 0, SEEK_END);
+  long size = ftell(file);
+  fseek(file, 0, SEEK_SET);
+  char *data = (char *)malloc((size_t)size + 1);
+  size_t read = fread(data, 1, (size_t)size, file);
+  data[read] = '\0';
+  fclose(file);
+  return data;
+}
+
+static MlirModule parseModule(MlirContext ctx, const char *text) {
+  return mlirModuleCreateParse(ctx, mlirStringRefCreateFromCString(text));
+}
+
+/* The top-level operation of `module` named `name` (by sym_name). */
+static MlirOperation findSymbol(MlirModule module, const char *name) {
+  MlirBlock body = mlirModuleGetBody(module);
+  for (MlirOperation op = mlirBlockGetFirstOperation(body);
+       !mlirOperationIsNull(op); op = mlirOperationGetNextInBlock(op)) {
+    MlirAttribute symName = mlirOperationGetAttributeByName(
+        op, mlirStringRefCreateFromCString("sym_name"));
+    if (mlirAttributeIsNull(symName))
+      continue;
+    MlirStringRef value = mlirStringAttrGetValue(symName);
+    if (value.length == strlen(name) &&
+        memcmp(value.data, name, value.length) == 0)
+      return op;
+  }
+  MlirOperation none = {NULL};
+  return none;
+}
+
+static int pipelineParses(MlirContext ctx, const char *pipeline) {
+  MlirPassManager pm = mlirPassManagerCreate(ctx);
+  Text errors;
+  clearText(&errors);
+  MlirLogicalResult result = mlirParsePassPipeline(
+      mlirPassManagerGetAsOpPassManager(pm),
+      mlirStringRefCreateFromCString(pipeline), appendText, &errors);
+  mlirPassManagerDestroy(pm);
+  return mlirLogicalResultIsSuccess(result);
+}
+
+static const char *kernelPath = NULL;
+
+/*===--- Registration -----------------------------------------------------===*/
+
+static const char *const systemNamespaces[] = {
+    "velkir", "orvvec", "orvcube", "orvscalar", "orvsimt",
+    "arith",  "func",   "scf",     "memref",    "index"};
+
+/* The passes and where they run; each must parse once registered. */
+static const char *const registeredPipelines[] = {
+    /* The placeholders, at their anchors. */
+    "builtin.module(func.func(velkir-auto-buffer-sync))",
+    "builtin.module(func.func(velkir-auto-buffer-sync{logical-only=true "
+    "verify-initialization=false optimize-read-sharing=false}))",
+    "builtin.module(convert-velkir-host-ops)",
+    "builtin.module(decompose-mem-copy)",
+    "builtin.module(func.func(decompose-mem-copy))",
+    "builtin.module(func.func(velkir-eliminate-buffer-sync))",
+    "builtin.module(func.func(velkir-infer-layout))",
+    "builtin.module(velkir-intra-block-sync{match-manual=true})",
+    "builtin.module(func.func(velkir-lower-ub-copy))",
+    "builtin.module(func.func(velkir-normalize-reinterpret))",
+    "builtin.module(func.func(velkir-optimize-buffer-sync))",
+    "builtin.module(orvcube-plan-state)",
+    "builtin.module(velkir-simplify-layout)",
+    "builtin.module(func.func(velkir-validate-formatted-gm-uses))",
+    "builtin.module(func.func(velkir-verify-buffer-sync))",
+    "builtin.module(orvvec-legalize-two-address)",
+    /* The 20 standard passes. */
+    "builtin.module(canonicalize, cse)",
+    "builtin.module(composite-fixed-point-pass)",
+    "builtin.module(control-flow-sink, generate-runtime-verification)",
+    "builtin.module(inline, snapshot-op-locations)",
+    "builtin.module(loop-invariant-code-motion, "
+    "loop-invariant-subset-hoisting)",
+    "builtin.module(mem2reg, print-ir, print-op-stats, remove-dead-values)",
+    "builtin.module(sccp, sroa, strip-debuginfo, symbol-dce)",
+    "builtin.module(symbol-privatize, topological-sort, view-op-graph)",
+};
+
+static const char *const rejectedPipelines[] = {
+    "builtin.module(func.func(velkir-auto-buffer-sync{bogus=1}))",
+    "builtin.module(orvvec-legalize-two-address{bogus=1})",
+    /* Anchored on the wrong operation. */
+    "builtin.module(func.func(orvcube-plan-state))",
+    "builtin.module(velkir-no-such-pass)",
+};
+
+static void testBeforeRegistration(void) {
+  MlirContext ctx = createContext();
+  CHECK(!pipelineParses(ctx, "builtin.module(velkir-allocate-local-events)"));
+  CHECK(!pipelineParses(ctx, "builtin.module(orvvec-legalize-two-address)"));
+  CHECK(!pipelineParses(ctx,
+                        "builtin.module(func.func(velkir-auto-buffer-sync))"));
+  CHECK(!pipelineParses(ctx, "builtin.module(canonicalize)"));
+  mlirContextDestroy(ctx);
+}
+
+static void testRegistration(void) {
+  MlirContext ctx = createContext();
+  /* The registry holds the ten beside builtin, and all ten load. */
+  MlirContext bare = mlirContextCreate();
+  CHECK(mlirContextGetNumRegisteredDialects(ctx) ==
+        mlirContextGetNumRegisteredDialects(bare) + 10);
+  mlirContextDestroy(bare);
+  for (size_t i = 0; i < sizeof(systemNamespaces) / sizeof(*systemNamespaces);
+       ++i) {
+    MlirDialect dialect = mlirContextGetOrLoadDialect(
+        ctx, mlirStringRefCreateFromCString(systemNamespaces[i]));
+    CHECK(!mlirDialectIsNull(dialect));
+  }
+
+  char *kernel = readFile(kernelPath);
+  CHECK(kernel != NULL);
+  if (kernel) {
+    MlirModule module = parseModule(ctx, kernel);
+    CHECK(!mlirModuleIsNull(module));
+    if (!mlirModuleIsNull(module)) {
+      CHECK(mlirOperationVerify(mlirModuleGetOperation(module)));
+      mlirModuleDestroy(module);
+    }
+    free(kernel);
+  }
+
+  velkirRegisterAllPasses();
+  velkirRegisterAllPasses();
+  for (size_t i = 0;
+       i < sizeof(registeredPipelines) / sizeof(*registeredPipelines); ++i) {
+    if (!pipelineParses(ctx, registeredPipelines[i])) {
+      fprintf(stderr, "does not parse: %s\n", registeredPipelines[i]);
+      ++failures;
+    }
+  }
+  for (size_t i = 0; i < sizeof(rejectedPipelines) / sizeof(*rejectedPipelines);
+       ++i) {
+    if (pipelineParses(ctx, rejectedPipelines[i])) {
+      fprintf(stderr, "parses: %s\n", rejectedPipelines[i]);
+      ++failures;
+    }
+  }
+
+  /* A standard pipeline runs. */
+  MlirModule module = parseModule(ctx, "module {}");
+  MlirPassManager pm = mlirPassManagerCreate(ctx);
+  Text errors;
+  clearText(&errors);
+  CHECK(mlirLogicalResultIsSuccess(mlirParsePassPipeline(
+      mlirPassManagerGetAsOpPassManager(pm),
+      mlirStringRefCreateFromCString("builtin.module(canonicalize, cse)"),
+      appendText, &errors)));
+  CHECK(mlirLogicalResultIsSuccess(
+      mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module))));
+  mlirPassManagerDestroy(pm);
+
+  /* A placeholder fails loudly at its anchor. */
+  clearText(&diagnostics);
+  pm = mlirPassManagerCreate(ctx);
+  CHECK(mlirLogicalResultIsSuccess(
+      mlirParsePassPipeline(mlirPassManagerGetAsOpPassManager(pm),
+                            mlirStringRefCreateFromCString(
+                                "builtin.module(orvvec-legalize-two-address)"),
+                            appendText, &errors)));
+  CHECK(mlirLogicalResultIsFailure(
+      mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module))));
+  CHECK(diagnosed("pass orvvec-legalize-two-address is not implemented"));
+  mlirPassManagerDestroy(pm);
+  mlirModuleDestroy(module);
+  mlirContextDestroy(ctx);
+}
+
+static void testDialectHandle(void) {
+  MlirDialectHandle handle = mlirGetDialectHandle__velkir__();
+  MlirStringRef ns = mlirDialectHandleGetNamespace(handle);
+  CHECK(ns.length == 6 && memcmp(ns.data, "velkir", 6) == 0);
+  CHECK(mlirGetDialectHandle__velkir__().ptr == handle.ptr);
+
+  MlirContext ctx = mlirContextCreate();
+  MlirDialect first = mlirDialectHandleLoadDialect(handle, ctx);
+  MlirDialect second = mlirDialectHandleLoadDialect(handle, ctx);
+  CHECK(!mlirDialectIsNull(first));
+  CHECK(mlirDialectEqual(first, second));
+  mlirContextDestroy(ctx);
+
+  /* A registry filled only through the handle has velkir and no other
+   * dialect of the system. */
+  MlirDialectRegistry registry = mlirDialectRegistryCreate();
+  mlirDialectHandleInsertDialect(handle, registry);
+  ctx = mlirContextCreateWithRegistry(registry, false);
+  mlirDialectRegistryDestroy(registry);
+  MlirContext bare = mlirContextCreate();
+  CHECK(mlirContextGetNumRegisteredDialects(ctx) ==
+        mlirContextGetNumRegisteredDialects(bare) + 1);
+  mlirContextDestroy(bare);
+  /* (Checked before velkir loads: loading it loads its dependent dialect
+   * orvvec too, which is loading, not registration.) */
+  for (size_t i = 1; i < 5; ++i)
+    CHECK(mlirDialectIsNull(mlirContextGetOrLoadDialect(
+        ctx, mlirStringRefCreateFromCString(systemNamespaces[i]))));
+  CHECK(!mlirDialectIsNull(mlirContextGetOrLoadDialect(
+      ctx, mlirStringRefCreateFromCString("velkir"))));
+  mlirContextDestroy(ctx);
+}
+
+/*===--- Translation ------------------------------------------------------===*/
+
+static void testTranslation(void) {
+  MlirContext ctx = createContext();
+  Text out;
+
+  MlirModule empty = parseModule(ctx, "module {}");
+  MlirOperation emptyOp = mlirModuleGetOperation(empty);
+  clearText(&out);
+  CHECK(!velkirTranslateToOrvaneC(emptyOp, NULL, &out));
+  CHECK(out.calls == 0);
+  MlirOperation none = {NULL};
+  CHECK(!velkirTranslateToOrvaneC(none, appendText, &out));
+  CHECK(out.calls == 0);
+
+  clearText(&out);
+  clearText(&diagnostics);
+  CHECK(velkirTranslateToOrvaneC(emptyOp, appendText, &out));
+  CHECK(out.calls == 1);
+  const char *firstLine = "#include \"c_api/orv_simd.h\"\n";
+  CHECK(strncmp(out.text, firstLine, strlen(firstLine)) == 0);
+  CHECK(strlen(out.text) == out.length);
+  CHECK(diagnostics.length == 0);
+
+  /* An operation that is not a module: false, no diagnostic. */
+  MlirModule withFunc =
+      parseModule(ctx, "func.func @f(%a: i32) -> i32 { return %a : i32 }");
+  clearText(&out);
+  clearText(&diagnostics);
+  CHECK(!velkirTranslateToOrvaneC(findSymbol(withFunc, "f"), appendText, &out));
+  CHECK(out.calls == 0);
+  CHECK(diagnostics.length == 0);
+
+  /* A failed translation never hands out text. */
+  MlirModule leftover =
+      parseModule(ctx, "func.func @k(%a: i64) -> i64 {\n"
+                       "  %p = velkir.assume_positive %a : i64\n"
+                       "  return %p : i64\n"
+                       "}");
+  CHECK(!mlirModuleIsNull(leftover));
+  clearText(&out);
+  clearText(&diagnostics);
+  CHECK(!velkirTranslateToOrvaneC(mlirModuleGetOperation(leftover), appendText,
+                                  &out));
+  CHECK(out.calls == 0);
+  CHECK(diagnosed("'velkir.assume_positive' op must be eliminated after data "
+                  "lowering and before OrvaneC translation"));
+
+  mlirModuleDestroy(leftover);
+  mlirModuleDestroy(withFunc);
+  mlirModuleDestroy(empty);
+  mlirContextDestroy(ctx);
+}
+
+/*===--- Synchronization snapshot -----------------------------------------===*/
+
+static void testSnapshot(void) {
+  MlirContext ctx = createContext();
+  MlirModule module =
+      parseModule(ctx, "func.func @f(%a: i32) -> i32 { return %a : i32 }");
+  MlirOperation func = findSymbol(module, "f");
+  MlirOperation none = {NULL};
+
+  clearText(&diagnostics);
+  CHECK(velkirCaptureTargetBufferSync(func) == NULL);
+  CHECK(velkirCaptureTargetBufferSync(none) == NULL);
+  CHECK(!velkirVerifyTargetBufferSync(NULL, mlirModuleGetOperation(module)));
+  velkirDestroyTargetBufferSync(NULL);
+  CHECK(diagnostics.length == 0);
+
+  /* The capture is not built yet: it fails loudly at the module. */
+  VelkirTargetBufferSync snapshot =
+      velkirCaptureTargetBufferSync(mlirModuleGetOperation(module));
+  CHECK(snapshot == NULL);
+  CHECK(diagnosed("target Buffer synchronization capture is not implemented"));
+  velkirDestroyTargetBufferSync(snapshot);
+
+  mlirModuleDestroy(module);
+  mlirContextDestroy(ctx);
+}
+
+/*===--- Argument access --------------------------------------------------===*/
+
+#define GM_TENSOR                                                              \
+  "!velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, "     \
+  "1)>>, identity>"
+#define UB_TENSOR                                                              \
+  "!velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, "     \
+  "1)>>, identity>"
+#define COPY_TYPES                                                             \
+  "<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>, "  \
+  "<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>"
+
+#define VIEW_COPY_TYPES                                                        \
+  "<<gm, f16>, <<(16, 16)>, <(1, 16)>>, <<(16, 16)>, <(1, 16)>>, identity>, "  \
+  "<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>"
+
+static const char *const accessModule =
+    /* A write through a loop-carried value and a branch result. */
+    "func.func @carried(%a: " GM_TENSOR ", %b: " UB_TENSOR ", %n: index,\n"
+    "                   %c: i1, %d: " GM_TENSOR ") {\n"
+    "  %l2 = arith.constant 0 : i32\n"
+    "  %c0 = arith.constant 0 : index\n"
+    "  %c1 = arith.constant 1 : index\n"
+    "  %r = scf.for %i = %c0 to %n step %c1 iter_args(%acc = %a) -> (" GM_TENSOR
+    ") {\n"
+    "    scf.yield %acc : " GM_TENSOR "\n"
+    "  }\n"
+    "  %s = scf.if %c -> (" GM_TENSOR ") {\n"
+    "    scf.yield %r : " GM_TENSOR "\n"
+    "  } else {\n"
+    "    scf.yield %d : " GM_TENSOR "\n"
+    "  }\n"
+    "  velkir.mem_copy %s, %b l2_cache_ctl %l2 unit_flag %l2 : " COPY_TYPES "\n"
+    "  return\n"
+    "}\n"
+    /* A write through the results of a while loop. */
+    "func.func @whiled(%a: " GM_TENSOR ", %b: " UB_TENSOR ", %c: i1) {\n"
+    "  %l2 = arith.constant 0 : i32\n"
+    "  %r = scf.while (%x = %a) : (" GM_TENSOR ") -> (" GM_TENSOR ") {\n"
+    "    scf.condition(%c) %x : " GM_TENSOR "\n"
+    "  } do {\n"
+    "  ^bb0(%y: " GM_TENSOR "):\n"
+    "    scf.yield %y : " GM_TENSOR "\n"
+    "  }\n"
+    "  velkir.mem_copy %r, %b l2_cache_ctl %l2 unit_flag %l2 : " COPY_TYPES "\n"
+    "  return\n"
+    "}\n"
+    /* A write through a view. */
+    "func.func @viewed(%a: " GM_TENSOR ", %b: " UB_TENSOR ") {\n"
+    "  %l2 = arith.constant 0 : i32\n"
+    "  %v = velkir.permute_view %a dims = [1, 0] : " GM_TENSOR "\n"
+    "  velkir.mem_copy %v, %b l2_cache_ctl %l2 unit_flag %l2 : " VIEW_COPY_TYPES
+    "\n"
+    "  return\n"
+    "}\n"
+    /* Operations of unknown effect read and write all their operands, but
+     * only tensor arguments are marked. */
+    "func.func @opaque(%t: " GM_TENSOR
+    ", %p: !velkir.ptr<gm, f16>, %i: i32) {\n"
+    "  \"test.opaque\"(%t, %p, %i) : (" GM_TENSOR
+    ", !velkir.ptr<gm, f16>, i32) -> ()\n"
+    "  return\n"
+    "}\n"
+    "func.func @none() {\n"
+    "  return\n"
+    "}\n"
+    "func.func private @decl(" GM_TENSOR ")\n";
+
+typedef struct {
+  const char *function;
+  intptr_t count;
+  int32_t expected[5];
+} AccessCase;
+
+static void checkAccess(MlirModule module, const AccessCase *c) {
+  int32_t access[5] = {7, 7, 7, 7, 7};
+  MlirOperation func = findSymbol(module, c->function);
+  CHECK(!mlirOperationIsNull(func));
+  if (!velkirInferKernelArgumentAccess(func, c->count, access)) {
+    fprintf(stderr, "argument access of @%s failed\n", c->function);
+    ++failures;
+    return;
+  }
+  for (intptr_t i = 0; i < c->count; ++i) {
+    if (access[i] != c->expected[i]) {
+      fprintf(stderr, "@%s argument %ld: access %d, expected %d\n", c->function,
+              (long)i, access[i], c->expected[i]);
+      ++failures;
+    }
+  }
+}
+
+static void testArgumentAccess(void) {
+  MlirContext ctx = createContext();
+  mlirContextSetAllowUnregisteredDialects(ctx, true);
+
+  char *kernelText = readFile(kernelPath);
+  CHECK(kernelText != NULL);
+  MlirModule kernel = parseModule(ctx, kernelText ? kernelText : "");
+  free(kernelText);
+  MlirModule module = parseModule(ctx, accessModule);
+  CHECK(!mlirModuleIsNull(kernel));
+  CHECK(!mlirModuleIsNull(module));
+  if (mlirModuleIsNull(kernel) || mlirModuleIsNull(module))
+    return;
+
+  static const AccessCase kernelCases[] = {
+      {"scale_tile", 3, {1, 2, 0}},
+      {"tile_plan", 5, {0, 0, 0, 0, 0}},
+  };
+  for (size_t i = 0; i < sizeof(kernelCases) / sizeof(*kernelCases); ++i)
+    checkAccess(kernel, &kernelCases[i]);
+  static const AccessCase cases[] = {
+      {"carried", 5, {2, 1, 0, 0, 2}},
+      {"whiled", 3, {2, 1, 0}},
+      {"viewed", 2, {2, 1}},
+      {"opaque", 3, {3, 0, 0}},
+  };
+  for (size_t i = 0; i < sizeof(cases) / sizeof(*cases); ++i)
+    checkAccess(module, &cases[i]);
+
+  /* No arguments: count 0 with a null array. */
+  CHECK(velkirInferKernelArgumentAccess(findSymbol(module, "none"), 0, NULL));
+
+  /* Argument checks: false, the array untouched, no diagnostic. */
+  clearText(&diagnostics);
+  int32_t access[4] = {7, 7, 7, 7};
+  MlirOperation scaleTile = findSymbol(kernel, "scale_tile");
+  MlirOperation none = {NULL};
+  CHECK(!velkirInferKernelArgumentAccess(scaleTile, 2, access));
+  CHECK(!velkirInferKernelArgumentAccess(scaleTile, 4, access));
+  CHECK(!velkirInferKernelArgumentAccess(scaleTile, 3, NULL));
+  CHECK(
+      !velkirInferKernelArgumentAccess(findSymbol(module, "decl"), 1, access));
+  CHECK(!velkirInferKernelArgumentAccess(mlirModuleGetOperation(module), 0,
+                                         access));
+  CHECK(!velkirInferKernelArgumentAccess(none, 0, access));
+  for (int i = 0; i < 4; ++i)
+    CHECK(access[i] == 7);
+  CHECK(diagnostics.length == 0);
+
+  mlirModuleDestroy(module);
+  mlirModuleDestroy(kernel);
+  mlirContextDestroy(ctx);
+}
+
+/*===--- Types ------------------------------------------------------------===*/
+
+static void testTreeTypes(MlirContext ctx) {
+  /* A leaf, and a tree of leaves, of each tree kind. */
+  typedef MlirType (*TreeGet)(MlirContext, intptr_t, const MlirType *, int64_t);
+  typedef intptr_t (*TreeNum)(MlirType);
+  typedef int64_t (*TreeValue)(MlirType);
+  typedef bool (*TreeIsA)(MlirType);
+  struct {
+    TreeGet get;
+    TreeNum num;
+    TreeValue value;
+    TreeIsA isA;
+    const char *printed;
+  } kinds[] = {
+      {velkirShapeTypeGet, velkirShapeTypeGetNumElements,
+       velkirShapeTypeGetValue, velkirTypeIsAShape, "!velkir.shape<(5, 7)>"},
+      {velkirStrideTypeGet, velkirStrideTypeGetNumElements,
+       velkirStrideTypeGetValue, velkirTypeIsAStride, "!velkir.stride<(5, 7)>"},
+      {velkirCoordTypeGet, velkirCoordTypeGetNumElements,
+       velkirCoordTypeGetValue, velkirTypeIsACoord, "!velkir.coord<(5, 7)>"},
+      {velkirTileTypeGet, velkirTileTypeGetNumElements, velkirTileTypeGetValue,
+       velkirTypeIsATile, "!velkir.tile<(5, 7)>"},
+  };
+  for (size_t k = 0; k < sizeof(kinds) / sizeof(*kinds); ++k) {
+    MlirType leaf = kinds[k].get(ctx, 0, NULL, 5);
+    CHECK(kinds[k].isA(leaf));
+    CHECK(kinds[k].num(leaf) == 0);
+    CHECK(kinds[k].value(leaf) == 5);
+    MlirType children[2] = {leaf, kinds[k].get(ctx, 0, NULL, 7)};
+    MlirType tree = kinds[k].get(ctx, 2, children, 0);
+    CHECK(kinds[k].num(tree) == 2);
+    CHECK(typePrintsAs(tree, kinds[k].printed));
+    /* A child of another kind: null, no diagnostic. */
+    MlirType other = kinds[(k + 1) % 4].get(ctx, 0, NULL, 1);
+    MlirType mixed[2] = {leaf, other};
+    clearText(&diagnostics);
+    CHECK(mlirTypeIsNull(kinds[k].get(ctx, 2, mixed, 0)));
+    CHECK(diagnostics.length == 0);
+  }
+  MlirType leaf = velkirShapeTypeGet(ctx, 0, NULL, 3);
+  MlirType tree = velkirShapeTypeGet(ctx, 1, &leaf, 0);
+  CHECK(mlirTypeEqual(velkirShapeTypeGetElement(tree, 0), leaf));
+
+  /* Tiles and their alignment declarations. */
+  MlirType tile4 = velkirTileTypeGet(ctx, 0, NULL, 4);
+  CHECK(velkirTileTypeGetAlignmentSize(tile4) == 0);
+  int64_t badAlignment[1] = {3};
+  clearText(&diagnostics);
+  CHECK(mlirTypeIsNull(
+      velkirTileTypeGetWithAlignment(ctx, 0, NULL, 4, 1, badAlignment)));
+  CHECK(diagnostics.length != 0);
+  int64_t alignment[1] = {2};
+  MlirType aligned =
+      velkirTileTypeGetWithAlignment(ctx, 0, NULL, 4, 1, alignment);
+  CHECK(!mlirTypeIsNull(aligned));
+  CHECK(velkirTileTypeGetAlignmentSize(aligned) == 1);
+  CHECK(velkirTileTypeGetAlignmentDim(aligned, 0) == 2);
+}
+
+static void testTilerAndLayout(MlirContext ctx) {
+  struct {
+    int64_t fullShape[2];
+    int64_t axis, parts, alignment;
+    int64_t maxSpan; /* -1: rejected */
+  } tilers[] = {
+      {{16, 64}, 1, 2, 1, 32},
+      {{100, 8}, 0, 2, 16, 64},
+      {{100, 8}, 0, 3, 16, -1},
+      {{64, 100}, 0, 2, 1, 32},
+  };
+  for (size_t i = 0; i < sizeof(tilers) / sizeof(*tilers); ++i) {
+    clearText(&diagnostics);
+    MlirType tiler =
+        velkirPartitionTilerTypeGet(ctx, 2, tilers[i].fullShape, tilers[i].axis,
+                                    tilers[i].parts, tilers[i].alignment);
+    if (tilers[i].maxSpan < 0) {
+      CHECK(mlirTypeIsNull(tiler));
+      CHECK(diagnostics.length != 0);
+      continue;
+    }
+    CHECK(velkirTypeIsAPartitionTiler(tiler));
+    CHECK(velkirPartitionTilerTypeGetRank(tiler) == 2);
+    CHECK(velkirPartitionTilerTypeGetFullShapeDim(tiler, 1) ==
+          tilers[i].fullShape[1]);
+    CHECK(velkirPartitionTilerTypeGetAxis(tiler) == tilers[i].axis);
+    CHECK(velkirPartitionTilerTypeGetParts(tiler) == tilers[i].parts);
+    CHECK(velkirPartitionTilerTypeGetAlignment(tiler) == tilers[i].alignment);
+    CHECK(velkirPartitionTilerTypeGetMaxSpan(tiler) == tilers[i].maxSpan);
+  }
+
+  MlirType shape = parseType(ctx, "!velkir.shape<(16, 32)>");
+  MlirType stride = parseType(ctx, "!velkir.stride<(32, 1)>");
+  MlirType layout = velkirLayoutTypeGet(ctx, shape, stride);
+  CHECK(velkirTypeIsALayout(layout));
+  CHECK(mlirTypeEqual(velkirLayoutTypeGetShape(layout), shape));
+  CHECK(mlirTypeEqual(velkirLayoutTypeGetStride(layout), stride));
+
+  MlirType nullType = {NULL};
+  clearText(&diagnostics);
+  CHECK(mlirTypeIsNull(velkirLayoutTypeGet(ctx, shape, nullType)));
+  /* Shape and stride swapped: parameters of the wrong kind. */
+  CHECK(mlirTypeIsNull(velkirLayoutTypeGet(ctx, stride, shape)));
+  CHECK(diagnostics.length == 0);
+  MlirType flatStride = parseType(ctx, "!velkir.stride<1>");
+  CHECK(mlirTypeIsNull(velkirLayoutTypeGet(ctx, shape, flatStride)));
+  CHECK(diagnostics.length != 0);
+}
+
+static void testStorageTypes(MlirContext ctx) {
+  struct {
+    MlirType (*get)(MlirContext);
+    bool (*isA)(MlirType);
+    MlirTypeID (*typeID)(void);
+    const char *printed;
+  } storage[] = {
+      {velkirFP8E8M0TypeGet, velkirTypeIsAFP8E8M0, velkirFP8E8M0TypeGetTypeID,
+       "!velkir.fp8_e8m0"},
+      {velkirZuFloat8TypeGet, velkirTypeIsAZuFloat8,
+       velkirZuFloat8TypeGetTypeID, "!velkir.zufloat8"},
+      {velkirFp4x2E2M1TypeGet, velkirTypeIsAFp4x2E2M1,
+       velkirFp4x2E2M1TypeGetTypeID, "!velkir.fp4x2_e2m1"},
+      {velkirFp4x2E1M2TypeGet, velkirTypeIsAFp4x2E1M2,
+       velkirFp4x2E1M2TypeGetTypeID, "!velkir.fp4x2_e1m2"},
+      {velkirInt4x2TypeGet, velkirTypeIsAInt4x2, velkirInt4x2TypeGetTypeID,
+       "!velkir.int4x2"},
+  };
+  for (size_t i = 0; i < sizeof(storage) / sizeof(*storage); ++i) {
+    MlirType type = storage[i].get(ctx);
+    CHECK(storage[i].isA(type));
+    CHECK(mlirTypeIDEqual(mlirTypeGetTypeID(type), storage[i].typeID()));
+    CHECK(mlirTypeEqual(type, storage[i].get(ctx)));
+    CHECK(typePrintsAs(type, storage[i].printed));
+  }
+
+  MlirType f16 = mlirF16TypeGet(ctx);
+  MlirType pointer = velkirPointerTypeGet(ctx, 2, f16);
+  CHECK(velkirPointerTypeGetMemloc(pointer) == 2);
+  CHECK(mlirTypeEqual(velkirPointerTypeGetDtype(pointer), f16));
+
+  MlirType logical = parseType(ctx, "!velkir.layout<<(16, 32)>, <(32, 1)>>");
+  /* Identity derivation hands back the logical layout. */
+  MlirType identity = velkirDerivePhysicalLayout(ctx, pointer, logical, 0, 0);
+  CHECK(mlirTypeEqual(identity, logical));
+  MlirType fractal = velkirDerivePhysicalLayout(ctx, pointer, logical, 1, 0);
+  CHECK(typePrintsAs(fractal,
+                     "!velkir.layout<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>"));
+  CHECK(
+      mlirTypeIsNull(velkirDerivePhysicalLayout(ctx, logical, logical, 0, 0)));
+  CHECK(
+      mlirTypeIsNull(velkirDerivePhysicalLayout(ctx, pointer, pointer, 0, 0)));
+
+  MlirType tensor = velkirTensorTypeGet(ctx, pointer, logical, fractal, 1);
+  CHECK(velkirTypeIsATensor(tensor));
+  CHECK(mlirTypeEqual(velkirTensorTypeGetPointer(tensor), pointer));
+  CHECK(mlirTypeEqual(velkirTensorTypeGetLogicalLayout(tensor), logical));
+  CHECK(mlirTypeEqual(velkirTensorTypeGetPhysicalLayout(tensor), fractal));
+  CHECK(velkirTensorTypeGetLayoutMapKind(tensor) == 1);
+  clearText(&diagnostics);
+  CHECK(mlirTypeIsNull(velkirTensorTypeGet(ctx, logical, logical, logical, 0)));
+  CHECK(mlirTypeIsNull(velkirTensorTypeGet(ctx, pointer, pointer, logical, 0)));
+  CHECK(mlirTypeIsNull(velkirTensorTypeGet(ctx, pointer, logical, f16, 0)));
+  CHECK(diagnostics.length == 0);
+
+  int64_t blockMapping[2] = {7, 9};
+  MlirType engine = velkirCopyEngineTypeGet(ctx, 3, 0, 16, 1, 1, 0, true, 1,
+                                            false, 2, blockMapping, 0);
+  CHECK(velkirTypeIsACopyEngine(engine));
+  CHECK(velkirCopyEngineTypeGetFormatTransform(engine) == 3);
+  CHECK(velkirCopyEngineTypeGetSplitAxis(engine) == 0);
+  CHECK(velkirCopyEngineTypeGetSplitAlignment(engine) == 16);
+  CHECK(velkirCopyEngineTypeGetLayoutTransform(engine) == 1);
+  CHECK(velkirCopyEngineTypeGetKind(engine) == 1);
+  CHECK(velkirCopyEngineTypeGetTailAlignment(engine) == 0);
+  CHECK(velkirCopyEngineTypeGetRelu(engine));
+  CHECK(velkirCopyEngineTypeGetPaddingMode(engine) == 1);
+  CHECK(!velkirCopyEngineTypeGetSmallc0(engine));
+  CHECK(velkirCopyEngineTypeGetBlockMappingSize(engine) == 2);
+  CHECK(velkirCopyEngineTypeGetBlockMappingElement(engine, 0) == 7);
+  CHECK(velkirCopyEngineTypeGetBlockMappingElement(engine, 1) == 9);
+  CHECK(velkirCopyEngineTypeGetDstNdArrangement(engine) == 0);
+
+  MlirType channel = velkirChannelTypeGet(ctx, tensor, 2, 1);
+  CHECK(velkirTypeIsAChannel(channel));
+  CHECK(mlirTypeEqual(velkirChannelTypeGetElement(channel), tensor));
+  CHECK(velkirChannelTypeGetDepth(channel) == 2);
+  CHECK(velkirChannelTypeGetKind(channel) == 1);
+  /* A depth-0 channel is rejected by the type's own rule. */
+  clearText(&diagnostics);
+  CHECK(mlirTypeIsNull(velkirChannelTypeGet(ctx, tensor, 0, 0)));
+  CHECK(diagnosed("channel depth must be >= 1, got 0"));
+
+  clearText(&diagnostics);
+  CHECK(mlirTypeIsNull(velkirChannelTypeGet(ctx, f16, 2, 0)));
+  CHECK(diagnostics.length != 0);
+
+  MlirType array = velkirArrayTypeGet(ctx, 4, f16);
+  CHECK(velkirTypeIsAArray(array));
+  CHECK(velkirArrayTypeGetLength(array) == 4);
+  CHECK(mlirTypeEqual(velkirArrayTypeGetElementType(array), f16));
+}
+
+static void testDataStructTypes(MlirContext ctx) {
+  MlirType i32 = mlirIntegerTypeGet(ctx, 32);
+  MlirType f64 = mlirF64TypeGet(ctx);
+  MlirStringRef names[2] = {mlirStringRefCreateFromCString("x"),
+                            mlirStringRefCreateFromCString("y")};
+  MlirType types[2] = {i32, f64};
+  int64_t offsets[2] = {0, 8};
+  MlirType ds =
+      velkirDataStructTypeGet(ctx, mlirStringRefCreateFromCString("P"), 2,
+                              names, types, offsets, 16, 8);
+  CHECK(velkirTypeIsADataStruct(ds));
+  MlirStringRef cName = velkirDataStructTypeGetCName(ds);
+  CHECK(cName.length == 1 && cName.data[0] == 'P');
+  CHECK(velkirDataStructTypeGetNumFields(ds) == 2);
+  MlirStringRef name1 = velkirDataStructTypeGetFieldName(ds, 1);
+  CHECK(name1.length == 1 && name1.data[0] == 'y');
+  CHECK(mlirTypeEqual(velkirDataStructTypeGetFieldType(ds, 1), f64));
+  CHECK(velkirDataStructTypeGetFieldOffset(ds, 1) == 8);
+  CHECK(velkirDataStructTypeGetSize(ds) == 16);
+  CHECK(velkirDataStructTypeGetAlignment(ds) == 8);
+
+  /* Not the natural C layout: the type's diagnostic, then null. */
+  int64_t badOffsets[2] = {0, 4};
+  clearText(&diagnostics);
+  CHECK(mlirTypeIsNull(
+      velkirDataStructTypeGet(ctx, mlirStringRefCreateFromCString("P"), 2,
+                              names, types, badOffsets, 16, 8)));
+  CHECK(diagnostics.length != 0);
+
+  /* Argument checks: null without a diagnostic. */
+  clearText(&diagnostics);
+  MlirContext other = mlirContextCreate();
+  MlirType foreign[2] = {i32, mlirF64TypeGet(other)};
+  CHECK(mlirTypeIsNull(
+      velkirDataStructTypeGet(ctx, mlirStringRefCreateFromCString("P"), 2,
+                              names, foreign, offsets, 16, 8)));
+  mlirContextDestroy(other);
+  CHECK(mlirTypeIsNull(
+      velkirDataStructTypeGet(ctx, mlirStringRefCreateFromCString("P"), 2,
+                              names, NULL, offsets, 16, 8)));
+  CHECK(mlirTypeIsNull(velkirDataStructTypeGet(
+      ctx, mlirStringRefCreateFromCString("P"), -1, NULL, NULL, NULL, 0, 1)));
+  MlirStringRef broken = {NULL, 3};
+  CHECK(mlirTypeIsNull(
+      velkirDataStructTypeGet(ctx, broken, 0, NULL, NULL, NULL, 0, 1)));
+  CHECK(diagnostics.length == 0);
+  /* No fields and null arrays pass the checks; the verifier decides. */
+  (void)velkirDataStructTypeGet(ctx, mlirStringRefCreateFromCString("E"), 0,
+                                NULL, NULL, NULL, 0, 1);
+
+  MlirType ref = velkirDataStructRefTypeGet(ctx, ds, 0, 0);
+  CHECK(velkirTypeIsADataStructRef(ref));
+  CHECK(mlirTypeEqual(velkirDataStructRefTypeGetSchema(ref), ds));
+  CHECK(velkirDataStructRefTypeGetAddressSpace(ref) == 0);
+  CHECK(velkirDataStructRefTypeGetAccess(ref) == 0);
+  clearText(&diagnostics);
+  MlirType tensor = parseType(
+      ctx, "!velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, "
+           "<(16, 1)>>, identity>");
+  CHECK(mlirTypeIsNull(velkirDataStructRefTypeGet(ctx, tensor, 0, 0)));
+  CHECK(diagnostics.length == 0);
+  CHECK(mlirTypeIsNull(velkirDataStructRefTypeGet(ctx, ds, 1, 0)));
+  CHECK(diagnostics.length != 0);
+}
+
+static void testTypeIDs(MlirContext ctx) {
+  /* Each identifier is the one MLIR's registry uses for the type. */
+  struct {
+    const char *text;
+    MlirTypeID (*typeID)(void);
+    bool (*isA)(MlirType);
+  } types[] = {
+      {"!velkir.shape<1>", velkirShapeTypeGetTypeID, velkirTypeIsAShape},
+      {"!velkir.stride<1>", velkirStrideTypeGetTypeID, velkirTypeIsAStride},
+      {"!velkir.coord<1>", velkirCoordTypeGetTypeID, velkirTypeIsACoord},
+      {"!velkir.tile<1>", velkirTileTypeGetTypeID, velkirTypeIsATile},
+      {"!velkir.partition_tiler<[16, 32], axis = 0, parts = 2, alignment = 8>",
+       velkirPartitionTilerTypeGetTypeID, velkirTypeIsAPartitionTiler},
+      {"!velkir.layout<<1>, <1>>", velkirLayoutTypeGetTypeID,
+       velkirTypeIsALayout},
+      {"!velkir.ptr<gm, f16>", velkirPointerTypeGetTypeID,
+       velkirTypeIsAPointer},
+      {"!velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, "
+       "1)>>, identity>",
+       velkirTensorTypeGetTypeID, velkirTypeIsATensor},
+      {"!velkir.array<4xi32>", velkirArrayTypeGetTypeID, velkirTypeIsAArray},
+  };
+  for (size_t i = 0; i < sizeof(types) / sizeof(*types); ++i) {
+    MlirType type = parseType(ctx, types[i].text);
+    CHECK(!mlirTypeIsNull(type));
+    if (mlirTypeIsNull(type))
+      continue;
+    CHECK(mlirTypeIDEqual(mlirTypeGetTypeID(type), types[i].typeID()));
+    CHECK(types[i].isA(type));
+    CHECK(!velkirTypeIsAChannel(type));
+  }
+  MlirType nullType = {NULL};
+  CHECK(!velkirTypeIsAShape(nullType));
+  CHECK(!velkirTypeIsATensor(nullType));
+}
+
+static void testTypes(void) {
+  MlirContext ctx = createContext();
+  mlirContextGetOrLoadDialect(ctx, mlirStringRefCreateFromCString("velkir"));
+  testTreeTypes(ctx);
+  testTilerAndLayout(ctx);
+  testStorageTypes(ctx);
+  testDataStructTypes(ctx);
+  testTypeIDs(ctx);
+  mlirContextDestroy(ctx);
+}
+
+/*===--- Driver -----------------------------------------------------------===*/
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: %s <group> [kernel.mlir]\n", argv[0]);
+    return 2;
+  }
+  if (argc > 2)
+    kernelPath = argv[2];
+  const char *group = argv[1];
+  if (!strcmp(group, "before-registration"))
+    testBeforeRegistration();
+  else if (!strcmp(group, "registration"))
+    testRegistration();
+  else if (!strcmp(group, "dialect-handle"))
+    testDialectHandle();
+  else if (!strcmp(group, "translation"))
+    testTranslation();
+  else if (!strcmp(group, "snapshot"))
+    testSnapshot();
+  else if (!strcmp(group, "argument-access"))
+    testArgumentAccess();
+  else if (!strcmp(group, "types"))
+    testTypes();
+  else {
+    fprintf(stderr, "unknown group %s\n", group);
+    return 2;
+  }
+  if (failures)
+    fprintf(stderr, "%d check(s) failed\n", failures);
+  return failures ? 1 : 0;
+}
