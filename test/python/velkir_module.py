@@ -137,33 +137,27 @@ def translate_through_c_api(operation):
     return texts[0].decode("utf-8") if ok else None
 
 
-def check_translation(operation):
-    """translate_to_orvanec returns the C API's text as a str, or raises
-    when the C API fails."""
-    expected = translate_through_c_api(operation)
-    if expected is None:
-        assert raises(RuntimeError, _velkir.translate_to_orvanec,
-                      operation) == "Translation to OrvaneC failed"
-    else:
-        text = _velkir.translate_to_orvanec(operation)
-        assert type(text) is str and text == expected
-
-
-# An empty module after the standard clean-up passes: the Python text is the
-# C API's, whether or not translation succeeds.
+# An empty module after the standard clean-up passes translates; the Python
+# text is the C API's, decoded.
 # CHECK-LABEL: TEST: translate_empty_module
+# CHECK-NOT: error
 @run
 def translate_empty_module():
     module = ir.Module.parse("module {}", context)
     PassManager.parse("builtin.module(canonicalize, cse)", context).run(
         module.operation)
-    check_translation(module.operation)
+    expected = translate_through_c_api(module.operation)
+    assert expected
+    text = _velkir.translate_to_orvanec(module.operation)
+    assert type(text) is str and text == expected
 
 
-# A module that still holds a velkir data operation is rejected with a
-# diagnostic (as long as translation is not built, with that one).
+# A module that still holds a velkir data operation is rejected after the
+# emitter's diagnostic; the C API never calls back.
 # CHECK-LABEL: TEST: translate_rejects_velkir_op
-# CHECK: error: {{OrvaneC translation is not implemented|'velkir.assume_positive' op must be eliminated after data lowering and before OrvaneC translation}}
+# CHECK: error: 'velkir.assume_positive' op must be eliminated after data lowering and before OrvaneC translation
+# CHECK: error: 'velkir.assume_positive' op must be eliminated after data lowering and before OrvaneC translation
+# CHECK-NOT: error
 @run
 def translate_rejects_velkir_op():
     module = ir.Module.parse("""
@@ -173,6 +167,7 @@ def translate_rejects_velkir_op():
       }""", context)
     assert raises(RuntimeError, _velkir.translate_to_orvanec,
                   module.operation) == "Translation to OrvaneC failed"
+    assert translate_through_c_api(module.operation) is None
 
 
 # A function is no module: refused before translation, so without a
