@@ -14,6 +14,7 @@
 
 #include "capi/Velkir.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,8 @@ py::str translateToOrvaneC(MlirOperation module) {
   std::string text;
   if (!velkirTranslateToOrvaneC(module, appendToString, &text))
     throw std::runtime_error("Translation to OrvaneC failed");
-  PyObject *decoded =
-      PyUnicode_DecodeUTF8(text.data(), text.size(), /*errors=*/"strict");
+  PyObject *decoded = PyUnicode_DecodeUTF8(
+      text.data(), static_cast<Py_ssize_t>(text.size()), /*errors=*/"strict");
   if (!decoded)
     throw py::error_already_set();
   return py::reinterpret_steal<py::str>(decoded);
