@@ -89,7 +89,8 @@ void defineDataStruct(py::module_ &m) {
             py::list result;
             intptr_t numFields = velkirDataStructTypeGetNumFields(self);
             for (intptr_t i = 0; i < numFields; ++i)
-              result.append(py::cast(velkirDataStructTypeGetFieldType(self, i)));
+              result.append(
+                  py::cast(velkirDataStructTypeGetFieldType(self, i)));
             return result;
           },
           "Gets field MLIR types in declaration order.")

@@ -30,12 +30,12 @@ struct TreeTypeApi {
   int64_t (*getValue)(MlirType);
 };
 
+// clang-format off
 #define VELKIR_TREE_TYPE_API(Name)                                             \
-  TreeTypeApi {                                                                \
-    #Name "Type", velkirTypeIsA##Name, velkir##Name##TypeGetTypeID,            \
-        velkir##Name##TypeGet, velkir##Name##TypeGetNumElements,               \
-        velkir##Name##TypeGetElement, velkir##Name##TypeGetValue              \
-  }
+  TreeTypeApi{#Name "Type", velkirTypeIsA##Name, velkir##Name##TypeGetTypeID,  \
+              velkir##Name##TypeGet, velkir##Name##TypeGetNumElements,         \
+              velkir##Name##TypeGetElement, velkir##Name##TypeGetValue}
+// clang-format on
 
 const TreeTypeApi kShapeApi = VELKIR_TREE_TYPE_API(Shape);
 const TreeTypeApi kStrideApi = VELKIR_TREE_TYPE_API(Stride);
@@ -55,9 +55,8 @@ llvm::SmallVector<MlirType, 6> collectElements(const TreeTypeApi &api,
   for (py::handle item : elements) {
     MlirType handle = py::cast<MlirType>(item);
     if (!api.isA(handle))
-      throw py::value_error(std::string(api.className) +
-                            " elements must be " + api.className +
-                            " instances (element " +
+      throw py::value_error(std::string(api.className) + " elements must be " +
+                            api.className + " instances (element " +
                             std::to_string(handles.size()) + " is " +
                             py::repr(item).cast<std::string>() + ")");
     handles.push_back(handle);
@@ -95,24 +94,22 @@ void defineTreeClass(py::module_ &m, const TreeTypeApi &api,
                MlirContext context) {
         llvm::SmallVector<MlirType, 6> handles =
             collectElements(*apiPtr, elements);
-        return wrapChecked(cls,
-                           apiPtr->get(context, handles.size(),
-                                       handles.data(), value),
-                           apiPtr->className);
+        return wrapChecked(
+            cls, apiPtr->get(context, handles.size(), handles.data(), value),
+            apiPtr->className);
       },
       py::arg("cls"), py::arg("elements"), py::arg("value") = 0,
       py::arg("context") = py::none());
   if (defineAlignment)
     typeClass.def_classmethod(
         "get_with_alignment",
-        [apiPtr](const py::object &cls, const py::list &elements,
-                 int64_t value, const std::vector<int64_t> &alignment,
-                 MlirContext context) {
+        [apiPtr](const py::object &cls, const py::list &elements, int64_t value,
+                 const std::vector<int64_t> &alignment, MlirContext context) {
           llvm::SmallVector<MlirType, 6> handles =
               collectElements(*apiPtr, elements);
           MlirType type = velkirTileTypeGetWithAlignment(
-              context, handles.size(), handles.data(), value,
-              alignment.size(), alignment.data());
+              context, handles.size(), handles.data(), value, alignment.size(),
+              alignment.data());
           if (mlirTypeIsNull(type))
             throw py::value_error("Failed to verify TileType alignment "
                                   "declaration. See MLIR diagnostic for "
@@ -155,35 +152,31 @@ void definePartitionTiler(py::module_ &m) {
           [](const py::object &cls, const std::vector<int64_t> &fullShape,
              int64_t axis, int64_t parts, int64_t alignment,
              MlirContext context) {
-            return wrapChecked(
-                cls,
-                velkirPartitionTilerTypeGet(context, fullShape.size(),
-                                            fullShape.data(), axis, parts,
-                                            alignment),
-                "PartitionTilerType");
+            return wrapChecked(cls,
+                               velkirPartitionTilerTypeGet(
+                                   context, fullShape.size(), fullShape.data(),
+                                   axis, parts, alignment),
+                               "PartitionTilerType");
           },
           py::arg("cls"), py::arg("full_shape"), py::arg("axis") = 0,
           py::arg("parts") = 2, py::arg("alignment") = 1,
           py::arg("context") = py::none())
-      .def_property_readonly("full_shape",
-                             [](MlirType self) {
-                               intptr_t rank =
-                                   velkirPartitionTilerTypeGetRank(self);
-                               py::tuple result(rank);
-                               for (intptr_t i = 0; i < rank; ++i)
-                                 result[i] = py::int_(
-                                     velkirPartitionTilerTypeGetFullShapeDim(
-                                         self, i));
-                               return result;
-                             })
-      .def_property_readonly("axis",
-                             [](MlirType self) {
-                               return velkirPartitionTilerTypeGetAxis(self);
-                             })
-      .def_property_readonly("parts",
-                             [](MlirType self) {
-                               return velkirPartitionTilerTypeGetParts(self);
-                             })
+      .def_property_readonly(
+          "full_shape",
+          [](MlirType self) {
+            intptr_t rank = velkirPartitionTilerTypeGetRank(self);
+            py::tuple result(rank);
+            for (intptr_t i = 0; i < rank; ++i)
+              result[i] =
+                  py::int_(velkirPartitionTilerTypeGetFullShapeDim(self, i));
+            return result;
+          })
+      .def_property_readonly(
+          "axis",
+          [](MlirType self) { return velkirPartitionTilerTypeGetAxis(self); })
+      .def_property_readonly(
+          "parts",
+          [](MlirType self) { return velkirPartitionTilerTypeGetParts(self); })
       .def_property_readonly("alignment",
                              [](MlirType self) {
                                return velkirPartitionTilerTypeGetAlignment(

@@ -28,12 +28,12 @@ struct ElementTypeApi {
   const char *doc;
 };
 
+// clang-format off
 #define VELKIR_ELEMENT_TYPE_API(Name, keyword)                                 \
-  ElementTypeApi {                                                             \
-    #Name "Type", velkirTypeIsA##Name, velkir##Name##TypeGetTypeID,            \
-        velkir##Name##TypeGet,                                                 \
-        "Creates the semantic VELKIR " keyword " storage type."                \
-  }
+  ElementTypeApi{#Name "Type", velkirTypeIsA##Name,                            \
+                 velkir##Name##TypeGetTypeID, velkir##Name##TypeGet,           \
+                 "Creates the semantic VELKIR " keyword " storage type."}
+// clang-format on
 
 const ElementTypeApi kElementTypes[] = {
     VELKIR_ELEMENT_TYPE_API(FP8E8M0, "fp8_e8m0"),
@@ -63,7 +63,8 @@ void definePointer(py::module_ &m) {
           "get",
           [](const py::object &cls, uint32_t memloc, MlirType dtype,
              MlirContext context) {
-            return wrapChecked(cls, velkirPointerTypeGet(context, memloc, dtype),
+            return wrapChecked(cls,
+                               velkirPointerTypeGet(context, memloc, dtype),
                                "PointerType");
           },
           py::arg("cls"), py::arg("memloc"), py::arg("dtype"),
@@ -73,7 +74,8 @@ void definePointer(py::module_ &m) {
           [](MlirType self) { return velkirPointerTypeGetMemloc(self); },
           "Gets the memory location of the pointer.")
       .def_property_readonly(
-          "dtype", [](MlirType self) { return velkirPointerTypeGetDtype(self); },
+          "dtype",
+          [](MlirType self) { return velkirPointerTypeGetDtype(self); },
           "Gets the data type of the pointer.");
 }
 
@@ -85,12 +87,11 @@ void defineTensor(py::module_ &m) {
           [](const py::object &cls, MlirType pointer, MlirType logicalLayout,
              MlirType physicalLayout, uint32_t layoutMapKind,
              MlirContext context) {
-            return wrapChecked(cls,
-                               velkirTensorTypeGet(context, pointer,
-                                                   logicalLayout,
-                                                   physicalLayout,
-                                                   layoutMapKind),
-                               "TensorType");
+            return wrapChecked(
+                cls,
+                velkirTensorTypeGet(context, pointer, logicalLayout,
+                                    physicalLayout, layoutMapKind),
+                "TensorType");
           },
           py::arg("cls"), py::arg("pointer"), py::arg("logical_layout"),
           py::arg("physical_layout"), py::arg("layout_map_kind"),
@@ -134,11 +135,10 @@ void defineCopyEngine(py::module_ &m) {
               mapping.push_back(py::cast<int64_t>(blockMapping[i]));
             return wrapChecked(
                 cls,
-                velkirCopyEngineTypeGet(context, formatTransform, splitAxis,
-                                        splitAlignment, layoutTransform, kind,
-                                        tailAlignment, relu, paddingMode,
-                                        smallc0, mapping.size(),
-                                        mapping.data(), dstNdArrangement),
+                velkirCopyEngineTypeGet(
+                    context, formatTransform, splitAxis, splitAlignment,
+                    layoutTransform, kind, tailAlignment, relu, paddingMode,
+                    smallc0, mapping.size(), mapping.data(), dstNdArrangement),
                 "CopyEngineType");
           },
           py::arg("cls"), py::arg("format_transform"),
@@ -154,10 +154,9 @@ void defineCopyEngine(py::module_ &m) {
                                return velkirCopyEngineTypeGetFormatTransform(
                                    self);
                              })
-      .def_property_readonly("split_axis",
-                             [](MlirType self) {
-                               return velkirCopyEngineTypeGetSplitAxis(self);
-                             })
+      .def_property_readonly(
+          "split_axis",
+          [](MlirType self) { return velkirCopyEngineTypeGetSplitAxis(self); })
       .def_property_readonly("split_alignment",
                              [](MlirType self) {
                                return velkirCopyEngineTypeGetSplitAlignment(
@@ -169,33 +168,33 @@ void defineCopyEngine(py::module_ &m) {
                                    self);
                              })
       .def_property_readonly(
-          "kind", [](MlirType self) { return velkirCopyEngineTypeGetKind(self); })
+          "kind",
+          [](MlirType self) { return velkirCopyEngineTypeGetKind(self); })
       .def_property_readonly("tail_alignment",
                              [](MlirType self) {
                                return velkirCopyEngineTypeGetTailAlignment(
                                    self);
                              })
       .def_property_readonly(
-          "relu", [](MlirType self) { return velkirCopyEngineTypeGetRelu(self); })
+          "relu",
+          [](MlirType self) { return velkirCopyEngineTypeGetRelu(self); })
       .def_property_readonly("padding_mode",
                              [](MlirType self) {
                                return velkirCopyEngineTypeGetPaddingMode(self);
                              })
-      .def_property_readonly("smallc0",
-                             [](MlirType self) {
-                               return velkirCopyEngineTypeGetSmallc0(self);
-                             })
-      .def_property_readonly("block_mapping",
-                             [](MlirType self) {
-                               py::list result;
-                               intptr_t size =
-                                   velkirCopyEngineTypeGetBlockMappingSize(self);
-                               for (intptr_t i = 0; i < size; ++i)
-                                 result.append(
-                                     velkirCopyEngineTypeGetBlockMappingElement(
-                                         self, i));
-                               return result;
-                             })
+      .def_property_readonly(
+          "smallc0",
+          [](MlirType self) { return velkirCopyEngineTypeGetSmallc0(self); })
+      .def_property_readonly(
+          "block_mapping",
+          [](MlirType self) {
+            py::list result;
+            intptr_t size = velkirCopyEngineTypeGetBlockMappingSize(self);
+            for (intptr_t i = 0; i < size; ++i)
+              result.append(
+                  velkirCopyEngineTypeGetBlockMappingElement(self, i));
+            return result;
+          })
       .def_property_readonly("dst_nd_arrangement", [](MlirType self) {
         return velkirCopyEngineTypeGetDstNdArrangement(self);
       });
@@ -220,7 +219,8 @@ void defineChannel(py::module_ &m) {
           [](MlirType self) { return velkirChannelTypeGetElement(self); },
           "Gets the element tensor type of the channel slots.")
       .def_property_readonly(
-          "depth", [](MlirType self) { return velkirChannelTypeGetDepth(self); },
+          "depth",
+          [](MlirType self) { return velkirChannelTypeGetDepth(self); },
           "Gets the ring buffer depth (number of slots).")
       .def_property_readonly(
           "kind", [](MlirType self) { return velkirChannelTypeGetKind(self); },
@@ -234,14 +234,15 @@ void defineArray(py::module_ &m) {
           "get",
           [](const py::object &cls, int64_t length, MlirType elementType,
              MlirContext context) {
-            return wrapChecked(
-                cls, velkirArrayTypeGet(context, length, elementType),
-                "ArrayType");
+            return wrapChecked(cls,
+                               velkirArrayTypeGet(context, length, elementType),
+                               "ArrayType");
           },
           py::arg("cls"), py::arg("length"), py::arg("element_type"),
           py::arg("context") = py::none(), "Creates an ArrayType.")
       .def_property_readonly(
-          "length", [](MlirType self) { return velkirArrayTypeGetLength(self); },
+          "length",
+          [](MlirType self) { return velkirArrayTypeGetLength(self); },
           "Gets the static array length.")
       .def_property_readonly(
           "element_type",

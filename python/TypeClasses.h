@@ -1,4 +1,5 @@
-//===- TypeClasses.h - shared pieces of the _velkir type classes -*- C++ -*-===//
+//===- TypeClasses.h - shared pieces of the _velkir type classes -*- C++
+//-*-===//
 //
 // The 18 type classes of `_velkir` are made with MLIR's `mlir_type_subclass`
 // as subclasses of the bindings' `Type`, in three groups (layout algebra,
@@ -46,8 +47,8 @@ inline pybind11::object wrapAs(const pybind11::object &cls, MlirType type) {
 /// As `wrapAs`, but a null handle (a constructor that refused its
 /// parameters) raises ValueError with the class's verification message
 /// instead of reaching the bindings.
-inline pybind11::object wrapChecked(const pybind11::object &cls,
-                                    MlirType type, const char *className) {
+inline pybind11::object wrapChecked(const pybind11::object &cls, MlirType type,
+                                    const char *className) {
   if (mlirTypeIsNull(type))
     throw pybind11::value_error(verifyFailureMessage(className));
   return wrapAs(cls, type);

@@ -73,7 +73,8 @@ void verifyTargetBufferSync(const TargetBufferSyncSnapshot &snapshot,
 py::list inferKernelArgumentAccess(MlirOperation function) {
   if (mlirOperationGetNumRegions(function) != 1)
     throw py::value_error("expected a materialized kernel function");
-  MlirBlock entry = mlirRegionGetFirstBlock(mlirOperationGetRegion(function, 0));
+  MlirBlock entry =
+      mlirRegionGetFirstBlock(mlirOperationGetRegion(function, 0));
   if (mlirBlockIsNull(entry))
     throw py::value_error("kernel function has no entry block");
   intptr_t numArguments = mlirBlockGetNumArguments(entry);

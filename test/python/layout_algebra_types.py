@@ -11,7 +11,6 @@ sys.path.insert(0, sys.path[0] + "/Inputs")
 from tolverndsl._mlir import ir
 from velkir_test_support import check_table, make_context, raises, run
 
-import _velkir
 from _velkir import (CoordType, LayoutType, PartitionTilerType, ShapeType,
                      StrideType, TileType)
 

@@ -8,6 +8,7 @@ import gc
 import os
 import subprocess
 import sys
+import weakref
 
 sys.path.insert(0, sys.path[0] + "/Inputs")
 
@@ -224,7 +225,8 @@ def capture_argument_errors():
 # CHECK-LABEL: TEST: capture_module
 @run
 def capture_module():
-    module = ir.Module.parse("func.func @k() { return }", context=make_context())
+    module = ir.Module.parse("func.func @k() { return }",
+                             context=make_context())
     try:
         snapshot = _velkir._capture_target_buffer_sync(module.operation)
     except ValueError as error:
@@ -235,7 +237,6 @@ def capture_module():
     for _ in range(2):
         assert _velkir._verify_target_buffer_sync(
             snapshot, module.operation) is None
-    import weakref
     alive = weakref.ref(module.context)
     del module
     gc.collect()

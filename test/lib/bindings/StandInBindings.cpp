@@ -302,12 +302,11 @@ void defineIR(py::module_ &m) {
 
   py::class_<PyDialectRegistry>(m, "DialectRegistry")
       .def(py::init<>())
-      .def_property_readonly(MLIR_PYTHON_CAPI_PTR_ATTR,
-                             [](PyDialectRegistry &self) {
-                               return py::reinterpret_steal<py::object>(
-                                   mlirPythonDialectRegistryToCapsule(
-                                       self.get()));
-                             });
+      .def_property_readonly(
+          MLIR_PYTHON_CAPI_PTR_ATTR, [](PyDialectRegistry &self) {
+            return py::reinterpret_steal<py::object>(
+                mlirPythonDialectRegistryToCapsule(self.get()));
+          });
 
   py::class_<PyLocation>(m, "Location")
       .def_static(
@@ -318,15 +317,15 @@ void defineIR(py::module_ &m) {
                               resolved};
           },
           py::arg("context") = py::none())
-      .def_property_readonly(
-          "context", [](PyLocation &self) { return self.context; })
+      .def_property_readonly("context",
+                             [](PyLocation &self) { return self.context; })
       .def_property_readonly(MLIR_PYTHON_CAPI_PTR_ATTR, [](PyLocation &self) {
         return py::reinterpret_steal<py::object>(
             mlirPythonLocationToCapsule(self.location));
       });
 
-  py::class_<PyBlock>(m, "Block").def_property_readonly("operations",
-                                                        &blockOperations);
+  py::class_<PyBlock>(m, "Block")
+      .def_property_readonly("operations", &blockOperations);
 
   py::class_<PyOperation>(m, "Operation")
       .def_static(
@@ -371,16 +370,16 @@ void defineIR(py::module_ &m) {
           "parse",
           [](const std::string &text, const py::object &context) {
             py::object resolved = PyContext::resolve(context);
-            MlirModule module =
-                mlirModuleCreateParse(unwrapContext(resolved), toStringRef(text));
+            MlirModule module = mlirModuleCreateParse(unwrapContext(resolved),
+                                                      toStringRef(text));
             if (mlirModuleIsNull(module))
               throw py::value_error("Unable to parse module assembly");
             return new PyModule(module, resolved);
           },
           py::arg("text"), py::arg("context") = py::none(),
           py::return_value_policy::take_ownership)
-      .def_property_readonly(
-          "context", [](PyModule &self) { return self.getContext(); })
+      .def_property_readonly("context",
+                             [](PyModule &self) { return self.getContext(); })
       .def_property_readonly(
           "operation",
           [](py::object self) {
@@ -389,12 +388,12 @@ void defineIR(py::module_ &m) {
             return new PyOperation(op, self, /*owned=*/false);
           },
           py::return_value_policy::take_ownership)
-      .def_property_readonly("body",
-                             [](py::object self) {
-                               return PyBlock{mlirModuleGetBody(
-                                                  self.cast<PyModule &>().get()),
-                                              self};
-                             })
+      .def_property_readonly(
+          "body",
+          [](py::object self) {
+            return PyBlock{mlirModuleGetBody(self.cast<PyModule &>().get()),
+                           self};
+          })
       .def("__str__",
            [](PyModule &self) {
              return printOperation(mlirModuleGetOperation(self.get()));
@@ -424,9 +423,8 @@ void defineIR(py::module_ &m) {
                     mlirTypeIDEqual(self.typeID,
                                     other.cast<PyTypeID &>().typeID);
            })
-      .def("__hash__", [](PyTypeID &self) {
-        return mlirTypeIDHashValue(self.typeID);
-      });
+      .def("__hash__",
+           [](PyTypeID &self) { return mlirTypeIDHashValue(self.typeID); });
 
   // The extension modules subclass Type through its metaclass and give the
   // subclass a `__new__(cls, cast_from_type)` that calls `Type.__new__`;
@@ -458,10 +456,9 @@ void defineIR(py::module_ &m) {
                                    mlirPythonTypeToCapsule(self.get()));
                              })
       .def(MLIR_PYTHON_MAYBE_DOWNCAST_ATTR, &maybeDowncast)
-      .def_property_readonly("typeid",
-                             [](PyType &self) {
-                               return PyTypeID{mlirTypeGetTypeID(self.get())};
-                             })
+      .def_property_readonly(
+          "typeid",
+          [](PyType &self) { return PyTypeID{mlirTypeGetTypeID(self.get())}; })
       .def_property_readonly("context",
                              [](PyType &self) { return self.getContext(); })
       .def("__eq__",
@@ -474,8 +471,7 @@ void defineIR(py::module_ &m) {
              return std::hash<const void *>()(self.get().ptr);
            })
       .def("__str__", &PyType::str)
-      .def("__repr__",
-           [](PyType &self) { return "Type(" + self.str() + ")"; });
+      .def("__repr__", [](PyType &self) { return "Type(" + self.str() + ")"; });
 
   m.def(
       MLIR_PYTHON_CAPI_TYPE_CASTER_REGISTER_ATTR,
