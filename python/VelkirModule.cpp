@@ -57,8 +57,13 @@ captureTargetBufferSync(const py::object &operation) {
   VelkirTargetBufferSync snapshot = velkirCaptureTargetBufferSync(handle);
   if (!snapshot)
     throw py::value_error("cannot capture target Buffer synchronization");
-  return std::make_unique<TargetBufferSyncSnapshot>(snapshot,
-                                                    std::move(context));
+  try {
+    return std::make_unique<TargetBufferSyncSnapshot>(snapshot,
+                                                      std::move(context));
+  } catch (...) {
+    velkirDestroyTargetBufferSync(snapshot);
+    throw;
+  }
 }
 
 void verifyTargetBufferSync(const TargetBufferSyncSnapshot &snapshot,
