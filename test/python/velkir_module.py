@@ -310,6 +310,12 @@ def physical_layout():
             ((l1, logical, 0), logical),
             # nd2nz gives the fractal layout of the sample kernel's L1 tensor.
             ((l1, logical, 1), fractal),
+            # N1 padding widens the stride between the fractal columns.
+            ((l1, logical, 1, 16), ir.Type.parse(
+                "!velkir.layout<<(2, 1, 16, 16)>, <(272, 256, 16, 1)>>")),
+            ((l1, logical, 1, -1), (ValueError, "Cannot derive physical "
+                                                "layout for the supplied "
+                                                "Tensor contract")),
             ((l1, logical, -1), (TypeError, "derive_physical_layout(): "
                                             "incompatible function arguments")),
             ((l1, logical, 2**32), (TypeError, "derive_physical_layout(): "
