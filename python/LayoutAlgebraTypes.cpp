@@ -45,15 +45,17 @@ const TreeTypeApi kCoordApi = VELKIR_TREE_TYPE_API(Coord);
 #undef VELKIR_TREE_TYPE_API
 
 /// Converts the items of `elements` to type handles. Each item must be a
-/// type of the class's own kind: the accessors of a tree read its children as
-/// nodes of the same kind, so a foreign child is refused here, before the
-/// constructor runs, instead of being read as another kind later.
+/// type of `context` and of the class's own kind: the accessors of a tree read
+/// its children as nodes of the same kind, so a foreign child is refused here,
+/// before the constructor runs, instead of being read as another kind later.
 llvm::SmallVector<MlirType, 6> collectElements(const TreeTypeApi &api,
-                                               const py::list &elements) {
+                                               const py::list &elements,
+                                               MlirContext context) {
   llvm::SmallVector<MlirType, 6> handles;
   handles.reserve(elements.size());
   for (py::handle item : elements) {
     MlirType handle = py::cast<MlirType>(item);
+    requireContext(context, handle, api.className, "an element");
     if (!api.isA(handle))
       throw py::value_error(std::string(api.className) + " elements must be " +
                             api.className + " instances (element " +
@@ -93,7 +95,7 @@ void defineTreeClass(py::module_ &m, const TreeTypeApi &api,
       [apiPtr](const py::object &cls, const py::list &elements, int64_t value,
                MlirContext context) {
         llvm::SmallVector<MlirType, 6> handles =
-            collectElements(*apiPtr, elements);
+            collectElements(*apiPtr, elements, context);
         return wrapChecked(
             cls, apiPtr->get(context, handles.size(), handles.data(), value),
             apiPtr->className);
@@ -106,7 +108,7 @@ void defineTreeClass(py::module_ &m, const TreeTypeApi &api,
         [apiPtr](const py::object &cls, const py::list &elements, int64_t value,
                  const std::vector<int64_t> &alignment, MlirContext context) {
           llvm::SmallVector<MlirType, 6> handles =
-              collectElements(*apiPtr, elements);
+              collectElements(*apiPtr, elements, context);
           MlirType type = velkirTileTypeGetWithAlignment(
               context, handles.size(), handles.data(), value, alignment.size(),
               alignment.data());
@@ -187,6 +189,12 @@ void definePartitionTiler(py::module_ &m) {
       });
 }
 
+void requireLayoutContext(MlirContext context, MlirType shape,
+                          MlirType stride) {
+  requireContext(context, shape, "LayoutType", "shape");
+  requireContext(context, stride, "LayoutType", "stride");
+}
+
 void defineLayout(py::module_ &m) {
   mlir_type_subclass(m, "LayoutType", velkirTypeIsALayout,
                      velkirLayoutTypeGetTypeID)
@@ -194,6 +202,7 @@ void defineLayout(py::module_ &m) {
           "get",
           [](const py::object &cls, MlirType shape, MlirType stride,
              MlirContext context) {
+            requireLayoutContext(context, shape, stride);
             return wrapChecked(cls, velkirLayoutTypeGet(context, shape, stride),
                                "LayoutType");
           },
@@ -203,6 +212,7 @@ void defineLayout(py::module_ &m) {
           "get_checked",
           [](const py::object &cls, MlirType shape, MlirType stride,
              MlirContext context) -> py::object {
+            requireLayoutContext(context, shape, stride);
             MlirType type = velkirLayoutTypeGet(context, shape, stride);
             if (mlirTypeIsNull(type))
               return py::none();

@@ -63,6 +63,7 @@ void definePointer(py::module_ &m) {
           "get",
           [](const py::object &cls, uint32_t memloc, MlirType dtype,
              MlirContext context) {
+            requireContext(context, dtype, "PointerType", "dtype");
             return wrapChecked(cls,
                                velkirPointerTypeGet(context, memloc, dtype),
                                "PointerType");
@@ -87,6 +88,11 @@ void defineTensor(py::module_ &m) {
           [](const py::object &cls, MlirType pointer, MlirType logicalLayout,
              MlirType physicalLayout, uint32_t layoutMapKind,
              MlirContext context) {
+            requireContext(context, pointer, "TensorType", "pointer");
+            requireContext(context, logicalLayout, "TensorType",
+                           "logical_layout");
+            requireContext(context, physicalLayout, "TensorType",
+                           "physical_layout");
             return wrapChecked(
                 cls,
                 velkirTensorTypeGet(context, pointer, logicalLayout,
@@ -207,6 +213,7 @@ void defineChannel(py::module_ &m) {
           "get",
           [](const py::object &cls, MlirType element, int64_t depth,
              uint32_t kind, MlirContext context) {
+            requireContext(context, element, "ChannelType", "element");
             return wrapChecked(
                 cls, velkirChannelTypeGet(context, element, depth, kind),
                 "ChannelType");
@@ -234,6 +241,7 @@ void defineArray(py::module_ &m) {
           "get",
           [](const py::object &cls, int64_t length, MlirType elementType,
              MlirContext context) {
+            requireContext(context, elementType, "ArrayType", "element_type");
             return wrapChecked(cls,
                                velkirArrayTypeGet(context, length, elementType),
                                "ArrayType");

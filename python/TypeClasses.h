@@ -37,6 +37,16 @@ inline std::string verifyFailureMessage(const char *className) {
          ". See MLIR diagnostic for details.";
 }
 
+/// Refuses a type argument made in another context than the one the new
+/// type is made in: the new type would keep pointers into the storage of that
+/// other context and dangle once it is gone.
+inline void requireContext(MlirContext context, MlirType type,
+                           const char *callee, const char *parameter) {
+  if (!mlirContextEqual(mlirTypeGetContext(type), context))
+    throw pybind11::value_error(std::string(callee) + ": " + parameter +
+                                " belongs to another MLIR context");
+}
+
 /// Hands `type` to the bindings (`Type._CAPICreate`, then `maybe_downcast`)
 /// and calls `cls` with the result, so that a Python subclass of a type
 /// class gets instances of itself.

@@ -106,6 +106,9 @@ py::str translateToOrvaneC(MlirOperation module) {
 py::object derivePhysicalLayout(MlirType pointer, MlirType logicalLayout,
                                 uint32_t layoutMapKind, int64_t n1Pad,
                                 MlirContext context) {
+  requireContext(context, pointer, "derive_physical_layout", "pointer");
+  requireContext(context, logicalLayout, "derive_physical_layout",
+                 "logical_layout");
   MlirType layout = velkirDerivePhysicalLayout(context, pointer, logicalLayout,
                                                layoutMapKind, n1Pad);
   if (mlirTypeIsNull(layout))

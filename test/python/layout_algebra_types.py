@@ -182,6 +182,28 @@ def layout():
     assert text == "Expected an MLIR object (got 4).", text
 
 
+# A type made in another context is refused before the C API runs.
+# CHECK-LABEL: TEST: foreign_context
+# CHECK-NOT: error
+@run
+def foreign_context():
+    other = make_context()
+    for cls, _ in TREES:
+        foreign = cls.get([], 2, context=other)
+        assert raises(ValueError, cls.get, [cls.get([], 1), foreign]) == \
+            f"{cls.__name__}: an element belongs to another MLIR context"
+    shape, stride = ShapeType.get([], 4), StrideType.get([], 1)
+    foreign_shape = ShapeType.get([], 4, context=other)
+    foreign_stride = StrideType.get([], 1, context=other)
+    for get in [LayoutType.get, LayoutType.get_checked]:
+        assert raises(ValueError, get, foreign_shape, stride) == \
+            "LayoutType: shape belongs to another MLIR context"
+        assert raises(ValueError, get, shape, foreign_stride) == \
+            "LayoutType: stride belongs to another MLIR context"
+    assert LayoutType.get(foreign_shape, foreign_stride, context=other).shape \
+        == 4
+
+
 # CHECK-LABEL: TEST: done
 # CHECK-NOT: error
 @run

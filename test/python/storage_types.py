@@ -147,6 +147,35 @@ def array():
     assert ArrayType.isinstance(nested) and not ArrayType.isinstance(f16)
 
 
+# A type made in another context is refused: the new type would point into
+# that context's storage and dangle once it is gone.
+# CHECK-LABEL: TEST: foreign_context
+# CHECK-NOT: error
+@run
+def foreign_context():
+    other = make_context()
+    foreign_f16 = ir.Type.parse("f16", other)
+    foreign_layout = ir.Type.parse("!velkir.layout<<(16, 16)>, <(16, 1)>>",
+                                   other)
+    foreign_tensor = ir.Type.parse(str(tensor), other)
+    ub = PointerType.get(1, f16)
+    check_table([
+        ((PointerType.get, 0, foreign_f16), "PointerType: dtype"),
+        ((TensorType.get, PointerType.get(1, foreign_f16, context=other),
+          layout, layout, 0), "TensorType: pointer"),
+        ((TensorType.get, ub, foreign_layout, layout, 0),
+         "TensorType: logical_layout"),
+        ((TensorType.get, ub, layout, foreign_layout, 0),
+         "TensorType: physical_layout"),
+        ((ChannelType.get, foreign_tensor, 2), "ChannelType: element"),
+        ((ArrayType.get, 4, foreign_f16), "ArrayType: element_type"),
+    ], lambda get, *args: raises(ValueError, get, *args).replace(
+        " belongs to another MLIR context", ""))
+    # Made in the other context itself, the same types are fine.
+    assert str(ArrayType.get(4, foreign_f16, context=other)) == \
+        "!velkir.array<4xf16>"
+
+
 # CHECK-LABEL: TEST: done
 # CHECK-NOT: error
 @run

@@ -326,3 +326,13 @@ def physical_layout():
         layout = derive(pointer=l1, logical_layout=logical, layout_map_kind=1,
                         n1_pad=0, context=context)
         assert type(layout) is _velkir.LayoutType
+        # Types of another context are refused before the C API runs.
+        other = make_context()
+        foreign = ir.Type.parse(str(logical), other)
+        assert raises(ValueError, derive, l1, foreign, 1) == \
+            "derive_physical_layout: logical_layout belongs to another MLIR " \
+            "context"
+        foreign_l1 = _velkir.PointerType.get(2, ir.Type.parse("f16", other),
+                                             context=other)
+        assert str(derive(foreign_l1, foreign, 1, context=other)) == \
+            str(fractal)
