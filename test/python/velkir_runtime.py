@@ -97,3 +97,20 @@ def register_dialects_rejects():
     assert "incompatible function arguments" in text, text
     text = raises(TypeError, _velkir_runtime.register_dialects, None)
     assert text == "Expected an MLIR object (got None).", text
+
+
+# A failing pass makes PassManager.run raise after its diagnostics. Run alone,
+# automatic buffer synchronization refuses a kernel that asks for it: the
+# passes it needs before it have not run.
+# CHECK-LABEL: TEST: failing_pipeline
+# CHECK: error:
+@run
+def failing_pipeline():
+    registry = ir.DialectRegistry()
+    _velkir_runtime.register_dialects(registry)
+    context = ir.Context()
+    context.append_dialect_registry(registry)
+    module = ir.Module.parse(KERNEL, context)
+    pipeline = PassManager.parse(SYSTEM_PIPELINES[0], context=context)
+    assert raises(RuntimeError, pipeline.run, module.operation) == \
+        "Failure while executing pass pipeline"
