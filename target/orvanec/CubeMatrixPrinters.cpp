@@ -59,8 +59,8 @@ int64_t tableByteSize(Value table) {
 }
 
 bool isFBufTable(Value table) {
-  auto type = dyn_cast_or_null<BaseMemRefType>(table ? table.getType()
-                                                     : Type());
+  auto type =
+      dyn_cast_or_null<BaseMemRefType>(table ? table.getType() : Type());
   return type && orvenum::hasMemRefSpace(type, orvenum::memref_space::kFBuf);
 }
 
@@ -118,8 +118,8 @@ LogicalResult checkScaleTable(const L0cCopy &copy) {
 /// Steps of every L0C copy before the copy statement: the layout set-up and
 /// the scale set-up. `a`, `c`, `d` are the names of transfer scalars a, c
 /// and d.
-void emitL0cCopySetup(OrvaneCEmitter &emitter, const L0cCopy &copy,
-                      StringRef a, StringRef c, StringRef d) {
+void emitL0cCopySetup(OrvaneCEmitter &emitter, const L0cCopy &copy, StringRef a,
+                      StringRef c, StringRef d) {
   if (copy.nz2nd)
     emitter.indent() << "orv_set_l0c2gm_nz2nd(1, 0, 0);\n";
   if (copy.nz2dn) {
@@ -165,8 +165,8 @@ LogicalResult OrvaneCEmitter::emitMmadOp(Operation *op) {
 
   Value bias = groupValue(mmad.getODSOperands(6));
   if (!bias) {
-    indent() << intrinsic << "(" << c << " + " << cOffset << tail
-             << ", false, " << boolText(init) << ");\n";
+    indent() << intrinsic << "(" << c << " + " << cOffset << tail << ", false, "
+             << boolText(init) << ");\n";
     return success();
   }
   // The L0C address fills the low and the bias address the high 32 bits of
@@ -174,16 +174,18 @@ LogicalResult OrvaneCEmitter::emitMmadOp(Operation *op) {
   std::string biasName = getSsaName(bias);
   std::string biasOffset = name(7);
   uint64_t biasBytes = getElementByteSize(memRefElementType(bias));
-  std::string accumulatorType = getOrvScalarTypeName(
-      memRefElementType(groupValue(mmad.getODSOperands(0)))).str();
+  std::string accumulatorType =
+      getOrvScalarTypeName(
+          memRefElementType(groupValue(mmad.getODSOperands(0))))
+          .str();
   indent() << "{\n";
   ++indentLevel;
   indent() << "uint64_t xd_bias = (reinterpret_cast<uint64_t>(" << c << " + "
            << cOffset << ") & 0xffffffffULL) | (((" << biasName << " + "
            << biasOffset << " * " << biasBytes
            << ") & 0xffffffffULL) << 32);\n";
-  indent() << intrinsic << "((__cc__ " << accumulatorType << "*)xd_bias"
-           << tail << ", true, false);\n";
+  indent() << intrinsic << "((__cc__ " << accumulatorType << "*)xd_bias" << tail
+           << ", true, false);\n";
   --indentLevel;
   indent() << "}\n";
   return success();
@@ -243,8 +245,9 @@ LogicalResult OrvaneCEmitter::emitCopyL0C2GMOp(Operation *op) {
   bool rawBytes = static_cast<bool>(op->getAttr(velkir::attr::kRawByteCopy));
   // A raw byte copy moves the accumulators as they are: the GM side is a
   // byte buffer, so the destination type is the accumulator's.
-  L0cCopy copy = describeL0cCopy(
-      copyOp, 10, rawBytes ? groupValue(copyOp.getODSOperands(2)) : destination);
+  L0cCopy copy = describeL0cCopy(copyOp, 10,
+                                 rawBytes ? groupValue(copyOp.getODSOperands(2))
+                                          : destination);
   Value condition = groupValue(copyOp.getODSOperands(12));
   bool atomic = copyOp.getAtomicAdd() || condition;
 
@@ -311,9 +314,9 @@ LogicalResult OrvaneCEmitter::emitCopyL0C2UBOp(Operation *op) {
     return failure();
   emitL0cCopySetup(*this, copy, g[4], g[6], g[7]);
   indent() << "orv_copy_l0c2ub((__ubuf__ " << copy.destinationType << "*)"
-           << g[0] << " + " << g[1] << ", " << l0cSourceText(g[2], g[3])
-           << ", " << g[4] << ", " << g[5] << ", " << g[6] << ", " << g[7]
-           << ", " << static_cast<int32_t>(copyOp.getDualDstCtl())
+           << g[0] << " + " << g[1] << ", " << l0cSourceText(g[2], g[3]) << ", "
+           << g[4] << ", " << g[5] << ", " << g[6] << ", " << g[7] << ", "
+           << static_cast<int32_t>(copyOp.getDualDstCtl())
            << ", static_cast<bool>(" << g[9] << "), 0, " << g[8] << ", "
            << copy.quantMode << ", " << (copy.relu ? "1" : "0") << ", false, "
            << boolText(copy.nz2nd) << ", 0, 0, false, 0, false, false, false, "

@@ -135,7 +135,8 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1Op(Operation *op) {
       src = castAddressExpr("__gm__", castType, g[2], o3);
     }
     indent() << "set_mte2_nz_para(((uint64_t)(" << g[10]
-             << ") << 48) | ((uint64_t)(" << roundUpTo16Expr(g[11], mxScale, g[5])
+             << ") << 48) | ((uint64_t)("
+             << roundUpTo16Expr(g[11], mxScale, g[5])
              << ") << 32) | ((uint64_t)("
              << static_cast<int32_t>(copy.getDstNStride())
              << ") << 16) | (uint64_t)(" << g[8] << "));\n";
@@ -146,11 +147,11 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1Op(Operation *op) {
              << boolText(copy.getSmallc0En()) << ");\n";
     return success();
   }
-  indent() << "orv_copy_gm2l1(" << g[0] << " + " << o1 << ", " << g[2]
-           << " + " << o3 << ", " << static_cast<int32_t>(copy.getMStart())
-           << ", " << static_cast<int32_t>(copy.getKStart()) << ", "
-           << static_cast<int32_t>(copy.getDstStride()) << ", " << g[5]
-           << ", " << g[6] << ", 0, " << g[4] << ");\n";
+  indent() << "orv_copy_gm2l1(" << g[0] << " + " << o1 << ", " << g[2] << " + "
+           << o3 << ", " << static_cast<int32_t>(copy.getMStart()) << ", "
+           << static_cast<int32_t>(copy.getKStart()) << ", "
+           << static_cast<int32_t>(copy.getDstStride()) << ", " << g[5] << ", "
+           << g[6] << ", 0, " << g[4] << ");\n";
   return success();
 }
 
@@ -180,8 +181,8 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstOp(Operation *op) {
       // The register takes the pad's bit pattern.
       StringRef type = getOrvScalarTypeName(element);
       std::string temporary = freshName("gm2l1_pad");
-      indent() << type << " " << temporary << " = static_cast<" << type
-               << ">(" << g[9] << ");\n";
+      indent() << type << " " << temporary << " = static_cast<" << type << ">("
+               << g[9] << ");\n";
       padText = "*reinterpret_cast<uint" + std::to_string(width) + "_t*>(&" +
                 temporary + ")";
     }
@@ -208,8 +209,7 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstLoopOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 13);
   std::string padText = "0";
   if (width != 64) {
-    StringRef type =
-        getOrvScalarTypeName(memRefElementType(op->getOperand(0)));
+    StringRef type = getOrvScalarTypeName(memRefElementType(op->getOperand(0)));
     std::string temporary = freshName("gm2l1_pad");
     indent() << type << " " << temporary << " = static_cast<" << type << ">("
              << g[9] << ");\n";
@@ -270,8 +270,8 @@ LogicalResult OrvaneCEmitter::emitFillL1Op(Operation *op) {
            << "((__cbuf__ " << pointerType << "*)(" << g0 << " + " << o1
            << "), " << valueCast << g2
            << ", orv_fill_value_config{.config = ((uint64_t)(" << g5
-           << ") << 32) | ((uint64_t)(" << g4 << ") << 16) | (uint64_t)("
-           << g3 << ")});\n";
+           << ") << 32) | ((uint64_t)(" << g4 << ") << 16) | (uint64_t)(" << g3
+           << ")});\n";
   return success();
 }
 
@@ -283,11 +283,10 @@ LogicalResult OrvaneCEmitter::emitCopyL12GMOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 7);
   // With raw bytes the casts bind to the bases: both offsets count bytes.
   bool rawBytes = static_cast<bool>(op->getAttr(velkir::attr::kRawByteCopy));
-  indent() << "orv_copy_l12gm(" << (rawBytes ? "(__gm__ int8_t*)" : "")
-           << g[0] << " + " << g[1] << ", "
-           << (rawBytes ? "(__cbuf__ int8_t*)" : "") << g[2] << " + " << g[3]
-           << ", " << g[4] << ", " << g[5] << ", " << g[6] << ", " << g[7]
-           << ");\n";
+  indent() << "orv_copy_l12gm(" << (rawBytes ? "(__gm__ int8_t*)" : "") << g[0]
+           << " + " << g[1] << ", " << (rawBytes ? "(__cbuf__ int8_t*)" : "")
+           << g[2] << " + " << g[3] << ", " << g[4] << ", " << g[5] << ", "
+           << g[6] << ", " << g[7] << ");\n";
   return success();
 }
 
@@ -308,16 +307,16 @@ void emitL1ToL0Copy(OrvaneCEmitter &emitter, Operation *op, StringRef unit,
     return;
   }
   if (repeat) {
-    emitter.indent() << "orv_copy_l12l0b_trans(" << g[0] << " + " << o1
-                     << ", " << g[2] << " + " << o3 << ", " << g[5] << ", "
-                     << g[7] << ", " << g[8] << ", " << g[9]
+    emitter.indent() << "orv_copy_l12l0b_trans(" << g[0] << " + " << o1 << ", "
+                     << g[2] << " + " << o3 << ", " << g[5] << ", " << g[7]
+                     << ", " << g[8] << ", " << g[9]
                      << ", static_cast<uint16_t>(0), 0);\n";
     return;
   }
   emitter.indent() << "orv_copy_l12" << unit << (transpose ? "_transpose" : "")
-                   << "(" << g[0] << " + " << o1 << ", " << g[2] << " + "
-                   << o3 << ", " << g[4] << ", " << g[5] << ", " << g[6]
-                   << ", " << g[7] << ", " << g[8] << ", " << g[9] << ");\n";
+                   << "(" << g[0] << " + " << o1 << ", " << g[2] << " + " << o3
+                   << ", " << g[4] << ", " << g[5] << ", " << g[6] << ", "
+                   << g[7] << ", " << g[8] << ", " << g[9] << ");\n";
 }
 } // namespace
 
@@ -328,19 +327,19 @@ LogicalResult OrvaneCEmitter::emitCopyL12L0AOp(Operation *op) {
 }
 
 LogicalResult OrvaneCEmitter::emitCopyL12L0BOp(Operation *op) {
-  emitL1ToL0Copy(*this, op, "l0b", orvenum::memref_space::kL0BMx,
-                 cast<orvcube::CopyL12L0BOp>(op).getTranspose(),
-                 static_cast<bool>(
-                     op->getAttr(velkir::attr::kL1L0BTransposeRepeat)));
+  emitL1ToL0Copy(
+      *this, op, "l0b", orvenum::memref_space::kL0BMx,
+      cast<orvcube::CopyL12L0BOp>(op).getTranspose(),
+      static_cast<bool>(op->getAttr(velkir::attr::kL1L0BTransposeRepeat)));
   return success();
 }
 
 LogicalResult OrvaneCEmitter::emitCopyL12L0BTransOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 9);
   std::string o3 = byteOffset(g[3], op->getOperand(2));
-  indent() << "orv_copy_l12l0b_trans(" << g[0] << " + " << g[1] << ", "
-           << g[2] << " + " << o3 << ", " << g[4] << ", " << g[5] << ", "
-           << g[6] << ", " << g[7] << ", static_cast<uint16_t>(" << g[8]
+  indent() << "orv_copy_l12l0b_trans(" << g[0] << " + " << g[1] << ", " << g[2]
+           << " + " << o3 << ", " << g[4] << ", " << g[5] << ", " << g[6]
+           << ", " << g[7] << ", static_cast<uint16_t>(" << g[8]
            << "), static_cast<uint16_t>(" << g[9] << "));\n";
   return success();
 }

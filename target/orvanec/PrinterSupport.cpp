@@ -75,9 +75,10 @@ bool isUnsigned(Type type, unsigned width) {
 }
 } // namespace
 
-std::string mlir::orvanec::getConversionIntrinsicName(
-    Type source, Type destination, uint32_t roundingMode, int64_t part,
-    bool hasPart, bool saturate) {
+std::string
+mlir::orvanec::getConversionIntrinsicName(Type source, Type destination,
+                                          uint32_t roundingMode, int64_t part,
+                                          bool hasPart, bool saturate) {
   if (!source || !destination)
     return "";
   std::string r = getRoundingSuffix(roundingMode).str();

@@ -1,4 +1,4 @@
-//===- PrinterSupport.h - texts shared by the operation printers -*- C++ -*-===//
+//===- PrinterSupport.h - texts shared by operation printers ---*- C++ -*-===//
 //
 // Pure helpers that compute pieces of OrvaneC text several operation
 // printers share and that carry the accelerator API's vocabulary: the

@@ -129,6 +129,9 @@ TEST_F(CubePrintersTest, L0cToGmCopies) {
       {L0C2GM_ARGS("memref<256xf64>", ""),
        L0C2GM("", ", atomic_add = true", "memref<256xf64>"), "",
        "unsupported GM element type for atomic_add"},
+      {L0C2GM_ARGS("memref<256xindex>", ""),
+       L0C2GM("", ", atomic_add = true", "memref<256xindex>"), "",
+       "unsupported GM element type for atomic_add"},
       {L0C2GM_ARGS("memref<256xui32>", ""),
        L0C2GM("", ", atomic_add = true", "memref<256xui32>"), "",
        "unsupported GM element type for atomic_add"},
@@ -153,8 +156,9 @@ TEST_F(CubePrintersTest, L0cPerChannelTables) {
            k + " >> 7), false);\n" GM_CALL("VQF322F16_PRE", PLAIN_TAIL);
   };
   EXPECT_EQ(out(), staged("0") + staged("1") +
-                       FIXPIPE_BARRIER "orv_set_l0c2gm_config(0, ((uint64_t)a11 "
-                       ">> 7), false);\n" GM_CALL("VQF322F16_PRE", PLAIN_TAIL));
+                       FIXPIPE_BARRIER
+                       "orv_set_l0c2gm_config(0, ((uint64_t)a11 >> 7), "
+                       "false);\n" GM_CALL("VQF322F16_PRE", PLAIN_TAIL));
   EXPECT_EQ(emitter.fbTableCounter, 2u);
 
   // Tables without a byte size are refused before any set-up line, and the
@@ -293,7 +297,8 @@ TEST_F(CubePrintersTest, GmToL1Copies) {
        "orv_copy_gm2l1(a0 + (a1) / 2, a2 + (a3) / 2, 1, 2, -3, a5, a6, 0, "
        "a4);\n"},
       // 8-bit floats are copied as bytes with their offsets unchanged.
-      {GM2L1_ARGS("memref<256xf8E4M3FN, 2>", "memref<256xf8E4M3FN>") ", %c: i32",
+      {GM2L1_ARGS("memref<256xf8E4M3FN, 2>",
+                  "memref<256xf8E4M3FN>") ", %c: i32",
        GM2L1("%c", "{nd2nz = true}", "memref<256xf8E4M3FN, 2>",
              "memref<256xf8E4M3FN>"),
        "set_mte2_nz_para(((uint64_t)(a10) << 48) | ((uint64_t)(a11) << 32) | "
@@ -551,7 +556,8 @@ TEST_F(CubePrintersTest, ImageToColumnLoad) {
                "    OrvaneC::SetLoadDataRepeatWithStride(OrvaneC::"
                "LoadDataRepeatParamWithStride(0, 1, 0, "
                "static_cast<uint16_t>((a11 + 15) / 16)));\n"
-               "    orv_copy_l12l0a(a0 + a1, a2 + a3, a10, a11, 0, a12, 2, 1, ") +
+               "    orv_copy_l12l0a(a0 + a1, a2 + a3, a10, a11, 0, a12, 2, "
+               "1, ") +
            filterArgs + ", false, false, a13);\n}\n";
   };
   ASSERT_TRUE(run(args, body("filter_h = 3 : i32, filter_w = 300 : i32")));
