@@ -80,6 +80,34 @@ TEST_F(TargetSyncTest, UnmarkedModuleCapturesNothing) {
   EXPECT_FALSE(marked->hasAttr("velkir.buffer.target_event"));
 }
 
+TEST_F(TargetSyncTest, KernelWithoutReferenceProgramFails) {
+  ModuleOp empty = parse(kUnmarked);
+  TargetBufferSyncVerification snapshot(empty);
+  ASSERT_TRUE(captureTargetBufferSync(snapshot, empty));
+
+  // A marked kernel with a body that the snapshot does not know, here the
+  // two halves of one split kernel: one group left over, reported at the
+  // module; nothing is stripped.
+  ModuleOp m = parse(R"mlir(
+    func.func @a() attributes {velkir.buffer.auto_sync, velkir.core = "aic",
+                               velkir.kernel_group = "k"} {
+      orvvec.sync_all {velkir.buffer.target_event = 1 : i64}
+      return
+    }
+    func.func @b() attributes {velkir.buffer.auto_sync, velkir.core = "aiv",
+                               velkir.kernel_group = "k"} {
+      return
+    }
+  )mlir");
+  std::vector<std::string> errors = errorsOf(
+      [&] { EXPECT_TRUE(failed(verifyTargetBufferSync(snapshot, m, true))); });
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "target Buffer verification found a kernel with no "
+                       "checked source program");
+  Operation *marked = &m.lookupSymbol<func::FuncOp>("a").front().front();
+  EXPECT_TRUE(marked->hasAttr("velkir.buffer.target_event"));
+}
+
 TEST_F(TargetSyncTest, SecondCaptureReplacesTheFirst) {
   ModuleOp m = parse(kUnmarked);
   TargetBufferSyncVerification snapshot(m);
