@@ -15,6 +15,7 @@ namespace test {
 void registerTestVelkirOpModelsPass();
 void registerTestAddressProvenancePasses();
 void registerTestIntegerProofPasses();
+void registerTestTargetSyncPasses();
 void registerTestViewResolverPass();
 
 /// Registers every test pass.
@@ -22,6 +23,7 @@ inline void registerTestPasses() {
   registerTestVelkirOpModelsPass();
   registerTestAddressProvenancePasses();
   registerTestIntegerProofPasses();
+  registerTestTargetSyncPasses();
   registerTestViewResolverPass();
 }
 
