@@ -36,6 +36,10 @@ inline constexpr llvm::StringLiteral kBufferSyncSnapshot =
 inline constexpr llvm::StringLiteral kCore = "velkir.core";
 /// How the cube state of a kernel is managed.
 inline constexpr llvm::StringLiteral kCubeStateMode = "velkir.cube_state_mode";
+/// Counter stores written at the end of a kernel for debugging: entries of
+/// [launch position, slot] or [launch position, slot, counter identifier].
+inline constexpr llvm::StringLiteral kDebugCounterStores =
+    "velkir.debug_counter_stores";
 /// Marks a device (kernel) function.
 inline constexpr llvm::StringLiteral kDevice = "velkir.device";
 /// Marks a host function.
@@ -71,9 +75,17 @@ inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
 /// The byte offset of a lowered on-chip buffer in its memory.
 inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
+/// The identifier of a debug counter allocation.
+inline constexpr llvm::StringLiteral kDebugCounterId = "velkir.debug_counter_id";
 /// Marks an on-chip allocation whose physical layout is still to be inferred.
 inline constexpr llvm::StringLiteral kInferPhysicalLayout =
     "velkir.infer_physical_layout";
+/// Marks an intra-block synchronization operation of a mixed kernel.
+inline constexpr llvm::StringLiteral kIntraBlock = "velkir.intrablock";
+/// The unroll factor of a loop.
+inline constexpr llvm::StringLiteral kLoopUnroll = "velkir.loop_unroll";
+/// Marks a loop to be unrolled fully.
+inline constexpr llvm::StringLiteral kLoopUnrollFull = "velkir.loop_unroll_full";
 /// The first byte after the explicit bindings under a manual space root.
 inline constexpr llvm::StringLiteral kManualStorageEnd =
     "velkir.manual_storage_end";

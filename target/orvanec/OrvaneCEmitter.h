@@ -19,6 +19,7 @@
 #ifndef TOLVERNDSL_TARGET_ORVANEC_ORVANECEMITTER_H
 #define TOLVERNDSL_TARGET_ORVANEC_ORVANECEMITTER_H
 
+#include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -27,16 +28,45 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cstdint>
+#include <optional>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 
 namespace mlir {
+namespace memref {
+class AllocOp;
+} // namespace memref
+namespace scf {
+class ForOp;
+class IfOp;
+class WhileOp;
+} // namespace scf
+namespace orvcube {
+class CubeSyncNotifyOp;
+class CubeSyncWaitOp;
+class SyncPipeOp;
+} // namespace orvcube
+namespace orvsimt {
+class VfOp;
+} // namespace orvsimt
+namespace orvvec {
+class CreateMaskOp;
+class SyncNotifyOp;
+class SyncPipeOp;
+class SyncWaitOp;
+class VfOp;
+} // namespace orvvec
+namespace velkir {
+struct ResolvedDataStructField;
+} // namespace velkir
+
 namespace orvanec {
 
 /// SSA value (operation result or block argument) to the text that stands
@@ -107,6 +137,13 @@ public:
   std::string currentCoreGuard;
   /// The C function name of each VF operation of the current kernel.
   llvm::DenseMap<Operation *, std::string> vfFunctionNames;
+  /// The first `velkir.kernel_launch` of each callee in the host functions
+  /// (module order, post-order inside each), found by one walk on first use.
+  llvm::StringMap<Operation *> firstKernelLaunches;
+  bool kernelLaunchesScanned = false;
+  /// Fixpipe quantization tables set up so far; numbers the table buffers of
+  /// the L0C vector prequantization.
+  uint32_t fbTableCounter = 0;
 
   //===--------------------------------------------------------------------===//
   // Naming
@@ -163,11 +200,356 @@ public:
 
   /// A single-core device kernel.
   bool emitDeviceKernel(func::FuncOp kernel);
+  /// The first launch of the kernel `callee` in the module's host functions,
+  /// or null.
+  Operation *findFirstKernelLaunch(llvm::StringRef callee);
   /// A group of a cube half and a vector half written as one mixed kernel.
   bool emitMixKernel(func::FuncOp aicKernel, func::FuncOp aivKernel);
   /// The launch stub of one host function.
   bool emitHostStub(func::FuncOp hostFunction);
+
+  /// The fixed control-register reset at the top of every non-SIMT kernel.
+  void emitKernelPrologue();
+
+  //===--------------------------------------------------------------------===//
+  // Kernel buffers and debug counters (KernelBuffers.cpp)
+  //===--------------------------------------------------------------------===//
+
+  /// Checks that an on-chip allocation can be declared (static shape, an
+  /// element type with a bit width); an error on it otherwise.
+  bool checkOnChipAllocation(memref::AllocOp alloc);
+  /// One declaration line of an on-chip allocation named `name`.
+  bool emitBufferDeclaration(memref::AllocOp alloc, llvm::StringRef name);
+  /// The declarations of a kernel's on-chip allocations with its placed UB
+  /// buffers pooled in one storage array, then a blank line.
+  bool emitOnChipBufferDeclarations(llvm::ArrayRef<memref::AllocOp> allocs,
+                                    llvm::ArrayRef<std::string> names);
+  /// The debug counter stores listed on the kernel; `tensorOrdinals` maps a
+  /// launch position to its tensor ordinal, `gmNames` an ordinal to the C
+  /// name of the tensor's data pointer.
+  void emitDebugCounterStores(
+      func::FuncOp kernel,
+      const llvm::DenseMap<uint32_t, unsigned> &tensorOrdinals,
+      llvm::ArrayRef<std::string> gmNames);
+
+  //===--------------------------------------------------------------------===//
+  // Device operations (DeviceDispatch.cpp)
+  //===--------------------------------------------------------------------===//
+
+  /// Writes one operation of device code through the form of its class.
+  /// True when it was written or needs no text; false after an error.
+  bool emitDeviceOp(Operation *op);
+
+  //===--------------------------------------------------------------------===//
+  // Structured control flow (ControlFlow.cpp)
+  //===--------------------------------------------------------------------===//
+
+  bool emitForOp(scf::ForOp loop);
+  bool emitIfOp(scf::IfOp branch);
+  bool emitWhileOp(scf::WhileOp loop);
+  /// At most one unroll pragma line for `loop`; false after reporting a
+  /// malformed unroll attribute.
+  bool emitLoopUnrollPragma(Operation *loop);
+  /// Every operation of `block` but its terminator, through `emitDeviceOp`.
+  bool emitRegionBody(Block &block);
+  /// `emitRegionBody` in its own C scope: post-update pointers declared in
+  /// line inside it are forgotten afterwards.
+  bool emitScopedRegionBody(Block &block);
+
+  //===--------------------------------------------------------------------===//
+  // VF functions (VfFunctions.cpp)
+  //===--------------------------------------------------------------------===//
+
+  /// Names and writes every VF function of `kernel`, before the kernel.
+  bool emitVfFunctions(func::FuncOp kernel, llvm::StringRef baseName);
+  bool emitSimdVfFunction(orvvec::VfOp vf, llvm::StringRef name);
+  bool emitSimtVfFunction(orvsimt::VfOp vf, llvm::StringRef name);
+  /// The call of the SIMD VF function written for `vf`.
+  bool emitVfCall(orvvec::VfOp vf);
+  /// The launch of the SIMT VF function written for `vf`; in a pure-SIMT
+  /// module the region's body in place.
+  bool emitSimtVfCall(orvsimt::VfOp vf);
+
+  /// Walk steps of the SIMD VF prologue: each appends the declarations (or
+  /// names) that the operation needs and that are not declared yet.
+  void collectPostUpdatePointers(Operation *op,
+                                 llvm::SmallVectorImpl<std::string> &prologue);
+  void collectUnalignedStoreCursors(Operation *op,
+                                    llvm::SmallVectorImpl<std::string> &cursors);
+  /// Appends (status pointer name, base name) pairs.
+  void collectSqueezeStatusPointers(
+      Operation *op,
+      llvm::SmallVectorImpl<std::pair<std::string, std::string>> &pointers);
+
+  //===--------------------------------------------------------------------===//
+  // Cube and vector control forms (ControlForms.cpp)
+  //===--------------------------------------------------------------------===//
+
+  bool emitSyncNotifyCall(orvvec::SyncNotifyOp op, llvm::StringRef function);
+  bool emitSyncWaitCall(orvvec::SyncWaitOp op, llvm::StringRef function);
+  bool emitCubeSyncNotifyCall(orvcube::CubeSyncNotifyOp op,
+                              llvm::StringRef function);
+  bool emitCubeSyncWaitCall(orvcube::CubeSyncWaitOp op,
+                            llvm::StringRef function);
+  bool emitSyncPipe(orvvec::SyncPipeOp op);
+  bool emitCubeSyncPipe(orvcube::SyncPipeOp op);
+  bool emitCreateMask(orvvec::CreateMaskOp op);
+  /// The one-line barrier, whole-core synchronization and cube mode setter
+  /// forms; nothing for any other operation.
+  std::optional<bool> emitControlForm(Operation *op);
+  /// Declares the register of `orvvec.squeeze_store_reg`, which its one
+  /// `orvvec.store_unalign` user fills.
+  LogicalResult emitSqueezeStoreRegOp(Operation *op);
+
+  //===--------------------------------------------------------------------===//
+  // Operation printers. Each writes complete lines at the current
+  // indentation, binds the names of its results itself and returns failure
+  // after an error on the operation. `emitDeviceOp` hands every operation
+  // class to one of them; the printers are defined in their own files.
+  //===--------------------------------------------------------------------===//
+
+  // Scalar arithmetic and constant folding.
+  std::string getUnsignedOperand(Value value, bool promote);
+  bool tryFoldIntegerOperation(Value result, Value lhs, Value rhs,
+                               llvm::StringRef opText);
+  void printOperandNames(ValueRange operands, llvm::raw_ostream &stream);
+  LogicalResult emitMulIOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitAddIOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitSubIOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitMulFOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitAddFOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitSubFOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitDivFOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitRemSIOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitDivSIOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitAndIOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitOrIOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitXOrIOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitRemUIOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitDivUIOp(Operation *op, llvm::StringRef opText);
+  LogicalResult emitNegFOp(Operation *op);
+
+  // Scalar constants and casts.
+  LogicalResult emitConstantOp(Operation *op);
+  LogicalResult emitIndexCastOp(Operation *op);
+  LogicalResult emitTruncIOp(Operation *op);
+  LogicalResult emitExtSIOp(Operation *op);
+  LogicalResult emitIndexCastUIOp(Operation *op);
+  LogicalResult emitExtUIOp(Operation *op);
+  LogicalResult emitUIToFPOp(Operation *op);
+  LogicalResult emitExtFOp(Operation *op);
+  LogicalResult emitTruncFOp(Operation *op);
+  LogicalResult emitSIToFPOp(Operation *op);
+  LogicalResult emitFPToSIOp(Operation *op);
+  LogicalResult emitFPToUIOp(Operation *op);
+  LogicalResult emitBitcastOp(Operation *op);
+
+  // Scalar comparison, selection and floating-point math.
+  LogicalResult emitCmpFOp(Operation *op);
+  LogicalResult emitCmpIOp(Operation *op);
+  LogicalResult emitSelectOp(Operation *op);
+  LogicalResult emitMinUIOp(Operation *op, llvm::StringRef cmpText);
+  LogicalResult emitMaxUIOp(Operation *op, llvm::StringRef cmpText);
+  LogicalResult emitMinSIOp(Operation *op, llvm::StringRef cmpText);
+  LogicalResult emitMaxSIOp(Operation *op, llvm::StringRef cmpText);
+  LogicalResult emitMinNumFOp(Operation *op, bool device);
+  LogicalResult emitMaxNumFOp(Operation *op, bool device);
+  LogicalResult emitRemFOp(Operation *op, bool device);
+
+  // Data-struct field and reference access.
+  LogicalResult emitDataStructGetOp(Operation *op);
+  LogicalResult emitDataStructSetOp(Operation *op);
+  LogicalResult emitDataStructRefLoadOp(Operation *op);
+  LogicalResult emitDataStructRefStoreOp(Operation *op);
+  std::string getDataStructRefAddress(Value ref, Value index,
+                                      const velkir::ResolvedDataStructField &field);
+
+  // Busy-wait loops and intra-block set-up.
+  LogicalResult emitCubeBusyWaitOp(Operation *op);
+  LogicalResult emitVecBusyWaitOp(Operation *op);
+  void emitIntraBlockInitOp(Operation *op);
+
+  // Vector memory addressing and post-update pointers.
+  std::string loadAddressText(Value base, Value offset);
+  std::string storeAddressText(Value base, Value offset, Type elementType);
+  std::string usePostUpdatePointer(Value base, llvm::StringRef scalarType);
+  void addPostUpdatePointerDecl(llvm::SmallVectorImpl<std::string> &prologue,
+                                Value base, llvm::StringRef scalarType);
+  LogicalResult emitAddrGenOp(Operation *op);
+
+  // Aligned vector register loads.
+  LogicalResult emitLoadAlignOp(Operation *op);
+  LogicalResult emitLoadAlignUpsampleOp(Operation *op);
+  LogicalResult emitLoadAlignDownsampleOp(Operation *op);
+  LogicalResult emitLoadAlignBrcOp(Operation *op);
+  LogicalResult emitLoadAlignDeintlvOp(Operation *op);
+  LogicalResult emitLoadAlignUnpackOp(Operation *op);
+  LogicalResult emitLoadAlignMaskOp(Operation *op);
+  LogicalResult emitLoadAlignStridedOp(Operation *op);
+
+  // Aligned vector register stores.
+  LogicalResult emitStoreAlignOp(Operation *op);
+  LogicalResult emitStoreAlignFirstOp(Operation *op);
+  LogicalResult emitStoreAlignPackOp(Operation *op);
+  LogicalResult emitStoreAlignInterleaveOp(Operation *op);
+  LogicalResult emitStoreAlignMaskOp(Operation *op);
+  LogicalResult emitStoreAlignStridedOp(Operation *op);
+
+  // Unaligned loads and squeeze stores.
+  LogicalResult emitLoadUnalignInitOp(Operation *op);
+  LogicalResult emitLoadUnalignOp(Operation *op);
+  LogicalResult emitStoreUnalignBeginOp(Operation *op);
+  LogicalResult emitStoreUnalignOp(Operation *op);
+  LogicalResult emitStoreUnalignPostOp(Operation *op);
+  LogicalResult emitStoreAlignSqueezeStatusOp(Operation *op);
+
+  // Mask update, gather and scatter.
+  LogicalResult emitUpdateMaskOp(Operation *op);
+  LogicalResult emitGatherOp(Operation *op);
+  LogicalResult emitGatherRegOp(Operation *op);
+  LogicalResult emitGatherDatablockOp(Operation *op);
+  LogicalResult emitScatterOp(Operation *op);
+
+  // Vector element-wise binary operations.
+  LogicalResult emitVectorBinaryOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitVectorAndOp(Operation *op);
+  LogicalResult emitVectorXorOp(Operation *op);
+  LogicalResult emitVectorSelectOp(Operation *op);
+  LogicalResult emitVectorOrOp(Operation *op);
+  LogicalResult emitVShlOp(Operation *op);
+  LogicalResult emitVShrOp(Operation *op);
+
+  // Vector division and two-address multiply-accumulate.
+  LogicalResult emitVDivPrecisionOp(Operation *op);
+  LogicalResult emitMaddTwoAddressOp(Operation *op);
+  LogicalResult emitMulaTwoAddressOp(Operation *op);
+
+  // Vector compare and mask logic.
+  LogicalResult emitVectorCompareOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitMaskAndOp(Operation *op);
+  LogicalResult emitMaskOrOp(Operation *op);
+  LogicalResult emitMaskXorOp(Operation *op);
+  LogicalResult emitMaskNotOp(Operation *op);
+
+  // Vector pack, unpack, carry and two-result multiply.
+  LogicalResult emitVPackOp(Operation *op);
+  LogicalResult emitVUnpackOp(Operation *op);
+  LogicalResult emitUnsqueezeOp(Operation *op);
+  LogicalResult emitAddcOp(Operation *op);
+  LogicalResult emitSubcOp(Operation *op);
+  LogicalResult emitMullOp(Operation *op);
+
+  // Vector unary operations and reductions.
+  LogicalResult emitVectorUnaryOp(Operation *op, llvm::StringRef intrinsic);
+
+  // Vector duplicates.
+  LogicalResult emitDuplicateOp(Operation *op);
+  LogicalResult emitDuplicateScalarOp(Operation *op);
+  LogicalResult emitDuplicateScalarNoMaskOp(Operation *op);
+
+  // Vector operations with a scalar operand.
+  LogicalResult emitVectorScalarOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitVectorCompareScalarOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitAxpyTwoAddressOp(Operation *op);
+
+  // Vector data movement.
+  LogicalResult emitCopyGM2UBOp(Operation *op);
+  LogicalResult emitCopyGM2UBLoopOp(Operation *op);
+  LogicalResult emitCopyGM2UBNDDMAOp(Operation *op);
+  LogicalResult emitSetCopyPadValOp(Operation *op);
+  LogicalResult emitCopyUB2GMOp(Operation *op);
+  LogicalResult emitCopyUB2L1Op(Operation *op);
+  LogicalResult emitCopyUB2L1StridedOp(Operation *op);
+
+  // Vector cast and reinterpret.
+  LogicalResult emitVCastOp(Operation *op);
+  LogicalResult emitReinterpretOp(Operation *op);
+
+  // Vector interleave, squeeze, arange and histograms.
+  LogicalResult emitInterleaveOp(Operation *op);
+  LogicalResult emitDeinterleaveOp(Operation *op);
+  LogicalResult emitMaskInterleaveOp(Operation *op);
+  LogicalResult emitMaskDeinterleaveOp(Operation *op);
+  LogicalResult emitVArangeOp(Operation *op);
+  LogicalResult emitVFrequencyHistogramOp(Operation *op);
+  LogicalResult emitVCumulativeHistogramOp(Operation *op);
+
+  // Vector synchronization and buffer locks.
+  LogicalResult emitSyncIntraArriveOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitSyncIntraWaitOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitGetBufOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitReleaseBufOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitSyncBlockArriveOp(Operation *op);
+  LogicalResult emitSyncBlockWaitOp(Operation *op);
+  LogicalResult emitCubeSyncBlockArriveOp(Operation *op);
+  LogicalResult emitCubeSyncBlockWaitOp(Operation *op);
+
+  // Matrix multiply-accumulate.
+  LogicalResult emitMmadOp(Operation *op);
+
+  // L0C output copies.
+  LogicalResult emitCopyL0C2GMOp(Operation *op);
+  LogicalResult emitCopyL0C2UBOp(Operation *op);
+  LogicalResult emitCopyL0C2L1Op(Operation *op);
+  void emitL0cScalarPrequant(Value scale);
+  void emitL0cVectorPrequant(Value table, int64_t tableBytes);
+  /// The scale set-up of an L0C copy with a constant dequantization scale.
+  void emitL0cCopyPrequant(double scale);
+  /// The one `orv_copy_l0c2gm` call line, from the eight operand texts the
+  /// copy printer prepared, the quantization mode name and three flags.
+  void emitL0cCopyCall(llvm::ArrayRef<std::string> operandTexts,
+                       llvm::StringRef quantMode, bool flagA, bool flagB,
+                       bool flagC);
+
+  // GM to L1 copies and L1 fills.
+  LogicalResult emitCopyGM2L1Op(Operation *op);
+  LogicalResult emitCopyGM2L1BurstOp(Operation *op);
+  LogicalResult emitCopyGM2L1BurstLoopOp(Operation *op);
+  LogicalResult emitCopyGM2L1HighDimOp(Operation *op);
+  LogicalResult emitFillL1Op(Operation *op);
+
+  // L1 outbound copies.
+  LogicalResult emitCopyL12GMOp(Operation *op);
+  LogicalResult emitCopyL12L0AOp(Operation *op);
+  LogicalResult emitCopyL13DToL0AOp(Operation *op);
+  LogicalResult emitCopyL12L0BOp(Operation *op);
+  LogicalResult emitCopyL12L0BTransOp(Operation *op);
+  LogicalResult emitCopyL12BTOp(Operation *op);
+  LogicalResult emitCopyL12BTSizeOp(Operation *op);
+  LogicalResult emitCopyL12FBOp(Operation *op);
+  LogicalResult emitCopyL12FBSizeOp(Operation *op);
+  LogicalResult emitCopyL12UBOp(Operation *op);
+
+  // Cube configuration setters.
+  LogicalResult emitCubeSetterCall(llvm::StringRef intrinsic, llvm::ArrayRef<Value> operands,
+                                   llvm::ArrayRef<llvm::StringRef> castTypes);
+  LogicalResult emitCubeScalarConfigSetter(llvm::StringRef intrinsic,
+                                           llvm::StringRef stagingType, Value value);
+  LogicalResult emitCubeStructConfigSetter(llvm::StringRef intrinsic,
+                                           llvm::StringRef configType, Value value);
+
+  // Cube intra-block synchronization and buffer locks.
+  LogicalResult emitCubeSyncIntraArriveOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitCubeSyncIntraWaitOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitCubeGetBufOp(Operation *op, llvm::StringRef intrinsic);
+  LogicalResult emitCubeReleaseBufOp(Operation *op, llvm::StringRef intrinsic);
 };
+
+/// "PIPE_" and the upper-cased pipe keyword; "PIPE_NULL" for p_null and
+/// "PIPE_FIX" for the fixpipe.
+std::string getPipeName(orvenum::Pipe pipe);
+
+/// The descriptor operations, whose values other operations fold into their
+/// own text.
+bool isDescriptorOp(Operation *op);
+/// Whether every user of a pointer value is a descriptor operation (or it
+/// has none).
+bool isDescriptorOnlyPointer(Value value);
+
+/// Whether `emitDeviceOp` has a form for the operation class `id`, and how
+/// many classes it has forms for.
+bool hasDeviceOpHandler(TypeID id);
+size_t getDeviceOpHandlerCount();
 
 } // namespace orvanec
 } // namespace mlir

@@ -11,10 +11,6 @@
 using namespace mlir;
 using namespace mlir::orvanec;
 
-bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
-  return reportUnavailable(kernel, "device kernels");
-}
-
 bool OrvaneCEmitter::emitMixKernel(func::FuncOp aicKernel,
                                    func::FuncOp aivKernel) {
   (void)aivKernel;

@@ -1,0 +1,263 @@
+//===- DeviceDispatch.cpp - device operation dispatch --------------------===//
+//
+// `emitDeviceOp` writes one operation of device code by handing it to the
+// form that writes its class: an operation printer, an emitter function of
+// the kernel, control-flow or VF writers, or an inline form. The classes are
+// recognised by their type identity through one table built once per
+// process; an unregistered operation never matches a row, whatever its name.
+// A class without a row (its form is not built yet) fails with the
+// unsupported-operation diagnostic.
+//
+//===----------------------------------------------------------------------===//
+
+#include "target/orvanec/OrvaneCEmitter.h"
+#include "target/orvanec/OrvaneCTypes.h"
+
+#include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/orvsimt/OrvSimtOps.h"
+#include "dialect/orvvec/OrvVecOps.h"
+#include "dialect/velkir/AttrNames.h"
+#include "dialect/velkir/CIdentifier.h"
+#include "dialect/velkir/VelkirOps.h"
+#include "dialect/velkir/VelkirTypes.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+
+#include "llvm/ADT/DenseMap.h"
+
+using namespace mlir;
+using namespace mlir::orvanec;
+
+namespace {
+using Handler = bool (*)(OrvaneCEmitter &, Operation *);
+
+struct DispatchRow {
+  TypeID id;
+  Handler handler;
+};
+
+template <typename OpTy>
+DispatchRow row(Handler handler) {
+  return {TypeID::get<OpTy>(), handler};
+}
+
+/// The forms of the one-line control operations, which share one writer.
+bool emitControl(OrvaneCEmitter &emitter, Operation *op) {
+  return *emitter.emitControlForm(op);
+}
+
+/// The kernel prologue again, in a brace scope of its own: the prologue
+/// declares a variable, which the kernel's own prologue already declared in
+/// the enclosing scope.
+bool emitScopedKernelPrologue(OrvaneCEmitter &emitter, Operation *) {
+  emitter.indent() << "{\n";
+  ++emitter.indentLevel;
+  emitter.emitKernelPrologue();
+  --emitter.indentLevel;
+  emitter.indent() << "}\n";
+  return true;
+}
+
+/// Operations whose functional form must have been rewritten to its
+/// two-address form before translation.
+bool rejectFunctionalForm(OrvaneCEmitter &, Operation *op) {
+  op->emitError("functional operation reached OrvaneC translation; run "
+                "orvvec-legalize-two-address first");
+  return false;
+}
+
+/// The dispatch table: one row per operation class whose form exists.
+/// Classes of the table whose forms are built elsewhere get their rows when
+/// those forms land; until then they reach the unsupported-operation error.
+const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
+  static const llvm::DenseMap<TypeID, Handler> table = [] {
+    const DispatchRow rows[] = {
+        // VF regions.
+        row<orvvec::VfOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitVfCall(cast<orvvec::VfOp>(op));
+        }),
+        row<orvsimt::VfOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitSimtVfCall(cast<orvsimt::VfOp>(op));
+        }),
+        // Structured control flow.
+        row<scf::ForOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitForOp(cast<scf::ForOp>(op));
+        }),
+        row<scf::IfOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitIfOp(cast<scf::IfOp>(op));
+        }),
+        row<scf::WhileOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitWhileOp(cast<scf::WhileOp>(op));
+        }),
+        row<scf::YieldOp>([](OrvaneCEmitter &, Operation *) { return true; }),
+        // The unit initialisations restate the kernel prologue.
+        row<orvvec::InitOp>(emitScopedKernelPrologue),
+        row<orvcube::CubeInitOp>(emitScopedKernelPrologue),
+        // Cube and vector control forms.
+        row<orvvec::CreateMaskOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitCreateMask(cast<orvvec::CreateMaskOp>(op));
+        }),
+        row<orvvec::SqueezeStoreRegOp>([](OrvaneCEmitter &e, Operation *op) {
+          return succeeded(e.emitSqueezeStoreRegOp(op));
+        }),
+        row<orvvec::SyncNotifyOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitSyncNotifyCall(cast<orvvec::SyncNotifyOp>(op),
+                                      "orv_sync_notify");
+        }),
+        row<orvvec::SyncWaitOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitSyncWaitCall(cast<orvvec::SyncWaitOp>(op),
+                                    "orv_sync_wait");
+        }),
+        row<orvcube::CubeSyncNotifyOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitCubeSyncNotifyCall(cast<orvcube::CubeSyncNotifyOp>(op),
+                                          "orv_sync_notify");
+        }),
+        row<orvcube::CubeSyncWaitOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitCubeSyncWaitCall(cast<orvcube::CubeSyncWaitOp>(op),
+                                        "orv_sync_wait");
+        }),
+        row<orvvec::SyncPipeOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitSyncPipe(cast<orvvec::SyncPipeOp>(op));
+        }),
+        row<orvcube::SyncPipeOp>([](OrvaneCEmitter &e, Operation *op) {
+          return e.emitCubeSyncPipe(cast<orvcube::SyncPipeOp>(op));
+        }),
+        row<orvvec::MemBarOp>(emitControl),
+        row<orvvec::SyncAllOp>(emitControl),
+        row<orvcube::SyncAllOp>(emitControl),
+        row<orvcube::EnableZf32Op>(emitControl),
+        row<orvcube::SetZf32RoundModeOp>(emitControl),
+        row<orvcube::SetFp32ModeOp>(emitControl),
+        row<orvcube::EnableZuf8Op>(emitControl),
+        row<orvcube::EnableFp8Op>(emitControl),
+        row<orvcube::SetMmadDirectionOp>(emitControl),
+        // Functional forms that must not reach translation.
+        row<orvvec::VMaddOp>(rejectFunctionalForm),
+        row<orvvec::VMulaOp>(rejectFunctionalForm),
+        row<orvvec::VAxpyOp>(rejectFunctionalForm),
+    };
+    llvm::DenseMap<TypeID, Handler> map;
+    for (const DispatchRow &entry : rows)
+      map.try_emplace(entry.id, entry.handler);
+    return map;
+  }();
+  return table;
+}
+
+bool hasIntraBlockMarker(Operation *op) {
+  return static_cast<bool>(op->getAttr(velkir::attr::kIntraBlock));
+}
+
+/// "PIPE_ALL" without a pipe, else the upper-cased pipe keyword with the
+/// prefix, "P_NULL" and "PIPE_FIX" as the intra-block methods name them.
+std::string getIntraBlockPipeText(StringRef pipe) {
+  std::string keyword = pipe.upper();
+  if (keyword == "P_NULL")
+    return keyword;
+  if (keyword == "FIXPIPE")
+    return "PIPE_FIX";
+  return "PIPE_" + keyword;
+}
+
+/// A call of one method of an element of an intra-block array, written only
+/// inside the core branches of a mixed kernel.
+bool emitIntraBlockCall(OrvaneCEmitter &emitter, Operation *op) {
+  auto method = op->getAttrOfType<StringAttr>("method");
+  auto coreType = op->getAttrOfType<StringAttr>("core_type");
+  if (!method || !coreType) {
+    op->emitError("intra-block call requires the string attributes 'method' "
+                  "and 'core_type'");
+    return false;
+  }
+  if (!velkir::isPlainCIdentifier(method.getValue())) {
+    op->emitError() << "intra-block method '" << method.getValue()
+                    << "' is not a C identifier";
+    return false;
+  }
+  std::string pipeText = "PIPE_ALL";
+  if (Attribute pipeAttr = op->getAttr("pipe")) {
+    auto pipe = dyn_cast<StringAttr>(pipeAttr);
+    if (!pipe || !velkir::isPlainCIdentifier(pipe.getValue())) {
+      op->emitError("intra-block pipe must be a string naming a C "
+                    "identifier");
+      return false;
+    }
+    pipeText = getIntraBlockPipeText(pipe.getValue());
+  }
+  if (op->getNumOperands() < 3) {
+    op->emitError("intra-block call requires the array and the element "
+                  "index as operands 1 and 2");
+    return false;
+  }
+  bool cube = coreType.getValue() == "aic";
+  StringRef ownGuard = cube ? "ORVANE_IS_AIC" : "ORVANE_IS_AIV";
+  StringRef otherGuard = cube ? "ORVANE_IS_AIV" : "ORVANE_IS_AIC";
+  if (emitter.currentCoreGuard != ownGuard &&
+      emitter.currentCoreGuard != otherGuard)
+    return true;
+  std::string element = emitter.getSsaName(op->getOperand(1)) + "[" +
+                        emitter.getSsaName(op->getOperand(2)) + "]";
+  emitter.indent();
+  if (emitter.currentCoreGuard == ownGuard)
+    emitter.os << element << "." << method.getValue() << "<" << pipeText
+               << ">();\n";
+  else
+    emitter.os << element << "." << method.getValue() << "_clone();\n";
+  return true;
+}
+} // namespace
+
+bool mlir::orvanec::isDescriptorOp(Operation *op) {
+  return isa<velkir::MakePointerOp, velkir::MakeShapeOp, velkir::MakeStrideOp,
+             velkir::MakeLayoutOp, velkir::MakeMemRefOp, velkir::MakeBufOp,
+             velkir::DTypeViewOp, velkir::StorageCastOp,
+             velkir::ExtractLayoutOp, velkir::ExtractShapeOp,
+             velkir::ExtractStrideOp, velkir::ExtractPhysicalLayoutOp>(op);
+}
+
+bool mlir::orvanec::isDescriptorOnlyPointer(Value value) {
+  return llvm::all_of(value.getUsers(), [](Operation *user) {
+    return isa<velkir::MakeMemRefOp, velkir::MakeBufOp,
+               velkir::ExtractPointerOp, velkir::ExtractLayoutOp,
+               velkir::ExtractShapeOp, velkir::ExtractStrideOp,
+               velkir::ExtractPhysicalLayoutOp>(user);
+  });
+}
+
+bool mlir::orvanec::hasDeviceOpHandler(TypeID id) {
+  return getDispatchTable().contains(id);
+}
+
+size_t mlir::orvanec::getDeviceOpHandlerCount() {
+  return getDispatchTable().size();
+}
+
+bool OrvaneCEmitter::emitDeviceOp(Operation *op) {
+  // Values folded into the text of other operations write nothing.
+  if (auto extract = dyn_cast<velkir::ExtractPointerOp>(op))
+    if (op->getNumResults() == 1 && isDescriptorOnlyPointer(op->getResult(0)))
+      return true;
+  if (isDescriptorOp(op))
+    return true;
+  if (isa<arith::SelectOp>(op) && op->getNumResults() == 1 &&
+      isa<velkir::TensorType>(op->getResult(0).getType()))
+    return true;
+
+  if (std::optional<RegisteredOperationName> info = op->getRegisteredInfo()) {
+    const llvm::DenseMap<TypeID, Handler> &table = getDispatchTable();
+    auto it = table.find(info->getTypeID());
+    if (it != table.end())
+      return it->second(*this, op);
+  }
+
+  StringRef name = op->getName().getStringRef();
+  if (name == "velkir.intrablock_init" && hasIntraBlockMarker(op))
+    return true;
+  if (name == "velkir.intrablock_call" && hasIntraBlockMarker(op))
+    return emitIntraBlockCall(*this, op);
+
+  op->emitError() << "unsupported device op in OrvaneC translation: '" << name
+                  << "'";
+  return false;
+}
