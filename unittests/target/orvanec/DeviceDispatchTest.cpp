@@ -140,7 +140,8 @@ constexpr const char *kDispatchClasses[] = {
 
 /// The rows whose forms exist: VF calls, structured control flow, the unit
 /// initialisations, the cube and vector control forms, the functional
-/// multiply-accumulate errors and scf.yield.
+/// multiply-accumulate errors, scf.yield, and the dimension extraction and
+/// data-structure allocation shared with host code.
 constexpr const char *kPresentRows[] = {
     "orvvec.vf", "orvsimt.vf", "scf.for", "scf.if", "scf.while", "scf.yield",
     "orvvec.init", "orvcube.init", "orvvec.create_mask",
@@ -150,6 +151,7 @@ constexpr const char *kPresentRows[] = {
     "orvcube.sync_all", "orvcube.enable_zf32", "orvcube.set_zf32_round_mode",
     "orvcube.set_fp32_mode", "orvcube.enable_zuf8", "orvcube.enable_fp8",
     "orvcube.set_mmad_direction", "orvvec.madd", "orvvec.mula", "orvvec.axpy",
+    "velkir.extract_dim", "velkir.datastruct_alloc",
 };
 
 TEST_F(DeviceDispatchTest, TableCoversTheClassesOfTheSystem) {
