@@ -32,6 +32,10 @@ inline constexpr llvm::StringLiteral kBufferSyncAnalyzed =
 /// The fingerprint of a function stamped by the synchronization analysis.
 inline constexpr llvm::StringLiteral kBufferSyncSnapshot =
     "velkir.buffer.sync_snapshot";
+/// Marks a function whose Channels and carried Tensors were normalized into
+/// logical Buffers with explicit cursors and identities.
+inline constexpr llvm::StringLiteral kBufferTensorState =
+    "velkir.buffer.tensor_state";
 /// The core a kernel runs on ("aiv", "aic", "mix").
 inline constexpr llvm::StringLiteral kCore = "velkir.core";
 /// How the cube state of a kernel is managed.
@@ -42,6 +46,9 @@ inline constexpr llvm::StringLiteral kDebugCounterStores =
     "velkir.debug_counter_stores";
 /// Marks a device (kernel) function.
 inline constexpr llvm::StringLiteral kDevice = "velkir.device";
+/// Marks a kernel that moves Channel cursors itself (produce/consume).
+inline constexpr llvm::StringLiteral kExplicitChannelCursors =
+    "velkir.explicit_channel_cursors";
 /// Marks a host function.
 inline constexpr llvm::StringLiteral kHost = "velkir.host";
 /// The group of kernels a mixed kernel was split into.
@@ -51,7 +58,8 @@ inline constexpr llvm::StringLiteral kPureSimt = "velkir.pure_simt";
 /// The VF mode ("simd", "simt") of a function, or of an operation and the
 /// code nested in it.
 inline constexpr llvm::StringLiteral kVfMode = "velkir.vf_mode";
-/// The SIMT thread count of a function.
+/// The SIMT thread count of a function, and of a tagged operation or
+/// `velkir.vf`.
 inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
 
 //===----------------------------------------------------------------------===//
@@ -73,8 +81,13 @@ inline constexpr llvm::StringLiteral kBufferExplicitBinding =
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
+/// Marks a `velkir.make_buf` that binds a Tensor to a logical Buffer.
+inline constexpr llvm::StringLiteral kBufferLogical = "velkir.buffer.logical";
 /// The byte offset of a lowered on-chip buffer in its memory.
 inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
+/// Marks an operation that presents a Channel under a declared layout.
+inline constexpr llvm::StringLiteral kChannelDeclaredLayout =
+    "velkir.channel.declared_layout";
 /// The identifier of a debug counter allocation.
 inline constexpr llvm::StringLiteral kDebugCounterId = "velkir.debug_counter_id";
 /// Marks an on-chip allocation whose physical layout is still to be inferred.
@@ -92,8 +105,25 @@ inline constexpr llvm::StringLiteral kManualStorageEnd =
 /// Marks an on-chip allocation that is the manual root of its whole space.
 inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
     "velkir.onchip_space_root";
+/// The resource group (a distinct attribute) shared by a Channel's slots.
+inline constexpr llvm::StringLiteral kResourceGroup = "velkir.resource.group";
+/// The slot number of a Buffer resource within its group.
+inline constexpr llvm::StringLiteral kResourceSlot = "velkir.resource.slot";
+/// Marks a `velkir.vf` in neither SIMD nor SIMT mode (a user VF).
+inline constexpr llvm::StringLiteral kUserVf = "velkir.user_vf";
+/// The outputs of a user VF, copied from the tagged operations.
+inline constexpr llvm::StringLiteral kUserVfOutputs = "velkir.user_vf_outputs";
 /// The per-argument memory effects of a `velkir.vf`.
 inline constexpr llvm::StringLiteral kVfArgEffects = "velkir.vf_arg_effects";
+/// The VF group an operation is tagged with by the front end.
+inline constexpr llvm::StringLiteral kVfGroup = "velkir.vf_group";
+/// The outputs of a user VF as tagged by the front end.
+inline constexpr llvm::StringLiteral kVfOutputs = "velkir.vf_outputs";
+/// Marks a `velkir.vf` with storage effects not attributable to an operand.
+inline constexpr llvm::StringLiteral kVfUnknownEffects =
+    "velkir.vf_unknown_effects";
+/// The unroll factor of the VF formed from a tagged run.
+inline constexpr llvm::StringLiteral kVfUnroll = "velkir.vf_unroll";
 
 //===----------------------------------------------------------------------===//
 // Front-end contract of host functions (set by the front end, read by the

@@ -440,7 +440,7 @@ bool mlir::velkir::isCanonicalL1NzTensor(TensorType tensor) {
 
 bool mlir::velkir::isLeafTile(TileType tile) { return tile && tile.isLeaf(); }
 
-std::optional<int64_t> mlir::velkir::getArithConstantInt(Value value) {
+std::optional<APInt> mlir::velkir::getArithConstantAPInt(Value value) {
   if (!value)
     return std::nullopt;
   auto constant = value.getDefiningOp<arith::ConstantOp>();
@@ -452,12 +452,17 @@ std::optional<int64_t> mlir::velkir::getArithConstantInt(Value value) {
   auto attr = dyn_cast_or_null<IntegerAttr>(constant.getProperties().value);
   if (!attr)
     return std::nullopt;
+  return attr.getValue();
+}
+
+std::optional<int64_t> mlir::velkir::getArithConstantInt(Value value) {
+  std::optional<APInt> constant = getArithConstantAPInt(value);
   // A value wider than 64 bits (an unverified constant's attribute need not
   // match its result type) is no 64-bit constant.
-  if (attr.getValue().getSignificantBits() > 64)
+  if (!constant || constant->getSignificantBits() > 64)
     return std::nullopt;
   // An i1 `true` reads as -1 like every other signed read of its bits.
-  return attr.getValue().getSExtValue();
+  return constant->getSExtValue();
 }
 
 void mlir::velkir::foldConstantLeafOperands(SmallVectorImpl<int64_t> &leaves,

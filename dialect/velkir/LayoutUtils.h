@@ -22,6 +22,7 @@
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"
 #include "mlir/IR/ValueRange.h"
+#include "llvm/ADT/APInt.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -213,7 +214,13 @@ std::optional<int64_t> getStaticOrConstantEntry(ArrayRef<int64_t> entries,
                                                 size_t index);
 
 /// The integer of an `arith.constant` with an integer value that defines
-/// `value`, read as a signed 64-bit number.
+/// `value`, with the attribute's own width (64 for `index`). The constant is
+/// read from its property slot, so an unverified constant without a value
+/// gives nothing.
+std::optional<llvm::APInt> getArithConstantAPInt(Value value);
+
+/// `getArithConstantAPInt` read as a signed 64-bit number; nothing when it
+/// needs more than 64 bits.
 std::optional<int64_t> getArithConstantInt(Value value);
 
 /// A static upper bound of flat logical axis `axis` of the tensor `value`,

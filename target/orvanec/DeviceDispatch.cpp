@@ -243,17 +243,19 @@ size_t mlir::orvanec::getDeviceOpHandlerCount() {
 }
 
 bool OrvaneCEmitter::emitDeviceOp(Operation *op) {
-  // Values folded into the text of other operations write nothing.
-  if (auto extract = dyn_cast<velkir::ExtractPointerOp>(op))
-    if (op->getNumResults() == 1 && isDescriptorOnlyPointer(op->getResult(0)))
-      return true;
-  if (isDescriptorOp(op))
-    return true;
-  if (isa<arith::SelectOp>(op) && op->getNumResults() == 1 &&
-      isa<velkir::TensorType>(op->getResult(0).getType()))
-    return true;
-
+  // Only registered operations are tested by class; an unregistered one is
+  // never taken for the class whose name it carries.
   if (std::optional<RegisteredOperationName> info = op->getRegisteredInfo()) {
+    // Values folded into the text of other operations write nothing.
+    if (isa<velkir::ExtractPointerOp>(op) && op->getNumResults() == 1 &&
+        isDescriptorOnlyPointer(op->getResult(0)))
+      return true;
+    if (isDescriptorOp(op))
+      return true;
+    if (isa<arith::SelectOp>(op) && op->getNumResults() == 1 &&
+        isa<velkir::TensorType>(op->getResult(0).getType()))
+      return true;
+
     const llvm::DenseMap<TypeID, Handler> &table = getDispatchTable();
     auto it = table.find(info->getTypeID());
     if (it != table.end())

@@ -14,11 +14,13 @@ namespace test {
 
 void registerTestVelkirOpModelsPass();
 void registerTestAddressProvenancePasses();
+void registerTestIntegerProofPasses();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
   registerTestVelkirOpModelsPass();
   registerTestAddressProvenancePasses();
+  registerTestIntegerProofPasses();
 }
 
 } // namespace test

@@ -26,6 +26,49 @@ def PlanOnChipMemoryPass
                            "func::FuncDialect"];
 }
 
+def NormalizeChannelStatePass
+    : Pass<"velkir-normalize-channel-state", "func::FuncOp"> {
+  let summary =
+      "Validate Channel interface isolation and preserve automatic Buffer selection state";
+  let description = [{
+    Checks that Channel values appear only on the cursor operations, on
+    layout queries and on ops presenting a declared layout, and that the
+    function has no unstructured control flow. Marks kernels that move
+    Channel cursors (`velkir.explicit_channel_cursors`) and kernels that take
+    automatic Buffer synchronization (`velkir.buffer.auto_sync`), then
+    rewrites every marked kernel's Channels into logical Buffers selected by
+    explicit i64 cursors carried through `scf.for`, `scf.if` and `scf.while`.
+  }];
+  let dependentDialects = ["velkir::VelkirDialect", "arith::ArithDialect",
+                           "scf::SCFDialect"];
+  let options = [
+    Option<"autoBufferSync", "auto-buffer-sync", "bool", /*default=*/"true",
+           "Prepare pure same-core Buffer kernels for automatic synchronization">
+  ];
+}
+
+def RefreshVfEffectsPass
+    : Pass<"velkir-refresh-vf-effects", "func::FuncOp"> {
+  let summary = "Recompute VF storage effects after body transformations";
+  let description = [{
+    Recomputes `velkir.vf_arg_effects` and `velkir.vf_unknown_effects` of
+    every `velkir.vf` of a function from its body. Refuses a function whose
+    Buffer synchronization was already analyzed.
+  }];
+  let dependentDialects = ["velkir::VelkirDialect"];
+}
+
+def FormVfRegionsPass : Pass<"velkir-form-vf-regions"> {
+  let summary = "Form VF regions for tagged raw register code and UB copies";
+  let description = [{
+    Turns lexical VF scopes into tags, hoists pure untagged ops out of the
+    stretch of each VF group, forms one `velkir.vf` per contiguous run of a
+    group in a block, and wraps every untagged `velkir.ub_copy` outside a VF
+    into a VF of its own. Raw register ops outside any VF are rejected.
+  }];
+  let dependentDialects = ["velkir::VelkirDialect"];
+}
+
 //===----------------------------------------------------------------------===//
 // Passes whose work is not built yet: their declarations are final, their
 // runOnOperation (PlaceholderPasses.cpp) reports that the pass is not

@@ -61,3 +61,19 @@ module {
     return
   }
 }
+
+// -----
+
+// The squeeze-store register is declared for its one store_unalign user; an
+// unused one is refused.
+module {
+  func.func @k(%v: !orvvec.vreg<f16>, %m: !orvvec.mask) attributes {velkir.core = "aiv", velkir.device} {
+    orvvec.vf(%v, %m : !orvvec.vreg<f16>, !orvvec.mask) {
+    ^bb0(%x: !orvvec.vreg<f16>, %mask: !orvvec.mask):
+      // expected-error @+1 {{'orvvec.squeeze_store_reg' op VELK 9.2 squeeze-store result must have exactly one store_unalign user}}
+      %r = orvvec.squeeze_store_reg %x, %mask : !orvvec.vreg<f16>, !orvvec.mask -> <f16>
+      orvvec.vf_yield
+    }
+    return
+  }
+}

@@ -1,4 +1,7 @@
 // RUN: velkir-translate --mlir-to-orvanec %s | FileCheck %s
+// RUN: velkir-translate --mlir-to-orvanec %s > %t.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.cpp %}
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check -D__NPU_ARCH__=3510 %t.cpp %}
 
 // Masks from patterns, the cube mode setters and pipe synchronization.
 

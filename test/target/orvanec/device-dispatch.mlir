@@ -1,4 +1,7 @@
 // RUN: velkir-translate --mlir-to-orvanec %s | FileCheck %s
+// RUN: velkir-translate --mlir-to-orvanec %s > %t.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.cpp %}
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check -D__NPU_ARCH__=3510 %t.cpp %}
 
 // Descriptor operations, a select of tensors and pointers that only
 // descriptors consume are folded into other text: they write nothing and

@@ -81,3 +81,15 @@ module {
     return
   }
 }
+
+// -----
+
+// A one-member kernel group is written as an ordinary kernel, before the
+// ungrouped kernels even when it comes later in the module.
+
+// CHECK-LABEL: __vector__ __global__ __aicore__ void single()
+// CHECK: __vector__ __global__ __aicore__ void plain()
+module {
+  func.func @plain() { return }
+  func.func @single() attributes {velkir.kernel_group = "g"} { return }
+}

@@ -70,3 +70,4 @@ module {
     return
   }
 }
+

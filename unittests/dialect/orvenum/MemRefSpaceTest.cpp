@@ -34,3 +34,13 @@ TEST(MemRefSpaceTest, NumberOfEachKindOfMemorySpace) {
                 UnrankedMemRefType::get(b.getF32Type(), b.getI64IntegerAttr(2))),
             2);
 }
+
+TEST(MemRefSpaceTest, MemorySpaceOfEachMemLoc) {
+  // gm, ub, l1, l0a, l0b, l0c, reg, l0a_mx, l0b_mx, bias, ssbuf, fbuf.
+  const int64_t expected[] = {0, 1, 2, 3, 4, 5, 0, 6, 7, 8, 9, 10};
+  for (uint32_t memLoc = 0; memLoc < std::size(expected); ++memLoc)
+    EXPECT_EQ(orvenum::memorySpaceOfMemLoc(memLoc), expected[memLoc])
+        << memLoc;
+  EXPECT_EQ(orvenum::memorySpaceOfMemLoc(12), 0);
+  EXPECT_EQ(orvenum::memorySpaceOfMemLoc(UINT32_MAX), 0);
+}

@@ -35,6 +35,28 @@ TEST_F(ControlFlowTest, BasicFormKeepsScalarTypes) {
   EXPECT_TRUE(errors.empty());
 }
 
+// The loop body is a C scope of its own: post-update pointers of the
+// enclosing scope stay declared after it.
+TEST_F(ControlFlowTest, BodiesKeepEnclosingPostUpdatePointers) {
+  parse(R"mlir(
+    func.func @k(%lb: index, %ub: index, %step: index, %c: i1) {
+      scf.for %i = %lb to %ub step %step {
+        scf.if %c {
+          orvvec.sync_all
+        } else {
+          orvvec.sync_all
+        }
+      }
+      return
+    }
+  )mlir");
+  bindArguments("k", {"lb", "ub", "st", "c"});
+  emitter.postUpdatePointerDecls["buf0"] = {"float", "_pu_buf0"};
+  ASSERT_TRUE(emitter.emitForOp(first<scf::ForOp>()));
+  ASSERT_EQ(emitter.postUpdatePointerDecls.size(), 1u);
+  EXPECT_EQ(emitter.postUpdatePointerDecls["buf0"].second, "_pu_buf0");
+}
+
 // Registers and masks keep their register types; a tensor gets no variable.
 TEST_F(ControlFlowTest, RegisterMaskAndTensorCarriedValues) {
   parse(R"mlir(

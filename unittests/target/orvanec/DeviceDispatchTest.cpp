@@ -138,11 +138,11 @@ constexpr const char *kDispatchClasses[] = {
     "velkir.extract_pointer", "velkir.scalar_storage_cast"
 };
 
-/// The rows whose forms exist: VF calls, structured control flow, the unit
-/// initialisations, the cube and vector control forms, the functional
-/// multiply-accumulate errors, scf.yield, and the dimension extraction and
-/// data-structure allocation shared with host code.
-constexpr const char *kPresentRows[] = {
+/// Rows whose forms are built with the dispatcher: VF calls, structured
+/// control flow, the unit initialisations, the cube and vector control
+/// forms, the functional multiply-accumulate errors and scf.yield. The
+/// printers add the other rows.
+constexpr const char *kDispatcherRows[] = {
     "orvvec.vf", "orvsimt.vf", "scf.for", "scf.if", "scf.while", "scf.yield",
     "orvvec.init", "orvcube.init", "orvvec.create_mask",
     "orvvec.squeeze_store_reg", "orvvec.sync_notify", "orvvec.sync_wait",
@@ -151,7 +151,6 @@ constexpr const char *kPresentRows[] = {
     "orvcube.sync_all", "orvcube.enable_zf32", "orvcube.set_zf32_round_mode",
     "orvcube.set_fp32_mode", "orvcube.enable_zuf8", "orvcube.enable_fp8",
     "orvcube.set_mmad_direction", "orvvec.madd", "orvvec.mula", "orvvec.axpy",
-    "velkir.extract_dim", "velkir.datastruct_alloc",
 };
 
 TEST_F(DeviceDispatchTest, TableCoversTheClassesOfTheSystem) {
@@ -163,23 +162,21 @@ TEST_F(DeviceDispatchTest, TableCoversTheClassesOfTheSystem) {
   }
   EXPECT_EQ(listed.size(), 367u);
 
-  llvm::StringSet<> present;
-  for (const char *name : kPresentRows) {
-    present.insert(name);
+  for (const char *name : kDispatcherRows) {
     EXPECT_TRUE(listed.contains(name)) << name;
-  }
-  unsigned rows = 0;
-  for (const char *name : kDispatchClasses) {
     std::optional<RegisteredOperationName> info =
         RegisteredOperationName::lookup(name, &ctx);
-    if (!info)
-      continue;
-    bool hasRow = orvanec::hasDeviceOpHandler(info->getTypeID());
-    EXPECT_EQ(hasRow, present.contains(name)) << name;
-    rows += hasRow;
+    ASSERT_TRUE(info) << name;
+    EXPECT_TRUE(orvanec::hasDeviceOpHandler(info->getTypeID())) << name;
   }
-  // No row for a class outside the table.
+  // Every row is a class of the table.
+  unsigned rows = 0;
+  for (const char *name : kDispatchClasses)
+    if (std::optional<RegisteredOperationName> info =
+            RegisteredOperationName::lookup(name, &ctx))
+      rows += orvanec::hasDeviceOpHandler(info->getTypeID());
   EXPECT_EQ(orvanec::getDeviceOpHandlerCount(), rows);
+  EXPECT_GE(rows, std::size(kDispatcherRows));
 }
 
 // A class whose form is not built yet fails loudly, by its name.

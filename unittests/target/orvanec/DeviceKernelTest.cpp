@@ -118,6 +118,43 @@ TEST_F(DeviceKernelTest, FirstLaunchDecides) {
       "__vector__ __global__ __aicore__ void k(int32_t arg0)\n{\n"));
 }
 
+// The control modes the kernel's operations need are set after the
+// prologue and restored at the end, each once. The body's operations have
+// no forms in this build, so only the set-up is checked.
+TEST_F(DeviceKernelTest, ControlModesAreSetOnce) {
+  parse(R"mlir(
+    func.func @k(%f: !orvvec.vreg<f32>, %m: !orvvec.mask, %c: memref<16384xf32, 5>, %a: memref<16384xf16, 3>, %b: memref<16384xf16, 4>, %i: index, %n: i32, %sa: memref<1024xi8, 3>, %sb: memref<1024xi8, 4>) attributes {velkir.core = "aic"} {
+      %0 = orvvec.cast %f, %m {rounding = 0 : i32, saturate = true} : <f32> -> <f16>
+      %1 = orvvec.cast %f, %m {rounding = 0 : i32, saturate = true} : <f32> -> <f16>
+      orvcube.mmad %c[%i], %a, %b scale(%sa, %sb), %n, %n, %n, %n {c_matrix_init_val = true, mx_mode = true} : memref<16384xf32, 5>, memref<16384xf16, 3>, memref<16384xf16, 4>, memref<1024xi8, 3>, memref<1024xi8, 4>
+      return
+    }
+  )mlir");
+  (void)emitter.emitDeviceKernel(func("k"));
+  std::string written = out();
+  StringRef setUp = "    uint64_t tolverndsl_fp8_ctrl = orv_get_ctrl();\n"
+                    "    orv_set_ctrl(tolverndsl_fp8_ctrl & ~(1ULL << 48));  "
+                    "// FP8_SAT_MODE_BIT\n\n"
+                    "    orv_set_ctrl(orv_get_ctrl() | (1ULL << 51));  "
+                    "// MM_LAYOUT_MODE_BIT\n\n";
+  size_t at = written.find(setUp.str());
+  ASSERT_NE(at, std::string::npos) << written;
+  EXPECT_EQ(written.find("tolverndsl_fp8_ctrl = ", at + setUp.size()),
+            std::string::npos);
+  EXPECT_EQ(written.find("ZUFLOAT8"), std::string::npos);
+  // A cube kernel declares no vector mask.
+  EXPECT_EQ(written.find("vmask"), std::string::npos);
+}
+
+// Post-update pointers declared in line by earlier code are out of scope in
+// a new kernel.
+TEST_F(DeviceKernelTest, KernelStartsWithoutPostUpdatePointers) {
+  parse("func.func @k() { return }");
+  emitter.postUpdatePointerDecls["buf0"] = {"float", "_pu_buf0"};
+  ASSERT_TRUE(emitter.emitDeviceKernel(func("k")));
+  EXPECT_TRUE(emitter.postUpdatePointerDecls.empty());
+}
+
 // A counter of the other core is not written in a cube kernel.
 TEST_F(DeviceKernelTest, DebugCounterOfTheOtherCoreIsSkipped) {
   parse(R"mlir(

@@ -14,8 +14,7 @@ class VfFunctionsTest : public EmitterTest {};
 
 // The prologue declares one cursor per store base, one status pointer per
 // post-update status base and one post-update pointer per base (typed by
-// the first access met), before the body. The body's stores have no form
-// in this build, so the function stops there; its prologue is complete.
+// the first access met), before the body.
 TEST_F(VfFunctionsTest, PrologueDeclaresStateOncePerBase) {
   parse(R"mlir(
     func.func @k(%ub: memref<256xf32, 1>, %uh: memref<256xf16, 1>, %i: index, %v: !orvvec.vreg<f32>, %w: !orvvec.vreg<ui32>, %m: !orvvec.mask) {
@@ -33,23 +32,58 @@ TEST_F(VfFunctionsTest, PrologueDeclaresStateOncePerBase) {
       return
     }
   )mlir");
-  auto vf = first<orvvec::VfOp>();
-  EXPECT_FALSE(emitter.emitSimdVfFunction(vf, "k_vf0"));
-  EXPECT_EQ(out(), "__simd_vf__ inline void k_vf0(__ubuf__ float* buf0, "
-                   "__ubuf__ half* buf1, int64_t arg2, vector_float arg3, "
-                   "vector_uint32_t arg4, vector_bool arg5)\n"
-                   "{\n"
-                   "    vector_bool vmask;\n"
-                   "    vector_store_unalign _sua_buf1;\n"
-                   "    __ubuf__ uint32_t* _sqsts_buf0 = "
-                   "(__ubuf__ uint32_t*)(buf0);\n"
-                   "    __ubuf__ float* _pu_buf0 = (__ubuf__ float*)(buf0);\n");
+  const std::string prologue =
+      "__simd_vf__ inline void k_vf0(__ubuf__ float* buf0, "
+      "__ubuf__ half* buf1, int64_t arg2, vector_float arg3, "
+      "vector_uint32_t arg4, vector_bool arg5)\n"
+      "{\n"
+      "    vector_bool vmask;\n"
+      "    vector_store_unalign _sua_buf1;\n"
+      "    __ubuf__ uint32_t* _sqsts_buf0 = (__ubuf__ uint32_t*)(buf0);\n"
+      "    __ubuf__ float* _pu_buf0 = (__ubuf__ float*)(buf0);\n";
+  // Whether or not the body's operations have their forms in this build,
+  // the prologue stands complete before them.
+  (void)emitter.emitSimdVfFunction(first<orvvec::VfOp>(), "k_vf0");
+  std::string written = out();
+  EXPECT_EQ(written.substr(0, prologue.size()), prologue);
+  EXPECT_EQ(written.find("vector_store_unalign", prologue.size()),
+            std::string::npos);
   // The status set holds the base names the status printer looks up.
+  emitter.squeezeStatusPointerNames.clear();
+  emitter.valueNames[first<orvvec::VfOp>().getBody().getArgument(0)] = "buf0";
+  SmallVector<std::pair<std::string, std::string>> pointers;
+  emitter.collectSqueezeStatusPointers(
+      first<orvvec::StoreAlignSqueezeStatusOp>(), pointers);
   EXPECT_EQ(emitter.squeezeStatusPointerNames,
             std::set<std::string>({"buf0"}));
+  ASSERT_EQ(pointers.size(), 1u);
+  EXPECT_EQ(pointers[0].first, "_sqsts_buf0");
+  EXPECT_EQ(pointers[0].second, "buf0");
   ASSERT_EQ(emitter.postUpdatePointerDecls.count("buf0"), 1u);
   EXPECT_EQ(emitter.postUpdatePointerDecls["buf0"].first, "float");
   EXPECT_EQ(emitter.postUpdatePointerDecls["buf0"].second, "_pu_buf0");
+}
+
+TEST_F(VfFunctionsTest, SqueezeStoreRegisterNeedsOneStoreUser) {
+  parse(R"mlir(
+    func.func @k(%x: !orvvec.vreg<f16>, %m: !orvvec.mask, %b: memref<256xf16, 1>, %o: index) {
+      %r = orvvec.squeeze_store_reg %x, %m : !orvvec.vreg<f16>, !orvvec.mask -> <f16>
+      orvvec.store_unalign %b[%o], %r : memref<256xf16, 1>, <f16>
+      %s = orvvec.squeeze_store_reg %x, %m : !orvvec.vreg<f16>, !orvvec.mask -> <f16>
+      return
+    }
+  )mlir");
+  auto regs =
+      llvm::to_vector(func("k").getBody().getOps<orvvec::SqueezeStoreRegOp>());
+  ASSERT_EQ(regs.size(), 2u);
+  emitter.indentLevel = 1;
+  EXPECT_TRUE(succeeded(emitter.emitSqueezeStoreRegOp(regs[0])));
+  EXPECT_EQ(out(), "    vector_half v0;\n");
+  EXPECT_TRUE(failed(emitter.emitSqueezeStoreRegOp(regs[1])));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "'orvvec.squeeze_store_reg' op VELK 9.2 squeeze-store "
+                       "result must have exactly one store_unalign user");
+  EXPECT_EQ(out(), "    vector_half v0;\n");
 }
 
 // The kernel's names are the same before and after its VF functions, and

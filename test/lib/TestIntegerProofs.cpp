@@ -1,0 +1,263 @@
+//===- TestIntegerProofs.cpp - integer proofs and fingerprints as remarks -===//
+//
+// --test-velkir-integer-proofs: one remark per marker on the marked
+// operation, <r> being "[lo, hi]" or "none" and <b> "true" or "false":
+//   test.int    (result 0) constant <c|none>, range <r>, loop range <r>,
+//               guarded <r>
+//   test.equal  (operands 0, 1) equal <b>: <reason>
+//   test.facts  (result 0) value <n|none>[, condition <true|false|unknown>]
+//               under the iteration facts of `test.iterations` (entry k for
+//               the k-th enclosing loop, innermost first; negative entries
+//               state nothing) and, for an i1, the conditions of the
+//               enclosing `scf.if` branches
+//   test.loop   (an `scf.for`) trip count <n|none>, entered <b>
+//   test.pipe   core <k>, pipe <p> | pipe none
+//   test.phases = N  (operands 0, 1) selection <b>: <reason>; distinct <b>:
+//               <reason>; equal <b>: <reason>
+//
+// --test-velkir-sync-snapshot: on every `func.func` the remark
+// "snapshot <digest>, launch <min>:<max>" (or ", launch none"); with
+// `stamp=true` every function is then stamped.
+//
+// Both run on a module and take its launch bounds table as a module pass
+// does. Fingerprints follow velkir-opt's --mlir-print-* options: tests pass
+// none.
+//
+//===----------------------------------------------------------------------===//
+
+#include "test/lib/TestPasses.h"
+
+#include "transforms/layout/IntegerRangeHelpers.h"
+#include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/LaunchBounds.h"
+#include "transforms/sync/ModularPhases.h"
+#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/SyncFingerprint.h"
+#include "transforms/sync/SyncProofContext.h"
+
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/Pass/Pass.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+void printRange(llvm::raw_ostream &os, IntegerRange range) {
+  if (range.valid)
+    os << "[" << range.low << ", " << range.high << "]";
+  else
+    os << "none";
+}
+
+void printProof(llvm::raw_ostream &os, StringRef label, ProofResult result) {
+  os << label << " " << (result.proved ? "true" : "false") << ": "
+     << result.reason;
+}
+
+/// The iteration facts `test.iterations` states for the loops around `op`.
+IterationFacts collectIterationFacts(Operation *op) {
+  IterationFacts facts;
+  auto entries = op->getAttrOfType<ArrayAttr>("test.iterations");
+  if (!entries)
+    return facts;
+  size_t index = 0;
+  for (Operation *parent = op->getParentOp(); parent && index < entries.size();
+       parent = parent->getParentOp()) {
+    if (!isa<scf::ForOp, scf::WhileOp>(parent))
+      continue;
+    if (auto entry = dyn_cast<IntegerAttr>(entries[index]))
+      if (entry.getInt() >= 0)
+        facts[parent] = entry.getInt();
+    ++index;
+  }
+  return facts;
+}
+
+/// The conditions of the `scf.if` branches around `op`, innermost first.
+ControlFacts collectIfFacts(Operation *op) {
+  ControlFacts facts;
+  for (Operation *current = op; current;) {
+    Block *block = current->getBlock();
+    Operation *parent = block ? block->getParentOp() : nullptr;
+    if (auto ifOp = dyn_cast_or_null<scf::IfOp>(parent))
+      facts.push_back(
+          {ifOp.getCondition(), block->getParent() == &ifOp.getThenRegion()});
+    current = parent;
+  }
+  return facts;
+}
+
+struct TestIntegerProofsPass
+    : PassWrapper<TestIntegerProofsPass, OperationPass<ModuleOp>> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestIntegerProofsPass)
+
+  StringRef getArgument() const final { return "test-velkir-integer-proofs"; }
+  StringRef getDescription() const final {
+    return "Report integer constants, ranges, equalities, facts, loops, "
+           "pipes and phases of marked operations as remarks";
+  }
+
+  void runOnOperation() override {
+    const LaunchBoundsTable &table = getAnalysis<LaunchBoundsTable>();
+    getOperation()->walk<WalkOrder::PreOrder>(
+        [&](Operation *op) { report(op, table); });
+    markAllAnalysesPreserved();
+  }
+
+  void report(Operation *op, const LaunchBoundsTable &table) {
+    if (op->hasAttr("test.int") && op->getNumResults() > 0) {
+      Value value = op->getResult(0);
+      std::string text;
+      llvm::raw_string_ostream os(text);
+      os << "constant ";
+      if (std::optional<int64_t> c = getConstantIntThroughCasts(value))
+        os << *c;
+      else
+        os << "none";
+      IntegerRangeContext context(&table);
+      os << ", range ";
+      printRange(os, computeIntegerRange(value, 0, &context));
+      IntegerEqualityEngine engine(/*rangeCacheEnabled=*/true, &table);
+      os << ", loop range ";
+      printRange(os, engine.getIntegerRange(value));
+      os << ", guarded ";
+      printRange(os, computeGuardedRange(value, op));
+      op->emitRemark() << os.str();
+    }
+    if (op->hasAttr("test.equal") && op->getNumOperands() >= 2) {
+      IntegerEqualityEngine engine(/*rangeCacheEnabled=*/false, &table);
+      std::string text;
+      llvm::raw_string_ostream os(text);
+      printProof(
+          os, "equal",
+          engine.proveResourceIdentity(op->getOperand(0), op->getOperand(1)));
+      op->emitRemark() << os.str();
+    }
+    if (op->hasAttr("test.facts") && op->getNumResults() > 0) {
+      Value value = op->getResult(0);
+      IntegerEqualityEngine engine(/*rangeCacheEnabled=*/true, &table);
+      std::string text;
+      llvm::raw_string_ostream os(text);
+      os << "value ";
+      IterationFacts facts = collectIterationFacts(op);
+      if (std::optional<int64_t> n = engine.resolveUnderFacts(value, facts, 0))
+        os << *n;
+      else
+        os << "none";
+      if (value.getType().isInteger(1)) {
+        std::optional<bool> condition = evaluateUnderControlFacts(
+            engine, value, collectIfFacts(op), 0, nullptr);
+        os << ", condition "
+           << (condition ? (*condition ? "true" : "false") : "unknown");
+      }
+      op->emitRemark() << os.str();
+    }
+    if (op->hasAttr("test.loop")) {
+      if (auto loop = dyn_cast<scf::ForOp>(op)) {
+        IntegerEqualityEngine engine(/*rangeCacheEnabled=*/true, &table);
+        std::string text;
+        llvm::raw_string_ostream os(text);
+        os << "trip count ";
+        if (std::optional<int64_t> n = getStaticTripCount(engine, loop))
+          os << *n;
+        else
+          os << "none";
+        os << ", entered " << (isLoopProvablyEntered(loop) ? "true" : "false");
+        op->emitRemark() << os.str();
+      }
+    }
+    if (op->hasAttr("test.pipe")) {
+      std::string text;
+      llvm::raw_string_ostream os(text);
+      if (std::optional<CoreEndpoint> endpoint = getOpCoreAndPipe(op))
+        os << "core " << endpoint->getCore() << ", pipe "
+           << endpoint->getPipe();
+      else
+        os << "pipe none";
+      op->emitRemark() << os.str();
+    }
+    if (auto modulus = op->getAttrOfType<IntegerAttr>("test.phases");
+        modulus && op->getNumOperands() >= 2) {
+      Value a = op->getOperand(0), b = op->getOperand(1);
+      int64_t n = modulus.getInt();
+      IterationFacts facts = collectIterationFacts(op);
+      std::string text;
+      llvm::raw_string_ostream os(text);
+      {
+        SyncProofContext context(&table);
+        printProof(os, "selection",
+                   proveDistinctSelectionPhases(context, a, b, n));
+      }
+      os << "; ";
+      {
+        SyncProofContext context(&table);
+        printProof(os, "distinct",
+                   proveDistinctRecurrencePhases(context.secondEngine, a, b, n,
+                                                 /*wantDistinct=*/true, facts,
+                                                 {}));
+      }
+      os << "; ";
+      {
+        SyncProofContext context(&table);
+        printProof(os, "equal",
+                   proveDistinctRecurrencePhases(context.secondEngine, a, b, n,
+                                                 /*wantDistinct=*/false, facts,
+                                                 {}));
+      }
+      op->emitRemark() << os.str();
+    }
+  }
+};
+
+struct TestSyncSnapshotPass
+    : PassWrapper<TestSyncSnapshotPass, OperationPass<ModuleOp>> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestSyncSnapshotPass)
+
+  TestSyncSnapshotPass() = default;
+  TestSyncSnapshotPass(const TestSyncSnapshotPass &pass) : PassWrapper(pass) {}
+
+  StringRef getArgument() const final { return "test-velkir-sync-snapshot"; }
+  StringRef getDescription() const final {
+    return "Report the synchronization fingerprint and launch bounds of every "
+           "function as remarks, and optionally stamp it";
+  }
+
+  Option<bool> stamp{*this, "stamp",
+                     llvm::cl::desc("Stamp every function after reporting"),
+                     llvm::cl::init(false)};
+
+  void runOnOperation() override {
+    const LaunchBoundsTable &table = getAnalysis<LaunchBoundsTable>();
+    SmallVector<func::FuncOp> functions;
+    getOperation()->walk([&](func::FuncOp f) { functions.push_back(f); });
+    for (func::FuncOp function : functions) {
+      std::string text;
+      llvm::raw_string_ostream os(text);
+      os << "snapshot " << computeSyncSnapshot(function, table) << ", launch ";
+      if (std::optional<LaunchBounds> bounds =
+              getKernelLaunchBounds(function, &table))
+        os << bounds->minimum << ":" << bounds->maximum;
+      else
+        os << "none";
+      function->emitRemark() << os.str();
+    }
+    if (stamp)
+      for (func::FuncOp function : functions)
+        stampSyncSnapshot(function, table);
+    // Stamping adds an attribute only; the launch bounds stay valid.
+    markAllAnalysesPreserved();
+  }
+};
+
+} // namespace
+
+void mlir::velkir::test::registerTestIntegerProofPasses() {
+  PassRegistration<TestIntegerProofsPass>();
+  PassRegistration<TestSyncSnapshotPass>();
+}

@@ -1,0 +1,85 @@
+//===- NormalizeChannelStatePass.cpp - prepare Channel kernels ------------===//
+//
+// Checks that a kernel keeps Channel values where the normalization can
+// follow them (on the cursor operations and layout queries, or on ops that
+// present a Channel under a declared layout) and has no unstructured control
+// flow; marks kernels that move Channel cursors themselves
+// (`velkir.explicit_channel_cursors`) and kernels that take automatic Buffer
+// synchronization (`velkir.buffer.auto_sync`); then normalizes every marked
+// kernel into logical Buffers with explicit cursors.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/kernel/ChannelStateNormalization.h"
+#include "transforms/kernel/Passes.h"
+
+#include "dialect/velkir/AttrNames.h"
+#include "dialect/velkir/VelkirDialect.h"
+#include "dialect/velkir/VelkirOps.h"
+#include "dialect/velkir/VelkirTypes.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+
+namespace mlir {
+namespace velkir {
+#define GEN_PASS_DEF_NORMALIZECHANNELSTATEPASS
+#include "transforms/kernel/Passes.h.inc"
+} // namespace velkir
+} // namespace mlir
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+struct NormalizeChannelStatePass
+    : public velkir::impl::NormalizeChannelStatePassBase<NormalizeChannelStatePass> {
+  using NormalizeChannelStatePassBase::NormalizeChannelStatePassBase;
+
+  void runOnOperation() override {
+    func::FuncOp function = getOperation();
+    if (function.getBody().empty())
+      return;
+
+    bool hasCursors = false;
+    function->walk([&](Operation *op) {
+      hasCursors |= isa<ChannelProduceOp, ChannelConsumeOp>(op);
+    });
+
+    bool checkFailed = false;
+    function->walk([&](Operation *op) {
+      bool channelOperandsAllowed =
+          isa<ChannelProduceOp, ChannelConsumeOp, ExtractLayoutOp,
+              ExtractPhysicalLayoutOp>(op) ||
+          op->getAttr(attr::kChannelDeclaredLayout);
+      for (Value operand : op->getOperands()) {
+        if (!isa<ChannelType>(operand.getType()) || channelOperandsAllowed)
+          continue;
+        op->emitError("explicit Channel kernels require Tensor data operands "
+                      "and views; call produce()/consume() first");
+        checkFailed = true;
+      }
+      if (op->getNumSuccessors() != 0) {
+        op->emitError("explicit Channel cursors require structured control "
+                      "flow");
+        checkFailed = true;
+      }
+    });
+    if (checkFailed)
+      return signalPassFailure();
+
+    Builder builder(&getContext());
+    if (hasCursors) {
+      function->setAttr(attr::kExplicitChannelCursors, builder.getUnitAttr());
+    } else {
+      if (!autoBufferSync)
+        return;
+      if (function.getBody().empty() || function->getAttr(attr::kHost))
+        return;
+    }
+    function->setAttr(attr::kBufferAutoSync, builder.getUnitAttr());
+    if (!normalizeBufferChannelState(function))
+      signalPassFailure();
+  }
+};
+} // namespace

@@ -1,0 +1,66 @@
+//===- ControlFacts.h - facts of one control path ---------------*- C++ -*-===//
+//
+// The synchronization proofs reason about one control path at a time: the
+// path on which %c is true, the path in iteration 0 of this loop. A path is
+// described by control facts ((i1 condition, polarity) pairs) and iteration
+// facts (fixed iteration numbers of loops, IntegerEquality.h). This file
+// holds those records and decides i1 conditions under control facts with
+// three-valued logic; integer values are evaluated under iteration facts by
+// `IntegerEqualityEngine::resolveUnderFacts`.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_CONTROLFACTS_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_CONTROLFACTS_H
+
+#include "transforms/sync/IntegerEquality.h"
+
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <optional>
+
+namespace mlir {
+namespace velkir {
+
+/// The i1 `condition` holds (polarity true) or fails (polarity false) on the
+/// path under consideration.
+struct ControlFact {
+  Value condition;
+  bool polarity = true;
+
+  bool operator==(const ControlFact &other) const {
+    return condition == other.condition && polarity == other.polarity;
+  }
+};
+
+/// The control facts of one path, in the order they are checked
+/// (duplicates allowed).
+using ControlFacts = llvm::SmallVector<ControlFact, 4>;
+
+/// One alternative of a selection with the facts under which it is chosen.
+struct SelectionPath {
+  Value value;
+  ControlFacts facts;
+};
+
+/// Decided conditions of one evaluation, unknown answers included.
+using ConditionMemo = llvm::DenseMap<Value, std::optional<bool>>;
+
+/// Decides the i1 `condition` under `facts`: true or false when it is decided
+/// on every execution of the path, none when unknown. Callers pass depth 0
+/// and either a null memo (a fresh one is used for the call) or their own,
+/// which then remembers every answer, unknown ones included. Every fact
+/// comparison resets the engine's equality memo.
+std::optional<bool> evaluateUnderControlFacts(IntegerEqualityEngine &engine,
+                                              Value condition,
+                                              llvm::ArrayRef<ControlFact> facts,
+                                              unsigned depth,
+                                              ConditionMemo *memo);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_CONTROLFACTS_H

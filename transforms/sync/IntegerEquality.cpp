@@ -1,0 +1,233 @@
+//===- IntegerEquality.cpp - symbolic equality of integer values ----------===//
+//
+// Equality by structure, through structured control flow and by
+// co-induction over loops. Results proved under a hypothesis are memoized
+// under a generation that no other hypothesis scope uses, and every memo
+// entry is specific to its depth, so a "not proved" found near the depth
+// bound never answers a shallower query.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/sync/IntegerEquality.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/OperationSupport.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+/// The deepest nesting at which `areEqual` still compares.
+constexpr unsigned kEqualityDepthLimit = 64;
+
+/// Operand `index` of the terminator of the first block of `region` when it
+/// has one of type `TerminatorT`; null otherwise.
+template <typename TerminatorT>
+Value getTerminatorOperand(Region &region, unsigned index) {
+  if (region.empty())
+    return {};
+  Block &block = region.front();
+  if (block.empty())
+    return {};
+  auto terminator = dyn_cast<TerminatorT>(block.back());
+  if (!terminator || index >= terminator->getNumOperands())
+    return {};
+  return terminator->getOperand(index);
+}
+
+/// The value the before region of `loop` forwards to the after region at
+/// position `index` through its `scf.condition`.
+Value getConditionForwarded(scf::WhileOp loop, unsigned index) {
+  Region &before = loop.getBefore();
+  if (before.empty() || before.front().empty())
+    return {};
+  auto condition = dyn_cast<scf::ConditionOp>(before.front().back());
+  if (!condition)
+    return {};
+  OperandRange args = condition.getArgs();
+  if (index >= args.size())
+    return {};
+  return args[index];
+}
+} // namespace
+
+IntegerEqualityEngine::~IntegerEqualityEngine() = default;
+
+void IntegerEqualityEngine::resetMemo() {
+  equalityMemo.clear();
+  currentGeneration = 0;
+  generationCounter = 0;
+}
+
+ProofResult IntegerEqualityEngine::proveResourceIdentity(Value a, Value b) {
+  resetMemo();
+  if (areEqual(a, b, 0))
+    return {true, kIdentityProvedReason};
+  return {false, kIdentityNotProvedReason};
+}
+
+Value IntegerEqualityEngine::collapseEqualArms(Value v) {
+  if (!v)
+    return v;
+  if (auto ifOp = v.getDefiningOp<scf::IfOp>()) {
+    unsigned index = cast<OpResult>(v).getResultNumber();
+    Value thenValue =
+        getTerminatorOperand<scf::YieldOp>(ifOp.getThenRegion(), index);
+    Value elseValue =
+        getTerminatorOperand<scf::YieldOp>(ifOp.getElseRegion(), index);
+    resetMemo();
+    if (thenValue && elseValue && areEqual(thenValue, elseValue, 0))
+      return thenValue;
+    return v;
+  }
+  if (auto select = v.getDefiningOp<arith::SelectOp>()) {
+    if (select->getNumOperands() != 3)
+      return v;
+    resetMemo();
+    if (areEqual(select->getOperand(1), select->getOperand(2), 0))
+      return select->getOperand(1);
+  }
+  return v;
+}
+
+bool IntegerEqualityEngine::areEqual(Value a, Value b, unsigned depth) {
+  if (a == b)
+    return true;
+  if (!a || !b)
+    return false;
+  if (a.getType() != b.getType() || depth > kEqualityDepthLimit)
+    return false;
+  auto key = std::make_tuple(currentGeneration, depth, a, b);
+  auto found = equalityMemo.find(key);
+  if (found != equalityMemo.end())
+    return found->second;
+  bool result = proveStructurally(a, b, depth);
+  // The recursion may have grown the map; insert afresh.
+  equalityMemo[key] = result;
+  return result;
+}
+
+bool IntegerEqualityEngine::compareUnderHypothesis(Value x, Value y, Value a,
+                                                   Value b, unsigned depth) {
+  hypotheses.emplace_back(a, b);
+  unsigned savedGeneration = currentGeneration;
+  currentGeneration = ++generationCounter;
+  bool result = areEqual(x, y, depth + 1);
+  hypotheses.pop_back();
+  currentGeneration = savedGeneration;
+  return result;
+}
+
+bool IntegerEqualityEngine::proveStructurally(Value a, Value b,
+                                              unsigned depth) {
+  for (const auto &[x, y] : hypotheses)
+    if ((x == a && y == b) || (x == b && y == a))
+      return true;
+
+  if (auto argA = dyn_cast<BlockArgument>(a)) {
+    auto argB = dyn_cast<BlockArgument>(b);
+    if (!argB || argA.getOwner() != argB.getOwner())
+      return false;
+    Block *block = argA.getOwner();
+    Operation *parent = block->getParentOp();
+    unsigned i = argA.getArgNumber(), j = argB.getArgNumber();
+    if (auto loop = dyn_cast_or_null<scf::ForOp>(parent)) {
+      if (i == 0 || j == 0)
+        return false;
+      auto inits = loop.getInitArgs();
+      if (i - 1 >= inits.size() || j - 1 >= inits.size())
+        return false;
+      if (!areEqual(inits[i - 1], inits[j - 1], depth + 1))
+        return false;
+      Value yieldI =
+          getTerminatorOperand<scf::YieldOp>(loop.getRegion(), i - 1);
+      Value yieldJ =
+          getTerminatorOperand<scf::YieldOp>(loop.getRegion(), j - 1);
+      if (!yieldI || !yieldJ)
+        return false;
+      return compareUnderHypothesis(yieldI, yieldJ, a, b, depth);
+    }
+    if (auto loop = dyn_cast_or_null<scf::WhileOp>(parent)) {
+      Region &after = loop.getAfter();
+      if (!after.empty() && block == &after.front()) {
+        Value x = getConditionForwarded(loop, i);
+        Value y = getConditionForwarded(loop, j);
+        return x && y && areEqual(x, y, depth + 1);
+      }
+      if (block->getParent() != &loop.getBefore())
+        return false;
+      auto inits = loop.getInits();
+      if (i >= inits.size() || j >= inits.size())
+        return false;
+      if (!areEqual(inits[i], inits[j], depth + 1))
+        return false;
+      Value yieldI = getTerminatorOperand<scf::YieldOp>(after, i);
+      Value yieldJ = getTerminatorOperand<scf::YieldOp>(after, j);
+      if (!yieldI || !yieldJ)
+        return false;
+      return compareUnderHypothesis(yieldI, yieldJ, a, b, depth);
+    }
+    return false;
+  }
+  if (isa<BlockArgument>(b))
+    return false;
+
+  auto resultA = cast<OpResult>(a);
+  auto resultB = cast<OpResult>(b);
+  Operation *opA = resultA.getOwner();
+  Operation *opB = resultB.getOwner();
+  unsigned i = resultA.getResultNumber(), j = resultB.getResultNumber();
+  if (opA == opB) {
+    if (auto loop = dyn_cast<scf::ForOp>(opA)) {
+      Block *body = loop.getBody();
+      if (!body || i + 1 >= body->getNumArguments() ||
+          j + 1 >= body->getNumArguments())
+        return false;
+      return areEqual(body->getArgument(i + 1), body->getArgument(j + 1),
+                      depth + 1);
+    }
+    if (auto loop = dyn_cast<scf::WhileOp>(opA)) {
+      Value x = getConditionForwarded(loop, i);
+      Value y = getConditionForwarded(loop, j);
+      return x && y && areEqual(x, y, depth + 1);
+    }
+    if (auto ifOp = dyn_cast<scf::IfOp>(opA)) {
+      Value thenI = getTerminatorOperand<scf::YieldOp>(ifOp.getThenRegion(), i);
+      Value thenJ = getTerminatorOperand<scf::YieldOp>(ifOp.getThenRegion(), j);
+      if (!thenI || !thenJ || !areEqual(thenI, thenJ, depth + 1))
+        return false;
+      Value elseI = getTerminatorOperand<scf::YieldOp>(ifOp.getElseRegion(), i);
+      Value elseJ = getTerminatorOperand<scf::YieldOp>(ifOp.getElseRegion(), j);
+      return elseI && elseJ && areEqual(elseI, elseJ, depth + 1);
+    }
+  }
+
+  // Two arith operations: equivalent when they are the same operation on
+  // pairwise equal operands.
+  Dialect *dialectA = opA->getDialect();
+  Dialect *dialectB = opB->getDialect();
+  if (!dialectA || !dialectB || dialectA->getNamespace() != "arith" ||
+      dialectB->getNamespace() != "arith" || i != j)
+    return false;
+  return OperationEquivalence::isEquivalentTo(
+      opA, opB,
+      [&](Value x, Value y) { return success(areEqual(x, y, depth + 1)); },
+      /*markEquivalent=*/nullptr, OperationEquivalence::IgnoreLocations,
+      /*checkCommutativeEquivalent=*/nullptr);
+}
+
+std::optional<IntegerRange>
+IntegerEqualityEngine::lookupCachedRange(Value v) const {
+  if (!rangeCacheEnabled)
+    return std::nullopt;
+  auto found = rangeCache.find(v);
+  if (found == rangeCache.end())
+    return std::nullopt;
+  return found->second;
+}
+
+void IntegerEqualityEngine::cacheRange(Value v, IntegerRange range) {
+  if (rangeCacheEnabled)
+    rangeCache[v] = range;
+}

@@ -1,0 +1,165 @@
+//===- IntegerEquality.h - symbolic equality of integer values --*- C++ -*-===//
+//
+// The `IntegerEqualityEngine` decides whether two integer SSA expressions
+// always hold the same value: by structure (the same arith operation on
+// equal operands), through structured control flow (results and region
+// arguments of `scf.for`, `scf.while` and `scf.if`), and by co-induction
+// over loops (two loop-carried values are equal when their initial values
+// are, and the values yielded back are equal under the assumption that the
+// two arguments are).
+//
+// Proofs are conservative: true means equal on every execution, false only
+// "not proved". The engine also carries the caches of the numeric queries
+// that run on it (ranges, launch bounds; see IntegerRanges.h), and the
+// evaluation under iteration facts (ControlFacts.h) and the modular
+// recurrence steps (ModularPhases.h) are its methods.
+//
+// An engine is a plain object owned by one user on one thread. It holds SSA
+// values, never owns IR and does not observe IR changes: its owner drops it
+// when the IR it describes changes.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_INTEGEREQUALITY_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_INTEGEREQUALITY_H
+
+#include "transforms/sync/IntegerRanges.h"
+
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace mlir {
+namespace velkir {
+
+class LaunchBoundsTable;
+
+/// The verdict of a proof that others cite, with its fixed reason text (an
+/// English phrase without a final period that callers copy into their own
+/// diagnostics and coverage reasons).
+struct ProofResult {
+  bool proved = false;
+  llvm::StringRef reason;
+};
+
+/// The reasons of `proveResourceIdentity`.
+inline constexpr llvm::StringLiteral kIdentityProvedReason =
+    "SSA or inductively equal bit-vector expressions";
+inline constexpr llvm::StringLiteral kIdentityNotProvedReason =
+    "equality not established by available SSA and induction facts";
+
+/// Fixed iteration numbers of loops (`scf.for` or `scf.while`) on the path a
+/// question is asked about: the path is in iteration k (counted from 0) of
+/// the loop.
+using IterationFacts = llvm::DenseMap<Operation *, int64_t>;
+
+class IntegerEqualityEngine {
+public:
+  /// An empty engine. `rangeCacheEnabled` makes `getIntegerRange` remember
+  /// its answers (engines that live as long as a function's analysis);
+  /// `launchBounds` is the caller's launch table (null: no bounds).
+  explicit IntegerEqualityEngine(
+      bool rangeCacheEnabled = false,
+      const LaunchBoundsTable *launchBounds = nullptr)
+      : rangeCacheEnabled(rangeCacheEnabled), launchBounds(launchBounds) {}
+  IntegerEqualityEngine(const IntegerEqualityEngine &) = delete;
+  IntegerEqualityEngine &operator=(const IntegerEqualityEngine &) = delete;
+  ~IntegerEqualityEngine();
+
+  //===--------------------------------------------------------------------===//
+  // Equality
+  //===--------------------------------------------------------------------===//
+
+  /// Whether `a` and `b` hold the same value on every execution. Callers
+  /// outside the engine pass depth 0 (after `resetMemo`); beyond depth 64
+  /// the answer is false.
+  bool areEqual(Value a, Value b, unsigned depth);
+
+  /// Forgets every memoized equality and restarts the generations. Ranges
+  /// stay cached.
+  void resetMemo();
+
+  /// `resetMemo`, then `areEqual` (a, b, 0), with its reason text.
+  ProofResult proveResourceIdentity(Value a, Value b);
+
+  /// The single value `v` always equals when it merely chooses between two
+  /// provably equal arms (an `scf.if` result or an `arith.select`), else `v`.
+  Value collapseEqualArms(Value v);
+
+  //===--------------------------------------------------------------------===//
+  // Numeric queries (IntegerRanges.cpp)
+  //===--------------------------------------------------------------------===//
+
+  /// The loop-aware range of `v`; cached per engine when the range cache is
+  /// enabled.
+  IntegerRange getIntegerRange(Value v);
+
+  /// The constant of `v` when it fits 64 bits, else the value of a
+  /// singleton range of `v`, else none.
+  std::optional<int64_t> getConstantOrSingleton(Value v);
+
+  //===--------------------------------------------------------------------===//
+  // Evaluation under iteration facts (ControlFacts.cpp)
+  //===--------------------------------------------------------------------===//
+
+  /// The number `v` holds on the path the facts describe, or none. Callers
+  /// pass depth 0; beyond 32 the answer is none. Linear in the IR: values
+  /// are memoized per (value, depth) within one call.
+  std::optional<int64_t> resolveUnderFacts(Value v, const IterationFacts &facts,
+                                           unsigned depth);
+
+  //===--------------------------------------------------------------------===//
+  // Modular recurrences (ModularPhases.cpp)
+  //===--------------------------------------------------------------------===//
+
+  /// In how many iterations of `loop` the comparison `condition` of the
+  /// induction variable (plus a known offset) against a known bound holds,
+  /// when it holds on a prefix of the iterations; none otherwise.
+  std::optional<int64_t>
+  countIterationsBelowBound(Value condition, scf::ForOp loop, unsigned depth);
+
+  /// Whether `v` provably stays in [0, n).
+  bool provesRecurrenceInDomain(Value v, int64_t n, unsigned depth);
+
+  //===--------------------------------------------------------------------===//
+  // Caches shared with the range computations
+  //===--------------------------------------------------------------------===//
+
+  bool isRangeCacheEnabled() const { return rangeCacheEnabled; }
+  /// The cached range of `v`, when the cache is enabled and holds one.
+  std::optional<IntegerRange> lookupCachedRange(Value v) const;
+  /// Remembers the range of `v` (only when the cache is enabled).
+  void cacheRange(Value v, IntegerRange range);
+  /// The launch bounds table of the engine's owner; null means no bounds.
+  const LaunchBoundsTable *getLaunchBounds() const { return launchBounds; }
+
+private:
+  bool proveStructurally(Value a, Value b, unsigned depth);
+  /// Compares `a` with `b` at `depth` + 1 with (x, y) assumed equal.
+  bool compareUnderHypothesis(Value x, Value y, Value a, Value b,
+                              unsigned depth);
+  std::optional<int64_t> resolveUnderFactsImpl(
+      Value v, const IterationFacts &facts, unsigned depth,
+      llvm::DenseMap<std::pair<Value, unsigned>, std::optional<int64_t>> &memo);
+
+  bool rangeCacheEnabled;
+  const LaunchBoundsTable *launchBounds;
+  llvm::DenseMap<Value, IntegerRange> rangeCache;
+  llvm::SmallVector<std::pair<Value, Value>, 3> hypotheses;
+  llvm::DenseMap<std::tuple<unsigned, unsigned, Value, Value>, bool>
+      equalityMemo;
+  unsigned currentGeneration = 0;
+  unsigned generationCounter = 0;
+};
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_INTEGEREQUALITY_H

@@ -1,0 +1,515 @@
+//===- ModularPhases.cpp - modular recurrences and phases -----------------===//
+//
+// The step of a modular recurrence is found by walking the yielded value
+// back to the iteration argument through `arith.remui (x + c), m`, arms of
+// `scf.if` (a bounded conditional advance) and nested loops. Closed forms
+// then count the steps taken up to the read: a fixed number when the trip
+// count or an iteration fact gives it, else a symbolic term per loop that
+// cancels when two selectors of the same loops are compared.
+//
+// All phase arithmetic is done in signed 128 bits and normalized into
+// [0, N). The recursive walks memoize per (value, depth) within one query.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/sync/ModularPhases.h"
+
+#include "transforms/sync/SyncProofContext.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+
+#include <algorithm>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+using Int128 = __int128;
+
+/// Depth bounds: counting and decomposition, recurrence steps and domain
+/// proofs, closed forms.
+constexpr unsigned kCountDepthLimit = 32;
+constexpr unsigned kRecurrenceDepthLimit = 48;
+constexpr unsigned kClosedFormDepthLimit = 64;
+
+/// x mod n in [0, n), n > 0.
+int64_t normalizeMod(Int128 x, int64_t n) {
+  Int128 r = x % n;
+  if (r < 0)
+    r += n;
+  return int64_t(r);
+}
+
+Value getYieldOperand(Region &region, unsigned index) {
+  if (region.empty() || region.front().empty())
+    return {};
+  auto yield = dyn_cast<scf::YieldOp>(region.front().back());
+  if (!yield || index >= yield->getNumOperands())
+    return {};
+  return yield->getOperand(index);
+}
+
+/// The loop-carried position of `v`: the loop and the iteration-argument
+/// index i when `v` is result i of an `scf.for` (afterLoop) or its iteration
+/// argument i + 1.
+struct CarriedPosition {
+  scf::ForOp loop;
+  unsigned index = 0;
+  bool afterLoop = false;
+};
+
+std::optional<CarriedPosition> getCarriedPosition(Value v) {
+  if (auto result = dyn_cast<OpResult>(v)) {
+    auto loop = dyn_cast<scf::ForOp>(result.getOwner());
+    if (!loop || result.getResultNumber() >= loop.getInitArgs().size())
+      return std::nullopt;
+    return CarriedPosition{loop, result.getResultNumber(), true};
+  }
+  auto arg = cast<BlockArgument>(v);
+  auto loop = dyn_cast_or_null<scf::ForOp>(arg.getOwner()->getParentOp());
+  if (!loop || arg.getOwner() != loop.getBody() || arg.getArgNumber() == 0 ||
+      arg.getArgNumber() - 1 >= loop.getInitArgs().size())
+    return std::nullopt;
+  return CarriedPosition{loop, arg.getArgNumber() - 1, false};
+}
+
+/// The iteration argument of `loop` that carries position `index`.
+Value getIterationArgument(scf::ForOp loop, unsigned index) {
+  Block *body = loop.getBody();
+  if (!body || index + 1 >= body->getNumArguments())
+    return {};
+  return body->getArgument(index + 1);
+}
+
+/// Whether `value` fits the signed range of the width of `type`.
+bool fitsWidth(Int128 value, Type type) {
+  unsigned width = getIntegerOrIndexWidth(type);
+  if (width == 0 || width > 64)
+    return false;
+  Int128 limit = Int128(1) << (width - 1);
+  return value >= -limit && value < limit;
+}
+
+using StepMemo = llvm::DenseMap<std::pair<Value, unsigned>, RecurrenceStep>;
+
+RecurrenceStep analyzeStep(IntegerEqualityEngine &engine, Value v, Value a,
+                           scf::ForOp loop, unsigned depth, StepMemo &memo);
+
+RecurrenceStep computeStep(IntegerEqualityEngine &engine, Value v, Value a,
+                           scf::ForOp loop, unsigned depth, StepMemo &memo) {
+  RecurrenceStep invalid;
+  if (v == a)
+    return RecurrenceStep{0, 0, false, 0, true};
+  Operation *op = v.getDefiningOp();
+  if (!op)
+    return invalid;
+
+  if (isa<arith::RemUIOp>(op) && op->getNumOperands() == 2) {
+    std::optional<int64_t> m = engine.getConstantOrSingleton(op->getOperand(1));
+    if (!m || *m <= 0)
+      return invalid;
+    auto add = op->getOperand(0).getDefiningOp<arith::AddIOp>();
+    if (!add || add->getNumOperands() != 2)
+      return invalid;
+    std::optional<int64_t> c =
+        engine.getConstantOrSingleton(add->getOperand(1));
+    if (!c || *c < 0)
+      return invalid;
+    RecurrenceStep r =
+        analyzeStep(engine, add->getOperand(0), a, loop, depth + 1, memo);
+    if (!r.valid || r.conditional || (r.modulus != *m && r.modulus != 0))
+      return invalid;
+    if (!fitsWidth(Int128(*m) - 1 + *c, v.getType()))
+      return invalid;
+    return RecurrenceStep{normalizeMod(Int128(r.offset) + *c, *m), *m, false, 0,
+                          true};
+  }
+
+  if (auto ifOp = dyn_cast<scf::IfOp>(op)) {
+    unsigned index = cast<OpResult>(v).getResultNumber();
+    Value thenValue = getYieldOperand(ifOp.getThenRegion(), index);
+    Value elseValue = getYieldOperand(ifOp.getElseRegion(), index);
+    if (!thenValue || !elseValue)
+      return invalid;
+    RecurrenceStep t = analyzeStep(engine, thenValue, a, loop, depth + 1, memo);
+    RecurrenceStep e = analyzeStep(engine, elseValue, a, loop, depth + 1, memo);
+    if (!t.valid || !e.valid)
+      return invalid;
+    if (t == e)
+      return t;
+    if (e.offset == 0 && e.modulus == 0 && !e.conditional && !t.conditional) {
+      std::optional<int64_t> n =
+          engine.countIterationsBelowBound(ifOp.getCondition(), loop, depth);
+      if (!n)
+        return invalid;
+      t.conditional = true;
+      t.conditionalCount = *n;
+      return t;
+    }
+    return invalid;
+  }
+
+  if (auto inner = dyn_cast<scf::ForOp>(op)) {
+    unsigned index = cast<OpResult>(v).getResultNumber();
+    if (index >= inner.getInitArgs().size())
+      return invalid;
+    Value innerArg = getIterationArgument(inner, index);
+    Value innerYield = getYieldOperand(inner.getRegion(), index);
+    if (!innerArg || !innerYield)
+      return invalid;
+    RecurrenceStep init = analyzeStep(engine, inner.getInitArgs()[index], a,
+                                      loop, depth + 1, memo);
+    if (!init.valid || init.conditional)
+      return invalid;
+    // The inner step is relative to the inner loop's own argument.
+    StepMemo innerMemo;
+    RecurrenceStep body =
+        analyzeStep(engine, innerYield, innerArg, inner, depth + 1, innerMemo);
+    std::optional<int64_t> n = getStaticTripCount(engine, inner);
+    if (!body.valid || !n)
+      return invalid;
+    if (init.modulus != 0 && body.modulus != 0 && init.modulus != body.modulus)
+      return invalid;
+    int64_t k = init.modulus != 0 ? init.modulus : body.modulus;
+    if (k == 0)
+      return init;
+    int64_t count = body.conditional ? body.conditionalCount : *n;
+    return RecurrenceStep{
+        normalizeMod(Int128(init.offset) + Int128(body.offset) * count, k), k,
+        false, 0, true};
+  }
+  return invalid;
+}
+
+RecurrenceStep analyzeStep(IntegerEqualityEngine &engine, Value v, Value a,
+                           scf::ForOp loop, unsigned depth, StepMemo &memo) {
+  while (v && depth <= kRecurrenceDepthLimit) {
+    Value collapsed = engine.collapseEqualArms(v);
+    if (collapsed == v)
+      break;
+    v = collapsed;
+    ++depth;
+  }
+  if (!v || depth > kRecurrenceDepthLimit)
+    return RecurrenceStep();
+  auto key = std::make_pair(v, depth);
+  auto found = memo.find(key);
+  if (found != memo.end())
+    return found->second;
+  RecurrenceStep result = computeStep(engine, v, a, loop, depth, memo);
+  memo[key] = result;
+  return result;
+}
+
+/// The opaque closed form of `v`.
+ClosedFormPhase opaquePhase(Value v, ArrayRef<Operation *> snapshotLoops) {
+  ClosedFormPhase result;
+  result.terms.push_back({v, PhaseTermKind::Opaque, 1});
+  Operation *where = v.getDefiningOp();
+  if (!where)
+    where = cast<BlockArgument>(v).getOwner()->getParentOp();
+  result.modeled = llvm::none_of(snapshotLoops, [&](Operation *loop) {
+    return loop && where && loop->isAncestor(where);
+  });
+  return result;
+}
+
+ClosedFormPhase closedForm(IntegerEqualityEngine &engine, Value v, int64_t n,
+                           const IterationFacts &facts, unsigned depth,
+                           ArrayRef<Operation *> snapshotLoops) {
+  if (depth > kClosedFormDepthLimit)
+    return opaquePhase(v, snapshotLoops);
+  Value collapsed = engine.collapseEqualArms(v);
+  if (collapsed != v)
+    return closedForm(engine, collapsed, n, facts, depth + 1, snapshotLoops);
+  if (std::optional<int64_t> h = engine.getConstantOrSingleton(v)) {
+    ClosedFormPhase result;
+    result.phase = normalizeMod(*h, n);
+    result.modeled = true;
+    return result;
+  }
+
+  if (std::optional<CarriedPosition> position = getCarriedPosition(v)) {
+    scf::ForOp loop = position->loop;
+    unsigned i = position->index;
+    Value arg = getIterationArgument(loop, i);
+    Value yielded = getYieldOperand(loop.getRegion(), i);
+    Value init = loop.getInitArgs()[i];
+    RecurrenceStep step;
+    if (arg && yielded)
+      step = analyzeModularRecurrence(engine, yielded, arg, loop, depth + 1);
+    if (step.valid && (step.modulus == n || step.modulus == 0) &&
+        engine.provesRecurrenceInDomain(init, n, depth + 1)) {
+      ClosedFormPhase f =
+          closedForm(engine, init, n, facts, depth + 1, snapshotLoops);
+      if (step.offset == 0)
+        return f;
+      int64_t occurrences = llvm::count(snapshotLoops, loop.getOperation());
+      if (occurrences > 1) {
+        ClosedFormPhase unmodeled;
+        unmodeled.modeled = false;
+        return unmodeled;
+      }
+      std::optional<int64_t> tripCount = getStaticTripCount(engine, loop);
+      // A fixed number of advances, or none for a symbolic term.
+      std::optional<Int128> count;
+      PhaseTermKind kind = position->afterLoop
+                               ? PhaseTermKind::TripCount
+                               : PhaseTermKind::CompletedIterations;
+      if (position->afterLoop) {
+        if (tripCount)
+          count = Int128(step.conditional ? step.conditionalCount : *tripCount);
+        else if (step.conditional)
+          return opaquePhase(v, snapshotLoops);
+      } else {
+        auto fact = facts.find(loop.getOperation());
+        if (fact != facts.end()) {
+          Int128 k = Int128(fact->second) - occurrences;
+          count =
+              step.conditional ? std::min<Int128>(k, step.conditionalCount) : k;
+        } else if (step.conditional &&
+                   !(tripCount && step.conditionalCount >= *tripCount - 1)) {
+          return opaquePhase(v, snapshotLoops);
+        }
+      }
+      if (count) {
+        f.phase = normalizeMod(Int128(f.phase) + *count * step.offset, n);
+        return f;
+      }
+      Value key = loop.getInductionVar();
+      auto term = llvm::find_if(f.terms, [&](const PhaseTerm &t) {
+        return t.key == key && t.kind == kind;
+      });
+      if (term != f.terms.end())
+        term->coefficient =
+            normalizeMod(Int128(term->coefficient) + step.offset, n);
+      else
+        f.terms.push_back({key, kind, normalizeMod(step.offset, n)});
+      if (kind == PhaseTermKind::CompletedIterations)
+        f.phase = normalizeMod(
+            Int128(f.phase) - Int128(occurrences) * step.offset, n);
+      return f;
+    }
+    return opaquePhase(v, snapshotLoops);
+  }
+
+  if (auto rem = v.getDefiningOp<arith::RemUIOp>();
+      rem && rem->getNumOperands() == 2) {
+    std::optional<int64_t> m =
+        engine.getConstantOrSingleton(rem->getOperand(1));
+    auto add = rem->getOperand(0).getDefiningOp<arith::AddIOp>();
+    if (m && *m == n && add && add->getNumOperands() == 2) {
+      std::optional<int64_t> c =
+          engine.getConstantOrSingleton(add->getOperand(1));
+      Value y = add->getOperand(0);
+      if (c && *c >= 0 && fitsWidth(Int128(n) - 1 + *c, v.getType()) &&
+          engine.provesRecurrenceInDomain(y, n, depth)) {
+        ClosedFormPhase f =
+            closedForm(engine, y, n, facts, depth + 1, snapshotLoops);
+        f.phase = normalizeMod(Int128(f.phase) + *c, n);
+        return f;
+      }
+    }
+  }
+  return opaquePhase(v, snapshotLoops);
+}
+} // namespace
+
+bool RecurrenceStep::operator==(const RecurrenceStep &other) const {
+  return offset == other.offset && modulus == other.modulus &&
+         conditional == other.conditional && valid == other.valid &&
+         (!conditional || conditionalCount == other.conditionalCount);
+}
+
+std::optional<int64_t> IntegerEqualityEngine::countIterationsBelowBound(
+    Value condition, scf::ForOp loop, unsigned depth) {
+  if (!condition || !loop || depth > kCountDepthLimit)
+    return std::nullopt;
+  auto cmp = condition.getDefiningOp<arith::CmpIOp>();
+  if (!cmp || cmp->getNumOperands() != 2)
+    return std::nullopt;
+  std::optional<int64_t> tripCount = getStaticTripCount(*this, loop);
+  std::optional<int64_t> lb = getConstantOrSingleton(loop.getLowerBound());
+  std::optional<int64_t> st = getConstantOrSingleton(loop.getStep());
+  std::optional<int64_t> t = getConstantOrSingleton(cmp->getOperand(1));
+  if (!tripCount || !lb || !st || !t || *st <= 0)
+    return std::nullopt;
+  Value lhs = cmp->getOperand(0);
+  Value iv = loop.getInductionVar();
+  int64_t offset = 0;
+  if (lhs != iv) {
+    auto add = lhs.getDefiningOp<arith::AddIOp>();
+    if (!add || add->getNumOperands() != 2 || add->getOperand(0) != iv)
+      return std::nullopt;
+    std::optional<int64_t> k = getConstantOrSingleton(add->getOperand(1));
+    if (!k || !getIntegerRange(lhs).valid)
+      return std::nullopt;
+    offset = *k;
+  }
+  using P = arith::CmpIPredicate;
+  P pred = cmp.getPredicate();
+  Int128 bound = *t;
+  switch (pred) {
+  case P::slt:
+  case P::ult:
+    break;
+  case P::sle:
+  case P::ule:
+    bound += 1;
+    break;
+  default:
+    return std::nullopt;
+  }
+  if ((pred == P::ult || pred == P::ule) && (*t < 0 || offset < 0 || *lb < 0))
+    return std::nullopt;
+  Int128 c = bound - (Int128(*lb) + offset);
+  Int128 count = c > 0 ? (c + *st - 1) / *st : 0;
+  return int64_t(std::min<Int128>(count, *tripCount));
+}
+
+bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
+                                                     unsigned depth) {
+  while (v && depth <= kRecurrenceDepthLimit) {
+    Value collapsed = collapseEqualArms(v);
+    if (collapsed != v) {
+      v = collapsed;
+      ++depth;
+      continue;
+    }
+    IntegerRange range = getIntegerRange(v);
+    if (range.valid)
+      return range.low >= 0 && range.high < n;
+    std::optional<CarriedPosition> position = getCarriedPosition(v);
+    if (!position)
+      return false;
+    Value arg = getIterationArgument(position->loop, position->index);
+    Value yielded =
+        getYieldOperand(position->loop.getRegion(), position->index);
+    if (!arg || !yielded)
+      return false;
+    RecurrenceStep step =
+        analyzeModularRecurrence(*this, yielded, arg, position->loop, depth);
+    if (!step.valid || (step.modulus != n && step.modulus != 0))
+      return false;
+    v = position->loop.getInitArgs()[position->index];
+    ++depth;
+  }
+  return false;
+}
+
+RecurrenceStep
+mlir::velkir::analyzeModularRecurrence(IntegerEqualityEngine &engine, Value v,
+                                       Value argument, scf::ForOp loop,
+                                       unsigned depth) {
+  StepMemo memo;
+  return analyzeStep(engine, v, argument, loop, depth, memo);
+}
+
+bool mlir::velkir::provesSelectorInDomain(IntegerEqualityEngine &engine,
+                                          Value v, int64_t n) {
+  return engine.provesRecurrenceInDomain(v, n, 0);
+}
+
+ClosedFormPhase
+mlir::velkir::computeClosedFormPhase(IntegerEqualityEngine &engine, Value v,
+                                     int64_t n, const IterationFacts &facts,
+                                     unsigned depth,
+                                     ArrayRef<Operation *> snapshotLoops) {
+  if (!v || n <= 0) {
+    // No modular arithmetic without a positive modulus.
+    ClosedFormPhase unmodeled;
+    unmodeled.modeled = false;
+    return unmodeled;
+  }
+  return closedForm(engine, v, n, facts, depth, snapshotLoops);
+}
+
+ModularPhase mlir::velkir::decomposeModularPhase(SyncProofState &state, Value v,
+                                                 int64_t n, unsigned depth) {
+  if (!v || n <= 0 || depth > kCountDepthLimit)
+    return {v, 0};
+  if (std::optional<int64_t> c = getConstantIntThroughCasts(v); c && *c >= 0)
+    return {Value(), normalizeMod(*c, n)};
+  auto rem = v.getDefiningOp<arith::RemUIOp>();
+  if (!rem || rem->getNumOperands() != 2)
+    return {v, 0};
+  std::optional<int64_t> m = getConstantIntThroughCasts(rem->getOperand(1));
+  Value x = rem->getOperand(0);
+  if (!m || *m != n)
+    return {v, 0};
+  IntegerRange range = state.firstEngine.getIntegerRange(x);
+  if (!range.valid || range.low < 0)
+    return {v, 0};
+  if (auto add = x.getDefiningOp<arith::AddIOp>();
+      add && add->getNumOperands() == 2) {
+    for (unsigned constantSide : {1u, 0u}) {
+      std::optional<int64_t> f =
+          getConstantIntThroughCasts(add->getOperand(constantSide));
+      if (!f)
+        continue;
+      ModularPhase inner = decomposeModularPhase(
+          state, add->getOperand(1 - constantSide), n, depth + 1);
+      inner.phase = normalizeMod(Int128(inner.phase) + Int128(*f) % n + n, n);
+      return inner;
+    }
+  }
+  return decomposeModularPhase(state, x, n, depth + 1);
+}
+
+ProofResult mlir::velkir::proveDistinctSelectionPhases(SyncProofState &state,
+                                                       Value a, Value b,
+                                                       int64_t n) {
+  if (n <= 1)
+    return {false, kSelectionDomainTooSmallReason};
+  IntegerRange ra = state.firstEngine.getIntegerRange(a);
+  IntegerRange rb = state.firstEngine.getIntegerRange(b);
+  if (!ra.valid || !rb.valid || ra.low < 0 || rb.low < 0 || ra.high >= n ||
+      rb.high >= n)
+    return {false, kSelectionBoundsUnprovenReason};
+  ModularPhase pa = decomposeModularPhase(state, a, n, 0);
+  ModularPhase pb = decomposeModularPhase(state, b, n, 0);
+  bool basesRelated =
+      (!pa.base && !pb.base) ||
+      (pa.base && pb.base &&
+       state.firstEngine.proveResourceIdentity(pa.base, pb.base).proved);
+  if (!basesRelated || pa.phase == pb.phase)
+    return {false, kPhasesUnrelatedReason};
+  return {true, kDistinctPhasesReason};
+}
+
+ProofResult mlir::velkir::proveDistinctRecurrencePhases(
+    IntegerEqualityEngine &engine, Value a, Value b, int64_t n,
+    bool wantDistinct, const IterationFacts &facts,
+    ArrayRef<Operation *> snapshotLoops) {
+  if (n <= 0 || !provesSelectorInDomain(engine, a, n) ||
+      !provesSelectorInDomain(engine, b, n))
+    return {false, kRecurrenceDomainUnprovenReason};
+  ClosedFormPhase pa =
+      computeClosedFormPhase(engine, a, n, facts, 0, snapshotLoops);
+  ClosedFormPhase pb = computeClosedFormPhase(engine, b, n, facts, 0, {});
+  if (!pa.modeled || !pb.modeled)
+    return {false, kUnmodeledSnapshotReason};
+  int64_t difference = normalizeMod(Int128(pa.phase) - pb.phase, n);
+  for (const PhaseTerm &term : pb.terms) {
+    int64_t negated = normalizeMod(-Int128(term.coefficient), n);
+    auto match = llvm::find_if(pa.terms, [&](const PhaseTerm &other) {
+      if (other.kind != term.kind)
+        return false;
+      if (other.key == term.key)
+        return true;
+      return term.kind == PhaseTermKind::Opaque &&
+             engine.proveResourceIdentity(other.key, term.key).proved;
+    });
+    if (match != pa.terms.end())
+      match->coefficient =
+          normalizeMod(Int128(match->coefficient) + negated, n);
+    else
+      pa.terms.push_back({term.key, term.kind, negated});
+  }
+  if (llvm::any_of(pa.terms,
+                   [](const PhaseTerm &term) { return term.coefficient != 0; }))
+    return {false, kUnrelatedRecurrencePhasesReason};
+  bool proved = wantDistinct ? difference != 0 : difference == 0;
+  return {proved, kClosedFormInductionReason};
+}

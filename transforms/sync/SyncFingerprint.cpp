@@ -1,0 +1,69 @@
+//===- SyncFingerprint.cpp - staleness check of synchronization ----------===//
+//
+// The fingerprint text is the function printed alone (default flags with
+// local scope: its attribute dictionary, its body, SSA names numbered from
+// the function, no locations, no aliases; the generic form when it does not
+// verify) followed by "launch:<min>:<max>" when it has launch bounds. The
+// function's own fingerprint attribute is removed while printing and put
+// back afterwards, so neither its presence nor its value changes the digest.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/sync/SyncFingerprint.h"
+
+#include "dialect/velkir/AttrNames.h"
+#include "transforms/sync/LaunchBounds.h"
+
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/BuiltinAttributes.h"
+#include "mlir/IR/OperationSupport.h"
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/Support/SHA256.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+std::string
+mlir::velkir::computeSyncSnapshot(Operation *function,
+                                  const LaunchBoundsTable &launchBounds) {
+  Attribute removed = function->removeAttr(attr::kBufferSyncSnapshot);
+
+  std::string text;
+  {
+    llvm::raw_string_ostream os(text);
+    OpPrintingFlags flags;
+    flags.useLocalScope();
+    function->print(os, flags);
+    if (std::optional<LaunchBounds> bounds =
+            getKernelLaunchBounds(function, &launchBounds))
+      os << "launch:" << bounds->minimum << ":" << bounds->maximum;
+  }
+
+  std::array<uint8_t, 32> digest = llvm::SHA256::hash(llvm::ArrayRef<uint8_t>(
+      reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+
+  if (removed)
+    function->setAttr(attr::kBufferSyncSnapshot, removed);
+  return llvm::toHex(digest, /*LowerCase=*/false);
+}
+
+void mlir::velkir::stampSyncSnapshot(Operation *function,
+                                     const LaunchBoundsTable &launchBounds) {
+  if (!function->getAttr(attr::kBufferAutoSync))
+    return;
+  std::string snapshot = computeSyncSnapshot(function, launchBounds);
+  function->setAttr(attr::kBufferSyncSnapshot,
+                    StringAttr::get(function->getContext(), snapshot));
+}
+
+bool mlir::velkir::isSyncSnapshotCurrent(
+    Operation *function, const LaunchBoundsTable *launchBounds) {
+  if (!function || !launchBounds)
+    return false;
+  auto stored = dyn_cast_or_null<StringAttr>(
+      function->getAttr(attr::kBufferSyncSnapshot));
+  if (!stored)
+    return false;
+  return stored.getValue() == computeSyncSnapshot(function, *launchBounds);
+}

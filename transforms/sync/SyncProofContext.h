@@ -1,0 +1,142 @@
+//===- SyncProofContext.h - per-function proof state ------------*- C++ -*-===//
+//
+// The synchronization proofs of one function share their state in a
+// `SyncProofContext`: integer equality engines, the facts under which the
+// current question is asked, memos, the Buffer declarations found so far and
+// the model of the function's Buffer lock scopes (`BufferLockScopeModel`).
+//
+// Both the context and the lock model begin with the same proof state
+// (`SyncProofState`), so every proof operation that takes a proof state runs
+// on either; the pairing verifier proves identities on the model's own
+// state.
+//
+// A context belongs to one pass invocation on one function, is used by one
+// thread and is created empty by its user. Queries overwrite the declaration
+// mode, the iteration facts and the snapshot loops; memos are never
+// invalidated, so a context must be rebuilt after the IR changes.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_SYNCPROOFCONTEXT_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_SYNCPROOFCONTEXT_H
+
+#include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/ScopeQueries.h"
+
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
+namespace mlir {
+namespace velkir {
+
+class LaunchBoundsTable;
+
+/// The proof state every proof operation runs on.
+struct SyncProofState {
+  /// `launchBounds` is the caller's launch table (null: no bounds); both
+  /// engines keep a range cache, as they live as long as the analysis.
+  explicit SyncProofState(const LaunchBoundsTable *launchBounds = nullptr)
+      : firstEngine(/*rangeCacheEnabled=*/true, launchBounds),
+        secondEngine(/*rangeCacheEnabled=*/true, launchBounds) {}
+  SyncProofState(const SyncProofState &) = delete;
+  SyncProofState &operator=(const SyncProofState &) = delete;
+
+  /// Identity proofs, ranges and condition evaluation.
+  IntegerEqualityEngine firstEngine;
+  /// Loop-recurrence reasoning.
+  IntegerEqualityEngine secondEngine;
+  /// Fixed loop iterations of the current query.
+  IterationFacts iterationFacts;
+  /// Loops whose selection snapshot the current query reads, one entry per
+  /// iteration back (repetitions allowed).
+  llvm::SmallVector<Operation *, 6> snapshotLoops;
+  /// Whether the names being compared are Tensors.
+  bool declarationMode = false;
+  /// The functions whose declarations have been collected.
+  llvm::DenseSet<Operation *> scannedFunctions;
+  /// The canonical declaration of each `velkir.make_buf` result of the
+  /// scanned functions.
+  llvm::DenseMap<Value, Value> declarationMap;
+  /// Whether loop-variance answers are remembered, and the answers, per
+  /// (value, operation, 2 x depth + declaration mode).
+  bool varianceMemoEnabled = false;
+  llvm::DenseMap<std::tuple<Value, Operation *, unsigned>, bool> varianceMemo;
+};
+
+/// One verified acquire and its matching release.
+struct LockScopeRecord {
+  /// The acquire's core kind and pipe.
+  int32_t core = 0;
+  int32_t pipe = 0;
+  /// Every non-lock operation visited while the scope was open, in visiting
+  /// order (nested operations included).
+  llvm::SmallVector<Operation *, 6> opsInScope;
+  /// The `get_buf`.
+  Operation *acquireOperation = nullptr;
+  /// The matching `release_buf`; null until one is found.
+  Operation *releaseOperation = nullptr;
+  /// The Buffer identity the acquire locks.
+  Value identity;
+  /// The i1 condition guarding the acquire; null when unguarded.
+  Value guard;
+};
+
+/// The Buffer lock brackets of a function, filled by the pairing verifier.
+struct BufferLockScopeModel : SyncProofState {
+  explicit BufferLockScopeModel(const LaunchBoundsTable *launchBounds = nullptr)
+      : SyncProofState(launchBounds) {}
+
+  /// One record per acquire, in the order met; the position is the scope's
+  /// index.
+  llvm::SmallVector<LockScopeRecord> lockScopes;
+  /// The indices of the scopes open when an operation was visited, in stack
+  /// order.
+  llvm::DenseMap<Operation *, llvm::SmallVector<unsigned, 12>> scopesAroundOp;
+  /// Whether the brackets are well formed.
+  bool valid = false;
+  /// Whether failures are reported as diagnostics.
+  bool reportFailures = false;
+};
+
+/// The key of the reuse-cut memos: (queue, cut operation, access operation).
+using ReuseCutKey = std::tuple<CoreEndpoint, Operation *, Operation *>;
+
+/// The synchronization proof state of one function.
+struct SyncProofContext : SyncProofState {
+  explicit SyncProofContext(const LaunchBoundsTable *launchBounds = nullptr)
+      : SyncProofState(launchBounds), lockModel(launchBounds),
+        walkEngine(/*rangeCacheEnabled=*/true, launchBounds) {}
+
+  /// The verified lock brackets.
+  BufferLockScopeModel lockModel;
+  /// `lockModel.valid` as copied by the context's builder after verifying
+  /// the brackets; completion proofs need it.
+  bool mutexBracketsValid = false;
+  /// The engine with which the completion walk evaluates conditions.
+  IntegerEqualityEngine walkEngine;
+  /// Lock scopes by their acquire and by their release operation.
+  llvm::DenseMap<Operation *, LockScopeRecord *> lockScopeByAcquire;
+  llvm::DenseMap<Operation *, LockScopeRecord *> lockScopeByRelease;
+  /// `isLoopProvablyEntered` answers.
+  llvm::DenseMap<Operation *, bool> loopEnteredMemo;
+  /// Reuse-cut verdicts, plain and at loop re-entry.
+  llvm::DenseMap<ReuseCutKey, bool> plainReuseCutMemo;
+  llvm::DenseMap<ReuseCutKey, bool> loopReentryReuseCutMemo;
+  /// Fact-free access-equality verdicts per ordered pair, for shared-path
+  /// and unshared questions.
+  llvm::DenseMap<std::pair<Value, Value>, bool> sharedAccessEqualityMemo;
+  llvm::DenseMap<std::pair<Value, Value>, bool> unsharedAccessEqualityMemo;
+};
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_SYNCPROOFCONTEXT_H

@@ -1,0 +1,760 @@
+//===- IntegerProofsTest.cpp - what the remarks of the test passes miss ---===//
+//
+// The integer proof library's answers that IR and the test passes cannot
+// show: the launch bounds table as function passes see it (cached, on
+// several threads), the exact fingerprint text, null and depth edge cases of
+// the equality engine, scope queries, lock pipes, snapshot loops and the
+// condition memo.
+//
+//===----------------------------------------------------------------------===//
+
+#include "dialect/orvcube/OrvCubeDialect.h"
+#include "dialect/orvvec/OrvVecDialect.h"
+#include "dialect/velkir/AttrNames.h"
+#include "dialect/velkir/VelkirDialect.h"
+#include "dialect/velkir/VelkirOps.h"
+#include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/LaunchBounds.h"
+#include "transforms/sync/ModularPhases.h"
+#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/SyncFingerprint.h"
+#include "transforms/sync/SyncProofContext.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
+#include "mlir/Pass/Pass.h"
+#include "mlir/Pass/PassManager.h"
+#include "llvm/Support/raw_ostream.h"
+#include "gtest/gtest.h"
+
+#include <mutex>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+class IntegerProofsTest : public ::testing::Test {
+protected:
+  IntegerProofsTest() {
+    ctx.loadDialect<VelkirDialect, orvvec::OrvVecDialect,
+                    orvcube::OrvCubeDialect, arith::ArithDialect,
+                    func::FuncDialect, scf::SCFDialect>();
+    ctx.allowUnregisteredDialects();
+  }
+
+  ModuleOp parse(llvm::StringRef text) {
+    module = parseSourceString<ModuleOp>(text, &ctx);
+    EXPECT_TRUE(module) << text.str();
+    return *module;
+  }
+
+  /// The operation carrying `test.id = "<id>"`.
+  Operation *op(llvm::StringRef id) {
+    Operation *found = nullptr;
+    module->walk([&](Operation *candidate) {
+      if (auto attr = candidate->getAttrOfType<StringAttr>("test.id"))
+        if (attr.getValue() == id)
+          found = candidate;
+    });
+    EXPECT_TRUE(found) << id.str();
+    return found;
+  }
+  Value value(llvm::StringRef id) { return op(id)->getResult(0); }
+
+  func::FuncOp function(llvm::StringRef name) {
+    return module->lookupSymbol<func::FuncOp>(name);
+  }
+
+  MLIRContext ctx;
+  OwningOpRef<ModuleOp> module;
+};
+
+//===----------------------------------------------------------------------===//
+// Launch bounds
+//===----------------------------------------------------------------------===//
+
+constexpr llvm::StringLiteral kLaunchModule = R"mlir(
+  func.func @k() { return }
+  func.func @j() { return }
+  func.func @unused() { return }
+  func.func @host(%n: i64) {
+    %c8 = arith.constant 8 : i64
+    %c16 = arith.constant 16 : i64
+    velkir.kernel_launch @k(%c8) []
+    velkir.kernel_launch @k(%c16) []
+    velkir.kernel_launch @j(%n) []
+    return
+  }
+  module @inner {
+    func.func @nested() { return }
+    func.func @launcher() {
+      %c4 = arith.constant 4 : i64
+      velkir.kernel_launch @nested(%c4) []
+      return
+    }
+  }
+)mlir";
+
+TEST_F(IntegerProofsTest, LaunchBoundsOfEveryModuleInOneTable) {
+  ModuleOp m = parse(kLaunchModule);
+  LaunchBoundsTable table(m);
+  EXPECT_EQ(table.lookup(function("k")), (LaunchBounds{8, 16}));
+  EXPECT_EQ(table.lookup(function("j")), std::nullopt);
+  EXPECT_EQ(table.lookup(function("unused")), std::nullopt);
+  EXPECT_EQ(table.lookup(function("host")), std::nullopt);
+  auto inner = m.lookupSymbol<ModuleOp>("inner");
+  auto nested = inner.lookupSymbol<func::FuncOp>("nested");
+  EXPECT_EQ(table.lookup(nested), (LaunchBounds{4, 4}));
+  // No table, or the empty one: no bounds.
+  EXPECT_EQ(getKernelLaunchBounds(function("k"), nullptr), std::nullopt);
+  EXPECT_EQ(getKernelLaunchBounds(function("k"), &table),
+            (LaunchBounds{8, 16}));
+  // A table of another module knows nothing of these functions.
+  OwningOpRef<ModuleOp> other = ModuleOp::create(UnknownLoc::get(&ctx));
+  EXPECT_EQ(LaunchBoundsTable(*other).lookup(function("k")), std::nullopt);
+}
+
+TEST_F(IntegerProofsTest, LaunchBoundsNeedKnownSymbolUses) {
+  // An unregistered operation with a region may hold references: no
+  // function of its module has bounds.
+  ModuleOp m = parse(R"mlir(
+    func.func @k() { return }
+    func.func @host() {
+      %c8 = arith.constant 8 : i64
+      velkir.kernel_launch @k(%c8) []
+      "test.opaque"() ({ }) : () -> ()
+      return
+    }
+  )mlir");
+  EXPECT_EQ(LaunchBoundsTable(m).lookup(function("k")), std::nullopt);
+}
+
+TEST_F(IntegerProofsTest, LaunchBoundsRefuseNestedReferences) {
+  ModuleOp m = parse(R"mlir(
+    func.func @k() { return }
+    func.func @host() {
+      %c8 = arith.constant 8 : i64
+      velkir.kernel_launch @k(%c8) []
+      "test.use"() {ref = @k::@inner} : () -> ()
+      return
+    }
+  )mlir");
+  EXPECT_EQ(LaunchBoundsTable(m).lookup(function("k")), std::nullopt);
+}
+
+/// The launch bounds of one function by the direct definition: every use of
+/// its symbol within its nearest module is the callee of a launch with a
+/// constant block count in 1..2147483647.
+std::optional<LaunchBounds> directLaunchBounds(func::FuncOp function) {
+  auto module = function->getParentOfType<ModuleOp>();
+  if (!module)
+    return std::nullopt;
+  std::optional<SymbolTable::UseRange> uses =
+      SymbolTable::getSymbolUses(function, module);
+  if (!uses || uses->empty())
+    return std::nullopt;
+  std::optional<LaunchBounds> bounds;
+  for (const SymbolTable::SymbolUse &use : *uses) {
+    auto launch = dyn_cast<KernelLaunchOp>(use.getUser());
+    if (!launch || launch.getCallee() != function.getSymName())
+      return std::nullopt;
+    std::optional<int64_t> count =
+        getConstantIntThroughCasts(launch.getBlockNum());
+    if (!count || *count < 1 || *count > 2147483647)
+      return std::nullopt;
+    bounds = bounds ? LaunchBounds{std::min(bounds->minimum, *count),
+                                   std::max(bounds->maximum, *count)}
+                    : LaunchBounds{*count, *count};
+  }
+  return bounds;
+}
+
+TEST_F(IntegerProofsTest, LaunchBoundsTableAgreesWithTheDirectDefinition) {
+  ModuleOp m = parse(R"mlir(
+    func.func @a() { return }
+    func.func @b() { return }
+    func.func @c() { return }
+    func.func @d() { return }
+    func.func @e() { return }
+    func.func @f() { return }
+    func.func @host(%n: i64) {
+      %c2 = arith.constant 2 : i32
+      %e2 = arith.extsi %c2 : i32 to i64
+      %c4 = arith.constant 4 : i64
+      %c0 = arith.constant 0 : i64
+      velkir.kernel_launch @a(%c4) []
+      velkir.kernel_launch @b(%c4) []
+      velkir.kernel_launch @b(%n) []
+      velkir.kernel_launch @c(%c0) []
+      velkir.kernel_launch @d(%c4) []
+      func.call @d() : () -> ()
+      velkir.kernel_launch @e(%c4) []
+      "test.use"() {ref = @e::@x} : () -> ()
+      velkir.kernel_launch @f(%c4) [] {other = @a}
+      velkir.kernel_launch @f(%e2) []
+      return
+    }
+    module @inner {
+      func.func @a() { return }
+      func.func @launcher() {
+        %c3 = arith.constant 3 : i64
+        velkir.kernel_launch @a(%c3) []
+        return
+      }
+    }
+  )mlir");
+  LaunchBoundsTable table(m);
+  unsigned checked = 0;
+  m.walk([&](func::FuncOp function) {
+    EXPECT_EQ(table.lookup(function), directLaunchBounds(function))
+        << function.getSymName().str();
+    ++checked;
+  });
+  EXPECT_EQ(checked, 9u);
+  // @a is also named by an attribute of the launch of @f.
+  EXPECT_EQ(table.lookup(function("a")), std::nullopt);
+  EXPECT_EQ(table.lookup(function("f")), (LaunchBounds{2, 4}));
+  auto inner = m.lookupSymbol<ModuleOp>("inner");
+  EXPECT_EQ(table.lookup(inner.lookupSymbol<func::FuncOp>("a")),
+            (LaunchBounds{3, 3}));
+}
+
+/// A function pass that fingerprints its function with the module's table,
+/// taken from the cached parent analysis only, and refuses without one.
+struct FingerprintFunctionsPass
+    : PassWrapper<FingerprintFunctionsPass, OperationPass<func::FuncOp>> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(FingerprintFunctionsPass)
+  FingerprintFunctionsPass(std::mutex &mutex,
+                           llvm::StringMap<std::string> &results)
+      : mutex(mutex), results(results) {}
+  StringRef getArgument() const final { return "test-fingerprint-functions"; }
+
+  void runOnOperation() override {
+    auto table = getCachedParentAnalysis<LaunchBoundsTable>();
+    std::string text = table ? computeSyncSnapshot(getOperation(), *table)
+                             : std::string(kStaleSyncCoverageMessage);
+    std::lock_guard<std::mutex> lock(mutex);
+    results[getOperation().getSymName()] = text;
+  }
+
+  std::mutex &mutex;
+  llvm::StringMap<std::string> &results;
+};
+
+/// A module pass that computes the table for the function passes after it.
+struct ComputeLaunchBoundsPass
+    : PassWrapper<ComputeLaunchBoundsPass, OperationPass<ModuleOp>> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(ComputeLaunchBoundsPass)
+  StringRef getArgument() const final { return "test-compute-launch-bounds"; }
+  void runOnOperation() override {
+    (void)getAnalysis<LaunchBoundsTable>();
+    markAllAnalysesPreserved();
+  }
+};
+
+TEST_F(IntegerProofsTest, FunctionPassesReadTheCachedTableOnAnyThread) {
+  ModuleOp m = parse(kLaunchModule);
+  LaunchBoundsTable table(m);
+  std::string expected = computeSyncSnapshot(function("k"), table);
+
+  for (bool threaded : {false, true}) {
+    ctx.enableMultithreading(threaded);
+    std::mutex mutex;
+    llvm::StringMap<std::string> results;
+    PassManager pm(&ctx);
+    pm.addPass(std::make_unique<ComputeLaunchBoundsPass>());
+    pm.addNestedPass<func::FuncOp>(
+        std::make_unique<FingerprintFunctionsPass>(mutex, results));
+    ASSERT_TRUE(succeeded(pm.run(m)));
+    EXPECT_EQ(results["k"], expected) << "threaded " << threaded;
+    EXPECT_EQ(results["host"], computeSyncSnapshot(function("host"), table));
+  }
+
+  // Without a cached table the function pass refuses instead of
+  // fingerprinting without launch bounds.
+  std::mutex mutex;
+  llvm::StringMap<std::string> results;
+  PassManager pm(&ctx);
+  pm.addNestedPass<func::FuncOp>(
+      std::make_unique<FingerprintFunctionsPass>(mutex, results));
+  ASSERT_TRUE(succeeded(pm.run(m)));
+  EXPECT_EQ(results["k"], kStaleSyncCoverageMessage);
+}
+
+//===----------------------------------------------------------------------===//
+// Fingerprint
+//===----------------------------------------------------------------------===//
+
+TEST_F(IntegerProofsTest, FingerprintIsTheDigestOfThePrintedFunction) {
+  ModuleOp m = parse(R"mlir(
+    func.func @k() attributes {velkir.buffer.auto_sync} { return }
+    func.func @host() {
+      %c8 = arith.constant 8 : i64
+      %c16 = arith.constant 16 : i64
+      velkir.kernel_launch @k(%c8) []
+      velkir.kernel_launch @k(%c16) []
+      return
+    }
+  )mlir");
+  // SHA-256 of "func.func @k() attributes {velkir.buffer.auto_sync} {\n
+  // return\n}", with and without "launch:8:16".
+  OwningOpRef<ModuleOp> other = ModuleOp::create(UnknownLoc::get(&ctx));
+  EXPECT_EQ(computeSyncSnapshot(function("k"), LaunchBoundsTable(*other)),
+            "91436BD58A3BBA900C7D5E420919444808CED70D6D7BAAEE93F45B21EF5A37B9");
+  LaunchBoundsTable table(m);
+  EXPECT_EQ(computeSyncSnapshot(function("k"), table),
+            "534F35500E50793FE5467A8DA0805936CFB915AE3C3BD8ED750B5068B63A012B");
+}
+
+TEST_F(IntegerProofsTest, FingerprintLeavesTheFunctionAsItWas) {
+  parse(R"mlir(
+    func.func @k() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "OLD", z.last} { return }
+  )mlir");
+  func::FuncOp k = function("k");
+  auto print = [&] {
+    std::string text;
+    llvm::raw_string_ostream os(text);
+    k->print(os);
+    return text;
+  };
+  std::string before = print();
+  LaunchBoundsTable table(*module);
+  std::string first = computeSyncSnapshot(k, table);
+  EXPECT_EQ(print(), before);
+  EXPECT_EQ(computeSyncSnapshot(k, table), first);
+  EXPECT_EQ(first.size(), 64u);
+
+  EXPECT_FALSE(isSyncSnapshotCurrent(k, &table));
+  EXPECT_FALSE(isSyncSnapshotCurrent(k, nullptr));
+  stampSyncSnapshot(k, table);
+  EXPECT_TRUE(isSyncSnapshotCurrent(k, &table));
+  // No fingerprint is compared without the module's table.
+  EXPECT_FALSE(isSyncSnapshotCurrent(k, nullptr));
+  k->setAttr(attr::kBufferSyncAnalyzed, UnitAttr::get(&ctx));
+  EXPECT_FALSE(isSyncSnapshotCurrent(k, &table));
+  // A fingerprint that is not a string is never current.
+  k->setAttr(attr::kBufferSyncSnapshot, UnitAttr::get(&ctx));
+  EXPECT_FALSE(isSyncSnapshotCurrent(k, &table));
+}
+
+//===----------------------------------------------------------------------===//
+// Equality
+//===----------------------------------------------------------------------===//
+
+TEST_F(IntegerProofsTest, EqualityOfNullAndIdenticalValues) {
+  parse(R"mlir(
+    func.func @f(%x: index) {
+      %a = arith.addi %x, %x {test.id = "a"} : index
+      return
+    }
+  )mlir");
+  IntegerEqualityEngine engine;
+  Value a = value("a");
+  EXPECT_TRUE(engine.areEqual(Value(), Value(), 0));
+  EXPECT_TRUE(engine.areEqual(a, a, 0));
+  EXPECT_FALSE(engine.areEqual(a, Value(), 0));
+  EXPECT_FALSE(engine.areEqual(Value(), a, 0));
+  // Beyond the depth bound nothing is proved, and asking again at depth 0
+  // is unaffected by the deep answer.
+  OpBuilder builder(a.getDefiningOp());
+  Value b =
+      builder
+          .create<arith::AddIOp>(a.getLoc(), a.getDefiningOp()->getOperand(0),
+                                 a.getDefiningOp()->getOperand(1))
+          .getResult();
+  // Discardable attributes take part in the comparison.
+  EXPECT_FALSE(engine.areEqual(a, b, 0));
+  b.getDefiningOp()->setAttrs(a.getDefiningOp()->getAttrDictionary());
+  engine.resetMemo();
+  EXPECT_FALSE(engine.areEqual(a, b, 65));
+  EXPECT_TRUE(engine.areEqual(a, b, 0));
+  b.getDefiningOp()->erase();
+}
+
+TEST_F(IntegerProofsTest, CollapseEqualArms) {
+  parse(R"mlir(
+    func.func @f(%c: i1, %x: index, %y: index) {
+      %s = arith.select %c, %x, %x {test.id = "same"} : index
+      %d = arith.select %c, %x, %y {test.id = "different"} : index
+      %r = scf.if %c -> (index) {
+        %t = arith.addi %x, %y : index
+        scf.yield %t : index
+      } else {
+        %e = arith.addi %x, %y : index
+        scf.yield %e : index
+      } {test.id = "if"}
+      return
+    }
+  )mlir");
+  IntegerEqualityEngine engine;
+  Value x = function("f").getArgument(1);
+  EXPECT_EQ(engine.collapseEqualArms(value("same")), x);
+  EXPECT_EQ(engine.collapseEqualArms(value("different")), value("different"));
+  auto ifOp = cast<scf::IfOp>(op("if"));
+  EXPECT_EQ(engine.collapseEqualArms(value("if")),
+            getIfYieldedValue(ifOp, /*thenBranch=*/true, 0));
+  EXPECT_EQ(engine.collapseEqualArms(x), x);
+}
+
+//===----------------------------------------------------------------------===//
+// Ranges
+//===----------------------------------------------------------------------===//
+
+TEST_F(IntegerProofsTest, RangeCacheAndFitting) {
+  parse(R"mlir(
+    func.func @f(%x: i64) {
+      %c4 = arith.constant 4 : i64
+      %r = arith.remui %x, %c4 {test.id = "r"} : i64
+      return
+    }
+  )mlir");
+  Value r = value("r");
+  IntegerEqualityEngine cached(/*rangeCacheEnabled=*/true);
+  EXPECT_EQ(cached.getIntegerRange(r), IntegerRange::get(0, 3));
+  EXPECT_EQ(cached.lookupCachedRange(r), IntegerRange::get(0, 3));
+  IntegerEqualityEngine uncached;
+  EXPECT_EQ(uncached.getIntegerRange(r), IntegerRange::get(0, 3));
+  EXPECT_EQ(uncached.lookupCachedRange(r), std::nullopt);
+
+  Type i8 = IntegerType::get(&ctx, 8);
+  EXPECT_EQ(fitRangeToValueWidth(-128, 127, i8), IntegerRange::get(-128, 127));
+  EXPECT_FALSE(fitRangeToValueWidth(-129, 0, i8).valid);
+  EXPECT_FALSE(fitRangeToValueWidth(0, 128, i8).valid);
+  EXPECT_FALSE(fitRangeToValueWidth(0, 1, IntegerType::get(&ctx, 65)).valid);
+  EXPECT_FALSE(fitRangeToValueWidth(0, 1, Float32Type::get(&ctx)).valid);
+}
+
+TEST_F(IntegerProofsTest, LoopCarriedStep) {
+  parse(R"mlir(
+    func.func @f(%c: i1, %x: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %c4 = arith.constant 4 : index
+      %c10 = arith.constant 10 : index
+      scf.for %i = %c0 to %c10 step %c1 iter_args(%s = %c0) -> (index) {
+        %n = arith.addi %s, %c1 : index
+        %w = arith.remui %n, %c4 {test.id = "wrapped"} : index
+        %sel = arith.select %c, %w, %s {test.id = "select"} : index
+        %opaque = arith.addi %s, %x {test.id = "opaque"} : index
+        scf.yield %sel : index
+      } {test.id = "loop"}
+      return
+    }
+  )mlir");
+  auto loop = cast<scf::ForOp>(op("loop"));
+  Value arg = loop.getRegionIterArgs()[0];
+  IntegerRange argRange = IntegerRange::get(0, 0);
+  EXPECT_EQ(rangeOfLoopCarriedStep(arg, argRange, arg, 0), argRange);
+  EXPECT_EQ(rangeOfLoopCarriedStep(arg, argRange, value("wrapped"), 0),
+            IntegerRange::get(0, 3));
+  EXPECT_EQ(rangeOfLoopCarriedStep(arg, argRange, value("select"), 0),
+            IntegerRange::get(0, 3));
+  EXPECT_FALSE(rangeOfLoopCarriedStep(arg, argRange, value("opaque"), 0).valid);
+  EXPECT_FALSE(
+      rangeOfLoopCarriedStep(arg, argRange, value("select"), 33).valid);
+}
+
+//===----------------------------------------------------------------------===//
+// Control facts
+//===----------------------------------------------------------------------===//
+
+TEST_F(IntegerProofsTest, ConditionsUnderFactsAndTheirMemo) {
+  parse(R"mlir(
+    func.func @f(%c: i1, %d: i1) {
+      %and = arith.andi %c, %d {test.id = "and"} : i1
+      %or = arith.ori %c, %d {test.id = "or"} : i1
+      return
+    }
+  )mlir");
+  IntegerEqualityEngine engine;
+  Value c = function("f").getArgument(0);
+  Value d = function("f").getArgument(1);
+  ControlFacts facts = {{c, false}};
+  EXPECT_EQ(evaluateUnderControlFacts(engine, value("and"), facts, 0, nullptr),
+            false);
+  EXPECT_EQ(evaluateUnderControlFacts(engine, value("or"), facts, 0, nullptr),
+            std::nullopt);
+  // The first matching fact wins.
+  ControlFacts both = {{d, true}, {c, true}, {c, false}};
+  EXPECT_EQ(evaluateUnderControlFacts(engine, value("and"), both, 0, nullptr),
+            true);
+  // A caller's memo keeps unknown answers too.
+  ConditionMemo memo;
+  EXPECT_EQ(evaluateUnderControlFacts(engine, value("or"), facts, 0, &memo),
+            std::nullopt);
+  ASSERT_TRUE(memo.count(value("or")));
+  EXPECT_EQ(memo[value("or")], std::nullopt);
+  EXPECT_EQ(memo[c], false);
+  // Beyond the depth bound: unknown, and nothing is stored.
+  ConditionMemo deep;
+  EXPECT_EQ(evaluateUnderControlFacts(engine, value("and"), facts, 65, &deep),
+            std::nullopt);
+  EXPECT_TRUE(deep.empty());
+}
+
+//===----------------------------------------------------------------------===//
+// Scopes, loops and pipes
+//===----------------------------------------------------------------------===//
+
+constexpr llvm::StringLiteral kScopeModule = R"mlir(
+  func.func @f(%c: i1, %x: index, %ub: index) {
+    %c0 = arith.constant 0 : index
+    %c1 = arith.constant 1 : index
+    %a = arith.addi %x, %x {test.id = "before"} : index
+    scf.if %c {
+      %t = arith.addi %x, %x {test.id = "then"} : index
+    } else {
+      %e = arith.addi %x, %x {test.id = "else"} : index
+    } {test.id = "if"}
+    scf.parallel (%p) = (%c0) to (%ub) step (%c1) {
+      %q = arith.addi %x, %x {test.id = "parallel"} : index
+      scf.reduce
+    }
+    "test.region"() ({
+      %r = arith.addi %x, %x {test.id = "foreign"} : index
+      "test.terminator"() : () -> ()
+    }) : () -> ()
+    return {test.id = "return"}
+  }
+)mlir";
+
+TEST_F(IntegerProofsTest, CommonBlocks) {
+  parse(kScopeModule);
+  Block *body = &function("f").getBody().front();
+  Block *thenBlock = op("then")->getBlock();
+  EXPECT_EQ(findCommonAncestorBlock(body, body), body);
+  EXPECT_EQ(findCommonAncestorBlock(body, thenBlock), body);
+  EXPECT_EQ(findCommonAncestorBlock(thenBlock, op("else")->getBlock()), body);
+  EXPECT_EQ(findCommonAncestorBlock(nullptr, body), nullptr);
+}
+
+TEST_F(IntegerProofsTest, CommonSequentialScope) {
+  parse(kScopeModule);
+  Operation *f = function("f");
+  Block *body = &function("f").getBody().front();
+  SequentialScope branches =
+      findCommonSequentialScope(f, {op("then"), op("else")});
+  EXPECT_EQ(branches.common, body);
+  EXPECT_EQ(branches.earliest, op("if"));
+  EXPECT_EQ(branches.latest, op("if"));
+
+  SequentialScope ordered =
+      findCommonSequentialScope(f, {op("return"), op("then"), op("before")});
+  EXPECT_EQ(ordered.common, body);
+  EXPECT_EQ(ordered.earliest, op("before"));
+  EXPECT_EQ(ordered.latest, op("return"));
+
+  auto failed = [](const SequentialScope &scope) {
+    return !scope.common && !scope.earliest && !scope.latest;
+  };
+  EXPECT_TRUE(failed(findCommonSequentialScope(f, {})));
+  EXPECT_TRUE(failed(findCommonSequentialScope(f, {op("parallel")})));
+  EXPECT_TRUE(failed(findCommonSequentialScope(f, {op("foreign")})));
+  // A scope that the walk never meets.
+  EXPECT_TRUE(failed(findCommonSequentialScope(op("if"), {op("before")})));
+}
+
+TEST_F(IntegerProofsTest, GuardsOfNonFinalIterations) {
+  parse(R"mlir(
+    func.func @f(%lb: index, %ub: index, %st: index, %x: i1) {
+      %c1 = arith.constant 1 : index
+      %true = arith.constant true
+      scf.for %iv = %lb to %ub step %st {
+        %next = arith.addi %iv, %st : index
+        %more = arith.cmpi slt, %next, %ub {test.id = "more"} : index
+        %either = arith.ori %x, %more {test.id = "either"} : i1
+        %rem = arith.subi %ub, %iv : index
+        %big = arith.cmpi sgt, %rem, %st : index
+        %chunk = arith.select %big, %st, %rem {test.id = "chunk"} : index
+        %end = arith.addi %iv, %chunk : index
+        %lt = arith.cmpi slt, %end, %ub : index
+        %sel = arith.select %x, %true, %lt {test.id = "select"} : i1
+        %le = arith.cmpi sle, %next, %ub {test.id = "le"} : index
+        %one = arith.addi %iv, %c1 : index
+        %byone = arith.cmpi slt, %one, %ub {test.id = "byone"} : index
+        %swapped = arith.addi %st, %iv : index
+        %sw = arith.cmpi slt, %swapped, %ub {test.id = "swapped"} : index
+      } {test.id = "loop"}
+      return
+    }
+  )mlir");
+  auto loop = cast<scf::ForOp>(op("loop"));
+  for (StringRef id : {"more", "either", "select", "swapped"})
+    EXPECT_TRUE(holdsOnEveryNonFinalIteration(value(id), loop, 0)) << id.str();
+  for (StringRef id : {"le", "byone"})
+    EXPECT_FALSE(holdsOnEveryNonFinalIteration(value(id), loop, 0)) << id.str();
+  EXPECT_FALSE(holdsOnEveryNonFinalIteration(value("more"), loop, 17));
+  EXPECT_TRUE(isLoopChunkExtent(value("chunk"), loop));
+  EXPECT_TRUE(isLoopChunkExtent(loop.getStep(), loop));
+  EXPECT_FALSE(isLoopChunkExtent(loop.getUpperBound(), loop));
+}
+
+TEST_F(IntegerProofsTest, IfYieldedValues) {
+  parse(R"mlir(
+    func.func @f(%c: i1, %x: index, %y: index) {
+      %r = scf.if %c -> (index) {
+        scf.yield %x : index
+      } else {
+        scf.yield %y : index
+      } {test.id = "if"}
+      scf.if %c {
+      } {test.id = "no_else"}
+      return
+    }
+  )mlir");
+  auto ifOp = cast<scf::IfOp>(op("if"));
+  EXPECT_EQ(getIfYieldedValue(ifOp, true, 0), function("f").getArgument(1));
+  EXPECT_EQ(getIfYieldedValue(ifOp, false, 0), function("f").getArgument(2));
+  EXPECT_EQ(getIfYieldedValue(ifOp, true, 1), Value());
+  EXPECT_EQ(getIfYieldedValue(cast<scf::IfOp>(op("no_else")), false, 0),
+            Value());
+}
+
+TEST_F(IntegerProofsTest, BufferLockPipes) {
+  parse(R"mlir(
+    func.func @f(%id: i64) {
+      orvvec.get_buf mte2, %id, 0 {test.id = "vget"}
+      orvvec.release_buf v, %id, 0 {test.id = "vrel"}
+      orvcube.get_buf m, %id, 0 {test.id = "cget"}
+      orvcube.release_buf fixpipe, %id, 0 {test.id = "crel"}
+      return {test.id = "other"}
+    }
+  )mlir");
+  EXPECT_EQ(getBufferLockPipe(op("vget")), CoreEndpoint(0, 5));
+  EXPECT_EQ(getBufferLockPipe(op("vrel")), CoreEndpoint(0, 2));
+  EXPECT_EQ(getBufferLockPipe(op("cget")), CoreEndpoint(1, 3));
+  EXPECT_EQ(getBufferLockPipe(op("crel")), CoreEndpoint(1, 11));
+  EXPECT_EQ(getBufferLockPipe(op("other")), std::nullopt);
+  EXPECT_EQ(getBufferLockPipe(nullptr), std::nullopt);
+  CoreEndpoint endpoint(1, 11);
+  EXPECT_EQ(endpoint.getPacked(), (uint64_t(11) << 32) | 1);
+  EXPECT_EQ(CoreEndpoint::fromPacked(endpoint.getPacked()), endpoint);
+}
+
+//===----------------------------------------------------------------------===//
+// Modular recurrences
+//===----------------------------------------------------------------------===//
+
+constexpr llvm::StringLiteral kSlotModule = R"mlir(
+  func.func @f(%n: index) {
+    %c0 = arith.constant 0 : index
+    %c1 = arith.constant 1 : index
+    %c4 = arith.constant 4 : index
+    scf.for %i = %c0 to %n step %c1 iter_args(%s = %c0) -> (index) {
+      %s1 = arith.addi %s, %c1 : index
+      %s2 = arith.remui %s1, %c4 {test.id = "next"} : index
+      scf.yield %s2 : index
+    } {test.id = "loop"}
+    return
+  }
+)mlir";
+
+TEST_F(IntegerProofsTest, SlotRecurrenceAndClosedForm) {
+  parse(kSlotModule);
+  auto loop = cast<scf::ForOp>(op("loop"));
+  Value slot = loop.getRegionIterArgs()[0];
+  IntegerEqualityEngine engine(/*rangeCacheEnabled=*/true);
+  RecurrenceStep step =
+      analyzeModularRecurrence(engine, value("next"), slot, loop, 0);
+  EXPECT_TRUE(step.valid);
+  EXPECT_EQ(step.offset, 1);
+  EXPECT_EQ(step.modulus, 4);
+  EXPECT_FALSE(step.conditional);
+  EXPECT_FALSE(
+      analyzeModularRecurrence(engine, value("next"), slot, loop, 49).valid);
+
+  IterationFacts facts;
+  facts[loop] = 5;
+  ClosedFormPhase atFive =
+      computeClosedFormPhase(engine, slot, 4, facts, 0, {});
+  EXPECT_TRUE(atFive.modeled);
+  EXPECT_EQ(atFive.phase, 1);
+  EXPECT_TRUE(atFive.terms.empty());
+
+  // One iteration back: four advances.
+  Operation *snapshot[] = {loop};
+  ClosedFormPhase older =
+      computeClosedFormPhase(engine, slot, 4, facts, 0, snapshot);
+  EXPECT_TRUE(older.modeled);
+  EXPECT_EQ(older.phase, 0);
+
+  // Without a fact: a symbolic term for the iterations completed, lowered by
+  // the snapshot's iteration.
+  ClosedFormPhase symbolic =
+      computeClosedFormPhase(engine, slot, 4, IterationFacts(), 0, snapshot);
+  EXPECT_TRUE(symbolic.modeled);
+  EXPECT_EQ(symbolic.phase, 3);
+  ASSERT_EQ(symbolic.terms.size(), 1u);
+  EXPECT_EQ(symbolic.terms[0].key, loop.getInductionVar());
+  EXPECT_EQ(symbolic.terms[0].kind, PhaseTermKind::CompletedIterations);
+  EXPECT_EQ(symbolic.terms[0].coefficient, 1);
+
+  // A loop listed twice is not modeled.
+  Operation *twice[] = {loop, loop};
+  EXPECT_FALSE(
+      computeClosedFormPhase(engine, slot, 4, facts, 0, twice).modeled);
+
+  // The same selector now and one iteration back always differs.
+  EXPECT_TRUE(proveDistinctRecurrencePhases(engine, slot, slot, 4, true,
+                                            IterationFacts(), snapshot)
+                  .proved);
+  EXPECT_FALSE(proveDistinctRecurrencePhases(engine, slot, slot, 4, false,
+                                             IterationFacts(), snapshot)
+                   .proved);
+}
+
+TEST_F(IntegerProofsTest, OpaqueValuesInsideSnapshotLoopsAreNotModeled) {
+  parse(R"mlir(
+    func.func @f(%n: index, %x: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      scf.for %i = %c0 to %n step %c1 {
+        %v = arith.addi %x, %i {test.id = "inside"} : index
+      } {test.id = "loop"}
+      return
+    }
+  )mlir");
+  IntegerEqualityEngine engine;
+  Operation *snapshot[] = {op("loop")};
+  ClosedFormPhase inside = computeClosedFormPhase(
+      engine, value("inside"), 4, IterationFacts(), 0, snapshot);
+  EXPECT_FALSE(inside.modeled);
+  ASSERT_EQ(inside.terms.size(), 1u);
+  EXPECT_EQ(inside.terms[0].kind, PhaseTermKind::Opaque);
+  Value x = function("f").getArgument(1);
+  EXPECT_TRUE(
+      computeClosedFormPhase(engine, x, 4, IterationFacts(), 0, snapshot)
+          .modeled);
+  EXPECT_FALSE(
+      computeClosedFormPhase(engine, x, 0, IterationFacts(), 0, {}).modeled);
+}
+
+TEST_F(IntegerProofsTest, ProofContextStartsEmpty) {
+  parse(kSlotModule);
+  LaunchBoundsTable table(*module);
+  SyncProofContext context(&table);
+  EXPECT_TRUE(context.firstEngine.isRangeCacheEnabled());
+  EXPECT_TRUE(context.secondEngine.isRangeCacheEnabled());
+  EXPECT_TRUE(context.walkEngine.isRangeCacheEnabled());
+  EXPECT_EQ(context.firstEngine.getLaunchBounds(), &table);
+  EXPECT_EQ(context.lockModel.firstEngine.getLaunchBounds(), &table);
+  EXPECT_FALSE(context.declarationMode);
+  EXPECT_FALSE(context.mutexBracketsValid);
+  EXPECT_FALSE(context.lockModel.valid);
+  EXPECT_TRUE(context.lockModel.lockScopes.empty());
+  EXPECT_TRUE(context.snapshotLoops.empty());
+  // Proofs run on the context and on its lock model alike.
+  Value next = value("next");
+  EXPECT_FALSE(proveDistinctSelectionPhases(context, next, next, 4).proved);
+  EXPECT_FALSE(
+      proveDistinctSelectionPhases(context.lockModel, next, next, 4).proved);
+}
+
+} // namespace
