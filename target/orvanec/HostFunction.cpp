@@ -21,6 +21,7 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 
+#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/BuiltinTypes.h"
@@ -209,26 +210,125 @@ LogicalResult getDerivedMetadata(velkir::MakeMemRefOp memref, bool stride,
 // Host dispatch
 //===----------------------------------------------------------------------===//
 
+namespace {
+using HostHandler = bool (*)(OrvaneCEmitter &, Operation *);
+
+template <LogicalResult (OrvaneCEmitter::*Printer)(Operation *)>
+bool print(OrvaneCEmitter &emitter, Operation *op) {
+  return succeeded((emitter.*Printer)(op));
+}
+
+/// A printer that takes the C operator (or comparison) it writes.
+#define TOLVERN_HOST_PRINT_WITH(printer, text)                                 \
+  [](OrvaneCEmitter &emitter, Operation *op) {                                 \
+    return succeeded(emitter.printer(op, text));                               \
+  }
+
+/// The floating-point forms that differ between host and device code, in
+/// their host form (library builtins of f32 or f64).
+#define TOLVERN_HOST_FORM(printer)                                             \
+  [](OrvaneCEmitter &emitter, Operation *op) {                                 \
+    return succeeded(emitter.printer(op, /*device=*/false));                   \
+  }
+
+/// The host forms, by operation class; built once per process.
+const llvm::DenseMap<TypeID, HostHandler> &getHostDispatchTable() {
+  static const llvm::DenseMap<TypeID, HostHandler> table = [] {
+    const std::pair<TypeID, HostHandler> rows[] = {
+        {TypeID::get<velkir::ExtractDimOp>(),
+         [](OrvaneCEmitter &e, Operation *op) {
+           return succeeded(emitExtractDim(e, cast<velkir::ExtractDimOp>(op)));
+         }},
+        {TypeID::get<scf::ForOp>(),
+         [](OrvaneCEmitter &e, Operation *op) {
+           return emitHostFor(e, cast<scf::ForOp>(op));
+         }},
+        {TypeID::get<scf::YieldOp>(),
+         [](OrvaneCEmitter &, Operation *) { return true; }},
+        {TypeID::get<velkir::DataStructAllocOp>(),
+         [](OrvaneCEmitter &e, Operation *op) {
+           return succeeded(
+               emitDataStructAlloc(e, cast<velkir::DataStructAllocOp>(op)));
+         }},
+        {TypeID::get<velkir::KernelLaunchOp>(),
+         [](OrvaneCEmitter &e, Operation *op) {
+           return succeeded(
+               emitKernelLaunch(e, cast<velkir::KernelLaunchOp>(op)));
+         }},
+        // Scalar arithmetic through the scalar printers.
+        {TypeID::get<arith::ConstantOp>(),
+         print<&OrvaneCEmitter::emitConstantOp>},
+        {TypeID::get<arith::AddIOp>(), TOLVERN_HOST_PRINT_WITH(emitAddIOp, "+")},
+        {TypeID::get<arith::SubIOp>(), TOLVERN_HOST_PRINT_WITH(emitSubIOp, "-")},
+        {TypeID::get<arith::MulIOp>(), TOLVERN_HOST_PRINT_WITH(emitMulIOp, "*")},
+        {TypeID::get<arith::AddFOp>(), TOLVERN_HOST_PRINT_WITH(emitAddFOp, "+")},
+        {TypeID::get<arith::SubFOp>(), TOLVERN_HOST_PRINT_WITH(emitSubFOp, "-")},
+        {TypeID::get<arith::MulFOp>(), TOLVERN_HOST_PRINT_WITH(emitMulFOp, "*")},
+        {TypeID::get<arith::DivFOp>(), TOLVERN_HOST_PRINT_WITH(emitDivFOp, "/")},
+        {TypeID::get<arith::DivSIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitDivSIOp, "/")},
+        {TypeID::get<arith::RemSIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitRemSIOp, "%")},
+        {TypeID::get<arith::DivUIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitDivUIOp, "/")},
+        {TypeID::get<arith::RemUIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitRemUIOp, "%")},
+        {TypeID::get<arith::MinSIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitMinSIOp, "<")},
+        {TypeID::get<arith::MinUIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitMinUIOp, "<")},
+        {TypeID::get<arith::MaxSIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitMaxSIOp, ">")},
+        {TypeID::get<arith::MaxUIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitMaxUIOp, ">")},
+        {TypeID::get<arith::RemFOp>(), TOLVERN_HOST_FORM(emitRemFOp)},
+        {TypeID::get<arith::MinNumFOp>(), TOLVERN_HOST_FORM(emitMinNumFOp)},
+        {TypeID::get<arith::MaxNumFOp>(), TOLVERN_HOST_FORM(emitMaxNumFOp)},
+        {TypeID::get<arith::NegFOp>(), print<&OrvaneCEmitter::emitNegFOp>},
+        {TypeID::get<arith::CmpFOp>(), print<&OrvaneCEmitter::emitCmpFOp>},
+        {TypeID::get<arith::CmpIOp>(), print<&OrvaneCEmitter::emitCmpIOp>},
+        {TypeID::get<arith::SelectOp>(), print<&OrvaneCEmitter::emitSelectOp>},
+        {TypeID::get<arith::BitcastOp>(),
+         print<&OrvaneCEmitter::emitBitcastOp>},
+        {TypeID::get<arith::IndexCastOp>(),
+         print<&OrvaneCEmitter::emitIndexCastOp>},
+        {TypeID::get<arith::IndexCastUIOp>(),
+         print<&OrvaneCEmitter::emitIndexCastUIOp>},
+        {TypeID::get<arith::TruncIOp>(), print<&OrvaneCEmitter::emitTruncIOp>},
+        {TypeID::get<arith::ExtSIOp>(), print<&OrvaneCEmitter::emitExtSIOp>},
+        {TypeID::get<arith::ExtUIOp>(), print<&OrvaneCEmitter::emitExtUIOp>},
+        {TypeID::get<arith::ExtFOp>(), print<&OrvaneCEmitter::emitExtFOp>},
+        {TypeID::get<arith::TruncFOp>(), print<&OrvaneCEmitter::emitTruncFOp>},
+        {TypeID::get<arith::SIToFPOp>(), print<&OrvaneCEmitter::emitSIToFPOp>},
+        {TypeID::get<arith::UIToFPOp>(), print<&OrvaneCEmitter::emitUIToFPOp>},
+        {TypeID::get<arith::FPToSIOp>(), print<&OrvaneCEmitter::emitFPToSIOp>},
+        {TypeID::get<arith::FPToUIOp>(), print<&OrvaneCEmitter::emitFPToUIOp>},
+        // The field accesses of data-structure locals join when their
+        // printers exist; until then they take the unsupported-operation
+        // error.
+    };
+    llvm::DenseMap<TypeID, HostHandler> map;
+    for (const auto &[id, handler] : rows)
+      map.try_emplace(id, handler);
+    return map;
+  }();
+  return table;
+}
+
+#undef TOLVERN_HOST_PRINT_WITH
+#undef TOLVERN_HOST_FORM
+} // namespace
+
 bool orvanec::emitHostOp(OrvaneCEmitter &emitter, Operation *op) {
   // Selection is by registered class: an unregistered operation carrying a
   // known name matches nothing.
-  if (op->getRegisteredInfo()) {
-    if (auto extract = dyn_cast<velkir::ExtractDimOp>(op))
-      return succeeded(emitExtractDim(emitter, extract));
-    if (auto loop = dyn_cast<scf::ForOp>(op))
-      return emitHostFor(emitter, loop);
-    if (isa<scf::YieldOp>(op))
-      return true;
-    if (auto alloc = dyn_cast<velkir::DataStructAllocOp>(op))
-      return succeeded(emitDataStructAlloc(emitter, alloc));
-    if (auto launch = dyn_cast<velkir::KernelLaunchOp>(op))
-      return succeeded(emitKernelLaunch(emitter, launch));
+  if (std::optional<RegisteredOperationName> info = op->getRegisteredInfo()) {
     if (isHostMetadataOp(op))
       return true;
-    // The arithmetic operations and the data-structure field accesses are
-    // written by the scalar operation printers in their host form; until a
-    // printer exists, its operations take the unsupported-operation error
-    // below.
+    const llvm::DenseMap<TypeID, HostHandler> &table = getHostDispatchTable();
+    auto it = table.find(info->getTypeID());
+    if (it != table.end())
+      return it->second(emitter, op);
   }
   op->emitError() << "unsupported host op in OrvaneC translation: '"
                   << op->getName() << "'";

@@ -8,6 +8,7 @@
 // RUN: %orvanec-syntax-check %t.0.cpp
 // RUN: %orvanec-syntax-check %t.1.cpp
 // RUN: %orvanec-syntax-check %t.2.cpp
+// RUN: %orvanec-syntax-check %t.3.cpp
 // REQUIRES: orvanec-syntax-check
 
 !t = !velkir.tensor<<gm, f32>, <<(16, 8)>, <(8, 1)>>, <<(16, 8)>, <(8, 1)>>, identity>
@@ -161,6 +162,41 @@ module {
     %d1 = velkir.extract_dim %s[1] : !velkir.shape<(16, 8)>
     %d2 = velkir.extract_dim %st[0] : !velkir.stride<(8, 1)>
     %d3 = velkir.extract_dim %st[1] : !velkir.stride<(8, 1)>
+    return
+  }
+}
+
+// -----
+
+!t = !velkir.tensor<<gm, f32>, <<(16, 8)>, <(8, 1)>>, <<(16, 8)>, <(8, 1)>>, identity>
+
+// Host arithmetic goes through the scalar printers in their host form:
+// integer constants fold into the text, the floating-point remainder and
+// minimum are library builtins.
+// CHECK-LABEL: static int32_t arith__tolvern_invoke_impl(
+// CHECK: return 3;
+// CHECK-NEXT: {{^}}    int64_t [[B:t[0-9]+]] = (int64_t)((uint64_t)__tolverndsl_frame->slot1 * (uint64_t)2);
+// CHECK-NEXT: {{^}}    int64_t [[M:t[0-9]+]] = ([[B]] > 2 ? [[B]] : 2);
+// CHECK-NEXT: {{^}}    float [[R:t[0-9]+]] = (float)__builtin_fmodf(__tolverndsl_frame->slot2, __tolverndsl_frame->slot2);
+// CHECK-NEXT: {{^}}    float t{{[0-9]+}} = (float)__builtin_fminf(__tolverndsl_frame->slot2, [[R]]);
+// CHECK-NEXT: {{^}}    for (int64_t [[I:i[0-9]+]] = 0; [[I]] < 4; [[I]] += 1) {
+// CHECK: {{^}}        k<<<[[M]], 0, __tolverndsl_stream>>>(__tolverndsl_frame->slot0);
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    return
+  }
+  func.func @arith(%t: !t, %n: i64, %x: f32) attributes {velkir.host} {
+    %c0 = arith.constant 0 : index
+    %c4 = arith.constant 4 : index
+    %c1 = arith.constant 1 : index
+    %two = arith.constant 2 : i64
+    %b = arith.muli %n, %two : i64
+    %m = arith.maxsi %b, %two : i64
+    %r = arith.remf %x, %x : f32
+    %mn = arith.minnumf %x, %r : f32
+    scf.for %j = %c0 to %c4 step %c1 {
+      velkir.kernel_launch @k(%m) [%t] : !t
+    }
     return
   }
 }
