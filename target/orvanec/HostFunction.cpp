@@ -154,9 +154,15 @@ bool emitHostFor(OrvaneCEmitter &emitter, scf::ForOp loop) {
   emitter.indent() << "for (int64_t " << iv << " = " << lb << "; " << iv
                    << " < " << ub << "; " << iv << " += " << step << ") {\n";
   ++emitter.indentLevel;
+  size_t outerViews = emitter.hostLaunchViews.size();
   for (Operation &op : *loop.getBody())
     if (!emitHostOp(emitter, &op))
       return false;
+  // Structures declared in the body's scope do not exist after it: a later
+  // launch of the same view declares its own.
+  for (Value view : llvm::drop_begin(emitter.hostLaunchViews, outerViews))
+    emitter.valueNames.erase(view);
+  emitter.hostLaunchViews.resize(outerViews);
   --emitter.indentLevel;
   emitter.indent() << "}\n";
   return true;
@@ -514,6 +520,7 @@ LogicalResult emitLaunchTensorView(OrvaneCEmitter &emitter,
     return failure();
   }
   std::string name = emitter.bindValueName(argument, "arg");
+  emitter.hostLaunchViews.push_back(argument);
   emitter.indent() << getKernelArgTensorStructName(type) << " " << name
                    << "{};\n";
   std::string pointer;

@@ -9,6 +9,7 @@
 // RUN: %orvanec-syntax-check %t.1.cpp
 // RUN: %orvanec-syntax-check %t.2.cpp
 // RUN: %orvanec-syntax-check %t.3.cpp
+// RUN: %orvanec-syntax-check %t.4.cpp
 // REQUIRES: orvanec-syntax-check
 
 !t = !velkir.tensor<<gm, f32>, <<(16, 8)>, <(8, 1)>>, <<(16, 8)>, <(8, 1)>>, identity>
@@ -197,6 +198,37 @@ module {
     scf.for %j = %c0 to %c4 step %c1 {
       velkir.kernel_launch @k(%m) [%t] : !t
     }
+    return
+  }
+}
+
+// -----
+
+!h = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+// A view's structure declared inside a loop body is gone after the loop: a
+// later launch declares it again in its own scope.
+// CHECK-LABEL: static int32_t scoped__tolvern_invoke_impl(
+// CHECK: {{^}}    for (int64_t
+// CHECK-NEXT: {{^}}        KernelArgTensor_half_2d [[IN:arg[0-9]+]]{};
+// CHECK: {{^}}        s<<<__tolverndsl_frame->slot0, 0, __tolverndsl_stream>>>([[IN]]);
+// CHECK: {{^}}    }
+// CHECK-NEXT: {{^}}    KernelArgTensor_half_2d [[OUT:arg[0-9]+]]{};
+// CHECK: {{^}}    s<<<__tolverndsl_frame->slot0, 0, __tolverndsl_stream>>>([[OUT]]);
+module {
+  func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+    return
+  }
+  func.func @scoped(%n: i64, %a: i64, %lb: index, %ub: index) attributes {velkir.host} {
+    %p = velkir.make_pointer %a : <gm, f16>
+    %shape = velkir.make_shape() : <(16, 16)>
+    %stride = velkir.make_stride() : <(16, 1)>
+    %layout = velkir.make_layout %shape, %stride : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
+    %view = velkir.make_memref %p, %layout : <gm, f16>, <<(16, 16)>, <(16, 1)>> -> !h
+    scf.for %i = %lb to %ub step %lb {
+      velkir.kernel_launch @s(%n) [%view] : !h
+    }
+    velkir.kernel_launch @s(%n) [%view] : !h
     return
   }
 }
