@@ -41,3 +41,21 @@ if _clang:
             ),
         )
     )
+    # Compile-and-run tests of host stubs: the same mode compiles emitted
+    # text (and the stand-in launch hooks) to objects, clang++ links them.
+    _standin = os.path.join(config.velkir_src_root, "test", "orvanec-standin")
+    config.substitutions.append(("%orvanec-standin", _standin))
+    config.substitutions.append(
+        (
+            "%orvanec-host-compile",
+            " ".join(
+                [
+                    _clang,
+                    "-x cuda --cuda-host-only -nocudainc -nocudalib",
+                    "-Wno-unknown-cuda-version -c -I",
+                    _standin,
+                ]
+            ),
+        )
+    )
+    config.substitutions.append(("%orvanec-host-link", _clang))

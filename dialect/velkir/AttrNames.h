@@ -172,6 +172,46 @@ inline constexpr llvm::StringLiteral kVfUnknownEffects =
 /// The unroll factor of the VF formed from a tagged run.
 inline constexpr llvm::StringLiteral kVfUnroll = "velkir.vf_unroll";
 
+//===----------------------------------------------------------------------===//
+// Front-end contract of host functions (set by the front end, read by the
+// host launch stubs)
+//===----------------------------------------------------------------------===//
+
+/// The 64 lower-case hexadecimal digits of the contract digest a caller's
+/// call frame must carry.
+inline constexpr llvm::StringLiteral kContractDigest =
+    "tolverndsl.contract_digest";
+/// How many leading slots of the call frame are public.
+inline constexpr llvm::StringLiteral kPublicSlotCount =
+    "tolverndsl.public_slot_count";
+/// Per slot: the element bit width reported in the slot table.
+inline constexpr llvm::StringLiteral kSlotDtypeBits =
+    "tolverndsl.slot_dtype_bits";
+/// Per slot: the element data-type code reported in the slot table.
+inline constexpr llvm::StringLiteral kSlotDtypeCodes =
+    "tolverndsl.slot_dtype_codes";
+/// Per slot: the lanes per element reported in the slot table.
+inline constexpr llvm::StringLiteral kSlotDtypeLanes =
+    "tolverndsl.slot_dtype_lanes";
+/// Per slot: 1 public, 2 non-public.
+inline constexpr llvm::StringLiteral kSlotFlags = "tolverndsl.slot_flags";
+/// Per slot: 1 buffer, 2 scalar, 3 structure by value.
+inline constexpr llvm::StringLiteral kSlotKinds = "tolverndsl.slot_kinds";
+/// Per slot: the 64 hexadecimal digits of the slot's type digest.
+inline constexpr llvm::StringLiteral kSlotTypeDigests =
+    "tolverndsl.slot_type_digests";
+
+//===----------------------------------------------------------------------===//
+// Front-end attributes of kernel launches
+//===----------------------------------------------------------------------===//
+
+/// The three block extents of a SIMT kernel launch.
+inline constexpr llvm::StringLiteral kBlockShape = "block_shape";
+/// The profiling description of a launch: name, op_type, indices, roles.
+inline constexpr llvm::StringLiteral kProfile = "tolverndsl.profile";
+/// The three thread extents of a SIMT kernel launch.
+inline constexpr llvm::StringLiteral kThreadShape = "thread_shape";
+
 } // namespace attr
 } // namespace velkir
 } // namespace mlir

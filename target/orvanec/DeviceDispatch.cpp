@@ -10,6 +10,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "target/orvanec/HostEmission.h"
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 
@@ -152,6 +153,14 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<orvcube::EnableZuf8Op>(emitControl),
         row<orvcube::EnableFp8Op>(emitControl),
         row<orvcube::SetMmadDirectionOp>(emitControl),
+        // Forms shared with host code.
+        row<velkir::ExtractDimOp>([](OrvaneCEmitter &e, Operation *op) {
+          return succeeded(emitExtractDim(e, cast<velkir::ExtractDimOp>(op)));
+        }),
+        row<velkir::DataStructAllocOp>([](OrvaneCEmitter &e, Operation *op) {
+          return succeeded(
+              emitDataStructAlloc(e, cast<velkir::DataStructAllocOp>(op)));
+        }),
         // Functional forms that must not reach translation.
         row<orvvec::VMaddOp>(rejectFunctionalForm),
         row<orvvec::VMulaOp>(rejectFunctionalForm),

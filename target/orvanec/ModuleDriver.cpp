@@ -12,6 +12,7 @@
 #include "target/orvanec/OrvaneCEmitter.h"
 
 #include "target/orvanec/HelperLibrary.h"
+#include "target/orvanec/HostEmission.h"
 #include "target/orvanec/ModuleValidation.h"
 #include "target/orvanec/OrvaneCTypes.h"
 
@@ -187,10 +188,9 @@ bool OrvaneCEmitter::emitModule(ModuleOp moduleOp) {
   }
 
   if (features.hasHostFunctions)
-    return reportUnavailable(moduleOp, "the host ABI declarations");
+    os << getHostAbiDeclarationsText();
   if (features.needsCrossCoreFftsHelper)
-    return reportUnavailable(moduleOp,
-                             "the cross-core FFTS configuration helper");
+    os << getCrossCoreFftsHelperText();
   features.needsIntraBlock = scanNeedsIntraBlock(moduleOp);
   if (features.needsIntraBlock)
     return reportUnavailable(moduleOp, "the IntraBlock structure");

@@ -144,6 +144,9 @@ public:
   /// Fixpipe quantization tables set up so far; numbers the table buffers of
   /// the L0C vector prequantization.
   uint32_t fbTableCounter = 0;
+  /// Tensor views whose kernel argument structures host launches declared,
+  /// in order; a host loop forgets those declared in its body's C scope.
+  llvm::SmallVector<Value> hostLaunchViews;
 
   //===--------------------------------------------------------------------===//
   // Naming

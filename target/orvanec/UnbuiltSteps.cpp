@@ -16,7 +16,3 @@ bool OrvaneCEmitter::emitMixKernel(func::FuncOp aicKernel,
   (void)aivKernel;
   return reportUnavailable(aicKernel, "mixed kernel groups");
 }
-
-bool OrvaneCEmitter::emitHostStub(func::FuncOp hostFunction) {
-  return reportUnavailable(hostFunction, "host launch stubs");
-}

@@ -187,15 +187,30 @@ struct dim3 {
 struct qdlrtStreamImpl;
 typedef qdlrtStreamImpl *qdlrtStream;
 namespace __orv_standin {
-// The shared-memory size and stream arguments of a launch configuration.
+// The dynamic buffer size and stream arguments of a launch configuration:
+// an integer or the stream, kept as its bits so that a hook library can
+// report them.
+// One constructor per integer literal type, so that a literal 0 is not
+// ambiguous with the stream's null pointer.
 struct LaunchArg {
-  LaunchArg(unsigned long long);
-  LaunchArg(qdlrtStream);
+  unsigned long long bits;
+  LaunchArg(int value) : bits(static_cast<unsigned long long>(value)) {}
+  LaunchArg(long value) : bits(static_cast<unsigned long long>(value)) {}
+  LaunchArg(long long value) : bits(static_cast<unsigned long long>(value)) {}
+  LaunchArg(unsigned value) : bits(value) {}
+  LaunchArg(unsigned long value) : bits(value) {}
+  LaunchArg(unsigned long long value) : bits(value) {}
+  LaunchArg(qdlrtStream stream)
+      : bits(static_cast<unsigned long long>(
+            reinterpret_cast<uintptr_t>(stream))) {}
 };
 } // namespace __orv_standin
-extern "C" unsigned __cudaPushCallConfiguration(dim3, dim3,
-                                                __orv_standin::LaunchArg,
-                                                __orv_standin::LaunchArg);
+// The hooks clang's GPU-language host mode calls for a triple-chevron
+// launch: push the configuration, pop it in the kernel's host stub, launch.
+// launch_hooks.cpp defines them for compile-and-run tests.
+extern "C" unsigned __cudaPushCallConfiguration(
+    dim3, dim3, __orv_standin::LaunchArg = 0ULL,
+    __orv_standin::LaunchArg = 0ULL);
 extern "C" int __cudaPopCallConfiguration(dim3 *, dim3 *, size_t *, void *);
 extern "C" int cudaLaunchKernel(const void *, dim3, dim3, void **, size_t,
                                 qdlrtStream);

@@ -101,18 +101,6 @@ module {
 
 // -----
 
-// A cross-core handshake needs the FFTS helper, which this build does not
-// write.
-// expected-error @+1 {{OrvaneC emission of the cross-core FFTS configuration helper is not available in this build}}
-module {
-  func.func @k(%id: i64) {
-    orvvec.sync_block_arrive aic_mte1, %id {mode = 2 : i32}
-    return
-  }
-}
-
-// -----
-
 // A pure SIMT module: no SIMD include, no kernel operator header, no helper
 // library, and an empty global-memory qualifier.
 // CHECK: {{^}}#include "simt_api/orv_simt.h"

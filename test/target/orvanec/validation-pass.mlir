@@ -1,7 +1,6 @@
 // RUN: velkir-translate --mlir-to-orvanec --split-input-file --verify-diagnostics %s
 
-// Modules that pass validation; where this build stops at text it does not
-// write (host texts), the error shows how far they got.
+// Modules that pass validation.
 
 // A leading underscore and digits are fine.
 func.func @_k2() attributes {velkir.device} {
@@ -11,7 +10,6 @@ func.func @_k2() attributes {velkir.device} {
 // -----
 
 // f64 is refused in device functions only.
-// expected-error @+1 {{OrvaneC emission of the host ABI declarations is not available in this build}}
 module {
   func.func @host(%a: f64) -> f64 attributes {velkir.host} {
     %0 = arith.addf %a, %a : f64
@@ -22,7 +20,6 @@ module {
 // -----
 
 // Only pure SIMT kernels (and host functions) form a pure SIMT module.
-// expected-error @+1 {{OrvaneC emission of the host ABI declarations is not available in this build}}
 module {
   func.func @a() attributes {velkir.pure_simt} { return }
   func.func @host() attributes {velkir.host} { return }

@@ -1,0 +1,694 @@
+//===- HostFunction.cpp - host bodies and kernel launches -----------------===//
+//
+// The body of a host function becomes the body of its stub's
+// implementation function. Layout and pointer metadata operations write
+// nothing: the kernel launch, `velkir.extract_dim` and the pointer
+// provenance follow their operands back to them. A launch fills a kernel
+// argument structure for every tensor view it passes, then writes the
+// profiling begin call, the triple-chevron launch and the profiling end
+// call; the two calls run only when the stub was entered through its
+// profiling entry point, and a non-zero status from either becomes the
+// stub's return code.
+//
+//===----------------------------------------------------------------------===//
+
+#include "target/orvanec/HostEmission.h"
+#include "target/orvanec/OrvaneCEmitter.h"
+#include "target/orvanec/OrvaneCTypes.h"
+
+#include "dialect/velkir/AttrNames.h"
+#include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/VelkirOps.h"
+#include "dialect/velkir/VelkirTypes.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/BuiltinAttributes.h"
+#include "mlir/IR/BuiltinTypes.h"
+
+#include <limits>
+
+using namespace mlir;
+using namespace mlir::orvanec;
+
+namespace attr = mlir::velkir::attr;
+
+namespace {
+/// Whether a leaf of a shape or stride tree is dynamic.
+bool isDynamicLeaf(int64_t leaf) {
+  return leaf == -1 || leaf == std::numeric_limits<int64_t>::min();
+}
+
+/// The text bound to `value`, or empty when it has none (no diagnostic).
+std::string lookupName(OrvaneCEmitter &emitter, Value value) {
+  auto it = emitter.valueNames.find(value);
+  return it == emitter.valueNames.end() ? std::string() : it->second;
+}
+
+/// A fresh name with `prefix`, never "dim3": a local of that name would
+/// hide the launch configuration type for the rest of its scope.
+std::string freshLocalName(OrvaneCEmitter &emitter, StringRef prefix) {
+  std::string name = emitter.freshName(prefix);
+  if (name == "dim3")
+    name = emitter.freshName(prefix);
+  return name;
+}
+
+/// The profiling data-type code of a tensor element type.
+uint32_t getProfilingDataType(Type type) {
+  if (type.isF32())
+    return 0;
+  if (type.isF16())
+    return 1;
+  if (type.isF64())
+    return 11;
+  if (type.isBF16())
+    return 27;
+  if (isa<velkir::ZuFloat8Type>(type))
+    return 34;
+  if (type.isFloat8E5M2())
+    return 35;
+  if (type.isFloat8E4M3FN())
+    return 36;
+  if (isa<velkir::FP8E8M0Type>(type))
+    return 37;
+  if (isa<velkir::Fp4x2E2M1Type>(type))
+    return 40;
+  if (auto integer = dyn_cast<IntegerType>(type)) {
+    bool isUnsigned = integer.isUnsigned();
+    switch (integer.getWidth()) {
+    case 1:
+      return 12;
+    case 8:
+      return isUnsigned ? 4 : 2;
+    case 16:
+      return isUnsigned ? 7 : 6;
+    case 32:
+      return isUnsigned ? 8 : 3;
+    case 64:
+      return isUnsigned ? 10 : 9;
+    default:
+      break;
+    }
+  }
+  return 4294967295u;
+}
+
+/// The profiling format code of a tensor's layout map kind.
+uint32_t getProfilingFormat(velkir::LayoutMapKind kind) {
+  switch (kind) {
+  case velkir::LayoutMapKind::identity:
+    return 2;
+  case velkir::LayoutMapKind::nd2nz:
+    return 29;
+  default:
+    return 4294967295u;
+  }
+}
+
+/// `text` as the contents of a C string literal: backslash, double quote,
+/// tab and line feed escaped, other bytes outside printable ASCII as three
+/// octal digits.
+std::string escapeCString(StringRef text) {
+  std::string escaped;
+  llvm::raw_string_ostream os(escaped);
+  for (unsigned char c : text) {
+    switch (c) {
+    case '\\':
+      os << "\\\\";
+      break;
+    case '"':
+      os << "\\\"";
+      break;
+    case '\t':
+      os << "\\t";
+      break;
+    case '\n':
+      os << "\\n";
+      break;
+    default:
+      if (c < 0x20 || c > 0x7e)
+        os << '\\' << static_cast<char>('0' + ((c >> 6) & 7))
+           << static_cast<char>('0' + ((c >> 3) & 7))
+           << static_cast<char>('0' + (c & 7));
+      else
+        os << c;
+    }
+  }
+  return escaped;
+}
+
+/// The host loop: an `int64_t` counting loop over the body's operations.
+bool emitHostFor(OrvaneCEmitter &emitter, scf::ForOp loop) {
+  // Loop-carried values have no host form.
+  if (loop.getNumResults() != 0) {
+    loop->emitError("unsupported host op in OrvaneC translation: 'scf.for'");
+    return false;
+  }
+  std::string iv = emitter.bindValueName(loop.getInductionVar(), "i");
+  std::string lb = emitter.getSsaName(loop.getLowerBound());
+  std::string ub = emitter.getSsaName(loop.getUpperBound());
+  std::string step = emitter.getSsaName(loop.getStep());
+  if (!emitter.emitLoopUnrollPragma(loop))
+    return false;
+  emitter.indent() << "for (int64_t " << iv << " = " << lb << "; " << iv
+                   << " < " << ub << "; " << iv << " += " << step << ") {\n";
+  ++emitter.indentLevel;
+  size_t outerViews = emitter.hostLaunchViews.size();
+  for (Operation &op : *loop.getBody())
+    if (!emitHostOp(emitter, &op))
+      return false;
+  // Structures declared in the body's scope do not exist after it: a later
+  // launch of the same view declares its own.
+  for (Value view : llvm::drop_begin(emitter.hostLaunchViews, outerViews))
+    emitter.valueNames.erase(view);
+  emitter.hostLaunchViews.resize(outerViews);
+  --emitter.indentLevel;
+  emitter.indent() << "}\n";
+  return true;
+}
+
+/// The operations whose values other host forms fold into their text.
+bool isHostMetadataOp(Operation *op) {
+  return isa<velkir::MakePointerOp, velkir::MakeShapeOp, velkir::MakeStrideOp,
+             velkir::MakeLayoutOp, velkir::MakeMemRefOp,
+             velkir::ExtractPointerOp, velkir::ExtractLayoutOp,
+             velkir::ExtractShapeOp, velkir::ExtractStrideOp,
+             velkir::ExtractPhysicalLayoutOp>(op);
+}
+
+/// The shape (or stride) tree behind a `velkir.make_memref` view: its
+/// flattened leaves and the dynamic values of its `velkir.make_shape` (or
+/// `velkir.make_stride`), when there is one. Errors are reported through
+/// `report`.
+template <typename ReportFn>
+LogicalResult getDerivedMetadata(velkir::MakeMemRefOp memref, bool stride,
+                                 velkir::LeafVector &leaves,
+                                 SmallVectorImpl<Value> &dynamicValues,
+                                 ReportFn report) {
+  auto layout = memref.getLayout().getDefiningOp<velkir::MakeLayoutOp>();
+  if (!layout)
+    return report("derived memref has no make_layout source");
+  if (!stride) {
+    Value shape = layout.getShape();
+    auto shapeType = dyn_cast_or_null<velkir::ShapeType>(
+        shape ? shape.getType() : Type());
+    if (!shapeType)
+      return report("derived memref shape has no ShapeType");
+    velkir::collectShapeLeaves(shapeType, leaves);
+    if (auto make = shape.getDefiningOp<velkir::MakeShapeOp>())
+      llvm::append_range(dynamicValues, make.getDynamicValues());
+    return success();
+  }
+  Value strideValue = layout.getStride();
+  auto strideType = dyn_cast_or_null<velkir::StrideType>(
+      strideValue ? strideValue.getType() : Type());
+  if (!strideType)
+    return report("derived memref stride has no StrideType");
+  velkir::collectStrideLeaves(strideType, leaves);
+  if (auto make = strideValue.getDefiningOp<velkir::MakeStrideOp>())
+    llvm::append_range(dynamicValues, make.getDynamicValues());
+  return success();
+}
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// Host dispatch
+//===----------------------------------------------------------------------===//
+
+namespace {
+using HostHandler = bool (*)(OrvaneCEmitter &, Operation *);
+
+template <LogicalResult (OrvaneCEmitter::*Printer)(Operation *)>
+bool print(OrvaneCEmitter &emitter, Operation *op) {
+  return succeeded((emitter.*Printer)(op));
+}
+
+/// A printer that takes the C operator (or comparison) it writes.
+#define TOLVERN_HOST_PRINT_WITH(printer, text)                                 \
+  [](OrvaneCEmitter &emitter, Operation *op) {                                 \
+    return succeeded(emitter.printer(op, text));                               \
+  }
+
+/// The floating-point forms that differ between host and device code, in
+/// their host form (library builtins of f32 or f64).
+#define TOLVERN_HOST_FORM(printer)                                             \
+  [](OrvaneCEmitter &emitter, Operation *op) {                                 \
+    return succeeded(emitter.printer(op, /*device=*/false));                   \
+  }
+
+/// The host forms, by operation class; built once per process.
+const llvm::DenseMap<TypeID, HostHandler> &getHostDispatchTable() {
+  static const llvm::DenseMap<TypeID, HostHandler> table = [] {
+    const std::pair<TypeID, HostHandler> rows[] = {
+        {TypeID::get<velkir::ExtractDimOp>(),
+         [](OrvaneCEmitter &e, Operation *op) {
+           return succeeded(emitExtractDim(e, cast<velkir::ExtractDimOp>(op)));
+         }},
+        {TypeID::get<scf::ForOp>(),
+         [](OrvaneCEmitter &e, Operation *op) {
+           return emitHostFor(e, cast<scf::ForOp>(op));
+         }},
+        {TypeID::get<scf::YieldOp>(),
+         [](OrvaneCEmitter &, Operation *) { return true; }},
+        {TypeID::get<velkir::DataStructAllocOp>(),
+         [](OrvaneCEmitter &e, Operation *op) {
+           return succeeded(
+               emitDataStructAlloc(e, cast<velkir::DataStructAllocOp>(op)));
+         }},
+        {TypeID::get<velkir::KernelLaunchOp>(),
+         [](OrvaneCEmitter &e, Operation *op) {
+           return succeeded(
+               emitKernelLaunch(e, cast<velkir::KernelLaunchOp>(op)));
+         }},
+        // Scalar arithmetic through the scalar printers.
+        {TypeID::get<arith::ConstantOp>(),
+         print<&OrvaneCEmitter::emitConstantOp>},
+        {TypeID::get<arith::AddIOp>(), TOLVERN_HOST_PRINT_WITH(emitAddIOp, "+")},
+        {TypeID::get<arith::SubIOp>(), TOLVERN_HOST_PRINT_WITH(emitSubIOp, "-")},
+        {TypeID::get<arith::MulIOp>(), TOLVERN_HOST_PRINT_WITH(emitMulIOp, "*")},
+        {TypeID::get<arith::AddFOp>(), TOLVERN_HOST_PRINT_WITH(emitAddFOp, "+")},
+        {TypeID::get<arith::SubFOp>(), TOLVERN_HOST_PRINT_WITH(emitSubFOp, "-")},
+        {TypeID::get<arith::MulFOp>(), TOLVERN_HOST_PRINT_WITH(emitMulFOp, "*")},
+        {TypeID::get<arith::DivFOp>(), TOLVERN_HOST_PRINT_WITH(emitDivFOp, "/")},
+        {TypeID::get<arith::DivSIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitDivSIOp, "/")},
+        {TypeID::get<arith::RemSIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitRemSIOp, "%")},
+        {TypeID::get<arith::DivUIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitDivUIOp, "/")},
+        {TypeID::get<arith::RemUIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitRemUIOp, "%")},
+        {TypeID::get<arith::MinSIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitMinSIOp, "<")},
+        {TypeID::get<arith::MinUIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitMinUIOp, "<")},
+        {TypeID::get<arith::MaxSIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitMaxSIOp, ">")},
+        {TypeID::get<arith::MaxUIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitMaxUIOp, ">")},
+        {TypeID::get<arith::RemFOp>(), TOLVERN_HOST_FORM(emitRemFOp)},
+        {TypeID::get<arith::MinNumFOp>(), TOLVERN_HOST_FORM(emitMinNumFOp)},
+        {TypeID::get<arith::MaxNumFOp>(), TOLVERN_HOST_FORM(emitMaxNumFOp)},
+        {TypeID::get<arith::NegFOp>(), print<&OrvaneCEmitter::emitNegFOp>},
+        {TypeID::get<arith::CmpFOp>(), print<&OrvaneCEmitter::emitCmpFOp>},
+        {TypeID::get<arith::CmpIOp>(), print<&OrvaneCEmitter::emitCmpIOp>},
+        {TypeID::get<arith::SelectOp>(), print<&OrvaneCEmitter::emitSelectOp>},
+        {TypeID::get<arith::BitcastOp>(),
+         print<&OrvaneCEmitter::emitBitcastOp>},
+        {TypeID::get<arith::IndexCastOp>(),
+         print<&OrvaneCEmitter::emitIndexCastOp>},
+        {TypeID::get<arith::IndexCastUIOp>(),
+         print<&OrvaneCEmitter::emitIndexCastUIOp>},
+        {TypeID::get<arith::TruncIOp>(), print<&OrvaneCEmitter::emitTruncIOp>},
+        {TypeID::get<arith::ExtSIOp>(), print<&OrvaneCEmitter::emitExtSIOp>},
+        {TypeID::get<arith::ExtUIOp>(), print<&OrvaneCEmitter::emitExtUIOp>},
+        {TypeID::get<arith::ExtFOp>(), print<&OrvaneCEmitter::emitExtFOp>},
+        {TypeID::get<arith::TruncFOp>(), print<&OrvaneCEmitter::emitTruncFOp>},
+        {TypeID::get<arith::SIToFPOp>(), print<&OrvaneCEmitter::emitSIToFPOp>},
+        {TypeID::get<arith::UIToFPOp>(), print<&OrvaneCEmitter::emitUIToFPOp>},
+        {TypeID::get<arith::FPToSIOp>(), print<&OrvaneCEmitter::emitFPToSIOp>},
+        {TypeID::get<arith::FPToUIOp>(), print<&OrvaneCEmitter::emitFPToUIOp>},
+        // The field accesses of data-structure locals join when their
+        // printers exist; until then they take the unsupported-operation
+        // error.
+    };
+    llvm::DenseMap<TypeID, HostHandler> map;
+    for (const auto &[id, handler] : rows)
+      map.try_emplace(id, handler);
+    return map;
+  }();
+  return table;
+}
+
+#undef TOLVERN_HOST_PRINT_WITH
+#undef TOLVERN_HOST_FORM
+} // namespace
+
+bool orvanec::emitHostOp(OrvaneCEmitter &emitter, Operation *op) {
+  // Selection is by registered class: an unregistered operation carrying a
+  // known name matches nothing.
+  if (std::optional<RegisteredOperationName> info = op->getRegisteredInfo()) {
+    if (isHostMetadataOp(op))
+      return true;
+    const llvm::DenseMap<TypeID, HostHandler> &table = getHostDispatchTable();
+    auto it = table.find(info->getTypeID());
+    if (it != table.end())
+      return it->second(emitter, op);
+  }
+  op->emitError() << "unsupported host op in OrvaneC translation: '"
+                  << op->getName() << "'";
+  return false;
+}
+
+//===----------------------------------------------------------------------===//
+// Dimension extraction and data-structure allocation
+//===----------------------------------------------------------------------===//
+
+LogicalResult orvanec::emitExtractDim(OrvaneCEmitter &emitter,
+                                      velkir::ExtractDimOp op) {
+  auto fail = [&](const Twine &message) -> LogicalResult {
+    op.emitOpError(message);
+    return failure();
+  };
+
+  Operation *extractor = op.getSource().getDefiningOp();
+  bool stride;
+  Value layoutValue;
+  if (auto shape = dyn_cast_or_null<velkir::ExtractShapeOp>(extractor)) {
+    stride = false;
+    layoutValue = shape.getLayout();
+  } else if (auto strides =
+                 dyn_cast_or_null<velkir::ExtractStrideOp>(extractor)) {
+    stride = true;
+    layoutValue = strides.getLayout();
+  } else {
+    return fail("extract_dim survived to codegen but its operand is not a "
+                "logical/physical shape or stride extractor (the static-fold "
+                "path in LowerExtractDim should have replaced it with "
+                "arith.constant)");
+  }
+
+  StringRef field = stride ? "stride" : "shape";
+  Value memref;
+  if (auto layout =
+          layoutValue.getDefiningOp<velkir::ExtractPhysicalLayoutOp>()) {
+    field = stride ? "physical_stride" : "physical_shape";
+    memref = layout.getSource();
+    if (!isa<BlockArgument>(memref))
+      return fail("extract_dim memref operand is neither a func.func block "
+                  "argument nor a make_memref zero-copy view");
+  } else if (auto layout =
+                 layoutValue.getDefiningOp<velkir::ExtractLayoutOp>()) {
+    memref = layout.getSource();
+  } else {
+    return fail("extract_dim chain missing extract_layout");
+  }
+
+  int64_t index = op.getIndex();
+  std::string expression;
+  if (auto argument = dyn_cast<BlockArgument>(memref)) {
+    if (!isa_and_nonnull<func::FuncOp>(argument.getOwner()->getParentOp()))
+      return fail("extract_dim block argument is not owned by func.func");
+    std::string name = lookupName(emitter, memref);
+    if (name.empty())
+      return fail("block-arg memref has no emitted POD-struct parameter name "
+                  "(was kernel signature emitted?)");
+    expression = name + "." + field.str() + "[" + std::to_string(index) + "]";
+  } else {
+    auto view = memref.getDefiningOp<velkir::MakeMemRefOp>();
+    if (!view)
+      return fail("logical extract_dim memref is not a make_memref view");
+    velkir::LeafVector leaves;
+    SmallVector<Value> dynamicValues;
+    if (failed(getDerivedMetadata(view, stride, leaves, dynamicValues, fail)))
+      return failure();
+    if (index < 0 || static_cast<uint64_t>(index) >= leaves.size())
+      return fail("extract_dim index is outside derived memref metadata");
+    int64_t leaf = leaves[index];
+    if (!isDynamicLeaf(leaf)) {
+      expression = std::to_string(leaf);
+    } else {
+      size_t dynamicIndex = llvm::count_if(
+          ArrayRef<int64_t>(leaves).take_front(index), isDynamicLeaf);
+      if (dynamicIndex >= dynamicValues.size())
+        return fail("derived memref dynamic metadata operand is missing");
+      expression = lookupName(emitter, dynamicValues[dynamicIndex]);
+      if (expression.empty())
+        return fail("derived memref dynamic metadata has no emitted C value");
+    }
+  }
+
+  std::string name = freshLocalName(emitter, "dim");
+  emitter.valueNames[op.getResult()] = name;
+  emitter.indent() << "int64_t " << name << " = " << expression << ";\n";
+  return success();
+}
+
+LogicalResult orvanec::emitDataStructAlloc(OrvaneCEmitter &emitter,
+                                           velkir::DataStructAllocOp op) {
+  std::string name = emitter.bindValueName(op.getResult(), "ds");
+  emitter.indent() << getOrvaneCTypeName(op.getResult().getType()) << " "
+                   << name << "{};\n";
+  return success();
+}
+
+//===----------------------------------------------------------------------===//
+// Kernel launch
+//===----------------------------------------------------------------------===//
+
+LogicalResult orvanec::emitHostTensorPointer(OrvaneCEmitter &emitter,
+                                             Value pointer,
+                                             StringRef elementCType,
+                                             Operation *diagnosticOp,
+                                             std::string &text) {
+  // Followed iteratively: make_memref views of extracted pointers may nest.
+  while (true) {
+    if (isa<BlockArgument>(pointer)) {
+      diagnosticOp->emitError(
+          "unsupported host tensor pointer provenance: block argument");
+      return failure();
+    }
+    Operation *producer = pointer.getDefiningOp();
+    if (auto make = dyn_cast<velkir::MakePointerOp>(producer)) {
+      std::string address = lookupName(emitter, make.getAddress());
+      if (address.empty()) {
+        diagnosticOp->emitError(
+            "host tensor make_pointer address has no emitted C value");
+        return failure();
+      }
+      text = ("(__gm__ " + elementCType + "*)(uintptr_t)(uint64_t)(" +
+              address + ")")
+                 .str();
+      return success();
+    }
+    auto extract = dyn_cast<velkir::ExtractPointerOp>(producer);
+    if (!extract) {
+      diagnosticOp->emitError()
+          << "unsupported host tensor pointer provenance: "
+          << producer->getName();
+      return failure();
+    }
+    Value tensor = extract.getSource();
+    if (auto view = tensor.getDefiningOp<velkir::MakeMemRefOp>()) {
+      pointer = view.getPointer();
+      continue;
+    }
+    std::string name = lookupName(emitter, tensor);
+    if (name.empty()) {
+      diagnosticOp->emitError(
+          "host tensor extract_pointer source has no emitted POD-struct value");
+      return failure();
+    }
+    auto tensorType = dyn_cast<velkir::TensorType>(tensor.getType());
+    if (!tensorType) {
+      diagnosticOp->emitError(
+          "host tensor extract_pointer source has no Tensor type");
+      return failure();
+    }
+    text = name + ".ptr";
+    if (getOrvScalarTypeName(tensorType.getPointer().getDtype()) !=
+        elementCType)
+      text = ("reinterpret_cast<__gm__ " + elementCType + "*>(" + text + ")")
+                 .str();
+    return success();
+  }
+}
+
+std::string orvanec::formatDim3Attribute(Operation *launch, StringRef name,
+                                         StringRef fallback) {
+  auto extents = launch->getAttrOfType<DenseI64ArrayAttr>(name);
+  if (!extents || extents.size() != 3)
+    return fallback.str();
+  ArrayRef<int64_t> values = extents.asArrayRef();
+  return std::to_string(values[0]) + ", " + std::to_string(values[1]) + ", " +
+         std::to_string(values[2]);
+}
+
+namespace {
+/// Declares and fills the kernel argument structure of a tensor view that a
+/// launch passes as argument `position`; binds the view to its name.
+LogicalResult emitLaunchTensorView(OrvaneCEmitter &emitter,
+                                   velkir::KernelLaunchOp launch,
+                                   unsigned position, Value argument,
+                                   velkir::TensorType type) {
+  auto view = argument.getDefiningOp<velkir::MakeMemRefOp>();
+  if (!view) {
+    launch.emitError() << "host kernel launch memref argument #" << position
+                       << " is neither a host block argument nor a "
+                          "make_memref value";
+    return failure();
+  }
+  std::string name = emitter.bindValueName(argument, "arg");
+  emitter.hostLaunchViews.push_back(argument);
+  emitter.indent() << getKernelArgTensorStructName(type) << " " << name
+                   << "{};\n";
+  std::string pointer;
+  if (failed(emitHostTensorPointer(
+          emitter, view.getPointer(),
+          getOrvScalarTypeName(type.getPointer().getDtype()), view, pointer)))
+    return failure();
+  emitter.indent() << name << ".ptr = " << pointer << ";\n";
+
+  // Each dynamic leaf takes the next unused dynamic value of the tree's
+  // constructor; a leaf without one has no value to launch with.
+  auto fillMember = [&](StringRef member, ArrayRef<int64_t> leaves,
+                        bool stride) -> LogicalResult {
+    velkir::LeafVector unused;
+    SmallVector<Value> dynamicValues;
+    auto ignore = [](const Twine &) { return failure(); };
+    if (failed(getDerivedMetadata(view, stride, unused, dynamicValues,
+                                  ignore)))
+      dynamicValues.clear();
+    size_t next = 0;
+    for (auto [index, leaf] : llvm::enumerate(leaves)) {
+      std::string value;
+      if (!isDynamicLeaf(leaf)) {
+        value = std::to_string(leaf);
+      } else {
+        if (next >= dynamicValues.size()) {
+          launch.emitError(
+              "derived memref dynamic metadata operand is missing");
+          return failure();
+        }
+        value = emitter.getSsaName(dynamicValues[next++]);
+      }
+      emitter.indent() << name << "." << member << "[" << index
+                       << "] = " << value << ";\n";
+    }
+    return success();
+  };
+  velkir::LeafVector shape, stride;
+  velkir::collectShapeLeaves(type.getLogicalLayout().getShape(), shape);
+  velkir::collectStrideLeaves(type.getLogicalLayout().getStride(), stride);
+  if (failed(fillMember("shape", shape, /*stride=*/false)) ||
+      failed(fillMember("stride", stride, /*stride=*/true)))
+    return failure();
+  return success();
+}
+} // namespace
+
+LogicalResult orvanec::emitKernelLaunch(OrvaneCEmitter &emitter,
+                                        velkir::KernelLaunchOp launch) {
+  std::string blocks = emitter.getSsaName(launch.getBlockNum());
+  StringRef callee = launch.getCallee();
+
+  // 1. Argument texts; tensor views get their structures first.
+  SmallVector<std::string> argumentTexts;
+  for (auto [position, argument] : llvm::enumerate(launch.getArgs())) {
+    auto tensor = dyn_cast<velkir::TensorType>(argument.getType());
+    if (tensor && !emitter.valueNames.contains(argument) &&
+        failed(emitLaunchTensorView(emitter, launch, position, argument,
+                                    tensor)))
+      return failure();
+    std::string name = lookupName(emitter, argument);
+    if (name.empty()) {
+      launch.emitError() << "host kernel launch argument #" << position
+                         << " has no emitted C value";
+      return failure();
+    }
+    if (isa<velkir::DataStructRefType>(argument.getType()))
+      name += ".ptr";
+    argumentTexts.push_back(std::move(name));
+  }
+
+  // 2. The kernel kinds the profiling callback receives.
+  auto kind = emitter.KernelKindTable.find(callee.str());
+  if (kind == emitter.KernelKindTable.end()) {
+    launch.emitError(
+        "profiling requires an emitted kernel kind for the launch callee");
+    return failure();
+  }
+
+  // 3. Profiling metadata.
+  std::string profileName = callee.str();
+  std::string profileOpType = callee.str();
+  ArrayRef<int64_t> indices, roles;
+  if (auto profile = launch->getAttrOfType<DictionaryAttr>(attr::kProfile)) {
+    auto name = profile.getAs<StringAttr>("name");
+    auto opType = profile.getAs<StringAttr>("op_type");
+    auto indexList = profile.getAs<DenseI64ArrayAttr>("indices");
+    auto roleList = profile.getAs<DenseI64ArrayAttr>("roles");
+    if (!name || !opType || !indexList || !roleList ||
+        indexList.size() != roleList.size()) {
+      launch.emitError("malformed tolvern profiling launch metadata");
+      return failure();
+    }
+    auto isBadName = [](StringRef text) {
+      return text.empty() || text.contains('\0');
+    };
+    if (isBadName(name.getValue()) || isBadName(opType.getValue())) {
+      launch.emitError("profiling names must be nonempty and contain no NUL");
+      return failure();
+    }
+    profileName = name.getValue().str();
+    profileOpType = opType.getValue().str();
+    indices = indexList.asArrayRef();
+    roles = roleList.asArrayRef();
+  }
+
+  // 4. Begin block.
+  emitter.indent() << "if (__tolverndsl_profile) {\n";
+  ++emitter.indentLevel;
+  if (!indices.empty()) {
+    emitter.indent() << "const ProfilingTensorV1 tensors[] = {\n";
+    ++emitter.indentLevel;
+    for (auto [index, role] : llvm::zip(indices, roles)) {
+      if (index < 0 || static_cast<uint64_t>(index) >= argumentTexts.size() ||
+          (role != 0 && role != 1)) {
+        launch.emitError("invalid profiling tensor argument index or role");
+        return failure();
+      }
+      auto tensor =
+          dyn_cast<velkir::TensorType>(launch.getArgs()[index].getType());
+      if (!tensor) {
+        launch.emitError("profiling tensor argument must be a Tensor");
+        return failure();
+      }
+      velkir::LeafVector shape;
+      velkir::collectShapeLeaves(tensor.getLogicalLayout().getShape(), shape);
+      emitter.indent() << "{" << role << ", "
+                       << getProfilingDataType(tensor.getPointer().getDtype())
+                       << "U, " << getProfilingFormat(tensor.getLayoutMapKind())
+                       << "U, " << shape.size() << ", "
+                       << argumentTexts[index] << ".shape},\n";
+    }
+    --emitter.indentLevel;
+    emitter.indent() << "};\n";
+  }
+  emitter.indent() << "int32_t status = __tolverndsl_profile->begin("
+                      "__tolverndsl_profile->context, \""
+                   << escapeCString(profileName) << "\", \""
+                   << escapeCString(profileOpType) << "\", " << blocks << ", "
+                   << kind->second.first << "U, " << kind->second.second
+                   << "U, __tolverndsl_stream, "
+                   << (indices.empty() ? "nullptr" : "tensors") << ", "
+                   << indices.size() << ");\n";
+  emitter.indent() << "if (status) return status;\n";
+  --emitter.indentLevel;
+  emitter.indent() << "}\n";
+
+  // 5. The launch.
+  emitter.indent() << callee;
+  if (launch.getSimtKernel())
+    emitter.os << "<<<dim3(" << formatDim3Attribute(launch, attr::kBlockShape,
+                                                    blocks)
+               << "), dim3("
+               << formatDim3Attribute(launch, attr::kThreadShape,
+                                      std::to_string(launch.getThreadDimAttr().getInt()))
+               << "), ";
+  else
+    emitter.os << "<<<" << blocks << ", ";
+  emitter.os << launch.getDynUbBufAttr().getInt() << ", __tolverndsl_stream>>>(";
+  llvm::interleave(argumentTexts, emitter.os, ", ");
+  emitter.os << ");\n";
+
+  // 6. End block.
+  emitter.indent() << "if (__tolverndsl_profile) {\n";
+  emitter.indent() << "    int32_t status = "
+                      "__tolverndsl_profile->end(__tolverndsl_profile->context);"
+                      "\n";
+  emitter.indent() << "    if (status) return status;\n";
+  emitter.indent() << "}\n";
+  return success();
+}

@@ -1,0 +1,3 @@
+func.func @"h-x"() attributes {velkir.host} {
+  return
+}
