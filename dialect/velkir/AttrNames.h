@@ -89,6 +89,28 @@ inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
 /// Marks a `velkir.make_buf` that binds a Tensor to a logical Buffer.
 inline constexpr llvm::StringLiteral kBufferLogical = "velkir.buffer.logical";
+/// Marks a lock operation that ends a readonly Buffer access whose
+/// completion is still pending (`velkir.buffer_read_completion`).
+inline constexpr llvm::StringLiteral kBufferPendingRead =
+    "velkir.buffer.pending_read";
+/// Marks the MTE3 release that must wait for a pending readonly access.
+inline constexpr llvm::StringLiteral kBufferPendingReadGuard =
+    "velkir.buffer.pending_read_guard";
+/// Marks the event operations that complete a pending readonly access.
+inline constexpr llvm::StringLiteral kBufferReadCompletion =
+    "velkir.buffer.read_completion";
+/// Ties a lowered access or synchronization operation to its copy in the
+/// target synchronization snapshot.
+inline constexpr llvm::StringLiteral kBufferTargetEvent =
+    "velkir.buffer.target_event";
+/// Ties a lowered operation with memory effects and results to its copy in
+/// the target synchronization snapshot.
+inline constexpr llvm::StringLiteral kBufferTargetObservation =
+    "velkir.buffer.target_observation";
+/// Ties a lowered storage allocation to its copy in the target
+/// synchronization snapshot.
+inline constexpr llvm::StringLiteral kBufferTargetStorage =
+    "velkir.buffer.target_storage";
 /// The byte offset of a lowered on-chip buffer in its memory.
 inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
 /// The prefix of the attributes of Channel state.
