@@ -44,9 +44,9 @@ void SyncPreservationListener::notifyOperationErased(Operation *op) {
   state.reportedOps.erase(op);
   for (Value result : op->getResults()) {
     state.assumedPositive.erase(result);
-    if (!isBufferValue(result))
-      continue;
     state.physicalFormats.erase(result);
+    // Only buffers are cached, but no table may keep an erased value,
+    // whatever its type.
     state.typedAddressCache.forget(result);
     state.retypeCacheSpace6.forget(result);
     state.retypeCacheOther.forget(result);

@@ -15,12 +15,14 @@ namespace test {
 void registerTestVelkirOpModelsPass();
 void registerTestAddressProvenancePasses();
 void registerTestIntegerProofPasses();
+void registerTestTypedAddressPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
   registerTestVelkirOpModelsPass();
   registerTestAddressProvenancePasses();
   registerTestIntegerProofPasses();
+  registerTestTypedAddressPass();
 }
 
 } // namespace test
