@@ -47,16 +47,6 @@ bool isFunctionEntryArgument(BlockArgument arg) {
   return isNamed(parent, "func.func") && block->isEntryBlock();
 }
 
-/// The operand a region-argument forwarding operation hands to `arg`.
-Value getForwardedValue(BlockArgument arg) {
-  Block *block = arg.getOwner();
-  Operation *parent = block ? block->getParentOp() : nullptr;
-  if (auto forwarding =
-          dyn_cast_or_null<RegionArgumentForwardingOpInterface>(parent))
-    return forwarding.getForwardedOperand(arg);
-  return {};
-}
-
 /// `offset_bytes` of a view (0 when the attribute is absent).
 int64_t getOffsetBytes(Operation *op) {
   if (auto attr = op->getAttrOfType<IntegerAttr>("offset_bytes"))
@@ -148,7 +138,7 @@ bool mlir::velkir::traceForwardedRegionArgument(
   } else if (auto arg = dyn_cast<BlockArgument>(pointer)) {
     if (isFunctionEntryArgument(arg))
       answer = true;
-    else if (Value forwarded = getForwardedValue(arg))
+    else if (Value forwarded = getRegionForwardedOperand(arg))
       answer = traceForwardedRegionArgument(forwarded, path);
   }
   path.erase(pointer);
@@ -184,7 +174,7 @@ AddressStep mlir::velkir::traceTypedAddressRoot(Value value) {
     if (!block || !block->getParentOp())
       return opaque;
     if (isa<RegionArgumentForwardingOpInterface>(block->getParentOp()))
-      if (Value forwarded = getForwardedValue(arg))
+      if (Value forwarded = getRegionForwardedOperand(arg))
         return forward(forwarded);
     if (isFunctionEntryArgument(arg))
       return {AddressStepKind::Root, Value()};

@@ -77,6 +77,9 @@ inline constexpr llvm::StringLiteral kBufferCarriedTensor =
 /// The distinct identity of the storage a planned on-chip slot occupies.
 inline constexpr llvm::StringLiteral kBufferAllocation =
     "velkir.buffer.allocation";
+/// Marks a tensor carried with the compact packing of its producer.
+inline constexpr llvm::StringLiteral kBufferCarriedCompact =
+    "velkir.buffer.carried_compact";
 /// The Buffer declaration a buffer handle belongs to.
 inline constexpr llvm::StringLiteral kBufferDeclaration =
     "velkir.buffer.declaration";
@@ -84,6 +87,9 @@ inline constexpr llvm::StringLiteral kBufferDeclaration =
 /// manual space root explicitly.
 inline constexpr llvm::StringLiteral kBufferExplicitBinding =
     "velkir.buffer.explicit_binding";
+/// Marks a local slice addressed with the strides of its source's full slot.
+inline constexpr llvm::StringLiteral kBufferFullSlotSrcStride =
+    "velkir.buffer.full_slot_src_stride";
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
@@ -120,6 +126,9 @@ inline constexpr llvm::StringLiteral kChannelDeclaredLayout =
     "velkir.channel.declared_layout";
 /// The identifier of a debug counter allocation.
 inline constexpr llvm::StringLiteral kDebugCounterId = "velkir.debug_counter_id";
+/// The layout declared for a channel slot or a typed buffer's slot.
+inline constexpr llvm::StringLiteral kDeclaredSlotLayout =
+    "velkir.declared_slot_layout";
 /// Marks an on-chip allocation whose physical layout is still to be inferred.
 inline constexpr llvm::StringLiteral kInferPhysicalLayout =
     "velkir.infer_physical_layout";

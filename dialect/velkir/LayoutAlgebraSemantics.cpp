@@ -9,6 +9,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"

@@ -1,11 +1,12 @@
 //===- LayoutUtils.h - layout tree utilities --------------------*- C++ -*-===//
 //
-// Pure helpers shared by the verifiers and result-type inference of the
-// velkir operations: flattening and rebuilding nested integer trees,
-// comparing nestings, matching trees whose dynamic leaves act as wildcards,
-// row-major strides and layout spans, folding dynamic leaves to constants
-// found in the IR, and the coordinate checks (the only helpers here that
-// emit diagnostics).
+// Type-level helpers shared by the verifiers, result-type inference, the
+// layout passes and the lowering: flattening and rebuilding nested integer
+// trees, comparing nestings, matching trees whose dynamic leaves act as
+// wildcards, result-type compatibility, row-major strides and layout spans.
+// They look at types only; the questions answered by walking the IR (leaves
+// folded from constant operands, view capacities, coordinate checks) are in
+// LayoutIRWalks.h.
 //
 // Leaves are listed depth first, children in stored order (outer axis to
 // inner axis). A leaf holding -1 or INT64_MIN is dynamic; helpers that
@@ -19,10 +20,7 @@
 #include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/VelkirTypes.h"
 
-#include "mlir/IR/Operation.h"
-#include "mlir/IR/Value.h"
-#include "mlir/IR/ValueRange.h"
-#include "llvm/ADT/APInt.h"
+#include "mlir/IR/Diagnostics.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -193,63 +191,11 @@ bool isCanonicalL1NzTensor(TensorType tensor);
 /// The tile has no children.
 bool isLeafTile(TileType tile);
 
-/// Every dynamic leaf whose operand (the j-th dynamic leaf takes operand j)
-/// is an integer `arith.constant` is replaced by that constant; the walk
-/// stops at the first dynamic leaf without an operand.
-void foldConstantLeafOperands(SmallVectorImpl<int64_t> &leaves,
-                              ValueRange operands);
-
-/// The leaves of a tile (coordinate) value, with the constant operands of a
-/// `velkir.make_tile` (`velkir.make_coord`) producer folded in; none for a
-/// null value or one of another type.
-LeafVector getFoldedTileLeaves(Value tile);
-LeafVector getFoldedCoordLeaves(Value coord);
-
-/// Entry `index` of a static-entry array whose dynamic entries (-1 or
-/// INT64_MIN) are supplied, in order, by `operands`: the static value, or the
-/// integer `arith.constant` behind the entry's operand, looking through at
-/// most one `velkir.assume_positive`; nothing otherwise.
-std::optional<int64_t> getStaticOrConstantEntry(ArrayRef<int64_t> entries,
-                                                ValueRange operands,
-                                                size_t index);
-
-/// The integer of an `arith.constant` with an integer value that defines
-/// `value`, with the attribute's own width (64 for `index`). The constant is
-/// read from its property slot, so an unverified constant without a value
-/// gives nothing.
-std::optional<llvm::APInt> getArithConstantAPInt(Value value);
-
-/// `getArithConstantAPInt` read as a signed 64-bit number; nothing when it
-/// needs more than 64 bits.
-std::optional<int64_t> getArithConstantInt(Value value);
-
-/// A static upper bound of flat logical axis `axis` of the tensor `value`,
-/// traced back through the views that produced it (tile and local slices,
-/// reinterpretations, permutations, dtype views, memref slices, channel
-/// slots and buffer handles), else the tensor's own static extent. Nothing
-/// when no bound is known. Malformed IR with cyclic definitions and
-/// unreasonably long view chains give no bound rather than looping.
-std::optional<int64_t> getViewCapacity(Value value, uint64_t axis);
-
 /// Slice markers: one entry per leaf of `shape`; -2 for every leaf of a
 /// subtree that a keep-marker coordinate leaf faces, otherwise the
 /// coordinate leaf that faces it. False on a nesting mismatch.
 bool collectSliceCoordMarkers(Type shape, Type coord,
                               SmallVectorImpl<int64_t> &markers);
-
-//===----------------------------------------------------------------------===//
-// Coordinate checks (diagnostics are emitted on `op`)
-//===----------------------------------------------------------------------===//
-
-/// Walks a logical shape and a point coordinate together. `path` names the
-/// coordinate node ("coord", "coord[1][0]") and starts every message.
-LogicalResult verifyCoordAgainstShapeTree(Operation *op, Type shape,
-                                          Type coord, StringRef path);
-
-/// The same from the root "coord"; a single-leaf coordinate against a shape
-/// that is a one-leaf tuple is compared with that leaf.
-LogicalResult verifyCoordAgainstLogicalShape(Operation *op, ShapeType shape,
-                                             CoordType coord);
 
 } // namespace velkir
 } // namespace mlir

@@ -17,6 +17,7 @@
 #ifndef TOLVERNDSL_DIALECT_VELKIR_VIEWSEMANTICS_H
 #define TOLVERNDSL_DIALECT_VELKIR_VIEWSEMANTICS_H
 
+#include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/LayoutUtils.h"
 
 #include <optional>

@@ -16,6 +16,7 @@ void registerTestVelkirOpModelsPass();
 void registerTestAddressProvenancePasses();
 void registerTestIntegerProofPasses();
 void registerTestTypedAddressPass();
+void registerTestViewResolverPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -23,6 +24,7 @@ inline void registerTestPasses() {
   registerTestAddressProvenancePasses();
   registerTestIntegerProofPasses();
   registerTestTypedAddressPass();
+  registerTestViewResolverPass();
 }
 
 } // namespace test

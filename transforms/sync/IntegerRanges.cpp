@@ -9,7 +9,7 @@
 
 #include "transforms/sync/IntegerRanges.h"
 
-#include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/layout/IntegerRangeHelpers.h"
 #include "transforms/sync/IntegerEquality.h"

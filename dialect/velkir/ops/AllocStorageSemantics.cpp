@@ -13,6 +13,7 @@
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/DataStructLayout.h"
+#include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirOpSupport.h"

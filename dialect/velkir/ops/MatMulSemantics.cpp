@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/velkir/AddressProvenance.h"
+#include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/ViewRoot.h"

@@ -15,6 +15,7 @@
 #include "dialect/velkir/CopyRules.h"
 #include "dialect/velkir/ops/CopySemantics.h"
 
+#include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirOpSupport.h"

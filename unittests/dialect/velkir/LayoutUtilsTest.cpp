@@ -1,6 +1,7 @@
 //===- LayoutUtilsTest.cpp - layout tree utilities ------------------------===//
 
 #include "dialect/velkir/DataStructLayout.h"
+#include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirTypes.h"

@@ -1,0 +1,48 @@
+//===- ViewResolverSupport.h - helpers of the view resolver -----*- C++ -*-===//
+//
+// Small type and IR helpers shared by the files of the view layout resolver.
+// Internal to transforms/layout.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_LAYOUT_VIEWRESOLVERSUPPORT_H
+#define TOLVERNDSL_TRANSFORMS_LAYOUT_VIEWRESOLVERSUPPORT_H
+
+#include "dialect/velkir/VelkirOps.h"
+#include "dialect/velkir/VelkirTypes.h"
+
+#include "mlir/IR/Value.h"
+#include "mlir/IR/ValueRange.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <cstdint>
+
+namespace mlir {
+namespace velkir {
+namespace view_detail {
+
+/// The tensor type of a tensor value, or the slot tensor of a channel; null
+/// otherwise (also for a null value).
+TensorType getEffectiveTensorType(Value value);
+
+/// The flattened leaves of the tensor's logical shape / stride; empty
+/// without a tensor or layout.
+SmallVector<int64_t> getLogicalShapeLeaves(TensorType tensor);
+SmallVector<int64_t> getLogicalStrideLeaves(TensorType tensor);
+
+/// The values of the dynamic leaves of a tile, coordinate, shape or stride:
+/// the operands of the `velkir.make_*` that defines it, else none.
+ValueRange getDynamicLeafValues(Value tree);
+
+/// A local slice whose result and source tensors both exist and differ in
+/// their layout map kind.
+bool changesLayoutMapKind(LocalSliceOp slice);
+
+/// The bit width of the tensor's element type; 0 without one.
+int64_t getTensorElementBitWidth(TensorType tensor);
+
+} // namespace view_detail
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_LAYOUT_VIEWRESOLVERSUPPORT_H
