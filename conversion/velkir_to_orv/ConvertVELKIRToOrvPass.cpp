@@ -27,7 +27,7 @@
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "conversion/velkir_to_orv/PendingServices.h"
+#include "transforms/kernel/MxMetadata.h"
 #include "transforms/sync/AutoSyncRefusal.h"
 #include "transforms/sync/CoverageAnalysis.h"
 #include "transforms/sync/LaunchBounds.h"

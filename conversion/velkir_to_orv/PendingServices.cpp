@@ -6,8 +6,6 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/PendingServices.h"
-
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/AutoSyncRefusal.h"
@@ -16,18 +14,6 @@
 
 using namespace mlir;
 using namespace mlir::velkir;
-
-LogicalResult mlir::velkir::prepareMxMetadata(func::FuncOp function) {
-  bool refused = false;
-  function.walk([&](MatMulOp matmul) {
-    if (matmul->hasAttr(attr::kMxMetadataPrepared))
-      return;
-    matmul.emitError("MX scale and transpose metadata preparation is not "
-                     "implemented yet; this matmul cannot be lowered");
-    refused = true;
-  });
-  return failure(refused);
-}
 
 LogicalResult mlir::velkir::refuseAutoSyncedFunction(Operation *function,
                                                      StringRef missingStep) {

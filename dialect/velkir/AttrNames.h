@@ -143,9 +143,13 @@ inline constexpr llvm::StringLiteral kLoopUnrollFull = "velkir.loop_unroll_full"
 /// The first byte after the explicit bindings under a manual space root.
 inline constexpr llvm::StringLiteral kManualStorageEnd =
     "velkir.manual_storage_end";
-/// Marks a matmul whose MX scale and transpose metadata were prepared.
+/// Marks a `velkir.matmul` whose transpose and MX metadata were prepared.
 inline constexpr llvm::StringLiteral kMxMetadataPrepared =
     "velkir.mx_metadata_prepared";
+/// Marks a `velkir.dma_gm2l1` that brings in the MX scales of a transposed
+/// right-hand matrix.
+inline constexpr llvm::StringLiteral kMxTransposePair =
+    "velkir.mx_transpose_pair";
 /// Marks an on-chip allocation that is the manual root of its whole space.
 inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
     "velkir.onchip_space_root";

@@ -88,6 +88,21 @@ def ConvertVELKIRToOrvPass
   ];
 }
 
+def ExpandBufferAccessesPass
+    : Pass<"velkir-expand-buffer-accesses", "func::FuncOp"> {
+  let summary = "Expose composite resource effects before Buffer synchronization";
+  let description = [{
+    Prepares the transpose and MX metadata of the function's matmuls, then
+    replaces every `velkir.conv_load3d` by its guarded explicit accesses: the
+    raw load `velkir.raw_conv_load3d`, or, when the load has no feature map,
+    a zero fill of the L1 staging source followed by a zero-matrix copy into
+    L0A. Refuses a function whose Buffer synchronization was already
+    analyzed.
+  }];
+  let dependentDialects = ["velkir::VelkirDialect", "arith::ArithDialect",
+                           "scf::SCFDialect"];
+}
+
 //===----------------------------------------------------------------------===//
 // Passes whose work is not built yet: their declarations are final, their
 // runOnOperation (PlaceholderPasses.cpp) reports that the pass is not
