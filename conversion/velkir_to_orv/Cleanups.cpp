@@ -5,6 +5,7 @@
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
+#include "llvm/ADT/SmallPtrSet.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -56,7 +57,7 @@ bool mlir::velkir::forwardExtractedBufferIds(Operation *function) {
 void mlir::velkir::foldIdenticalArmTensorSelects(Operation *function) {
   SmallVector<arith::SelectOp, 8> selects;
   function->walk([&](arith::SelectOp select) {
-    if (isa<TensorType>(select.getType()) &&
+    if (isa<velkir::TensorType>(select.getType()) &&
         select.getTrueValue() == select.getFalseValue())
       selects.push_back(select);
   });

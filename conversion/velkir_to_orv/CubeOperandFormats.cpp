@@ -80,7 +80,7 @@ void mlir::velkir::inferCubeOperandFormats(KernelLoweringState &state,
     return;
   }
   if (auto select = dyn_cast<arith::SelectOp>(op)) {
-    if (!isa<TensorType>(select.getType()))
+    if (!isa<velkir::TensorType>(select.getType()))
       return;
     Value arms[] = {select.getTrueValue(), select.getFalseValue()};
     llvm::SmallPtrSet<Value, 8> path;
@@ -97,13 +97,13 @@ void mlir::velkir::inferCubeOperandFormatsInFunction(
 }
 
 MemLoc mlir::velkir::getTensorMemLoc(Value value) {
-  auto tensor = value ? dyn_cast<TensorType>(value.getType()) : TensorType();
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
   PointerType pointer = tensor ? tensor.getPointer() : PointerType();
   return pointer ? pointer.getMemloc() : MemLoc::gm;
 }
 
 Type mlir::velkir::getTensorElementType(Value value) {
-  auto tensor = value ? dyn_cast<TensorType>(value.getType()) : TensorType();
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
   PointerType pointer = tensor ? tensor.getPointer() : PointerType();
   return pointer ? pointer.getDtype() : Type();
 }
@@ -113,7 +113,7 @@ static int64_t roundUpTo16(int64_t value) { return (value + 15) / 16 * 16; }
 L0CMatrixGeometry mlir::velkir::getL0CMatrixGeometry(Value value,
                                                      uint32_t code) {
   L0CMatrixGeometry geometry;
-  auto tensor = value ? dyn_cast<TensorType>(value.getType()) : TensorType();
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
   if (!tensor)
     return geometry;
   SmallVector<int64_t, 6> logical, physical;

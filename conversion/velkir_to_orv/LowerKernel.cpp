@@ -39,7 +39,7 @@ bool mlir::velkir::isLaunchingHostFunction(func::FuncOp function) {
       .wasInterrupted();
 }
 
-static MemLoc memLocOf(TensorType tensor) {
+static MemLoc memLocOf(velkir::TensorType tensor) {
   PointerType pointer = tensor.getPointer();
   return pointer ? pointer.getMemloc() : MemLoc::gm;
 }
@@ -61,7 +61,7 @@ struct KernelSetUp {
 void KernelSetUp::materializeArguments(func::FuncOp function) {
   Location loc = function.getLoc();
   for (BlockArgument argument : function.getArguments()) {
-    auto tensor = dyn_cast<TensorType>(argument.getType());
+    auto tensor = dyn_cast<velkir::TensorType>(argument.getType());
     if (!tensor)
       continue;
     MemLoc memloc = memLocOf(tensor);
@@ -74,8 +74,9 @@ void KernelSetUp::materializeArguments(func::FuncOp function) {
     if (memloc != MemLoc::gm)
       continue;
     // The placeholder of a GM argument names the argument it stands for.
-    if (auto alloc = state.typedAddressCache.lookup(argument)
-                         .getDefiningOp<memref::AllocOp>())
+    Value address = state.typedAddressCache.lookup(argument);
+    if (auto alloc = address ? address.getDefiningOp<memref::AllocOp>()
+                             : memref::AllocOp())
       alloc->setAttr(attr::kArgIndex,
                      builder.getI64IntegerAttr(argument.getArgNumber()));
   }
@@ -85,7 +86,7 @@ void KernelSetUp::materializeUbTensors(func::FuncOp function) {
   function.walk([&](MakeMemRefOp makeMemRef) {
     if (makeMemRef->hasAttr(attr::kBufferCarriedTensor))
       return;
-    auto tensor = dyn_cast<TensorType>(makeMemRef.getResult().getType());
+    auto tensor = dyn_cast<velkir::TensorType>(makeMemRef.getResult().getType());
     if (!tensor || memLocOf(tensor) != MemLoc::ub)
       return;
     if (!hasStaticPositiveShape(tensor)) {
@@ -99,7 +100,7 @@ void KernelSetUp::materializeUbTensors(func::FuncOp function) {
 }
 
 void KernelSetUp::testCubeOperand(Value value, Location loc) {
-  auto tensor = value ? dyn_cast<TensorType>(value.getType()) : TensorType();
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
   if (!tensor || !requiresStaticShape(static_cast<uint32_t>(memLocOf(tensor))))
     return;
   Value root = findTypedAddressRoot(value);
@@ -162,7 +163,7 @@ void KernelSetUp::testCubeOperands(func::FuncOp function) {
   groups(CubeStoreL1Op(), {1, 0});
   groups(MatMulOp(), {0, 1, 2, 3});
   function.walk([&](arith::SelectOp select) {
-    if (isa<TensorType>(select.getType()))
+    if (isa<velkir::TensorType>(select.getType()))
       testCubeOperand(select.getResult(), select.getLoc());
   });
 }
@@ -170,8 +171,8 @@ void KernelSetUp::testCubeOperands(func::FuncOp function) {
 /// A copy whose (first) destination lies in UB needs the pad value set.
 static bool needsCopyPadValue(func::FuncOp function) {
   auto inUb = [](Value value) {
-    TensorType tensor =
-        value ? getUnderlyingTensorType(value.getType()) : TensorType();
+    velkir::TensorType tensor =
+        value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
     return tensor && memLocOf(tensor) == MemLoc::ub;
   };
   return function
@@ -194,7 +195,7 @@ static bool needsCopyPadValue(func::FuncOp function) {
 static bool isAutomaticMatmul(MatMulOp matmul) {
   auto memloc = [&](unsigned group) {
     Value value = groupValue(matmul, group);
-    auto tensor = value ? dyn_cast<TensorType>(value.getType()) : TensorType();
+    auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
     return tensor ? std::optional<MemLoc>(memLocOf(tensor)) : std::nullopt;
   };
   return memloc(0) == MemLoc::l0c && memloc(1) == MemLoc::l0a &&

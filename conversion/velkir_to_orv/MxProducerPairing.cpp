@@ -30,12 +30,12 @@ struct MxLoadRecord {
 };
 } // namespace
 
-static TensorType tensorOf(Value value) {
-  return value ? getUnderlyingTensorType(value.getType()) : TensorType();
+static velkir::TensorType tensorOf(Value value) {
+  return value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
 }
 
 static bool hasL1Tensor(Value value) {
-  TensorType tensor = tensorOf(value);
+  velkir::TensorType tensor = tensorOf(value);
   return tensor && tensor.getPointer() &&
          tensor.getPointer().getMemloc() == MemLoc::l1;
 }
@@ -116,7 +116,7 @@ void mlir::velkir::pairMxProducers(Operation *function,
       bool transpose = false;
       if (!getMxLoad(&op, source, transpose))
         continue;
-      TensorType sourceTensor = tensorOf(source);
+      velkir::TensorType sourceTensor = tensorOf(source);
       RootSet roots;
       if (!sourceTensor || !collectAllocationRoots(source, roots) ||
           roots.empty())
@@ -183,14 +183,19 @@ void mlir::velkir::pairMxProducers(Operation *function,
       rejected.insert(i);
 
   // 4. Every record of a group agrees on the orientation.
-  for (auto &[producer, members] : groups)
+  for (auto &group : groups) {
+    ArrayRef<unsigned> members = group.second;
+    uint64_t first = records[members.front()].orientation;
     if (llvm::any_of(members, [&](unsigned i) {
-          return records[i].orientation != records[members.front()].orientation;
+          return records[i].orientation != first;
         }))
       rejected.insert(members.begin(), members.end());
+  }
 
   // 5. Publish the groups none of whose records was rejected.
-  for (auto &[producer, members] : groups) {
+  for (auto &group : groups) {
+    Operation *producer = group.first;
+    ArrayRef<unsigned> members = group.second;
     if (llvm::any_of(members, [&](unsigned i) { return rejected.count(i); }))
       continue;
     uint64_t flag = records[members.front()].orientation;

@@ -10,7 +10,7 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 static bool isBufferValue(Value value) {
-  return isa<MemRefType, TensorType>(value.getType());
+  return isa<MemRefType, velkir::TensorType>(value.getType());
 }
 
 void SyncPreservationListener::notifyOperationReplaced(Operation *op,

@@ -18,11 +18,11 @@ using namespace mlir::velkir;
 // Layout predicates
 //===----------------------------------------------------------------------===//
 
-static TensorType getTensorOrElement(Value value) {
-  return value ? getUnderlyingTensorType(value.getType()) : TensorType();
+static velkir::TensorType getTensorOrElement(Value value) {
+  return value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
 }
 
-static void logicalLeaves(TensorType tensor, SmallVectorImpl<int64_t> &shape,
+static void logicalLeaves(velkir::TensorType tensor, SmallVectorImpl<int64_t> &shape,
                           SmallVectorImpl<int64_t> *stride = nullptr) {
   LayoutType layout = tensor.getLogicalLayout();
   if (!layout)
@@ -33,7 +33,7 @@ static void logicalLeaves(TensorType tensor, SmallVectorImpl<int64_t> &shape,
 }
 
 unsigned mlir::velkir::getLogicalLeafCount(Value value) {
-  TensorType tensor = getTensorOrElement(value);
+  velkir::TensorType tensor = getTensorOrElement(value);
   if (!tensor)
     return 0;
   SmallVector<int64_t, 6> shape;
@@ -42,7 +42,7 @@ unsigned mlir::velkir::getLogicalLeafCount(Value value) {
 }
 
 bool mlir::velkir::hasPackedLogicalLayout(Value value) {
-  TensorType tensor = getTensorOrElement(value);
+  velkir::TensorType tensor = getTensorOrElement(value);
   if (!tensor)
     return false;
   SmallVector<int64_t, 6> shape, stride;
@@ -69,7 +69,7 @@ bool mlir::velkir::hasPackedLogicalLayout(Value value) {
 }
 
 bool mlir::velkir::hasPaddedRowLayout(Value value) {
-  TensorType tensor = getTensorOrElement(value);
+  velkir::TensorType tensor = getTensorOrElement(value);
   if (!tensor || tensor.getLayoutMapKind() != LayoutMapKind::identity)
     return false;
   SmallVector<int64_t, 6> shape, stride;
@@ -78,7 +78,7 @@ bool mlir::velkir::hasPaddedRowLayout(Value value) {
          stride[1] == 1 && !isDynamicLeaf(stride[0]) && stride[0] > shape[1];
 }
 
-bool mlir::velkir::hasStaticPositiveShape(TensorType tensor) {
+bool mlir::velkir::hasStaticPositiveShape(velkir::TensorType tensor) {
   if (!tensor)
     return false;
   SmallVector<int64_t, 6> shape;
@@ -88,7 +88,7 @@ bool mlir::velkir::hasStaticPositiveShape(TensorType tensor) {
 
 bool mlir::velkir::hasStaticPositiveShape(Value value) {
   return hasStaticPositiveShape(
-      value ? dyn_cast<TensorType>(value.getType()) : TensorType());
+      value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType());
 }
 
 bool mlir::velkir::requiresStaticShape(uint32_t memLoc) {
@@ -108,7 +108,7 @@ struct StaticSizeQuery {
 } // namespace
 
 bool StaticSizeQuery::answer(Value value) {
-  if (!value || !isa<TensorType>(value.getType()))
+  if (!value || !isa<velkir::TensorType>(value.getType()))
     return false;
   if (hasStaticPositiveShape(value))
     return true;
@@ -190,8 +190,8 @@ bool mlir::velkir::isConstantZero(Value value) {
 }
 
 TensorGeometry::TensorGeometry(Value tensorValue) : value(tensorValue) {
-  auto tensor = tensorValue ? dyn_cast<TensorType>(tensorValue.getType())
-                            : TensorType();
+  auto tensor = tensorValue ? dyn_cast<velkir::TensorType>(tensorValue.getType())
+                            : velkir::TensorType();
   if (!tensor)
     return;
   if (PointerType pointer = tensor.getPointer())
@@ -368,7 +368,7 @@ uint8_t PositivityProver::proveTensorExtentPositive(Value tensor,
 
 uint8_t PositivityProver::proveTensorExtent(Value tensor, int64_t leaf,
                                             unsigned depth) {
-  auto type = tensor ? dyn_cast<TensorType>(tensor.getType()) : TensorType();
+  auto type = tensor ? dyn_cast<velkir::TensorType>(tensor.getType()) : velkir::TensorType();
   if (!type || depth > 64)
     return 0;
   SmallVector<int64_t, 6> leaves;
@@ -386,7 +386,7 @@ uint8_t PositivityProver::proveTensorExtent(Value tensor, int64_t leaf,
   }
   if (auto slice = dyn_cast_or_null<MemRefSliceOp>(def)) {
     Value source = slice.getMemref();
-    auto sourceType = dyn_cast<TensorType>(source.getType());
+    auto sourceType = dyn_cast<velkir::TensorType>(source.getType());
     SmallVector<int64_t, 6> markers;
     if (!sourceType || !sourceType.getLogicalLayout() ||
         !collectSliceCoordMarkers(sourceType.getLogicalLayout().getShape(),

@@ -41,8 +41,8 @@ struct InsertionRestorer {
 static Value materialize(Value value, Location loc, OpBuilder &builder,
                          KernelLoweringState &state, InProgressSet &inProgress);
 
-static TensorType getTensor(Value value) {
-  return value ? dyn_cast<TensorType>(value.getType()) : TensorType();
+static velkir::TensorType getTensor(Value value) {
+  return value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
 }
 
 static Attribute memorySpaceAttr(MLIRContext *context, int64_t space) {
@@ -61,19 +61,19 @@ static MemRefType getTypedMemRefType(Type element, int64_t count,
                          memorySpaceAttr(element.getContext(), space));
 }
 
-static int64_t memorySpaceOf(TensorType tensor) {
+static int64_t memorySpaceOf(velkir::TensorType tensor) {
   PointerType pointer = tensor.getPointer();
   return pointer ? orvenum::memorySpaceOfMemLoc(
                        static_cast<uint32_t>(pointer.getMemloc()))
                  : 0;
 }
 
-static bool isInGM(TensorType tensor) {
+static bool isInGM(velkir::TensorType tensor) {
   PointerType pointer = tensor.getPointer();
   return pointer && pointer.getMemloc() == MemLoc::gm;
 }
 
-static Type elementTypeOf(TensorType tensor) {
+static Type elementTypeOf(velkir::TensorType tensor) {
   PointerType pointer = tensor.getPointer();
   return pointer ? pointer.getDtype() : Type();
 }
@@ -104,7 +104,7 @@ static Value buildSelectionChain(Value selector, ArrayRef<Value> addresses,
 }
 
 /// The element count of the typed address of the root Tensor `value`.
-static std::optional<int64_t> rootElementCount(Value value, TensorType tensor) {
+static std::optional<int64_t> rootElementCount(Value value, velkir::TensorType tensor) {
   SmallVector<int64_t, 6> leaves;
   if (LayoutType physical = tensor.getPhysicalLayout())
     collectShapeLeaves(physical.getShape(), leaves);
@@ -151,7 +151,7 @@ static Block *getEnclosingEntryBlock(OpBuilder &builder) {
   return &function.getBody().front();
 }
 
-static Value materializeRoot(Value value, TensorType tensor, Location loc,
+static Value materializeRoot(Value value, velkir::TensorType tensor, Location loc,
                              OpBuilder &builder) {
   std::optional<int64_t> count = rootElementCount(value, tensor);
   MemRefType type = count ? getTypedMemRefType(elementTypeOf(tensor), *count,
@@ -228,7 +228,7 @@ static Value materializeRoot(Value value, TensorType tensor, Location loc,
 static Value materializeUncached(Value value, Location loc, OpBuilder &builder,
                                  KernelLoweringState &state,
                                  InProgressSet &inProgress) {
-  TensorType tensor = getTensor(value);
+  velkir::TensorType tensor = getTensor(value);
   // A block argument of a VF region stands for the operand at its position.
   if (auto argument = dyn_cast<BlockArgument>(value)) {
     Operation *owner = argument.getOwner()->getParentOp();
@@ -297,7 +297,7 @@ static Value materializeUncached(Value value, Location loc, OpBuilder &builder,
     if (auto extract =
             makeMemRef.getPointer().getDefiningOp<ExtractPointerOp>()) {
       Value source = extract.getSource();
-      TensorType sourceTensor = getTensor(source);
+      velkir::TensorType sourceTensor = getTensor(source);
       if (sourceTensor) {
         if (elementTypeOf(sourceTensor) != elementTypeOf(tensor))
           return checkTypedWindow(value, source, makeMemRef.getLoc(), builder,
@@ -457,7 +457,7 @@ Value mlir::velkir::checkTypedWindow(Value result, Value source, Location loc,
         llvm::AddOverflow(base, *window, capacityValue))
       return fail("typed window byte origin or capacity overflows int64");
     capacity = capacityValue;
-    TensorType sourceTensor = getTensor(source);
+    velkir::TensorType sourceTensor = getTensor(source);
     MemRefType windowType = getTypedMemRefType(
         builder.getI8Type(), *window,
         sourceTensor ? memorySpaceOf(sourceTensor) : 0);
@@ -472,7 +472,7 @@ Value mlir::velkir::checkTypedWindow(Value result, Value source, Location loc,
   }
   if (!windowSource)
     return fail("could not materialize the allocation root or selected slots");
-  TensorType tensor = getTensor(result);
+  velkir::TensorType tensor = getTensor(result);
   if (!tensor)
     return fail("typed address boundary must produce a Tensor");
   int64_t count;

@@ -1,4 +1,4 @@
-// RUN: velkir-opt %s --split-input-file --test-velkir-typed-address -verify-diagnostics | FileCheck %s
+// RUN: velkir-opt %s --split-input-file --allow-unregistered-dialect --test-velkir-typed-address -verify-diagnostics | FileCheck %s
 
 // A GM argument becomes a placeholder naming its argument position; its
 // element count is the footprint span.

@@ -108,7 +108,7 @@ func.func @k(%u: !ubnz, %a: !l0adn, %n: i32, %t: !velkir.tile<(16, 16)>, %c: !ve
   EXPECT_EQ(getPhysicalFormat(state, f.getArgument(1)), kZn);
   // An identity-mapped view in L0A reads its root's format.
   Value view = byId("view");
-  ASSERT_TRUE(isa<TensorType>(view.getType()));
+  ASSERT_TRUE(isa<velkir::TensorType>(view.getType()));
   EXPECT_EQ(getPhysicalFormat(state, view), kZn);
   // Kinds outside the enumeration read as nd.
   EXPECT_EQ(getLayoutImpliedPhysicalFormat(1), kNz);
