@@ -93,6 +93,10 @@ inline constexpr llvm::StringLiteral kBufferFullSlotSrcStride =
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
+/// Makes a Buffer declaration take part in Buffer ID allocation even when
+/// no lock operation uses it.
+inline constexpr llvm::StringLiteral kBufferIdentityRequired =
+    "velkir.buffer.identity_required";
 /// Marks a `velkir.make_buf` that binds a Tensor to a logical Buffer.
 inline constexpr llvm::StringLiteral kBufferLogical = "velkir.buffer.logical";
 /// Marks a lock operation that ends a readonly Buffer access whose

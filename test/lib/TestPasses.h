@@ -17,6 +17,7 @@ void registerTestAddressProvenancePasses();
 void registerTestIntegerProofPasses();
 void registerTestTypedAddressPass();
 void registerTestViewResolverPass();
+void registerTestTargetSyncPasses();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -25,6 +26,7 @@ inline void registerTestPasses() {
   registerTestIntegerProofPasses();
   registerTestTypedAddressPass();
   registerTestViewResolverPass();
+  registerTestTargetSyncPasses();
 }
 
 } // namespace test

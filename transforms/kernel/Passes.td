@@ -242,4 +242,68 @@ def VerifyBufferSyncPass
   ];
 }
 
+//===----------------------------------------------------------------------===//
+// Synchronization resource allocation and target synchronization
+//===----------------------------------------------------------------------===//
+
+def AllocateBufferIdsPass
+    : Pass<"velkir-allocate-buffer-ids", "::mlir::func::FuncOp"> {
+  let summary = "Allocate physical Buffer IDs after automatic synchronization";
+  let description = [{
+    Gives every Buffer declaration of a kernel its physical Buffer ID, then
+    re-verifies the function's Buffer synchronization and refreshes its
+    fingerprint. Requires a current fingerprint on automatically
+    synchronized functions and `velkir.buffer.sync_analyzed` on functions
+    with Buffer declarations.
+  }];
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::arith::ArithDialect"
+  ];
+}
+
+def AllocateLocalEventsPass
+    : Pass<"velkir-allocate-local-events", "::mlir::ModuleOp"> {
+  let summary =
+      "Allocate local pipeline events and lower pending completion dependencies";
+  let description = [{
+    Replaces each pending read completion of a device kernel (the readonly
+    V lock pair and the MTE3 guard around a `velkir.buffer_read_completion`)
+    by an `orvvec.sync_notify`/`orvvec.sync_wait` pair from V to MTE3 on one
+    of the events 0 to 5 the kernel leaves free, with the guard right after
+    the wait. A completion that finds no free event keeps its locks.
+  }];
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::func::FuncDialect",
+    "::mlir::orvvec::OrvVecDialect"
+  ];
+}
+
+def AllocateSyncIdsPass
+    : Pass<"velkir-allocate-sync-ids", "::mlir::func::FuncOp"> {
+  let summary =
+      "Analyze lowered counter endpoints, place prime/drain and allocate sync IDs";
+  let description = [{
+    Gives every logical cross-core counter (`velkir.sync_resource`) of a
+    kernel one of the 16 hardware sync IDs, places its prime and drain, and
+    erases the `velkir.resource_boundary` operations. Requires a current
+    fingerprint on automatically synchronized functions.
+  }];
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::arith::ArithDialect",
+    "::mlir::orvvec::OrvVecDialect", "::mlir::orvcube::OrvCubeDialect"
+  ];
+}
+
+def VerifyTargetBufferSyncPass
+    : Pass<"velkir-verify-target-buffer-sync", "::mlir::ModuleOp"> {
+  let summary =
+      "Verify target Buffer effects and synchronization after late lowering "
+      "and MIX split";
+  let description = [{
+    Checks the final kernels of a module against the target synchronization
+    snapshot that the lowering cached in this pass pipeline, and removes the
+    snapshot's marker attributes when they pass. The snapshot is consumed.
+  }];
+}
+
 #endif // TOLVERNDSL_TRANSFORMS_KERNEL_PASSES_TD

@@ -21,6 +21,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_TARGETSYNC_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_TARGETSYNC_H
 
+#include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/PatternMatch.h"
@@ -78,7 +79,7 @@ public:
   struct State {
     /// Kernel symbol name to its normalized, detached reference copy, in
     /// capture order. Owned: destroyed with the entry.
-    llvm::MapVector<std::string, Operation *> referencePrograms;
+    llvm::MapVector<StringAttr, Operation *> referencePrograms;
     /// The canonicalization patterns both sides are normalized with; absent
     /// until the first capture.
     std::unique_ptr<FrozenRewritePatternSet> normalizationPatterns;
