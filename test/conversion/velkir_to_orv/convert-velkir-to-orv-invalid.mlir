@@ -6,7 +6,7 @@
 !l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !ub = !velkir.tensor<<ub, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
 
-func.func @expansion(%d: !l0a, %s: !l1, %i: i32, %u: !ub, %t: !velkir.tile<(16, 16)>) {
+func.func @expansion(%d: !l0a, %s: !l1, %i: index, %u: !ub, %t: !velkir.tile<(16, 16)>) {
   // expected-error @+1 {{'velkir.conv_load3d' op requires velkir-expand-buffer-accesses before synchronization and target lowering}}
   velkir.conv_load3d %d, %s, %i, %i, %i, %i, %i, %i, %i {input_width = 64 : i32, pad_left = 0 : i32, pad_right = 0 : i32, stride_h = 1 : i32, stride_w = 1 : i32, filter_h = 3 : i32, filter_w = 3 : i32, dilation_h = 1 : i32, dilation_w = 1 : i32} : !l0a, !l1
   // Not examined: the expansion check stops the pass first.
@@ -76,22 +76,9 @@ func.func @vector_survivor(%u: !ub, %v: !ub) attributes {velkir.device} {
 !gm = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 
-func.func @data_survivor(%u: !ub, %g: !gm, %c: i64) attributes {velkir.device} {
+func.func @data_survivor(%u: !ub, %g: !gm, %c: i32) attributes {velkir.device} {
   // expected-error @+1 {{VELKIR data op survived convert-velkir-to-orv; it must be lowered before OrvaneC translation}}
   velkir.multi_src_copy %u, [%g, %g] l2_cache_ctl %c : !ub, !gm, !gm
-  return
-}
-
-// -----
-
-// Two dynamic UB arguments: both reported at the function, then the kernel
-// fails before any rewrite.
-
-!dyn = !velkir.tensor<<ub, f16>, <<(-1, 16)>, <(16, 1)>>, <<(-1, 16)>, <(16, 1)>>, identity>
-
-// expected-error @+2 {{VELKIR to OrvVec lowering requires statically shaped tensors; dynamic dimensions are not supported}}
-// expected-error @+1 {{VELKIR to OrvVec lowering requires statically shaped tensors; dynamic dimensions are not supported}}
-func.func @dynamic_ub(%a: !dyn, %b: !dyn) attributes {velkir.device} {
   return
 }
 

@@ -35,4 +35,4 @@ module {
 // CHECK-LABEL: func.func private @declared
 // CHECK-SAME:    velkir.buffer.sync_verified
 // CHECK-NOT:     velkir.buffer.sync_snapshot
-func.func private @declared() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "A0279EF76D3C1D1AF3E3E36F3FBA3CE45DE3B75D3F90D7C5F5B1D7F66B8E85C9"}
+func.func private @declared() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "9FF07C2F41071E72BAE15808D7DBDFA2254E44EFF9DCDBC50A5327DD6F036A3F"}

@@ -14,6 +14,11 @@
 #include "conversion/velkir_to_orv/MxProducerPairing.h"
 #include "conversion/velkir_to_orv/SyncPreservationListener.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
+#include "conversion/velkir_to_orv/TypedAddress.h"
+
+#include "dialect/orvscalar/OrvScalarDialect.h"
+#include "mlir/Dialect/MemRef/IR/MemRef.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
 
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
@@ -38,7 +43,9 @@ constexpr uint32_t kNd = 0, kNz = 2, kZn = 4;
 class LoweringCoreTest : public ::testing::Test {
 protected:
   LoweringCoreTest() {
-    ctx.loadDialect<VelkirDialect, arith::ArithDialect, func::FuncDialect>();
+    ctx.loadDialect<VelkirDialect, arith::ArithDialect, func::FuncDialect,
+                    memref::MemRefDialect, orvscalar::OrvScalarDialect,
+                    scf::SCFDialect>();
     ctx.allowUnregisteredDialects();
   }
 
@@ -85,10 +92,11 @@ const char *kTypes = R"(
 !l1 = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
 !l1nz = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
 !l1t = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1s = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(32, 1)>>, <<(16, 16)>, <(32, 1)>>, identity>
 !gm = !velkir.tensor<<gm, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
 !l0c = !velkir.tensor<<l0c, f32>, <<(30, 40)>, <(40, 1)>>, <<(3, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
 !l0c2 = !velkir.tensor<<l0c, f32>, <<(30, 40)>, <(40, 1)>>, <<(30, 40)>, <(40, 1)>>, identity>
-!l0c1 = !velkir.tensor<<l0c, f32>, <<(20)>, <(1)>>, <<(20, 1)>, <(1, 1)>>, identity>
+!l0c1 = !velkir.tensor<<l0c, f32>, <<(20)>, <(1)>>, <<(20)>, <(1)>>, identity>
 )";
 
 //===----------------------------------------------------------------------===//
@@ -124,9 +132,9 @@ TEST_F(LoweringCoreTest, AssignedFormatsFollowAliases) {
   func::FuncOp f = parse(std::string(kTypes) + R"(
 func.func @k(%l: !l1, %t: !velkir.tile<(16, 16)>, %c: !velkir.coord<(0, 0)>, %s: i64) {
   %v = velkir.tile_slice %l, %t, %c {test.id = "slice"} : !l1, <(16, 16)>, <(0, 0)>
-  %w = velkir.tile_slice %v, %t, %c {test.id = "inner"} : !l1t, <(16, 16)>, <(0, 0)>
+  %w = velkir.tile_slice %v, %t, %c {test.id = "inner"} : !l1s, <(16, 16)>, <(0, 0)>
   %cast = velkir.storage_cast %l {dtype = f16, test.id = "cast"} : !l1 -> !l1
-  %sel = velkir.tensor_select %s, %v, %w {test.id = "sel"} : !l1t
+  %sel = velkir.tensor_select %s, %v, %w {test.id = "sel"} : !l1s
   return
 })");
   ASSERT_TRUE(f);
@@ -176,6 +184,40 @@ func.func @k(%a: !l0aid, %b: !l0aid, %l: !l1nz, %c: !l0c, %c2: !l0c2, %c1: !l0c1
     EXPECT_EQ(g.cols, c.cols) << c.arg << " " << c.code;
     EXPECT_EQ(g.paddedRows, c.padded) << c.arg << " " << c.code;
   }
+}
+
+TEST_F(LoweringCoreTest, TypedWindowPastItsAllocation) {
+  // A candidate 8 bytes into an allocation of 4 (the verifiers refuse such
+  // IR; the lowering must still refuse it rather than address past it).
+  func::FuncOp f = parse(R"(
+!h16 = !velkir.tensor<<ub, f16>, <<(16)>, <(1)>>, <<(16)>, <(1)>>, identity>
+!h4 = !velkir.tensor<<ub, f16>, <<(4)>, <(1)>>, <<(4)>, <(1)>>, identity>
+!b8 = !velkir.tensor<<ub, i8>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, identity>
+func.func @k(%l: !velkir.layout<<(16)>, <(1)>>, %t: !velkir.tile<(4)>) {
+  %a = arith.constant 0 : i64
+  %p = velkir.make_pointer %a : <ub, f16>
+  %m = velkir.make_memref %p, %l {storage_size_bytes = 4} : <ub, f16>, <<(16)>, <(1)>> -> <<ub, f16>, <<(16)>, <(1)>>, <<(16)>, <(1)>>, identity>
+  %k = velkir.make_coord() : !velkir.coord<(1)>
+  %s = velkir.tile_slice %m, %t, %k : !h16, <(4)>, <(1)>
+  %c = "velkir.storage_cast"(%s) <{dtype = i8, offset_bytes = 0 : i64}> {test.id = "cast"} : (!h4) -> !b8
+  return
+})");
+  ASSERT_TRUE(f);
+  std::string message;
+  ScopedDiagnosticHandler capture(&ctx, [&](Diagnostic &diag) {
+    message = diag.str();
+    return success();
+  });
+  KernelLoweringState state;
+  OpBuilder builder(&ctx);
+  builder.setInsertionPointToStart(&f.getBody().front());
+  Value cast = byId("cast");
+  EXPECT_FALSE(materializeTypedAddress(cast, f.getLoc(), builder, state));
+  EXPECT_EQ(message, "'velkir.storage_cast' op typed window origin exceeds "
+                     "its allocation capacity");
+  EXPECT_TRUE(state.failed);
+  EXPECT_TRUE(state.reportedOps.contains(cast.getDefiningOp()));
+  EXPECT_FALSE(state.typedAddressCache.contains(cast));
 }
 
 //===----------------------------------------------------------------------===//
@@ -427,30 +469,41 @@ func.func @k() {
 }
 
 TEST_F(LoweringCoreTest, ListenerKeepsCachesInStep) {
-  func::FuncOp f = parse(R"(
-func.func @k(%a: index, %b: index) {
-  %x = arith.addi %a, %b {test.id = "x"} : index
-  %y = arith.muli %a, %b {test.id = "y"} : index
+  func::FuncOp f = parse(std::string(kTypes) + R"(
+func.func @k(%a: !l1, %m: memref<4xf16>, %n: index) {
+  %x = "test.make"() {test.id = "x"} : () -> !l1
+  %y = "test.make"() {test.id = "y"} : () -> !l1
+  %i = "test.index"() {test.id = "i"} : () -> index
   return
 })");
   ASSERT_TRUE(f);
   KernelLoweringState state;
-  Value x = byId("x"), y = byId("y"), a = f.getArgument(0);
-  state.assumedPositive.insert(x);
-  state.typedAddressCache.set(y, x);
-  state.typedAddressCache.set(x, a);
-  state.reportedOps.insert(y.getDefiningOp());
+  Value x = byId("x"), y = byId("y"), i = byId("i");
+  Value a = f.getArgument(0), m = f.getArgument(1), n = f.getArgument(2);
+  state.typedAddressCache.set(x, m);
+  state.physicalFormats[x] = kNz;
+  state.assumedPositive.insert(i);
+  Operation *yOp = y.getDefiningOp();
+  state.cubeLoadProducers[yOp] = 1;
+  state.reportedOps.insert(yOp);
+  state.typedAddressCache.set(y, m);
   SyncPreservationListener listener(f, state);
   IRRewriter rewriter(&ctx, &listener);
+  // A replaced Tensor hands its address, format and positivity on.
   rewriter.replaceOp(x.getDefiningOp(), a);
-  EXPECT_TRUE(state.assumedPositive.contains(a));
-  EXPECT_FALSE(state.assumedPositive.contains(x));
-  // Index values are not buffers: only positivity moves for them.
-  EXPECT_EQ(state.typedAddressCache.lookup(y), x);
-  Operation *yOp = y.getDefiningOp();
+  EXPECT_EQ(state.typedAddressCache.lookup(a), m);
+  EXPECT_FALSE(state.typedAddressCache.contains(x));
+  EXPECT_EQ(state.physicalFormats.lookup(a), kNz);
+  EXPECT_FALSE(state.physicalFormats.count(x));
+  rewriter.replaceOp(i.getDefiningOp(), n);
+  EXPECT_TRUE(state.assumedPositive.contains(n));
+  EXPECT_FALSE(state.assumedPositive.contains(i));
+  // An erased operation leaves every table.
   rewriter.eraseOp(yOp);
+  EXPECT_TRUE(state.cubeLoadProducers.empty());
+  EXPECT_TRUE(state.reportedOps.empty());
   EXPECT_FALSE(state.typedAddressCache.contains(y));
-  EXPECT_FALSE(state.reportedOps.contains(yOp));
+  EXPECT_EQ(state.typedAddressCache.lookup(a), m);
 }
 
 TEST(ValueCacheTest, ReplaceAndForget) {
