@@ -1,4 +1,9 @@
 // RUN: velkir-opt %s --split-input-file --convert-velkir-to-orv | FileCheck %s
+// The snapshot captured by the lowering is found by the target verification
+// run after it in the same pipeline.
+// RUN: velkir-opt %s --split-input-file \
+// RUN:   --pass-pipeline='builtin.module(convert-velkir-to-orv,velkir-verify-target-buffer-sync)' \
+// RUN:   | FileCheck %s
 
 // An unmarked kernel of GM and scalar arguments lowers: the arithmetic
 // stays, a returned assumption is gone (its uses take its operand), and the

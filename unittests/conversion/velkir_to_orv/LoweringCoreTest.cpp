@@ -8,6 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "conversion/velkir_to_orv/Cleanups.h"
 #include "conversion/velkir_to_orv/CubeOperandFormats.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
@@ -17,6 +18,8 @@
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
 #include "dialect/orvscalar/OrvScalarDialect.h"
+#include "dialect/orvvec/OrvVecDialect.h"
+#include "dialect/orvvec/OrvVecOps.h"
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 
@@ -45,7 +48,7 @@ protected:
   LoweringCoreTest() {
     ctx.loadDialect<VelkirDialect, arith::ArithDialect, func::FuncDialect,
                     memref::MemRefDialect, orvscalar::OrvScalarDialect,
-                    scf::SCFDialect>();
+                    scf::SCFDialect, orvvec::OrvVecDialect>();
     ctx.allowUnregisteredDialects();
   }
 
@@ -504,6 +507,39 @@ func.func @k(%a: !l1, %m: memref<4xf16>, %n: index) {
   EXPECT_TRUE(state.reportedOps.empty());
   EXPECT_FALSE(state.typedAddressCache.contains(y));
   EXPECT_EQ(state.typedAddressCache.lookup(a), m);
+}
+
+TEST_F(LoweringCoreTest, OpenVfRegionsAreRefused) {
+  // Capturing outer values is not built: a vector function whose body uses
+  // one is reported (never left open silently); a closed one is accepted.
+  func::FuncOp f = parse(R"(
+func.func @k(%ub: memref<64xf32, 1>, %i: index) {
+  orvvec.vf {
+    %r = orvvec.loadalign %ub[%i] : memref<64xf32, 1>, index -> <f32>
+    orvvec.vf_yield
+  } {test.id = "open"}
+  orvvec.vf(%ub, %i : memref<64xf32, 1>, index) {
+  ^bb0(%b: memref<64xf32, 1>, %j: index):
+    %r = orvvec.loadalign %b[%j] : memref<64xf32, 1>, index -> <f32>
+    orvvec.vf_yield
+  } {test.id = "closed"}
+  return
+})");
+  ASSERT_TRUE(f);
+  std::string message;
+  ScopedDiagnosticHandler capture(&ctx, [&](Diagnostic &diag) {
+    if (diag.getSeverity() == DiagnosticSeverity::Error)
+      message = diag.str();
+    return success();
+  });
+  EXPECT_TRUE(failed(closeVfRegion(opById("open"))));
+  EXPECT_NE(message.find("'orvvec.vf' op body uses a value defined outside "
+                         "the region"),
+            std::string::npos)
+      << message;
+  message.clear();
+  EXPECT_TRUE(succeeded(closeVfRegion(opById("closed"))));
+  EXPECT_TRUE(message.empty());
 }
 
 TEST(ValueCacheTest, ReplaceAndForget) {
