@@ -1,4 +1,4 @@
-// RUN: velkir-opt %s --split-input-file --convert-velkir-to-orv -verify-diagnostics
+// RUN: velkir-opt %s --split-input-file --allow-unregistered-dialect --convert-velkir-to-orv -verify-diagnostics
 
 // The checks that the preparation passes ran: each stops the pass alone.
 
@@ -107,5 +107,30 @@ func.func @dynamic_cube(%a: !l0a, %l1: !l1dyn) attributes {velkir.device} {
 func.func @matmul(%c: !l0c, %a: !l0a, %b: !l0b) attributes {velkir.device} {
   // expected-error @+1 {{'velkir.matmul' op automatic matmul lowering did not produce orvcube.mmad; check the operand view extents, layouts, and buffer provenance}}
   velkir.matmul %c, %a, %b {velkir.mx_metadata_prepared} : !l0c, !l0a, !l0b
+  return
+}
+
+// -----
+
+// The same view in a host function without a launch is lowered like a
+// kernel, and reported.
+
+!gm = !velkir.tensor<<gm, f16>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!gmi8 = !velkir.tensor<<gm, i8>, <<(128)>, <(1)>>, <<(128)>, <(1)>>, identity>
+
+func.func @host_without_launch(%g: !gm) attributes {velkir.host} {
+  // expected-error @+1 {{'velkir.dtype_view' op typed view survived convert-velkir-to-orv; no typed address root was materialized for a consumer}}
+  %v = velkir.dtype_view %g {dtype = i8} : !gm
+  "test.use"(%v) : (!gmi8) -> ()
+  return
+}
+
+// -----
+
+// A kernel with automatic synchronization and a fresh fingerprint is
+// refused by the coverage proof, which is not built yet.
+
+// expected-error @+1 {{Buffer synchronization coverage proof of velkir.buffer.auto_sync functions is not implemented yet; this function cannot pass this step}}
+func.func @marked() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "81B9F3422743336E4754AE9A5C895A9DE881229FBD9F1EC014659610917B9BA6"} {
   return
 }

@@ -1,7 +1,7 @@
-// RUN: velkir-opt %s --split-input-file --convert-velkir-to-orv | FileCheck %s
+// RUN: velkir-opt %s --split-input-file --allow-unregistered-dialect --convert-velkir-to-orv | FileCheck %s
 // The snapshot captured by the lowering is found by the target verification
 // run after it in the same pipeline.
-// RUN: velkir-opt %s --split-input-file \
+// RUN: velkir-opt %s --split-input-file --allow-unregistered-dialect \
 // RUN:   --pass-pipeline='builtin.module(convert-velkir-to-orv,velkir-verify-target-buffer-sync)' \
 // RUN:   | FileCheck %s
 
@@ -41,3 +41,50 @@ module {
 // CHECK-SAME:    velkir.buffer.sync_verified
 // CHECK-NOT:     velkir.buffer.sync_snapshot
 func.func private @declared() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "9FF07C2F41071E72BAE15808D7DBDFA2254E44EFF9DCDBC50A5327DD6F036A3F"}
+
+// -----
+
+// SIMT short vectors take the orvsimt type, in signatures and values alike.
+// CHECK-LABEL: func.func @short_vectors
+// CHECK-SAME:    (%[[V:.*]]: !orvsimt.simt_vector<"half2">) -> !orvsimt.simt_vector<"half2">
+// CHECK-NEXT:    return %[[V]] : !orvsimt.simt_vector<"half2">
+func.func @short_vectors(%v: !velkir.simt_vector<"half2">) -> !velkir.simt_vector<"half2"> attributes {velkir.device} {
+  return %v : !velkir.simt_vector<"half2">
+}
+
+// -----
+
+// Structural operations left without uses are removed, whole chains of them.
+// CHECK-LABEL: func.func @dead_chain
+// CHECK-NEXT:    return
+func.func @dead_chain() attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(16, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %m = velkir.make_memref %p, %l : <ub, f16>, <<(16, 16)>, <(16, 1)>> -> <<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+  return
+}
+
+// -----
+
+// A host function that launches kernels is not lowered: its typed view
+// stays without a diagnostic.
+
+!gm = !velkir.tensor<<gm, f16>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!gmi8 = !velkir.tensor<<gm, i8>, <<(128)>, <(1)>>, <<(128)>, <(1)>>, identity>
+
+func.func @kernel(%x: i64) attributes {velkir.device} {
+  return
+}
+
+// CHECK-LABEL: func.func @host
+// CHECK:         velkir.dtype_view
+// CHECK:         velkir.kernel_launch
+func.func @host(%g: !gm, %a: i64) attributes {velkir.host} {
+  %v = velkir.dtype_view %g {dtype = i8} : !gm
+  "test.use"(%v) : (!gmi8) -> ()
+  velkir.kernel_launch @kernel(%a) []
+  return
+}
