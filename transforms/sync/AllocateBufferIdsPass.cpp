@@ -21,12 +21,7 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/sync/AutoSyncRefusal.h"
-#if __has_include("transforms/sync/BufferDeclarations.h")
 #include "transforms/sync/BufferDeclarations.h"
-#else
-namespace mlir::velkir { bool collectBufferDeclarations(Value, SmallVectorImpl<Value> &); }
-#define TEMP_NO_DECLS 1
-#endif
 #include "transforms/sync/CoverageAnalysis.h"
 #include "transforms/sync/LaunchBounds.h"
 #include "transforms/sync/SyncFingerprint.h"
@@ -84,9 +79,7 @@ SmallVector<BufferDeclInfo> collectDeclarations(func::FuncOp function) {
       SmallVector<Value, 4> declarations;
       // A trace that stops early still names declarations the lock may use;
       // counting them can only add conflicts.
-#ifndef TEMP_NO_DECLS
       (void)collectBufferDeclarations(operand, declarations);
-#endif
       for (Value declaration : declarations) {
         auto found = indexOf.find(declaration);
         if (found != indexOf.end())

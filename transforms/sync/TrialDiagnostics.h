@@ -30,6 +30,9 @@ namespace velkir {
 class ScopedTrialDiagnosticHandler : public ScopedDiagnosticHandler {
 public:
   explicit ScopedTrialDiagnosticHandler(MLIRContext *context);
+  ScopedTrialDiagnosticHandler(const ScopedTrialDiagnosticHandler &) = delete;
+  ScopedTrialDiagnosticHandler &
+  operator=(const ScopedTrialDiagnosticHandler &) = delete;
 
   /// Whether an error of this thread was swallowed.
   bool hadError() const { return sawError; }

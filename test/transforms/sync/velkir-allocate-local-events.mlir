@@ -157,3 +157,20 @@ func.func @event_six(%t: !ub) attributes {velkir.device} {
   velkir.buffer_read_completion %r : i64
   return
 }
+
+// -----
+
+// A device kernel nothing launches has no unseen users: it gets events.
+
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+// CHECK-LABEL: sym_name = "unlaunched"
+// CHECK: "orvvec.sync_notify"() <{dst_pipe = 6 : i32, event_id = 0 : i32, src_pipe = 2 : i32}> {velkir.buffer.read_completion}
+func.func @unlaunched(%t: !ub) attributes {velkir.device} {
+  %r = velkir.buffer_resource %t : !ub
+  orvvec.get_buf v, %r, 0 {velkir.buffer.pending_read}
+  orvvec.release_buf v, %r, 0 {velkir.buffer.pending_read}
+  orvvec.release_buf mte3, %r, 0 {velkir.buffer.pending_read_guard}
+  velkir.buffer_read_completion %r : i64
+  return
+}
