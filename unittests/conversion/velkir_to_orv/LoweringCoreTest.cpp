@@ -178,9 +178,10 @@ func.func @k(%a: !l0aid, %b: !l0aid, %l: !l1nz, %c: !l0c, %c2: !l0c2, %c1: !l0c1
     unsigned arg;
     uint32_t code;
     int64_t rows, cols, padded;
-  } cases[] = {
-      {3, kNz, 30, 40, 32}, {3, kZn, 30, 40, 48},
-      {4, kNz, 30, 40, 32}, {5, kNz, 20, 1, 32}};
+  } cases[] = {{3, kNz, 30, 40, 32},
+               {3, kZn, 30, 40, 48},
+               {4, kNz, 30, 40, 32},
+               {5, kNz, 20, 1, 32}};
   for (const Case &c : cases) {
     L0CMatrixGeometry g = getL0CMatrixGeometry(f.getArgument(c.arg), c.code);
     EXPECT_EQ(g.rows, c.rows) << c.arg << " " << c.code;
@@ -231,19 +232,21 @@ TEST_F(LoweringCoreTest, LayoutPredicates) {
   struct Case {
     const char *layout;
     bool packed;
-  } cases[] = {
-      {"<<(4, 8)>, <(8, 1)>>", true},   {"<<(4, 8)>, <(16, 1)>>", false},
-      {"<<(1, 8)>, <(99, 1)>>", true},  {"<<(-1, 8)>, <(8, 1)>>", true},
-      {"<<(2, -1)>, <(-1, 1)>>", false}};
+  } cases[] = {{"<<(4, 8)>, <(8, 1)>>", true},
+               {"<<(4, 8)>, <(16, 1)>>", false},
+               {"<<(1, 8)>, <(99, 1)>>", true},
+               {"<<(-1, 8)>, <(8, 1)>>", true},
+               {"<<(2, -1)>, <(-1, 1)>>", false}};
   for (const Case &c : cases) {
-    func::FuncOp f = parse(std::string("func.func @k(%t: !velkir.tensor<<gm, f16>, ") +
-                           c.layout + ", " + c.layout + ", identity>) { return }");
+    func::FuncOp f =
+        parse(std::string("func.func @k(%t: !velkir.tensor<<gm, f16>, ") +
+              c.layout + ", " + c.layout + ", identity>) { return }");
     ASSERT_TRUE(f) << c.layout;
     EXPECT_EQ(hasPackedLogicalLayout(f.getArgument(0)), c.packed) << c.layout;
   }
-  func::FuncOp f = parse(
-      "func.func @k(%t: !velkir.tensor<<gm, f16>, <<(128)>, <(1)>>, "
-      "<<(128)>, <(1)>>, identity>) { return }");
+  func::FuncOp f =
+      parse("func.func @k(%t: !velkir.tensor<<gm, f16>, <<(128)>, <(1)>>, "
+            "<<(128)>, <(1)>>, identity>) { return }");
   TensorGeometry geometry(f.getArgument(0));
   EXPECT_EQ(geometry.extent0, 128);
   EXPECT_EQ(geometry.extent1, 1);
@@ -304,7 +307,8 @@ func.func @k(%y: index, %x16: index, %s: index, %cond: i1) {
 TEST_F(LoweringCoreTest, DivisibilityStaysLinearOnSharedChains) {
   // Forty selects, each using the previous one in both arms: without
   // memoization the query would take 2^40 steps.
-  std::string text = "func.func @k(%c: i1) {\n  %v0 = arith.constant 64 : index\n";
+  std::string text =
+      "func.func @k(%c: i1) {\n  %v0 = arith.constant 64 : index\n";
   for (int i = 1; i <= 40; ++i)
     text += "  %v" + std::to_string(i) + " = arith.select %c, %v" +
             std::to_string(i - 1) + ", %v" + std::to_string(i - 1) +
@@ -357,12 +361,11 @@ TEST_F(LoweringCoreTest, MxPairingInOneBlock) {
 }
 
 TEST_F(LoweringCoreTest, MxPairingInAnAncestorBlock) {
-  func::FuncOp f = parse(mxKernel(
-      std::string(kCopy) +
-      "  scf.for %i = %n to %n step %n {\n" + kTransposedLoad +
-      "  }\n" +
-      "  \"velkir.dma_gm2l1\"(%l1, %g, %z) <{operandSegmentSizes = "
-      "array<i32: 1, 1, 1, 0, 0, 0, 0>}> : (!l1, !gm, i32) -> ()\n"));
+  func::FuncOp f = parse(
+      mxKernel(std::string(kCopy) + "  scf.for %i = %n to %n step %n {\n" +
+               kTransposedLoad + "  }\n" +
+               "  \"velkir.dma_gm2l1\"(%l1, %g, %z) <{operandSegmentSizes = "
+               "array<i32: 1, 1, 1, 0, 0, 0, 0>}> : (!l1, !gm, i32) -> ()\n"));
   ASSERT_TRUE(f);
   KernelLoweringState state;
   pairMxProducers(f, state);
