@@ -545,6 +545,50 @@ func.func @k(%ub: memref<64xf32, 1>, %i: index) {
   EXPECT_TRUE(message.empty());
 }
 
+TEST_F(LoweringCoreTest, RebuiltArgumentPlaceholderKeepsItsPosition) {
+  // The pattern driver erases placeholders nothing uses yet; the one built
+  // again later for the same GM argument still names the argument.
+  func::FuncOp f = parse(std::string(kTypes) + R"(
+func.func @k(%n: i32, %g: !gm) {
+  return
+})");
+  ASSERT_TRUE(f);
+  KernelLoweringState state;
+  OpBuilder builder(&ctx);
+  builder.setInsertionPointToStart(&f.getBody().front());
+  Value g = f.getArgument(1);
+  Value first = materializeTypedAddress(g, f.getLoc(), builder, state);
+  ASSERT_TRUE(first);
+  SyncPreservationListener listener(f, state);
+  IRRewriter rewriter(&ctx, &listener);
+  rewriter.eraseOp(first.getDefiningOp());
+  EXPECT_FALSE(state.typedAddressCache.contains(g));
+  Value again = materializeTypedAddress(g, f.getLoc(), builder, state);
+  ASSERT_TRUE(again);
+  auto index =
+      again.getDefiningOp()->getAttrOfType<IntegerAttr>("velkir.arg_index");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index.getInt(), 1);
+}
+
+TEST_F(LoweringCoreTest, FormatAndSizeQueriesStayLinearOnSharedChains) {
+  // Forty selections, each of the previous one in both arms.
+  std::string text =
+      "!dyn = !velkir.tensor<<l1, f16>, <<(-1, 16)>, <(16, 1)>>, "
+      "<<(-1, 16)>, <(16, 1)>>, identity>\n"
+      "func.func @k(%c: i1, %v0: !dyn) {\n";
+  for (int i = 1; i <= 40; ++i)
+    text += "  %v" + std::to_string(i) + " = arith.select %c, %v" +
+            std::to_string(i - 1) + ", %v" + std::to_string(i - 1) +
+            (i == 40 ? " {test.id = \"last\"}" : "") + " : !dyn\n";
+  text += "  return\n}";
+  ASSERT_TRUE(parse(text));
+  KernelLoweringState state;
+  llvm::SmallPtrSet<Value, 8> path;
+  EXPECT_EQ(findPhysicalFormat(state, byId("last"), path), kNd);
+  EXPECT_FALSE(isStaticallySizedTensor(byId("last")));
+}
+
 TEST(ValueCacheTest, ReplaceAndForget) {
   MLIRContext ctx;
   ctx.loadDialect<arith::ArithDialect, func::FuncDialect>();
