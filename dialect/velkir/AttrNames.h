@@ -157,6 +157,8 @@ inline constexpr llvm::StringLiteral kMxTransposePair =
 /// Marks an on-chip allocation that is the manual root of its whole space.
 inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
     "velkir.onchip_space_root";
+/// Marks a UB to GM copy that moves raw bytes, whatever its element type.
+inline constexpr llvm::StringLiteral kRawByteCopy = "velkir.raw_byte_copy";
 /// The resource group (a distinct attribute) shared by a Channel's slots.
 inline constexpr llvm::StringLiteral kResourceGroup = "velkir.resource.group";
 /// The slot number of a Buffer resource within its group.

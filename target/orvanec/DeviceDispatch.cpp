@@ -59,6 +59,13 @@ bool emitScopedKernelPrologue(OrvaneCEmitter &emitter, Operation *) {
   return true;
 }
 
+/// `orvvec.div`: the plain division, or the precision-mode form.
+bool emitVectorDivision(OrvaneCEmitter &emitter, Operation *op) {
+  if (cast<orvvec::VDivOp>(op).getPrecisionMode())
+    return emitter.reportUnavailable(op, "precision-mode vector division");
+  return succeeded(emitter.emitVectorBinaryOp(op, "orv_div"));
+}
+
 /// Operations whose functional form must have been rewritten to its
 /// two-address form before translation.
 bool rejectFunctionalForm(OrvaneCEmitter &, Operation *op) {
@@ -66,6 +73,19 @@ bool rejectFunctionalForm(OrvaneCEmitter &, Operation *op) {
                 "orvvec-legalize-two-address first");
   return false;
 }
+
+/// An operation printer that takes the operation only.
+template <LogicalResult (OrvaneCEmitter::*Printer)(Operation *)>
+bool print(OrvaneCEmitter &emitter, Operation *op) {
+  return succeeded((emitter.*Printer)(op));
+}
+
+/// A printer shared by several classes, given the operator, intrinsic name
+/// or device flag of one of them.
+#define TOLVERN_PRINT_WITH(METHOD, ARGUMENT)                                 \
+  [](OrvaneCEmitter &emitter, Operation *op) {                               \
+    return succeeded(emitter.METHOD(op, ARGUMENT));                          \
+  }
 
 /// The dispatch table: one row per operation class whose form exists.
 /// Classes of the table whose forms are built elsewhere get their rows when
@@ -136,6 +156,103 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<orvvec::VMaddOp>(rejectFunctionalForm),
         row<orvvec::VMulaOp>(rejectFunctionalForm),
         row<orvvec::VAxpyOp>(rejectFunctionalForm),
+        // Scalar arithmetic, constants, casts and comparisons.
+        row<arith::MulIOp>(TOLVERN_PRINT_WITH(emitMulIOp, "*")),
+        row<arith::AddIOp>(TOLVERN_PRINT_WITH(emitAddIOp, "+")),
+        row<arith::SubIOp>(TOLVERN_PRINT_WITH(emitSubIOp, "-")),
+        row<arith::MulFOp>(TOLVERN_PRINT_WITH(emitMulFOp, "*")),
+        row<arith::AddFOp>(TOLVERN_PRINT_WITH(emitAddFOp, "+")),
+        row<arith::SubFOp>(TOLVERN_PRINT_WITH(emitSubFOp, "-")),
+        row<arith::DivFOp>(TOLVERN_PRINT_WITH(emitDivFOp, "/")),
+        row<arith::RemSIOp>(TOLVERN_PRINT_WITH(emitRemSIOp, "%")),
+        row<arith::DivSIOp>(TOLVERN_PRINT_WITH(emitDivSIOp, "/")),
+        row<arith::AndIOp>(TOLVERN_PRINT_WITH(emitAndIOp, "&")),
+        row<arith::OrIOp>(TOLVERN_PRINT_WITH(emitOrIOp, "|")),
+        row<arith::XOrIOp>(TOLVERN_PRINT_WITH(emitXOrIOp, "^")),
+        row<arith::RemUIOp>(TOLVERN_PRINT_WITH(emitRemUIOp, "%")),
+        row<arith::DivUIOp>(TOLVERN_PRINT_WITH(emitDivUIOp, "/")),
+        row<arith::NegFOp>(print<&OrvaneCEmitter::emitNegFOp>),
+        row<arith::ConstantOp>(print<&OrvaneCEmitter::emitConstantOp>),
+        row<arith::IndexCastOp>(print<&OrvaneCEmitter::emitIndexCastOp>),
+        row<arith::TruncIOp>(print<&OrvaneCEmitter::emitTruncIOp>),
+        row<arith::ExtSIOp>(print<&OrvaneCEmitter::emitExtSIOp>),
+        row<arith::IndexCastUIOp>(print<&OrvaneCEmitter::emitIndexCastUIOp>),
+        row<arith::ExtUIOp>(print<&OrvaneCEmitter::emitExtUIOp>),
+        row<arith::UIToFPOp>(print<&OrvaneCEmitter::emitUIToFPOp>),
+        row<arith::ExtFOp>(print<&OrvaneCEmitter::emitExtFOp>),
+        row<arith::TruncFOp>(print<&OrvaneCEmitter::emitTruncFOp>),
+        row<arith::SIToFPOp>(print<&OrvaneCEmitter::emitSIToFPOp>),
+        row<arith::FPToSIOp>(print<&OrvaneCEmitter::emitFPToSIOp>),
+        row<arith::FPToUIOp>(print<&OrvaneCEmitter::emitFPToUIOp>),
+        row<arith::BitcastOp>(print<&OrvaneCEmitter::emitBitcastOp>),
+        row<arith::CmpFOp>(print<&OrvaneCEmitter::emitCmpFOp>),
+        row<arith::CmpIOp>(print<&OrvaneCEmitter::emitCmpIOp>),
+        row<arith::SelectOp>(print<&OrvaneCEmitter::emitSelectOp>),
+        row<arith::MinUIOp>(TOLVERN_PRINT_WITH(emitMinUIOp, "<")),
+        row<arith::MaxUIOp>(TOLVERN_PRINT_WITH(emitMaxUIOp, ">")),
+        row<arith::MinSIOp>(TOLVERN_PRINT_WITH(emitMinSIOp, "<")),
+        row<arith::MaxSIOp>(TOLVERN_PRINT_WITH(emitMaxSIOp, ">")),
+        row<arith::MinNumFOp>(TOLVERN_PRINT_WITH(emitMinNumFOp, true)),
+        row<arith::MaxNumFOp>(TOLVERN_PRINT_WITH(emitMaxNumFOp, true)),
+        row<arith::RemFOp>(TOLVERN_PRINT_WITH(emitRemFOp, true)),
+        // Vector addressing, aligned loads and stores.
+        row<orvvec::AddrGenOp>(print<&OrvaneCEmitter::emitAddrGenOp>),
+        row<orvvec::LoadAlignOp>(print<&OrvaneCEmitter::emitLoadAlignOp>),
+        row<orvvec::LoadAlignUpsampleOp>(
+            print<&OrvaneCEmitter::emitLoadAlignUpsampleOp>),
+        row<orvvec::LoadAlignDownsampleOp>(
+            print<&OrvaneCEmitter::emitLoadAlignDownsampleOp>),
+        row<orvvec::LoadAlignBrcOp>(print<&OrvaneCEmitter::emitLoadAlignBrcOp>),
+        row<orvvec::LoadAlignDeintlvOp>(
+            print<&OrvaneCEmitter::emitLoadAlignDeintlvOp>),
+        row<orvvec::LoadAlignUnpackOp>(
+            print<&OrvaneCEmitter::emitLoadAlignUnpackOp>),
+        row<orvvec::LoadAlignMaskOp>(
+            print<&OrvaneCEmitter::emitLoadAlignMaskOp>),
+        row<orvvec::LoadAlignStridedOp>(
+            print<&OrvaneCEmitter::emitLoadAlignStridedOp>),
+        row<orvvec::StoreAlignOp>(print<&OrvaneCEmitter::emitStoreAlignOp>),
+        row<orvvec::StoreAlignFirstOp>(
+            print<&OrvaneCEmitter::emitStoreAlignFirstOp>),
+        row<orvvec::StoreAlignPackOp>(
+            print<&OrvaneCEmitter::emitStoreAlignPackOp>),
+        row<orvvec::StoreAlignInterleaveOp>(
+            print<&OrvaneCEmitter::emitStoreAlignInterleaveOp>),
+        row<orvvec::StoreAlignMaskOp>(
+            print<&OrvaneCEmitter::emitStoreAlignMaskOp>),
+        row<orvvec::StoreAlignStridedOp>(
+            print<&OrvaneCEmitter::emitStoreAlignStridedOp>),
+        // Vector element-wise binary operations.
+        row<orvvec::VAddOp>(TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_add")),
+        row<orvvec::VSubOp>(TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_sub")),
+        row<orvvec::VMulOp>(TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_mul")),
+        row<orvvec::VDivOp>(emitVectorDivision),
+        row<orvvec::VMaxOp>(TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_max")),
+        row<orvvec::VMinOp>(TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_min")),
+        row<orvvec::VAbsSubOp>(
+            TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_abs_sub")),
+        row<orvvec::VPreluOp>(
+            TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_prelu")),
+        row<orvvec::VExpSubOp>(
+            TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_exp_sub")),
+        row<orvvec::VAndOp>(print<&OrvaneCEmitter::emitVectorAndOp>),
+        row<orvvec::VXorOp>(print<&OrvaneCEmitter::emitVectorXorOp>),
+        row<orvvec::VSelectOp>(print<&OrvaneCEmitter::emitVectorSelectOp>),
+        row<orvvec::VOrOp>(print<&OrvaneCEmitter::emitVectorOrOp>),
+        row<orvvec::VShlOp>(print<&OrvaneCEmitter::emitVShlOp>),
+        row<orvvec::VShrOp>(print<&OrvaneCEmitter::emitVShrOp>),
+        // Vector data movement.
+        row<orvvec::CopyGM2UBOp>(print<&OrvaneCEmitter::emitCopyGM2UBOp>),
+        row<orvvec::CopyGM2UBLoopOp>(
+            print<&OrvaneCEmitter::emitCopyGM2UBLoopOp>),
+        row<orvvec::CopyGM2UBNDDMAOp>(
+            print<&OrvaneCEmitter::emitCopyGM2UBNDDMAOp>),
+        row<orvvec::SetCopyPadValOp>(
+            print<&OrvaneCEmitter::emitSetCopyPadValOp>),
+        row<orvvec::CopyUB2GMOp>(print<&OrvaneCEmitter::emitCopyUB2GMOp>),
+        row<orvvec::CopyUB2L1Op>(print<&OrvaneCEmitter::emitCopyUB2L1Op>),
+        row<orvvec::CopyUB2L1StridedOp>(
+            print<&OrvaneCEmitter::emitCopyUB2L1StridedOp>),
     };
     llvm::DenseMap<TypeID, Handler> map;
     for (const DispatchRow &entry : rows)
@@ -144,6 +261,7 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
   }();
   return table;
 }
+#undef TOLVERN_PRINT_WITH
 
 bool hasIntraBlockMarker(Operation *op) {
   return static_cast<bool>(op->getAttr(velkir::attr::kIntraBlock));

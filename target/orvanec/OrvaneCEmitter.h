@@ -453,6 +453,14 @@ public:
   LogicalResult emitAxpyTwoAddressOp(Operation *op);
 
   // Vector data movement.
+  /// The C element type a copy casts its addresses to: the scalar C type of
+  /// `elementType`, except "int8_t" for the scale and sub-byte storage types
+  /// and, with `eightBitFloatsAsBytes`, for every 8-bit float type too.
+  std::string getCopyElementType(Type elementType, bool eightBitFloatsAsBytes);
+  /// The call that switches on atomic accumulation into GM elements of
+  /// `gmElementType` (f32, f16, bf16, signless i8, i16, i32); failure after
+  /// an error at `op` for any other type. Shared with the cube copies.
+  FailureOr<std::string> getAtomicAddSetter(Operation *op, Type gmElementType);
   LogicalResult emitCopyGM2UBOp(Operation *op);
   LogicalResult emitCopyGM2UBLoopOp(Operation *op);
   LogicalResult emitCopyGM2UBNDDMAOp(Operation *op);

@@ -493,5 +493,6 @@ template <class... A> void copy_matrix_cc_to_cbuf(A&&... args);
 #endif // __NPU_ARCH__ == 3510
 
 #include "c_api/orv_kernel_api.h"
+#include "c_api/orv_vector_api.h"
 
 #endif // TOLVERNDSL_STANDIN_ORV_SIMD_H

@@ -6,6 +6,30 @@
 
 namespace orv_ext {
 vector_bool orv_create_mask_b64(uint32_t lanes);
+template <class T, class V>
+void orv_storealign(__ubuf__ T* dst, V value, vector_bool mask);
+template <class T, class V>
+void orv_storealign_postupdate(__ubuf__ T*& dst, V value, int32_t stride,
+                               vector_bool mask);
+#define TOLVERNDSL_STANDIN_B64_BINARY(NAME)                                  \
+  template <class D, class S>                                                \
+  void NAME(D& dst, const S& lhs, const S& rhs, vector_bool mask);
+TOLVERNDSL_STANDIN_B64_BINARY(orv_add)
+TOLVERNDSL_STANDIN_B64_BINARY(orv_sub)
+TOLVERNDSL_STANDIN_B64_BINARY(orv_mul)
+TOLVERNDSL_STANDIN_B64_BINARY(orv_div)
+TOLVERNDSL_STANDIN_B64_BINARY(orv_max)
+TOLVERNDSL_STANDIN_B64_BINARY(orv_min)
+TOLVERNDSL_STANDIN_B64_BINARY(orv_and)
+TOLVERNDSL_STANDIN_B64_BINARY(orv_or)
+TOLVERNDSL_STANDIN_B64_BINARY(orv_xor)
+TOLVERNDSL_STANDIN_B64_BINARY(orv_select)
+#undef TOLVERNDSL_STANDIN_B64_BINARY
+template <class D, class S>
+void orv_shiftleft_scalar(D& dst, const S& src, int32_t bits, vector_bool mask);
+template <class D, class S>
+void orv_shiftright_scalar(D& dst, const S& src, int32_t bits,
+                           vector_bool mask);
 } // namespace orv_ext
 
 #endif // TOLVERNDSL_STANDIN_ORV_EXT_B64_H

@@ -151,6 +151,28 @@ constexpr const char *kDispatcherRows[] = {
     "orvcube.sync_all", "orvcube.enable_zf32", "orvcube.set_zf32_round_mode",
     "orvcube.set_fp32_mode", "orvcube.enable_zuf8", "orvcube.enable_fp8",
     "orvcube.set_mmad_direction", "orvvec.madd", "orvvec.mula", "orvvec.axpy",
+    // Scalar arithmetic, vector memory, binary and data movement printers.
+    "arith.addf", "arith.addi", "arith.andi", "arith.bitcast", "arith.cmpf",
+    "arith.cmpi", "arith.constant", "arith.divf", "arith.divsi", "arith.divui",
+    "arith.extf", "arith.extsi", "arith.extui", "arith.fptosi", "arith.fptoui",
+    "arith.index_cast", "arith.index_castui", "arith.maxnumf", "arith.maxsi",
+    "arith.maxui", "arith.minnumf", "arith.minsi", "arith.minui", "arith.mulf",
+    "arith.muli", "arith.negf", "arith.ori", "arith.remf", "arith.remsi",
+    "arith.remui", "arith.select", "arith.sitofp", "arith.subf", "arith.subi",
+    "arith.truncf", "arith.trunci", "arith.uitofp", "arith.xori",
+    "orvvec.addr_gen", "orvvec.loadalign", "orvvec.loadalign_brc",
+    "orvvec.loadalign_deintlv", "orvvec.loadalign_downsample",
+    "orvvec.loadalign_mask", "orvvec.loadalign_strided",
+    "orvvec.loadalign_unpack", "orvvec.loadalign_upsample",
+    "orvvec.storealign", "orvvec.storealign_1st", "orvvec.storealign_intlv",
+    "orvvec.storealign_mask", "orvvec.storealign_pack",
+    "orvvec.storealign_strided", "orvvec.add", "orvvec.sub", "orvvec.mul",
+    "orvvec.div", "orvvec.max", "orvvec.min", "orvvec.abs_sub",
+    "orvvec.prelu", "orvvec.exp_sub", "orvvec.and", "orvvec.or", "orvvec.xor",
+    "orvvec.select", "orvvec.shl", "orvvec.shr", "orvvec.copy_gm2ub",
+    "orvvec.copy_gm2ub_loop", "orvvec.copy_gm2ub_nddma",
+    "orvvec.set_copy_pad_val", "orvvec.copy_ub2gm", "orvvec.copy_ub2l1",
+    "orvvec.copy_ub2l1_strided",
 };
 
 TEST_F(DeviceDispatchTest, TableCoversTheClassesOfTheSystem) {

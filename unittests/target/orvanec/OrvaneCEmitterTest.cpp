@@ -158,7 +158,8 @@ TEST_F(OrvaneCEmitterTest, AFailedTranslationKeepsItsPartialText) {
   // Appended after the caller's text, up to the failing kernel.
   EXPECT_EQ(out.rfind("kept:#include \"c_api/orv_simd.h\"\n\n", 0), 0u);
   EXPECT_NE(out.find("namespace tolverndsl_92 {"), std::string::npos);
-  ASSERT_EQ(errors.size(), 1u);
+  // The kernel's scalar arguments have no C names: one error for each.
+  ASSERT_EQ(errors.size(), 2u);
 
   std::string empty;
   OwningOpRef<ModuleOp> emptyModule = parse("module {}");

@@ -1,0 +1,199 @@
+// RUN: velkir-translate --mlir-to-orvanec --split-input-file --verify-diagnostics %s
+// A failed translation writes no text to its output.
+// RUN: not velkir-translate --mlir-to-orvanec --split-input-file %s 2>/dev/null | FileCheck --allow-empty --check-prefix=EMPTY %s
+// EMPTY-NOT: {{[^[:space:]]}}
+
+// Scalar bitcasts exist only between integers of one width.
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %f = arith.constant 1.5 : f32
+    orvvec.vf(%f : f32) {
+    ^bb0(%x: f32):
+      // expected-error @+1 {{OrvaneC scalar bitcast requires equal-width integer types}}
+      %b = arith.bitcast %x : f32 to i32
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %f = arith.constant 1.5 : f16
+    orvvec.vf(%f : f16) {
+    ^bb0(%x: f16):
+      // expected-error @+1 {{OrvaneC scalar floating-point remainder currently requires f32}}
+      %r = arith.remf %x, %x : f16
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %f = arith.constant 1.5 : bf16
+    orvvec.vf(%f : bf16) {
+    ^bb0(%x: bf16):
+      // expected-error @+1 {{OrvaneC device scalar floating-point minnum/maxnum requires f16 or f32}}
+      %r = arith.maxnumf %x, %x : bf16
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+// A post-update access strides by its offset, which must be a scalar.
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      %ar = orvvec.addr_gen %o : !orvvec.addr_reg
+      // expected-error @+1 {{'orvvec.loadalign' op post_update stride must be an index scalar (the offset operand is the stride), not addr_reg}}
+      %v = orvvec.loadalign %b[%ar] {post_update = true} : memref<256xf32, 1>, !orvvec.addr_reg -> <f32>
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      // expected-error @+1 {{'orvvec.loadalign_brc' op post_update is not supported with e2b brc mode (vlds has no post-update form)}}
+      %v = orvvec.loadalign_brc %b[%o] {brc_width = "e2b_b32", post_update = true} : memref<256xf32, 1>, index -> <f32>
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      // expected-error @+1 {{'orvvec.loadalign_unpack' op unsupported b16_to_b32 unpack element type}}
+      %v = orvvec.loadalign_unpack %b[%o] : memref<256xf32, 1>, index -> <f32>
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xi64, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xi64, 1>, index) {
+    ^bb0(%b: memref<256xi64, 1>, %o: index):
+      %m = orvvec.create_mask elem_bits 64 : !orvvec.mask
+      %v = orvvec.loadalign %b[%o] : memref<256xi64, 1>, index -> <i64>
+      %ar = orvvec.addr_gen %o : !orvvec.addr_reg
+      // expected-error @+1 {{'orvvec.storealign' op b64 store with addr_reg is not supported}}
+      orvvec.storealign %b[%ar], %v, %m : memref<256xi64, 1>, !orvvec.addr_reg, <i64>
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      %m = orvvec.create_mask elem_bits 32 : !orvvec.mask
+      // expected-error @+1 {{'orvvec.storealign_mask' op mask store requires 8/16/32-bit integer storage}}
+      orvvec.storealign_mask %b[%o], %m "norm" : memref<256xf32, 1>, !orvvec.mask
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %gm = memref.alloc() {velkir.arg_index = 0 : i64} : memref<256xf16>
+    %ub = memref.alloc() : memref<256xf16, 1>
+    %c0 = arith.constant 0 : index
+    %a = arith.constant 1 : i32
+    %l = arith.constant 1 : i64
+    %p = arith.constant 1.0 : f16
+    // expected-error @+1 {{NDDMA lowering requires five hardware padding slots}}
+    orvvec.copy_gm2ub_nddma %ub[%c0], %gm[%c0], %a, %a, %a, %a, %a, %l, %l, %l, %l, %l, %l, %l, %l, %l, %l l2_cache_ctl %a left_padding(%a, %a, %a, %a) right_padding(%a, %a, %a, %a, %a) pad_value %p : f16 : memref<256xf16, 1>, memref<256xf16>
+    return
+  }
+}
+
+// -----
+
+// Atomic accumulation exists only for the element types that name a mode.
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %gm = memref.alloc() {velkir.arg_index = 0 : i64} : memref<256xui32>
+    %ub = memref.alloc() : memref<256xui32, 1>
+    %c0 = arith.constant 0 : index
+    %a = arith.constant 1 : i32
+    %l = arith.constant 1 : i64
+    // expected-error @+1 {{unsupported GM element type for atomic_add}}
+    orvvec.copy_ub2gm %gm[%c0], %ub[%c0], %a, %a, %l, %a l2_cache_ctl %a {atomic_add = true} : memref<256xui32>, memref<256xui32, 1>
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %gm = memref.alloc() {velkir.arg_index = 0 : i64} : memref<256xi1>
+    %ub = memref.alloc() : memref<256xi1, 1>
+    %c0 = arith.constant 0 : index
+    %a = arith.constant 1 : i32
+    %l = arith.constant 1 : i64
+    // expected-error @+1 {{unsupported GM element type for atomic_add}}
+    orvvec.copy_ub2gm %gm[%c0], %ub[%c0], %a, %a, %l, %a l2_cache_ctl %a {atomic_add = true} : memref<256xi1>, memref<256xi1, 1>
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      %m = orvvec.create_mask elem_bits 32 : !orvvec.mask
+      %v = orvvec.loadalign %b[%o] : memref<256xf32, 1>, index -> <f32>
+      // expected-error @+1 {{OrvaneC emission of precision-mode vector division is not available in this build}}
+      %d = orvvec.div %v, %v, %m {precision_mode = true} : <f32>
+      orvvec.vf_yield
+    }
+    return
+  }
+}
