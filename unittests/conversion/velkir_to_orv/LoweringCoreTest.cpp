@@ -589,6 +589,33 @@ TEST_F(LoweringCoreTest, FormatAndSizeQueriesStayLinearOnSharedChains) {
   EXPECT_FALSE(isStaticallySizedTensor(byId("last")));
 }
 
+TEST_F(LoweringCoreTest, BufferIdsAndIdenticalSelectsAreForwarded) {
+  func::FuncOp f = parse(std::string(kTypes) + R"(
+func.func @k(%x: !l1, %id: i64, %c: i1) {
+  %b = "velkir.make_buf"(%x, %id) : (!l1, i64) -> !l1
+  %b2 = "velkir.make_buf"(%x, %e0) : (!l1, i64) -> !l1
+  %e0 = "velkir.extract_buf_id"(%b) : (!l1) -> i64
+  %e = "velkir.extract_buf_id"(%b2) : (!l1) -> i64
+  "test.use"(%e) {test.id = "id_user"} : (i64) -> ()
+  %used = arith.select %c, %x, %x : !l1
+  "test.use"(%used) {test.id = "select_user"} : (!l1) -> ()
+  %unused = arith.select %c, %x, %x : !l1
+  return
+})");
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(forwardExtractedBufferIds(f));
+  // Through the identifier that is itself extracted, to the first one.
+  EXPECT_EQ(opById("id_user")->getOperand(0), f.getArgument(1));
+  unsigned extracts = 0;
+  f.walk([&](ExtractBufIdOp) { ++extracts; });
+  EXPECT_EQ(extracts, 0u); // %e0 is forwarded as well
+  foldIdenticalArmTensorSelects(f);
+  EXPECT_EQ(opById("select_user")->getOperand(0), f.getArgument(0));
+  unsigned selects = 0;
+  f.walk([&](arith::SelectOp) { ++selects; });
+  EXPECT_EQ(selects, 1u); // the select without uses stays
+}
+
 TEST(ValueCacheTest, ReplaceAndForget) {
   MLIRContext ctx;
   ctx.loadDialect<arith::ArithDialect, func::FuncDialect>();
