@@ -32,6 +32,9 @@ inline constexpr llvm::StringLiteral kBufferSyncAnalyzed =
 /// The fingerprint of a function stamped by the synchronization analysis.
 inline constexpr llvm::StringLiteral kBufferSyncSnapshot =
     "velkir.buffer.sync_snapshot";
+/// Marks a function whose synchronization the target lowering proved again.
+inline constexpr llvm::StringLiteral kBufferSyncVerified =
+    "velkir.buffer.sync_verified";
 /// Marks a function whose Channels and carried Tensors were normalized into
 /// logical Buffers with explicit cursors and identities.
 inline constexpr llvm::StringLiteral kBufferTensorState =
@@ -68,6 +71,9 @@ inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
 
 /// The entry-argument position a lowered global-memory buffer stands for.
 inline constexpr llvm::StringLiteral kArgIndex = "velkir.arg_index";
+/// Marks a Tensor rebuilt from the flat integers a loop or branch carried.
+inline constexpr llvm::StringLiteral kBufferCarriedTensor =
+    "velkir.buffer.carried_tensor";
 /// The distinct identity of the storage a planned on-chip slot occupies.
 inline constexpr llvm::StringLiteral kBufferAllocation =
     "velkir.buffer.allocation";
@@ -117,6 +123,8 @@ inline constexpr llvm::StringLiteral kBufferTargetStorage =
     "velkir.buffer.target_storage";
 /// The byte offset of a lowered on-chip buffer in its memory.
 inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
+/// The prefix of the attributes of Channel state.
+inline constexpr llvm::StringLiteral kChannelPrefix = "velkir.channel.";
 /// Marks an operation that presents a Channel under a declared layout.
 inline constexpr llvm::StringLiteral kChannelDeclaredLayout =
     "velkir.channel.declared_layout";
@@ -128,6 +136,8 @@ inline constexpr llvm::StringLiteral kDeclaredSlotLayout =
 /// Marks an on-chip allocation whose physical layout is still to be inferred.
 inline constexpr llvm::StringLiteral kInferPhysicalLayout =
     "velkir.infer_physical_layout";
+/// The fixed byte address the front end gave an on-chip buffer.
+inline constexpr llvm::StringLiteral kFixedAddr = "fixed_addr";
 /// Marks an intra-block synchronization operation of a mixed kernel.
 inline constexpr llvm::StringLiteral kIntraBlock = "velkir.intrablock";
 /// Marks an L1 to L0B copy written as the transposing repeat load.
@@ -156,6 +166,9 @@ inline constexpr llvm::StringLiteral kRawByteCopy = "velkir.raw_byte_copy";
 inline constexpr llvm::StringLiteral kResourceGroup = "velkir.resource.group";
 /// The slot number of a Buffer resource within its group.
 inline constexpr llvm::StringLiteral kResourceSlot = "velkir.resource.slot";
+/// The byte size of a lowered SSBUF buffer.
+inline constexpr llvm::StringLiteral kStorageSizeBytes =
+    "velkir.storage_size_bytes";
 /// Marks a `velkir.vf` in neither SIMD nor SIMT mode (a user VF).
 inline constexpr llvm::StringLiteral kUserVf = "velkir.user_vf";
 /// The outputs of a user VF, copied from the tagged operations.

@@ -15,16 +15,18 @@ namespace test {
 void registerTestVelkirOpModelsPass();
 void registerTestAddressProvenancePasses();
 void registerTestIntegerProofPasses();
-void registerTestTargetSyncPasses();
+void registerTestTypedAddressPass();
 void registerTestViewResolverPass();
+void registerTestTargetSyncPasses();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
   registerTestVelkirOpModelsPass();
   registerTestAddressProvenancePasses();
   registerTestIntegerProofPasses();
-  registerTestTargetSyncPasses();
+  registerTestTypedAddressPass();
   registerTestViewResolverPass();
+  registerTestTargetSyncPasses();
 }
 
 } // namespace test

@@ -69,6 +69,25 @@ def FormVfRegionsPass : Pass<"velkir-form-vf-regions"> {
   let dependentDialects = ["velkir::VelkirDialect"];
 }
 
+def ConvertVELKIRToOrvPass
+    : Pass<"convert-velkir-to-orv", "::mlir::ModuleOp"> {
+  let summary = "Convert VELKIR dialect to OrvVec/OrvCube/OrvScalar dialects";
+  let description = [{
+    Checks that the preparation passes ran and proves each automatically
+    synchronized kernel's synchronization again, converts the SIMT
+    short-vector types, lowers every kernel with its per-kernel lowering
+    state, rejects every velkir operation that survives, and captures the
+    target synchronization snapshot on the lowered module. `orvsimt` is a
+    dependent dialect as well: the short-vector conversion creates its types.
+  }];
+  let dependentDialects = [
+    "::mlir::orvvec::OrvVecDialect", "::mlir::orvcube::OrvCubeDialect",
+    "::mlir::orvscalar::OrvScalarDialect", "::mlir::scf::SCFDialect",
+    "::mlir::arith::ArithDialect", "::mlir::func::FuncDialect",
+    "::mlir::memref::MemRefDialect", "::mlir::orvsimt::OrvSimtDialect"
+  ];
+}
+
 def ExpandBufferAccessesPass
     : Pass<"velkir-expand-buffer-accesses", "func::FuncOp"> {
   let summary = "Expose composite resource effects before Buffer synchronization";
