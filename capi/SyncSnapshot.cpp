@@ -1,26 +1,55 @@
 //===- SyncSnapshot.cpp - C API target synchronization snapshot -----------===//
 //
-// The holder of a captured target buffer synchronization. The capture and
-// its verification are not built yet: after their argument checks, both
-// report at the module that they are not implemented and fail, so no caller
-// mistakes an unchecked module for a verified one.
+// The handle of a captured target buffer synchronization. It points to a
+// heap holder that owns one `TargetBufferSyncVerification`, the same object
+// the lowering caches as a module analysis; capture and verification are the
+// functions that object's pass pipeline uses. Verification through this
+// handle never strips the capture's marker attributes and never consumes the
+// snapshot, so a handle may be verified again after further changes.
 //
 //===----------------------------------------------------------------------===//
 
 #include "capi/ModuleCheck.h"
 #include "capi/Velkir.h"
+#include "transforms/sync/TargetSync.h"
 
-#include "mlir/IR/Diagnostics.h"
+#include <memory>
 
 using namespace mlir;
+using velkir::TargetBufferSyncVerification;
+
+namespace {
+
+/// What a `VelkirTargetBufferSync` points to.
+struct TargetBufferSyncHolder {
+  explicit TargetBufferSyncHolder(ModuleOp module)
+      : snapshot(module.getOperation()) {}
+
+  TargetBufferSyncVerification snapshot;
+};
+
+TargetBufferSyncHolder *unwrapSnapshot(VelkirTargetBufferSync handle) {
+  return reinterpret_cast<TargetBufferSyncHolder *>(handle);
+}
+
+VelkirTargetBufferSync wrapSnapshot(TargetBufferSyncHolder *holder) {
+  return reinterpret_cast<VelkirTargetBufferSync>(holder);
+}
+
+} // namespace
 
 VelkirTargetBufferSync velkirCaptureTargetBufferSync(MlirOperation module) {
   ModuleOp moduleOp = velkir::capi::getModuleArgument(module);
   if (!moduleOp)
     return nullptr;
-  moduleOp.emitError(
-      "target Buffer synchronization capture is not implemented");
-  return nullptr;
+  auto holder = std::make_unique<TargetBufferSyncHolder>(moduleOp);
+  if (!velkir::captureTargetBufferSync(holder->snapshot, moduleOp)) {
+    // The capture has reported why. What it stored before failing goes with
+    // the holder; the markers it stamped stay on the module.
+    holder->snapshot.destroyTargetBufferSync();
+    return nullptr;
+  }
+  return wrapSnapshot(holder.release());
 }
 
 bool velkirVerifyTargetBufferSync(VelkirTargetBufferSync snapshot,
@@ -30,12 +59,13 @@ bool velkirVerifyTargetBufferSync(VelkirTargetBufferSync snapshot,
   ModuleOp moduleOp = velkir::capi::getModuleArgument(module);
   if (!moduleOp)
     return false;
-  moduleOp.emitError(
-      "target Buffer synchronization verification is not implemented");
-  return false;
+  return succeeded(velkir::verifyTargetBufferSync(
+      unwrapSnapshot(snapshot)->snapshot, moduleOp, /*strip=*/false));
 }
 
 void velkirDestroyTargetBufferSync(VelkirTargetBufferSync snapshot) {
-  // No capture succeeds yet, so no handle other than null reaches here.
-  (void)snapshot;
+  if (!snapshot)
+    return;
+  std::unique_ptr<TargetBufferSyncHolder> holder(unwrapSnapshot(snapshot));
+  holder->snapshot.destroyTargetBufferSync();
 }

@@ -75,27 +75,34 @@ MLIR_CAPI_EXPORTED bool velkirTranslateToOrvaneC(MlirOperation module,
 
 /* An opaque handle to a captured target buffer synchronization. The caller
  * owns it until velkirDestroyTargetBufferSync and must keep the module's
- * context alive for as long as it keeps the handle. */
+ * context alive for as long as it keeps the handle: the snapshot describes
+ * that context's IR but holds no reference to it. */
 typedef struct VelkirTargetBufferSyncOpaque *VelkirTargetBufferSync;
 
 /* Captures the buffer synchronization of `module` before target lowering.
  * Null without a diagnostic for a null handle or an operation that is not a
- * module; null after the capture's diagnostic when capture fails. Capture
- * stamps marker attributes on the module's operations, and a failed capture
- * may leave the markers it stamped before it failed. */
+ * module; null after the capture's diagnostic when capture fails (for now
+ * any kernel marked `velkir.buffer.auto_sync` that has a body is refused:
+ * the capture of automatically synchronized kernels is not built yet). A
+ * module without such kernels gives an empty snapshot. Capture stamps marker
+ * attributes on the operations of the kernels it records, and a failed
+ * capture may leave the markers it stamped before it failed; a failed
+ * capture frees everything it allocated. */
 MLIR_CAPI_EXPORTED VelkirTargetBufferSync
 velkirCaptureTargetBufferSync(MlirOperation module);
 
 /* Checks that the present synchronization of `module` refines the captured
  * one. False without a diagnostic for a null snapshot, a null handle or an
  * operation that is not a module; false after a diagnostic when verification
- * fails. The snapshot is not consumed, and the markers that capture stamped
- * stay on the module whatever the outcome. */
+ * fails (a kernel marked `velkir.buffer.auto_sync` that the snapshot does not
+ * hold, or, for now, any snapshot that holds a kernel). The snapshot is not
+ * consumed, so the same handle may be verified again, and the markers that
+ * capture stamped stay on the module whatever the outcome. */
 MLIR_CAPI_EXPORTED bool
 velkirVerifyTargetBufferSync(VelkirTargetBufferSync snapshot,
                              MlirOperation module);
 
-/* Frees a snapshot; a null handle is ignored. */
+/* Frees a snapshot and everything it holds; a null handle is ignored. */
 MLIR_CAPI_EXPORTED void
 velkirDestroyTargetBufferSync(VelkirTargetBufferSync snapshot);
 

@@ -152,7 +152,20 @@ static const char *const systemNamespaces[] = {
 
 /* The passes and where they run; each must parse once registered. */
 static const char *const registeredPipelines[] = {
-    /* The placeholders, at their anchors. */
+    /* The system's passes, at their anchors. */
+    "builtin.module(func.func(velkir-plan-onchip-memory))",
+    "builtin.module(func.func(velkir-normalize-channel-state))",
+    "builtin.module(func.func(velkir-normalize-channel-state"
+    "{auto-buffer-sync=false}))",
+    "builtin.module(func.func(velkir-refresh-vf-effects))",
+    "builtin.module(velkir-form-vf-regions)",
+    "builtin.module(func.func(velkir-form-vf-regions))",
+    "builtin.module(convert-velkir-to-orv)",
+    "builtin.module(func.func(velkir-expand-buffer-accesses))",
+    "builtin.module(func.func(velkir-allocate-buffer-ids))",
+    "builtin.module(velkir-allocate-local-events)",
+    "builtin.module(func.func(velkir-allocate-sync-ids))",
+    "builtin.module(velkir-verify-target-buffer-sync)",
     "builtin.module(func.func(velkir-auto-buffer-sync))",
     "builtin.module(func.func(velkir-auto-buffer-sync{logical-only=true "
     "verify-initialization=false optimize-read-sharing=false}))",
@@ -184,9 +197,13 @@ static const char *const registeredPipelines[] = {
 
 static const char *const rejectedPipelines[] = {
     "builtin.module(func.func(velkir-auto-buffer-sync{bogus=1}))",
+    "builtin.module(func.func(velkir-normalize-channel-state{bogus=1}))",
     "builtin.module(orvvec-legalize-two-address{bogus=1})",
     /* Anchored on the wrong operation. */
     "builtin.module(func.func(orvcube-plan-state))",
+    "builtin.module(func.func(convert-velkir-to-orv))",
+    "builtin.module(velkir-normalize-channel-state)",
+    "builtin.module(func.func(velkir-verify-target-buffer-sync))",
     "builtin.module(velkir-no-such-pass)",
 };
 
@@ -197,6 +214,8 @@ static void testBeforeRegistration(void) {
   CHECK(!pipelineParses(ctx,
                         "builtin.module(func.func(velkir-auto-buffer-sync))"));
   CHECK(!pipelineParses(ctx, "builtin.module(canonicalize)"));
+  CHECK(!pipelineParses(ctx, "builtin.module(func.func(velkir-normalize-"
+                             "channel-state{auto-buffer-sync=false}))"));
   mlirContextDestroy(ctx);
 }
 
@@ -361,27 +380,73 @@ static void testTranslation(void) {
 
 /*===--- Synchronization snapshot -----------------------------------------===*/
 
+/* Whether the printed `op` holds `needle`. */
+static int printsWith(MlirOperation op, const char *needle) {
+  static Text text;
+  clearText(&text);
+  mlirOperationPrint(op, appendText, &text);
+  return strstr(text.text, needle) != NULL;
+}
+
 static void testSnapshot(void) {
   MlirContext ctx = createContext();
-  MlirModule module =
-      parseModule(ctx, "func.func @f(%a: i32) -> i32 { return %a : i32 }");
+  MlirModule module = parseModule(
+      ctx, "func.func @f(%a: i32, %b: i1) -> i32 {\n"
+           "  %0 = scf.if %b -> i32 {\n"
+           "    %c = arith.addi %a, %a : i32\n"
+           "    scf.yield %c : i32\n"
+           "  } else {\n"
+           "    scf.yield %a : i32\n"
+           "  }\n"
+           "  return %0 : i32\n"
+           "}\n"
+           "func.func private @g() attributes {velkir.buffer.auto_sync}\n");
+  CHECK(!mlirModuleIsNull(module));
+  MlirOperation moduleOp = mlirModuleGetOperation(module);
   MlirOperation func = findSymbol(module, "f");
   MlirOperation none = {NULL};
 
+  /* Argument checks fail silently. */
   clearText(&diagnostics);
   CHECK(velkirCaptureTargetBufferSync(func) == NULL);
   CHECK(velkirCaptureTargetBufferSync(none) == NULL);
-  CHECK(!velkirVerifyTargetBufferSync(NULL, mlirModuleGetOperation(module)));
+  CHECK(!velkirVerifyTargetBufferSync(NULL, moduleOp));
   velkirDestroyTargetBufferSync(NULL);
   CHECK(diagnostics.length == 0);
 
-  /* The capture is not built yet: it fails loudly at the module. */
-  VelkirTargetBufferSync snapshot =
-      velkirCaptureTargetBufferSync(mlirModuleGetOperation(module));
-  CHECK(snapshot == NULL);
-  CHECK(diagnosed("target Buffer synchronization capture is not implemented"));
+  /* No kernel with a body is marked: the snapshot is empty, verifies the
+   * module any number of times and leaves no marker behind. */
+  VelkirTargetBufferSync snapshot = velkirCaptureTargetBufferSync(moduleOp);
+  CHECK(snapshot != NULL);
+  CHECK(velkirVerifyTargetBufferSync(snapshot, moduleOp));
+  CHECK(velkirVerifyTargetBufferSync(snapshot, moduleOp));
+  CHECK(!velkirVerifyTargetBufferSync(snapshot, func));
+  CHECK(diagnostics.length == 0);
+  CHECK(!printsWith(moduleOp, "velkir.buffer.target_"));
+
+  /* A kernel the snapshot does not hold fails verification at the module,
+   * and the snapshot stays usable. */
+  char *kernel = readFile(kernelPath);
+  CHECK(kernel != NULL);
+  MlirModule marked = parseModule(ctx, kernel ? kernel : "");
+  free(kernel);
+  CHECK(!mlirModuleIsNull(marked));
+  MlirOperation markedOp = mlirModuleGetOperation(marked);
+  CHECK(!velkirVerifyTargetBufferSync(snapshot, markedOp));
+  CHECK(diagnosed("target Buffer verification found a kernel with no "
+                  "checked source program"));
+  clearText(&diagnostics);
+  CHECK(velkirVerifyTargetBufferSync(snapshot, moduleOp));
   velkirDestroyTargetBufferSync(snapshot);
 
+  /* A marked kernel with a body cannot be captured yet: null, after the
+   * diagnostic at the kernel. */
+  CHECK(velkirCaptureTargetBufferSync(markedOp) == NULL);
+  CHECK(diagnosed("the target Buffer event collection of the synchronization "
+                  "snapshot is not implemented yet; this function cannot "
+                  "pass this step"));
+
+  mlirModuleDestroy(marked);
   mlirModuleDestroy(module);
   mlirContextDestroy(ctx);
 }
