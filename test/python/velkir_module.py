@@ -219,24 +219,23 @@ def capture_argument_errors():
         assert "incompatible function arguments" in text, text
 
 
-# Capture of a whole module. Where capture is not built yet this fails
-# loudly after a diagnostic; where it is, the snapshot verifies the module
-# twice and keeps its context alive after every other reference is gone.
+# A module with no marked kernel body captures an empty snapshot, which
+# verifies the module twice, leaves no marker on it, and keeps its context
+# alive after every other reference is gone.
 # CHECK-LABEL: TEST: capture_module
+# CHECK-NOT: error
 @run
 def capture_module():
-    module = ir.Module.parse("func.func @k() { return }",
-                             context=make_context())
-    try:
-        snapshot = _velkir._capture_target_buffer_sync(module.operation)
-    except ValueError as error:
-        assert str(error) == "cannot capture target Buffer synchronization"
-        print("capture failed")
-        return
+    module = ir.Module.parse(
+        "func.func @k() { return }\n"
+        "func.func private @d() attributes {velkir.buffer.auto_sync}",
+        context=make_context())
+    snapshot = _velkir._capture_target_buffer_sync(module.operation)
     assert type(snapshot) is _velkir._TargetBufferSyncSnapshot
     for _ in range(2):
         assert _velkir._verify_target_buffer_sync(
             snapshot, module.operation) is None
+    assert "velkir.buffer.target_" not in str(module)
     alive = weakref.ref(module.context)
     del module
     gc.collect()
@@ -245,7 +244,27 @@ def capture_module():
     gc.collect()
     assert alive() is None
     print("capture verified")
-# CHECK: capture {{failed|verified}}
+# CHECK: capture verified
+
+
+# A marked kernel with a body is refused after its diagnostic, and a snapshot
+# that does not hold a marked kernel refuses to verify it.
+# CHECK-LABEL: TEST: capture_refuses_marked_kernel
+@run
+def capture_refuses_marked_kernel():
+    context = make_context()
+    marked = ir.Module.parse(KERNEL, context)
+    text = raises(ValueError, _velkir._capture_target_buffer_sync,
+                  marked.operation)
+    assert text == "cannot capture target Buffer synchronization", text
+    empty = ir.Module.parse("module {}", context)
+    snapshot = _velkir._capture_target_buffer_sync(empty.operation)
+    text = raises(ValueError, _velkir._verify_target_buffer_sync, snapshot,
+                  marked.operation)
+    assert text == "target Buffer synchronization refinement failed", text
+    _velkir._verify_target_buffer_sync(snapshot, empty.operation)
+# CHECK: error: the target Buffer event collection of the synchronization snapshot is not implemented yet; this function cannot pass this step
+# CHECK: error: target Buffer verification found a kernel with no checked source program
 
 
 def scale_tile_tensor():

@@ -19,6 +19,8 @@ SYSTEM_PIPELINES = [
     "builtin.module(func.func(velkir-auto-buffer-sync{logical-only=true}))",
     "builtin.module(velkir-intra-block-sync{match-manual=true})",
     "builtin.module(orvcube-plan-state, orvvec-legalize-two-address)",
+    "builtin.module(func.func("
+    "velkir-normalize-channel-state{auto-buffer-sync=false}))",
 ]
 STANDARD_PIPELINES = [
     "builtin.module(canonicalize, cse)",
