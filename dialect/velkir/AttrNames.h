@@ -32,6 +32,9 @@ inline constexpr llvm::StringLiteral kBufferSyncAnalyzed =
 /// The fingerprint of a function stamped by the synchronization analysis.
 inline constexpr llvm::StringLiteral kBufferSyncSnapshot =
     "velkir.buffer.sync_snapshot";
+/// Marks a function whose synchronization the target lowering proved again.
+inline constexpr llvm::StringLiteral kBufferSyncVerified =
+    "velkir.buffer.sync_verified";
 /// Marks a function whose Channels and carried Tensors were normalized into
 /// logical Buffers with explicit cursors and identities.
 inline constexpr llvm::StringLiteral kBufferTensorState =
@@ -68,6 +71,9 @@ inline constexpr llvm::StringLiteral kVfThreads = "velkir.vf_threads";
 
 /// The entry-argument position a lowered global-memory buffer stands for.
 inline constexpr llvm::StringLiteral kArgIndex = "velkir.arg_index";
+/// Marks a Tensor rebuilt from the flat integers a loop or branch carried.
+inline constexpr llvm::StringLiteral kBufferCarriedTensor =
+    "velkir.buffer.carried_tensor";
 /// The distinct identity of the storage a planned on-chip slot occupies.
 inline constexpr llvm::StringLiteral kBufferAllocation =
     "velkir.buffer.allocation";
@@ -87,10 +93,38 @@ inline constexpr llvm::StringLiteral kBufferFullSlotSrcStride =
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
+/// Makes a Buffer declaration take part in Buffer ID allocation even when
+/// no lock operation uses it.
+inline constexpr llvm::StringLiteral kBufferIdentityRequired =
+    "velkir.buffer.identity_required";
 /// Marks a `velkir.make_buf` that binds a Tensor to a logical Buffer.
 inline constexpr llvm::StringLiteral kBufferLogical = "velkir.buffer.logical";
+/// Marks a lock operation that ends a readonly Buffer access whose
+/// completion is still pending (`velkir.buffer_read_completion`).
+inline constexpr llvm::StringLiteral kBufferPendingRead =
+    "velkir.buffer.pending_read";
+/// Marks the MTE3 release that must wait for a pending readonly access.
+inline constexpr llvm::StringLiteral kBufferPendingReadGuard =
+    "velkir.buffer.pending_read_guard";
+/// Marks the event operations that complete a pending readonly access.
+inline constexpr llvm::StringLiteral kBufferReadCompletion =
+    "velkir.buffer.read_completion";
+/// Ties a lowered access or synchronization operation to its copy in the
+/// target synchronization snapshot.
+inline constexpr llvm::StringLiteral kBufferTargetEvent =
+    "velkir.buffer.target_event";
+/// Ties a lowered operation with memory effects and results to its copy in
+/// the target synchronization snapshot.
+inline constexpr llvm::StringLiteral kBufferTargetObservation =
+    "velkir.buffer.target_observation";
+/// Ties a lowered storage allocation to its copy in the target
+/// synchronization snapshot.
+inline constexpr llvm::StringLiteral kBufferTargetStorage =
+    "velkir.buffer.target_storage";
 /// The byte offset of a lowered on-chip buffer in its memory.
 inline constexpr llvm::StringLiteral kByteOffset = "velkir.byte_offset";
+/// The prefix of the attributes of Channel state.
+inline constexpr llvm::StringLiteral kChannelPrefix = "velkir.channel.";
 /// Marks an operation that presents a Channel under a declared layout.
 inline constexpr llvm::StringLiteral kChannelDeclaredLayout =
     "velkir.channel.declared_layout";
@@ -102,6 +136,8 @@ inline constexpr llvm::StringLiteral kDeclaredSlotLayout =
 /// Marks an on-chip allocation whose physical layout is still to be inferred.
 inline constexpr llvm::StringLiteral kInferPhysicalLayout =
     "velkir.infer_physical_layout";
+/// The fixed byte address the front end gave an on-chip buffer.
+inline constexpr llvm::StringLiteral kFixedAddr = "fixed_addr";
 /// Marks an intra-block synchronization operation of a mixed kernel.
 inline constexpr llvm::StringLiteral kIntraBlock = "velkir.intrablock";
 /// The unroll factor of a loop.
@@ -111,6 +147,13 @@ inline constexpr llvm::StringLiteral kLoopUnrollFull = "velkir.loop_unroll_full"
 /// The first byte after the explicit bindings under a manual space root.
 inline constexpr llvm::StringLiteral kManualStorageEnd =
     "velkir.manual_storage_end";
+/// Marks a `velkir.matmul` whose transpose and MX metadata were prepared.
+inline constexpr llvm::StringLiteral kMxMetadataPrepared =
+    "velkir.mx_metadata_prepared";
+/// Marks a `velkir.dma_gm2l1` that brings in the MX scales of a transposed
+/// right-hand matrix.
+inline constexpr llvm::StringLiteral kMxTransposePair =
+    "velkir.mx_transpose_pair";
 /// Marks an on-chip allocation that is the manual root of its whole space.
 inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
     "velkir.onchip_space_root";
@@ -120,6 +163,9 @@ inline constexpr llvm::StringLiteral kRawByteCopy = "velkir.raw_byte_copy";
 inline constexpr llvm::StringLiteral kResourceGroup = "velkir.resource.group";
 /// The slot number of a Buffer resource within its group.
 inline constexpr llvm::StringLiteral kResourceSlot = "velkir.resource.slot";
+/// The byte size of a lowered SSBUF buffer.
+inline constexpr llvm::StringLiteral kStorageSizeBytes =
+    "velkir.storage_size_bytes";
 /// Marks a `velkir.vf` in neither SIMD nor SIMT mode (a user VF).
 inline constexpr llvm::StringLiteral kUserVf = "velkir.user_vf";
 /// The outputs of a user VF, copied from the tagged operations.

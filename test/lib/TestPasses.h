@@ -15,14 +15,18 @@ namespace test {
 void registerTestVelkirOpModelsPass();
 void registerTestAddressProvenancePasses();
 void registerTestIntegerProofPasses();
+void registerTestTypedAddressPass();
 void registerTestViewResolverPass();
+void registerTestTargetSyncPasses();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
   registerTestVelkirOpModelsPass();
   registerTestAddressProvenancePasses();
   registerTestIntegerProofPasses();
+  registerTestTypedAddressPass();
   registerTestViewResolverPass();
+  registerTestTargetSyncPasses();
 }
 
 } // namespace test

@@ -69,6 +69,40 @@ def FormVfRegionsPass : Pass<"velkir-form-vf-regions"> {
   let dependentDialects = ["velkir::VelkirDialect"];
 }
 
+def ConvertVELKIRToOrvPass
+    : Pass<"convert-velkir-to-orv", "::mlir::ModuleOp"> {
+  let summary = "Convert VELKIR dialect to OrvVec/OrvCube/OrvScalar dialects";
+  let description = [{
+    Checks that the preparation passes ran and proves each automatically
+    synchronized kernel's synchronization again, converts the SIMT
+    short-vector types, lowers every kernel with its per-kernel lowering
+    state, rejects every velkir operation that survives, and captures the
+    target synchronization snapshot on the lowered module. `orvsimt` is a
+    dependent dialect as well: the short-vector conversion creates its types.
+  }];
+  let dependentDialects = [
+    "::mlir::orvvec::OrvVecDialect", "::mlir::orvcube::OrvCubeDialect",
+    "::mlir::orvscalar::OrvScalarDialect", "::mlir::scf::SCFDialect",
+    "::mlir::arith::ArithDialect", "::mlir::func::FuncDialect",
+    "::mlir::memref::MemRefDialect", "::mlir::orvsimt::OrvSimtDialect"
+  ];
+}
+
+def ExpandBufferAccessesPass
+    : Pass<"velkir-expand-buffer-accesses", "func::FuncOp"> {
+  let summary = "Expose composite resource effects before Buffer synchronization";
+  let description = [{
+    Prepares the transpose and MX metadata of the function's matmuls, then
+    replaces every `velkir.conv_load3d` by its guarded explicit accesses: the
+    raw load `velkir.raw_conv_load3d`, or, when the load has no feature map,
+    a zero fill of the L1 staging source followed by a zero-matrix copy into
+    L0A. Refuses a function whose Buffer synchronization was already
+    analyzed.
+  }];
+  let dependentDialects = ["velkir::VelkirDialect", "arith::ArithDialect",
+                           "scf::SCFDialect"];
+}
+
 //===----------------------------------------------------------------------===//
 // Passes whose work is not built yet: their declarations are final, their
 // runOnOperation (PlaceholderPasses.cpp) reports that the pass is not
@@ -206,6 +240,70 @@ def VerifyBufferSyncPass
     "::mlir::orvcube::OrvCubeDialect", "::mlir::arith::ArithDialect",
     "::mlir::scf::SCFDialect"
   ];
+}
+
+//===----------------------------------------------------------------------===//
+// Synchronization resource allocation and target synchronization
+//===----------------------------------------------------------------------===//
+
+def AllocateBufferIdsPass
+    : Pass<"velkir-allocate-buffer-ids", "::mlir::func::FuncOp"> {
+  let summary = "Allocate physical Buffer IDs after automatic synchronization";
+  let description = [{
+    Gives every Buffer declaration of a kernel its physical Buffer ID, then
+    re-verifies the function's Buffer synchronization and refreshes its
+    fingerprint. Requires a current fingerprint on automatically
+    synchronized functions and `velkir.buffer.sync_analyzed` on functions
+    with Buffer declarations.
+  }];
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::arith::ArithDialect"
+  ];
+}
+
+def AllocateLocalEventsPass
+    : Pass<"velkir-allocate-local-events", "::mlir::ModuleOp"> {
+  let summary =
+      "Allocate local pipeline events and lower pending completion dependencies";
+  let description = [{
+    Replaces each pending read completion of a device kernel (the readonly
+    V lock pair and the MTE3 guard around a `velkir.buffer_read_completion`)
+    by an `orvvec.sync_notify`/`orvvec.sync_wait` pair from V to MTE3 on one
+    of the events 0 to 5 the kernel leaves free, with the guard right after
+    the wait. A completion that finds no free event keeps its locks.
+  }];
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::func::FuncDialect",
+    "::mlir::orvvec::OrvVecDialect"
+  ];
+}
+
+def AllocateSyncIdsPass
+    : Pass<"velkir-allocate-sync-ids", "::mlir::func::FuncOp"> {
+  let summary =
+      "Analyze lowered counter endpoints, place prime/drain and allocate sync IDs";
+  let description = [{
+    Gives every logical cross-core counter (`velkir.sync_resource`) of a
+    kernel one of the 16 hardware sync IDs, places its prime and drain, and
+    erases the `velkir.resource_boundary` operations. Requires a current
+    fingerprint on automatically synchronized functions.
+  }];
+  let dependentDialects = [
+    "::mlir::velkir::VelkirDialect", "::mlir::arith::ArithDialect",
+    "::mlir::orvvec::OrvVecDialect", "::mlir::orvcube::OrvCubeDialect"
+  ];
+}
+
+def VerifyTargetBufferSyncPass
+    : Pass<"velkir-verify-target-buffer-sync", "::mlir::ModuleOp"> {
+  let summary =
+      "Verify target Buffer effects and synchronization after late lowering "
+      "and MIX split";
+  let description = [{
+    Checks the final kernels of a module against the target synchronization
+    snapshot that the lowering cached in this pass pipeline, and removes the
+    snapshot's marker attributes when they pass. The snapshot is consumed.
+  }];
 }
 
 #endif // TOLVERNDSL_TRANSFORMS_KERNEL_PASSES_TD

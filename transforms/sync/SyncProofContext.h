@@ -69,6 +69,22 @@ struct SyncProofState {
   /// (value, operation, 2 x depth + declaration mode).
   bool varianceMemoEnabled = false;
   llvm::DenseMap<std::tuple<Value, Operation *, unsigned>, bool> varianceMemo;
+
+  /// Whether `a` and `b` denote the same resource on one path with no facts
+  /// (declaration mode when both are Tensors; iteration facts emptied).
+  /// Defined in BufferDeclarations.cpp.
+  bool proveSameResource(Value a, Value b);
+  /// Whether the resource root of `value` is computed inside `loop`
+  /// (`isResourceRootAvailableAt` at depth 0, with the declaration mode
+  /// raised for a Tensor), remembered when the variance memo is enabled.
+  /// Defined in BufferDeclarations.cpp.
+  bool variesWithLoop(Value value, Operation *loop);
+  /// The key all alternatives of the resource root of `value` share under
+  /// `facts`, or null; clears `ok` when the alternatives cannot be
+  /// enumerated or disagree. `visited` holds the roots met so far. Defined
+  /// in ResourceRelations.cpp.
+  Value getResourceKey(Value value, llvm::ArrayRef<ControlFact> facts,
+                       llvm::DenseSet<Value> &visited, bool &ok);
 };
 
 /// One verified acquire and its matching release.

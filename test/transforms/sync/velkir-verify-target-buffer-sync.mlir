@@ -1,0 +1,34 @@
+// RUN: velkir-opt %s --split-input-file --verify-diagnostics --velkir-verify-target-buffer-sync | FileCheck %s
+// RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(test-velkir-capture-target-sync,func.func(cse),velkir-verify-target-buffer-sync)' | FileCheck %s --check-prefix=CAPTURED
+// RUN: not velkir-opt %s --split-input-file --pass-pipeline='builtin.module(test-velkir-capture-target-sync,velkir-verify-target-buffer-sync,velkir-verify-target-buffer-sync)' 2>&1 | FileCheck %s --check-prefix=TWICE
+
+// Without a marked function nothing is compared and nothing changes, with
+// or without a snapshot; markers found in the IR stay.
+// CHECK-LABEL: func.func @plain
+// CHECK: orvvec.sync_all {velkir.buffer.target_event = 4 : i64}
+// CAPTURED-LABEL: func.func @plain
+// CAPTURED: orvvec.sync_all {velkir.buffer.target_event = 4 : i64}
+func.func @plain() {
+  orvvec.sync_all {velkir.buffer.target_event = 4 : i64}
+  return
+}
+
+// -----
+
+// A marked function needs the snapshot this pipeline captured: markers in
+// the IR are no proof. A marked declaration takes part in no comparison, so
+// a captured snapshot verifies, even across a function pipeline (which drops
+// every other module analysis), and the markers leave the module. A second
+// verification in the same pipeline finds the snapshot consumed.
+// CAPTURED-LABEL: func.func private @d
+// CAPTURED: func.func @other
+// CAPTURED-NEXT: orvvec.sync_all{{$}}
+// TWICE: error: target Buffer verification requires the source lowering analysis in this pass pipeline; copied IR attributes are not a proof
+// expected-error @+1 {{target Buffer verification requires the source lowering analysis in this pass pipeline; copied IR attributes are not a proof}}
+module {
+  func.func private @d() attributes {velkir.buffer.auto_sync}
+  func.func @other() {
+    orvvec.sync_all {velkir.buffer.target_storage = 2 : i64}
+    return
+  }
+}

@@ -1,0 +1,43 @@
+//===- DisjointSelections.h - disjointness of resource selections -*- C++ -*-===//
+//
+// Whether two selected resources can never be the same slot. The full
+// proof prepares the context as the resource access equality does and runs
+// the negated resource relation; it arrives with the cross-core planning.
+// Until then the answer is always "not proved", with the proof's own
+// reason text, so callers treat every pair as possibly overlapping.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_DISJOINTSELECTIONS_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_DISJOINTSELECTIONS_H
+
+#include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/SyncProofContext.h"
+
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringRef.h"
+
+namespace mlir {
+namespace velkir {
+
+inline constexpr llvm::StringLiteral kDisjointSelectionsProvedReason =
+    "disjoint resource expressions under control and bounded modular facts";
+inline constexpr llvm::StringLiteral kDisjointSelectionsNotProvedReason =
+    "resource selections may overlap or their snapshot relation is unknown";
+
+/// Whether the earlier selection `a` and the later selection `b` never
+/// denote the same resource; `facts` describe the path of `b`, and
+/// `sharedFacts` states that `a` is on that path too.
+ProofResult proveDisjointResourceSelections(
+    SyncProofContext &context, Value a, Value b,
+    llvm::ArrayRef<ControlFact> facts, bool sharedFacts,
+    const IterationFacts &iterationFacts,
+    llvm::ArrayRef<Operation *> snapshotLoops);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_DISJOINTSELECTIONS_H

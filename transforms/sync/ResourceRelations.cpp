@@ -1,0 +1,448 @@
+//===- ResourceRelations.cpp - resource roots, keys and relations ---------===//
+
+#include "transforms/sync/ResourceRelations.h"
+
+#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/ModularPhases.h"
+#include "transforms/sync/ResourceRoots.h"
+
+#include "dialect/velkir/AddressProvenance.h"
+#include "dialect/velkir/VelkirOps.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "llvm/ADT/DenseSet.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+/// How deep `getResourceKey` follows nested alternatives on the native
+/// stack; deeper alternatives make the key unknown.
+constexpr unsigned kResourceKeyDepthLimit = 512;
+
+/// The (condition, then value, else value) of an `arith.select` or of an
+/// `scf.if` result.
+struct TwoWayChoice {
+  Value condition;
+  Value whenTrue;
+  Value whenFalse;
+};
+
+std::optional<TwoWayChoice> matchTwoWayChoice(Value value) {
+  if (!value)
+    return std::nullopt;
+  if (auto select = value.getDefiningOp<arith::SelectOp>())
+    return TwoWayChoice{select.getCondition(), select.getTrueValue(),
+                        select.getFalseValue()};
+  auto result = dyn_cast<OpResult>(value);
+  auto ifOp = result ? dyn_cast<scf::IfOp>(result.getOwner()) : scf::IfOp();
+  if (!ifOp || ifOp.getThenRegion().empty() || ifOp.getElseRegion().empty())
+    return std::nullopt;
+  unsigned index = result.getResultNumber();
+  auto thenYield = dyn_cast<scf::YieldOp>(ifOp.thenBlock()->getTerminator());
+  auto elseYield = dyn_cast<scf::YieldOp>(ifOp.elseBlock()->getTerminator());
+  if (!thenYield || !elseYield || thenYield.getNumOperands() <= index ||
+      elseYield.getNumOperands() <= index)
+    return std::nullopt;
+  return TwoWayChoice{ifOp.getCondition(), thenYield.getOperand(index),
+                      elseYield.getOperand(index)};
+}
+
+/// The loop and the position of a loop-carried value: result i of an
+/// `scf.for`, or its body's iteration argument i + 1.
+std::optional<std::pair<scf::ForOp, unsigned>> matchForCarried(Value value) {
+  if (auto result = dyn_cast<OpResult>(value)) {
+    if (auto loop = dyn_cast<scf::ForOp>(result.getOwner()))
+      return std::make_pair(loop, result.getResultNumber());
+    return std::nullopt;
+  }
+  auto argument = cast<BlockArgument>(value);
+  auto loop = dyn_cast_or_null<scf::ForOp>(argument.getOwner()->getParentOp());
+  if (!loop || argument.getArgNumber() == 0 ||
+      argument.getOwner() != loop.getBody())
+    return std::nullopt;
+  return std::make_pair(loop, argument.getArgNumber() - 1);
+}
+
+/// Follows the value yielded back into a loop through Buffer bindings
+/// without declaration and address-provenance steps (declaration mode).
+Value followYieldedResource(Value value) {
+  llvm::DenseSet<Value> visited;
+  while (value && visited.insert(value).second) {
+    if (auto makeBuf = value.getDefiningOp<MakeBufOp>()) {
+      if (getBufferDeclarationAttr(makeBuf))
+        return value;
+      value = makeBuf.getSource();
+      continue;
+    }
+    AddressStep step = traceTypedAddressRoot(value);
+    if ((step.first != AddressStepKind::Forward &&
+         step.first != AddressStepKind::Boundary) ||
+        !step.second)
+      return value;
+    value = step.second;
+  }
+  return value;
+}
+
+/// Decides `condition` under `facts` with the state's first engine.
+std::optional<bool> decide(SyncProofState &state, Value condition,
+                           llvm::ArrayRef<ControlFact> facts) {
+  if (!condition)
+    return std::nullopt;
+  return evaluateUnderControlFacts(state.firstEngine, condition, facts, 0,
+                                   nullptr);
+}
+
+Value getResourceKeyImpl(SyncProofState &state, Value value,
+                         llvm::ArrayRef<ControlFact> facts,
+                         llvm::DenseSet<Value> &visited, bool &ok,
+                         unsigned depth) {
+  Value root = resolveResourceRoot(state, value, facts);
+  if (!root) {
+    ok = false;
+    return {};
+  }
+  if (isBufferResourceRoot(state.declarationMode, root) ||
+      getConstantIntThroughCasts(root))
+    return root;
+  if (!visited.insert(root).second)
+    return {};
+  if (depth >= kResourceKeyDepthLimit) {
+    ok = false;
+    return {};
+  }
+  SmallVector<Value, 4> alternatives;
+  if (std::optional<ResourceSelection> selection = matchSelection(root)) {
+    alternatives.append(selection->second.begin(), selection->second.end());
+  } else if (auto select = root.getDefiningOp<arith::SelectOp>()) {
+    alternatives.push_back(select.getTrueValue());
+    alternatives.push_back(select.getFalseValue());
+  } else if (!collectScfIncomingValues(root, alternatives) ||
+             alternatives.empty()) {
+    ok = false;
+    return {};
+  }
+  Value kept;
+  for (Value alternative : alternatives) {
+    Value key =
+        getResourceKeyImpl(state, alternative, facts, visited, ok, depth + 1);
+    if (!ok)
+      return {};
+    if (!key)
+      continue;
+    if (!kept || key == kept) {
+      kept = key;
+      continue;
+    }
+    if (!state.firstEngine.proveResourceIdentity(kept, key).proved) {
+      ok = false;
+      return {};
+    }
+    kept = key;
+  }
+  return kept;
+}
+
+Value getResourceKeyFresh(SyncProofState &state, Value value,
+                          llvm::ArrayRef<ControlFact> facts) {
+  llvm::DenseSet<Value> visited;
+  bool ok = true;
+  Value key = state.getResourceKey(value, facts, visited, ok);
+  return ok ? key : Value();
+}
+
+/// One top-level relation question. The answers of nested questions are
+/// remembered per (a, b, facts of a, facts of b, negate, shared facts,
+/// depth): the path enumeration tries every alternative twice, which
+/// without the memo costs exponential time on nested selections.
+class RelationProver {
+public:
+  explicit RelationProver(SyncProofState &state) : state(state) {}
+
+  bool prove(Value a, Value b, llvm::ArrayRef<ControlFact> factsA,
+             llvm::ArrayRef<ControlFact> factsB, bool negate, bool shared,
+             unsigned depth);
+
+private:
+  using Key = std::vector<uintptr_t>;
+
+  static void appendFacts(Key &key, llvm::ArrayRef<ControlFact> facts) {
+    key.push_back(facts.size());
+    for (const ControlFact &fact : facts) {
+      key.push_back(
+          reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
+      key.push_back(fact.polarity ? 1 : 0);
+    }
+  }
+
+  bool proveUncached(Value a, Value b, llvm::ArrayRef<ControlFact> factsA,
+                     llvm::ArrayRef<ControlFact> factsB, bool negate,
+                     bool shared, unsigned depth);
+
+  SyncProofState &state;
+  std::map<Key, bool> memo;
+};
+
+bool RelationProver::prove(Value a, Value b,
+                           llvm::ArrayRef<ControlFact> factsA,
+                           llvm::ArrayRef<ControlFact> factsB, bool negate,
+                           bool shared, unsigned depth) {
+  if (depth > kResourceRelationDepthLimit)
+    return false;
+  Key key;
+  key.reserve(6 + 2 * (factsA.size() + factsB.size()));
+  key.push_back(reinterpret_cast<uintptr_t>(a.getAsOpaquePointer()));
+  key.push_back(reinterpret_cast<uintptr_t>(b.getAsOpaquePointer()));
+  key.push_back((negate ? 1 : 0) | (shared ? 2 : 0) |
+                (static_cast<uintptr_t>(depth) << 2));
+  appendFacts(key, factsA);
+  appendFacts(key, factsB);
+  auto it = memo.find(key);
+  if (it != memo.end())
+    return it->second;
+  bool answer = proveUncached(a, b, factsA, factsB, negate, shared, depth);
+  memo.emplace(std::move(key), answer);
+  return answer;
+}
+
+bool RelationProver::proveUncached(Value a, Value b,
+                                   llvm::ArrayRef<ControlFact> factsA,
+                                   llvm::ArrayRef<ControlFact> factsB,
+                                   bool negate, bool shared, unsigned depth) {
+  Value ra = resolveResourceRoot(state, a, factsA);
+  Value rb = resolveResourceRoot(state, b, factsB);
+  if (!ra || !rb)
+    return false;
+
+  if (isBufferResourceRoot(state.declarationMode, ra) &&
+      isBufferResourceRoot(state.declarationMode, rb))
+    return negate != (ra == rb);
+
+  std::optional<int64_t> constantA = getConstantIntThroughCasts(ra);
+  std::optional<int64_t> constantB = getConstantIntThroughCasts(rb);
+  if (constantA && constantB)
+    return negate != (*constantA == *constantB);
+
+  if (!negate && shared &&
+      state.firstEngine.proveResourceIdentity(ra, rb).proved)
+    return true;
+
+  Value keyA = getResourceKeyFresh(state, ra, factsA);
+  Value keyB = getResourceKeyFresh(state, rb, factsB);
+  if (keyA && keyB) {
+    std::optional<int64_t> keyConstantA = getConstantIntThroughCasts(keyA);
+    std::optional<int64_t> keyConstantB = getConstantIntThroughCasts(keyB);
+    if (keyConstantA && keyConstantB)
+      return negate != (*keyConstantA == *keyConstantB);
+    return negate != (keyA == keyB);
+  }
+
+  unsigned next = depth + 1;
+  std::optional<ResourceSelection> selectionA = matchSelection(ra);
+  std::optional<ResourceSelection> selectionB = matchSelection(rb);
+  if (selectionA && selectionB &&
+      selectionA->second.size() == selectionB->second.size() &&
+      !selectionA->second.empty()) {
+    OperandRange candidatesA = selectionA->second;
+    OperandRange candidatesB = selectionB->second;
+    int64_t count = candidatesA.size();
+    bool samePosition =
+        (shared && state.firstEngine
+                       .proveResourceIdentity(selectionA->first,
+                                              selectionB->first)
+                       .proved) ||
+        proveDistinctRecurrencePhases(state.secondEngine, selectionA->first,
+                                      selectionB->first, count,
+                                      /*wantDistinct=*/false,
+                                      state.iterationFacts,
+                                      state.snapshotLoops)
+            .proved;
+    if (samePosition) {
+      for (int64_t i = 0; i < count; ++i)
+        if (!prove(candidatesA[i], candidatesB[i], factsA, factsB, negate,
+                   shared, next))
+          return false;
+      return true;
+    }
+    if (negate &&
+        ((shared && proveDistinctSelectionPhases(state, selectionA->first,
+                                                 selectionB->first, count)
+                        .proved) ||
+         proveDistinctRecurrencePhases(state.secondEngine, selectionA->first,
+                                       selectionB->first, count,
+                                       /*wantDistinct=*/true,
+                                       state.iterationFacts,
+                                       state.snapshotLoops)
+             .proved)) {
+      for (int64_t i = 0; i < count; ++i)
+        for (int64_t j = 0; j < count; ++j)
+          if (i != j && !prove(candidatesA[i], candidatesB[j], factsA, factsB,
+                               /*negate=*/true, shared, next))
+            return false;
+      return true;
+    }
+  }
+
+  SmallVector<SelectionPath, 1> pathsA =
+      enumerateSelectedValues(state, ra, factsA);
+  if (!pathsA.empty()) {
+    for (const SelectionPath &path : pathsA)
+      if (!prove(path.value, rb, path.facts, factsB, negate, false, next) &&
+          !prove(path.value, rb, path.facts, path.facts, negate, true, next))
+        return false;
+    return true;
+  }
+  SmallVector<SelectionPath, 1> pathsB =
+      enumerateSelectedValues(state, rb, factsB);
+  if (!pathsB.empty()) {
+    for (const SelectionPath &path : pathsB)
+      if (!prove(ra, path.value, factsA, path.facts, negate, false, next) &&
+          !prove(ra, path.value, path.facts, path.facts, negate, true, next))
+        return false;
+    return true;
+  }
+
+  for (bool sideA : {true, false}) {
+    std::optional<ResourceSelection> &selection =
+        sideA ? selectionA : selectionB;
+    if (!selection)
+      continue;
+    Value selector = selection->first;
+    std::optional<int64_t> index = getConstantIntThroughCasts(selector);
+    if (!index && (!sideA || state.snapshotLoops.empty()))
+      index = state.secondEngine.resolveUnderFacts(selector,
+                                                   state.iterationFacts, 0);
+    if (!index || *index < 0 ||
+        *index >= static_cast<int64_t>(selection->second.size()))
+      continue;
+    Value candidate = selection->second[*index];
+    if (sideA)
+      return prove(candidate, rb, factsA, factsB, negate, shared, next);
+    return prove(ra, candidate, factsA, factsB, negate, shared, next);
+  }
+  return false;
+}
+
+} // namespace
+
+void mlir::velkir::collectCanonicalDeclarations(
+    Operation *op, llvm::DenseMap<Attribute, Value> &firstByDeclaration,
+    SyncProofState &state) {
+  if (!op)
+    return;
+  op->walk([&](MakeBufOp makeBuf) {
+    Attribute declaration = getBufferDeclarationAttr(makeBuf);
+    if (!declaration)
+      return;
+    Value first =
+        firstByDeclaration.try_emplace(declaration, makeBuf.getResult())
+            .first->second;
+    state.declarationMap[makeBuf.getResult()] = first;
+  });
+}
+
+Value mlir::velkir::resolveResourceRoot(SyncProofState &state, Value value,
+                                        llvm::ArrayRef<ControlFact> facts) {
+  llvm::DenseSet<Value> visited;
+  Value x = value;
+  while (x && visited.insert(x).second) {
+    Operation *def = x.getDefiningOp();
+    if (auto makeBuf = dyn_cast_or_null<MakeBufOp>(def)) {
+      if (state.declarationMode && getBufferDeclarationAttr(makeBuf)) {
+        Operation *function = makeBuf->getParentOfType<func::FuncOp>();
+        if (function && state.scannedFunctions.insert(function).second) {
+          llvm::DenseMap<Attribute, Value> firstByDeclaration;
+          collectCanonicalDeclarations(function, firstByDeclaration, state);
+        }
+        return state.declarationMap.lookup(x);
+      }
+      Value id = makeBuf.getBufId();
+      if (state.declarationMode && !id.getDefiningOp<BufferResourceOp>())
+        x = makeBuf.getSource();
+      else
+        x = id;
+      continue;
+    }
+    if (auto extract = dyn_cast_or_null<ExtractBufIdOp>(def)) {
+      x = extract.getSource();
+      continue;
+    }
+    if (std::optional<std::pair<scf::ForOp, unsigned>> carried =
+            matchForCarried(x)) {
+      scf::ForOp loop = carried->first;
+      unsigned index = carried->second;
+      auto yield = dyn_cast<scf::YieldOp>(loop.getBody()->getTerminator());
+      if (yield && index < yield.getNumOperands() &&
+          index < loop.getInitArgs().size()) {
+        Value reached = yield.getOperand(index);
+        if (state.declarationMode)
+          reached = followYieldedResource(reached);
+        if (reached == loop.getRegionIterArgs()[index]) {
+          x = loop.getInitArgs()[index];
+          continue;
+        }
+      }
+    }
+    if (std::optional<TwoWayChoice> choice = matchTwoWayChoice(x)) {
+      std::optional<bool> known = decide(state, choice->condition, facts);
+      if (!known)
+        return x;
+      x = *known ? choice->whenTrue : choice->whenFalse;
+      continue;
+    }
+    AddressStep step = traceTypedAddressRoot(x);
+    if ((step.first != AddressStepKind::Forward &&
+         step.first != AddressStepKind::Boundary) ||
+        !step.second)
+      return x;
+    x = step.second;
+  }
+  return x;
+}
+
+Value SyncProofState::getResourceKey(Value value,
+                                     llvm::ArrayRef<ControlFact> facts,
+                                     llvm::DenseSet<Value> &visited,
+                                     bool &ok) {
+  return getResourceKeyImpl(*this, value, facts, visited, ok, 0);
+}
+
+bool mlir::velkir::proveResourceRelation(SyncProofState &state, Value a,
+                                         Value b,
+                                         llvm::ArrayRef<ControlFact> factsA,
+                                         llvm::ArrayRef<ControlFact> factsB,
+                                         bool negate, bool sharedFacts,
+                                         unsigned depth) {
+  if (!a || !b)
+    return false;
+  RelationProver prover(state);
+  return prover.prove(a, b, factsA, factsB, negate, sharedFacts, depth);
+}
+
+SmallVector<SelectionPath, 1>
+mlir::velkir::enumerateSelectedValues(SyncProofState &state, Value value,
+                                      llvm::ArrayRef<ControlFact> facts) {
+  SmallVector<SelectionPath, 1> paths;
+  std::optional<TwoWayChoice> choice = matchTwoWayChoice(value);
+  if (!choice || !choice->condition)
+    return paths;
+  std::optional<bool> known = decide(state, choice->condition, facts);
+  for (bool polarity : {true, false}) {
+    if (known && *known != polarity)
+      continue;
+    SelectionPath path;
+    path.value = polarity ? choice->whenTrue : choice->whenFalse;
+    path.facts.assign(facts.begin(), facts.end());
+    path.facts.push_back(ControlFact{choice->condition, polarity});
+    paths.push_back(std::move(path));
+  }
+  return paths;
+}

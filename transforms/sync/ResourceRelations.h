@@ -1,0 +1,69 @@
+//===- ResourceRelations.h - resource roots, keys and relations -*- C++ -*-===//
+//
+// A Buffer access names its resource through a chain of SSA values:
+// `velkir.make_buf` over an identifier, identifiers taken back with
+// `velkir.extract_buf_id`, loop-carried Tensors, `arith.select`/`scf.if`
+// choices and `velkir.tensor_select`/`velkir.int_select` rings. These
+// operations decide, on a proof state, whether two names denote the same
+// resource (or never the same one) on the paths the control facts describe.
+// `SyncProofState::getResourceKey` (SyncProofContext.h) is defined with
+// them.
+//
+// Proofs never report: false means "not proved". The relation recursion is
+// bounded at depth 48 and memoized within one top-level question.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_RESOURCERELATIONS_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_RESOURCERELATIONS_H
+
+#include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/SyncProofContext.h"
+
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallVector.h"
+
+namespace mlir {
+namespace velkir {
+
+/// The depth beyond which `proveResourceRelation` answers false.
+inline constexpr unsigned kResourceRelationDepthLimit = 48;
+
+/// The root reached from `value` under `facts`: through `velkir.make_buf`
+/// (declared ones canonicalized in declaration mode), `velkir.extract_buf_id`,
+/// loop-carried values passed through unchanged, decided selections and
+/// address-provenance steps. Null only when a declared `velkir.make_buf`
+/// has no canonical entry.
+Value resolveResourceRoot(SyncProofState &state, Value value,
+                          llvm::ArrayRef<ControlFact> facts);
+
+/// Whether `a` and `b` denote the same resource (`negate` false) or never
+/// the same one (`negate` true) on the paths `factsA` and `factsB`
+/// describe; `sharedFacts` states that both are on one path. Callers
+/// outside the proof pass depth 0.
+bool proveResourceRelation(SyncProofState &state, Value a, Value b,
+                           llvm::ArrayRef<ControlFact> factsA,
+                           llvm::ArrayRef<ControlFact> factsB, bool negate,
+                           bool sharedFacts, unsigned depth);
+
+/// Records, for every `velkir.make_buf` under `op` (post-order) carrying
+/// `velkir.buffer.declaration`, the first result with the same declaration
+/// in `firstByDeclaration` and in the state's declaration map.
+void collectCanonicalDeclarations(
+    Operation *op, llvm::DenseMap<Attribute, Value> &firstByDeclaration,
+    SyncProofState &state);
+
+/// The alternatives of an `arith.select` or `scf.if` result with the facts
+/// under which each is chosen (true side first; decided sides skipped);
+/// empty when `value` is no such selection.
+SmallVector<SelectionPath, 1>
+enumerateSelectedValues(SyncProofState &state, Value value,
+                        llvm::ArrayRef<ControlFact> facts);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_RESOURCERELATIONS_H

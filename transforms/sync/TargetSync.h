@@ -1,0 +1,158 @@
+//===- TargetSync.h - target synchronization snapshot -----------*- C++ -*-===//
+//
+// `TargetBufferSyncVerification` records the freshly lowered kernels that
+// take automatic Buffer synchronization (normalized copies keyed by symbol
+// name) so that, after the late kernel passes and the mixed-kernel split, the
+// final kernels can be checked against them. Operations of the live module
+// are tied to those of the copies by three marker attributes holding unique
+// 64-bit IDs.
+//
+// As an analysis of the `builtin.module` it is filled by the lowering
+// (`captureTargetBufferSync`, marked preserved) and consumed by
+// `velkir-verify-target-buffer-sync`. The snapshot holds detached copies and
+// never refers to live IR, so it stays valid whatever runs between capture
+// and verification: it is not dropped by passes that do not preserve it
+// (a nested function pipeline drops every module analysis in MLIR 19), only
+// once the verification pass has consumed it. A consumed snapshot counts as
+// absent.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_TARGETSYNC_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_TARGETSYNC_H
+
+#include "mlir/IR/BuiltinAttributes.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/PatternMatch.h"
+#include "mlir/Pass/AnalysisManager.h"
+#include "mlir/Rewrite/FrozenRewritePatternSet.h"
+#include "mlir/Support/LogicalResult.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace mlir {
+namespace velkir {
+
+/// One memory access of a lowered instruction to a local memref.
+struct TargetAccess {
+  Value resource;
+  bool reads = false;
+  bool writes = false;
+};
+
+/// What one lowered hardware instruction does to on-chip memory.
+struct TargetInstructionEffects {
+  /// 1 the cube core, 0 the vector core.
+  uint32_t core = 0;
+  /// The orvenum Pipe value.
+  uint32_t pipe = 0;
+  SmallVector<TargetAccess, 3> accesses;
+};
+
+/// One enclosing control operation of an event and the region holding it.
+struct TargetPathStep {
+  Operation *op = nullptr;
+  uint32_t regionIndex = 0;
+};
+
+/// One Buffer access or synchronization operation of a kernel.
+struct TargetSyncEvent {
+  Operation *op = nullptr;
+  uint32_t core = 0;
+  /// Present for an access, absent for a synchronization.
+  std::optional<TargetInstructionEffects> effects;
+  /// Innermost first, not including the enclosing `func.func`.
+  SmallVector<TargetPathStep, 3> controlPath;
+};
+
+/// The target synchronization snapshot of a module.
+class TargetBufferSyncVerification {
+public:
+  /// What the snapshot holds; null once destroyed (consumed).
+  struct State {
+    /// Kernel symbol name to its normalized, detached reference copy, in
+    /// capture order. Owned: destroyed with the entry.
+    llvm::MapVector<StringAttr, Operation *> referencePrograms;
+    /// The canonicalization patterns both sides are normalized with; absent
+    /// until the first capture.
+    std::unique_ptr<FrozenRewritePatternSet> normalizationPatterns;
+  };
+
+  /// The empty snapshot. The operation is not used; this is the constructor
+  /// the analysis manager calls.
+  explicit TargetBufferSyncVerification(Operation *op);
+  ~TargetBufferSyncVerification();
+
+  TargetBufferSyncVerification(const TargetBufferSyncVerification &) = delete;
+  TargetBufferSyncVerification &
+  operator=(const TargetBufferSyncVerification &) = delete;
+
+  /// Kept by every pass until consumed: the snapshot refers to no live IR.
+  bool isInvalidated(const AnalysisManager::PreservedAnalyses &) const {
+    return isConsumed();
+  }
+
+  /// Whether the state was destroyed (by the verification pass, or by
+  /// `destroyTargetBufferSync`).
+  bool isConsumed() const { return !state; }
+
+  /// The state; null once consumed.
+  State *getState() { return state.get(); }
+  const State *getState() const { return state.get(); }
+
+  /// Frees the patterns and every reference program, and leaves the state
+  /// null. Destroying a consumed snapshot does nothing.
+  void destroyTargetBufferSync();
+
+  /// Destroys every reference program and empties the map, keeping the
+  /// patterns; gives a consumed snapshot a new empty state. Returns the
+  /// state.
+  State &clearReferencePrograms();
+
+private:
+  std::unique_ptr<State> state;
+};
+
+/// Fills `snapshot` from the lowered `module`: stamps the marker attributes
+/// of every captured kernel and stores normalized copies, replacing what the
+/// snapshot held. True on success; on false an error has been emitted (a
+/// marked kernel with a body is refused for now, see AutoSyncRefusal.h). A
+/// consumed snapshot gets a new empty state first.
+bool captureTargetBufferSync(TargetBufferSyncVerification &snapshot,
+                             ModuleOp module);
+
+/// Checks `module` against `snapshot`. On success with `strip` set, the
+/// three marker attributes are removed from every operation of the module.
+/// On failure an error has been emitted and the module is unchanged. A
+/// consumed snapshot fails with the refusal of a missing snapshot.
+LogicalResult verifyTargetBufferSync(const TargetBufferSyncVerification &snapshot,
+                                     ModuleOp module, bool strip);
+
+/// The canonicalization patterns of every registered `arith` operation and
+/// of `scf.if` in `context`, frozen.
+FrozenRewritePatternSet buildNormalizationPatterns(MLIRContext *context);
+
+/// Removes the three marker attributes from `op` alone (not from nested
+/// operations).
+void removeTargetMarkers(Operation *op);
+
+/// Removes the three marker attributes from every operation nested in `op`
+/// (children before parents) and from `op` itself.
+void stripTargetMarkers(Operation *op);
+
+/// The refusal of `velkir-verify-target-buffer-sync` without a snapshot.
+inline constexpr llvm::StringLiteral kMissingTargetSnapshotMessage =
+    "target Buffer verification requires the source lowering analysis in "
+    "this pass pipeline; copied IR attributes are not a proof";
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_TARGETSYNC_H

@@ -1,0 +1,492 @@
+//===- ResourceProofsTest.cpp - resource roots, relations, declarations ---===//
+//
+// Parses small functions, finds values by the `test.id` attribute of their
+// defining operation and asks the resource queries directly.
+//
+//===----------------------------------------------------------------------===//
+
+#include "dialect/orvcube/OrvCubeDialect.h"
+#include "dialect/orvvec/OrvVecDialect.h"
+#include "dialect/velkir/VelkirDialect.h"
+#include "dialect/velkir/VelkirOps.h"
+#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/ResourceRelations.h"
+#include "transforms/sync/ResourceRoots.h"
+#include "transforms/sync/SyncProofContext.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
+#include "llvm/Support/raw_ostream.h"
+#include "gtest/gtest.h"
+
+#include <string>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+constexpr llvm::StringLiteral kTypes = R"mlir(
+!ub = !velkir.tensor<<ub, f32>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!layout = !velkir.layout<<(16, 32)>, <(32, 1)>>
+)mlir";
+
+class ResourceProofsTest : public ::testing::Test {
+protected:
+  ResourceProofsTest() {
+    ctx.loadDialect<VelkirDialect, orvvec::OrvVecDialect,
+                    orvcube::OrvCubeDialect, arith::ArithDialect,
+                    func::FuncDialect, scf::SCFDialect>();
+  }
+
+  void parse(llvm::StringRef body) {
+    std::string text = (kTypes + body).str();
+    module = parseSourceString<ModuleOp>(text, &ctx);
+    ASSERT_TRUE(module) << text;
+  }
+
+  Operation *op(llvm::StringRef id) {
+    Operation *found = nullptr;
+    module->walk([&](Operation *candidate) {
+      if (auto attr = candidate->getAttrOfType<StringAttr>("test.id"))
+        if (attr.getValue() == id)
+          found = candidate;
+    });
+    EXPECT_TRUE(found) << id.str();
+    return found;
+  }
+  Value value(llvm::StringRef id) { return op(id)->getResult(0); }
+  Value argument(unsigned index) {
+    for (func::FuncOp function : module->getOps<func::FuncOp>())
+      if (!function.isExternal())
+        return function.getArgument(index);
+    ADD_FAILURE() << "no function body";
+    return {};
+  }
+
+  MLIRContext ctx;
+  OwningOpRef<ModuleOp> module;
+};
+
+//===----------------------------------------------------------------------===//
+// Roots and selections
+//===----------------------------------------------------------------------===//
+
+TEST_F(ResourceProofsTest, BufferResourceRoots) {
+  parse(R"mlir(
+    func.func @f(%l: !layout, %t: !ub, %id: i64, %s: i64) {
+      %d = velkir.make_buf %t, %id {velkir.buffer.declaration = 3 : i64, test.id = "declared"} : !ub
+      %u = velkir.make_buf %t, %id {test.id = "undeclared"} : !ub
+      %r = velkir.buffer_resource %t {test.id = "resource"} : !ub
+      %m = velkir.sync_mutex_resource {test.id = "mutex"}
+      %a = "velkir.onchip_alloc"(%l) {test.id = "alloc"} : (!layout) -> !ub
+      %v = velkir.storage_cast %a {dtype = f32, test.id = "view"} : !ub -> !ub
+      return
+    }
+  )mlir");
+  struct Case {
+    const char *id;
+    bool declarationMode;
+    bool root;
+  } cases[] = {
+      {"declared", true, true},   {"declared", false, false},
+      {"undeclared", true, false}, {"resource", false, true},
+      {"mutex", false, true},     {"alloc", false, true},
+      {"view", true, false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(isBufferResourceRoot(c.declarationMode, value(c.id)), c.root)
+        << c.id << " in declaration mode " << c.declarationMode;
+  EXPECT_FALSE(isBufferResourceRoot(true, Value()));
+}
+
+TEST_F(ResourceProofsTest, MatchSelection) {
+  parse(R"mlir(
+    func.func @f(%a: !ub, %b: !ub, %s: i64, %x: i64, %y: i64, %c: i1) {
+      %t = velkir.tensor_select %s, %a, %b {test.id = "tensor"} : !ub
+      %i = velkir.int_select %s, %x, %y {test.id = "int"} : i64
+      %j = arith.select %c, %x, %y {test.id = "arith"} : i64
+      return
+    }
+  )mlir");
+  std::optional<ResourceSelection> tensor = matchSelection(value("tensor"));
+  ASSERT_TRUE(tensor);
+  EXPECT_EQ(tensor->first, argument(2));
+  ASSERT_EQ(tensor->second.size(), 2u);
+  EXPECT_EQ(tensor->second[0], argument(0));
+  EXPECT_EQ(tensor->second[1], argument(1));
+  std::optional<ResourceSelection> integer = matchSelection(value("int"));
+  ASSERT_TRUE(integer);
+  EXPECT_EQ(integer->first, argument(2));
+  ASSERT_EQ(integer->second.size(), 2u);
+  EXPECT_EQ(integer->second[1], argument(4));
+  EXPECT_FALSE(matchSelection(value("arith")));
+  EXPECT_FALSE(matchSelection(argument(0)));
+}
+
+//===----------------------------------------------------------------------===//
+// Relations
+//===----------------------------------------------------------------------===//
+
+TEST_F(ResourceProofsTest, EnumerateSelectedValues) {
+  parse(R"mlir(
+    func.func @f(%a: i64, %b: i64, %c: i1) {
+      %s = arith.select %c, %a, %b {test.id = "select"} : i64
+      %i = scf.if %c -> i64 {
+        scf.yield %a : i64
+      } else {
+        scf.yield %b : i64
+      } {test.id = "if"}
+      return
+    }
+  )mlir");
+  SyncProofContext context;
+  Value c = argument(2);
+  ControlFacts facts{ControlFact{c, false}};
+  SmallVector<SelectionPath, 1> decided =
+      enumerateSelectedValues(context, value("select"), facts);
+  ASSERT_EQ(decided.size(), 1u);
+  EXPECT_EQ(decided[0].value, argument(1));
+  ASSERT_EQ(decided[0].facts.size(), 2u);
+  EXPECT_EQ(decided[0].facts.back(), (ControlFact{c, false}));
+
+  SmallVector<SelectionPath, 1> open =
+      enumerateSelectedValues(context, value("if"), {});
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[0].value, argument(0));
+  EXPECT_EQ(open[0].facts.back(), (ControlFact{c, true}));
+  EXPECT_EQ(open[1].value, argument(1));
+  EXPECT_EQ(open[1].facts.back(), (ControlFact{c, false}));
+  EXPECT_TRUE(enumerateSelectedValues(context, argument(0), {}).empty());
+}
+
+TEST_F(ResourceProofsTest, DeclaredBuffersCanonicalize) {
+  parse(R"mlir(
+    func.func @f(%t: !ub, %u: !ub, %i: i64, %j: i64) {
+      %a = velkir.make_buf %t, %i {velkir.buffer.declaration = 4 : i64, test.id = "a"} : !ub
+      %b = velkir.make_buf %u, %j {velkir.buffer.declaration = 4 : i64, test.id = "b"} : !ub
+      return
+    }
+  )mlir");
+  SyncProofContext context;
+  EXPECT_TRUE(context.proveSameResource(value("a"), value("b")));
+  EXPECT_TRUE(context.declarationMode);
+  EXPECT_EQ(resolveResourceRoot(context, value("b"), {}), value("a"));
+  EXPECT_FALSE(proveResourceRelation(context, value("a"), value("b"), {}, {},
+                                     /*negate=*/true, /*sharedFacts=*/true,
+                                     0));
+}
+
+TEST_F(ResourceProofsTest, IdentifiersOutsideDeclarationMode) {
+  parse(R"mlir(
+    func.func @f(%t: !ub, %u: !ub, %id: i64, %r0: i64, %r1: i64, %c: i1) {
+      %a = velkir.make_buf %t, %id {test.id = "a"} : !ub
+      %b = velkir.make_buf %u, %id {test.id = "b"} : !ub
+      %s = arith.select %c, %r0, %r1 {test.id = "select"} : i64
+      return
+    }
+  )mlir");
+  SyncProofContext context;
+  EXPECT_TRUE(proveResourceRelation(context, value("a"), value("b"), {}, {},
+                                    false, false, 0));
+  Value c = argument(5);
+  Value select = value("select");
+  ControlFacts whenTrue{ControlFact{c, true}};
+  EXPECT_TRUE(proveResourceRelation(context, select, argument(3), whenTrue,
+                                    whenTrue, false, true, 0));
+  EXPECT_FALSE(
+      proveResourceRelation(context, select, argument(3), {}, {}, false,
+                            true, 0));
+  // Under the opposite fact the two are different roots.
+  ControlFacts whenFalse{ControlFact{c, false}};
+  EXPECT_TRUE(proveResourceRelation(context, select, argument(3), whenFalse,
+                                    whenFalse, true, true, 0));
+}
+
+TEST_F(ResourceProofsTest, SelectionsWithOneSelector) {
+  parse(R"mlir(
+    func.func @f(%b0: !ub, %b1: !ub, %s: i64) {
+      %x = velkir.tensor_select %s, %b0, %b1 {test.id = "x"} : !ub
+      %y = velkir.tensor_select %s, %b0, %b1 {test.id = "y"} : !ub
+      return
+    }
+  )mlir");
+  SyncProofContext context;
+  EXPECT_TRUE(proveResourceRelation(context, value("x"), value("y"), {}, {},
+                                    false, /*sharedFacts=*/true, 0));
+  EXPECT_FALSE(proveResourceRelation(context, value("x"), value("y"), {}, {},
+                                     true, true, 0));
+}
+
+/// A function with `depth` nested rings, each choosing its inner ring by the
+/// constant selector 0.
+std::string ringChain(unsigned depth) {
+  std::string text = "func.func @f(%a: !ub, %x: !ub) {\n"
+                     "  %zero = arith.constant 0 : i64\n";
+  std::string previous = "%a";
+  for (unsigned i = 1; i <= depth; ++i) {
+    std::string name = "%r" + std::to_string(i);
+    text += "  " + name + " = velkir.tensor_select %zero, " + previous +
+            ", %x" + (i == depth ? " {test.id = \"top\"}" : "") +
+            " : !ub\n";
+    previous = name;
+  }
+  return text + "  return\n}\n";
+}
+
+TEST_F(ResourceProofsTest, RelationDepthBound) {
+  // The innermost ring is reached at the depth of the nesting.
+  for (auto [depth, proved] : {std::pair<unsigned, bool>{40, true},
+                               std::pair<unsigned, bool>{48, true},
+                               std::pair<unsigned, bool>{49, false}}) {
+    parse(ringChain(depth));
+    SyncProofContext context;
+    Value top = value("top");
+    EXPECT_EQ(proveResourceRelation(context, top, argument(0), {}, {}, false,
+                                    true, 0),
+              proved)
+        << depth << " nested rings";
+  }
+}
+
+TEST_F(ResourceProofsTest, NestedSelectChainReturns) {
+  // Forty nested choices, each on its own condition: every path is tried
+  // twice, so the proof must remember the answers of shared sub-questions.
+  std::string text = "func.func @f(%a: i64, %other: i64";
+  for (unsigned i = 1; i <= 40; ++i)
+    text += ", %c" + std::to_string(i) + ": i1";
+  text += ") {\n";
+  std::string previous = "%a";
+  for (unsigned i = 1; i <= 40; ++i) {
+    std::string name = "%s" + std::to_string(i);
+    text += "  " + name + " = arith.select %c" + std::to_string(i) + ", " +
+            previous + ", %other : i64\n";
+    previous = name;
+  }
+  text += "  %top = arith.addi " + previous +
+          ", %a {test.id = \"top\"} : i64\n  return\n}\n";
+  parse(text);
+  Value top = value("top").getDefiningOp()->getOperand(0);
+  SyncProofContext context;
+  EXPECT_FALSE(proveResourceRelation(context, top, argument(0), {}, {},
+                                     false, true, 0));
+  EXPECT_FALSE(proveResourceRelation(context, top, argument(0), {}, {}, true,
+                                     false, 0));
+}
+
+TEST_F(ResourceProofsTest, DisjointSelectionsNotProvedYet) {
+  parse(R"mlir(
+    func.func @f(%a: !ub, %b: !ub) { return }
+  )mlir");
+  SyncProofContext context;
+  ProofResult result = proveDisjointResourceSelections(
+      context, argument(0), argument(1), {}, true, IterationFacts(), {});
+  EXPECT_FALSE(result.proved);
+  EXPECT_EQ(result.reason,
+            "resource selections may overlap or their snapshot relation is "
+            "unknown");
+}
+
+//===----------------------------------------------------------------------===//
+// Declarations and resource queries
+//===----------------------------------------------------------------------===//
+
+TEST_F(ResourceProofsTest, CollectBufferDeclarations) {
+  parse(R"mlir(
+    func.func private @opaque() -> !ub
+    func.func @f(%t: !ub, %u: !ub, %id: i64, %s: i64) {
+      %a = velkir.make_buf %t, %id {velkir.buffer.declaration = 3 : i64, test.id = "a"} : !ub
+      %b = velkir.make_buf %u, %id {velkir.buffer.declaration = 3 : i64, test.id = "b"} : !ub
+      %c = velkir.make_buf %u, %id {velkir.buffer.declaration = 5 : i64, test.id = "c"} : !ub
+      %ra = velkir.buffer_resource %t {test.id = "ra"} : !ub
+      %rb = velkir.buffer_resource %u {test.id = "rb"} : !ub
+      %d3 = velkir.make_buf %t, %ra {velkir.buffer.declaration = 3 : i64, test.id = "d3"} : !ub
+      %d5 = velkir.make_buf %t, %rb {velkir.buffer.declaration = 5 : i64, test.id = "d5"} : !ub
+      %d7 = velkir.make_buf %u, %rb {velkir.buffer.declaration = 7 : i64, test.id = "d7"} : !ub
+      %o = func.call @opaque() {test.id = "o"} : () -> !ub
+      %mixed = velkir.tensor_select %s, %t, %o {test.id = "mixed"} : !ub
+      return
+    }
+  )mlir");
+  SmallVector<Value, 4> out;
+  // The identifier is a function argument: its own root.
+  EXPECT_TRUE(collectBufferDeclarations(value("b"), out));
+  EXPECT_EQ(out, (SmallVector<Value, 4>{argument(2)}));
+
+  out.clear();
+  EXPECT_TRUE(collectBufferDeclarations(value("d3"), out));
+  EXPECT_EQ(out, (SmallVector<Value, 4>{value("ra")}));
+
+  out.clear();
+  EXPECT_FALSE(collectBufferDeclarations(value("mixed"), out));
+  out.clear();
+  EXPECT_FALSE(collectBufferDeclarations(value("o"), out));
+}
+
+TEST_F(ResourceProofsTest, DeclarationsOfUntracedIdentifiers) {
+  parse(R"mlir(
+    func.func private @id() -> i64
+    func.func @f(%t: !ub, %u: !ub, %s: i64) {
+      %i = func.call @id() : () -> i64
+      %a = velkir.make_buf %t, %i {velkir.buffer.declaration = 3 : i64, test.id = "a"} : !ub
+      %b = velkir.make_buf %u, %i {velkir.buffer.declaration = 3 : i64, test.id = "b"} : !ub
+      %c = velkir.make_buf %u, %i {velkir.buffer.declaration = 5 : i64, test.id = "c"} : !ub
+      %d = velkir.make_buf %u, %i {velkir.buffer.declaration = 7 : i64, test.id = "d"} : !ub
+      %e = velkir.make_buf %u, %i {test.id = "e"} : !ub
+      %sel = velkir.tensor_select %s, %b, %c {test.id = "sel"} : !ub
+      return
+    }
+  )mlir");
+  // One declaration: the first make_buf that carries it, in post-order.
+  SmallVector<Value, 4> out;
+  EXPECT_TRUE(collectBufferDeclarations(value("b"), out));
+  EXPECT_EQ(out, (SmallVector<Value, 4>{value("a")}));
+  out.clear();
+  EXPECT_TRUE(collectBufferDeclarations(value("sel"), out));
+  EXPECT_EQ(out, (SmallVector<Value, 4>{value("c"), value("a")}));
+  // Without a declaration the Tensor is followed to its root.
+  out.clear();
+  EXPECT_TRUE(collectBufferDeclarations(value("e"), out));
+  EXPECT_EQ(out, (SmallVector<Value, 4>{argument(1)}));
+
+  SyncProofContext context;
+  EXPECT_TRUE(proveDistinctResources(context, value("sel"), value("d")));
+  EXPECT_FALSE(proveDistinctResources(context, value("sel"), value("c")));
+}
+
+TEST_F(ResourceProofsTest, CyclicIdentifierIsNotTraced) {
+  // The identifier of the carried Buffer is taken back from the Buffer
+  // itself: its declarations would depend on themselves.
+  parse(R"mlir(
+    func.func @f(%t: !ub, %x: !ub, %n: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %r = scf.for %k = %c0 to %n step %c1 iter_args(%b = %t) -> (!ub) {
+        %i = velkir.extract_buf_id %b : !ub
+        %nb = velkir.make_buf %x, %i {test.id = "nb"} : !ub
+        scf.yield %nb : !ub
+      }
+      return
+    }
+  )mlir");
+  SmallVector<Value, 4> out;
+  EXPECT_FALSE(collectBufferDeclarations(value("nb"), out));
+}
+
+TEST_F(ResourceProofsTest, LongIdentifierChain) {
+  // Every identifier is taken from the previous Buffer: one nested search
+  // per link, kept off the native stack.
+  constexpr unsigned kLinks = 20000;
+  std::string text = "func.func @f(%t: !ub, %x: !ub) {\n";
+  std::string previous = "%t";
+  for (unsigned i = 1; i <= kLinks; ++i) {
+    std::string n = std::to_string(i);
+    text += "  %i" + n + " = velkir.extract_buf_id " + previous + " : !ub\n";
+    text += "  %b" + n + " = velkir.make_buf %x, %i" + n +
+            (i == kLinks ? " {test.id = \"top\"}" : "") + " : !ub\n";
+    previous = "%b" + n;
+  }
+  text += "  return\n}\n";
+  parse(text);
+  SmallVector<Value, 4> out;
+  EXPECT_TRUE(collectBufferDeclarations(value("top"), out));
+  EXPECT_EQ(out, (SmallVector<Value, 4>{argument(0)}));
+}
+
+TEST_F(ResourceProofsTest, PossibleConstants) {
+  parse(R"mlir(
+    func.func @f(%s: i64, %c: i1, %v: i64) {
+      %four = arith.constant 4 : i64
+      %nine = arith.constant 9 : i64
+      %i = velkir.int_select %s, %four, %nine {test.id = "int"} : i64
+      %a = arith.select %c, %four, %nine {test.id = "arith"} : i64
+      %m = arith.select %c, %four, %v {test.id = "mixed"} : i64
+      return
+    }
+  )mlir");
+  std::optional<SmallVector<int64_t, 4>> ring =
+      collectPossibleConstants(value("int"));
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(*ring, (SmallVector<int64_t, 4>{9, 4}));
+  std::optional<SmallVector<int64_t, 4>> choice =
+      collectPossibleConstants(value("arith"));
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(*choice, (SmallVector<int64_t, 4>{9, 4}));
+  EXPECT_FALSE(collectPossibleConstants(value("mixed")));
+  EXPECT_FALSE(collectPossibleConstants(argument(2)));
+}
+
+TEST_F(ResourceProofsTest, AvailabilityInsideLoops) {
+  parse(R"mlir(
+    func.func @f(%t: !ub, %n: index, %outside: i64) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      scf.for %k = %c0 to %n step %c1 {
+        %sum = arith.addi %k, %c1 {test.id = "sum"} : index
+        %r = velkir.buffer_resource %t {test.id = "resource"} : !ub
+        %use = arith.addi %outside, %outside {test.id = "outside"} : i64
+      } {test.id = "loop"}
+      return
+    }
+  )mlir");
+  SyncProofContext context;
+  Operation *loop = op("loop");
+  Value iv = cast<scf::ForOp>(loop).getInductionVar();
+  EXPECT_TRUE(isResourceRootAvailableAt(context, iv, loop, 0));
+  EXPECT_TRUE(isResourceRootAvailableAt(context, value("sum"), loop, 0));
+  EXPECT_FALSE(isResourceRootAvailableAt(context, value("resource"), loop, 0));
+  EXPECT_FALSE(isResourceRootAvailableAt(context, value("outside"), loop, 0));
+  EXPECT_FALSE(isResourceRootAvailableAt(context, argument(2), loop, 0));
+  EXPECT_TRUE(context.varianceMemo.empty());
+  context.varianceMemoEnabled = true;
+  EXPECT_TRUE(context.variesWithLoop(value("sum"), loop));
+  EXPECT_FALSE(context.varianceMemo.empty());
+}
+
+TEST_F(ResourceProofsTest, VarianceOfSharedOperandChain) {
+  // Each value adds the previous one to itself: without remembering the
+  // operands the walk would take 2^64 steps.
+  std::string text = "func.func @f(%a: i64, %n: index) {\n"
+                     "  %c0 = arith.constant 0 : index\n"
+                     "  %c1 = arith.constant 1 : index\n"
+                     "  scf.for %k = %c0 to %n step %c1 {\n"
+                     "    %v0 = arith.addi %a, %a : i64\n";
+  for (unsigned i = 1; i <= 70; ++i)
+    text += "    %v" + std::to_string(i) + " = arith.addi %v" +
+            std::to_string(i - 1) + ", %v" + std::to_string(i - 1) +
+            " : i64\n";
+  text += "    %top = arith.addi %v70, %v70 {test.id = \"top\"} : i64\n"
+          "  } {test.id = \"loop\"}\n  return\n}\n";
+  parse(text);
+  SyncProofContext context;
+  // Deeper than the bound counts as varying.
+  EXPECT_TRUE(isResourceRootAvailableAt(context, value("top"), op("loop"), 0));
+}
+
+TEST_F(ResourceProofsTest, RestrictFactsToSnapshots) {
+  parse(R"mlir(
+    func.func @f(%c: i1, %n: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      scf.for %k = %c0 to %n step %c1 {
+        %inside = arith.cmpi ult, %k, %n {test.id = "inside"} : index
+      } {test.id = "loop"}
+      return
+    }
+  )mlir");
+  SyncProofContext context;
+  ControlFacts facts{ControlFact{argument(0), true},
+                     ControlFact{value("inside"), false}};
+  EXPECT_EQ(restrictFactsToSnapshots(context, facts, true), facts);
+  EXPECT_TRUE(restrictFactsToSnapshots(context, facts, false).empty());
+  context.snapshotLoops.push_back(op("loop"));
+  EXPECT_EQ(restrictFactsToSnapshots(context, facts, false),
+            (ControlFacts{ControlFact{argument(0), true}}));
+}
+
+} // namespace
