@@ -29,6 +29,7 @@ Value IndexExprMaterializer::materializeIndexExpr(const ViewExprRef &expr) {
     return cached->second;
   Value result = buildIndex(*expr);
   indexCache[expr.get()] = result;
+  cachedNodes.push_back(expr);
   return result;
 }
 
@@ -40,6 +41,7 @@ Value IndexExprMaterializer::materializeIndexExprNode(const ViewExprRef &expr) {
     return cached->second;
   Value result = buildWide(*expr);
   wideCache[expr.get()] = result;
+  cachedNodes.push_back(expr);
   return result;
 }
 

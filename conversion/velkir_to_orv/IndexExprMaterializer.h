@@ -46,6 +46,9 @@ private:
 
   Location loc;
   OpBuilder *builder;
+  // The caches are keyed by node identity; `cachedNodes` keeps every cached
+  // node alive so that its address is not reused by a later node.
+  SmallVector<ViewExprRef, 16> cachedNodes;
   llvm::DenseMap<const ViewExpr *, Value> indexCache;
   llvm::DenseMap<const ViewExpr *, Value> wideCache;
   llvm::DenseMap<Value, Value> layoutCache;
