@@ -261,3 +261,40 @@ func.func @multidim(%x: !gm) attributes {velkir.device} {
   velkir.dma_gm2ub %w, %v l2_cache_ctl %c : !ubt, !gmp
   return
 }
+
+// -----
+
+// A partitioned copy moves one part along axis 1: part 1 of an extent of 70
+// starts at 48 and spans 22 columns; a run-time part id guards the copy on
+// its possibly empty length (an i32 compared with an i32 zero).
+
+!gm = !velkir.tensor<<gm, f16>, <<(16, 70)>, <(70, 1)>>, <<(16, 70)>, <(70, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(16, 48)>, <(48, 1)>>, <<(16, 48)>, <(48, 1)>>, identity>
+!part = !velkir.partition_tiler<[16, 96], axis = 1, parts = 2, alignment = 1>
+
+// CHECK-LABEL: sym_name = "partitioned"
+// CHECK-DAG:   %[[C48:.*]] = "arith.constant"() <{value = 48 : index}>
+// CHECK-DAG:   %[[CNT:.*]] = "arith.constant"() <{value = 16 : i32}>
+// CHECK-DAG:   %[[LEN:.*]] = "arith.constant"() <{value = 44 : i32}>
+// CHECK-DAG:   %[[GS:.*]] = "arith.constant"() <{value = 140 : i64}>
+// CHECK-DAG:   %[[Z32:.*]] = "arith.constant"() <{value = 0 : i32}>
+// CHECK:       "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %[[C48]], %{{.*}}, %[[CNT]], %[[LEN]], %[[GS]], %[[LEN]],
+// CHECK:       %[[DLEN:.*]] = "arith.index_cast"(%{{.*}}) : (index) -> i32
+// CHECK:       %[[G:.*]] = "arith.cmpi"(%[[DLEN]], %[[Z32]]) <{predicate = 8 : i64}> : (i32, i32) -> i1
+// CHECK:       "scf.if"(%[[G]]) ({
+// CHECK-NEXT:    "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[CNT]], %[[DLEN]], %[[GS]], %[[DLEN]],
+func.func @partitioned(%x: !gm, %i: i64) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(16, 48)>
+  %st = velkir.make_stride() : <(48, 1)>
+  %l = velkir.make_layout %s, %st : <(16, 48)>, <(48, 1)> -> <<(16, 48)>, <(48, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(16, 48)>, <(48, 1)>> -> !ub
+  %as = velkir.make_shape() : <(16, 70)>
+  %t = velkir.make_partition_tiler %as : <(16, 70)> -> !part
+  %c = arith.constant 0 : i32
+  %one = arith.constant 1 : i64
+  velkir.dma_gm2ub %u, %x partition(%t : !part part_id %one) l2_cache_ctl %c : !ub, !gm
+  velkir.dma_gm2ub %u, %x partition(%t : !part part_id %i) l2_cache_ctl %c : !ub, !gm
+  return
+}
