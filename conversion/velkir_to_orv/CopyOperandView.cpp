@@ -12,9 +12,10 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-CopyOperandView mlir::velkir::resolveCopyOperandView(
-    ViewLayoutResolver &resolver, const ResolvedView &resolution,
-    OpBuilder &builder) {
+CopyOperandView
+mlir::velkir::resolveCopyOperandView(ViewLayoutResolver &resolver,
+                                     const ResolvedView &resolution,
+                                     OpBuilder &builder) {
   IndexExprMaterializer materializer(resolver.getLocation(), builder);
   CopyOperandView view;
   view.root = resolution.root;
@@ -52,24 +53,22 @@ mlir::velkir::resolveTransferOperand(Value value, const ResolveRequest &request,
   return resolveCopyOperandView(resolver, resolution, builder);
 }
 
-std::optional<Value> mlir::velkir::resolveViewRoot(Value value,
-                                                   int64_t elementBytes,
-                                                   Location loc,
-                                                   OpBuilder &builder,
-                                                   StringRef requester) {
+std::optional<Value>
+mlir::velkir::resolveViewRoot(Value value, int64_t elementBytes, Location loc,
+                              OpBuilder &builder, StringRef requester) {
   ResolveRequest request;
   request.wantOffset = true;
-  std::optional<CopyOperandView> view =
-      resolveTransferOperand(value, request, elementBytes, loc, builder,
-                             requester);
+  std::optional<CopyOperandView> view = resolveTransferOperand(
+      value, request, elementBytes, loc, builder, requester);
   if (!view || !view->offset)
     return std::nullopt;
   return view->offset;
 }
 
-std::optional<Value> mlir::velkir::materializeScaledElementCount(
-    Value value, int64_t elementBytes, Location loc, OpBuilder &builder,
-    StringRef requester) {
+std::optional<Value>
+mlir::velkir::materializeScaledElementCount(Value value, int64_t elementBytes,
+                                            Location loc, OpBuilder &builder,
+                                            StringRef requester) {
   velkir::TensorType tensor =
       value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
   if (!tensor || !tensor.getLogicalLayout())
@@ -106,10 +105,8 @@ static int64_t gmResolverElementBits(Type elementType) {
   return getElementBitWidth(elementType) / 8 * 8;
 }
 
-std::pair<Value, Value>
-mlir::velkir::materializeGmScalarAddress(Value value, Location loc,
-                                         OpBuilder &builder,
-                                         KernelLoweringState &state) {
+std::pair<Value, Value> mlir::velkir::materializeGmScalarAddress(
+    Value value, Location loc, OpBuilder &builder, KernelLoweringState &state) {
   velkir::TensorType tensor =
       value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
   if (!tensor)
@@ -124,8 +121,7 @@ mlir::velkir::materializeGmScalarAddress(Value value, Location loc,
   ResolvedView resolution = resolver.resolvePhysicalLayout(value, request);
   if (!resolution.valid)
     return {Value(), Value()};
-  Value address =
-      materializeTypedAddress(resolution.root, loc, builder, state);
+  Value address = materializeTypedAddress(resolution.root, loc, builder, state);
   if (!address)
     return {Value(), Value()};
   CopyOperandView view = resolveCopyOperandView(resolver, resolution, builder);

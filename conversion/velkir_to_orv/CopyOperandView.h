@@ -1,4 +1,5 @@
-//===- CopyOperandView.h - where a copy operand lives, as values -*- C++ -*-===//
+//===- CopyOperandView.h - where a copy operand lives, as values -*- C++
+//-*-===//
 //
 // A copy lowering needs, per operand, its allocation root, the offset of the
 // view from that root and, per layout leaf, origins, extents and strides, as
@@ -75,11 +76,9 @@ std::optional<Value> resolveViewRoot(Value value, int64_t elementBytes,
 
 /// The byte size of the view `value`: the element size times the extent of
 /// every logical leaf, as an index.
-std::optional<Value> materializeScaledElementCount(Value value,
-                                                   int64_t elementBytes,
-                                                   Location loc,
-                                                   OpBuilder &builder,
-                                                   StringRef requester);
+std::optional<Value>
+materializeScaledElementCount(Value value, int64_t elementBytes, Location loc,
+                              OpBuilder &builder, StringRef requester);
 
 /// The typed address of the root of the view `value` and the view's element
 /// offset from it; either may be null.

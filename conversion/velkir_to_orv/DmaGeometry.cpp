@@ -106,9 +106,8 @@ Value mlir::velkir::buildTransferPositivityGuard(ArrayRef<Value> values,
       continue;
     Value test = builder.create<arith::CmpIOp>(loc, arith::CmpIPredicate::ugt,
                                                value, zero);
-    condition = condition
-                    ? builder.create<arith::AndIOp>(loc, condition, test)
-                    : test;
+    condition =
+        condition ? builder.create<arith::AndIOp>(loc, condition, test) : test;
   }
   return condition;
 }
@@ -135,8 +134,9 @@ void mlir::velkir::emitGuarded(bool guarded, ArrayRef<Value> guardValues,
 // Partition expressions
 //===----------------------------------------------------------------------===//
 
-ViewExprRef mlir::velkir::resolvePartitionActualExtent(
-    ViewLayoutResolver &resolver, Value partition, int64_t axis) {
+ViewExprRef
+mlir::velkir::resolvePartitionActualExtent(ViewLayoutResolver &resolver,
+                                           Value partition, int64_t axis) {
   auto tiler = partition ? partition.getDefiningOp<MakePartitionTilerOp>()
                          : MakePartitionTilerOp();
   if (!tiler)
@@ -197,8 +197,9 @@ ViewExprRef mlir::velkir::resolvePartitionOffset(ViewLayoutResolver &resolver,
   return ViewExpr::makeMul(ViewExpr::fromValue(partId), span);
 }
 
-ViewExprRef mlir::velkir::resolvePartitionActualSpan(
-    ViewLayoutResolver &resolver, Value partition, Value partId) {
+ViewExprRef
+mlir::velkir::resolvePartitionActualSpan(ViewLayoutResolver &resolver,
+                                         Value partition, Value partId) {
   auto type = partition ? dyn_cast<PartitionTilerType>(partition.getType())
                         : PartitionTilerType();
   if (!type)
@@ -206,11 +207,11 @@ ViewExprRef mlir::velkir::resolvePartitionActualSpan(
                                 "partition has no PartitionTilerType");
   ViewExprRef extent =
       resolvePartitionActualExtent(resolver, partition, type.getAxis());
-  ViewExprRef span = extent ? resolvePartitionSpan(resolver, partition)
-                            : ViewExprRef();
-  ViewExprRef offset =
-      span ? resolvePartitionOffset(resolver, partition, partId)
-           : ViewExprRef();
+  ViewExprRef span =
+      extent ? resolvePartitionSpan(resolver, partition) : ViewExprRef();
+  ViewExprRef offset = span
+                           ? resolvePartitionOffset(resolver, partition, partId)
+                           : ViewExprRef();
   if (!extent || !span || !offset)
     return ViewExprRef();
   ViewExprRef inside = ViewExpr::makeCmpUgt(extent, offset);
@@ -261,15 +262,12 @@ bool mlir::velkir::hasPackedInnerStrides(TensorType tensor,
   return true;
 }
 
-void mlir::velkir::buildNddmaCopy(Value dst, Value dstOffset, Value src,
-                                  Value srcOffset, Value l2CacheCtl,
-                                  ArrayRef<Value> loopSizes,
-                                  ArrayRef<Value> srcStrides,
-                                  ArrayRef<Value> dstStrides,
-                                  ArrayRef<Value> leftPadding,
-                                  ArrayRef<Value> rightPadding, Value padValue,
-                                  bool nearest, Location loc,
-                                  OpBuilder &builder) {
+void mlir::velkir::buildNddmaCopy(
+    Value dst, Value dstOffset, Value src, Value srcOffset, Value l2CacheCtl,
+    ArrayRef<Value> loopSizes, ArrayRef<Value> srcStrides,
+    ArrayRef<Value> dstStrides, ArrayRef<Value> leftPadding,
+    ArrayRef<Value> rightPadding, Value padValue, bool nearest, Location loc,
+    OpBuilder &builder) {
   OperationState state(loc, orvvec::CopyGM2UBNDDMAOp::getOperationName());
   state.addOperands({dst, dstOffset, src, srcOffset, l2CacheCtl});
   state.addOperands(loopSizes);
@@ -322,8 +320,8 @@ LogicalResult mlir::velkir::buildFastGeometry(
   request.strideAxes.set(0);
   if (axis && *axis >= 0)
     request.strideAxes.set(*axis);
-  std::optional<CopyOperandView> view = resolveTransferOperand(
-      gm, request, elementBytes, loc, builder, label);
+  std::optional<CopyOperandView> view =
+      resolveTransferOperand(gm, request, elementBytes, loc, builder, label);
   if (!view)
     return failure();
   ext0 = view->extents.lookup(0);
@@ -358,9 +356,9 @@ LogicalResult mlir::velkir::buildFastGeometry(
       state.failed = true;
       return failure();
     }
-    Value advance =
-        builder.create<arith::MulIOp>(loc, offsetValue, axisStride);
-    burst.gmOffset = builder.create<arith::AddIOp>(loc, burst.gmOffset, advance);
+    Value advance = builder.create<arith::MulIOp>(loc, offsetValue, axisStride);
+    burst.gmOffset =
+        builder.create<arith::AddIOp>(loc, burst.gmOffset, advance);
     ext0 = a == 0 ? spanValue : otherValue;
     ext1 = a == 0 ? otherValue : spanValue;
   }
@@ -408,8 +406,8 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
   request.extentAxes.set();
   request.strideAxes.resize(rank);
   request.strideAxes.set(0, rank - 1);
-  std::optional<CopyOperandView> gmView = resolveTransferOperand(
-      gm, request, elementBytes, loc, builder, label);
+  std::optional<CopyOperandView> gmView =
+      resolveTransferOperand(gm, request, elementBytes, loc, builder, label);
   if (!gmView)
     return failure();
   SmallVector<Value, 6> extents, gmStrides, ubStrides;
@@ -441,17 +439,15 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
   Value elemC = createIndexConstant(elementBytes, loc, builder);
   TransferBurst burst;
   burst.count = castToI32(extents[rank - 2], loc, builder);
-  Value rowBytes =
-      builder.create<arith::MulIOp>(loc, extents[rank - 1], elemC);
+  Value rowBytes = builder.create<arith::MulIOp>(loc, extents[rank - 1], elemC);
   burst.length = castToI32(rowBytes, loc, builder);
-  burst.gmStride = materializeScaledOffsetI64(gmStrides[rank - 2],
-                                              elementBytes, loc, builder);
-  burst.ubStride =
-      addressing == MultiDimUbAddressing::DenseBlocks
-          ? burst.length
-          : castToI32(
-                builder.create<arith::MulIOp>(loc, ubStrides[rank - 2], elemC),
-                loc, builder);
+  burst.gmStride = materializeScaledOffsetI64(gmStrides[rank - 2], elementBytes,
+                                              loc, builder);
+  burst.ubStride = addressing == MultiDimUbAddressing::DenseBlocks
+                       ? burst.length
+                       : castToI32(builder.create<arith::MulIOp>(
+                                       loc, ubStrides[rank - 2], elemC),
+                                   loc, builder);
   if (!burst.gmStride)
     return failure();
   Value block = addressing == MultiDimUbAddressing::DenseBlocks
@@ -471,7 +467,8 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
   Value gmOffset = gmBase;
   for (unsigned k = 0; k < ivs.size(); ++k)
     gmOffset = builder.create<arith::AddIOp>(
-        loc, gmOffset, builder.create<arith::MulIOp>(loc, ivs[k], gmStrides[k]));
+        loc, gmOffset,
+        builder.create<arith::MulIOp>(loc, ivs[k], gmStrides[k]));
   Value ubOffset = ubBase;
   if (addressing == MultiDimUbAddressing::DenseBlocks) {
     Value linear = ivs[0];

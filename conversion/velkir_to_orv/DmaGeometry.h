@@ -79,8 +79,7 @@ void emitGuarded(bool guarded, ArrayRef<Value> guardValues, Location loc,
 ViewExprRef resolvePartitionActualExtent(ViewLayoutResolver &resolver,
                                          Value partition, int64_t axis);
 /// The span of one part along the tiler's axis.
-ViewExprRef resolvePartitionSpan(ViewLayoutResolver &resolver,
-                                 Value partition);
+ViewExprRef resolvePartitionSpan(ViewLayoutResolver &resolver, Value partition);
 /// The first position of part `partId`: partId x span.
 ViewExprRef resolvePartitionOffset(ViewLayoutResolver &resolver,
                                    Value partition, Value partId);
@@ -149,14 +148,11 @@ std::optional<MultiDimUbAddressing> getMultiDimUbAddressing(Value ub,
 /// builds the transfer, inside the innermost loop and under the guard of
 /// the two inner extents when `guarded`. Failure (nothing reported here)
 /// when a leaf cannot be resolved; nothing is emitted then.
-LogicalResult buildMultiDimTransfer(Value gm, Value ub, unsigned rank,
-                                    MultiDimUbAddressing addressing,
-                                    Value gmBase, Value ubBase,
-                                    int64_t elementBytes, bool guarded,
-                                    Location loc, OpBuilder &builder,
-                                    KernelLoweringState &state, StringRef label,
-                                    function_ref<void(const TransferBurst &)>
-                                        emit);
+LogicalResult buildMultiDimTransfer(
+    Value gm, Value ub, unsigned rank, MultiDimUbAddressing addressing,
+    Value gmBase, Value ubBase, int64_t elementBytes, bool guarded,
+    Location loc, OpBuilder &builder, KernelLoweringState &state,
+    StringRef label, function_ref<void(const TransferBurst &)> emit);
 
 /// The element size in bytes of a type whose elements fill whole bytes;
 /// 0 for packed sub-byte types, odd widths and non-scalar types.

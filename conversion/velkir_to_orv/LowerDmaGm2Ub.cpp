@@ -151,9 +151,9 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
     padValue = createI32Constant(loc, rewriter, 0);
   bool nearest = engine.getPaddingMode() == CopyPaddingMode::nearest;
   emitGuarded(/*guarded=*/true, extents, loc, rewriter, state, [&] {
-    buildNddmaCopy(dstBase, *dstOffset, srcBase, srcOffset,
-                   op.getL2CacheCtl(), loopSizes, srcStrides, dstStrides, left,
-                   right, padValue, nearest, loc, rewriter);
+    buildNddmaCopy(dstBase, *dstOffset, srcBase, srcOffset, op.getL2CacheCtl(),
+                   loopSizes, srcStrides, dstStrides, left, right, padValue,
+                   nearest, loc, rewriter);
   });
   rewriter.eraseOp(op);
   return success();
@@ -251,8 +251,8 @@ LogicalResult Gm2UbLowering::lowerBurst() {
     if (!dstOffset)
       return failure();
     if (failed(buildMultiDimTransfer(
-            src, dst, srcRank, *addressing, srcOffset, *dstOffset,
-            elementBytes, gmClass.guarded, loc, rewriter, state,
+            src, dst, srcRank, *addressing, srcOffset, *dstOffset, elementBytes,
+            gmClass.guarded, loc, rewriter, state,
             "Identity GM->UB multidimensional extent and pitch",
             [&](const TransferBurst &b) {
               TransferBurst full = b;
@@ -306,8 +306,8 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   } else {
     Value ext0, ext1;
     if (failed(buildFastGeometry(
-            src, srcRank, partition, partId, elementBytes, loc, rewriter,
-            state, "Identity GM->UB transfer extent and source pitch",
+            src, srcRank, partition, partId, elementBytes, loc, rewriter, state,
+            "Identity GM->UB transfer extent and source pitch",
             "partitioned GM->UB geometry", burst, ext0, ext1)))
       return failure();
     TensorGeometry srcGeometry(src);
@@ -322,8 +322,8 @@ LogicalResult Gm2UbLowering::lowerBurst() {
                        isDynamicLeaf(geometry.shapeLeaves[0]));
     if (isColumn(srcGeometry) && isColumn(geometry) && outerMatch) {
       burst.count = createI32Constant(loc, rewriter, 1);
-      burst.length = castToI32(
-          rewriter.create<arith::MulIOp>(loc, ext0, elemC), loc, rewriter);
+      burst.length = castToI32(rewriter.create<arith::MulIOp>(loc, ext0, elemC),
+                               loc, rewriter);
       burst.gmStride = createI64Constant(0, loc, rewriter);
       burst.ubStride = burst.length;
     } else if (compact && dstRank >= 2) {

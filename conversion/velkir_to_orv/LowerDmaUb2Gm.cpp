@@ -169,8 +169,8 @@ LogicalResult Ub2GmLowering::lower() {
     if (!srcOffset)
       return failure();
     if (failed(buildMultiDimTransfer(
-            dst, src, dstRank, *addressing, dstOffset, *srcOffset,
-            elementBytes, gmClass.guarded, loc, rewriter, state,
+            dst, src, dstRank, *addressing, dstOffset, *srcOffset, elementBytes,
+            gmClass.guarded, loc, rewriter, state,
             "Identity UB->GM multidimensional extent and pitch", emitCopy)))
       return failure();
     rewriter.eraseOp(op);
@@ -216,8 +216,8 @@ LogicalResult Ub2GmLowering::lower() {
   } else {
     Value ext0, ext1;
     if (failed(buildFastGeometry(
-            dst, dstRank, partition, partId, elementBytes, loc, rewriter,
-            state, "Identity UB->GM transfer extent and destination pitch",
+            dst, dstRank, partition, partId, elementBytes, loc, rewriter, state,
+            "Identity UB->GM transfer extent and destination pitch",
             "partitioned UB->GM geometry", burst, ext0, ext1)))
       return failure();
     if (fitsOneBurst) {

@@ -1,4 +1,5 @@
-//===- TargetDescription.h - the accelerator's capability numbers -*- C++ -*-===//
+//===- TargetDescription.h - the accelerator's capability numbers -*- C++
+//-*-===//
 //
 // The compiler targets one accelerator. The capability numbers the passes
 // consult (transfer rank limits, the multidimensional DMA engine, SSBUF

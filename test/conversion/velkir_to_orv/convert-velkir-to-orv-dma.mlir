@@ -298,3 +298,62 @@ func.func @partitioned(%x: !gm, %i: i64) attributes {velkir.device} {
   velkir.dma_gm2ub %u, %x partition(%t : !part part_id %i) l2_cache_ctl %c : !ub, !gm
   return
 }
+
+// -----
+
+// UB->GM multidimensional path from a UB source with padded rows: the
+// source is read at its own strides (64 elements per outer step, rows 32
+// bytes apart).
+
+!gm = !velkir.tensor<<gm, f16>, <<(3, 2, 8)>, <(16, 8, 1)>>, <<(3, 2, 8)>, <(16, 8, 1)>>, identity>
+!gmp = !velkir.tensor<<gm, f16>, <<(2, 3, 8)>, <(8, 16, 1)>>, <<(2, 3, 8)>, <(8, 16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(2, 3, 8)>, <(64, 16, 1)>>, <<(2, 3, 8)>, <(64, 16, 1)>>, identity>
+
+// CHECK-LABEL: sym_name = "multidim_own_strides"
+// CHECK-DAG:   %[[C8:.*]] = "arith.constant"() <{value = 8 : index}>
+// CHECK-DAG:   %[[C64:.*]] = "arith.constant"() <{value = 64 : index}>
+// CHECK-DAG:   %[[CNT:.*]] = "arith.constant"() <{value = 3 : i32}>
+// CHECK-DAG:   %[[LEN:.*]] = "arith.constant"() <{value = 16 : i32}>
+// CHECK-DAG:   %[[GS:.*]] = "arith.constant"() <{value = 32 : i64}>
+// CHECK-DAG:   %[[US:.*]] = "arith.constant"() <{value = 32 : i32}>
+// CHECK:       "scf.for"
+// CHECK-NEXT:  ^bb0(%[[I:.*]]: index):
+// CHECK-NEXT:    %[[GO:.*]] = "arith.muli"(%[[I]], %[[C8]])
+// CHECK-NEXT:    %[[UO:.*]] = "arith.muli"(%[[I]], %[[C64]])
+// CHECK-NEXT:    "orvvec.copy_ub2gm"(%{{.*}}, %[[GO]], %{{.*}}, %[[UO]], %{{.*}}, %[[CNT]], %[[LEN]], %[[GS]], %[[US]])
+func.func @multidim_own_strides(%z: !gm) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(2, 3, 8)>
+  %st = velkir.make_stride() : <(64, 16, 1)>
+  %l = velkir.make_layout %s, %st : <(2, 3, 8)>, <(64, 16, 1)> -> <<(2, 3, 8)>, <(64, 16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(2, 3, 8)>, <(64, 16, 1)>> -> !ub
+  %v = velkir.permute_view %z dims = [1, 0, 2] : !gm
+  %c = arith.constant 0 : i32
+  velkir.dma_ub2gm %v, %u l2_cache_ctl %c : !gmp, !ub
+  return
+}
+
+// -----
+
+// The nearest padding mode and an explicit pad value reach the NDDMA copy.
+
+!gm = !velkir.tensor<<gm, f16>, <<(2, 3, 4)>, <(12, 4, 1)>>, <<(2, 3, 4)>, <(12, 4, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(2, 3, 4)>, <(12, 4, 1)>>, <<(2, 3, 4)>, <(12, 4, 1)>>, identity>
+!nd = !velkir.copy_engine<identity, kind = nddma, padding_mode = nearest>
+
+// CHECK-LABEL: sym_name = "nddma_nearest"
+// CHECK-DAG:   %[[H:.*]] = "arith.constant"() <{value = 1.000000e+00 : f16}>
+// CHECK:       "orvvec.copy_gm2ub_nddma"({{.*}}, %[[H]]) <{nearest = true,
+func.func @nddma_nearest(%x: !gm, %e: !nd) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(2, 3, 4)>
+  %st = velkir.make_stride() : <(12, 4, 1)>
+  %l = velkir.make_layout %s, %st : <(2, 3, 4)>, <(12, 4, 1)> -> <<(2, 3, 4)>, <(12, 4, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(2, 3, 4)>, <(12, 4, 1)>> -> !ub
+  %c = arith.constant 0 : i32
+  %h = arith.constant 1.0 : f16
+  velkir.dma_gm2ub %u, %x using %e : !nd l2_cache_ctl %c pad_value(%h : f16) : !ub, !gm
+  return
+}

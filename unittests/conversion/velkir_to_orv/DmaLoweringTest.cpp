@@ -94,7 +94,8 @@ TEST_F(DmaLoweringTest, StrideProductIsEvaluatedOnI64) {
   // Two casts to i64, one i64 product, one cast back.
   EXPECT_EQ(count("arith.index_cast"), 3u);
   EXPECT_EQ(count("arith.muli"), 1u);
-  auto mul = value.getDefiningOp()->getOperand(0).getDefiningOp<arith::MulIOp>();
+  auto mul =
+      value.getDefiningOp()->getOperand(0).getDefiningOp<arith::MulIOp>();
   ASSERT_TRUE(mul);
   EXPECT_TRUE(mul.getType().isInteger(64));
   // A shared node is built once per materializer.
@@ -108,10 +109,10 @@ TEST_F(DmaLoweringTest, LayoutLeavesShareTheirExtractions) {
   parse(kArguments);
   IndexExprMaterializer materializer(loc(), builder);
   Value tensor = argument(3);
-  ViewExprRef sum = ViewExpr::makeAdd(
-      ViewExpr::makeAdd(ViewExpr::rootExtent(tensor, 0),
-                        ViewExpr::rootStride(tensor, 0)),
-      ViewExpr::rootExtent(tensor, 1));
+  ViewExprRef sum =
+      ViewExpr::makeAdd(ViewExpr::makeAdd(ViewExpr::rootExtent(tensor, 0),
+                                          ViewExpr::rootStride(tensor, 0)),
+                        ViewExpr::rootExtent(tensor, 1));
   ASSERT_TRUE(materializer.materializeIndexExpr(sum));
   EXPECT_EQ(count("velkir.extract_layout"), 1u);
   EXPECT_EQ(count("velkir.extract_shape"), 1u);
@@ -138,17 +139,19 @@ TEST_F(DmaLoweringTest, WideValueLeaves) {
   parse(kArguments);
   IndexExprMaterializer materializer(loc(), builder);
   // i32 widens unsigned, i64 stays, index is cast.
-  Value n = materializer.materializeIndexExprNode(ViewExpr::fromValue(argument(2)));
+  Value n =
+      materializer.materializeIndexExprNode(ViewExpr::fromValue(argument(2)));
   ASSERT_TRUE(n);
   EXPECT_TRUE(n.getDefiningOp<arith::ExtUIOp>());
-  EXPECT_EQ(materializer.materializeIndexExprNode(ViewExpr::fromValue(argument(4))),
-            argument(4));
-  EXPECT_TRUE(materializer
-                  .materializeIndexExprNode(ViewExpr::fromValue(argument(0)))
-                  .getDefiningOp<arith::IndexCastOp>());
+  EXPECT_EQ(
+      materializer.materializeIndexExprNode(ViewExpr::fromValue(argument(4))),
+      argument(4));
+  EXPECT_TRUE(
+      materializer.materializeIndexExprNode(ViewExpr::fromValue(argument(0)))
+          .getDefiningOp<arith::IndexCastOp>());
   // A tensor is no integer: nothing is built.
-  EXPECT_FALSE(materializer.materializeIndexExprNode(
-      ViewExpr::fromValue(argument(3))));
+  EXPECT_FALSE(
+      materializer.materializeIndexExprNode(ViewExpr::fromValue(argument(3))));
   EXPECT_FALSE(materializer.materializeIndexExpr(ViewExprRef()));
 }
 
@@ -286,8 +289,8 @@ TEST_F(DmaLoweringTest, PositivityGuard) {
   // An asserted value is positive.
   state.assumedPositive.insert(argument(2));
   unsigned before = count("arith.cmpi");
-  EXPECT_FALSE(buildTransferPositivityGuard({argument(2)}, loc(), builder,
-                                            state));
+  EXPECT_FALSE(
+      buildTransferPositivityGuard({argument(2)}, loc(), builder, state));
   EXPECT_EQ(count("arith.cmpi"), before);
 }
 
