@@ -106,8 +106,8 @@ private:
 
 /// Walks the module post-order and reports every operation `report` flags;
 /// failure when one was reported.
-static LogicalResult
-reportEach(ModuleOp module, llvm::function_ref<bool(Operation *)> report) {
+static LogicalResult reportEach(ModuleOp module,
+                                llvm::function_ref<bool(Operation *)> report) {
   bool reported = false;
   module->walk([&](Operation *op) { reported |= report(op); });
   return failure(reported);
@@ -295,12 +295,10 @@ LogicalResult ConvertVELKIRToOrvPass::lowerKernels(ModuleOp module) {
 
 LogicalResult ConvertVELKIRToOrvPass::closeVfRegions(ModuleOp module) {
   bool anyFailed = false;
-  module->walk([&](orvvec::VfOp vf) {
-    anyFailed |= failed(closeVfRegion(vf));
-  });
-  module->walk([&](orvsimt::VfOp vf) {
-    anyFailed |= failed(closeVfRegion(vf));
-  });
+  module->walk(
+      [&](orvvec::VfOp vf) { anyFailed |= failed(closeVfRegion(vf)); });
+  module->walk(
+      [&](orvsimt::VfOp vf) { anyFailed |= failed(closeVfRegion(vf)); });
   return failure(anyFailed);
 }
 
@@ -335,11 +333,10 @@ static bool isInLaunchingHostFunction(Operation *op) {
 
 LogicalResult ConvertVELKIRToOrvPass::checkSurvivors(ModuleOp module) {
   if (failed(reportEach(module, [](Operation *op) {
-        if (!isa<TensorSelectOp, IntSelectOp, PartitionSpanOp,
-                 PartitionValidOp, MemRefLoadOp, MemRefStoreOp, CubeBusyWaitOp,
-                 VecBusyWaitOp, TryWaitOp, GetBlockIdxOp, GetBlockNumOp,
-                 GetSubBlockDimOp, GetSubBlockIdOp, IsAicOp, IsAivOp,
-                 ScalarPtrOp>(op))
+        if (!isa<TensorSelectOp, IntSelectOp, PartitionSpanOp, PartitionValidOp,
+                 MemRefLoadOp, MemRefStoreOp, CubeBusyWaitOp, VecBusyWaitOp,
+                 TryWaitOp, GetBlockIdxOp, GetBlockNumOp, GetSubBlockDimOp,
+                 GetSubBlockIdOp, IsAicOp, IsAivOp, ScalarPtrOp>(op))
           return false;
         op->emitError("VELKIR control op survived convert-velkir-to-orv; its "
                       "required layout or address metadata was not lowered");

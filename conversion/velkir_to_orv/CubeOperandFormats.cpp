@@ -17,8 +17,8 @@ static constexpr uint32_t kZn = static_cast<uint32_t>(PhysicalFormat::zn);
 static void recordLoad(KernelLoweringState &state, Value dest, Value source,
                        bool transpose) {
   uint32_t code = getPhysicalFormat(state, source);
-  assignPhysicalFormat(state, dest, transpose ? transposePhysicalFormat(code)
-                                              : code);
+  assignPhysicalFormat(state, dest,
+                       transpose ? transposePhysicalFormat(code) : code);
 }
 
 static Value firstOf(OperandRange group) {
@@ -97,13 +97,15 @@ void mlir::velkir::inferCubeOperandFormatsInFunction(
 }
 
 MemLoc mlir::velkir::getTensorMemLoc(Value value) {
-  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
+                      : velkir::TensorType();
   PointerType pointer = tensor ? tensor.getPointer() : PointerType();
   return pointer ? pointer.getMemloc() : MemLoc::gm;
 }
 
 Type mlir::velkir::getTensorElementType(Value value) {
-  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
+                      : velkir::TensorType();
   PointerType pointer = tensor ? tensor.getPointer() : PointerType();
   return pointer ? pointer.getDtype() : Type();
 }
@@ -113,7 +115,8 @@ static int64_t roundUpTo16(int64_t value) { return (value + 15) / 16 * 16; }
 L0CMatrixGeometry mlir::velkir::getL0CMatrixGeometry(Value value,
                                                      uint32_t code) {
   L0CMatrixGeometry geometry;
-  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
+                      : velkir::TensorType();
   if (!tensor)
     return geometry;
   SmallVector<int64_t, 6> logical, physical;
@@ -127,8 +130,8 @@ L0CMatrixGeometry mlir::velkir::getL0CMatrixGeometry(Value value,
     geometry.rows = logical[n - 2];
     geometry.cols = logical[n - 1];
     if (fractal)
-      geometry.paddedRows = code == kZn ? physical[0] * physical[3]
-                                        : physical[1] * physical[2];
+      geometry.paddedRows =
+          code == kZn ? physical[0] * physical[3] : physical[1] * physical[2];
     else
       geometry.paddedRows = roundUpTo16(geometry.rows);
     return geometry;

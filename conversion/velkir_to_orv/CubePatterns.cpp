@@ -7,4 +7,5 @@
 
 #include "conversion/velkir_to_orv/Patterns.h"
 
-void mlir::velkir::populateCubePatterns(RewritePatternSet &patterns, KernelLoweringState &state) {}
+void mlir::velkir::populateCubePatterns(RewritePatternSet &patterns,
+                                        KernelLoweringState &state) {}

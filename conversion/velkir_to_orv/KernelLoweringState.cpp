@@ -166,6 +166,9 @@ namespace {
 /// value was met again) are memoized, so chains shared by several
 /// selections are searched once.
 struct FormatSearch {
+  FormatSearch(KernelLoweringState &state, SmallPtrSetImpl<Value> &path)
+      : state(state), path(path) {}
+
   KernelLoweringState &state;
   SmallPtrSetImpl<Value> &path;
   llvm::DenseMap<Value, std::optional<uint32_t>> memo;
@@ -232,7 +235,7 @@ std::optional<uint32_t> FormatSearch::common(ArrayRef<Value> values) {
 std::optional<uint32_t>
 mlir::velkir::findPhysicalFormat(KernelLoweringState &state, Value value,
                                  SmallPtrSetImpl<Value> &path) {
-  FormatSearch search{state, path, {}};
+  FormatSearch search(state, path);
   return search.find(value);
 }
 
@@ -240,7 +243,7 @@ std::optional<uint32_t>
 mlir::velkir::getCommonPhysicalFormat(KernelLoweringState &state,
                                       ArrayRef<Value> values,
                                       SmallPtrSetImpl<Value> &path) {
-  FormatSearch search{state, path, {}};
+  FormatSearch search(state, path);
   return search.common(values);
 }
 

@@ -34,8 +34,7 @@ static constexpr llvm::StringLiteral kStaticCubeShapeMessage =
 bool mlir::velkir::isLaunchingHostFunction(func::FuncOp function) {
   if (!function->hasAttr(attr::kHost))
     return false;
-  return function
-      .walk([](KernelLaunchOp) { return WalkResult::interrupt(); })
+  return function.walk([](KernelLaunchOp) { return WalkResult::interrupt(); })
       .wasInterrupted();
 }
 
@@ -86,7 +85,8 @@ void KernelSetUp::materializeUbTensors(func::FuncOp function) {
   function.walk([&](MakeMemRefOp makeMemRef) {
     if (makeMemRef->hasAttr(attr::kBufferCarriedTensor))
       return;
-    auto tensor = dyn_cast<velkir::TensorType>(makeMemRef.getResult().getType());
+    auto tensor =
+        dyn_cast<velkir::TensorType>(makeMemRef.getResult().getType());
     if (!tensor || memLocOf(tensor) != MemLoc::ub)
       return;
     if (!hasStaticPositiveShape(tensor)) {
@@ -100,12 +100,13 @@ void KernelSetUp::materializeUbTensors(func::FuncOp function) {
 }
 
 void KernelSetUp::testCubeOperand(Value value, Location loc) {
-  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
+                      : velkir::TensorType();
   if (!tensor || !requiresStaticShape(static_cast<uint32_t>(memLocOf(tensor))))
     return;
   Value root = findTypedAddressRoot(value);
-  if (auto makeMemRef = root ? root.getDefiningOp<MakeMemRefOp>()
-                             : MakeMemRefOp())
+  if (auto makeMemRef =
+          root ? root.getDefiningOp<MakeMemRefOp>() : MakeMemRefOp())
     if (makeMemRef->hasAttr(attr::kBufferCarriedTensor))
       return;
   if (!isStaticallySizedTensor(root)) {
@@ -117,8 +118,7 @@ void KernelSetUp::testCubeOperand(Value value, Location loc) {
 }
 
 /// The first value of operand group `group` of `op`, or null.
-template <typename OpT>
-static Value groupValue(OpT op, unsigned group) {
+template <typename OpT> static Value groupValue(OpT op, unsigned group) {
   auto values = op.getODSOperands(group);
   return values.empty() ? Value() : Value(values.front());
 }
@@ -195,7 +195,8 @@ static bool needsCopyPadValue(func::FuncOp function) {
 static bool isAutomaticMatmul(MatMulOp matmul) {
   auto memloc = [&](unsigned group) {
     Value value = groupValue(matmul, group);
-    auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
+    auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
+                        : velkir::TensorType();
     return tensor ? std::optional<MemLoc>(memLocOf(tensor)) : std::nullopt;
   };
   return memloc(0) == MemLoc::l0c && memloc(1) == MemLoc::l0a &&
@@ -212,9 +213,9 @@ void mlir::velkir::lowerKernelToOrv(bool &passFailed, MLIRContext *context,
   // Preserving the verified synchronization of an automatically
   // synchronized kernel through its rewrites is not built.
   if (function->hasAttr(attr::kBufferAutoSync)) {
-    (void)refuseAutoSyncedFunction(
-        function, "Synchronization-preserving lowering of "
-                  "velkir.buffer.auto_sync kernels");
+    (void)refuseAutoSyncedFunction(function,
+                                   "Synchronization-preserving lowering of "
+                                   "velkir.buffer.auto_sync kernels");
     passFailed = true;
     return;
   }

@@ -79,8 +79,7 @@ void LoweringScratch::notifyOperationModified(Operation *op) {
     listener->notifyOperationModified(op);
 }
 
-void LoweringScratch::notifyOperationReplaced(Operation *op,
-                                              Operation *newOp) {
+void LoweringScratch::notifyOperationReplaced(Operation *op, Operation *newOp) {
   if (auto *listener = rewriteListener())
     listener->notifyOperationReplaced(op, newOp);
 }

@@ -72,9 +72,7 @@ public:
   /// Keeps what was built: the pattern succeeded.
   void commit() { committed = true; }
   /// The operations created so far that are still in the IR.
-  ArrayRef<Operation *> getCreatedOps() const {
-    return created.getArrayRef();
-  }
+  ArrayRef<Operation *> getCreatedOps() const { return created.getArrayRef(); }
 
   void notifyOperationInserted(Operation *op,
                                OpBuilder::InsertPoint previous) override;
@@ -87,8 +85,9 @@ public:
   void notifyOperationErased(Operation *op) override;
   void notifyPatternBegin(const Pattern &pattern, Operation *op) override;
   void notifyPatternEnd(const Pattern &pattern, LogicalResult status) override;
-  void notifyMatchFailure(
-      Location loc, function_ref<void(Diagnostic &)> reasonCallback) override;
+  void
+  notifyMatchFailure(Location loc,
+                     function_ref<void(Diagnostic &)> reasonCallback) override;
 
 private:
   /// The rewriter's listener as a rewrite listener; null when it has none or

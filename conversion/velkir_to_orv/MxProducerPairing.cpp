@@ -31,7 +31,8 @@ struct MxLoadRecord {
 } // namespace
 
 static velkir::TensorType tensorOf(Value value) {
-  return value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
+  return value ? getUnderlyingTensorType(value.getType())
+               : velkir::TensorType();
 }
 
 static bool hasL1Tensor(Value value) {
@@ -99,9 +100,8 @@ void mlir::velkir::pairMxProducers(Operation *function,
   SmallVector<MxLoadRecord, 4> records;
   llvm::MapVector<Operation *, SmallVector<unsigned, 2>> groups;
   SmallVector<Block *, 16> blocks;
-  function->walk<WalkOrder::PostOrder>([&](Block *block) {
-    blocks.push_back(block);
-  });
+  function->walk<WalkOrder::PostOrder>(
+      [&](Block *block) { blocks.push_back(block); });
   for (Block *block : blocks) {
     llvm::DenseMap<Value, Operation *> lastProducer;
     for (Operation &op : *block) {
@@ -123,9 +123,8 @@ void mlir::velkir::pairMxProducers(Operation *function,
         continue;
       llvm::SetVector<Operation *> producers;
       Block *producerBlock = nullptr;
-      if (llvm::all_of(roots, [&](Value root) {
-            return lastProducer.count(root);
-          })) {
+      if (llvm::all_of(roots,
+                       [&](Value root) { return lastProducer.count(root); })) {
         for (Value root : roots)
           producers.insert(lastProducer.lookup(root));
         producerBlock = block;

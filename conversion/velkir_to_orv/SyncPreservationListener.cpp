@@ -18,8 +18,8 @@ void SyncPreservationListener::notifyOperationReplaced(Operation *op,
   notifyOperationReplaced(op, newOp->getResults());
 }
 
-void SyncPreservationListener::notifyOperationReplaced(
-    Operation *op, ValueRange replacement) {
+void SyncPreservationListener::notifyOperationReplaced(Operation *op,
+                                                       ValueRange replacement) {
   for (auto [from, to] : llvm::zip(op->getResults(), replacement)) {
     if (state.assumedPositive.erase(from))
       state.assumedPositive.insert(to);

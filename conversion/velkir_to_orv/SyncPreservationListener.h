@@ -1,4 +1,5 @@
-//===- SyncPreservationListener.h - the lowering's rewrite listener -*- C++ -*-===//
+//===- SyncPreservationListener.h - the lowering's rewrite listener -*- C++
+//-*-===//
 //
 // The rewriter listener installed on every greedy run of a kernel. In every
 // kernel it keeps the `KernelLoweringState` in step with the rewriting:

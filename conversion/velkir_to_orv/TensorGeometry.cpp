@@ -19,10 +19,12 @@ using namespace mlir::velkir;
 //===----------------------------------------------------------------------===//
 
 static velkir::TensorType getTensorOrElement(Value value) {
-  return value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
+  return value ? getUnderlyingTensorType(value.getType())
+               : velkir::TensorType();
 }
 
-static void logicalLeaves(velkir::TensorType tensor, SmallVectorImpl<int64_t> &shape,
+static void logicalLeaves(velkir::TensorType tensor,
+                          SmallVectorImpl<int64_t> &shape,
                           SmallVectorImpl<int64_t> *stride = nullptr) {
   LayoutType layout = tensor.getLogicalLayout();
   if (!layout)
@@ -88,7 +90,8 @@ bool mlir::velkir::hasStaticPositiveShape(velkir::TensorType tensor) {
 
 bool mlir::velkir::hasStaticPositiveShape(Value value) {
   return hasStaticPositiveShape(
-      value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType());
+      value ? dyn_cast<velkir::TensorType>(value.getType())
+            : velkir::TensorType());
 }
 
 bool mlir::velkir::requiresStaticShape(uint32_t memLoc) {
@@ -126,8 +129,8 @@ bool StaticSizeQuery::answer(Value value) {
   if (auto makeMemRef = dyn_cast_or_null<MakeMemRefOp>(def)) {
     std::optional<uint64_t> bytes = makeMemRef.getStorageSizeBytes();
     result = bytes && *bytes != 0;
-  } else if (isa_and_nonnull<MakeBufOp, TileSliceOp, PermuteViewOp,
-                             DTypeViewOp, StorageCastOp>(def)) {
+  } else if (isa_and_nonnull<MakeBufOp, TileSliceOp, PermuteViewOp, DTypeViewOp,
+                             StorageCastOp>(def)) {
     result = def->getNumOperands() > 0 && answer(def->getOperand(0));
   } else if (isa_and_nonnull<LocalSliceOp, ReshapeViewOp, MemRefSliceOp>(def)) {
     // The source is the first operand of the first operand group.
@@ -157,9 +160,10 @@ mlir::velkir::resolveStaticTileExtents(Value tile) {
     return std::nullopt;
   SmallVector<int64_t, 6> leaves;
   collectTileLeaves(type, leaves);
-  OperandRange dynamic = tile.getDefiningOp<MakeTileOp>()
-                             ? tile.getDefiningOp<MakeTileOp>().getODSOperands(0)
-                             : OperandRange(nullptr, 0);
+  OperandRange dynamic =
+      tile.getDefiningOp<MakeTileOp>()
+          ? tile.getDefiningOp<MakeTileOp>().getODSOperands(0)
+          : OperandRange(nullptr, 0);
   size_t next = 0;
   for (int64_t &leaf : leaves) {
     if (isDynamicLeaf(leaf)) {
@@ -181,8 +185,8 @@ mlir::velkir::resolveStaticTileExtents(Value tile) {
 }
 
 bool mlir::velkir::isConstantZero(Value value) {
-  auto constant = value ? value.getDefiningOp<arith::ConstantOp>()
-                        : arith::ConstantOp();
+  auto constant =
+      value ? value.getDefiningOp<arith::ConstantOp>() : arith::ConstantOp();
   if (!constant)
     return false;
   auto integer = dyn_cast<IntegerAttr>(constant.getValue());
@@ -190,8 +194,9 @@ bool mlir::velkir::isConstantZero(Value value) {
 }
 
 TensorGeometry::TensorGeometry(Value tensorValue) : value(tensorValue) {
-  auto tensor = tensorValue ? dyn_cast<velkir::TensorType>(tensorValue.getType())
-                            : velkir::TensorType();
+  auto tensor = tensorValue
+                    ? dyn_cast<velkir::TensorType>(tensorValue.getType())
+                    : velkir::TensorType();
   if (!tensor)
     return;
   if (PointerType pointer = tensor.getPointer())
@@ -261,8 +266,8 @@ bool mlir::velkir::materializeCoordIndices(SmallVectorImpl<Value> &out,
   SmallVector<int64_t, 6> leaves;
   collectCoordLeaves(type, leaves);
   auto makeCoord = coord ? coord.getDefiningOp<MakeCoordOp>() : MakeCoordOp();
-  OperandRange dynamic = makeCoord ? makeCoord.getODSOperands(0)
-                                   : OperandRange(nullptr, 0);
+  OperandRange dynamic =
+      makeCoord ? makeCoord.getODSOperands(0) : OperandRange(nullptr, 0);
   size_t next = 0;
   for (int64_t leaf : leaves) {
     if (leaf == -1) {
@@ -368,7 +373,8 @@ uint8_t PositivityProver::proveTensorExtentPositive(Value tensor,
 
 uint8_t PositivityProver::proveTensorExtent(Value tensor, int64_t leaf,
                                             unsigned depth) {
-  auto type = tensor ? dyn_cast<velkir::TensorType>(tensor.getType()) : velkir::TensorType();
+  auto type = tensor ? dyn_cast<velkir::TensorType>(tensor.getType())
+                     : velkir::TensorType();
   if (!type || depth > 64)
     return 0;
   SmallVector<int64_t, 6> leaves;
@@ -516,8 +522,7 @@ uint8_t PositivityProver::prove(Value value) {
   return 0;
 }
 
-bool mlir::velkir::isProvablyPositive(Value value,
-                                      KernelLoweringState &state) {
+bool mlir::velkir::isProvablyPositive(Value value, KernelLoweringState &state) {
   PositivityProver prover(state);
   return prover.proveCached(value) == 2;
 }
@@ -530,6 +535,9 @@ namespace {
 /// One divisibility query; answers not depending on the evaluation path are
 /// memoized.
 struct DivisibilityQuery {
+  DivisibilityQuery(int64_t divisor, SmallPtrSetImpl<Value> &path)
+      : divisor(divisor), path(path) {}
+
   int64_t divisor;
   SmallPtrSetImpl<Value> &path;
   llvm::DenseMap<Value, bool> memo;
@@ -584,6 +592,6 @@ bool mlir::velkir::isDivisibleBy(Value value, int64_t c,
                                  SmallPtrSetImpl<Value> &underEvaluation) {
   if (!value || c <= 0)
     return false;
-  DivisibilityQuery query{c, underEvaluation, {}};
+  DivisibilityQuery query(c, underEvaluation);
   return query.answer(value);
 }

@@ -1,4 +1,5 @@
-//===- TensorGeometry.h - tensor geometry, positivity, index math -*- C++ -*-===//
+//===- TensorGeometry.h - tensor geometry, positivity, index math -*- C++
+//-*-===//
 //
 // The small questions the lowering patterns keep asking about Tensors and
 // index values (leaf extents and strides, static shapes, whether an index is

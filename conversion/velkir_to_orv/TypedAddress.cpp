@@ -42,7 +42,8 @@ static Value materialize(Value value, Location loc, OpBuilder &builder,
                          KernelLoweringState &state, InProgressSet &inProgress);
 
 static velkir::TensorType getTensor(Value value) {
-  return value ? dyn_cast<velkir::TensorType>(value.getType()) : velkir::TensorType();
+  return value ? dyn_cast<velkir::TensorType>(value.getType())
+               : velkir::TensorType();
 }
 
 static Attribute memorySpaceAttr(MLIRContext *context, int64_t space) {
@@ -98,13 +99,15 @@ static Value buildSelectionChain(Value selector, ArrayRef<Value> addresses,
         loc, selectorType, builder.getIntegerAttr(selectorType, i));
     Value equal = builder.create<arith::CmpIOp>(loc, arith::CmpIPredicate::eq,
                                                 selector, index);
-    running = builder.create<arith::SelectOp>(loc, equal, addresses[i], running);
+    running =
+        builder.create<arith::SelectOp>(loc, equal, addresses[i], running);
   }
   return running;
 }
 
 /// The element count of the typed address of the root Tensor `value`.
-static std::optional<int64_t> rootElementCount(Value value, velkir::TensorType tensor) {
+static std::optional<int64_t> rootElementCount(Value value,
+                                               velkir::TensorType tensor) {
   SmallVector<int64_t, 6> leaves;
   if (LayoutType physical = tensor.getPhysicalLayout())
     collectShapeLeaves(physical.getShape(), leaves);
@@ -151,8 +154,8 @@ static Block *getEnclosingEntryBlock(OpBuilder &builder) {
   return &function.getBody().front();
 }
 
-static Value materializeRoot(Value value, velkir::TensorType tensor, Location loc,
-                             OpBuilder &builder) {
+static Value materializeRoot(Value value, velkir::TensorType tensor,
+                             Location loc, OpBuilder &builder) {
   std::optional<int64_t> count = rootElementCount(value, tensor);
   MemRefType type = count ? getTypedMemRefType(elementTypeOf(tensor), *count,
                                                memorySpaceOf(tensor))
@@ -162,8 +165,7 @@ static Value materializeRoot(Value value, velkir::TensorType tensor, Location lo
   auto makeMemRef = value.getDefiningOp<MakeMemRefOp>();
   InsertionRestorer restore(builder);
   if (makeMemRef && makeMemRef->hasAttr(attr::kBufferCarriedTensor)) {
-    auto makePointer =
-        makeMemRef.getPointer().getDefiningOp<MakePointerOp>();
+    auto makePointer = makeMemRef.getPointer().getDefiningOp<MakePointerOp>();
     if (!makePointer)
       return Value();
     builder.setInsertionPointAfter(makeMemRef);
@@ -174,8 +176,8 @@ static Value materializeRoot(Value value, velkir::TensorType tensor, Location lo
     if (auto makePointer = dyn_cast_or_null<MakePointerOp>(
             findSourceMakePointer(makeMemRef.getPointer()))) {
       builder.setInsertionPointAfter(makeMemRef);
-      return builder.create<orvscalar::BindGmPtrOp>(
-          makeMemRef.getLoc(), type, makePointer.getAddress());
+      return builder.create<orvscalar::BindGmPtrOp>(makeMemRef.getLoc(), type,
+                                                    makePointer.getAddress());
     }
   }
   if (Block *entry = getEnclosingEntryBlock(builder)) {
@@ -194,8 +196,8 @@ static Value materializeRoot(Value value, velkir::TensorType tensor, Location lo
   // A GM kernel argument keeps its argument position on every placeholder
   // built for it, also one rebuilt after the driver erased an unused one.
   if (auto argument = dyn_cast<BlockArgument>(value))
-    if (isInGM(tensor) && isa_and_nonnull<func::FuncOp>(
-                              argument.getOwner()->getParentOp()) &&
+    if (isInGM(tensor) &&
+        isa_and_nonnull<func::FuncOp>(argument.getOwner()->getParentOp()) &&
         argument.getOwner()->isEntryBlock())
       alloc->setAttr(attr::kArgIndex,
                      IntegerAttr::get(i64, argument.getArgNumber()));
@@ -206,8 +208,9 @@ static Value materializeRoot(Value value, velkir::TensorType tensor, Location lo
     if (auto constant =
             makePointer.getAddress().getDefiningOp<arith::ConstantOp>())
       if (auto integer = dyn_cast<IntegerAttr>(constant.getValue()))
-        alloc->setAttr(attr::kByteOffset,
-                       IntegerAttr::get(i64, integer.getValue().getSExtValue()));
+        alloc->setAttr(
+            attr::kByteOffset,
+            IntegerAttr::get(i64, integer.getValue().getSExtValue()));
   }
   if (Attribute fixed = makeMemRef->getAttr(attr::kFixedAddr))
     alloc->setAttr(attr::kFixedAddr, fixed);
@@ -266,10 +269,10 @@ static Value materializeUncached(Value value, Location loc, OpBuilder &builder,
   if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
     if (!tensor)
       return Value();
-    Value trueAddress = materialize(select.getTrueValue(), loc, builder, state,
-                                    inProgress);
-    Value falseAddress = materialize(select.getFalseValue(), loc, builder,
-                                     state, inProgress);
+    Value trueAddress =
+        materialize(select.getTrueValue(), loc, builder, state, inProgress);
+    Value falseAddress =
+        materialize(select.getFalseValue(), loc, builder, state, inProgress);
     if (!trueAddress || !falseAddress ||
         trueAddress.getType() != falseAddress.getType() ||
         !select.getCondition().getType().isInteger(1))
@@ -458,9 +461,9 @@ Value mlir::velkir::checkTypedWindow(Value result, Value source, Location loc,
       return fail("typed window byte origin or capacity overflows int64");
     capacity = capacityValue;
     velkir::TensorType sourceTensor = getTensor(source);
-    MemRefType windowType = getTypedMemRefType(
-        builder.getI8Type(), *window,
-        sourceTensor ? memorySpaceOf(sourceTensor) : 0);
+    MemRefType windowType =
+        getTypedMemRefType(builder.getI8Type(), *window,
+                           sourceTensor ? memorySpaceOf(sourceTensor) : 0);
     WindowBuilder windows{loc, builder, state, rebase, windowType};
     windowSource = windowType ? windows.build(source, 0) : Value();
   } else {
@@ -498,11 +501,10 @@ Value mlir::velkir::checkTypedWindow(Value result, Value source, Location loc,
 // Re-typing into another memory space
 //===----------------------------------------------------------------------===//
 
-static Value retypeBufferDefinition(Value buffer, Value current,
-                                    int64_t offset, int64_t space,
-                                    Location loc, OpBuilder &builder,
-                                    KernelLoweringState &state,
-                                    unsigned depth);
+static Value retypeBufferDefinition(Value buffer, Value current, int64_t offset,
+                                    int64_t space, Location loc,
+                                    OpBuilder &builder,
+                                    KernelLoweringState &state, unsigned depth);
 
 Value mlir::velkir::retypeBufferToMemorySpace(Value buffer, int64_t space,
                                               Location loc, OpBuilder &builder,
@@ -513,16 +515,16 @@ Value mlir::velkir::retypeBufferToMemorySpace(Value buffer, int64_t space,
       space == 6 ? state.retypeCacheSpace6 : state.retypeCacheOther;
   if (Value cached = cache.lookup(buffer))
     return cached;
-  Value result = retypeBufferDefinition(buffer, buffer, 0, space, loc, builder,
-                                        state, 0);
+  Value result =
+      retypeBufferDefinition(buffer, buffer, 0, space, loc, builder, state, 0);
   if (result)
     cache.set(buffer, result);
   return result;
 }
 
-static Value retypeBufferDefinition(Value buffer, Value current,
-                                    int64_t offset, int64_t space,
-                                    Location loc, OpBuilder &builder,
+static Value retypeBufferDefinition(Value buffer, Value current, int64_t offset,
+                                    int64_t space, Location loc,
+                                    OpBuilder &builder,
                                     KernelLoweringState &state,
                                     unsigned depth) {
   if (!current || depth > 256)
@@ -537,12 +539,12 @@ static Value retypeBufferDefinition(Value buffer, Value current,
   }
   MemRefType type = getTypedMemRefType(builder.getI8Type(), 1, space);
   if (auto select = current.getDefiningOp<arith::SelectOp>()) {
-    Value trueArm = retypeBufferDefinition(buffer, select.getTrueValue(),
-                                           offset, space, loc, builder, state,
-                                           depth + 1);
-    Value falseArm = retypeBufferDefinition(buffer, select.getFalseValue(),
-                                            offset, space, loc, builder, state,
-                                            depth + 1);
+    Value trueArm =
+        retypeBufferDefinition(buffer, select.getTrueValue(), offset, space,
+                               loc, builder, state, depth + 1);
+    Value falseArm =
+        retypeBufferDefinition(buffer, select.getFalseValue(), offset, space,
+                               loc, builder, state, depth + 1);
     if (!trueArm || !falseArm || trueArm.getType() != falseArm.getType())
       return Value();
     InsertionRestorer restore(builder);
@@ -606,7 +608,8 @@ Operation *mlir::velkir::findSourceMakePointer(Value pointer) {
     if (!extract)
       return nullptr;
     Value root = findAddressRoot(extract.getSource());
-    auto makeMemRef = root ? root.getDefiningOp<MakeMemRefOp>() : MakeMemRefOp();
+    auto makeMemRef =
+        root ? root.getDefiningOp<MakeMemRefOp>() : MakeMemRefOp();
     if (!makeMemRef)
       return nullptr;
     pointer = makeMemRef.getPointer();
@@ -614,8 +617,8 @@ Operation *mlir::velkir::findSourceMakePointer(Value pointer) {
   return nullptr;
 }
 
-bool mlir::velkir::collectAllocationRoots(Value value,
-                                          llvm::SmallSetVector<Value, 4> &roots) {
+bool mlir::velkir::collectAllocationRoots(
+    Value value, llvm::SmallSetVector<Value, 4> &roots) {
   llvm::SmallPtrSet<Value, 16> visited;
   SmallVector<Value, 8> worklist{value};
   while (!worklist.empty()) {

@@ -40,8 +40,7 @@ Value checkTypedWindow(Value result, Value source, Location loc,
 /// as memref<1 x i8, space>, by rebuilding its definition chain; cached.
 /// Null when the chain has no concrete byte offset.
 Value retypeBufferToMemorySpace(Value buffer, int64_t space, Location loc,
-                                OpBuilder &builder,
-                                KernelLoweringState &state);
+                                OpBuilder &builder, KernelLoweringState &state);
 
 /// The entry point of the raw cube copies: a freshly built address for an
 /// operand over a selected allocation, else the cached one.

@@ -140,6 +140,9 @@ inline constexpr llvm::StringLiteral kInferPhysicalLayout =
 inline constexpr llvm::StringLiteral kFixedAddr = "fixed_addr";
 /// Marks an intra-block synchronization operation of a mixed kernel.
 inline constexpr llvm::StringLiteral kIntraBlock = "velkir.intrablock";
+/// Marks an L1 to L0B copy written as the transposing repeat load.
+inline constexpr llvm::StringLiteral kL1L0BTransposeRepeat =
+    "velkir.l1_l0b_transpose_repeat";
 /// The unroll factor of a loop.
 inline constexpr llvm::StringLiteral kLoopUnroll = "velkir.loop_unroll";
 /// Marks a loop to be unrolled fully.

@@ -253,6 +253,35 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<orvvec::CopyUB2L1Op>(print<&OrvaneCEmitter::emitCopyUB2L1Op>),
         row<orvvec::CopyUB2L1StridedOp>(
             print<&OrvaneCEmitter::emitCopyUB2L1StridedOp>),
+        // Cube multiply-accumulate and L0C output copies.
+        row<orvcube::MmadOp>(print<&OrvaneCEmitter::emitMmadOp>),
+        row<orvcube::CopyL0C2GMOp>(print<&OrvaneCEmitter::emitCopyL0C2GMOp>),
+        row<orvcube::CopyL0C2UBOp>(print<&OrvaneCEmitter::emitCopyL0C2UBOp>),
+        row<orvcube::CopyL0C2L1Op>(print<&OrvaneCEmitter::emitCopyL0C2L1Op>),
+        // Cube GM to L1 copies and L1 fills.
+        row<orvcube::CopyGM2L1Op>(print<&OrvaneCEmitter::emitCopyGM2L1Op>),
+        row<orvcube::CopyGM2L1BurstOp>(
+            print<&OrvaneCEmitter::emitCopyGM2L1BurstOp>),
+        row<orvcube::CopyGM2L1BurstLoopOp>(
+            print<&OrvaneCEmitter::emitCopyGM2L1BurstLoopOp>),
+        row<orvcube::CopyGM2L1HighDimOp>(
+            print<&OrvaneCEmitter::emitCopyGM2L1HighDimOp>),
+        row<orvcube::FillL1Op>(print<&OrvaneCEmitter::emitFillL1Op>),
+        // Cube L1 outbound copies.
+        row<orvcube::CopyL12GMOp>(print<&OrvaneCEmitter::emitCopyL12GMOp>),
+        row<orvcube::CopyL12L0AOp>(print<&OrvaneCEmitter::emitCopyL12L0AOp>),
+        row<orvcube::CopyL13DToL0AOp>(
+            print<&OrvaneCEmitter::emitCopyL13DToL0AOp>),
+        row<orvcube::CopyL12L0BOp>(print<&OrvaneCEmitter::emitCopyL12L0BOp>),
+        row<orvcube::CopyL12L0BTransOp>(
+            print<&OrvaneCEmitter::emitCopyL12L0BTransOp>),
+        row<orvcube::CopyL12BTOp>(print<&OrvaneCEmitter::emitCopyL12BTOp>),
+        row<orvcube::CopyL12BTSizeOp>(
+            print<&OrvaneCEmitter::emitCopyL12BTSizeOp>),
+        row<orvcube::CopyL12FBOp>(print<&OrvaneCEmitter::emitCopyL12FBOp>),
+        row<orvcube::CopyL12FBSizeOp>(
+            print<&OrvaneCEmitter::emitCopyL12FBSizeOp>),
+        row<orvcube::CopyL12UBOp>(print<&OrvaneCEmitter::emitCopyL12UBOp>),
     };
     llvm::DenseMap<TypeID, Handler> map;
     for (const DispatchRow &entry : rows)

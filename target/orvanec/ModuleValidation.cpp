@@ -108,6 +108,7 @@ static bool checkDeviceFloat64(func::FuncOp function) {
 }
 
 bool orvanec::checkFunctions(ModuleOp module) {
+  llvm::DenseSet<Type> accepted;
   for (func::FuncOp function : module.getOps<func::FuncOp>()) {
     // The symbol name becomes part of C and C++ identifiers (kernel names,
     // stub names, extern "C" entry points): anything but a plain
@@ -122,10 +123,10 @@ bool orvanec::checkFunctions(ModuleOp module) {
     }
     FunctionType type = function.getFunctionType();
     for (Type input : type.getInputs())
-      if (!mapCAbiType(input, function))
+      if (!mapCAbiType(input, function, accepted))
         return false;
     for (Type result : type.getResults())
-      if (!mapCAbiType(result, function))
+      if (!mapCAbiType(result, function, accepted))
         return false;
     if (function->hasAttr(attr::kDevice) && !checkDeviceFloat64(function))
       return false;
@@ -134,17 +135,18 @@ bool orvanec::checkFunctions(ModuleOp module) {
 }
 
 bool orvanec::checkOperationTypes(ModuleOp module) {
-  WalkResult result = module.walk([](Operation *op) {
+  llvm::DenseSet<Type> accepted;
+  WalkResult result = module.walk([&](Operation *op) {
     for (Type type : op->getOperandTypes())
-      if (!mapCAbiType(type, op))
+      if (!mapCAbiType(type, op, accepted))
         return WalkResult::interrupt();
     for (Type type : op->getResultTypes())
-      if (!mapCAbiType(type, op))
+      if (!mapCAbiType(type, op, accepted))
         return WalkResult::interrupt();
     for (Region &region : op->getRegions())
       for (Block &block : region)
         for (Type type : block.getArgumentTypes())
-          if (!mapCAbiType(type, op))
+          if (!mapCAbiType(type, op, accepted))
             return WalkResult::interrupt();
     return WalkResult::advance();
   });

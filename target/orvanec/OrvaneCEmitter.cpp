@@ -14,11 +14,8 @@ bool orvanec::translateModuleToOrvaneC(ModuleOp module, std::string &out) {
   // half-way.
   llvm::raw_string_ostream stream(out);
   stream.SetUnbuffered();
-  bool result;
-  {
-    OrvaneCEmitter emitter(stream);
-    result = emitter.emitModule(module);
-  }
+  OrvaneCEmitter emitter(stream);
+  bool result = emitter.emitModule(module);
   stream.flush();
   return result;
 }

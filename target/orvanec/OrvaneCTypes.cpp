@@ -44,6 +44,10 @@ uint32_t memRefSpace(BaseMemRefType type) {
   return static_cast<uint32_t>(*space);
 }
 
+/// Written for a type that has no C type; no declaration defines it.
+constexpr llvm::StringLiteral kUnsupportedTypeName =
+    "__tolverndsl_unsupported_type";
+
 bool isHandleSpace(uint32_t space) {
   return space == orvenum::memref_space::kL0AMx ||
          space == orvenum::memref_space::kL0BMx ||
@@ -159,7 +163,7 @@ llvm::StringRef orvanec::getOrvVectorTypeName(Type type) {
 
 std::string orvanec::getOrvaneCTypeName(Type type) {
   if (!type)
-    return "/*unsupported*/";
+    return kUnsupportedTypeName.str();
   if (auto vector = llvm::dyn_cast<orvsimt::SimtVectorType>(type))
     return vector.getName().str();
   if (auto integer = llvm::dyn_cast<IntegerType>(type)) {
@@ -177,7 +181,7 @@ std::string orvanec::getOrvaneCTypeName(Type type) {
     case 64:
       return isUnsigned ? "uint64_t" : "int64_t";
     default:
-      return "/*unsupported*/";
+      return kUnsupportedTypeName.str();
     }
   }
   if (type.isIndex())
@@ -223,8 +227,11 @@ std::string orvanec::getOrvaneCTypeName(Type type) {
             getOrvScalarTypeName(memref.getElementType()) + "*")
         .str();
   }
-  return "/*unsupported*/";
+  return kUnsupportedTypeName.str();
 }
+
+static bool checkCAbiType(Type type, Operation *op,
+                          llvm::DenseSet<Type> &accepted);
 
 std::string orvanec::getIntegerShortTypeName(Type type) {
   auto integer = llvm::dyn_cast_or_null<IntegerType>(type);
@@ -275,6 +282,22 @@ bool orvanec::isSupportedCScalarType(Type type) {
 }
 
 bool orvanec::mapCAbiType(Type type, Operation *op) {
+  llvm::DenseSet<Type> accepted;
+  return mapCAbiType(type, op, accepted);
+}
+
+bool orvanec::mapCAbiType(Type type, Operation *op,
+                          llvm::DenseSet<Type> &accepted) {
+  if (type && accepted.contains(type))
+    return true;
+  if (!checkCAbiType(type, op, accepted))
+    return false;
+  accepted.insert(type);
+  return true;
+}
+
+static bool checkCAbiType(Type type, Operation *op,
+                          llvm::DenseSet<Type> &accepted) {
   if (!type) {
     op->emitError("OrvaneC codegen has no C/C++ ABI mapping for a null type");
     return false;
@@ -302,21 +325,22 @@ bool orvanec::mapCAbiType(Type type, Operation *op) {
     return false;
   }
   if (auto tensor = llvm::dyn_cast<velkir::TensorType>(type))
-    return mapCAbiType(tensor.getPointer(), op);
+    return mapCAbiType(tensor.getPointer(), op, accepted);
   if (llvm::isa<velkir::CopyEngineType>(type))
     return true;
   if (auto array = llvm::dyn_cast<velkir::ArrayType>(type))
-    return mapCAbiType(array.getElementType(), op);
+    return mapCAbiType(array.getElementType(), op, accepted);
   if (auto dataStruct = llvm::dyn_cast<velkir::DataStructType>(type)) {
     for (Attribute field : dataStruct.getFieldTypes()) {
       auto fieldType = llvm::dyn_cast<TypeAttr>(field);
-      if (!mapCAbiType(fieldType ? fieldType.getValue() : Type(), op))
+      if (!mapCAbiType(fieldType ? fieldType.getValue() : Type(), op,
+                       accepted))
         return false;
     }
     return true;
   }
   if (auto ref = llvm::dyn_cast<velkir::DataStructRefType>(type))
-    return mapCAbiType(ref.getSchema(), op);
+    return mapCAbiType(ref.getSchema(), op, accepted);
   if (auto vreg = llvm::dyn_cast<orvvec::VRegType>(type)) {
     Type element = vreg.getElementType();
     auto integer = llvm::dyn_cast_or_null<IntegerType>(element);

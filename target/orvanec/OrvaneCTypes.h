@@ -22,6 +22,7 @@
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/IR/Types.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
@@ -45,8 +46,9 @@ llvm::StringRef getOrvScalarTypeName(Type elementType);
 llvm::StringRef getOrvVectorTypeName(Type elementType);
 
 /// The C type of a value of type `type`. Types the emitter never declares
-/// (layouts, address registers, ...) give "/*unsupported*/"; callers do not
-/// rely on that text.
+/// (layouts, address registers, ...) give "__tolverndsl_unsupported_type",
+/// which names no C type, so that text written with it cannot compile;
+/// callers do not rely on it.
 std::string getOrvaneCTypeName(Type type);
 
 /// "uchar", "ushort", "uint", "ull" for unsigned integers of 8 to 64 bits,
@@ -70,6 +72,11 @@ bool isSupportedCScalarType(Type type);
 /// The C ABI check: true when `type` can be expressed in OrvaneC; otherwise
 /// one error at `op` and false.
 bool mapCAbiType(Type type, Operation *op);
+
+/// The same check, remembering accepted types in `accepted` so that a type
+/// (and a data structure nested many times over) is looked into once: the
+/// module checks share one set, which keeps them linear in the module.
+bool mapCAbiType(Type type, Operation *op, llvm::DenseSet<Type> &accepted);
 
 } // namespace orvanec
 } // namespace mlir

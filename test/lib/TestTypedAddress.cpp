@@ -1,4 +1,5 @@
-//===- TestTypedAddress.cpp - typed addresses without the lowering ---------===//
+//===- TestTypedAddress.cpp - typed addresses without the lowering
+//---------===//
 //
 // --test-velkir-typed-address: per function one kernel lowering state and
 // one builder at the start of the entry block; for every operation carrying

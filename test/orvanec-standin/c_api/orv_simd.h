@@ -144,8 +144,10 @@ struct vector_address {
 // Enumerations
 //===------------------------------------------------------------------===//
 
-// Named, so that they can be template arguments.
-enum class QuantMode_t : uint64_t {
+// Named, so that they can be template arguments. The quantization modes are
+// written qualified and also passed where the helper library takes a 64-bit
+// mode word, so they convert to integers.
+enum QuantMode_t : uint64_t {
   NoQuant,
   F322F16,
   F322BF16,
@@ -494,5 +496,6 @@ template <class... A> void copy_matrix_cc_to_cbuf(A&&... args);
 
 #include "c_api/orv_kernel_api.h"
 #include "c_api/orv_vector_api.h"
+#include "c_api/orv_cube_api.h"
 
 #endif // TOLVERNDSL_STANDIN_ORV_SIMD_H

@@ -38,7 +38,7 @@
 // CHECK-NEXT: {{^}}static_assert(offsetof(S, d) == 24, "TolvernDSL datastruct offsetof mismatch: S.d");
 // CHECK-NEXT: {{^}}static_assert(offsetof(S, u) == 32, "TolvernDSL datastruct offsetof mismatch: S.u");
 // CHECK-EMPTY:
-// CHECK-NOT: struct
+// CHECK-NOT: {{^}}struct
 
 !T = !velkir.datastruct<"T", ["n", "v"], [i32, !velkir.array<4xf32>], [0, 4], 20, 4>
 !S = !velkir.datastruct<"S", ["flag", "t", "d", "u"], [i1, !T, f64, ui64], [0, 4, 24, 32], 40, 8>

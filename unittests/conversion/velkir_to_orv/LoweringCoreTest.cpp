@@ -178,9 +178,10 @@ func.func @k(%a: !l0aid, %b: !l0aid, %l: !l1nz, %c: !l0c, %c2: !l0c2, %c1: !l0c1
     unsigned arg;
     uint32_t code;
     int64_t rows, cols, padded;
-  } cases[] = {
-      {3, kNz, 30, 40, 32}, {3, kZn, 30, 40, 48},
-      {4, kNz, 30, 40, 32}, {5, kNz, 20, 1, 32}};
+  } cases[] = {{3, kNz, 30, 40, 32},
+               {3, kZn, 30, 40, 48},
+               {4, kNz, 30, 40, 32},
+               {5, kNz, 20, 1, 32}};
   for (const Case &c : cases) {
     L0CMatrixGeometry g = getL0CMatrixGeometry(f.getArgument(c.arg), c.code);
     EXPECT_EQ(g.rows, c.rows) << c.arg << " " << c.code;
@@ -231,19 +232,21 @@ TEST_F(LoweringCoreTest, LayoutPredicates) {
   struct Case {
     const char *layout;
     bool packed;
-  } cases[] = {
-      {"<<(4, 8)>, <(8, 1)>>", true},   {"<<(4, 8)>, <(16, 1)>>", false},
-      {"<<(1, 8)>, <(99, 1)>>", true},  {"<<(-1, 8)>, <(8, 1)>>", true},
-      {"<<(2, -1)>, <(-1, 1)>>", false}};
+  } cases[] = {{"<<(4, 8)>, <(8, 1)>>", true},
+               {"<<(4, 8)>, <(16, 1)>>", false},
+               {"<<(1, 8)>, <(99, 1)>>", true},
+               {"<<(-1, 8)>, <(8, 1)>>", true},
+               {"<<(2, -1)>, <(-1, 1)>>", false}};
   for (const Case &c : cases) {
-    func::FuncOp f = parse(std::string("func.func @k(%t: !velkir.tensor<<gm, f16>, ") +
-                           c.layout + ", " + c.layout + ", identity>) { return }");
+    func::FuncOp f =
+        parse(std::string("func.func @k(%t: !velkir.tensor<<gm, f16>, ") +
+              c.layout + ", " + c.layout + ", identity>) { return }");
     ASSERT_TRUE(f) << c.layout;
     EXPECT_EQ(hasPackedLogicalLayout(f.getArgument(0)), c.packed) << c.layout;
   }
-  func::FuncOp f = parse(
-      "func.func @k(%t: !velkir.tensor<<gm, f16>, <<(128)>, <(1)>>, "
-      "<<(128)>, <(1)>>, identity>) { return }");
+  func::FuncOp f =
+      parse("func.func @k(%t: !velkir.tensor<<gm, f16>, <<(128)>, <(1)>>, "
+            "<<(128)>, <(1)>>, identity>) { return }");
   TensorGeometry geometry(f.getArgument(0));
   EXPECT_EQ(geometry.extent0, 128);
   EXPECT_EQ(geometry.extent1, 1);
@@ -304,7 +307,8 @@ func.func @k(%y: index, %x16: index, %s: index, %cond: i1) {
 TEST_F(LoweringCoreTest, DivisibilityStaysLinearOnSharedChains) {
   // Forty selects, each using the previous one in both arms: without
   // memoization the query would take 2^40 steps.
-  std::string text = "func.func @k(%c: i1) {\n  %v0 = arith.constant 64 : index\n";
+  std::string text =
+      "func.func @k(%c: i1) {\n  %v0 = arith.constant 64 : index\n";
   for (int i = 1; i <= 40; ++i)
     text += "  %v" + std::to_string(i) + " = arith.select %c, %v" +
             std::to_string(i - 1) + ", %v" + std::to_string(i - 1) +
@@ -357,12 +361,11 @@ TEST_F(LoweringCoreTest, MxPairingInOneBlock) {
 }
 
 TEST_F(LoweringCoreTest, MxPairingInAnAncestorBlock) {
-  func::FuncOp f = parse(mxKernel(
-      std::string(kCopy) +
-      "  scf.for %i = %n to %n step %n {\n" + kTransposedLoad +
-      "  }\n" +
-      "  \"velkir.dma_gm2l1\"(%l1, %g, %z) <{operandSegmentSizes = "
-      "array<i32: 1, 1, 1, 0, 0, 0, 0>}> : (!l1, !gm, i32) -> ()\n"));
+  func::FuncOp f = parse(
+      mxKernel(std::string(kCopy) + "  scf.for %i = %n to %n step %n {\n" +
+               kTransposedLoad + "  }\n" +
+               "  \"velkir.dma_gm2l1\"(%l1, %g, %z) <{operandSegmentSizes = "
+               "array<i32: 1, 1, 1, 0, 0, 0, 0>}> : (!l1, !gm, i32) -> ()\n"));
   ASSERT_TRUE(f);
   KernelLoweringState state;
   pairMxProducers(f, state);
@@ -540,6 +543,77 @@ func.func @k(%ub: memref<64xf32, 1>, %i: index) {
   message.clear();
   EXPECT_TRUE(succeeded(closeVfRegion(opById("closed"))));
   EXPECT_TRUE(message.empty());
+}
+
+TEST_F(LoweringCoreTest, RebuiltArgumentPlaceholderKeepsItsPosition) {
+  // The pattern driver erases placeholders nothing uses yet; the one built
+  // again later for the same GM argument still names the argument.
+  func::FuncOp f = parse(std::string(kTypes) + R"(
+func.func @k(%n: i32, %g: !gm) {
+  return
+})");
+  ASSERT_TRUE(f);
+  KernelLoweringState state;
+  OpBuilder builder(&ctx);
+  builder.setInsertionPointToStart(&f.getBody().front());
+  Value g = f.getArgument(1);
+  Value first = materializeTypedAddress(g, f.getLoc(), builder, state);
+  ASSERT_TRUE(first);
+  SyncPreservationListener listener(f, state);
+  IRRewriter rewriter(&ctx, &listener);
+  rewriter.eraseOp(first.getDefiningOp());
+  EXPECT_FALSE(state.typedAddressCache.contains(g));
+  Value again = materializeTypedAddress(g, f.getLoc(), builder, state);
+  ASSERT_TRUE(again);
+  auto index =
+      again.getDefiningOp()->getAttrOfType<IntegerAttr>("velkir.arg_index");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index.getInt(), 1);
+}
+
+TEST_F(LoweringCoreTest, FormatAndSizeQueriesStayLinearOnSharedChains) {
+  // Forty selections, each of the previous one in both arms.
+  std::string text =
+      "!dyn = !velkir.tensor<<l1, f16>, <<(-1, 16)>, <(16, 1)>>, "
+      "<<(-1, 16)>, <(16, 1)>>, identity>\n"
+      "func.func @k(%c: i1, %v0: !dyn) {\n";
+  for (int i = 1; i <= 40; ++i)
+    text += "  %v" + std::to_string(i) + " = arith.select %c, %v" +
+            std::to_string(i - 1) + ", %v" + std::to_string(i - 1) +
+            (i == 40 ? " {test.id = \"last\"}" : "") + " : !dyn\n";
+  text += "  return\n}";
+  ASSERT_TRUE(parse(text));
+  KernelLoweringState state;
+  llvm::SmallPtrSet<Value, 8> path;
+  EXPECT_EQ(findPhysicalFormat(state, byId("last"), path), kNd);
+  EXPECT_FALSE(isStaticallySizedTensor(byId("last")));
+}
+
+TEST_F(LoweringCoreTest, BufferIdsAndIdenticalSelectsAreForwarded) {
+  func::FuncOp f = parse(std::string(kTypes) + R"(
+func.func @k(%x: !l1, %id: i64, %c: i1) {
+  %b = "velkir.make_buf"(%x, %id) : (!l1, i64) -> !l1
+  %b2 = "velkir.make_buf"(%x, %e0) : (!l1, i64) -> !l1
+  %e0 = "velkir.extract_buf_id"(%b) : (!l1) -> i64
+  %e = "velkir.extract_buf_id"(%b2) : (!l1) -> i64
+  "test.use"(%e) {test.id = "id_user"} : (i64) -> ()
+  %used = arith.select %c, %x, %x : !l1
+  "test.use"(%used) {test.id = "select_user"} : (!l1) -> ()
+  %unused = arith.select %c, %x, %x : !l1
+  return
+})");
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(forwardExtractedBufferIds(f));
+  // Through the identifier that is itself extracted, to the first one.
+  EXPECT_EQ(opById("id_user")->getOperand(0), f.getArgument(1));
+  unsigned extracts = 0;
+  f.walk([&](ExtractBufIdOp) { ++extracts; });
+  EXPECT_EQ(extracts, 0u); // %e0 is forwarded as well
+  foldIdenticalArmTensorSelects(f);
+  EXPECT_EQ(opById("select_user")->getOperand(0), f.getArgument(0));
+  unsigned selects = 0;
+  f.walk([&](arith::SelectOp) { ++selects; });
+  EXPECT_EQ(selects, 1u); // the select without uses stays
 }
 
 TEST(ValueCacheTest, ReplaceAndForget) {

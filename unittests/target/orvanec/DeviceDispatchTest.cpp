@@ -173,6 +173,14 @@ constexpr const char *kDispatcherRows[] = {
     "orvvec.copy_gm2ub_loop", "orvvec.copy_gm2ub_nddma",
     "orvvec.set_copy_pad_val", "orvvec.copy_ub2gm", "orvvec.copy_ub2l1",
     "orvvec.copy_ub2l1_strided",
+    // Cube multiply, L0C, GM to L1 and L1 outbound printers.
+    "orvcube.mmad", "orvcube.copy_l0c2gm", "orvcube.copy_l0c2ub",
+    "orvcube.copy_l0c2l1", "orvcube.copy_gm2l1", "orvcube.copy_gm2l1_burst",
+    "orvcube.copy_gm2l1_burst_loop", "orvcube.copy_gm2l1_highdim",
+    "orvcube.fill_l1", "orvcube.copy_l12gm", "orvcube.copy_l12l0a",
+    "orvcube.copy_l13d_l0a", "orvcube.copy_l12l0b", "orvcube.copy_l12l0b_trans",
+    "orvcube.copy_l12bt", "orvcube.copy_l12bt_size", "orvcube.copy_l12fb",
+    "orvcube.copy_l12fb_size", "orvcube.copy_l12ub",
 };
 
 TEST_F(DeviceDispatchTest, TableCoversTheClassesOfTheSystem) {

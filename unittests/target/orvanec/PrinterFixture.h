@@ -82,6 +82,7 @@ protected:
     emitter.reportedUnnamedValues.clear();
     emitter.nameCounter = 0;
     emitter.indentLevel = 0;
+    emitter.fbTableCounter = 0;
     emitter.failed = false;
   }
 };

@@ -223,6 +223,47 @@ TEST_F(ResourceProofsTest, SelectionsWithOneSelector) {
                                      true, true, 0));
 }
 
+TEST_F(ResourceProofsTest, RingsAtDistinctPhases) {
+  parse(R"mlir(
+    func.func @f(%b0: !ub, %b1: !ub, %k: i64) {
+      %c1 = arith.constant 1 : i64
+      %c2 = arith.constant 2 : i64
+      %c100 = arith.constant 100 : i64
+      %base = arith.remui %k, %c100 : i64
+      %p = arith.remui %base, %c2 : i64
+      %next = arith.addi %base, %c1 : i64
+      %q = arith.remui %next, %c2 : i64
+      %x = velkir.tensor_select %p, %b0, %b1 {test.id = "x"} : !ub
+      %y = velkir.tensor_select %q, %b0, %b1 {test.id = "y"} : !ub
+      return
+    }
+  )mlir");
+  SyncProofContext context;
+  EXPECT_TRUE(proveResourceRelation(context, value("x"), value("y"), {}, {},
+                                    /*negate=*/true, /*sharedFacts=*/true, 0));
+  EXPECT_FALSE(proveResourceRelation(context, value("x"), value("y"), {}, {},
+                                     false, true, 0));
+}
+
+TEST_F(ResourceProofsTest, CarriedUnchangedResolvesToInitialValue) {
+  parse(R"mlir(
+    func.func @f(%t: !ub, %id: i64, %n: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %b = velkir.make_buf %t, %id {velkir.buffer.declaration = 2 : i64, test.id = "b"} : !ub
+      %r = scf.for %k = %c0 to %n step %c1 iter_args(%x = %b) -> (!ub) {
+        %v = velkir.make_buf %x, %id : !ub
+        scf.yield %v : !ub
+      } {test.id = "loop"}
+      return
+    }
+  )mlir");
+  SyncProofContext context;
+  context.declarationMode = true;
+  EXPECT_EQ(resolveResourceRoot(context, value("loop"), {}), value("b"));
+  EXPECT_TRUE(context.proveSameResource(value("loop"), value("b")));
+}
+
 /// A function with `depth` nested rings, each choosing its inner ring by the
 /// constant selector 0.
 std::string ringChain(unsigned depth) {

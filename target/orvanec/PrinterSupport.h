@@ -1,0 +1,74 @@
+//===- PrinterSupport.h - texts shared by operation printers ---*- C++ -*-===//
+//
+// Pure helpers that compute pieces of OrvaneC text several operation
+// printers share and that carry the accelerator API's vocabulary: the
+// quantization modes of the L0C copies, the names of element conversion
+// intrinsics, byte forms of element counts and address expressions of the
+// GM to L1 copies. None of them keeps state or reports anything; callers
+// decide what an empty or fallback answer means.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TARGET_ORVANEC_PRINTERSUPPORT_H
+#define TOLVERNDSL_TARGET_ORVANEC_PRINTERSUPPORT_H
+
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/Types.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <cstdint>
+#include <string>
+
+namespace mlir {
+class Operation;
+
+namespace orvanec {
+
+/// The "QuantMode_t::" enumerator of an L0C copy from accumulators of C type
+/// `accumulatorType` ("int32_t" is integer accumulation, anything else float
+/// accumulation) into elements of C type `destinationType`. A per-channel
+/// scale table (`vectorScale`) takes precedence over one scalar scale
+/// (`scalarScale`); pairs without a mode give "QuantMode_t::NoQuant".
+std::string getQuantModeName(llvm::StringRef accumulatorType,
+                             llvm::StringRef destinationType, bool vectorScale,
+                             bool scalarScale);
+
+/// The suffix of a rounding mode number in intrinsic names: "rn", "rna",
+/// "rd", "ru", "rz", "ro", "rh" for 0 to 5 and 7; empty for na (6) and for
+/// any number above 7.
+llvm::StringRef getRoundingSuffix(uint32_t roundingMode);
+
+/// The intrinsic (or helper function, or marker) converting `source`
+/// elements to `destination` elements with the rounding mode number
+/// `roundingMode`, optionally one part `part` of a packed register
+/// (`hasPart`) and saturating (`saturate`). The empty text when the
+/// conversion is not offered in that form; the caller reports it.
+std::string getConversionIntrinsicName(Type source, Type destination,
+                                       uint32_t roundingMode, int64_t part,
+                                       bool hasPart, bool saturate);
+
+/// The byte count of `count` elements of `elementType`: divided for the
+/// sub-byte types, unchanged for all others.
+std::string elementCountToByteExpr(llvm::StringRef count, Type elementType);
+
+/// "(<qualifier> <type>*)(<base> + <offset>)".
+std::string castAddressExpr(llvm::StringRef qualifier, llvm::StringRef type,
+                            llvm::StringRef base, llvm::StringRef offset);
+
+/// `value` unless it is exactly "0"; then `count` when `keepCount`, else
+/// `count` rounded up to a multiple of 16.
+std::string roundUpTo16Expr(llvm::StringRef value, bool keepCount,
+                            llvm::StringRef count);
+
+/// The error a failed data-structure field path is reported with, on the
+/// load or store `op` being printed; the resolution appends its message.
+InFlightDiagnostic emitFieldPathError(Operation *op);
+
+/// Bytes of one element: 1 for the 8-bit storage types, 0 for the packed
+/// 4-bit ones and for types without a width, else the builtin width / 8.
+uint64_t getElementByteSize(Type elementType);
+
+} // namespace orvanec
+} // namespace mlir
+
+#endif // TOLVERNDSL_TARGET_ORVANEC_PRINTERSUPPORT_H

@@ -1,0 +1,51 @@
+// RUN: velkir-translate --mlir-to-orvanec --split-input-file --verify-diagnostics %s
+// A failed translation writes no text to its output.
+// RUN: not velkir-translate --mlir-to-orvanec --split-input-file %s 2>/dev/null | FileCheck --allow-empty --check-prefix=EMPTY %s
+// EMPTY-NOT: {{[^[:space:]]}}
+
+// Atomic accumulation has no setter for i1 elements; the int8 one would
+// accumulate them as bytes.
+module {
+  func.func @k() attributes {velkir.core = "aic", velkir.device} {
+    %gm = memref.alloc() {velkir.arg_index = 0 : i64} : memref<256xi1>
+    %l0c = memref.alloc() : memref<256xf32, 5>
+    %c0 = arith.constant 0 : index
+    %n = arith.constant 16 : i32
+    // expected-error @+1 {{unsupported GM element type for atomic_add}}
+    orvcube.copy_l0c2gm %gm[%c0], %l0c[%c0], %n, %n, %n, %n, %n l2_cache_ctl %n {relu_en = false, nz2nd_en = false, atomic_add = true} : memref<256xi1>, memref<256xf32, 5>
+    return
+  }
+}
+
+// -----
+
+// 64-bit elements are padded with zeros only.
+module {
+  func.func @k() attributes {velkir.core = "aic", velkir.device} {
+    %gm = memref.alloc() {velkir.arg_index = 0 : i64} : memref<256xi64>
+    %l1 = memref.alloc() : memref<256xi64, 2>
+    %c0 = arith.constant 0 : index
+    %n = arith.constant 16 : i32
+    %n64 = arith.constant 16 : i64
+    %pad = arith.constant 7 : i64
+    // expected-error @+1 {{unsupported GM->L1 pad-value element type}}
+    orvcube.copy_gm2l1_burst %l1[%c0], %gm[%c0], %n, %n, %n64, %n l2_cache_ctl %n pad_value %pad : i64 left_padding %n right_padding %n : memref<256xi64, 2>, memref<256xi64>
+    return
+  }
+}
+
+// -----
+
+// A per-channel table of packed 4-bit elements has no byte size to stage.
+module {
+  func.func @k() attributes {velkir.core = "aic", velkir.device} {
+    %tab = memref.alloc() : memref<64x!velkir.int4x2, 2>
+    %gm = memref.alloc() {velkir.arg_index = 0 : i64} : memref<256xf16>
+    %l0c = memref.alloc() : memref<256xf32, 5>
+    %c0 = arith.constant 0 : index
+    %n = arith.constant 16 : i32
+    // expected-error @+1 {{per-channel dequantization table has no static byte size}}
+    orvcube.copy_l0c2gm %gm[%c0], %l0c[%c0], %n, %n, %n, %n, %n deq_scale(%tab : memref<64x!velkir.int4x2, 2>) l2_cache_ctl %n {relu_en = false, nz2nd_en = false} : memref<256xf16>, memref<256xf32, 5>
+    return
+  }
+}
