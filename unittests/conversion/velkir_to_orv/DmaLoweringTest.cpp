@@ -183,6 +183,12 @@ TEST_F(DmaLoweringTest, ViewExprMultiples) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(isViewExprMultipleOf(c.expr, c.k), c.expected) << "k = " << c.k;
+  // A deeply shared expression is answered once per node.
+  ViewExprRef shared = ViewExpr::makeMul(leaf, ViewExpr::constant(32));
+  for (int i = 0; i < 200; ++i)
+    shared = ViewExpr::makeAdd(shared, shared);
+  EXPECT_TRUE(isViewExprMultipleOf(shared, 16));
+  EXPECT_FALSE(isViewExprMultipleOf(shared, 64));
 }
 
 TEST_F(DmaLoweringTest, AlignedPitch) {
