@@ -228,6 +228,12 @@ LogicalResult Gm2UbLowering::lowerBurst() {
       return fail("Identity GM->UB row bursts exceed the 32-bit burst "
                   "parameters");
   }
+  // A rank-1 UB destination with gaps between its elements is not contiguous:
+  // the bursts of these paths would read and write the gaps.
+  if (path != Path::MultiDim && dstRank == 1 && !hasPackedLogicalLayout(dst))
+    return fail(Twine("Identity GM->UB ") +
+                (path == Path::Fast ? "fast" : "flat") +
+                " path cannot address a strided rank-1 UB destination");
 
   auto [srcBase, srcOffset] =
       materializeGmScalarAddress(src, loc, rewriter, state);

@@ -147,6 +147,12 @@ LogicalResult Ub2GmLowering::lower() {
       return fail("Identity UB->GM row bursts exceed the 32-bit burst "
                   "parameters");
   }
+  // A rank-1 UB source with gaps between its elements is not contiguous:
+  // the bursts of these paths would read and write the gaps.
+  if (path != Path::MultiDim && srcRank == 1 && !hasPackedLogicalLayout(src))
+    return fail(Twine("Identity UB->GM ") +
+                (path == Path::Fast ? "fast" : "flat") +
+                " path cannot address a strided rank-1 UB source");
 
   auto [dstBase, dstOffset] =
       materializeGmScalarAddress(dst, loc, rewriter, state);

@@ -225,3 +225,53 @@ func.func @huge_rows(%z: !gm) attributes {velkir.device} {
   velkir.dma_ub2gm %z, %u l2_cache_ctl %c : !gm, !ub
   return
 }
+
+// -----
+
+// A rank-1 UB side with gaps between its elements is not one contiguous
+// burst, in either direction and on the flat and fast paths alike.
+
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(2)>>, <<(64)>, <(2)>>, identity>
+!gm2 = !velkir.tensor<<gm, f32>, <<(8, 64)>, <(64, 1)>>, <<(8, 64)>, <(64, 1)>>, identity>
+!gmt = !velkir.tensor<<gm, f32>, <<(4, 16)>, <(64, 1)>>, <<(4, 16)>, <(64, 1)>>, identity>
+func.func @strided_rank1_ub(%x: !gm, %z: !gm, %y: !gm2) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(2)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(2)> -> <<(64)>, <(2)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(64)>, <(2)>> -> !ub
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB flat path cannot address a strided rank-1 UB destination}}
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM flat path cannot address a strided rank-1 UB source}}
+  velkir.dma_ub2gm %z, %u l2_cache_ctl %c : !gm, !ub
+  %t = velkir.make_tile() : <(4, 16)>
+  %o = velkir.make_coord() : <(0, 0)>
+  %v = velkir.tile_slice %y, %t, %o : !gm2, <(4, 16)>, <(0, 0)>
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB fast path cannot address a strided rank-1 UB destination}}
+  velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub, !gmt
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM fast path cannot address a strided rank-1 UB source}}
+  velkir.dma_ub2gm %v, %u l2_cache_ctl %c : !gmt, !ub
+  return
+}
+
+// -----
+
+// A rank-1 UB side of one element has no gap: its stride does not matter.
+
+!gm = !velkir.tensor<<gm, f32>, <<(1)>, <(1)>>, <<(1)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(1)>, <(8)>>, <<(1)>, <(8)>>, identity>
+func.func @single_element_ub(%x: !gm, %z: !gm) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(1)>
+  %st = velkir.make_stride() : <(8)>
+  %l = velkir.make_layout %s, %st : <(1)>, <(8)> -> <<(1)>, <(8)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(1)>, <(8)>> -> !ub
+  %c = arith.constant 0 : i32
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
+  velkir.dma_ub2gm %z, %u l2_cache_ctl %c : !gm, !ub
+  return
+}
