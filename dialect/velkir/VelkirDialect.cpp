@@ -5,12 +5,55 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 
+#include "mlir/IR/OpImplementation.h"
+
 using namespace mlir;
 using namespace mlir::velkir;
 
 #include "dialect/velkir/VelkirDialect.cpp.inc"
 
+namespace {
+
+/// The field type itself, or the element of an array field.
+Type getFieldElementType(Type type) {
+  if (auto array = dyn_cast<ArrayType>(type))
+    return array.getElementType();
+  return type;
+}
+
+/// A data struct that holds another data struct (directly or in an array
+/// field). Printed inline, a struct nested N levels deep whose levels each
+/// hold the previous one twice takes 2^N times the text of its innermost
+/// level; with an alias per such struct the printed module stays linear in
+/// the number of distinct structs.
+bool hasNestedDataStruct(DataStructType type) {
+  for (Attribute field : type.getFieldTypes()) {
+    auto typeAttr = dyn_cast<TypeAttr>(field);
+    if (typeAttr && isa<DataStructType>(getFieldElementType(typeAttr.getValue())))
+      return true;
+  }
+  return false;
+}
+
+/// Gives every data struct holding another data struct a type alias named
+/// after its C name, so shared nested structs print once.
+struct VelkirOpAsmDialectInterface : public OpAsmDialectInterface {
+  using OpAsmDialectInterface::OpAsmDialectInterface;
+
+  AliasResult getAlias(Type type, raw_ostream &os) const override {
+    auto dataStruct = dyn_cast<DataStructType>(type);
+    if (!dataStruct || !dataStruct.getCName() ||
+        !hasNestedDataStruct(dataStruct))
+      return AliasResult::NoAlias;
+    os << dataStruct.getCName().getValue();
+    return AliasResult::OverridableAlias;
+  }
+};
+
+} // namespace
+
 void VelkirDialect::initialize() {
   registerTypes();
   registerOperations();
+  addInterfaces<VelkirOpAsmDialectInterface>();
 }
