@@ -22,6 +22,7 @@
 #include "conversion/velkir_to_orv/TypedAddress.h"
 #include "conversion/velkir_to_orv/VfPatterns.h"
 
+#include "dialect/orvenum/OrvEnums.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/orvvec/OrvVecTypes.h"
 #include "dialect/velkir/LayoutUtils.h"
@@ -80,10 +81,101 @@ bool isLayoutQuery(Operation *op) {
              ExtractPhysicalLayoutOp>(op);
 }
 
-/// Raw-register operations the translation expresses.
-bool isTranslatedRawOp(Operation *op) {
-  return isa<RawRegLoadOp, RawRegStoreOp>(op);
+/// How a raw-register operation addresses its tensor (operand 0).
+enum class RawAddressing {
+  /// Address, then the base offset plus operand 1; operands 2.. follow.
+  Offset,
+  /// Address, then the base offset alone; operands 1.. follow.
+  ZeroOffset,
+  /// The address alone; operands 1.. follow.
+  AddressOnly,
+  /// No address: the operands, mapped.
+  None,
+};
+
+/// One row of the raw-register translation table.
+struct RawOpLowering {
+  StringLiteral source;
+  StringLiteral target;
+  RawAddressing addressing;
+  /// Properties passed on as stored (absent when absent).
+  ArrayRef<StringLiteral> copied;
+};
+
+constexpr StringLiteral kPostUpdate[] = {"post_update"};
+constexpr StringLiteral kBrc[] = {"brc_width", "post_update"};
+constexpr StringLiteral kUnpack[] = {"mode"};
+constexpr StringLiteral kDeintlv[] = {"dintlv_width", "post_update"};
+constexpr StringLiteral kDist[] = {"dist"};
+constexpr StringLiteral kPack[] = {"mode", "post_update"};
+constexpr StringLiteral kIntlv[] = {"intlv_width"};
+constexpr StringLiteral kNoClear[] = {"no_clear_ar"};
+constexpr StringLiteral kDumpDtype[] = {"dump_dtype"};
+
+const RawOpLowering kRawOpLowerings[] = {
+    {"velkir.raw_reg.load", "orvvec.loadalign", RawAddressing::Offset,
+     kPostUpdate},
+    {"velkir.raw_reg.load_brc", "orvvec.loadalign_brc", RawAddressing::Offset,
+     kBrc},
+    {"velkir.raw_reg.load_upsample", "orvvec.loadalign_upsample",
+     RawAddressing::Offset, kPostUpdate},
+    {"velkir.raw_reg.load_downsample", "orvvec.loadalign_downsample",
+     RawAddressing::Offset, kPostUpdate},
+    {"velkir.raw_reg.load_unpack", "orvvec.loadalign_unpack",
+     RawAddressing::Offset, kUnpack},
+    {"velkir.raw_reg.load_deintlv", "orvvec.loadalign_deintlv",
+     RawAddressing::Offset, kDeintlv},
+    {"velkir.raw_reg.load_strided", "orvvec.loadalign_strided",
+     RawAddressing::Offset, {}},
+    {"velkir.raw_reg.mask_load", "orvvec.loadalign_mask",
+     RawAddressing::Offset, kDist},
+    {"velkir.raw_reg.load_unalign_init", "orvvec.loadunalign_init",
+     RawAddressing::Offset, {}},
+    {"velkir.raw_reg.load_unalign", "orvvec.loadunalign",
+     RawAddressing::Offset, {}},
+    {"velkir.raw_reg.store", "orvvec.storealign", RawAddressing::Offset,
+     kPostUpdate},
+    {"velkir.raw_reg.store_strided", "orvvec.storealign_strided",
+     RawAddressing::Offset, {}},
+    {"velkir.raw_reg.store_first", "orvvec.storealign_1st",
+     RawAddressing::Offset, kPostUpdate},
+    {"velkir.raw_reg.store_pack", "orvvec.storealign_pack",
+     RawAddressing::Offset, kPack},
+    {"velkir.raw_reg.store_interleave", "orvvec.storealign_intlv",
+     RawAddressing::Offset, kIntlv},
+    {"velkir.raw_reg.mask_store", "orvvec.storealign_mask",
+     RawAddressing::Offset, kDist},
+    {"velkir.raw_reg.squeeze_store_reg", "orvvec.squeeze_store_reg",
+     RawAddressing::None, {}},
+    {"velkir.raw_reg.store_unalign_begin", "orvvec.store_unalign_begin",
+     RawAddressing::AddressOnly, kNoClear},
+    {"velkir.raw_reg.store_unalign", "orvvec.store_unalign",
+     RawAddressing::Offset, {}},
+    {"velkir.raw_reg.store_unalign_post", "orvvec.store_unalign_post",
+     RawAddressing::Offset, {}},
+    {"velkir.raw_reg.storealign_squeeze_status",
+     "orvvec.storealign_squeeze_status", RawAddressing::Offset, kPostUpdate},
+    {"velkir.raw_reg.gather", "orvvec.gather", RawAddressing::ZeroOffset, {}},
+    {"velkir.raw_reg.gather_datablock", "orvvec.gather_datablock",
+     RawAddressing::ZeroOffset, {}},
+    {"velkir.raw_reg.scatter", "orvvec.scatter", RawAddressing::ZeroOffset,
+     {}},
+    {"velkir.raw_reg.mem_bar", "orvvec.mem_bar", RawAddressing::None, {}},
+    {"velkir.dump_tensor", "orvvec.dump_tensor", RawAddressing::Offset,
+     kDumpDtype},
+};
+
+/// The table row of `op`, or null.
+const RawOpLowering *getRawOpLowering(Operation *op) {
+  StringRef name = op->getName().getStringRef();
+  for (const RawOpLowering &row : kRawOpLowerings)
+    if (row.source == name)
+      return &row;
+  return nullptr;
 }
+
+/// Raw-register operations the translation expresses.
+bool isTranslatedRawOp(Operation *op) { return getRawOpLowering(op); }
 
 bool isVelkirOp(Operation *op) {
   return op->getDialect() &&
@@ -181,27 +273,12 @@ private:
   bool translateBlock(Block &oldBlock, Block &newBlock, IRMapping &mapping);
   bool translateFor(scf::ForOp loop, IRMapping &mapping);
   bool translateIf(scf::IfOp branch, IRMapping &mapping);
-  /// The typed address and offset of a raw operation on operand 0 at
-  /// `offset`; false when no address can be formed.
-  bool addressOf(Operation *op, Value offset, IRMapping &mapping,
-                 Value &address, Value &index);
-
+  bool translateRawOp(Operation *op, const RawOpLowering &row,
+                      IRMapping &mapping);
   KernelLoweringState &state;
   PatternRewriter &rewriter;
   const StorageBaseOffsets &baseOffsets;
 };
-
-bool RawVfBodyTranslator::addressOf(Operation *op, Value offset,
-                                    IRMapping &mapping, Value &address,
-                                    Value &index) {
-  Value base = mapping.lookupOrDefault(op->getOperand(0));
-  address = materializeTypedAddress(base, op->getLoc(), rewriter, state);
-  if (!address)
-    return false;
-  index = applyBaseOffset(base, mapping.lookupOrDefault(offset), baseOffsets,
-                          op->getLoc(), rewriter);
-  return true;
-}
 
 bool RawVfBodyTranslator::translateBlock(Block &oldBlock, Block &newBlock,
                                          IRMapping &mapping) {
@@ -265,6 +342,53 @@ bool RawVfBodyTranslator::translateIf(scf::IfOp branch, IRMapping &mapping) {
   return true;
 }
 
+bool RawVfBodyTranslator::translateRawOp(Operation *op,
+                                         const RawOpLowering &row,
+                                         IRMapping &mapping) {
+  Location loc = op->getLoc();
+  OperationState state(loc, row.target);
+  unsigned firstOther = 0;
+  if (row.addressing != RawAddressing::None) {
+    Value base = mapping.lookupOrDefault(op->getOperand(0));
+    Value address =
+        materializeTypedAddress(base, loc, rewriter, this->state);
+    if (!address)
+      return false;
+    state.addOperands(address);
+    firstOther = 1;
+    if (row.addressing == RawAddressing::Offset) {
+      state.addOperands(applyBaseOffset(
+          base, mapping.lookupOrDefault(op->getOperand(1)), baseOffsets, loc,
+          rewriter));
+      firstOther = 2;
+    } else if (row.addressing == RawAddressing::ZeroOffset) {
+      Value zero = rewriter.create<arith::ConstantIndexOp>(loc, 0);
+      state.addOperands(
+          applyBaseOffset(base, zero, baseOffsets, loc, rewriter));
+    }
+  }
+  for (Value operand : op->getOperands().drop_front(firstOther))
+    state.addOperands(mapping.lookupOrDefault(operand));
+  // The register result types are the orvvec register types already.
+  state.addTypes(op->getResultTypes());
+  for (StringLiteral name : row.copied)
+    if (Attribute attr = op->getAttr(name))
+      state.addAttribute(name, attr);
+  if (isa<RawRegLoadUnpackOp>(op))
+    state.addAttribute("post_update", rewriter.getBoolAttr(false));
+  if (auto bar = dyn_cast<RawRegMemBarOp>(op))
+    state.addAttribute(
+        "mode", orvenum::BarModeAttr::get(
+                    rewriter.getContext(), bar.getMode() == "vst_vld"
+                                               ? orvenum::BarMode::vst_vld
+                                               : orvenum::BarMode::vld_vst));
+  Operation *lowered = rewriter.create(state);
+  for (auto [oldResult, newResult] :
+       llvm::zip(op->getResults(), lowered->getResults()))
+    mapping.map(oldResult, newResult);
+  return true;
+}
+
 bool RawVfBodyTranslator::translateOp(Operation *op, IRMapping &mapping) {
   if (isLayoutQuery(op))
     return true;
@@ -278,33 +402,8 @@ bool RawVfBodyTranslator::translateOp(Operation *op, IRMapping &mapping) {
     return translateFor(loop, mapping);
   if (auto branch = dyn_cast<scf::IfOp>(op))
     return translateIf(branch, mapping);
-  MLIRContext *context = op->getContext();
-  if (auto load = dyn_cast<RawRegLoadOp>(op)) {
-    Value address, index;
-    if (!addressOf(op, load.getOffset(), mapping, address, index))
-      return false;
-    auto resultType = orvvec::VRegType::get(
-        context,
-        cast<orvvec::VRegType>(load.getResult().getType()).getElementType());
-    auto newLoad = rewriter.create<orvvec::LoadAlignOp>(
-        load.getLoc(), resultType, address, index);
-    if (Attribute postUpdate = load.getPostUpdateAttr())
-      newLoad.setPostUpdateAttr(cast<BoolAttr>(postUpdate));
-    mapping.map(load.getResult(), newLoad.getResult());
-    return true;
-  }
-  if (auto store = dyn_cast<RawRegStoreOp>(op)) {
-    Value address, index;
-    if (!addressOf(op, store.getOffset(), mapping, address, index))
-      return false;
-    auto newStore = rewriter.create<orvvec::StoreAlignOp>(
-        store.getLoc(), address, index,
-        mapping.lookupOrDefault(store.getValue()),
-        mapping.lookupOrDefault(store.getMask()));
-    if (Attribute postUpdate = store.getPostUpdateAttr())
-      newStore.setPostUpdateAttr(cast<BoolAttr>(postUpdate));
-    return true;
-  }
+  if (const RawOpLowering *row = getRawOpLowering(op))
+    return translateRawOp(op, *row, mapping);
   if (isVelkirOp(op)) {
     // The body check refuses these before anything is built.
     reportLoweringError(state, op,
