@@ -7,8 +7,8 @@
 // `velkir.extract_dim`, builds a closed `orvvec.vf` on those values and
 // rebuilds the body inside it: raw loads and stores address the root
 // storage at the base offset plus their own offset, the layout queries
-// disappear, `scf.for`/`scf.if` are rebuilt around translated bodies and
-// every other operation is cloned.
+// disappear, `scf.for`/`scf.if`/`scf.while` are rebuilt around translated
+// bodies and every other operation is cloned.
 //
 // The body is checked before anything is built (unbound leaves, operations
 // the translation cannot express); a failure after building (a view that
@@ -226,22 +226,12 @@ bool checkRawVfBody(VfOp vf, LeafTable &leaves, KernelLoweringState &state) {
         }
       if (isTranslatedRawOp(op)) {
         Operation *parent = op->getParentOp();
-        if (parent != vf.getOperation() && !isa<scf::ForOp, scf::IfOp>(parent))
+        if (parent != vf.getOperation() &&
+            !isa<scf::ForOp, scf::IfOp, scf::WhileOp>(parent))
           refuse(op, "raw-register operation inside '" +
                          parent->getName().getStringRef() +
-                         "' cannot be translated; only scf.for and scf.if "
-                         "regions are rebuilt");
-        return;
-      }
-      if (isa<scf::WhileOp>(op)) {
-        bool holdsVelkir = false;
-        op->walk([&](Operation *inner) {
-          if (inner != op && isVelkirOp(inner))
-            holdsVelkir = true;
-        });
-        if (holdsVelkir)
-          refuse(op, "scf.while around velkir operations is not yet "
-                     "translated in a raw SIMD vector function");
+                         "' cannot be translated; only scf.for, scf.if and "
+                         "scf.while regions are rebuilt");
         return;
       }
       if (isVelkirOp(op))
@@ -273,6 +263,7 @@ private:
   bool translateBlock(Block &oldBlock, Block &newBlock, IRMapping &mapping);
   bool translateFor(scf::ForOp loop, IRMapping &mapping);
   bool translateIf(scf::IfOp branch, IRMapping &mapping);
+  bool translateWhile(scf::WhileOp loop, IRMapping &mapping);
   bool translateRawOp(Operation *op, const RawOpLowering &row,
                       IRMapping &mapping);
   KernelLoweringState &state;
@@ -389,6 +380,57 @@ bool RawVfBodyTranslator::translateRawOp(Operation *op,
   return true;
 }
 
+bool RawVfBodyTranslator::translateWhile(scf::WhileOp loop,
+                                         IRMapping &mapping) {
+  SmallVector<Value> inits;
+  for (Value init : loop.getInits())
+    inits.push_back(mapping.lookupOrDefault(init));
+  bool failedRegion = false;
+  // Fills one new region from the old one's block; the terminator is rebuilt
+  // through the region's scope only when its body translated.
+  auto fill = [&](Block &oldBlock, Block &newBlock) {
+    IRMapping scope = mapping;
+    for (auto [oldArg, newArg] :
+         llvm::zip(oldBlock.getArguments(), newBlock.getArguments()))
+      scope.map(oldArg, newArg);
+    OpBuilder::InsertionGuard guard(rewriter);
+    rewriter.setInsertionPointToStart(&newBlock);
+    for (Operation &op : oldBlock.without_terminator())
+      if (!translateOp(&op, scope)) {
+        failedRegion = true;
+        return;
+      }
+    Operation *terminator = oldBlock.getTerminator();
+    SmallVector<Value> operands;
+    for (Value value : terminator->getOperands())
+      operands.push_back(scope.lookupOrDefault(value));
+    if (auto condition = dyn_cast<scf::ConditionOp>(terminator))
+      rewriter.create<scf::ConditionOp>(
+          condition.getLoc(), operands.front(),
+          ArrayRef<Value>(operands).drop_front());
+    else
+      rewriter.create<scf::YieldOp>(terminator->getLoc(), operands);
+  };
+  auto newLoop = rewriter.create<scf::WhileOp>(
+      loop.getLoc(), loop.getResultTypes(), inits,
+      [&](OpBuilder &, Location, ValueRange) {
+        fill(loop.getBefore().front(), *rewriter.getInsertionBlock());
+      },
+      [&](OpBuilder &, Location, ValueRange) {
+        if (!failedRegion)
+          fill(loop.getAfter().front(), *rewriter.getInsertionBlock());
+      });
+  if (failedRegion) {
+    rewriter.eraseOp(newLoop);
+    return false;
+  }
+  for (auto [oldResult, newResult] :
+       llvm::zip(loop.getResults(), newLoop.getResults()))
+    mapping.map(oldResult, newResult);
+  rewriter.setInsertionPointAfter(newLoop);
+  return true;
+}
+
 bool RawVfBodyTranslator::translateOp(Operation *op, IRMapping &mapping) {
   if (isLayoutQuery(op))
     return true;
@@ -402,6 +444,8 @@ bool RawVfBodyTranslator::translateOp(Operation *op, IRMapping &mapping) {
     return translateFor(loop, mapping);
   if (auto branch = dyn_cast<scf::IfOp>(op))
     return translateIf(branch, mapping);
+  if (auto loop = dyn_cast<scf::WhileOp>(op))
+    return translateWhile(loop, mapping);
   if (const RawOpLowering *row = getRawOpLowering(op))
     return translateRawOp(op, *row, mapping);
   if (isVelkirOp(op)) {
