@@ -4,7 +4,7 @@
 // offset, the shape leaf it reads); closing then sinks the scalar constants
 // (the base offset, the bound extent, the outer i32) into the body, so one
 // operand is left. The loop is rebuilt around the translated store and
-// keeps its unroll marker.
+// keeps its unroll marker. An argument without uses is dropped.
 
 // CHECK-LABEL: sym_name = "bind"
 // CHECK:       %[[U:.*]] = "memref.alloc"() <{{.*}}> {velkir.byte_offset = 0 : i64} : () -> memref<64xf32, 1>
@@ -35,8 +35,8 @@ func.func @bind(%o: index) attributes {velkir.device} {
   %p = velkir.make_pointer %a0 : <ub, f32>
   %u = velkir.make_memref %p, %l : <ub, f32>, <<(64)>, <(1)>> -> !ub
   %c = arith.constant 8 : i32
-  velkir.vf(%u, %c : !ub, i32) {
-  ^bb0(%a: !ub, %k: i32):
+  velkir.vf(%u, %c, %u : !ub, i32, !ub) {
+  ^bb0(%a: !ub, %k: i32, %unused: !ub):
     %la = velkir.extract_layout %a : !ub
     %sh = velkir.extract_shape %la : <<(64)>, <(1)>> -> <(64)>
     %n = velkir.extract_dim %sh[0] : !velkir.shape<(64)>
