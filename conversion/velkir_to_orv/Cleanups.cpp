@@ -68,28 +68,3 @@ void mlir::velkir::foldIdenticalArmTensorSelects(Operation *function) {
     select->erase();
   }
 }
-
-LogicalResult mlir::velkir::closeVfRegion(Operation *vf) {
-  if (vf->getNumRegions() == 0)
-    return success();
-  Region &body = vf->getRegion(0);
-  Operation *outerUser = nullptr;
-  body.walk([&](Operation *op) {
-    for (Value operand : op->getOperands()) {
-      Region *owner = operand.getParentRegion();
-      if (!owner || (owner != &body && !body.isAncestor(owner))) {
-        outerUser = op;
-        return WalkResult::interrupt();
-      }
-    }
-    return WalkResult::advance();
-  });
-  if (!outerUser)
-    return success();
-  InFlightDiagnostic diag =
-      vf->emitOpError("body uses a value defined outside the region; "
-                      "capturing outer values into a vector function is not "
-                      "supported yet");
-  diag.attachNote(outerUser->getLoc()) << "outer value used here";
-  return failure();
-}

@@ -26,9 +26,9 @@ bool forwardExtractedBufferIds(Operation *function);
 /// that value and erases it; a select without uses stays.
 void foldIdenticalArmTensorSelects(Operation *function);
 
-/// Closes an `orvvec.vf` or `orvsimt.vf` region. Capturing the outer values
-/// its body uses is not built: a body that uses a value defined outside the
-/// region is reported and fails.
+/// Closes an `orvvec.vf` or `orvsimt.vf` region: scalar constants that
+/// reach the body are cloned into it, every other outer value it uses
+/// becomes an operand with a matching entry-block argument. Never fails.
 LogicalResult closeVfRegion(Operation *vf);
 
 } // namespace velkir

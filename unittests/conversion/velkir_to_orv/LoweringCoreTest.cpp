@@ -29,6 +29,7 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Rewrite/FrozenRewritePatternSet.h"
 #include "mlir/Transforms/GreedyPatternRewriteDriver.h"
@@ -512,9 +513,9 @@ func.func @k(%a: !l1, %m: memref<4xf16>, %n: index) {
   EXPECT_EQ(state.typedAddressCache.lookup(a), m);
 }
 
-TEST_F(LoweringCoreTest, OpenVfRegionsAreRefused) {
-  // Capturing outer values is not built: a vector function whose body uses
-  // one is reported (never left open silently); a closed one is accepted.
+TEST_F(LoweringCoreTest, OpenVfRegionsAreClosed) {
+  // An open vector function captures the outer values its body uses as
+  // operands; a closed one is left as it is.
   func::FuncOp f = parse(R"(
 func.func @k(%ub: memref<64xf32, 1>, %i: index) {
   orvvec.vf {
@@ -529,20 +530,16 @@ func.func @k(%ub: memref<64xf32, 1>, %i: index) {
   return
 })");
   ASSERT_TRUE(f);
-  std::string message;
-  ScopedDiagnosticHandler capture(&ctx, [&](Diagnostic &diag) {
-    if (diag.getSeverity() == DiagnosticSeverity::Error)
-      message = diag.str();
-    return success();
-  });
-  EXPECT_TRUE(failed(closeVfRegion(opById("open"))));
-  EXPECT_NE(message.find("'orvvec.vf' op body uses a value defined outside "
-                         "the region"),
-            std::string::npos)
-      << message;
-  message.clear();
-  EXPECT_TRUE(succeeded(closeVfRegion(opById("closed"))));
-  EXPECT_TRUE(message.empty());
+  Operation *open = opById("open");
+  EXPECT_TRUE(succeeded(closeVfRegion(open)));
+  ASSERT_EQ(open->getNumOperands(), 2u);
+  EXPECT_EQ(open->getOperand(0), f.getArgument(0));
+  EXPECT_EQ(open->getOperand(1), f.getArgument(1));
+  EXPECT_TRUE(succeeded(mlir::verify(open)));
+  Operation *closed = opById("closed");
+  EXPECT_TRUE(succeeded(closeVfRegion(closed)));
+  EXPECT_EQ(closed->getNumOperands(), 2u);
+  EXPECT_EQ(closed->getRegion(0).front().getNumArguments(), 2u);
 }
 
 TEST_F(LoweringCoreTest, RebuiltArgumentPlaceholderKeepsItsPosition) {
