@@ -124,3 +124,34 @@ func.func @dst_offset(%root: !root, %a: !a, %b: !b) attributes {velkir.device} {
   velkir.matmul %d, %a, %b : !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(32, 1)>>, <<(16, 16)>, <(32, 1)>>, identity>, !a, !b
   return
 }
+
+// -----
+
+// MX operands at constant addresses: the scale handles re-type the data
+// buffers, K is rounded up to 64 for the multiply and the guard is proved.
+
+!c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!a = !velkir.tensor<<l0a, f8E4M3FN>, <<(16, 40)>, <(40, 1)>>, <<(16, 40)>, <(40, 1)>>, identity>
+!b = !velkir.tensor<<l0b, f8E4M3FN>, <<(16, 40)>, <(40, 1)>>, <<(16, 40)>, <(40, 1)>>, identity>
+
+// CHECK-LABEL: func.func @mx
+// CHECK-DAG: %[[K:.*]] = arith.constant 64 : i32
+// CHECK-DAG: %[[C16:.*]] = arith.constant 16 : i32
+// CHECK-DAG: %[[SB:.*]] = memref.alloc() {velkir.byte_offset = 1024 : i64} : memref<1xi8, 7>
+// CHECK-DAG: %[[SA:.*]] = memref.alloc() {velkir.byte_offset = 0 : i64} : memref<1xi8, 6>
+// CHECK-NOT: scf.if
+// CHECK: orvcube.mmad %{{.*}}[%{{.*}}], %{{.*}}, %{{.*}} scale(%[[SA]], %[[SB]]), %[[C16]], %[[K]], %[[C16]], %{{.*}} {c_matrix_init_val = true, mx_mode = true}
+// CHECK-NOT: scf.if
+func.func @mx(%c: !c) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(16, 40)>
+  %st = velkir.make_stride() : <(40, 1)>
+  %l = velkir.make_layout %s, %st : <(16, 40)>, <(40, 1)> -> <<(16, 40)>, <(40, 1)>>
+  %ka = arith.constant 0 : i64
+  %pa = velkir.make_pointer %ka : <l0a, f8E4M3FN>
+  %a = velkir.make_memref %pa, %l : <l0a, f8E4M3FN>, <<(16, 40)>, <(40, 1)>> -> !a
+  %kb = arith.constant 1024 : i64
+  %pb = velkir.make_pointer %kb : <l0b, f8E4M3FN>
+  %b = velkir.make_memref %pb, %l : <l0b, f8E4M3FN>, <<(16, 40)>, <(40, 1)>> -> !b
+  velkir.matmul %c, %a, %b {mx_mode = true} : !c, !a, !b
+  return
+}
