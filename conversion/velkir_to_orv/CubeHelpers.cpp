@@ -23,8 +23,8 @@ SmallVector<int64_t> mlir::velkir::getLogicalShapeLeaves(Value value) {
   return leaves;
 }
 
-Value mlir::velkir::elementsToBytes(Value count, int64_t bitWidth,
-                                    Location loc, OpBuilder &builder) {
+Value mlir::velkir::elementsToBytes(Value count, int64_t bitWidth, Location loc,
+                                    OpBuilder &builder) {
   if (bitWidth < 8)
     return createDivByConstant(count, 8 / bitWidth, loc, builder);
   return createMulByConstant(count, bitWidth / 8, loc, builder);
@@ -61,8 +61,7 @@ Value mlir::velkir::ceilDivToI32(Value value, int64_t divisor, Location loc,
   return castToI32(quotient, loc, builder);
 }
 
-void mlir::velkir::guardByPositiveExtents(Location loc,
-                                          ArrayRef<Value> extents,
+void mlir::velkir::guardByPositiveExtents(Location loc, ArrayRef<Value> extents,
                                           RewriterBase &rewriter,
                                           KernelLoweringState &state,
                                           llvm::function_ref<void()> body) {
@@ -85,10 +84,10 @@ void mlir::velkir::guardByPositiveExtents(Location loc,
             : Value(rewriter.create<arith::ConstantIntOp>(loc, 0, type));
     Value positive = rewriter.create<arith::CmpIOp>(
         loc, arith::CmpIPredicate::ugt, extent, zero);
-    condition = condition
-                    ? Value(rewriter.create<arith::AndIOp>(loc, condition,
-                                                            positive))
-                    : positive;
+    condition =
+        condition
+            ? Value(rewriter.create<arith::AndIOp>(loc, condition, positive))
+            : positive;
   }
   if (!condition) {
     body();

@@ -1,4 +1,5 @@
-//===- CubeHelpers.h - small shared helpers of the cube patterns -*- C++ -*-===//
+//===- CubeHelpers.h - small shared helpers of the cube patterns -*- C++
+//-*-===//
 //
 // Helpers several cube lowering patterns share: the logical shape of an
 // operand, element-count to byte conversions, constant tests, the C0 width

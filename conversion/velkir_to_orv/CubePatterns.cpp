@@ -64,17 +64,20 @@ void mlir::velkir::populateCubePatterns(RewritePatternSet &patterns,
   MLIRContext *context = patterns.getContext();
   // The GM to L1, L1 to L0, bias, raw and convolution copies come first in
   // this set once they are lowered; until then their operations survive.
-  patterns.add(std::make_unique<LowerCubeStateSetter<
-                   velkir::CubeEnableZf32Op, orvcube::EnableZf32Op>>(context));
+  patterns.add(
+      std::make_unique<LowerCubeStateSetter<velkir::CubeEnableZf32Op,
+                                            orvcube::EnableZf32Op>>(context));
   patterns.add(std::make_unique<LowerCubeSetZf32RoundMode>(context));
   patterns.add(
       std::make_unique<LowerCubeStateSetter<velkir::CubeSetFp32ModeOp,
                                             orvcube::SetFp32ModeOp>>(context));
-  patterns.add(std::make_unique<LowerCubeStateSetter<
-                   velkir::CubeEnableZuf8Op, orvcube::EnableZuf8Op>>(context));
-  patterns.add(std::make_unique<LowerCubeStateSetter<velkir::CubeEnableFp8Op,
-                                                     orvcube::EnableFp8Op>>(
-      context));
+  patterns.add(
+      std::make_unique<LowerCubeStateSetter<velkir::CubeEnableZuf8Op,
+                                            orvcube::EnableZuf8Op>>(context));
+  patterns.add(
+      std::make_unique<
+          LowerCubeStateSetter<velkir::CubeEnableFp8Op, orvcube::EnableFp8Op>>(
+          context));
   patterns.add(std::make_unique<LowerCubeSetMmadDirection>(context));
   // The L0C stores take their place here once they are lowered.
   patterns.add(std::make_unique<LowerMatmul>(context, &state));

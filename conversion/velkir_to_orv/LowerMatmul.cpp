@@ -146,7 +146,8 @@ LogicalResult LowerMatmul::matchAndRewrite(MatMulOp op,
   if (getLogicalLeafCount(dst) != 2 || getLogicalLeafCount(lhs) != 2 ||
       getLogicalLeafCount(rhs) != 2) {
     reportLoweringError(
-        *state, op, "automatic matmul lowering requires logical rank-2 operands",
+        *state, op,
+        "automatic matmul lowering requires logical rank-2 operands",
         LoweringErrorStyle::OpError);
     return failure();
   }
@@ -220,9 +221,8 @@ LogicalResult LowerMatmul::matchAndRewrite(MatMulOp op,
 
   if (Value bias = op.getBias()) {
     operands.bias = materializeTypedAddress(bias, loc, rewriter, *state);
-    std::optional<Value> offset =
-        resolveViewRoot(bias, /*elementBytes=*/4, loc, rewriter,
-                        "matmul bias offset");
+    std::optional<Value> offset = resolveViewRoot(
+        bias, /*elementBytes=*/4, loc, rewriter, "matmul bias offset");
     if (!operands.bias || !offset || !*offset)
       return failure();
     operands.biasOffset = *offset;
@@ -261,7 +261,8 @@ LogicalResult LowerMatmul::matchAndRewrite(MatMulOp op,
       rewriter.create<arith::MulIOp>(loc, colBlock, rowBlockCount);
   Value block = rewriter.create<arith::AddIOp>(loc, columnStart, rowBlock);
   Value blockOffset = rewriter.create<arith::MulIOp>(loc, block, blockElements);
-  operands.dstOffset = rewriter.create<arith::AddIOp>(loc, residual, blockOffset);
+  operands.dstOffset =
+      rewriter.create<arith::AddIOp>(loc, residual, blockOffset);
 
   Value mExtent = lhsValues.extents.lookup(mAxis);
   Value kExtent = lhsValues.extents.lookup(1 - mAxis);
