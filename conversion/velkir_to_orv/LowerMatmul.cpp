@@ -211,20 +211,32 @@ LogicalResult LowerMatmul::matchAndRewrite(MatMulOp op,
 
   // From here on everything built is scratch until the multiply exists.
   LoweringScratch scratch(rewriter);
+  // A failure without a report of its own leaves the matmul for a later
+  // sweep, unless a helper reported on the way (an address error, an
+  // unresolvable bias view): then it is not tried again, so the report is
+  // not repeated.
+  bool failedBefore = state->failed;
+  auto giveUp = [&](bool helperReported = false) {
+    if (helperReported || state->failed != failedBefore)
+      state->reportedOps.insert(op);
+    return failure();
+  };
   MatmulOperands operands;
   operands.mx = mx;
   operands.dst = materializeTypedAddress(dstView.root, loc, rewriter, *state);
   operands.lhs = materializeTypedAddress(lhsView.root, loc, rewriter, *state);
   operands.rhs = materializeTypedAddress(rhsView.root, loc, rewriter, *state);
   if (!operands.dst || !operands.lhs || !operands.rhs)
-    return failure();
+    return giveUp();
 
   if (Value bias = op.getBias()) {
     operands.bias = materializeTypedAddress(bias, loc, rewriter, *state);
     std::optional<Value> offset = resolveViewRoot(
         bias, /*elementBytes=*/4, loc, rewriter, "matmul bias offset");
-    if (!operands.bias || !offset || !*offset)
-      return failure();
+    if (!offset)
+      return giveUp(/*helperReported=*/true);
+    if (!operands.bias || !*offset)
+      return giveUp();
     operands.biasOffset = *offset;
   }
 
@@ -250,7 +262,7 @@ LogicalResult LowerMatmul::matchAndRewrite(MatMulOp op,
   Value origin0 = dstValues.origins.lookup(0);
   Value origin1 = dstValues.origins.lookup(1);
   if (!residual || !origin0 || !origin1)
-    return failure();
+    return giveUp();
   int64_t rowBlocks = (rootShape[0] + 15) / 16;
   Value sixteen = rewriter.create<arith::ConstantIndexOp>(loc, 16);
   Value rowBlock = rewriter.create<arith::DivUIOp>(loc, origin0, sixteen);
@@ -268,7 +280,7 @@ LogicalResult LowerMatmul::matchAndRewrite(MatMulOp op,
   Value kExtent = lhsValues.extents.lookup(1 - mAxis);
   Value nExtent = rhsValues.extents.lookup(nAxis);
   if (!mExtent || !kExtent || !nExtent)
-    return failure();
+    return giveUp();
   operands.m = castToI32(mExtent, loc, rewriter);
   Value k = castToI32(kExtent, loc, rewriter);
   operands.n = castToI32(nExtent, loc, rewriter);
