@@ -22,6 +22,7 @@
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "transforms/layout/ViewLayoutResolver.h"
 
@@ -114,10 +115,6 @@ void emitMatmulMmad(MatMulOp op, const MatmulOperands &operands,
 int64_t getResolverBitWidth(Value value) {
   Type elementType = getTensorElementType(value);
   return elementType ? getElementBitWidth(elementType) / 8 * 8 : 0;
-}
-
-bool isDynamicLeaf(int64_t leaf) {
-  return leaf == std::numeric_limits<int64_t>::min() || leaf == -1;
 }
 
 ResolveRequest requestRootAndExtents() {
