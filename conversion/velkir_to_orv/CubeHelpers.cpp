@@ -4,7 +4,7 @@
 
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 
-#include "dialect/velkir/LayoutUtils.h"
+#include "transforms/layout/ViewResolverSupport.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
@@ -14,13 +14,9 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 SmallVector<int64_t> mlir::velkir::getLogicalShapeLeaves(Value value) {
-  SmallVector<int64_t> leaves;
   auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
                       : velkir::TensorType();
-  if (!tensor || !tensor.getLogicalLayout())
-    return leaves;
-  collectShapeLeaves(tensor.getLogicalLayout().getShape(), leaves);
-  return leaves;
+  return view_detail::getLogicalShapeLeaves(tensor);
 }
 
 Value mlir::velkir::elementsToBytes(Value count, int64_t bitWidth, Location loc,
