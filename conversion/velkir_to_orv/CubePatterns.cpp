@@ -1,11 +1,84 @@
-//===- CubePatterns.cpp - cube patterns ===//
+//===- CubePatterns.cpp - the cube pattern set and mode setters -----------===//
 //
-// No pattern of this set is built yet: the operations it lowers survive the
-// kernel driver and are reported by the pass's survivor checks.
+// The cube part of convert-velkir-to-orv. Patterns are added in a fixed
+// order, one per root operation, each with benefit 1 and no debug name. The
+// copies into and out of the cube memories are not lowered here yet: their
+// operations survive the greedy run and the pass reports them.
 //
 //===----------------------------------------------------------------------===//
 
+#include "conversion/velkir_to_orv/CubePatterns.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 
+#include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/velkir/VelkirOps.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+/// A mode setter without attributes: one `orvcube` setter in its place.
+template <typename SourceOp, typename TargetOp>
+struct LowerCubeStateSetter : OpRewritePattern<SourceOp> {
+  explicit LowerCubeStateSetter(MLIRContext *context)
+      : OpRewritePattern<SourceOp>(context, /*benefit=*/1) {}
+
+  LogicalResult matchAndRewrite(SourceOp op,
+                                PatternRewriter &rewriter) const override {
+    rewriter.replaceOpWithNewOp<TargetOp>(op);
+    return success();
+  }
+};
+
+struct LowerCubeSetZf32RoundMode
+    : OpRewritePattern<velkir::CubeSetZf32RoundModeOp> {
+  explicit LowerCubeSetZf32RoundMode(MLIRContext *context)
+      : OpRewritePattern(context, /*benefit=*/1) {}
+
+  LogicalResult matchAndRewrite(velkir::CubeSetZf32RoundModeOp op,
+                                PatternRewriter &rewriter) const override {
+    rewriter.replaceOpWithNewOp<orvcube::SetZf32RoundModeOp>(op,
+                                                             op.getModeAttr());
+    return success();
+  }
+};
+
+struct LowerCubeSetMmadDirection
+    : OpRewritePattern<velkir::CubeSetMmadDirectionOp> {
+  explicit LowerCubeSetMmadDirection(MLIRContext *context)
+      : OpRewritePattern(context, /*benefit=*/1) {}
+
+  LogicalResult matchAndRewrite(velkir::CubeSetMmadDirectionOp op,
+                                PatternRewriter &rewriter) const override {
+    rewriter.replaceOpWithNewOp<orvcube::SetMmadDirectionOp>(
+        op, op.getDirectionAttr());
+    return success();
+  }
+};
+
+} // namespace
+
 void mlir::velkir::populateCubePatterns(RewritePatternSet &patterns,
-                                        KernelLoweringState &state) {}
+                                        KernelLoweringState &state) {
+  MLIRContext *context = patterns.getContext();
+  // The GM to L1, L1 to L0, bias, raw and convolution copies come first in
+  // this set once they are lowered; until then their operations survive.
+  patterns.add(
+      std::make_unique<LowerCubeStateSetter<velkir::CubeEnableZf32Op,
+                                            orvcube::EnableZf32Op>>(context));
+  patterns.add(std::make_unique<LowerCubeSetZf32RoundMode>(context));
+  patterns.add(
+      std::make_unique<LowerCubeStateSetter<velkir::CubeSetFp32ModeOp,
+                                            orvcube::SetFp32ModeOp>>(context));
+  patterns.add(
+      std::make_unique<LowerCubeStateSetter<velkir::CubeEnableZuf8Op,
+                                            orvcube::EnableZuf8Op>>(context));
+  patterns.add(
+      std::make_unique<
+          LowerCubeStateSetter<velkir::CubeEnableFp8Op, orvcube::EnableFp8Op>>(
+          context));
+  patterns.add(std::make_unique<LowerCubeSetMmadDirection>(context));
+  // The L0C stores take their place here once they are lowered.
+  patterns.add(std::make_unique<LowerMatmul>(context, &state));
+}

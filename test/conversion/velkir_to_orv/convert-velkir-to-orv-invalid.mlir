@@ -98,15 +98,17 @@ func.func @dynamic_cube(%a: !l0a, %l1: !l1dyn) attributes {velkir.device} {
 
 // -----
 
-// A matmul on L0C, L0A and L0B that the cube patterns did not lower.
+// A matmul on L0C, L0A and L0B that the cube patterns did not lower: its
+// static K extents differ.
 
 !l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
-!l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0b = !velkir.tensor<<l0b, f16>, <<(32, 16)>, <(16, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 
 func.func @matmul(%c: !l0c, %a: !l0a, %b: !l0b) attributes {velkir.device} {
+  // expected-error @+2 {{'velkir.matmul' op lhs K dimension does not match rhs K dimension: 16 vs 32}}
   // expected-error @+1 {{'velkir.matmul' op automatic matmul lowering did not produce orvcube.mmad; check the operand view extents, layouts, and buffer provenance}}
-  velkir.matmul %c, %a, %b {velkir.mx_metadata_prepared} : !l0c, !l0a, !l0b
+  velkir.matmul %c, %a, %b {velkir.mx_metadata_prepared, rhs_n_axis = 1 : i64} : !l0c, !l0a, !l0b
   return
 }
 

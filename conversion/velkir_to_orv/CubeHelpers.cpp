@@ -1,0 +1,97 @@
+//===- CubeHelpers.cpp - small shared helpers of the cube patterns --------===//
+
+#include "conversion/velkir_to_orv/CubeHelpers.h"
+
+#include "conversion/velkir_to_orv/TensorGeometry.h"
+
+#include "transforms/layout/ViewResolverSupport.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/Matchers.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+SmallVector<int64_t> mlir::velkir::getLogicalShapeLeaves(Value value) {
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
+                      : velkir::TensorType();
+  return view_detail::getLogicalShapeLeaves(tensor);
+}
+
+Value mlir::velkir::elementsToBytes(Value count, int64_t bitWidth, Location loc,
+                                    OpBuilder &builder) {
+  if (bitWidth < 8)
+    return createDivByConstant(count, 8 / bitWidth, loc, builder);
+  return createMulByConstant(count, bitWidth / 8, loc, builder);
+}
+
+bool mlir::velkir::isConstantMultipleOf64(Value value) {
+  APInt constant;
+  if (!value || !matchPattern(value, m_ConstantInt(&constant)))
+    return false;
+  return constant.getSExtValue() % 64 == 0;
+}
+
+std::optional<int64_t> mlir::velkir::getStoreC0Elements(int32_t mode,
+                                                        Type elementType,
+                                                        int64_t elementBytes) {
+  if (mode == 1 && elementType) {
+    if (elementType.isF32())
+      return 16;
+    auto integer = dyn_cast<IntegerType>(elementType);
+    if (integer && integer.getWidth() == 32 && !integer.isUnsigned())
+      return 16;
+  }
+  // Packed sub-byte types have no whole-byte size to divide by.
+  if (elementBytes < 1)
+    return std::nullopt;
+  return 32 / elementBytes;
+}
+
+Value mlir::velkir::ceilDivToI32(Value value, int64_t divisor, Location loc,
+                                 OpBuilder &builder) {
+  Value bias = builder.create<arith::ConstantIndexOp>(loc, divisor - 1);
+  Value sum = builder.create<arith::AddIOp>(loc, value, bias);
+  Value quotient = createDivByConstant(sum, divisor, loc, builder);
+  return castToI32(quotient, loc, builder);
+}
+
+void mlir::velkir::guardByPositiveExtents(Location loc, ArrayRef<Value> extents,
+                                          RewriterBase &rewriter,
+                                          KernelLoweringState &state,
+                                          llvm::function_ref<void()> body) {
+  Value condition;
+  for (Value extent : extents) {
+    if (isProvablyPositive(extent, state))
+      continue;
+    APInt constant;
+    if (matchPattern(extent, m_ConstantInt(&constant))) {
+      if (constant.getSExtValue() > 0)
+        continue;
+      // A constant extent of zero or less: the body never runs.
+      condition = rewriter.create<arith::ConstantIntOp>(loc, 0, 1);
+      break;
+    }
+    Type type = extent.getType();
+    Value zero =
+        type.isIndex()
+            ? Value(rewriter.create<arith::ConstantIndexOp>(loc, 0))
+            : Value(rewriter.create<arith::ConstantIntOp>(loc, 0, type));
+    Value positive = rewriter.create<arith::CmpIOp>(
+        loc, arith::CmpIPredicate::ugt, extent, zero);
+    condition =
+        condition
+            ? Value(rewriter.create<arith::AndIOp>(loc, condition, positive))
+            : positive;
+  }
+  if (!condition) {
+    body();
+    return;
+  }
+  auto guard = rewriter.create<scf::IfOp>(loc, TypeRange(), condition,
+                                          /*withElseRegion=*/false);
+  OpBuilder::InsertionGuard insertionGuard(rewriter);
+  rewriter.setInsertionPoint(guard.thenBlock()->getTerminator());
+  body();
+}

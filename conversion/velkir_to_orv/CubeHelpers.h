@@ -1,0 +1,59 @@
+//===- CubeHelpers.h - small shared helpers of the cube patterns -*- C++
+//-*-===//
+//
+// Helpers several cube lowering patterns share: the logical shape of an
+// operand, element-count to byte conversions, constant tests, the C0 width
+// of L0C stores, a rounded-up division to i32 and the guard that skips an
+// operation when one of its extents is not positive. The builders create
+// exactly the operations they document; nothing is folded here.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_CONVERSION_VELKIRTOORV_CUBEHELPERS_H
+#define TOLVERNDSL_CONVERSION_VELKIRTOORV_CUBEHELPERS_H
+
+#include "conversion/velkir_to_orv/KernelLoweringState.h"
+
+#include "mlir/IR/PatternMatch.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
+
+#include <optional>
+
+namespace mlir {
+namespace velkir {
+
+/// The leaf extents, outer to inner, of the logical shape of a Tensor value;
+/// dynamic leaves keep their markers. Empty for a value of another type.
+SmallVector<int64_t> getLogicalShapeLeaves(Value value);
+
+/// `count` elements of `bitWidth` bits as bytes: a division by 8 / width
+/// (always built) below 8 bits, else a multiplication by width / 8 (the
+/// count itself for bytes).
+Value elementsToBytes(Value count, int64_t bitWidth, Location loc,
+                      OpBuilder &builder);
+
+/// The value is a constant integer that is a multiple of 64 (0 included).
+bool isConstantMultipleOf64(Value value);
+
+/// The elements of one C0 block of an L0C store: 16 for mode 1 with f32 or
+/// a signless or signed 32-bit integer, else 32 bytes over the element size.
+/// None for an element size below one byte (packed 4-bit types).
+std::optional<int64_t> getStoreC0Elements(int32_t mode, Type elementType,
+                                          int64_t elementBytes);
+
+/// (value + divisor - 1) / divisor as i32: the constant, the add, the
+/// constant divisor, the division and the cast, in that order.
+Value ceilDivToI32(Value value, int64_t divisor, Location loc,
+                   OpBuilder &builder);
+
+/// Runs `body` at the rewriter's insertion point, directly when every extent
+/// is proved or constant positive, else inside an `scf.if` (no else) on the
+/// conjunction of `extent > 0` over the extents that are not.
+void guardByPositiveExtents(Location loc, ArrayRef<Value> extents,
+                            RewriterBase &rewriter, KernelLoweringState &state,
+                            llvm::function_ref<void()> body);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_CONVERSION_VELKIRTOORV_CUBEHELPERS_H
