@@ -1,0 +1,491 @@
+//===- DmaGeometry.cpp - transfer geometry of the GM<->UB copies ----------===//
+
+#include "conversion/velkir_to_orv/DmaGeometry.h"
+
+#include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/IndexExprMaterializer.h"
+#include "conversion/velkir_to_orv/TensorGeometry.h"
+
+#include "dialect/orvvec/OrvVecOps.h"
+#include "dialect/velkir/IntTuple.h"
+#include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/VelkirOps.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/Support/MathExtras.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+Value mlir::velkir::createIndexConstant(int64_t value, Location loc,
+                                        OpBuilder &builder) {
+  return builder.create<arith::ConstantIndexOp>(loc, value);
+}
+
+Value mlir::velkir::createI64Constant(int64_t value, Location loc,
+                                      OpBuilder &builder) {
+  return builder.create<arith::ConstantIntOp>(loc, value, 64);
+}
+
+//===----------------------------------------------------------------------===//
+// Classification
+//===----------------------------------------------------------------------===//
+
+/// The source of a view step of the copy chains, or null.
+static Value viewChainSource(Operation *op) {
+  if (auto tile = dyn_cast<TileSliceOp>(op))
+    return tile->getOperand(0);
+  if (auto dtype = dyn_cast<DTypeViewOp>(op))
+    return dtype->getOperand(0);
+  if (auto reshape = dyn_cast<ReshapeViewOp>(op))
+    return reshape.getSource();
+  if (auto permute = dyn_cast<PermuteViewOp>(op))
+    return permute->getOperand(0);
+  if (auto slice = dyn_cast<MemRefSliceOp>(op))
+    return slice.getMemref();
+  return Value();
+}
+
+/// Walks the view chain of `value` until `stop` answers true; a value met
+/// twice ends the walk.
+static bool walkViewChain(Value value, function_ref<bool(Operation *)> stop) {
+  llvm::SmallPtrSet<Operation *, 8> seen;
+  while (value) {
+    Operation *def = value.getDefiningOp();
+    if (!def || !seen.insert(def).second)
+      return false;
+    if (stop(def))
+      return true;
+    value = viewChainSource(def);
+  }
+  return false;
+}
+
+bool mlir::velkir::viewChainHasPermute(Value value) {
+  return walkViewChain(value,
+                       [](Operation *op) { return isa<PermuteViewOp>(op); });
+}
+
+bool mlir::velkir::viewChainHasIntervalSlice(Value value) {
+  return walkViewChain(value, [](Operation *op) {
+    auto slice = dyn_cast<MemRefSliceOp>(op);
+    return slice && slice.hasSizes();
+  });
+}
+
+GmViewClass mlir::velkir::classifyGmView(Value gm, bool hasPartition) {
+  GmViewClass result;
+  bool intervalSlice = viewChainHasIntervalSlice(gm);
+  result.guarded = hasPartition || intervalSlice;
+  result.strided = result.guarded || (gm && gm.getDefiningOp<TileSliceOp>()) ||
+                   viewChainHasPermute(gm);
+  return result;
+}
+
+//===----------------------------------------------------------------------===//
+// Guarded emission
+//===----------------------------------------------------------------------===//
+
+Value mlir::velkir::buildTransferPositivityGuard(ArrayRef<Value> values,
+                                                 Location loc,
+                                                 OpBuilder &builder,
+                                                 KernelLoweringState &state) {
+  Value condition;
+  for (Value value : values) {
+    if (!value || isProvablyPositive(value, state))
+      continue;
+    Value zero;
+    Type type = value.getType();
+    if (type.isIndex())
+      zero = builder.create<arith::ConstantIndexOp>(loc, 0);
+    else if (auto integer = dyn_cast<IntegerType>(type))
+      zero = builder.create<arith::ConstantIntOp>(loc, 0, integer.getWidth());
+    else
+      continue;
+    Value test = builder.create<arith::CmpIOp>(loc, arith::CmpIPredicate::ugt,
+                                               value, zero);
+    condition =
+        condition ? builder.create<arith::AndIOp>(loc, condition, test) : test;
+  }
+  return condition;
+}
+
+void mlir::velkir::emitGuarded(bool guarded, ArrayRef<Value> guardValues,
+                               Location loc, OpBuilder &builder,
+                               KernelLoweringState &state,
+                               function_ref<void()> build) {
+  Value condition =
+      guarded ? buildTransferPositivityGuard(guardValues, loc, builder, state)
+              : Value();
+  if (!condition) {
+    build();
+    return;
+  }
+  OpBuilder::InsertionGuard restore(builder);
+  auto ifOp = builder.create<scf::IfOp>(loc, condition,
+                                        /*withElseRegion=*/false);
+  builder.setInsertionPoint(ifOp.thenBlock()->getTerminator());
+  build();
+}
+
+//===----------------------------------------------------------------------===//
+// Partition expressions
+//===----------------------------------------------------------------------===//
+
+ViewExprRef
+mlir::velkir::resolvePartitionActualExtent(ViewLayoutResolver &resolver,
+                                           Value partition, int64_t axis) {
+  auto tiler = partition ? partition.getDefiningOp<MakePartitionTilerOp>()
+                         : MakePartitionTilerOp();
+  if (!tiler)
+    return resolver.failResolve(partition, "partition actual extent", axis,
+                                "partition has no make_partition_tiler source");
+  Value shape = tiler->getOperand(0);
+  auto shapeType = dyn_cast<ShapeType>(shape.getType());
+  if (!shapeType)
+    return resolver.failResolve(partition, "partition actual extent", axis,
+                                "actual_shape has no ShapeType");
+  SmallVector<int64_t, 6> leaves;
+  collectShapeLeaves(shapeType, leaves);
+  auto makeShape = shape.getDefiningOp<MakeShapeOp>();
+  ValueRange dynamic =
+      makeShape ? ValueRange(makeShape->getOperands()) : ValueRange();
+  return resolver.leafFromStaticOrDynamic(leaves, dynamic, axis, shape,
+                                          "partition actual extent");
+}
+
+ViewExprRef mlir::velkir::resolvePartitionSpan(ViewLayoutResolver &resolver,
+                                               Value partition) {
+  auto type = partition ? dyn_cast<PartitionTilerType>(partition.getType())
+                        : PartitionTilerType();
+  if (!type)
+    return resolver.failResolve(partition, "partition span", -1,
+                                "partition has no PartitionTilerType");
+  ViewExprRef extent =
+      resolvePartitionActualExtent(resolver, partition, type.getAxis());
+  if (!extent)
+    return ViewExprRef();
+  ViewExprRef parts = ViewExpr::constant(type.getParts());
+  if (type.getAxis() == 1) {
+    ViewExprRef group = ViewExpr::constant(32);
+    ViewExprRef rounded = ViewExpr::makeMul(
+        ViewExpr::makeDivU(ViewExpr::makeAdd(extent, ViewExpr::constant(31)),
+                           group),
+        group);
+    return ViewExpr::makeDivU(rounded, parts);
+  }
+  ViewExprRef perPart = ViewExpr::makeDivU(
+      ViewExpr::makeAdd(extent, ViewExpr::constant(type.getParts() - 1)),
+      parts);
+  ViewExprRef alignment = ViewExpr::constant(type.getAlignment());
+  return ViewExpr::makeMul(
+      ViewExpr::makeDivU(
+          ViewExpr::makeAdd(perPart,
+                            ViewExpr::constant(type.getAlignment() - 1)),
+          alignment),
+      alignment);
+}
+
+ViewExprRef mlir::velkir::resolvePartitionOffset(ViewLayoutResolver &resolver,
+                                                 Value partition,
+                                                 Value partId) {
+  ViewExprRef span = resolvePartitionSpan(resolver, partition);
+  if (!span || !partId)
+    return ViewExprRef();
+  return ViewExpr::makeMul(ViewExpr::fromValue(partId), span);
+}
+
+ViewExprRef
+mlir::velkir::resolvePartitionActualSpan(ViewLayoutResolver &resolver,
+                                         Value partition, Value partId) {
+  auto type = partition ? dyn_cast<PartitionTilerType>(partition.getType())
+                        : PartitionTilerType();
+  if (!type)
+    return resolver.failResolve(partition, "partition span", -1,
+                                "partition has no PartitionTilerType");
+  ViewExprRef extent =
+      resolvePartitionActualExtent(resolver, partition, type.getAxis());
+  ViewExprRef span =
+      extent ? resolvePartitionSpan(resolver, partition) : ViewExprRef();
+  ViewExprRef offset = span
+                           ? resolvePartitionOffset(resolver, partition, partId)
+                           : ViewExprRef();
+  if (!extent || !span || !offset)
+    return ViewExprRef();
+  ViewExprRef inside = ViewExpr::makeCmpUgt(extent, offset);
+  ViewExprRef rest =
+      ViewExpr::makeMinU(ViewExpr::makeSub(extent, offset), span);
+  return ViewExpr::makeSelect(inside, rest, ViewExpr::constant(0));
+}
+
+//===----------------------------------------------------------------------===//
+// Pitch, packing, NDDMA
+//===----------------------------------------------------------------------===//
+
+ViewExprRef mlir::velkir::selectAlignedPitch(ViewExprRef srcInner,
+                                             ViewExprRef dstInner,
+                                             ViewExprRef dstPitch,
+                                             int64_t quantum) {
+  if (!srcInner || !dstInner || !dstPitch || quantum <= 0)
+    return ViewExprRef();
+  ViewExprRef n = ViewExpr::constant(quantum);
+  ViewExprRef rounded = ViewExpr::makeMul(
+      ViewExpr::makeDivU(
+          ViewExpr::makeAdd(dstInner, ViewExpr::constant(quantum - 1)), n),
+      n);
+  ViewExprRef fits = ViewExpr::makeBinary(
+      ViewExprKind::And,
+      ViewExpr::makeBinary(ViewExprKind::CmpUle, srcInner, rounded),
+      ViewExpr::makeBinary(ViewExprKind::CmpUle, rounded, dstPitch));
+  return ViewExpr::makeSelect(fits, rounded, srcInner);
+}
+
+bool mlir::velkir::hasPackedInnerStrides(TensorType tensor,
+                                         ArrayRef<int64_t> extents) {
+  if (!tensor || !tensor.getLogicalLayout() || extents.empty())
+    return false;
+  SmallVector<int64_t, 6> strides;
+  collectStrideLeaves(tensor.getLogicalLayout().getStride(), strides);
+  if (strides.size() < extents.size())
+    return false;
+  int64_t expected = 1;
+  for (size_t i = 0; i < extents.size(); ++i) {
+    int64_t extent = extents[extents.size() - 1 - i];
+    int64_t stride = strides[strides.size() - 1 - i];
+    if (extent <= 0 || isDynamicLeaf(stride) || stride != expected)
+      return false;
+    if (llvm::MulOverflow(expected, extent, expected))
+      return false;
+  }
+  return true;
+}
+
+void mlir::velkir::buildNddmaCopy(
+    Value dst, Value dstOffset, Value src, Value srcOffset, Value l2CacheCtl,
+    ArrayRef<Value> loopSizes, ArrayRef<Value> srcStrides,
+    ArrayRef<Value> dstStrides, ArrayRef<Value> leftPadding,
+    ArrayRef<Value> rightPadding, Value padValue, bool nearest, Location loc,
+    OpBuilder &builder) {
+  OperationState state(loc, orvvec::CopyGM2UBNDDMAOp::getOperationName());
+  state.addOperands({dst, dstOffset, src, srcOffset, l2CacheCtl});
+  state.addOperands(loopSizes);
+  state.addOperands(srcStrides);
+  state.addOperands(dstStrides);
+  state.addOperands(leftPadding);
+  state.addOperands(rightPadding);
+  state.addOperands(padValue);
+  SmallVector<int32_t, 23> segments(20, 1);
+  segments.append({static_cast<int32_t>(leftPadding.size()),
+                   static_cast<int32_t>(rightPadding.size()), 1});
+  state.addAttribute("operandSegmentSizes",
+                     builder.getDenseI32ArrayAttr(segments));
+  state.addAttribute("nearest", builder.getBoolAttr(nearest));
+  builder.create(state);
+}
+
+//===----------------------------------------------------------------------===//
+// Geometries
+//===----------------------------------------------------------------------===//
+
+LogicalResult mlir::velkir::buildFlatGeometry(Value gm, int64_t elementBytes,
+                                              Location loc, OpBuilder &builder,
+                                              StringRef label,
+                                              TransferBurst &burst) {
+  std::optional<Value> bytes =
+      materializeScaledElementCount(gm, elementBytes, loc, builder, label);
+  if (!bytes)
+    return failure();
+  burst.count = createI32Constant(loc, builder, 1);
+  burst.length = castToI32(*bytes, loc, builder);
+  burst.gmStride = createI64Constant(0, loc, builder);
+  return success();
+}
+
+LogicalResult mlir::velkir::buildFastGeometry(
+    Value gm, unsigned rank, Value partition, Value partId,
+    int64_t elementBytes, Location loc, OpBuilder &builder,
+    KernelLoweringState &state, StringRef label, StringRef partitionLabel,
+    TransferBurst &burst, Value &ext0, Value &ext1) {
+  std::optional<int64_t> axis;
+  if (partition)
+    if (auto type = dyn_cast<PartitionTilerType>(partition.getType()))
+      axis = type.getAxis();
+  ResolveRequest request;
+  request.extentAxes.resize(rank);
+  request.extentAxes.set();
+  int64_t strideCount = std::max<int64_t>(1, axis ? *axis + 1 : 1);
+  request.strideAxes.resize(std::max<int64_t>(rank, strideCount));
+  request.strideAxes.set(0);
+  if (axis && *axis >= 0)
+    request.strideAxes.set(*axis);
+  std::optional<CopyOperandView> view =
+      resolveTransferOperand(gm, request, elementBytes, loc, builder, label);
+  if (!view)
+    return failure();
+  ext0 = view->extents.lookup(0);
+  ext1 = rank == 1 ? createIndexConstant(1, loc, builder)
+                   : view->extents.lookup(1);
+  Value stride0 = view->strides.lookup(0);
+  if (!ext0 || !ext1 || !stride0)
+    return failure();
+
+  if (partition) {
+    ViewLayoutResolver resolver(elementBytes * 8, loc, partitionLabel,
+                                /*reportFailures=*/true);
+    int64_t a = axis.value_or(0);
+    ViewExprRef span = resolvePartitionActualSpan(resolver, partition, partId);
+    ViewExprRef offset =
+        span ? resolvePartitionOffset(resolver, partition, partId)
+             : ViewExprRef();
+    ViewExprRef other =
+        offset ? resolvePartitionActualExtent(resolver, partition, 1 - a)
+               : ViewExprRef();
+    if (!span || !offset || !other) {
+      state.failed = true;
+      return failure();
+    }
+    IndexExprMaterializer materializer(loc, builder);
+    Value spanValue = materializer.materializeIndexExpr(span);
+    Value offsetValue = materializer.materializeIndexExpr(offset);
+    Value otherValue = materializer.materializeIndexExpr(other);
+    Value axisStride = view->strides.lookup(a);
+    if (!spanValue || !offsetValue || !otherValue || !axisStride ||
+        !burst.gmOffset) {
+      state.failed = true;
+      return failure();
+    }
+    Value advance = builder.create<arith::MulIOp>(loc, offsetValue, axisStride);
+    burst.gmOffset =
+        builder.create<arith::AddIOp>(loc, burst.gmOffset, advance);
+    ext0 = a == 0 ? spanValue : otherValue;
+    ext1 = a == 0 ? otherValue : spanValue;
+  }
+
+  Value elemC = createIndexConstant(elementBytes, loc, builder);
+  burst.count = castToI32(ext0, loc, builder);
+  burst.length =
+      castToI32(builder.create<arith::MulIOp>(loc, ext1, elemC), loc, builder);
+  burst.gmStride =
+      materializeScaledOffsetI64(stride0, elementBytes, loc, builder);
+  return burst.gmStride ? success() : failure();
+}
+
+int64_t mlir::velkir::getByteAddressableElementSize(Type elementType) {
+  unsigned width = elementType ? getElementBitWidth(elementType) : 0;
+  if (width == 0 || width % 8 != 0)
+    return 0;
+  return width / 8;
+}
+
+std::optional<MultiDimUbAddressing>
+mlir::velkir::getMultiDimUbAddressing(Value ub, unsigned rank) {
+  if (hasPackedLogicalLayout(ub))
+    return MultiDimUbAddressing::DenseBlocks;
+  velkir::TensorType tensor =
+      ub ? getUnderlyingTensorType(ub.getType()) : velkir::TensorType();
+  if (!tensor || !tensor.getLogicalLayout() || getLogicalLeafCount(ub) != rank)
+    return std::nullopt;
+  SmallVector<int64_t, 6> strides;
+  collectStrideLeaves(tensor.getLogicalLayout().getStride(), strides);
+  if (strides.size() != rank || strides.back() != 1)
+    return std::nullopt;
+  return MultiDimUbAddressing::OwnStrides;
+}
+
+LogicalResult mlir::velkir::buildMultiDimTransfer(
+    Value gm, Value ub, unsigned rank, MultiDimUbAddressing addressing,
+    Value gmBase, Value ubBase, int64_t elementBytes, bool guarded,
+    Location loc, OpBuilder &builder, KernelLoweringState &state,
+    StringRef label, function_ref<void(const TransferBurst &)> emit) {
+  if (rank < 3 || !gmBase || !ubBase)
+    return failure();
+  ResolveRequest request;
+  request.extentAxes.resize(rank);
+  request.extentAxes.set();
+  request.strideAxes.resize(rank);
+  request.strideAxes.set(0, rank - 1);
+  std::optional<CopyOperandView> gmView =
+      resolveTransferOperand(gm, request, elementBytes, loc, builder, label);
+  if (!gmView)
+    return failure();
+  SmallVector<Value, 6> extents, gmStrides, ubStrides;
+  for (unsigned k = 0; k < rank; ++k) {
+    extents.push_back(gmView->extents.lookup(k));
+    if (!extents.back())
+      return failure();
+    if (k + 1 < rank) {
+      gmStrides.push_back(gmView->strides.lookup(k));
+      if (!gmStrides.back())
+        return failure();
+    }
+  }
+  if (addressing == MultiDimUbAddressing::OwnStrides) {
+    ResolveRequest ubRequest;
+    ubRequest.strideAxes.resize(rank);
+    ubRequest.strideAxes.set(0, rank - 1);
+    std::optional<CopyOperandView> ubView = resolveTransferOperand(
+        ub, ubRequest, elementBytes, loc, builder, label);
+    if (!ubView)
+      return failure();
+    for (unsigned k = 0; k + 1 < rank; ++k) {
+      ubStrides.push_back(ubView->strides.lookup(k));
+      if (!ubStrides.back())
+        return failure();
+    }
+  }
+
+  Value elemC = createIndexConstant(elementBytes, loc, builder);
+  TransferBurst burst;
+  burst.count = castToI32(extents[rank - 2], loc, builder);
+  Value rowBytes = builder.create<arith::MulIOp>(loc, extents[rank - 1], elemC);
+  burst.length = castToI32(rowBytes, loc, builder);
+  burst.gmStride = materializeScaledOffsetI64(gmStrides[rank - 2], elementBytes,
+                                              loc, builder);
+  burst.ubStride = addressing == MultiDimUbAddressing::DenseBlocks
+                       ? burst.length
+                       : castToI32(builder.create<arith::MulIOp>(
+                                       loc, ubStrides[rank - 2], elemC),
+                                   loc, builder);
+  if (!burst.gmStride)
+    return failure();
+  Value block = addressing == MultiDimUbAddressing::DenseBlocks
+                    ? builder.create<arith::MulIOp>(loc, extents[rank - 2],
+                                                    extents[rank - 1])
+                    : Value();
+
+  OpBuilder::InsertionGuard restore(builder);
+  Value c0 = createIndexConstant(0, loc, builder);
+  Value c1 = createIndexConstant(1, loc, builder);
+  SmallVector<Value, 4> ivs;
+  for (unsigned k = 0; k + 2 < rank; ++k) {
+    auto loop = builder.create<scf::ForOp>(loc, c0, extents[k], c1);
+    builder.setInsertionPointToStart(loop.getBody());
+    ivs.push_back(loop.getInductionVar());
+  }
+  Value gmOffset = gmBase;
+  for (unsigned k = 0; k < ivs.size(); ++k)
+    gmOffset = builder.create<arith::AddIOp>(
+        loc, gmOffset,
+        builder.create<arith::MulIOp>(loc, ivs[k], gmStrides[k]));
+  Value ubOffset = ubBase;
+  if (addressing == MultiDimUbAddressing::DenseBlocks) {
+    Value linear = ivs[0];
+    for (unsigned k = 1; k < ivs.size(); ++k)
+      linear = builder.create<arith::AddIOp>(
+          loc, builder.create<arith::MulIOp>(loc, linear, extents[k]), ivs[k]);
+    ubOffset = builder.create<arith::AddIOp>(
+        loc, ubOffset, builder.create<arith::MulIOp>(loc, linear, block));
+  } else {
+    for (unsigned k = 0; k < ivs.size(); ++k)
+      ubOffset = builder.create<arith::AddIOp>(
+          loc, ubOffset,
+          builder.create<arith::MulIOp>(loc, ivs[k], ubStrides[k]));
+  }
+  burst.gmOffset = gmOffset;
+  burst.ubOffset = ubOffset;
+  emitGuarded(guarded, {extents[rank - 2], extents[rank - 1]}, loc, builder,
+              state, [&] { emit(burst); });
+  return success();
+}

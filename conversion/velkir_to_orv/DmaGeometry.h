@@ -1,0 +1,168 @@
+//===- DmaGeometry.h - transfer geometry of the GM<->UB copies --*- C++ -*-===//
+//
+// What the GM<->UB copy patterns share: the classification of the GM-side
+// view (plain views move as one flat burst, strided ones through the fast or
+// the multidimensional geometry), the burst parameters and the three ways of
+// computing them, the partition geometry of a view split by a partition
+// tiler, the aligned pitch of a compact UB row, the run-time positivity
+// guard around a transfer and the builder of the multidimensional DMA copy.
+//
+// Units: offsets are index values in elements; counts, lengths, UB strides
+// and paddings are i32 (bytes, paddings in elements); GM strides are i64
+// bytes.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_CONVERSION_VELKIRTOORV_DMAGEOMETRY_H
+#define TOLVERNDSL_CONVERSION_VELKIRTOORV_DMAGEOMETRY_H
+
+#include "conversion/velkir_to_orv/KernelLoweringState.h"
+
+#include "transforms/layout/ViewLayoutResolver.h"
+
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/PatternMatch.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
+
+#include <optional>
+
+namespace mlir {
+namespace velkir {
+
+/// The parameters of one burst transfer.
+struct TransferBurst {
+  Value count;
+  Value length;
+  Value gmStride;
+  Value ubStride;
+  Value leftPadding;
+  Value rightPadding;
+  Value gmOffset;
+  Value ubOffset;
+};
+
+/// How the GM side of a copy is moved.
+struct GmViewClass {
+  /// Not one contiguous run: fast or multidimensional geometry.
+  bool strided = false;
+  /// The transfer may be empty at run time: it is emitted under a guard.
+  bool guarded = false;
+};
+
+/// The view chain of `value` (through tile slices, dtype, reshape and
+/// permute views and memref slices) contains a `velkir.permute_view`.
+bool viewChainHasPermute(Value value);
+/// The view chain of `value` contains a `velkir.memref_slice` with sizes.
+bool viewChainHasIntervalSlice(Value value);
+/// Strided: a tile slice, a permutation in the chain, a partition or an
+/// interval slice; guarded: a partition or an interval slice.
+GmViewClass classifyGmView(Value gm, bool hasPartition);
+
+/// The condition that every value not provably positive is above 0
+/// (unsigned); null when there is nothing to test.
+Value buildTransferPositivityGuard(ArrayRef<Value> values, Location loc,
+                                   OpBuilder &builder,
+                                   KernelLoweringState &state);
+
+/// Runs `build` at the builder's insertion point, or inside an `scf.if` on
+/// the positivity guard of `guardValues` when `guarded` and the guard is not
+/// empty. The insertion point is restored.
+void emitGuarded(bool guarded, ArrayRef<Value> guardValues, Location loc,
+                 OpBuilder &builder, KernelLoweringState &state,
+                 function_ref<void()> build);
+
+//===----------------------------------------------------------------------===//
+// Partition expressions (empty on failure, reported through the resolver)
+//===----------------------------------------------------------------------===//
+
+/// Leaf `axis` of the actual shape of the partition tiler `partition`.
+ViewExprRef resolvePartitionActualExtent(ViewLayoutResolver &resolver,
+                                         Value partition, int64_t axis);
+/// The span of one part along the tiler's axis.
+ViewExprRef resolvePartitionSpan(ViewLayoutResolver &resolver, Value partition);
+/// The first position of part `partId`: partId x span.
+ViewExprRef resolvePartitionOffset(ViewLayoutResolver &resolver,
+                                   Value partition, Value partId);
+/// The extent part `partId` actually covers: min(E - offset, span) while
+/// the part starts inside the actual extent E, else 0.
+ViewExprRef resolvePartitionActualSpan(ViewLayoutResolver &resolver,
+                                       Value partition, Value partId);
+
+/// The pitch a row of `srcInner` elements is written at in a compact UB
+/// destination of inner extent `dstInner` and pitch `dstPitch`: the inner
+/// extent rounded up to `quantum` when that fits between the row and the
+/// pitch, else the row itself.
+ViewExprRef selectAlignedPitch(ViewExprRef srcInner, ViewExprRef dstInner,
+                               ViewExprRef dstPitch, int64_t quantum);
+
+/// The innermost `extents.size()` logical strides of `tensor` are static and
+/// packed for these extents (each the product of the extents inside it).
+bool hasPackedInnerStrides(TensorType tensor, ArrayRef<int64_t> extents);
+
+/// Creates an `orvvec.copy_gm2ub_nddma` (31 operands) at the insertion
+/// point. Each five-slot list has slot 0 innermost.
+void buildNddmaCopy(Value dst, Value dstOffset, Value src, Value srcOffset,
+                    Value l2CacheCtl, ArrayRef<Value> loopSizes,
+                    ArrayRef<Value> srcStrides, ArrayRef<Value> dstStrides,
+                    ArrayRef<Value> leftPadding, ArrayRef<Value> rightPadding,
+                    Value padValue, bool nearest, Location loc,
+                    OpBuilder &builder);
+
+//===----------------------------------------------------------------------===//
+// Geometries
+//===----------------------------------------------------------------------===//
+
+/// The flat geometry of a plain GM view: one burst of all its bytes; the
+/// length through `materializeScaledElementCount` labelled `label`. Failure
+/// (nothing reported here) when the element count cannot be built.
+LogicalResult buildFlatGeometry(Value gm, int64_t elementBytes, Location loc,
+                                OpBuilder &builder, StringRef label,
+                                TransferBurst &burst);
+
+/// The fast geometry of a strided GM view of rank 1 or 2: count = ext0,
+/// length = ext1 bytes, GM stride = stride0 bytes. With a partition (and its
+/// part id) the partitioned axis covers this part only and the GM offset
+/// advances to it. Failure when a value cannot be resolved; a partition that
+/// cannot be resolved also sets `state.failed` (its resolver reported).
+/// `ext0`/`ext1` receive the extents used.
+LogicalResult buildFastGeometry(Value gm, unsigned rank, Value partition,
+                                Value partId, int64_t elementBytes,
+                                Location loc, OpBuilder &builder,
+                                KernelLoweringState &state, StringRef label,
+                                StringRef partitionLabel, TransferBurst &burst,
+                                Value &ext0, Value &ext1);
+
+/// How the UB side of a multidimensional transfer is addressed: as the
+/// dense block sequence of the GM view's rows (a packed UB view), or by its
+/// own strides (a view of the GM view's rank with unit inner stride).
+enum class MultiDimUbAddressing { DenseBlocks, OwnStrides };
+
+/// The addressing of the UB view `ub` for a GM view of rank `rank`; none
+/// when the UB view can be addressed neither way.
+std::optional<MultiDimUbAddressing> getMultiDimUbAddressing(Value ub,
+                                                            unsigned rank);
+
+/// The multidimensional geometry of a strided GM view of rank `rank` > 2:
+/// one burst transfer per outer index, in `scf.for` loops over the outer
+/// leaves. `gmBase` and `ubBase` are the views' element offsets; `emit`
+/// builds the transfer, inside the innermost loop and under the guard of
+/// the two inner extents when `guarded`. Failure (nothing reported here)
+/// when a leaf cannot be resolved; nothing is emitted then.
+LogicalResult buildMultiDimTransfer(
+    Value gm, Value ub, unsigned rank, MultiDimUbAddressing addressing,
+    Value gmBase, Value ubBase, int64_t elementBytes, bool guarded,
+    Location loc, OpBuilder &builder, KernelLoweringState &state,
+    StringRef label, function_ref<void(const TransferBurst &)> emit);
+
+/// The element size in bytes of a type whose elements fill whole bytes;
+/// 0 for packed sub-byte types, odd widths and non-scalar types.
+int64_t getByteAddressableElementSize(Type elementType);
+
+/// The index constant of an element size; i32 and i64 constants.
+Value createIndexConstant(int64_t value, Location loc, OpBuilder &builder);
+Value createI64Constant(int64_t value, Location loc, OpBuilder &builder);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_CONVERSION_VELKIRTOORV_DMAGEOMETRY_H

@@ -1,0 +1,45 @@
+//===- DmaPatterns.h - the GM, UB and L1 copy patterns ----------*- C++ -*-===//
+//
+// The patterns of the DMA pattern set. Each holds the kernel's lowering
+// state by pointer and implements only the typed match-and-rewrite.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_CONVERSION_VELKIRTOORV_DMAPATTERNS_H
+#define TOLVERNDSL_CONVERSION_VELKIRTOORV_DMAPATTERNS_H
+
+#include "conversion/velkir_to_orv/KernelLoweringState.h"
+
+#include "dialect/velkir/VelkirOps.h"
+
+#include "mlir/IR/PatternMatch.h"
+
+namespace mlir {
+namespace velkir {
+
+/// `velkir.dma_gm2ub` to `orvvec.copy_gm2ub` or `orvvec.copy_gm2ub_nddma`.
+struct LowerDmaGm2Ub : OpRewritePattern<DmaGM2UBOp> {
+  LowerDmaGm2Ub(MLIRContext *context, KernelLoweringState *state)
+      : OpRewritePattern<DmaGM2UBOp>(context, /*benefit=*/1), state(state) {}
+  LogicalResult matchAndRewrite(DmaGM2UBOp op,
+                                PatternRewriter &rewriter) const override;
+
+private:
+  KernelLoweringState *state;
+};
+
+/// `velkir.dma_ub2gm` to `orvvec.copy_ub2gm`.
+struct LowerDmaUb2Gm : OpRewritePattern<DmaUB2GMOp> {
+  LowerDmaUb2Gm(MLIRContext *context, KernelLoweringState *state)
+      : OpRewritePattern<DmaUB2GMOp>(context, /*benefit=*/1), state(state) {}
+  LogicalResult matchAndRewrite(DmaUB2GMOp op,
+                                PatternRewriter &rewriter) const override;
+
+private:
+  KernelLoweringState *state;
+};
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_CONVERSION_VELKIRTOORV_DMAPATTERNS_H

@@ -1,0 +1,271 @@
+//===- IndexExprMaterializer.cpp - view expressions as arith ops ----------===//
+
+#include "conversion/velkir_to_orv/IndexExprMaterializer.h"
+
+#include "dialect/velkir/InferredResult.h"
+#include "dialect/velkir/VelkirOps.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+Value mlir::velkir::castToIndex(Value value, Location loc, OpBuilder &builder) {
+  if (!value)
+    return Value();
+  Type type = value.getType();
+  if (type.isIndex())
+    return value;
+  if (!isa<IntegerType>(type))
+    return Value();
+  return builder.create<arith::IndexCastOp>(loc, builder.getIndexType(), value);
+}
+
+Value IndexExprMaterializer::materializeIndexExpr(const ViewExprRef &expr) {
+  if (!expr)
+    return Value();
+  auto cached = indexCache.find(expr.get());
+  if (cached != indexCache.end())
+    return cached->second;
+  Value result = buildIndex(*expr);
+  indexCache[expr.get()] = result;
+  cachedNodes.push_back(expr);
+  return result;
+}
+
+Value IndexExprMaterializer::materializeIndexExprNode(const ViewExprRef &expr) {
+  if (!expr)
+    return Value();
+  auto cached = wideCache.find(expr.get());
+  if (cached != wideCache.end())
+    return cached->second;
+  Value result = buildWide(*expr);
+  wideCache[expr.get()] = result;
+  cachedNodes.push_back(expr);
+  return result;
+}
+
+Value IndexExprMaterializer::buildIndex(const ViewExpr &node) {
+  // The second operand is built before the first (a selection: false
+  // branch, true branch, then its condition).
+  auto both = [&](Value &lhs, Value &rhs) {
+    rhs = materializeIndexExpr(node.getRhs());
+    lhs = materializeIndexExpr(node.getLhs());
+    return lhs && rhs;
+  };
+  auto cmp = [&](arith::CmpIPredicate predicate) -> Value {
+    Value lhs, rhs;
+    if (!both(lhs, rhs) || lhs.getType() != rhs.getType())
+      return Value();
+    return builder->create<arith::CmpIOp>(loc, predicate, lhs, rhs);
+  };
+  auto binary = [&](auto tag) -> Value {
+    using OpT = decltype(tag);
+    Value lhs, rhs;
+    if (!both(lhs, rhs) || lhs.getType() != rhs.getType())
+      return Value();
+    return builder->create<OpT>(loc, lhs, rhs);
+  };
+  switch (node.getKind()) {
+  case ViewExprKind::Constant:
+    return builder->create<arith::ConstantIndexOp>(loc, node.getConstant());
+  case ViewExprKind::Value: {
+    Value value = node.getValue();
+    if (value && value.getType().isInteger(1))
+      return value;
+    return castToIndex(value, loc, *builder);
+  }
+  case ViewExprKind::Add:
+    return binary(arith::AddIOp());
+  case ViewExprKind::Sub:
+    return binary(arith::SubIOp());
+  case ViewExprKind::Mul:
+    return binary(arith::MulIOp());
+  case ViewExprKind::StrideMul: {
+    // The product is taken on 64-bit integers and cast back.
+    Value rhs = materializeIndexExprNode(node.getRhs());
+    Value lhs = materializeIndexExprNode(node.getLhs());
+    if (!lhs || !rhs || !lhs.getType().isInteger(64) ||
+        !rhs.getType().isInteger(64))
+      return Value();
+    Value product = builder->create<arith::MulIOp>(loc, lhs, rhs);
+    return builder->create<arith::IndexCastOp>(loc, builder->getIndexType(),
+                                               product);
+  }
+  case ViewExprKind::DivU:
+    return binary(arith::DivUIOp());
+  case ViewExprKind::RemU:
+    return binary(arith::RemUIOp());
+  case ViewExprKind::MinU:
+    return binary(arith::MinUIOp());
+  case ViewExprKind::CmpUgt:
+    return cmp(arith::CmpIPredicate::ugt);
+  case ViewExprKind::CmpUle:
+    return cmp(arith::CmpIPredicate::ule);
+  case ViewExprKind::CmpEq:
+    return cmp(arith::CmpIPredicate::eq);
+  case ViewExprKind::And:
+    return binary(arith::AndIOp());
+  case ViewExprKind::Select: {
+    Value whenFalse = materializeIndexExpr(node.getRhs());
+    Value whenTrue = materializeIndexExpr(node.getLhs());
+    Value condition = materializeIndexExpr(node.getCondition());
+    if (!whenFalse || !whenTrue || !condition ||
+        !condition.getType().isInteger(1) ||
+        whenTrue.getType() != whenFalse.getType())
+      return Value();
+    return builder->create<arith::SelectOp>(loc, condition, whenTrue,
+                                            whenFalse);
+  }
+  case ViewExprKind::RootExtent:
+  case ViewExprKind::RootStride:
+    return castToIndex(
+        extractLayoutLeaf(node.getValue(), node.getAxis(),
+                          node.getKind() == ViewExprKind::RootStride),
+        loc, *builder);
+  }
+  return Value();
+}
+
+Value IndexExprMaterializer::buildWide(const ViewExpr &node) {
+  Type i64 = builder->getI64Type();
+  auto both = [&](Value &lhs, Value &rhs) {
+    rhs = materializeIndexExprNode(node.getRhs());
+    lhs = materializeIndexExprNode(node.getLhs());
+    return lhs && rhs && lhs.getType() == rhs.getType();
+  };
+  auto binary = [&](auto tag) -> Value {
+    using OpT = decltype(tag);
+    Value lhs, rhs;
+    if (!both(lhs, rhs))
+      return Value();
+    return builder->create<OpT>(loc, lhs, rhs);
+  };
+  auto cmp = [&](arith::CmpIPredicate predicate) -> Value {
+    Value lhs, rhs;
+    if (!both(lhs, rhs))
+      return Value();
+    return builder->create<arith::CmpIOp>(loc, predicate, lhs, rhs);
+  };
+  switch (node.getKind()) {
+  case ViewExprKind::Constant:
+    return builder->create<arith::ConstantOp>(
+        loc, i64, builder->getI64IntegerAttr(node.getConstant()));
+  case ViewExprKind::Value: {
+    Value value = node.getValue();
+    if (!value)
+      return Value();
+    Type type = value.getType();
+    if (type.isIndex())
+      return builder->create<arith::IndexCastOp>(loc, i64, value);
+    auto integer = dyn_cast<IntegerType>(type);
+    if (!integer)
+      return Value();
+    if (integer.getWidth() < 64)
+      return builder->create<arith::ExtUIOp>(loc, i64, value);
+    if (integer.getWidth() > 64)
+      return builder->create<arith::TruncIOp>(loc, i64, value);
+    return value;
+  }
+  case ViewExprKind::Add:
+    return binary(arith::AddIOp());
+  case ViewExprKind::Sub:
+    return binary(arith::SubIOp());
+  case ViewExprKind::Mul:
+  case ViewExprKind::StrideMul:
+    return binary(arith::MulIOp());
+  case ViewExprKind::DivU:
+    return binary(arith::DivUIOp());
+  case ViewExprKind::RemU:
+    return binary(arith::RemUIOp());
+  case ViewExprKind::MinU:
+    return binary(arith::MinUIOp());
+  case ViewExprKind::CmpUgt:
+    return cmp(arith::CmpIPredicate::ugt);
+  case ViewExprKind::CmpUle:
+    return cmp(arith::CmpIPredicate::ule);
+  case ViewExprKind::CmpEq:
+    return cmp(arith::CmpIPredicate::eq);
+  case ViewExprKind::And: {
+    // Conditions are i1 in both evaluations.
+    Value rhs = materializeIndexExpr(node.getRhs());
+    Value lhs = materializeIndexExpr(node.getLhs());
+    if (!lhs || !rhs || lhs.getType() != rhs.getType())
+      return Value();
+    return builder->create<arith::AndIOp>(loc, lhs, rhs);
+  }
+  case ViewExprKind::Select: {
+    Value whenFalse = materializeIndexExprNode(node.getRhs());
+    Value whenTrue = materializeIndexExprNode(node.getLhs());
+    Value condition = materializeIndexExpr(node.getCondition());
+    if (!whenFalse || !whenTrue || !condition ||
+        !condition.getType().isInteger(1) ||
+        whenTrue.getType() != whenFalse.getType())
+      return Value();
+    return builder->create<arith::SelectOp>(loc, condition, whenTrue,
+                                            whenFalse);
+  }
+  case ViewExprKind::RootExtent:
+  case ViewExprKind::RootStride:
+    return extractLayoutLeaf(node.getValue(), node.getAxis(),
+                             node.getKind() == ViewExprKind::RootStride);
+  }
+  return Value();
+}
+
+Value IndexExprMaterializer::extractLayoutLeaf(Value tensor, int64_t leaf,
+                                               bool stride) {
+  if (!tensor || leaf < 0)
+    return Value();
+  Value layout = layoutCache.lookup(tensor);
+  if (!layout) {
+    FailureOr<ExtractLayoutOp> op =
+        createWithInferredResult<ExtractLayoutOp>(*builder, loc, tensor);
+    if (failed(op))
+      return Value();
+    layout = op->getResult();
+    layoutCache[tensor] = layout;
+  }
+  llvm::DenseMap<Value, Value> &cache = stride ? strideCache : shapeCache;
+  Value list = cache.lookup(tensor);
+  if (!list) {
+    if (stride) {
+      FailureOr<ExtractStrideOp> op =
+          createWithInferredResult<ExtractStrideOp>(*builder, loc, layout);
+      if (failed(op))
+        return Value();
+      list = op->getResult();
+    } else {
+      FailureOr<ExtractShapeOp> op =
+          createWithInferredResult<ExtractShapeOp>(*builder, loc, layout);
+      if (failed(op))
+        return Value();
+      list = op->getResult();
+    }
+    cache[tensor] = list;
+  }
+  return builder->create<ExtractDimOp>(loc, builder->getI64Type(), list,
+                                       builder->getI64IntegerAttr(leaf));
+}
+
+bool mlir::velkir::isViewExprMultipleOf(const ViewExprRef &expr, int64_t k) {
+  if (k <= 0 || !expr)
+    return false;
+  if (k == 1)
+    return true;
+  switch (expr->getKind()) {
+  case ViewExprKind::Constant:
+    return expr->getConstant() % k == 0;
+  case ViewExprKind::Add:
+  case ViewExprKind::Sub:
+  case ViewExprKind::Select:
+    return isViewExprMultipleOf(expr->getLhs(), k) &&
+           isViewExprMultipleOf(expr->getRhs(), k);
+  case ViewExprKind::Mul:
+  case ViewExprKind::StrideMul:
+    return isViewExprMultipleOf(expr->getLhs(), k) ||
+           isViewExprMultipleOf(expr->getRhs(), k);
+  default:
+    return false;
+  }
+}

@@ -1,0 +1,378 @@
+//===- LowerDmaGm2Ub.cpp - velkir.dma_gm2ub to the vector unit's copies ---===//
+//
+// A GM->UB copy naming the NDDMA engine becomes one multidimensional DMA
+// copy; any other one becomes burst copies (`orvvec.copy_gm2ub`) in the
+// flat, fast or multidimensional geometry its GM side asks for. Every
+// condition that refuses the copy is checked before anything is built.
+//
+//===----------------------------------------------------------------------===//
+
+#include "conversion/velkir_to_orv/DmaPatterns.h"
+
+#include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/IndexExprMaterializer.h"
+#include "conversion/velkir_to_orv/LoweringConvention.h"
+#include "conversion/velkir_to_orv/TensorGeometry.h"
+#include "conversion/velkir_to_orv/TypedAddress.h"
+
+#include "dialect/orvvec/OrvVecOps.h"
+#include "dialect/velkir/CopyRules.h"
+#include "dialect/velkir/LayoutUtils.h"
+#include "transforms/kernel/TargetDescription.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+/// The first value of an optional operand group, or null.
+Value optionalOperand(OperandRange range) {
+  return range.empty() ? Value() : range.front();
+}
+
+/// Copies the lowering of one `velkir.dma_gm2ub` needs, gathered once.
+struct Gm2UbLowering {
+  DmaGM2UBOp op;
+  PatternRewriter &rewriter;
+  KernelLoweringState &state;
+  Location loc;
+
+  LogicalResult fail(const Twine &message) {
+    reportLoweringError(state, op, message, LoweringErrorStyle::OpError);
+    return failure();
+  }
+
+  LogicalResult lowerNddma(CopyEngineType engine);
+  LogicalResult lowerBurst();
+};
+
+} // namespace
+
+LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
+  const TargetDescription &target = getDefaultTarget();
+  Value src = op.getSrc();
+  Value dst = op.getDst();
+  int64_t rank = getLogicalLeafCount(src);
+  if (!target.nddmaSupported)
+    return fail("NDDMA is not supported by the target chip");
+  if (rank < 1 || rank > static_cast<int64_t>(target.nddmaMaxRank))
+    return fail("NDDMA rank must be in [1, " + Twine(target.nddmaMaxRank) +
+                "]");
+  // One padding value per source axis, or none.
+  if (failed(verifyNddmaPaddingList(op, rank, op.getLeftPadding(),
+                                    "left_padding")) ||
+      failed(verifyNddmaPaddingList(op, rank, op.getRightPadding(),
+                                    "right_padding"))) {
+    state.failed = true;
+    state.reportedOps.insert(op);
+    return failure();
+  }
+
+  velkir::TensorType srcType = getUnderlyingTensorType(src.getType());
+  Type elementType = srcType && srcType.getPointer()
+                         ? srcType.getPointer().getDtype()
+                         : Type();
+  int64_t elementBytes =
+      elementType ? static_cast<int64_t>(getElementBitWidth(elementType)) / 8
+                  : 0;
+  auto [srcBase, srcOffset] =
+      materializeGmScalarAddress(src, loc, rewriter, state);
+  Value dstBase = materializeTypedAddress(dst, loc, rewriter, state);
+  if (!srcBase || !srcOffset || !dstBase)
+    return failure();
+  std::optional<Value> dstOffset = resolveViewRoot(
+      dst, elementBytes, loc, rewriter, "NDDMA GM->UB destination offset");
+  if (!dstOffset)
+    return failure();
+
+  ResolveRequest srcRequest;
+  srcRequest.extentAxes.resize(rank);
+  srcRequest.extentAxes.set();
+  srcRequest.strideAxes.resize(rank);
+  srcRequest.strideAxes.set();
+  std::optional<CopyOperandView> srcView =
+      resolveTransferOperand(src, srcRequest, elementBytes, loc, rewriter,
+                             "NDDMA GM source extents and strides");
+  if (!srcView)
+    return failure();
+  ResolveRequest dstRequest;
+  dstRequest.strideAxes.resize(rank);
+  dstRequest.strideAxes.set();
+  std::optional<CopyOperandView> dstView =
+      resolveTransferOperand(dst, dstRequest, elementBytes, loc, rewriter,
+                             "NDDMA UB destination strides");
+  if (!dstView)
+    return failure();
+
+  constexpr unsigned kSlots = 5;
+  SmallVector<Value, 5> extents, loopSizes, srcStrides, dstStrides;
+  for (int64_t i = 0; i < rank; ++i) {
+    extents.push_back(srcView->extents.lookup(i));
+    if (!extents.back())
+      return failure();
+  }
+  for (unsigned j = 0; j < kSlots; ++j) {
+    if (j < rank) {
+      int64_t axis = rank - 1 - j;
+      Value srcStride = srcView->strides.lookup(axis);
+      Value dstStride = dstView->strides.lookup(axis);
+      if (!srcStride || !dstStride)
+        return failure();
+      loopSizes.push_back(castToI32(extents[axis], loc, rewriter));
+      srcStrides.push_back(
+          materializeScaledOffsetI64(srcStride, 1, loc, rewriter));
+      dstStrides.push_back(
+          materializeScaledOffsetI64(dstStride, 1, loc, rewriter));
+      if (!srcStrides.back() || !dstStrides.back())
+        return failure();
+      continue;
+    }
+    loopSizes.push_back(createI32Constant(loc, rewriter, 1));
+    srcStrides.push_back(createI64Constant(0, loc, rewriter));
+    dstStrides.push_back(createI64Constant(0, loc, rewriter));
+  }
+  // Each padding value stays with its axis: slot 0 is the innermost one.
+  SmallVector<Value, 5> left, right;
+  for (unsigned j = 0; j < kSlots; ++j) {
+    left.push_back(createI32Constant(loc, rewriter, 0));
+    right.push_back(createI32Constant(loc, rewriter, 0));
+  }
+  for (int64_t k = 0; k < rank; ++k) {
+    if (!op.getLeftPadding().empty())
+      left[rank - 1 - k] = op.getLeftPadding()[k];
+    if (!op.getRightPadding().empty())
+      right[rank - 1 - k] = op.getRightPadding()[k];
+  }
+  Value padValue = op.getPadValue();
+  if (!padValue)
+    padValue = createI32Constant(loc, rewriter, 0);
+  bool nearest = engine.getPaddingMode() == CopyPaddingMode::nearest;
+  emitGuarded(/*guarded=*/true, extents, loc, rewriter, state, [&] {
+    buildNddmaCopy(dstBase, *dstOffset, srcBase, srcOffset, op.getL2CacheCtl(),
+                   loopSizes, srcStrides, dstStrides, left, right, padValue,
+                   nearest, loc, rewriter);
+  });
+  rewriter.eraseOp(op);
+  return success();
+}
+
+LogicalResult Gm2UbLowering::lowerBurst() {
+  const TargetDescription &target = getDefaultTarget();
+  const unsigned maxRank = target.identityTransferMaxRank;
+  Value src = op.getSrc();
+  Value dst = op.getDst();
+  Value partition = op.getPartition();
+  Value partId = op.getPartId();
+
+  TensorGeometry geometry(dst);
+  int64_t elementBytes = getByteAddressableElementSize(geometry.elementType);
+  if (elementBytes == 0)
+    return fail("requires byte-addressable elements");
+  unsigned dstRank = geometry.shapeLeaves.size();
+
+  // The compact provenance of the destination.
+  ViewLayoutResolver provenanceResolver(
+      elementBytes * 8, loc, "Identity GM->UB destination provenance",
+      /*reportFailures=*/true);
+  ResolveRequest provenanceRequest;
+  provenanceRequest.wantStorageStrideMode = true;
+  ResolvedView provenance =
+      provenanceResolver.resolvePhysicalLayout(dst, provenanceRequest);
+  if (!provenance.valid) {
+    state.failed = true;
+    state.reportedOps.insert(op);
+    return failure();
+  }
+  bool compact = provenance.compact && !provenance.fullSlotSourceStride;
+
+  GmViewClass gmClass = classifyGmView(src, static_cast<bool>(partition));
+  enum class Path { Flat, Fast, MultiDim } path = Path::Flat;
+  unsigned srcRank = getLogicalLeafCount(src);
+  std::optional<MultiDimUbAddressing> addressing;
+  bool perRow = false;
+  if (gmClass.strided && dstRank > maxRank) {
+    path = Path::MultiDim;
+    if (srcRank <= maxRank)
+      return fail("Identity GM->UB multidimensional path has invalid rank");
+    // Every core would copy the whole view: a partition is refused here.
+    if (partition)
+      return fail("a GM->UB partition is not supported on the "
+                  "multidimensional path");
+    addressing = getMultiDimUbAddressing(dst, srcRank);
+    if (!addressing)
+      return fail("Identity GM->UB multidimensional path requires a packed "
+                  "UB destination or one of the source's rank with unit "
+                  "inner stride");
+  } else if (gmClass.strided) {
+    path = Path::Fast;
+    if (srcRank < 1 || srcRank > maxRank)
+      return fail("Identity GM->UB fast path has invalid rank");
+    if (partition && !partId)
+      return fail("a GM->UB partition requires part_id");
+  } else if (dstRank > 1 && !hasPackedLogicalLayout(dst)) {
+    // One burst would copy the row padding of the destination: rows are
+    // moved one burst each, which needs static padded rows.
+    if (dstRank != 2 || geometry.strideLeaves.size() != 2 ||
+        geometry.strideLeaves[1] != 1 || geometry.shapeLeaves[1] < 1 ||
+        isDynamicLeaf(geometry.strideLeaves[0]) ||
+        isDynamicLeaf(geometry.shapeLeaves[0]) || geometry.shapeLeaves[0] < 1 ||
+        geometry.strideLeaves[0] < geometry.shapeLeaves[1])
+      return fail("Identity GM->UB flat path cannot address a non-packed UB "
+                  "destination of rank " +
+                  Twine(dstRank));
+    perRow = geometry.strideLeaves[0] > geometry.shapeLeaves[1];
+  }
+
+  auto [srcBase, srcOffset] =
+      materializeGmScalarAddress(src, loc, rewriter, state);
+  Value dstBase = materializeTypedAddress(dst, loc, rewriter, state);
+  if (!srcBase || !srcOffset || !dstBase)
+    return failure();
+
+  TransferBurst burst;
+  burst.gmOffset = srcOffset;
+  Value elemC = createIndexConstant(elementBytes, loc, rewriter);
+  Value zero32 = createI32Constant(loc, rewriter, 0);
+  burst.leftPadding = zero32;
+  burst.rightPadding = zero32;
+  auto emitCopy = [&](const TransferBurst &b) {
+    rewriter.create<orvvec::CopyGM2UBOp>(
+        loc, dstBase, b.ubOffset, srcBase, b.gmOffset, op.getL2CacheCtl(),
+        b.count, b.length, b.gmStride, b.ubStride, b.leftPadding,
+        b.rightPadding);
+  };
+
+  if (path == Path::MultiDim) {
+    std::optional<Value> dstOffset = resolveViewRoot(
+        dst, elementBytes, loc, rewriter, "Identity GM->UB destination offset");
+    if (!dstOffset)
+      return failure();
+    if (failed(buildMultiDimTransfer(
+            src, dst, srcRank, *addressing, srcOffset, *dstOffset, elementBytes,
+            gmClass.guarded, loc, rewriter, state,
+            "Identity GM->UB multidimensional extent and pitch",
+            [&](const TransferBurst &b) {
+              TransferBurst full = b;
+              full.leftPadding = zero32;
+              full.rightPadding = zero32;
+              emitCopy(full);
+            })))
+      return failure();
+    rewriter.eraseOp(op);
+    return success();
+  }
+
+  // The destination pitch of a compact destination with rows.
+  Value dstInner, dstPitch;
+  if (compact && dstRank > 1) {
+    ResolveRequest request;
+    request.extentAxes.resize(dstRank);
+    request.extentAxes.set(dstRank - 1);
+    request.strideAxes.resize(dstRank);
+    request.strideAxes.set(0);
+    std::optional<CopyOperandView> view =
+        resolveTransferOperand(dst, request, elementBytes, loc, rewriter,
+                               "Identity GM->UB destination pitch");
+    if (!view)
+      return failure();
+    dstInner = view->extents.lookup(dstRank - 1);
+    dstPitch = view->strides.lookup(0);
+    if (!dstInner || !dstPitch)
+      return failure();
+  }
+
+  if (path == Path::Flat) {
+    if (perRow) {
+      int64_t rowBytes = geometry.shapeLeaves[1] * elementBytes;
+      burst.count = createI32Constant(loc, rewriter, geometry.shapeLeaves[0]);
+      burst.length = createI32Constant(loc, rewriter, rowBytes);
+      burst.gmStride = createI64Constant(rowBytes, loc, rewriter);
+      burst.ubStride = createI32Constant(
+          loc, rewriter, geometry.strideLeaves[0] * elementBytes);
+    } else {
+      if (failed(buildFlatGeometry(src, elementBytes, loc, rewriter,
+                                   "Identity GM->UB flat transfer extent",
+                                   burst)))
+        return failure();
+      burst.ubStride =
+          compact && dstRank > 1
+              ? castToI32(rewriter.create<arith::MulIOp>(loc, elemC, dstPitch),
+                          loc, rewriter)
+              : burst.length;
+    }
+  } else {
+    Value ext0, ext1;
+    if (failed(buildFastGeometry(
+            src, srcRank, partition, partId, elementBytes, loc, rewriter, state,
+            "Identity GM->UB transfer extent and source pitch",
+            "partitioned GM->UB geometry", burst, ext0, ext1)))
+      return failure();
+    TensorGeometry srcGeometry(src);
+    auto isColumn = [](const TensorGeometry &g) {
+      return g.shapeLeaves.size() == 2 && g.strideLeaves.size() == 2 &&
+             g.shapeLeaves[1] == 1 && g.strideLeaves[0] == 1 &&
+             g.strideLeaves[1] == 1;
+    };
+    bool outerMatch = srcGeometry.shapeLeaves.size() == 2 && dstRank == 2 &&
+                      (srcGeometry.shapeLeaves[0] == geometry.shapeLeaves[0] ||
+                       isDynamicLeaf(srcGeometry.shapeLeaves[0]) ||
+                       isDynamicLeaf(geometry.shapeLeaves[0]));
+    if (isColumn(srcGeometry) && isColumn(geometry) && outerMatch) {
+      burst.count = createI32Constant(loc, rewriter, 1);
+      burst.length = castToI32(rewriter.create<arith::MulIOp>(loc, ext0, elemC),
+                               loc, rewriter);
+      burst.gmStride = createI64Constant(0, loc, rewriter);
+      burst.ubStride = burst.length;
+    } else if (compact && dstRank >= 2) {
+      IndexExprMaterializer materializer(loc, rewriter);
+      Value pitch = materializer.materializeIndexExpr(selectAlignedPitch(
+          ViewExpr::fromValue(ext1), ViewExpr::fromValue(dstInner),
+          ViewExpr::fromValue(dstPitch), 32 / elementBytes));
+      if (!pitch)
+        return failure();
+      burst.rightPadding = castToI32(
+          rewriter.create<arith::SubIOp>(loc, pitch, ext1), loc, rewriter);
+      burst.ubStride = castToI32(
+          rewriter.create<arith::MulIOp>(loc, elemC, dstPitch), loc, rewriter);
+    } else {
+      burst.ubStride = burst.length;
+    }
+  }
+
+  std::optional<Value> dstOffset = resolveViewRoot(
+      dst, elementBytes, loc, rewriter, "Identity GM->UB destination offset");
+  if (!dstOffset)
+    return failure();
+  burst.ubOffset = *dstOffset;
+  emitGuarded(gmClass.guarded, {burst.count, burst.length}, loc, rewriter,
+              state, [&] { emitCopy(burst); });
+  rewriter.eraseOp(op);
+  return success();
+}
+
+LogicalResult LowerDmaGm2Ub::matchAndRewrite(DmaGM2UBOp op,
+                                             PatternRewriter &rewriter) const {
+  if (isLoweringReported(*state, op))
+    return failure();
+  LoweringScratch scratch(rewriter);
+  Gm2UbLowering lowering{op, rewriter, *state, op.getLoc()};
+  LogicalResult result = failure();
+  Value engineValue = op.getEngine();
+  auto engine = engineValue ? dyn_cast<CopyEngineType>(engineValue.getType())
+                            : CopyEngineType();
+  if (engine && engine.getKind() == CopyEngineKind::nddma)
+    result = lowering.lowerNddma(engine);
+  else
+    result = lowering.lowerBurst();
+  if (succeeded(result)) {
+    scratch.commit();
+    return success();
+  }
+  // Whatever reported (or not), the copy is left for the survivor check;
+  // it is not tried again.
+  state->reportedOps.insert(op);
+  return failure();
+}

@@ -1,0 +1,267 @@
+//===- LowerDmaUb2Gm.cpp - velkir.dma_ub2gm to orvvec.copy_ub2gm ----------===//
+//
+// The GM destination decides the geometry (flat, fast, multidimensional);
+// the UB source is read at its own row pitch unless it is packed. A packed
+// source copied into a differently shaped packed GM tile moves as one burst
+// when its bytes fit one. Every condition that refuses the copy is checked
+// before anything is built.
+//
+//===----------------------------------------------------------------------===//
+
+#include "conversion/velkir_to_orv/DmaPatterns.h"
+
+#include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/LoweringConvention.h"
+#include "conversion/velkir_to_orv/TensorGeometry.h"
+#include "conversion/velkir_to_orv/TypedAddress.h"
+
+#include "dialect/orvvec/OrvVecOps.h"
+#include "dialect/velkir/LayoutUtils.h"
+#include "transforms/kernel/TargetDescription.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "llvm/Support/MathExtras.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+/// The product of `leaves` when every leaf is positive and nothing
+/// overflows; 1 for no leaves.
+static std::optional<int64_t> positiveProduct(ArrayRef<int64_t> leaves) {
+  int64_t product = 1;
+  for (int64_t leaf : leaves)
+    if (leaf <= 0 || llvm::MulOverflow(product, leaf, product))
+      return std::nullopt;
+  return product;
+}
+
+namespace {
+struct Ub2GmLowering {
+  DmaUB2GMOp op;
+  PatternRewriter &rewriter;
+  KernelLoweringState &state;
+  Location loc;
+
+  LogicalResult fail(const Twine &message) {
+    reportLoweringError(state, op, message, LoweringErrorStyle::OpError);
+    return failure();
+  }
+  LogicalResult lower();
+};
+} // namespace
+
+LogicalResult Ub2GmLowering::lower() {
+  const TargetDescription &target = getDefaultTarget();
+  const unsigned maxRank = target.identityTransferMaxRank;
+  Value dst = op.getDst();
+  Value src = op.getSrc();
+  Value partition = op.getPartition();
+  Value partId = op.getPartId();
+
+  TensorGeometry geometry(src);
+  int64_t elementBytes = getByteAddressableElementSize(geometry.elementType);
+  if (elementBytes == 0)
+    return fail("requires byte-addressable elements");
+  unsigned srcRank = geometry.shapeLeaves.size();
+
+  ViewLayoutResolver provenanceResolver(elementBytes * 8, loc,
+                                        "Identity UB->GM source provenance",
+                                        /*reportFailures=*/true);
+  ResolveRequest provenanceRequest;
+  provenanceRequest.wantStorageStrideMode = true;
+  ResolvedView provenance =
+      provenanceResolver.resolvePhysicalLayout(src, provenanceRequest);
+  if (!provenance.valid) {
+    state.failed = true;
+    state.reportedOps.insert(op);
+    return failure();
+  }
+  bool compact = provenance.compact && !provenance.fullSlotSourceStride;
+
+  GmViewClass gmClass = classifyGmView(dst, static_cast<bool>(partition));
+  auto tile = dst.getDefiningOp<TileSliceOp>();
+
+  // A packed source copied into a packed GM tile of another shape.
+  bool packedSource = false;
+  bool fitsOneBurst = false;
+  if (tile && !partition) {
+    velkir::TensorType srcType = getUnderlyingTensorType(src.getType());
+    SmallVector<int64_t, 6> srcLeaves;
+    if (srcType && srcType.getLogicalLayout())
+      collectShapeLeaves(srcType.getLogicalLayout().getShape(), srcLeaves);
+    SmallVector<int64_t, 6> tileLeaves;
+    if (tile->getNumOperands() > 1)
+      if (auto leaves = resolveStaticTileExtents(tile->getOperand(1)))
+        tileLeaves = *leaves;
+    std::optional<int64_t> srcProduct = positiveProduct(srcLeaves);
+    std::optional<int64_t> tileProduct = positiveProduct(tileLeaves);
+    if (ArrayRef<int64_t>(srcLeaves) != ArrayRef<int64_t>(tileLeaves) &&
+        srcProduct && tileProduct && *srcProduct == *tileProduct &&
+        hasPackedLogicalLayout(src)) {
+      packedSource = true;
+      fitsOneBurst =
+          hasPackedInnerStrides(getUnderlyingTensorType(dst.getType()),
+                                tileLeaves) &&
+          static_cast<int64_t>(target.packedTransferMaxBytes / elementBytes) >=
+              *tileProduct;
+    }
+  }
+
+  enum class Path { Flat, Fast, MultiDim } path = Path::Flat;
+  unsigned dstRank = getLogicalLeafCount(dst);
+  std::optional<MultiDimUbAddressing> addressing;
+  bool perRow = false;
+  if (gmClass.strided && srcRank > maxRank) {
+    path = Path::MultiDim;
+    if (dstRank <= maxRank)
+      return fail("Identity UB->GM multidimensional path has invalid rank");
+    // Several cores would write the whole view: a partition is refused.
+    if (partition)
+      return fail("a UB->GM partition is not supported on the "
+                  "multidimensional path");
+    addressing = getMultiDimUbAddressing(src, dstRank);
+    if (!addressing)
+      return fail("Identity UB->GM multidimensional path requires a packed "
+                  "UB source or one of the destination's rank with unit "
+                  "inner stride");
+  } else if (gmClass.strided) {
+    path = Path::Fast;
+    if (dstRank < 1 || dstRank > maxRank)
+      return fail("Identity UB->GM fast path has invalid rank");
+    if (partition && !partId)
+      return fail("a UB->GM partition requires part_id");
+  } else if (srcRank > 1 && !hasPackedLogicalLayout(src)) {
+    // One burst would copy the row padding of the source: rows are moved
+    // one burst each, which needs static padded rows.
+    if (srcRank != 2 || geometry.strideLeaves.size() != 2 ||
+        geometry.strideLeaves[1] != 1 || geometry.shapeLeaves[1] < 1 ||
+        isDynamicLeaf(geometry.strideLeaves[0]) ||
+        isDynamicLeaf(geometry.shapeLeaves[0]) || geometry.shapeLeaves[0] < 1 ||
+        geometry.strideLeaves[0] < geometry.shapeLeaves[1])
+      return fail("Identity UB->GM flat path cannot address a non-packed UB "
+                  "source of rank " +
+                  Twine(srcRank));
+    perRow = geometry.strideLeaves[0] > geometry.shapeLeaves[1];
+  }
+
+  auto [dstBase, dstOffset] =
+      materializeGmScalarAddress(dst, loc, rewriter, state);
+  Value srcBase = materializeTypedAddress(src, loc, rewriter, state);
+  if (!dstBase || !dstOffset || !srcBase)
+    return failure();
+  Value atomicValue = op.getAtomicAddValue();
+  bool atomicAdd = op.getAtomicAdd();
+  auto emitCopy = [&](const TransferBurst &b) {
+    rewriter.create<orvvec::CopyUB2GMOp>(
+        loc, dstBase, b.gmOffset, srcBase, b.ubOffset, op.getL2CacheCtl(),
+        b.count, b.length, b.gmStride, b.ubStride, atomicValue,
+        rewriter.getBoolAttr(atomicAdd));
+  };
+
+  TransferBurst burst;
+  burst.gmOffset = dstOffset;
+  Value elemC = createIndexConstant(elementBytes, loc, rewriter);
+
+  if (path == Path::MultiDim) {
+    std::optional<Value> srcOffset = resolveViewRoot(
+        src, elementBytes, loc, rewriter, "Identity UB->GM source offset");
+    if (!srcOffset)
+      return failure();
+    if (failed(buildMultiDimTransfer(
+            dst, src, dstRank, *addressing, dstOffset, *srcOffset, elementBytes,
+            gmClass.guarded, loc, rewriter, state,
+            "Identity UB->GM multidimensional extent and pitch", emitCopy)))
+      return failure();
+    rewriter.eraseOp(op);
+    return success();
+  }
+
+  // The UB stride of a source read row by row at its own pitch.
+  auto sourcePitch = [&]() -> Value {
+    ResolveRequest request;
+    request.strideAxes.resize(std::max(srcRank, 1u));
+    request.strideAxes.set(0);
+    std::optional<CopyOperandView> view =
+        resolveTransferOperand(src, request, elementBytes, loc, rewriter,
+                               "Identity UB->GM source pitch");
+    Value stride0 = view ? view->strides.lookup(0) : Value();
+    if (!stride0)
+      return Value();
+    return castToI32(rewriter.create<arith::MulIOp>(loc, stride0, elemC), loc,
+                     rewriter);
+  };
+
+  if (path == Path::Flat) {
+    if (perRow) {
+      int64_t rowBytes = geometry.shapeLeaves[1] * elementBytes;
+      burst.count = createI32Constant(loc, rewriter, geometry.shapeLeaves[0]);
+      burst.length = createI32Constant(loc, rewriter, rowBytes);
+      burst.gmStride = createI64Constant(rowBytes, loc, rewriter);
+      burst.ubStride = createI32Constant(
+          loc, rewriter, geometry.strideLeaves[0] * elementBytes);
+    } else {
+      if (failed(buildFlatGeometry(dst, elementBytes, loc, rewriter,
+                                   "Identity UB->GM flat transfer extent",
+                                   burst)))
+        return failure();
+      if ((compact || hasPaddedRowLayout(src)) && srcRank > 1) {
+        burst.ubStride = sourcePitch();
+        if (!burst.ubStride)
+          return failure();
+      } else {
+        burst.ubStride = burst.length;
+      }
+    }
+  } else {
+    Value ext0, ext1;
+    if (failed(buildFastGeometry(
+            dst, dstRank, partition, partId, elementBytes, loc, rewriter, state,
+            "Identity UB->GM transfer extent and destination pitch",
+            "partitioned UB->GM geometry", burst, ext0, ext1)))
+      return failure();
+    if (fitsOneBurst) {
+      std::optional<Value> bytes = materializeScaledElementCount(
+          dst, elementBytes, loc, rewriter,
+          "Identity UB->GM packed reshape extent");
+      if (!bytes)
+        return failure();
+      burst.count = createI32Constant(loc, rewriter, 1);
+      burst.length = castToI32(*bytes, loc, rewriter);
+      burst.gmStride = createI64Constant(0, loc, rewriter);
+    }
+    if (!packedSource && srcRank > 1) {
+      burst.ubStride = sourcePitch();
+      if (!burst.ubStride)
+        return failure();
+    } else {
+      burst.ubStride = burst.length;
+    }
+  }
+
+  std::optional<Value> srcOffset = resolveViewRoot(
+      src, elementBytes, loc, rewriter, "Identity UB->GM source offset");
+  if (!srcOffset)
+    return failure();
+  burst.ubOffset = *srcOffset;
+  emitGuarded(gmClass.guarded, {burst.count, burst.length}, loc, rewriter,
+              state, [&] { emitCopy(burst); });
+  rewriter.eraseOp(op);
+  return success();
+}
+
+LogicalResult LowerDmaUb2Gm::matchAndRewrite(DmaUB2GMOp op,
+                                             PatternRewriter &rewriter) const {
+  if (isLoweringReported(*state, op))
+    return failure();
+  LoweringScratch scratch(rewriter);
+  Ub2GmLowering lowering{op, rewriter, *state, op.getLoc()};
+  if (succeeded(lowering.lower())) {
+    scratch.commit();
+    return success();
+  }
+  // Whatever reported (or not), the copy is left for the survivor check;
+  // it is not tried again.
+  state->reportedOps.insert(op);
+  return failure();
+}

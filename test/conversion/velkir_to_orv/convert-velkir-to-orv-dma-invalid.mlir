@@ -1,0 +1,187 @@
+// RUN: velkir-opt %s --split-input-file --convert-velkir-to-orv -verify-diagnostics
+
+// Each refused copy reports once and builds nothing.
+
+!ub = !velkir.tensor<<ub, f16>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+!gm3 = !velkir.tensor<<gm, f16>, <<(4, 8, 16)>, <(128, 16, 1)>>, <<(4, 8, 16)>, <(128, 16, 1)>>, identity>
+!gm3p = !velkir.tensor<<gm, f16>, <<(4, 16, 8)>, <(128, 1, 16)>>, <<(4, 16, 8)>, <(128, 1, 16)>>, identity>
+
+// A strided rank-3 source cannot take the fast path of a rank-2 destination.
+func.func @fast_rank(%x: !gm3) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(8, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(8, 16)>, <(16, 1)> -> <<(8, 16)>, <(16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(8, 16)>, <(16, 1)>> -> !ub
+  %v = velkir.permute_view %x dims = [0, 2, 1] : !gm3
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB fast path has invalid rank}}
+  velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub, !gm3p
+  return
+}
+
+// -----
+
+// A strided rank-2 source cannot take the multidimensional path of a rank-3
+// destination.
+
+!gm = !velkir.tensor<<gm, f16>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+!gmp = !velkir.tensor<<gm, f16>, <<(16, 8)>, <(1, 16)>>, <<(16, 8)>, <(1, 16)>>, identity>
+!ub3 = !velkir.tensor<<ub, f16>, <<(2, 16, 8)>, <(128, 8, 1)>>, <<(2, 16, 8)>, <(128, 8, 1)>>, identity>
+func.func @multidim_rank(%x: !gm) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(2, 16, 8)>
+  %st = velkir.make_stride() : <(128, 8, 1)>
+  %l = velkir.make_layout %s, %st : <(2, 16, 8)>, <(128, 8, 1)> -> <<(2, 16, 8)>, <(128, 8, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(2, 16, 8)>, <(128, 8, 1)>> -> !ub3
+  %v = velkir.permute_view %x dims = [1, 0] : !gm
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB multidimensional path has invalid rank}}
+  velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub3, !gmp
+  return
+}
+
+// -----
+
+// A partition needs its part id, in both directions.
+
+!gm = !velkir.tensor<<gm, f16>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+!part = !velkir.partition_tiler<[8, 16], axis = 0, parts = 2, alignment = 4>
+func.func @no_part_id(%x: !gm, %y: !gm, %t: !part) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(8, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(8, 16)>, <(16, 1)> -> <<(8, 16)>, <(16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(8, 16)>, <(16, 1)>> -> !ub
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op a GM->UB partition requires part_id}}
+  velkir.dma_gm2ub %u, %x partition(%t : !part) l2_cache_ctl %c : !ub, !gm
+  // expected-error @+1 {{'velkir.dma_ub2gm' op a UB->GM partition requires part_id}}
+  velkir.dma_ub2gm %y, %u partition(%t : !part) l2_cache_ctl %c : !gm, !ub
+  return
+}
+
+// -----
+
+// NDDMA transfers up to rank 5.
+
+!gm6 = !velkir.tensor<<gm, f16>, <<(1, 1, 1, 1, 2, 8)>, <(16, 16, 16, 16, 8, 1)>>, <<(1, 1, 1, 1, 2, 8)>, <(16, 16, 16, 16, 8, 1)>>, identity>
+!ub6 = !velkir.tensor<<ub, f16>, <<(1, 1, 1, 1, 2, 8)>, <(16, 16, 16, 16, 8, 1)>>, <<(1, 1, 1, 1, 2, 8)>, <(16, 16, 16, 16, 8, 1)>>, identity>
+!nd = !velkir.copy_engine<identity, kind = nddma>
+func.func @nddma_rank(%x: !gm6, %e: !nd) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(1, 1, 1, 1, 2, 8)>
+  %st = velkir.make_stride() : <(16, 16, 16, 16, 8, 1)>
+  %l = velkir.make_layout %s, %st : <(1, 1, 1, 1, 2, 8)>, <(16, 16, 16, 16, 8, 1)> -> <<(1, 1, 1, 1, 2, 8)>, <(16, 16, 16, 16, 8, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(1, 1, 1, 1, 2, 8)>, <(16, 16, 16, 16, 8, 1)>> -> !ub6
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op NDDMA rank must be in [1, 5]}}
+  velkir.dma_gm2ub %u, %x using %e : !nd l2_cache_ctl %c : !ub6, !gm6
+  return
+}
+
+// -----
+
+// Packed 4-bit elements have no byte address.
+
+!gm = !velkir.tensor<<gm, !velkir.int4x2>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, !velkir.int4x2>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @sub_byte(%x: !gm) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+  %p = velkir.make_pointer %a : <ub, !velkir.int4x2>
+  %u = velkir.make_memref %p, %l : <ub, !velkir.int4x2>, <<(64)>, <(1)>> -> !ub
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op requires byte-addressable elements}}
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
+  return
+}
+
+// -----
+
+// A partition on the multidimensional path would have every core copy the
+// whole view: it is refused.
+
+!gm = !velkir.tensor<<gm, f16>, <<(3, 2, 8)>, <(16, 8, 1)>>, <<(3, 2, 8)>, <(16, 8, 1)>>, identity>
+!gmp = !velkir.tensor<<gm, f16>, <<(2, 3, 8)>, <(8, 16, 1)>>, <<(2, 3, 8)>, <(8, 16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(2, 3, 8)>, <(24, 8, 1)>>, <<(2, 3, 8)>, <(24, 8, 1)>>, identity>
+!part = !velkir.partition_tiler<[8, 16], axis = 0, parts = 2, alignment = 4>
+func.func @multidim_partition(%x: !gm, %t: !part, %i: i64) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(2, 3, 8)>
+  %st = velkir.make_stride() : <(24, 8, 1)>
+  %l = velkir.make_layout %s, %st : <(2, 3, 8)>, <(24, 8, 1)> -> <<(2, 3, 8)>, <(24, 8, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(2, 3, 8)>, <(24, 8, 1)>> -> !ub
+  %v = velkir.permute_view %x dims = [1, 0, 2] : !gm
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op a GM->UB partition is not supported on the multidimensional path}}
+  velkir.dma_gm2ub %u, %v partition(%t : !part part_id %i) l2_cache_ctl %c : !ub, !gmp
+  return
+}
+
+// -----
+
+// A padding group shorter than the source rank is refused before it is read.
+
+!gm = !velkir.tensor<<gm, f16>, <<(2, 3, 4)>, <(12, 4, 1)>>, <<(2, 3, 4)>, <(12, 4, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(2, 3, 4)>, <(12, 4, 1)>>, <<(2, 3, 4)>, <(12, 4, 1)>>, identity>
+!nd = !velkir.copy_engine<identity, kind = nddma>
+func.func @short_padding(%x: !gm, %e: !nd, %pa: i32) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(2, 3, 4)>
+  %st = velkir.make_stride() : <(12, 4, 1)>
+  %l = velkir.make_layout %s, %st : <(2, 3, 4)>, <(12, 4, 1)> -> <<(2, 3, 4)>, <(12, 4, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(2, 3, 4)>, <(12, 4, 1)>> -> !ub
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op left_padding rank must match NDDMA copy rank 3}}
+  velkir.dma_gm2ub %u, %x using %e : !nd l2_cache_ctl %c left_padding(%pa) : !ub, !gm
+  return
+}
+
+// -----
+
+// A UB source of rank 3 that is not packed cannot be moved as one burst.
+
+!gm = !velkir.tensor<<gm, f16>, <<(2, 3, 8)>, <(24, 8, 1)>>, <<(2, 3, 8)>, <(24, 8, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(2, 3, 8)>, <(64, 16, 1)>>, <<(2, 3, 8)>, <(64, 16, 1)>>, identity>
+func.func @flat_not_packed(%z: !gm) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(2, 3, 8)>
+  %st = velkir.make_stride() : <(64, 16, 1)>
+  %l = velkir.make_layout %s, %st : <(2, 3, 8)>, <(64, 16, 1)> -> <<(2, 3, 8)>, <(64, 16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(2, 3, 8)>, <(64, 16, 1)>> -> !ub
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM flat path cannot address a non-packed UB source of rank 3}}
+  velkir.dma_ub2gm %z, %u l2_cache_ctl %c : !gm, !ub
+  return
+}
+
+// -----
+
+// The UB->L1 copy has no lowering yet: it survives and is reported.
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+func.func @ub_to_l1() attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(16, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(16, 16)>, <(16, 1)>> -> !ub
+  %q = velkir.make_pointer %a : <l1, f16>
+  %m = velkir.make_memref %q, %l : <l1, f16>, <<(16, 16)>, <(16, 1)>> -> !l1
+  // expected-error @+1 {{VELKIR data op survived convert-velkir-to-orv; it must be lowered before OrvaneC translation}}
+  velkir.dma_ub2l1 %m, %u : !l1, !ub
+  return
+}
