@@ -52,7 +52,8 @@
 
 // NONE-NOT: orvvec.sync_all
 // NONE-NOT: orvcube.sync_all
-// NONE: orvvec.storealign %{{.*}}, %{{.*}}, %{{.*}} : memref<256xf32, 1>, index, <f32>
+// NONE: orvvec.loadalign
+// NONE-NEXT: orvvec.storealign
 // NONE-NEXT: orvvec.mem_bar vst_vld
 func.func @cube(%gmc: memref<256xf32>, %l0c: memref<256xf32, 5>,
                 %l0a: memref<256xf16, 3>, %l0b: memref<256xf16, 4>,
