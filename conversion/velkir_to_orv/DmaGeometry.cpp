@@ -489,3 +489,15 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
               state, [&] { emit(burst); });
   return success();
 }
+
+bool mlir::velkir::fitsRowBursts(const TensorGeometry &geometry,
+                                 int64_t elementBytes) {
+  if (geometry.shapeLeaves.size() != 2 || geometry.strideLeaves.size() != 2)
+    return false;
+  int64_t rowBytes, pitchBytes;
+  return !llvm::MulOverflow(geometry.shapeLeaves[1], elementBytes, rowBytes) &&
+         !llvm::MulOverflow(geometry.strideLeaves[0], elementBytes,
+                            pitchBytes) &&
+         geometry.shapeLeaves[0] <= INT32_MAX && rowBytes <= INT32_MAX &&
+         pitchBytes <= INT32_MAX;
+}

@@ -17,6 +17,7 @@
 #define TOLVERNDSL_CONVERSION_VELKIRTOORV_DMAGEOMETRY_H
 
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
+#include "conversion/velkir_to_orv/TensorGeometry.h"
 
 #include "transforms/layout/ViewLayoutResolver.h"
 
@@ -157,6 +158,10 @@ LogicalResult buildMultiDimTransfer(
 /// The element size in bytes of a type whose elements fill whole bytes;
 /// 0 for packed sub-byte types, odd widths and non-scalar types.
 int64_t getByteAddressableElementSize(Type elementType);
+
+/// The static padded rows of `geometry` (rank 2) fit the 32-bit count,
+/// length and UB stride of one burst per row.
+bool fitsRowBursts(const TensorGeometry &geometry, int64_t elementBytes);
 
 /// The index constant of an element size; i32 and i64 constants.
 Value createIndexConstant(int64_t value, Location loc, OpBuilder &builder);

@@ -248,24 +248,43 @@ Value IndexExprMaterializer::extractLayoutLeaf(Value tensor, int64_t leaf,
                                        builder->getI64IntegerAttr(leaf));
 }
 
+/// The divisibility walk; `memo` answers a shared subtree once, so the
+/// walk is linear in the number of distinct nodes.
+static bool isMultipleOf(const ViewExpr *expr, int64_t k,
+                         llvm::DenseMap<const ViewExpr *, bool> &memo) {
+  if (!expr)
+    return false;
+  auto known = memo.find(expr);
+  if (known != memo.end())
+    return known->second;
+  bool result = false;
+  switch (expr->getKind()) {
+  case ViewExprKind::Constant:
+    result = expr->getConstant() % k == 0;
+    break;
+  case ViewExprKind::Add:
+  case ViewExprKind::Sub:
+  case ViewExprKind::Select:
+    result = isMultipleOf(expr->getLhs().get(), k, memo) &&
+             isMultipleOf(expr->getRhs().get(), k, memo);
+    break;
+  case ViewExprKind::Mul:
+  case ViewExprKind::StrideMul:
+    result = isMultipleOf(expr->getLhs().get(), k, memo) ||
+             isMultipleOf(expr->getRhs().get(), k, memo);
+    break;
+  default:
+    break;
+  }
+  memo[expr] = result;
+  return result;
+}
+
 bool mlir::velkir::isViewExprMultipleOf(const ViewExprRef &expr, int64_t k) {
   if (k <= 0 || !expr)
     return false;
   if (k == 1)
     return true;
-  switch (expr->getKind()) {
-  case ViewExprKind::Constant:
-    return expr->getConstant() % k == 0;
-  case ViewExprKind::Add:
-  case ViewExprKind::Sub:
-  case ViewExprKind::Select:
-    return isViewExprMultipleOf(expr->getLhs(), k) &&
-           isViewExprMultipleOf(expr->getRhs(), k);
-  case ViewExprKind::Mul:
-  case ViewExprKind::StrideMul:
-    return isViewExprMultipleOf(expr->getLhs(), k) ||
-           isViewExprMultipleOf(expr->getRhs(), k);
-  default:
-    return false;
-  }
+  llvm::DenseMap<const ViewExpr *, bool> memo;
+  return isMultipleOf(expr.get(), k, memo);
 }

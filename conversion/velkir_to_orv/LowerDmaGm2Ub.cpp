@@ -224,6 +224,9 @@ LogicalResult Gm2UbLowering::lowerBurst() {
                   "destination of rank " +
                   Twine(dstRank));
     perRow = geometry.strideLeaves[0] > geometry.shapeLeaves[1];
+    if (perRow && !fitsRowBursts(geometry, elementBytes))
+      return fail("Identity GM->UB row bursts exceed the 32-bit burst "
+                  "parameters");
   }
 
   auto [srcBase, srcOffset] =

@@ -143,6 +143,9 @@ LogicalResult Ub2GmLowering::lower() {
                   "source of rank " +
                   Twine(srcRank));
     perRow = geometry.strideLeaves[0] > geometry.shapeLeaves[1];
+    if (perRow && !fitsRowBursts(geometry, elementBytes))
+      return fail("Identity UB->GM row bursts exceed the 32-bit burst "
+                  "parameters");
   }
 
   auto [dstBase, dstOffset] =

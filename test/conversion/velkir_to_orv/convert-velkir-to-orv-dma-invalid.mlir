@@ -185,3 +185,43 @@ func.func @ub_to_l1() attributes {velkir.device} {
   velkir.dma_ub2l1 %m, %u : !l1, !ub
   return
 }
+
+// -----
+
+// A partition that does not come from a partition tiler cannot be resolved:
+// the resolver reports once, with the partition geometry as requester.
+
+!gm = !velkir.tensor<<gm, f16>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+!part = !velkir.partition_tiler<[8, 16], axis = 0, parts = 2, alignment = 4>
+func.func @foreign_partition(%x: !gm, %t: !part, %i: i64) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(8, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(8, 16)>, <(16, 1)> -> <<(8, 16)>, <(16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(8, 16)>, <(16, 1)>> -> !ub
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{reason: partition has no make_partition_tiler source; requested by: partitioned GM->UB geometry}}
+  velkir.dma_gm2ub %u, %x partition(%t : !part part_id %i) l2_cache_ctl %c : !ub, !gm
+  return
+}
+
+// -----
+
+// Padded rows whose pitch does not fit a 32-bit UB stride are refused.
+
+!gm = !velkir.tensor<<gm, f16>, <<(8, 10)>, <(10, 1)>>, <<(8, 10)>, <(10, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(8, 10)>, <(1500000000, 1)>>, <<(8, 10)>, <(1500000000, 1)>>, identity>
+func.func @huge_rows(%z: !gm) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(8, 10)>
+  %st = velkir.make_stride() : <(1500000000, 1)>
+  %l = velkir.make_layout %s, %st : <(8, 10)>, <(1500000000, 1)> -> <<(8, 10)>, <(1500000000, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(8, 10)>, <(1500000000, 1)>> -> !ub
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM row bursts exceed the 32-bit burst parameters}}
+  velkir.dma_ub2gm %z, %u l2_cache_ctl %c : !gm, !ub
+  return
+}

@@ -124,6 +124,21 @@ TEST_F(DmaLoweringTest, LayoutLeavesShareTheirExtractions) {
   EXPECT_EQ(count("velkir.extract_shape"), 1u);
 }
 
+TEST_F(DmaLoweringTest, ScaledElementCountOfStaticView) {
+  parse(kArguments);
+  std::optional<Value> bytes = materializeScaledElementCount(
+      argument(3), 2, loc(), builder, "element count test");
+  ASSERT_TRUE(bytes && *bytes);
+  // 2 x 4 x 8 as a chain of multiplications over constants.
+  EXPECT_EQ(count("arith.muli"), 2u);
+  auto last = bytes->getDefiningOp<arith::MulIOp>();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(constantOf(last.getRhs()), 8);
+  // A value that is no Tensor has no element count.
+  EXPECT_FALSE(materializeScaledElementCount(argument(0), 2, loc(), builder,
+                                             "element count test"));
+}
+
 TEST_F(DmaLoweringTest, ScaledOffsets) {
   parse(kArguments);
   Value unscaled = materializeScaledOffsetI64(argument(0), 1, loc(), builder);
@@ -183,6 +198,12 @@ TEST_F(DmaLoweringTest, ViewExprMultiples) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(isViewExprMultipleOf(c.expr, c.k), c.expected) << "k = " << c.k;
+  // A deeply shared expression is answered once per node.
+  ViewExprRef shared = ViewExpr::makeMul(leaf, ViewExpr::constant(32));
+  for (int i = 0; i < 200; ++i)
+    shared = ViewExpr::makeAdd(shared, shared);
+  EXPECT_TRUE(isViewExprMultipleOf(shared, 16));
+  EXPECT_FALSE(isViewExprMultipleOf(shared, 64));
 }
 
 TEST_F(DmaLoweringTest, AlignedPitch) {
