@@ -52,8 +52,8 @@ struct TestCoreClassificationPass
         return;
       bool aic = isAicSideOp(op), aiv = isAivSideOp(op);
       StringRef side = aic && aiv ? "both" : aic ? "aic" : aiv ? "aiv" : "none";
-      op->emitRemark() << "class " << className(classifyOpCore(op))
-                       << "; side " << side << "; compute "
+      op->emitRemark() << "class " << className(classifyOpCore(op)) << "; side "
+                       << side << "; compute "
                        << (isVectorComputeOp(op) ? 1 : 0);
     });
   }

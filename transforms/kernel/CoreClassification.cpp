@@ -118,10 +118,9 @@ OpCoreClass mlir::velkir::classifyOpCore(Operation *op) {
     return OpCoreClass::Shared;
   if (isa<orvscalar::AtomicAddOp, orvscalar::AtomicSubOp,
           orvscalar::AtomicExchOp, orvscalar::AtomicMaxOp,
-          orvscalar::AtomicMinOp, orvscalar::AtomicAndOp,
-          orvscalar::AtomicOrOp, orvscalar::AtomicXorOp,
-          orvscalar::AtomicIncOp, orvscalar::AtomicDecOp,
-          orvscalar::AtomicCasOp>(op))
+          orvscalar::AtomicMinOp, orvscalar::AtomicAndOp, orvscalar::AtomicOrOp,
+          orvscalar::AtomicXorOp, orvscalar::AtomicIncOp,
+          orvscalar::AtomicDecOp, orvscalar::AtomicCasOp>(op))
     return OpCoreClass::Aiv;
   if (auto xcomm = dyn_cast<orvscalar::XcommInitOp>(op))
     return classOfRole(xcomm.getCore());
@@ -172,15 +171,14 @@ bool mlir::velkir::isVectorComputeOp(Operation *op) {
   if (!op->isRegistered() || op->getName().getDialectNamespace() !=
                                  orvvec::OrvVecDialect::getDialectNamespace())
     return false;
-  return !isa<orvvec::CopyGM2UBOp, orvvec::CopyGM2UBLoopOp,
-              orvvec::CopyGM2UBNDDMAOp, orvvec::CopyUB2GMOp,
-              orvvec::CopyUB2L1Op, orvvec::CopyUB2L1StridedOp,
-              orvvec::SetCopyPadValOp, orvvec::GetBufOp, orvvec::ReleaseBufOp,
-              orvvec::SyncNotifyOp, orvvec::SyncWaitOp, orvvec::SyncAllOp,
-              orvvec::SyncPipeOp, orvvec::SyncIntraArriveOp,
-              orvvec::SyncIntraWaitOp, orvvec::SyncBlockArriveOp,
-              orvvec::SyncBlockWaitOp, orvvec::MemBarOp, orvvec::InitOp,
-              orvvec::VfOp, orvvec::VfYieldOp>(op);
+  return !isa<
+      orvvec::CopyGM2UBOp, orvvec::CopyGM2UBLoopOp, orvvec::CopyGM2UBNDDMAOp,
+      orvvec::CopyUB2GMOp, orvvec::CopyUB2L1Op, orvvec::CopyUB2L1StridedOp,
+      orvvec::SetCopyPadValOp, orvvec::GetBufOp, orvvec::ReleaseBufOp,
+      orvvec::SyncNotifyOp, orvvec::SyncWaitOp, orvvec::SyncAllOp,
+      orvvec::SyncPipeOp, orvvec::SyncIntraArriveOp, orvvec::SyncIntraWaitOp,
+      orvvec::SyncBlockArriveOp, orvvec::SyncBlockWaitOp, orvvec::MemBarOp,
+      orvvec::InitOp, orvvec::VfOp, orvvec::VfYieldOp>(op);
 }
 
 bool mlir::velkir::isInsideVfBody(Operation *op) {
@@ -305,9 +303,8 @@ void mlir::velkir::wrapVectorRunsInUnitLoops(func::FuncOp func) {
         return false;
       };
       bool usedOutside = llvm::any_of(run, [&](Operation *op) {
-        return llvm::any_of(op->getUsers(), [&](Operation *user) {
-          return !insideRun(user);
-        });
+        return llvm::any_of(op->getUsers(),
+                            [&](Operation *user) { return !insideRun(user); });
       });
       if (usedOutside)
         continue;

@@ -110,9 +110,9 @@ void mlir::velkir::checkSsbufAllocations(memref::AllocOp alloc,
   std::string endText;
   {
     bool negative = end < 0;
-    unsigned __int128 magnitude =
-        negative ? -static_cast<unsigned __int128>(end)
-                 : static_cast<unsigned __int128>(end);
+    unsigned __int128 magnitude = negative
+                                      ? -static_cast<unsigned __int128>(end)
+                                      : static_cast<unsigned __int128>(end);
     do {
       endText.insert(endText.begin(), char('0' + int(magnitude % 10)));
       magnitude /= 10;

@@ -115,8 +115,7 @@ TEST_F(SplitMixKernelTest, SnapshotSurvivesBothPasses) {
   OwningOpRef<ModuleOp> module = parse(kMixedKernel);
   ASSERT_TRUE(module);
   bool succeeded = false;
-  EXPECT_TRUE(
-      snapshotSurvives(*module, createSplitMixKernelPass(), succeeded));
+  EXPECT_TRUE(snapshotSurvives(*module, createSplitMixKernelPass(), succeeded));
   EXPECT_TRUE(succeeded);
   EXPECT_TRUE(module->lookupSymbol("k_aiv") && module->lookupSymbol("k_aic"));
   EXPECT_TRUE(
@@ -197,8 +196,8 @@ TEST_F(SplitMixKernelTest, DeadForeignChainIsErasedInLinearWork) {
   Location loc = builder.getUnknownLoc();
   OwningOpRef<ModuleOp> module = ModuleOp::create(loc);
   builder.setInsertionPointToEnd(module->getBody());
-  auto func = builder.create<func::FuncOp>(loc, "f",
-                                           builder.getFunctionType({}, {}));
+  auto func =
+      builder.create<func::FuncOp>(loc, "f", builder.getFunctionType({}, {}));
   Block *entry = func.addEntryBlock();
   builder.setInsertionPointToEnd(entry);
   constexpr unsigned n = 2000;
