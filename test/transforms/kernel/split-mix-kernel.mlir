@@ -139,3 +139,47 @@ func.func @k(%ubf: memref<256xf32, 1>, %o: index, %v: !orvvec.vreg<f32>,
   orvvec.storealign %ubf[%o], %v, %m : memref<256xf32, 1>, index, <f32>
   return %r : i32
 }
+
+// -----
+
+// A cross-core copy alone makes a kernel mixed; each half keeps it only where
+// it runs (the copy is vector work).
+// CHECK-LABEL: func.func @x_aiv
+// CHECK-SAME: velkir.core = "aiv"
+// CHECK: orvvec.copy_ub2l1
+// CHECK-LABEL: func.func @x_aic
+// CHECK-SAME: velkir.core = "aic"
+// CHECK-NEXT: return
+func.func @x(%l1: memref<256xf16, 2>, %ub: memref<256xf16, 1>, %o: index,
+             %len: i32) attributes {velkir.device} {
+  orvvec.copy_ub2l1 %l1[%o], %ub[%o], %len : memref<256xf16, 2>, memref<256xf16, 1>
+  return
+}
+
+// -----
+
+// A pure cube kernel keeps its name and loses a stray cross-core handshake
+// that nothing uses; a pure cube kernel without vector-side work is left as
+// it is.
+// CHECK-LABEL: func.func @c(
+// CHECK-SAME: velkir.core = "aic"
+// CHECK-SAME: velkir.kernel_group = "c"
+// CHECK-NOT: orvvec.sync_block_arrive
+// CHECK: orvcube.mmad
+// CHECK-LABEL: func.func @d(
+// CHECK-SAME: velkir.core = "aic"
+// CHECK-SAME: velkir.kernel_group = "d"
+// CHECK-NEXT: arith.addi
+func.func @c(%o: index, %l0c: memref<256xf32, 5>, %l0a: memref<256xf16, 3>,
+             %l0b: memref<256xf16, 4>, %x: i32, %id: i64)
+    attributes {velkir.device} {
+  orvvec.sync_block_arrive aic_mte1, %id {mode = 2 : i32}
+  orvcube.mmad %l0c[%o], %l0a, %l0b, %x, %x, %x, %x {c_matrix_init_val = true} : memref<256xf32, 5>, memref<256xf16, 3>, memref<256xf16, 4>
+  return
+}
+func.func @d(%o: index, %l0c: memref<256xf32, 5>, %l0a: memref<256xf16, 3>,
+             %l0b: memref<256xf16, 4>, %x: i32) attributes {velkir.device} {
+  %unused = arith.addi %x, %x : i32
+  orvcube.mmad %l0c[%o], %l0a, %l0b, %x, %x, %x, %x {c_matrix_init_val = true} : memref<256xf32, 5>, memref<256xf16, 3>, memref<256xf16, 4>
+  return
+}
