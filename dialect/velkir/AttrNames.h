@@ -140,6 +140,9 @@ inline constexpr llvm::StringLiteral kInferPhysicalLayout =
 inline constexpr llvm::StringLiteral kFixedAddr = "fixed_addr";
 /// Marks an intra-block synchronization operation of a mixed kernel.
 inline constexpr llvm::StringLiteral kIntraBlock = "velkir.intrablock";
+/// Marks a buffer that must survive although it is only written.
+inline constexpr llvm::StringLiteral kKeepWriterOnly =
+    "velkir.keep_writer_only";
 /// Marks an L1 to L0B copy written as the transposing repeat load.
 inline constexpr llvm::StringLiteral kL1L0BTransposeRepeat =
     "velkir.l1_l0b_transpose_repeat";
@@ -166,6 +169,9 @@ inline constexpr llvm::StringLiteral kRawByteCopy = "velkir.raw_byte_copy";
 inline constexpr llvm::StringLiteral kResourceGroup = "velkir.resource.group";
 /// The slot number of a Buffer resource within its group.
 inline constexpr llvm::StringLiteral kResourceSlot = "velkir.resource.slot";
+/// Marks an `orvscalar.xcomm_init` of the other core in a split kernel half.
+inline constexpr llvm::StringLiteral kSplitMixForeignXcommInit =
+    "velkir.split_mix.foreign_xcomm_init";
 /// The byte size of a lowered SSBUF buffer.
 inline constexpr llvm::StringLiteral kStorageSizeBytes =
     "velkir.storage_size_bytes";

@@ -18,6 +18,7 @@ void registerTestIntegerProofPasses();
 void registerTestTypedAddressPass();
 void registerTestViewResolverPass();
 void registerTestTargetSyncPasses();
+void registerTestCoreClassificationPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -27,6 +28,7 @@ inline void registerTestPasses() {
   registerTestTypedAddressPass();
   registerTestViewResolverPass();
   registerTestTargetSyncPasses();
+  registerTestCoreClassificationPass();
 }
 
 } // namespace test

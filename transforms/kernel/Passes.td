@@ -103,6 +103,32 @@ def ExpandBufferAccessesPass
                            "scf::SCFDialect"];
 }
 
+def SplitMixKernelPass : Pass<"split-mix-kernel", "::mlir::ModuleOp"> {
+  let summary = "Split mix kernel into separate AIC and AIV functions";
+  let dependentDialects = [
+    "::mlir::orvvec::OrvVecDialect", "::mlir::orvcube::OrvCubeDialect",
+    "::mlir::orvscalar::OrvScalarDialect", "::mlir::scf::SCFDialect",
+    "::mlir::arith::ArithDialect", "::mlir::func::FuncDialect",
+    "::mlir::memref::MemRefDialect"
+  ];
+}
+
+def InsertDebugOrvSyncPass
+    : Pass<"velkir-insert-debug-orv-sync", "::mlir::ModuleOp"> {
+  let summary =
+      "Insert orv_sync after Orv dialect ops for synchronization debugging";
+  let dependentDialects = [
+    "::mlir::orvvec::OrvVecDialect", "::mlir::orvcube::OrvCubeDialect",
+    "::mlir::func::FuncDialect"
+  ];
+  let options = [
+    Option<"pipeSync", "pipe-sync", "bool", /*default=*/"true",
+           "Insert orv_sync after top-level OrvVec/OrvCube ops">,
+    Option<"vfSync", "vf-sync", "bool", /*default=*/"false",
+           "Insert orv_mem_bar(VV_ALL) after orvvec.vf load/store ops">
+  ];
+}
+
 //===----------------------------------------------------------------------===//
 // Passes whose work is not built yet: their declarations are final, their
 // runOnOperation (PlaceholderPasses.cpp) reports that the pass is not
