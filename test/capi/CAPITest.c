@@ -166,6 +166,10 @@ static const char *const registeredPipelines[] = {
     "builtin.module(velkir-allocate-local-events)",
     "builtin.module(func.func(velkir-allocate-sync-ids))",
     "builtin.module(velkir-verify-target-buffer-sync)",
+    "builtin.module(split-mix-kernel)",
+    "builtin.module(velkir-insert-debug-orv-sync)",
+    "builtin.module(velkir-insert-debug-orv-sync{pipe-sync=false "
+    "vf-sync=true})",
     "builtin.module(func.func(velkir-auto-buffer-sync))",
     "builtin.module(func.func(velkir-auto-buffer-sync{logical-only=true "
     "verify-initialization=false optimize-read-sharing=false}))",
@@ -204,6 +208,7 @@ static const char *const rejectedPipelines[] = {
     "builtin.module(func.func(convert-velkir-to-orv))",
     "builtin.module(velkir-normalize-channel-state)",
     "builtin.module(func.func(velkir-verify-target-buffer-sync))",
+    "builtin.module(func.func(split-mix-kernel))",
     "builtin.module(velkir-no-such-pass)",
 };
 
