@@ -242,6 +242,23 @@ static bool checkVfLexicalScopes(Block &block) {
 // Region building
 //===----------------------------------------------------------------------===//
 
+/// Gives `vf` a body with one argument per value of `operands`, clones
+/// `ops` into it with those values remapped to the arguments (handing each
+/// clone to `onClone`) and ends it with `velkir.vf_yield`.
+static void fillVfBody(OpBuilder &builder, VfOp vf, ArrayRef<Value> operands,
+                       ArrayRef<Operation *> ops, Location loc,
+                       llvm::function_ref<void(Operation *)> onClone) {
+  Block *body = new Block();
+  vf.getBody().push_back(body);
+  IRMapping mapping;
+  for (Value value : operands)
+    mapping.map(value, body->addArgument(value.getType(), loc));
+  builder.setInsertionPointToEnd(body);
+  for (Operation *op : ops)
+    onClone(builder.clone(*op, mapping));
+  builder.create<VfYieldOp>(loc);
+}
+
 /// Builds the `velkir.vf` of one run (ops of one block, in order) with the
 /// given unroll factor and erases the run.
 static void formVfRegion(ArrayRef<Operation *> run, int64_t unroll) {
@@ -284,15 +301,7 @@ static void formVfRegion(ArrayRef<Operation *> run, int64_t unroll) {
   if (auto outputs = dyn_cast_or_null<ArrayAttr>(first->getAttr(attr::kVfOutputs)))
     vf->setAttr(attr::kUserVfOutputs, outputs);
 
-  Block *body = new Block();
-  vf.getBody().push_back(body);
-  IRMapping mapping;
-  for (Value value : operands)
-    mapping.map(value, body->addArgument(value.getType(), loc));
-  builder.setInsertionPointToEnd(body);
-  for (Operation *op : run)
-    removeRunTags(builder.clone(*op, mapping));
-  builder.create<VfYieldOp>(loc);
+  fillVfBody(builder, vf, operands, run, loc, removeRunTags);
 
   for (Operation *op : llvm::reverse(run))
     op->erase();
@@ -308,14 +317,8 @@ static void buildVfOp(UBCopyOp copy) {
   Operation *copyOp = copy;
   summarizeVfEffects(vf, operands, ArrayRef<Operation *>(copyOp));
 
-  Block *body = new Block();
-  vf.getBody().push_back(body);
-  IRMapping mapping;
-  for (Value value : operands)
-    mapping.map(value, body->addArgument(value.getType(), loc));
-  builder.setInsertionPointToEnd(body);
-  builder.clone(*copy, mapping);
-  builder.create<VfYieldOp>(loc);
+  fillVfBody(builder, vf, operands, ArrayRef<Operation *>(copyOp), loc,
+             [](Operation *) {});
   copy->erase();
 }
 

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/ScopeQueries.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
@@ -21,15 +22,6 @@ namespace {
 constexpr unsigned kResolveDepthLimit = 32;
 /// The deepest nesting of condition evaluation.
 constexpr unsigned kConditionDepthLimit = 64;
-
-Value getYieldOperand(Region &region, unsigned index) {
-  if (region.empty() || region.front().empty())
-    return {};
-  auto yield = dyn_cast<scf::YieldOp>(region.front().back());
-  if (!yield || index >= yield->getNumOperands())
-    return {};
-  return yield->getOperand(index);
-}
 
 /// The iteration the facts fix for `loop`, if any.
 std::optional<int64_t> getIteration(const IterationFacts &facts,

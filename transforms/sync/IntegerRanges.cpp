@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/ScopeQueries.h"
 
 #include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/VelkirOps.h"
@@ -34,16 +35,6 @@ IntegerRange hull(IntegerRange a, IntegerRange b) {
   if (!a.valid || !b.valid)
     return IntegerRange::none();
   return IntegerRange::get(std::min(a.low, b.low), std::max(a.high, b.high));
-}
-
-/// Operand `index` of the `scf.yield` ending the first block of `region`.
-Value getYieldOperand(Region &region, unsigned index) {
-  if (region.empty() || region.front().empty())
-    return {};
-  auto yield = dyn_cast<scf::YieldOp>(region.front().back());
-  if (!yield || index >= yield->getNumOperands())
-    return {};
-  return yield->getOperand(index);
 }
 
 /// The then- and else-yielded values of result `index` of an `scf.if`.

@@ -13,6 +13,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "transforms/sync/ModularPhases.h"
+#include "transforms/sync/ScopeQueries.h"
 
 #include "transforms/sync/SyncProofContext.h"
 
@@ -39,15 +40,6 @@ int64_t normalizeMod(Int128 x, int64_t n) {
   if (r < 0)
     r += n;
   return int64_t(r);
-}
-
-Value getYieldOperand(Region &region, unsigned index) {
-  if (region.empty() || region.front().empty())
-    return {};
-  auto yield = dyn_cast<scf::YieldOp>(region.front().back());
-  if (!yield || index >= yield->getNumOperands())
-    return {};
-  return yield->getOperand(index);
 }
 
 /// The loop-carried position of `v`: the loop and the iteration-argument

@@ -171,7 +171,12 @@ Value mlir::velkir::getIfYieldedValue(scf::IfOp ifOp, bool thenBranch,
                                       unsigned index) {
   if (!ifOp)
     return {};
-  Region &region = thenBranch ? ifOp.getThenRegion() : ifOp.getElseRegion();
+  return getYieldOperand(thenBranch ? ifOp.getThenRegion()
+                                    : ifOp.getElseRegion(),
+                         index);
+}
+
+Value mlir::velkir::getYieldOperand(Region &region, unsigned index) {
   if (region.empty() || region.front().empty())
     return {};
   auto yield = dyn_cast<scf::YieldOp>(region.front().back());

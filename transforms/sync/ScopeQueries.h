@@ -96,6 +96,11 @@ bool holdsOnEveryNonFinalIteration(Value value, scf::ForOp loop,
 /// min(step, upper bound - induction variable) of the current iteration.
 bool isLoopChunkExtent(Value value, scf::ForOp loop);
 
+/// Operand `index` of the `scf.yield` ending the first block of `region`;
+/// null when the region is empty, does not end in `scf.yield`, or the index
+/// is out of range.
+Value getYieldOperand(Region &region, unsigned index);
+
 /// Operand `index` of the `scf.yield` that ends the then region
 /// (`thenBranch`) or the else region of `ifOp`; null when the region is
 /// empty, does not end in `scf.yield`, or the index is out of range.

@@ -10,6 +10,7 @@
 #include "dialect/orvsimt/OrvSimtDialect.h"
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
+#include "unittests/transforms/TransformTestHelpers.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -86,14 +87,7 @@ protected:
   }
 
   template <typename Fn> std::vector<std::string> errorsOf(Fn &&body) {
-    std::vector<std::string> errors;
-    ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
-      if (diagnostic.getSeverity() == DiagnosticSeverity::Error)
-        errors.push_back(diagnostic.str());
-      return success();
-    });
-    body();
-    return errors;
+    return collectErrors(ctx, std::forward<Fn>(body));
   }
 
   /// Whether the snapshot captured before `pass` is still cached after it.

@@ -21,6 +21,7 @@
 #include "transforms/sync/ScopeQueries.h"
 #include "transforms/sync/SyncFingerprint.h"
 #include "transforms/sync/SyncProofContext.h"
+#include "unittests/transforms/TransformTestHelpers.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -57,12 +58,7 @@ protected:
 
   /// The operation carrying `test.id = "<id>"`.
   Operation *op(llvm::StringRef id) {
-    Operation *found = nullptr;
-    module->walk([&](Operation *candidate) {
-      if (auto attr = candidate->getAttrOfType<StringAttr>("test.id"))
-        if (attr.getValue() == id)
-          found = candidate;
-    });
+    Operation *found = findOpByTestId(*module, id);
     EXPECT_TRUE(found) << id.str();
     return found;
   }

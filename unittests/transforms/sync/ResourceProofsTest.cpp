@@ -14,6 +14,7 @@
 #include "transforms/sync/ResourceRelations.h"
 #include "transforms/sync/ResourceRoots.h"
 #include "transforms/sync/SyncProofContext.h"
+#include "unittests/transforms/TransformTestHelpers.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -51,12 +52,7 @@ protected:
   }
 
   Operation *op(llvm::StringRef id) {
-    Operation *found = nullptr;
-    module->walk([&](Operation *candidate) {
-      if (auto attr = candidate->getAttrOfType<StringAttr>("test.id"))
-        if (attr.getValue() == id)
-          found = candidate;
-    });
+    Operation *found = findOpByTestId(*module, id);
     EXPECT_TRUE(found) << id.str();
     return found;
   }

@@ -6,6 +6,7 @@
 
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
+#include "unittests/transforms/TransformTestHelpers.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -40,14 +41,7 @@ protected:
 
   /// Collects the messages of the errors emitted while `body` runs.
   template <typename Fn> std::vector<std::string> errorsOf(Fn &&body) {
-    std::vector<std::string> errors;
-    ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
-      if (diagnostic.getSeverity() == DiagnosticSeverity::Error)
-        errors.push_back(diagnostic.str());
-      return success();
-    });
-    body();
-    return errors;
+    return collectErrors(ctx, std::forward<Fn>(body));
   }
 
   MLIRContext ctx;
