@@ -490,6 +490,16 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
   return success();
 }
 
+bool mlir::velkir::hasStaticPaddedRows(const TensorGeometry &geometry) {
+  return geometry.strideLeaves.size() == 2 &&
+         geometry.shapeLeaves.size() == 2 && geometry.strideLeaves[1] == 1 &&
+         geometry.shapeLeaves[1] >= 1 &&
+         !isDynamicLeaf(geometry.strideLeaves[0]) &&
+         !isDynamicLeaf(geometry.shapeLeaves[0]) &&
+         geometry.shapeLeaves[0] >= 1 &&
+         geometry.strideLeaves[0] >= geometry.shapeLeaves[1];
+}
+
 bool mlir::velkir::fitsRowBursts(const TensorGeometry &geometry,
                                  int64_t elementBytes) {
   if (geometry.shapeLeaves.size() != 2 || geometry.strideLeaves.size() != 2)
