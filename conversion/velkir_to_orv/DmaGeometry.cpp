@@ -156,13 +156,23 @@ mlir::velkir::resolvePartitionActualExtent(ViewLayoutResolver &resolver,
                                           "partition actual extent");
 }
 
-ViewExprRef mlir::velkir::resolvePartitionSpan(ViewLayoutResolver &resolver,
+/// The tiler type of `partition`; reports a span failure and returns null
+/// when it has none.
+static PartitionTilerType getPartitionSpanType(ViewLayoutResolver &resolver,
                                                Value partition) {
   auto type = partition ? dyn_cast<PartitionTilerType>(partition.getType())
                         : PartitionTilerType();
+  if (type)
+    return type;
+  return resolver.failResolve<PartitionTilerType>(
+      partition, "partition span", -1, "partition has no PartitionTilerType");
+}
+
+ViewExprRef mlir::velkir::resolvePartitionSpan(ViewLayoutResolver &resolver,
+                                               Value partition) {
+  PartitionTilerType type = getPartitionSpanType(resolver, partition);
   if (!type)
-    return resolver.failResolve(partition, "partition span", -1,
-                                "partition has no PartitionTilerType");
+    return ViewExprRef();
   ViewExprRef extent =
       resolvePartitionActualExtent(resolver, partition, type.getAxis());
   if (!extent)
@@ -200,11 +210,9 @@ ViewExprRef mlir::velkir::resolvePartitionOffset(ViewLayoutResolver &resolver,
 ViewExprRef
 mlir::velkir::resolvePartitionActualSpan(ViewLayoutResolver &resolver,
                                          Value partition, Value partId) {
-  auto type = partition ? dyn_cast<PartitionTilerType>(partition.getType())
-                        : PartitionTilerType();
+  PartitionTilerType type = getPartitionSpanType(resolver, partition);
   if (!type)
-    return resolver.failResolve(partition, "partition span", -1,
-                                "partition has no PartitionTilerType");
+    return ViewExprRef();
   ViewExprRef extent =
       resolvePartitionActualExtent(resolver, partition, type.getAxis());
   ViewExprRef span =
