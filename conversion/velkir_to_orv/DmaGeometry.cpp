@@ -156,13 +156,23 @@ mlir::velkir::resolvePartitionActualExtent(ViewLayoutResolver &resolver,
                                           "partition actual extent");
 }
 
-ViewExprRef mlir::velkir::resolvePartitionSpan(ViewLayoutResolver &resolver,
+/// The tiler type of `partition`; reports a span failure and returns null
+/// when it has none.
+static PartitionTilerType getPartitionSpanType(ViewLayoutResolver &resolver,
                                                Value partition) {
   auto type = partition ? dyn_cast<PartitionTilerType>(partition.getType())
                         : PartitionTilerType();
+  if (type)
+    return type;
+  return resolver.failResolve<PartitionTilerType>(
+      partition, "partition span", -1, "partition has no PartitionTilerType");
+}
+
+ViewExprRef mlir::velkir::resolvePartitionSpan(ViewLayoutResolver &resolver,
+                                               Value partition) {
+  PartitionTilerType type = getPartitionSpanType(resolver, partition);
   if (!type)
-    return resolver.failResolve(partition, "partition span", -1,
-                                "partition has no PartitionTilerType");
+    return ViewExprRef();
   ViewExprRef extent =
       resolvePartitionActualExtent(resolver, partition, type.getAxis());
   if (!extent)
@@ -200,11 +210,9 @@ ViewExprRef mlir::velkir::resolvePartitionOffset(ViewLayoutResolver &resolver,
 ViewExprRef
 mlir::velkir::resolvePartitionActualSpan(ViewLayoutResolver &resolver,
                                          Value partition, Value partId) {
-  auto type = partition ? dyn_cast<PartitionTilerType>(partition.getType())
-                        : PartitionTilerType();
+  PartitionTilerType type = getPartitionSpanType(resolver, partition);
   if (!type)
-    return resolver.failResolve(partition, "partition span", -1,
-                                "partition has no PartitionTilerType");
+    return ViewExprRef();
   ViewExprRef extent =
       resolvePartitionActualExtent(resolver, partition, type.getAxis());
   ViewExprRef span =
@@ -488,6 +496,16 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
   emitGuarded(guarded, {extents[rank - 2], extents[rank - 1]}, loc, builder,
               state, [&] { emit(burst); });
   return success();
+}
+
+bool mlir::velkir::hasStaticPaddedRows(const TensorGeometry &geometry) {
+  return geometry.strideLeaves.size() == 2 &&
+         geometry.shapeLeaves.size() == 2 && geometry.strideLeaves[1] == 1 &&
+         geometry.shapeLeaves[1] >= 1 &&
+         !isDynamicLeaf(geometry.strideLeaves[0]) &&
+         !isDynamicLeaf(geometry.shapeLeaves[0]) &&
+         geometry.shapeLeaves[0] >= 1 &&
+         geometry.strideLeaves[0] >= geometry.shapeLeaves[1];
 }
 
 bool mlir::velkir::fitsRowBursts(const TensorGeometry &geometry,

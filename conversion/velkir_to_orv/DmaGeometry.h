@@ -159,6 +159,10 @@ LogicalResult buildMultiDimTransfer(
 /// 0 for packed sub-byte types, odd widths and non-scalar types.
 int64_t getByteAddressableElementSize(Type elementType);
 
+/// `geometry` is two static rows of unit inner stride whose pitch is at
+/// least the row length: rows that can be moved one burst each.
+bool hasStaticPaddedRows(const TensorGeometry &geometry);
+
 /// The static padded rows of `geometry` (rank 2) fit the 32-bit count,
 /// length and UB stride of one burst per row.
 bool fitsRowBursts(const TensorGeometry &geometry, int64_t elementBytes);

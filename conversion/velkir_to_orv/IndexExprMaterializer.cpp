@@ -21,28 +21,28 @@ Value mlir::velkir::castToIndex(Value value, Location loc, OpBuilder &builder) {
   return builder.create<arith::IndexCastOp>(loc, builder.getIndexType(), value);
 }
 
-Value IndexExprMaterializer::materializeIndexExpr(const ViewExprRef &expr) {
+Value IndexExprMaterializer::materializeCached(
+    llvm::DenseMap<const ViewExpr *, Value> &cache, const ViewExprRef &expr,
+    Value (IndexExprMaterializer::*build)(const ViewExpr &)) {
   if (!expr)
     return Value();
-  auto cached = indexCache.find(expr.get());
-  if (cached != indexCache.end())
+  auto cached = cache.find(expr.get());
+  if (cached != cache.end())
     return cached->second;
-  Value result = buildIndex(*expr);
-  indexCache[expr.get()] = result;
+  // The build recurses into this cache: look the slot up again afterwards.
+  Value result = (this->*build)(*expr);
+  cache[expr.get()] = result;
   cachedNodes.push_back(expr);
   return result;
 }
 
+Value IndexExprMaterializer::materializeIndexExpr(const ViewExprRef &expr) {
+  return materializeCached(indexCache, expr,
+                           &IndexExprMaterializer::buildIndex);
+}
+
 Value IndexExprMaterializer::materializeIndexExprNode(const ViewExprRef &expr) {
-  if (!expr)
-    return Value();
-  auto cached = wideCache.find(expr.get());
-  if (cached != wideCache.end())
-    return cached->second;
-  Value result = buildWide(*expr);
-  wideCache[expr.get()] = result;
-  cachedNodes.push_back(expr);
-  return result;
+  return materializeCached(wideCache, expr, &IndexExprMaterializer::buildWide);
 }
 
 Value IndexExprMaterializer::buildIndex(const ViewExpr &node) {

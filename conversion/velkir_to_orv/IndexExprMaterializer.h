@@ -43,6 +43,12 @@ public:
 private:
   Value buildIndex(const ViewExpr &node);
   Value buildWide(const ViewExpr &node);
+  /// Looks `expr` up in `cache`; on a miss builds it with `build` and
+  /// remembers the result (and keeps the node alive).
+  Value materializeCached(llvm::DenseMap<const ViewExpr *, Value> &cache,
+                          const ViewExprRef &expr,
+                          Value (IndexExprMaterializer::*build)(
+                              const ViewExpr &));
 
   Location loc;
   OpBuilder *builder;

@@ -215,11 +215,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   } else if (dstRank > 1 && !hasPackedLogicalLayout(dst)) {
     // One burst would copy the row padding of the destination: rows are
     // moved one burst each, which needs static padded rows.
-    if (dstRank != 2 || geometry.strideLeaves.size() != 2 ||
-        geometry.strideLeaves[1] != 1 || geometry.shapeLeaves[1] < 1 ||
-        isDynamicLeaf(geometry.strideLeaves[0]) ||
-        isDynamicLeaf(geometry.shapeLeaves[0]) || geometry.shapeLeaves[0] < 1 ||
-        geometry.strideLeaves[0] < geometry.shapeLeaves[1])
+    if (dstRank != 2 || !hasStaticPaddedRows(geometry))
       return fail("Identity GM->UB flat path cannot address a non-packed UB "
                   "destination of rank " +
                   Twine(dstRank));

@@ -134,11 +134,7 @@ LogicalResult Ub2GmLowering::lower() {
   } else if (srcRank > 1 && !hasPackedLogicalLayout(src)) {
     // One burst would copy the row padding of the source: rows are moved
     // one burst each, which needs static padded rows.
-    if (srcRank != 2 || geometry.strideLeaves.size() != 2 ||
-        geometry.strideLeaves[1] != 1 || geometry.shapeLeaves[1] < 1 ||
-        isDynamicLeaf(geometry.strideLeaves[0]) ||
-        isDynamicLeaf(geometry.shapeLeaves[0]) || geometry.shapeLeaves[0] < 1 ||
-        geometry.strideLeaves[0] < geometry.shapeLeaves[1])
+    if (srcRank != 2 || !hasStaticPaddedRows(geometry))
       return fail("Identity UB->GM flat path cannot address a non-packed UB "
                   "source of rank " +
                   Twine(srcRank));

@@ -99,22 +99,14 @@ bool mlir::velkir::requiresStaticShape(uint32_t memLoc) {
 }
 
 namespace {
-/// One static-size query; answers not depending on the evaluation path are
-/// memoized so that selections sharing chains stay linear.
-struct StaticSizeQuery {
-  llvm::DenseMap<Value, bool> memo;
-  llvm::SmallPtrSet<Value, 8> path;
-  bool hitPath = false;
-
-  bool answer(Value value);
-};
-} // namespace
-
-bool StaticSizeQuery::answer(Value value) {
-  if (!value || !isa<velkir::TensorType>(value.getType()))
-    return false;
-  if (hasStaticPositiveShape(value))
-    return true;
+/// Memoized recursive query over a use-def graph: `compute` may ask again
+/// through the query, and a value met again on the current evaluation path
+/// answers false. Answers that did not depend on such a cut are memoized, so
+/// chains shared between selections stay linear.
+template <typename Compute>
+bool answerMemoized(Value value, llvm::DenseMap<Value, bool> &memo,
+                    SmallPtrSetImpl<Value> &path, bool &hitPath,
+                    Compute compute) {
   auto memoized = memo.find(value);
   if (memoized != memo.end())
     return memoized->second;
@@ -124,6 +116,36 @@ bool StaticSizeQuery::answer(Value value) {
   }
   bool outerHit = hitPath;
   hitPath = false;
+  bool result = compute();
+  path.erase(value);
+  if (!hitPath)
+    memo[value] = result;
+  hitPath |= outerHit;
+  return result;
+}
+
+/// One static-size query; answers not depending on the evaluation path are
+/// memoized so that selections sharing chains stay linear.
+struct StaticSizeQuery {
+  llvm::DenseMap<Value, bool> memo;
+  llvm::SmallPtrSet<Value, 8> path;
+  bool hitPath = false;
+
+  bool answer(Value value);
+  bool compute(Value value);
+};
+} // namespace
+
+bool StaticSizeQuery::answer(Value value) {
+  if (!value || !isa<velkir::TensorType>(value.getType()))
+    return false;
+  if (hasStaticPositiveShape(value))
+    return true;
+  return answerMemoized(value, memo, path, hitPath,
+                        [&] { return compute(value); });
+}
+
+bool StaticSizeQuery::compute(Value value) {
   bool result = false;
   Operation *def = value.getDefiningOp();
   if (auto makeMemRef = dyn_cast_or_null<MakeMemRefOp>(def)) {
@@ -141,10 +163,6 @@ bool StaticSizeQuery::answer(Value value) {
   } else if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
     result = answer(select.getTrueValue()) && answer(select.getFalseValue());
   }
-  path.erase(value);
-  if (!hitPath)
-    memo[value] = result;
-  hitPath |= outerHit;
   return result;
 }
 
@@ -571,21 +589,8 @@ bool DivisibilityQuery::compute(Value value) {
 }
 
 bool DivisibilityQuery::answer(Value value) {
-  auto memoized = memo.find(value);
-  if (memoized != memo.end())
-    return memoized->second;
-  if (!path.insert(value).second) {
-    hitPath = true;
-    return false;
-  }
-  bool outerHit = hitPath;
-  hitPath = false;
-  bool result = compute(value);
-  path.erase(value);
-  if (!hitPath)
-    memo[value] = result;
-  hitPath |= outerHit;
-  return result;
+  return answerMemoized(value, memo, path, hitPath,
+                        [&] { return compute(value); });
 }
 
 bool mlir::velkir::isDivisibleBy(Value value, int64_t c,
