@@ -25,14 +25,6 @@ using namespace mlir;
 using namespace mlir::orvanec;
 
 namespace {
-Type memRefElementType(Value value) {
-  if (!value)
-    return {};
-  if (auto type = dyn_cast<BaseMemRefType>(value.getType()))
-    return type.getElementType();
-  return {};
-}
-
 bool inMemRefSpace(Value value, int64_t space) {
   auto type = dyn_cast<BaseMemRefType>(value.getType());
   return type && orvenum::hasMemRefSpace(type, space);
@@ -61,7 +53,7 @@ unsigned builtinBitWidth(Type type) {
 /// The offset `name` in bytes when the buffer it indexes has an element
 /// type, else as written.
 std::string byteOffset(StringRef name, Value buffer) {
-  if (Type element = memRefElementType(buffer))
+  if (Type element = getMemRefElementType(buffer))
     return elementCountToByteExpr(name, element);
   return name.str();
 }
@@ -109,7 +101,7 @@ void emitAlignedBurstCall(OrvaneCEmitter &emitter, ArrayRef<std::string> g,
 LogicalResult OrvaneCEmitter::emitCopyGM2L1Op(Operation *op) {
   auto copy = cast<orvcube::CopyGM2L1Op>(op);
   SmallVector<std::string> g = operandNames(*this, op, 11);
-  Type element = memRefElementType(op->getOperand(0));
+  Type element = getMemRefElementType(op->getOperand(0));
   std::string o1 = g[1], o3 = g[3];
   StringRef castType;
   if (element && (element.isFloat8E4M3FN() || element.isFloat8E5M2() ||
@@ -156,7 +148,7 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1Op(Operation *op) {
 }
 
 LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstOp(Operation *op) {
-  Type element = memRefElementType(op->getOperand(0));
+  Type element = getMemRefElementType(op->getOperand(0));
   unsigned width = element ? velkir::getElementBitWidth(element) : 0;
   if (width != 4 && width != 8 && width != 16 && width != 32 && width != 64) {
     op->emitError(kPadTypeError);
@@ -198,7 +190,7 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstOp(Operation *op) {
 LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstLoopOp(Operation *op) {
   // Only builtin integer and float elements: the storage types have no
   // pad register form here.
-  unsigned width = builtinBitWidth(memRefElementType(op->getOperand(0)));
+  unsigned width = builtinBitWidth(getMemRefElementType(op->getOperand(0)));
   if (width != 8 && width != 16 && width != 32 && width != 64) {
     op->emitError(kPadTypeError);
     return failure();
@@ -209,7 +201,7 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstLoopOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 13);
   std::string padText = "0";
   if (width != 64) {
-    StringRef type = getOrvScalarTypeName(memRefElementType(op->getOperand(0)));
+    StringRef type = getOrvScalarTypeName(getMemRefElementType(op->getOperand(0)));
     std::string temporary = freshName("gm2l1_pad");
     indent() << type << " " << temporary << " = static_cast<" << type << ">("
              << g[9] << ");\n";
@@ -252,7 +244,7 @@ LogicalResult OrvaneCEmitter::emitFillL1Op(Operation *op) {
   std::string g3 = getSsaName(op->getOperand(3));
   std::string g4 = getSsaName(op->getOperand(4));
   std::string g5 = getSsaName(op->getOperand(5));
-  Type element = memRefElementType(op->getOperand(0));
+  Type element = getMemRefElementType(op->getOperand(0));
   StringRef pointerType = "int16_t";
   if (element && element.isF16())
     pointerType = "half";
@@ -375,7 +367,7 @@ LogicalResult OrvaneCEmitter::emitCopyL12BTOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 8);
   // The destination offset is scaled to bytes.
   indent() << "orv_copy_l12bt(" << g[0] << " + " << g[1] << " * "
-           << getElementByteSize(memRefElementType(op->getOperand(0))) << ", "
+           << getElementByteSize(getMemRefElementType(op->getOperand(0))) << ", "
            << g[2] << " + " << g[3] << ", " << g[4] << ", " << g[5] << ", "
            << g[6] << ", " << g[7] << ", " << g[8] << ");\n";
   return success();
@@ -384,7 +376,7 @@ LogicalResult OrvaneCEmitter::emitCopyL12BTOp(Operation *op) {
 LogicalResult OrvaneCEmitter::emitCopyL12BTSizeOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 4);
   indent() << "orv_copy_l12bt(" << g[0] << " + " << g[1] << " * "
-           << getElementByteSize(memRefElementType(op->getOperand(0))) << ", "
+           << getElementByteSize(getMemRefElementType(op->getOperand(0))) << ", "
            << g[2] << " + " << g[3] << ", " << g[4] << ");\n";
   return success();
 }
