@@ -78,6 +78,19 @@ void emitGm2l1PadSetter(OrvaneCEmitter &emitter, StringRef pad) {
                    << "));\n";
 }
 
+/// The pad text of a burst copy whose pad `pad` is not a known constant:
+/// the value is stored in a temporary of the C type of `element` and the
+/// register takes its bit pattern as an unsigned integer of `width` bits.
+std::string emitPadBitPattern(OrvaneCEmitter &emitter, Type element,
+                              unsigned width, StringRef pad) {
+  StringRef type = getOrvScalarTypeName(element);
+  std::string temporary = emitter.freshName("gm2l1_pad");
+  emitter.indent() << type << " " << temporary << " = static_cast<" << type
+                   << ">(" << pad << ");\n";
+  return "*reinterpret_cast<uint" + std::to_string(width) + "_t*>(&" +
+         temporary + ")";
+}
+
 /// The aligned burst copy from the names of operands 0 to 11; addresses are
 /// cast to `pointerType` pointers unless it is empty.
 void emitAlignedBurstCall(OrvaneCEmitter &emitter, ArrayRef<std::string> g,
@@ -170,13 +183,7 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstOp(Operation *op) {
     if (folded != foldedConstants.end()) {
       padText = std::to_string(folded->second) + "u";
     } else {
-      // The register takes the pad's bit pattern.
-      StringRef type = getOrvScalarTypeName(element);
-      std::string temporary = freshName("gm2l1_pad");
-      indent() << type << " " << temporary << " = static_cast<" << type << ">("
-               << g[9] << ");\n";
-      padText = "*reinterpret_cast<uint" + std::to_string(width) + "_t*>(&" +
-                temporary + ")";
+      padText = emitPadBitPattern(*this, element, width, g[9]);
     }
   }
   emitGm2l1PadSetter(*this, padText);
@@ -201,12 +208,8 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstLoopOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 13);
   std::string padText = "0";
   if (width != 64) {
-    StringRef type = getOrvScalarTypeName(getMemRefElementType(op->getOperand(0)));
-    std::string temporary = freshName("gm2l1_pad");
-    indent() << type << " " << temporary << " = static_cast<" << type << ">("
-             << g[9] << ");\n";
-    padText = "*reinterpret_cast<uint" + std::to_string(width) + "_t*>(&" +
-              temporary + ")";
+    padText = emitPadBitPattern(
+        *this, getMemRefElementType(op->getOperand(0)), width, g[9]);
   }
   emitGm2l1PadSetter(*this, padText);
   indent() << "orv_set_gm2l1_loop_size(" << g[12] << ", 1);\n";
