@@ -370,17 +370,17 @@ LogicalResult OrvaneCEmitter::emitCopyL12BTOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 8);
   // The destination offset is scaled to bytes.
   indent() << "orv_copy_l12bt(" << g[0] << " + " << g[1] << " * "
-           << getElementByteSize(getMemRefElementType(op->getOperand(0))) << ", "
-           << g[2] << " + " << g[3] << ", " << g[4] << ", " << g[5] << ", "
-           << g[6] << ", " << g[7] << ", " << g[8] << ");\n";
+           << getElementByteSize(getMemRefElementType(op->getOperand(0)))
+           << ", " << g[2] << " + " << g[3] << ", " << g[4] << ", " << g[5]
+           << ", " << g[6] << ", " << g[7] << ", " << g[8] << ");\n";
   return success();
 }
 
 LogicalResult OrvaneCEmitter::emitCopyL12BTSizeOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 4);
   indent() << "orv_copy_l12bt(" << g[0] << " + " << g[1] << " * "
-           << getElementByteSize(getMemRefElementType(op->getOperand(0))) << ", "
-           << g[2] << " + " << g[3] << ", " << g[4] << ");\n";
+           << getElementByteSize(getMemRefElementType(op->getOperand(0)))
+           << ", " << g[2] << " + " << g[3] << ", " << g[4] << ");\n";
   return success();
 }
 
