@@ -77,6 +77,23 @@ void emitCarriedUpdates(OrvaneCEmitter &emitter, ArrayRef<std::string> vars,
     emitter.os << var << " = " << update << ";\n";
   }
 }
+
+/// The carried updates of a loop body ending in a yield of `yielded`: the
+/// i-th yielded value is assigned to `vars[i]` unless that variable is empty
+/// (not carried in a C variable); variables past the yielded values keep
+/// their value.
+void emitYieldedUpdates(OrvaneCEmitter &emitter, ArrayRef<std::string> vars,
+                        ValueRange yielded, StringRef tempPrefix) {
+  SmallVector<std::string> updates;
+  for (auto [index, operand] : llvm::enumerate(yielded)) {
+    if (index >= vars.size() || vars[index].empty())
+      updates.emplace_back();
+    else
+      updates.push_back(emitter.getSsaName(operand));
+  }
+  updates.resize(vars.size());
+  emitCarriedUpdates(emitter, vars, updates, tempPrefix);
+}
 } // namespace
 
 bool OrvaneCEmitter::emitRegionBody(Block &block) {
@@ -180,15 +197,7 @@ bool OrvaneCEmitter::emitForOp(scf::ForOp loop) {
   if (!emitRegionBody(*body))
     return false;
   if (auto yield = dyn_cast<scf::YieldOp>(body->getTerminator())) {
-    SmallVector<std::string> updates;
-    for (auto [index, operand] : llvm::enumerate(yield.getOperands())) {
-      if (index >= vars.size() || vars[index].empty())
-        updates.emplace_back();
-      else
-        updates.push_back(getSsaName(operand));
-    }
-    updates.resize(vars.size());
-    emitCarriedUpdates(*this, vars, updates, "next_iter");
+    emitYieldedUpdates(*this, vars, yield.getOperands(), "next_iter");
   }
   postUpdatePointerDecls = std::move(savedPointers);
   --indentLevel;
@@ -301,15 +310,7 @@ bool OrvaneCEmitter::emitWhileOp(scf::WhileOp loop) {
     if (!emitRegionBody(after))
       return false;
     if (yield) {
-      SmallVector<std::string> updates;
-      for (auto [index, operand] : llvm::enumerate(yield.getOperands())) {
-        if (index >= beforeVars.size() || beforeVars[index].empty())
-          updates.emplace_back();
-        else
-          updates.push_back(getSsaName(operand));
-      }
-      updates.resize(beforeVars.size());
-      emitCarriedUpdates(*this, beforeVars, updates, "next_wh");
+      emitYieldedUpdates(*this, beforeVars, yield.getOperands(), "next_wh");
     }
     postUpdatePointerDecls = std::move(savedPointers);
     --indentLevel;

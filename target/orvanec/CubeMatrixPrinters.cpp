@@ -30,18 +30,10 @@ Value groupValue(OperandRange group) {
   return group.empty() ? Value() : group.front();
 }
 
-Type memRefElementType(Value value) {
-  if (!value)
-    return {};
-  if (auto type = dyn_cast<BaseMemRefType>(value.getType()))
-    return type.getElementType();
-  return {};
-}
-
 /// The scalar C type of the elements of `value`'s memref; "float" without
 /// one.
 std::string scalarTypeOf(Value value) {
-  Type element = memRefElementType(value);
+  Type element = getMemRefElementType(value);
   return element ? getOrvScalarTypeName(element).str() : "float";
 }
 
@@ -173,10 +165,10 @@ LogicalResult OrvaneCEmitter::emitMmadOp(Operation *op) {
   // one argument; the block keeps the temporary local.
   std::string biasName = getSsaName(bias);
   std::string biasOffset = name(7);
-  uint64_t biasBytes = getElementByteSize(memRefElementType(bias));
+  uint64_t biasBytes = getElementByteSize(getMemRefElementType(bias));
   std::string accumulatorType =
       getOrvScalarTypeName(
-          memRefElementType(groupValue(mmad.getODSOperands(0))))
+          getMemRefElementType(groupValue(mmad.getODSOperands(0))))
           .str();
   indent() << "{\n";
   ++indentLevel;
@@ -261,7 +253,7 @@ LogicalResult OrvaneCEmitter::emitCopyL0C2GMOp(Operation *op) {
       return failure();
     }
     FailureOr<std::string> chosen =
-        getAtomicAddSetter(op, memRefElementType(destination));
+        getAtomicAddSetter(op, getMemRefElementType(destination));
     if (mlir::failed(chosen))
       return failure();
     setter = *chosen;

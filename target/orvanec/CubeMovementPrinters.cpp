@@ -25,14 +25,6 @@ using namespace mlir;
 using namespace mlir::orvanec;
 
 namespace {
-Type memRefElementType(Value value) {
-  if (!value)
-    return {};
-  if (auto type = dyn_cast<BaseMemRefType>(value.getType()))
-    return type.getElementType();
-  return {};
-}
-
 bool inMemRefSpace(Value value, int64_t space) {
   auto type = dyn_cast<BaseMemRefType>(value.getType());
   return type && orvenum::hasMemRefSpace(type, space);
@@ -61,7 +53,7 @@ unsigned builtinBitWidth(Type type) {
 /// The offset `name` in bytes when the buffer it indexes has an element
 /// type, else as written.
 std::string byteOffset(StringRef name, Value buffer) {
-  if (Type element = memRefElementType(buffer))
+  if (Type element = getMemRefElementType(buffer))
     return elementCountToByteExpr(name, element);
   return name.str();
 }
@@ -84,6 +76,19 @@ LogicalResult checkZeroPad(OrvaneCEmitter &emitter, Operation *op, Value pad) {
 void emitGm2l1PadSetter(OrvaneCEmitter &emitter, StringRef pad) {
   emitter.indent() << "orv_set_gm2l1_pad(static_cast<uint32_t>(" << pad
                    << "));\n";
+}
+
+/// The pad text of a burst copy whose pad `pad` is not a known constant:
+/// the value is stored in a temporary of the C type of `element` and the
+/// register takes its bit pattern as an unsigned integer of `width` bits.
+std::string emitPadBitPattern(OrvaneCEmitter &emitter, Type element,
+                              unsigned width, StringRef pad) {
+  StringRef type = getOrvScalarTypeName(element);
+  std::string temporary = emitter.freshName("gm2l1_pad");
+  emitter.indent() << type << " " << temporary << " = static_cast<" << type
+                   << ">(" << pad << ");\n";
+  return "*reinterpret_cast<uint" + std::to_string(width) + "_t*>(&" +
+         temporary + ")";
 }
 
 /// The aligned burst copy from the names of operands 0 to 11; addresses are
@@ -109,7 +114,7 @@ void emitAlignedBurstCall(OrvaneCEmitter &emitter, ArrayRef<std::string> g,
 LogicalResult OrvaneCEmitter::emitCopyGM2L1Op(Operation *op) {
   auto copy = cast<orvcube::CopyGM2L1Op>(op);
   SmallVector<std::string> g = operandNames(*this, op, 11);
-  Type element = memRefElementType(op->getOperand(0));
+  Type element = getMemRefElementType(op->getOperand(0));
   std::string o1 = g[1], o3 = g[3];
   StringRef castType;
   if (element && (element.isFloat8E4M3FN() || element.isFloat8E5M2() ||
@@ -156,7 +161,7 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1Op(Operation *op) {
 }
 
 LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstOp(Operation *op) {
-  Type element = memRefElementType(op->getOperand(0));
+  Type element = getMemRefElementType(op->getOperand(0));
   unsigned width = element ? velkir::getElementBitWidth(element) : 0;
   if (width != 4 && width != 8 && width != 16 && width != 32 && width != 64) {
     op->emitError(kPadTypeError);
@@ -178,13 +183,7 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstOp(Operation *op) {
     if (folded != foldedConstants.end()) {
       padText = std::to_string(folded->second) + "u";
     } else {
-      // The register takes the pad's bit pattern.
-      StringRef type = getOrvScalarTypeName(element);
-      std::string temporary = freshName("gm2l1_pad");
-      indent() << type << " " << temporary << " = static_cast<" << type << ">("
-               << g[9] << ");\n";
-      padText = "*reinterpret_cast<uint" + std::to_string(width) + "_t*>(&" +
-                temporary + ")";
+      padText = emitPadBitPattern(*this, element, width, g[9]);
     }
   }
   emitGm2l1PadSetter(*this, padText);
@@ -198,7 +197,7 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstOp(Operation *op) {
 LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstLoopOp(Operation *op) {
   // Only builtin integer and float elements: the storage types have no
   // pad register form here.
-  unsigned width = builtinBitWidth(memRefElementType(op->getOperand(0)));
+  unsigned width = builtinBitWidth(getMemRefElementType(op->getOperand(0)));
   if (width != 8 && width != 16 && width != 32 && width != 64) {
     op->emitError(kPadTypeError);
     return failure();
@@ -209,12 +208,8 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstLoopOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 13);
   std::string padText = "0";
   if (width != 64) {
-    StringRef type = getOrvScalarTypeName(memRefElementType(op->getOperand(0)));
-    std::string temporary = freshName("gm2l1_pad");
-    indent() << type << " " << temporary << " = static_cast<" << type << ">("
-             << g[9] << ");\n";
-    padText = "*reinterpret_cast<uint" + std::to_string(width) + "_t*>(&" +
-              temporary + ")";
+    padText = emitPadBitPattern(
+        *this, getMemRefElementType(op->getOperand(0)), width, g[9]);
   }
   emitGm2l1PadSetter(*this, padText);
   indent() << "orv_set_gm2l1_loop_size(" << g[12] << ", 1);\n";
@@ -252,7 +247,7 @@ LogicalResult OrvaneCEmitter::emitFillL1Op(Operation *op) {
   std::string g3 = getSsaName(op->getOperand(3));
   std::string g4 = getSsaName(op->getOperand(4));
   std::string g5 = getSsaName(op->getOperand(5));
-  Type element = memRefElementType(op->getOperand(0));
+  Type element = getMemRefElementType(op->getOperand(0));
   StringRef pointerType = "int16_t";
   if (element && element.isF16())
     pointerType = "half";
@@ -375,17 +370,17 @@ LogicalResult OrvaneCEmitter::emitCopyL12BTOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 8);
   // The destination offset is scaled to bytes.
   indent() << "orv_copy_l12bt(" << g[0] << " + " << g[1] << " * "
-           << getElementByteSize(memRefElementType(op->getOperand(0))) << ", "
-           << g[2] << " + " << g[3] << ", " << g[4] << ", " << g[5] << ", "
-           << g[6] << ", " << g[7] << ", " << g[8] << ");\n";
+           << getElementByteSize(getMemRefElementType(op->getOperand(0)))
+           << ", " << g[2] << " + " << g[3] << ", " << g[4] << ", " << g[5]
+           << ", " << g[6] << ", " << g[7] << ", " << g[8] << ");\n";
   return success();
 }
 
 LogicalResult OrvaneCEmitter::emitCopyL12BTSizeOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 4);
   indent() << "orv_copy_l12bt(" << g[0] << " + " << g[1] << " * "
-           << getElementByteSize(memRefElementType(op->getOperand(0))) << ", "
-           << g[2] << " + " << g[3] << ", " << g[4] << ");\n";
+           << getElementByteSize(getMemRefElementType(op->getOperand(0)))
+           << ", " << g[2] << " + " << g[3] << ", " << g[4] << ");\n";
   return success();
 }
 

@@ -80,85 +80,69 @@ llvm::StringRef orvanec::getOrvAddressSpaceQualifier(uint32_t memorySpace) {
   }
 }
 
-llvm::StringRef orvanec::getOrvScalarTypeName(Type type) {
+namespace {
+/// The scalar and vector C type names of one element type.
+struct ElementTypeNames {
+  bool (*matches)(Type);
+  llvm::StringLiteral scalar;
+  llvm::StringLiteral vector;
+};
+
+const ElementTypeNames kElementTypeNames[] = {
+    {[](Type t) { return t.isF32(); }, "float", "vector_float"},
+    {[](Type t) { return t.isF16(); }, "half", "vector_half"},
+    {[](Type t) { return t.isBF16(); }, "bfloat16_t", "vector_bfloat16_t"},
+    {[](Type t) { return isUnsignedInteger(t, 8); }, "uint8_t",
+     "vector_uint8_t"},
+    {[](Type t) { return isUnsignedInteger(t, 16); }, "uint16_t",
+     "vector_uint16_t"},
+    {[](Type t) { return isUnsignedInteger(t, 32); }, "uint32_t",
+     "vector_uint32_t"},
+    {[](Type t) { return isUnsignedInteger(t, 64); }, "uint64_t",
+     "vector_uint64_t"},
+    {[](Type t) { return isOtherInteger(t, 8); }, "int8_t", "vector_int8_t"},
+    {[](Type t) { return isOtherInteger(t, 16); }, "int16_t",
+     "vector_int16_t"},
+    {[](Type t) { return isOtherInteger(t, 32); }, "int32_t",
+     "vector_int32_t"},
+    {[](Type t) { return isOtherInteger(t, 64); }, "int64_t",
+     "vector_int64_t"},
+    {[](Type t) { return t.isFloat8E4M3FN(); }, "fp8_e4m3fn_t",
+     "vector_fp8_e4m3fn_t"},
+    {[](Type t) { return t.isFloat8E5M2(); }, "fp8_e5m2_t",
+     "vector_fp8_e5m2_t"},
+    {[](Type t) { return llvm::isa<velkir::FP8E8M0Type>(t); }, "fp8_e8m0_t",
+     "vector_fp8_e8m0_t"},
+    {[](Type t) { return llvm::isa<velkir::ZuFloat8Type>(t); }, "zufloat8_t",
+     "vector_zufloat8_t"},
+    {[](Type t) { return llvm::isa<velkir::Fp4x2E2M1Type>(t); },
+     "fp4x2_e2m1_t", "vector_fp4x2_e2m1_t"},
+    {[](Type t) { return llvm::isa<velkir::Fp4x2E1M2Type>(t); },
+     "fp4x2_e1m2_t", "vector_fp4x2_e1m2_t"},
+    {[](Type t) { return llvm::isa<velkir::Int4x2Type>(t); }, "int4x2_t",
+     "vector_int4x2_t"},
+};
+
+/// The names of `type`'s row; null for a null type and for types without
+/// one.
+const ElementTypeNames *lookupElementTypeNames(Type type) {
   if (!type)
-    return "int8_t";
-  if (type.isF32())
-    return "float";
-  if (type.isF16())
-    return "half";
-  if (type.isBF16())
-    return "bfloat16_t";
-  if (isUnsignedInteger(type, 16))
-    return "uint16_t";
-  if (isUnsignedInteger(type, 32))
-    return "uint32_t";
-  if (isUnsignedInteger(type, 8))
-    return "uint8_t";
-  if (isUnsignedInteger(type, 64))
-    return "uint64_t";
-  if (isOtherInteger(type, 64))
-    return "int64_t";
-  if (isOtherInteger(type, 32))
-    return "int32_t";
-  if (isOtherInteger(type, 16))
-    return "int16_t";
-  if (type.isFloat8E4M3FN())
-    return "fp8_e4m3fn_t";
-  if (type.isFloat8E5M2())
-    return "fp8_e5m2_t";
-  if (llvm::isa<velkir::FP8E8M0Type>(type))
-    return "fp8_e8m0_t";
-  if (llvm::isa<velkir::ZuFloat8Type>(type))
-    return "zufloat8_t";
-  if (llvm::isa<velkir::Fp4x2E2M1Type>(type))
-    return "fp4x2_e2m1_t";
-  if (llvm::isa<velkir::Fp4x2E1M2Type>(type))
-    return "fp4x2_e1m2_t";
-  if (llvm::isa<velkir::Int4x2Type>(type))
-    return "int4x2_t";
-  return "int8_t";
+    return nullptr;
+  for (const ElementTypeNames &names : kElementTypeNames)
+    if (names.matches(type))
+      return &names;
+  return nullptr;
+}
+} // namespace
+
+llvm::StringRef orvanec::getOrvScalarTypeName(Type type) {
+  const ElementTypeNames *names = lookupElementTypeNames(type);
+  return names ? llvm::StringRef(names->scalar) : "int8_t";
 }
 
 llvm::StringRef orvanec::getOrvVectorTypeName(Type type) {
-  if (!type)
-    return "vector_int4x2_t";
-  if (type.isF32())
-    return "vector_float";
-  if (type.isF16())
-    return "vector_half";
-  if (type.isBF16())
-    return "vector_bfloat16_t";
-  if (isUnsignedInteger(type, 8))
-    return "vector_uint8_t";
-  if (isUnsignedInteger(type, 16))
-    return "vector_uint16_t";
-  if (isUnsignedInteger(type, 32))
-    return "vector_uint32_t";
-  if (isOtherInteger(type, 8))
-    return "vector_int8_t";
-  if (isOtherInteger(type, 16))
-    return "vector_int16_t";
-  if (isOtherInteger(type, 32))
-    return "vector_int32_t";
-  // Unsigned before the general 64-bit case.
-  if (isUnsignedInteger(type, 64))
-    return "vector_uint64_t";
-  if (isOtherInteger(type, 64))
-    return "vector_int64_t";
-  if (type.isFloat8E4M3FN())
-    return "vector_fp8_e4m3fn_t";
-  if (type.isFloat8E5M2())
-    return "vector_fp8_e5m2_t";
-  if (llvm::isa<velkir::FP8E8M0Type>(type))
-    return "vector_fp8_e8m0_t";
-  if (llvm::isa<velkir::ZuFloat8Type>(type))
-    return "vector_zufloat8_t";
-  if (llvm::isa<velkir::Fp4x2E2M1Type>(type))
-    return "vector_fp4x2_e2m1_t";
-  if (llvm::isa<velkir::Fp4x2E1M2Type>(type))
-    return "vector_fp4x2_e1m2_t";
-  return "vector_int4x2_t";
+  const ElementTypeNames *names = lookupElementTypeNames(type);
+  return names ? llvm::StringRef(names->vector) : "vector_int4x2_t";
 }
 
 std::string orvanec::getOrvaneCTypeName(Type type) {

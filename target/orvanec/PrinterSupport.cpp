@@ -279,3 +279,11 @@ void OrvaneCEmitter::emitL0cCopyCall(ArrayRef<std::string> operandTexts,
        << ", 0, 0, false, 0, false, false, false, "
        << (flagC ? "true" : "false") << ");\n";
 }
+
+Type orvanec::getMemRefElementType(Value value) {
+  if (!value)
+    return {};
+  if (auto type = dyn_cast<BaseMemRefType>(value.getType()))
+    return type.getElementType();
+  return {};
+}

@@ -14,6 +14,7 @@
 
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/Types.h"
+#include "mlir/IR/Value.h"
 #include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
@@ -67,6 +68,10 @@ InFlightDiagnostic emitFieldPathError(Operation *op);
 /// Bytes of one element: 1 for the 8-bit storage types, 0 for the packed
 /// 4-bit ones and for types without a width, else the builtin width / 8.
 uint64_t getElementByteSize(Type elementType);
+
+/// The element type of `value`'s memref type; null for a null value and for
+/// values of any other type.
+Type getMemRefElementType(Value value);
 
 } // namespace orvanec
 } // namespace mlir

@@ -9,6 +9,7 @@
 
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
+#include "target/orvanec/PrinterSupport.h"
 
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
@@ -19,14 +20,6 @@ using namespace mlir;
 using namespace mlir::orvanec;
 
 namespace {
-Type memRefElementType(Value value) {
-  if (!value)
-    return {};
-  if (auto type = dyn_cast<BaseMemRefType>(value.getType()))
-    return type.getElementType();
-  return {};
-}
-
 /// The names of operands `first` to `last` of `op`.
 SmallVector<std::string> operandNames(OrvaneCEmitter &emitter, Operation *op,
                                       unsigned first, unsigned last) {
@@ -104,7 +97,7 @@ FailureOr<std::string> OrvaneCEmitter::getAtomicAddSetter(Operation *op,
 LogicalResult OrvaneCEmitter::emitCopyGM2UBOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 0, 10);
   std::string type =
-      getCopyElementType(memRefElementType(op->getOperand(0)), false);
+      getCopyElementType(getMemRefElementType(op->getOperand(0)), false);
   indent() << "orv_set_gm2ub_loop_size(1, 1);\n";
   printCopyGM2UBAlignCall(*this, g, type);
   return success();
@@ -113,7 +106,7 @@ LogicalResult OrvaneCEmitter::emitCopyGM2UBOp(Operation *op) {
 LogicalResult OrvaneCEmitter::emitCopyGM2UBLoopOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 0, 12);
   std::string type =
-      getCopyElementType(memRefElementType(op->getOperand(0)), false);
+      getCopyElementType(getMemRefElementType(op->getOperand(0)), false);
   indent() << "orv_set_gm2ub_loop_size(" << g[11] << ", 1);\n";
   indent() << "orv_set_gm2ub_loop1_stride(0, " << g[12] << ");\n";
   indent() << "orv_set_gm2ub_loop2_stride(0, 0);\n";
@@ -132,8 +125,8 @@ LogicalResult OrvaneCEmitter::emitCopyGM2UBNDDMAOp(Operation *op) {
     op->emitError("NDDMA lowering requires five hardware padding slots");
     return failure();
   }
-  Type ubElement = memRefElementType(copy.getDst());
-  Type gmElement = memRefElementType(copy.getSrc());
+  Type ubElement = getMemRefElementType(copy.getDst());
+  Type gmElement = getMemRefElementType(copy.getSrc());
   if (!ubElement || !gmElement || ubElement != gmElement) {
     op->emitError("NDDMA requires matching typed GM and UB buffers");
     return failure();
@@ -184,7 +177,7 @@ LogicalResult OrvaneCEmitter::emitCopyUB2GMOp(Operation *op) {
   std::string type =
       op->getAttr(velkir::attr::kRawByteCopy)
           ? std::string("int8_t")
-          : getCopyElementType(memRefElementType(op->getOperand(2)), false);
+          : getCopyElementType(getMemRefElementType(op->getOperand(2)), false);
   indent() << "orv_set_ub2gm_loop_size(1, 1);\n";
   Value condition = copy.getAtomicAddCond();
   if (!copy.getAtomicAdd() && !condition) {
@@ -196,7 +189,7 @@ LogicalResult OrvaneCEmitter::emitCopyUB2GMOp(Operation *op) {
     return failure();
   }
   FailureOr<std::string> setter =
-      getAtomicAddSetter(op, memRefElementType(op->getOperand(0)));
+      getAtomicAddSetter(op, getMemRefElementType(op->getOperand(0)));
   if (mlir::failed(setter))
     return failure();
   if (!condition) {
@@ -225,7 +218,7 @@ LogicalResult OrvaneCEmitter::emitCopyUB2GMOp(Operation *op) {
 LogicalResult OrvaneCEmitter::emitCopyUB2L1Op(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 0, 4);
   std::string type =
-      getCopyElementType(memRefElementType(op->getOperand(2)), true);
+      getCopyElementType(getMemRefElementType(op->getOperand(2)), true);
   indent() << "orv_copy_ub2l1(" << g[0] << " + " << g[1] << ", (__ubuf__ "
            << type << "*)" << g[2] << " + " << g[3] << ", " << g[4] << ");\n";
   return success();
@@ -234,7 +227,7 @@ LogicalResult OrvaneCEmitter::emitCopyUB2L1Op(Operation *op) {
 LogicalResult OrvaneCEmitter::emitCopyUB2L1StridedOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 0, 7);
   std::string type =
-      getCopyElementType(memRefElementType(op->getOperand(2)), true);
+      getCopyElementType(getMemRefElementType(op->getOperand(2)), true);
   indent() << "orv_copy_ub2l1(" << g[0] << " + " << g[1] << ", (__ubuf__ "
            << type << "*)" << g[2] << " + " << g[3] << ", " << g[4] << ", "
            << g[5] << ", " << g[6] << ", " << g[7] << ");\n";

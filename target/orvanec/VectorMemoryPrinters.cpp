@@ -15,6 +15,7 @@
 
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
+#include "target/orvanec/PrinterSupport.h"
 
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/orvvec/OrvVecTypes.h"
@@ -28,13 +29,6 @@ using namespace mlir::orvanec;
 namespace {
 bool isAddrReg(Value offset) {
   return isa<orvvec::AddrRegType>(offset.getType());
-}
-
-/// The element type of a memref value; null for anything else.
-Type memRefElementType(Value base) {
-  if (auto type = dyn_cast<BaseMemRefType>(base.getType()))
-    return type.getElementType();
-  return {};
 }
 
 /// The element type of a vector register value; null for anything else.
@@ -87,7 +81,7 @@ std::string OrvaneCEmitter::storeAddressText(Value base, Value offset,
   std::string scalar = getOrvScalarTypeName(elementType).str();
   if (isAddrReg(offset))
     return "((__ubuf__ " + scalar + "*)" + b + "), " + o;
-  if (elementType == memRefElementType(base))
+  if (elementType == getMemRefElementType(base))
     return b + " + " + o;
   return "(__ubuf__ " + scalar + "*)(" + b + " + " + o + ")";
 }
@@ -266,7 +260,7 @@ LogicalResult OrvaneCEmitter::emitLoadAlignDeintlvOp(Operation *op) {
 LogicalResult OrvaneCEmitter::emitLoadAlignUnpackOp(Operation *op) {
   auto load = cast<orvvec::LoadAlignUnpackOp>(op);
   std::optional<StringRef> mode = load.getMode();
-  Type element = memRefElementType(op->getOperand(0));
+  Type element = getMemRefElementType(op->getOperand(0));
   auto integer = dyn_cast_or_null<IntegerType>(element);
   StringRef declared, view, scalar, intrinsic = "orv_loadalign_unpack";
   if (!mode || *mode == "b16_to_b32") {
@@ -435,7 +429,7 @@ LogicalResult OrvaneCEmitter::emitStoreAlignPackOp(Operation *op) {
   Form form;
   std::optional<StringRef> mode = store.getMode();
   if (!mode) {
-    Type memElement = memRefElementType(base);
+    Type memElement = getMemRefElementType(base);
     if (memElement && velkir::getElementBitWidth(memElement) == 8)
       form = Form::Quarter;
     else if (element && velkir::getElementBitWidth(element) == 16)
@@ -503,7 +497,7 @@ LogicalResult OrvaneCEmitter::emitStoreAlignInterleaveOp(Operation *op) {
 LogicalResult OrvaneCEmitter::emitStoreAlignMaskOp(Operation *op) {
   auto store = cast<orvvec::StoreAlignMaskOp>(op);
   auto integer =
-      dyn_cast_or_null<IntegerType>(memRefElementType(op->getOperand(0)));
+      dyn_cast_or_null<IntegerType>(getMemRefElementType(op->getOperand(0)));
   unsigned width = integer ? integer.getWidth() : 0;
   if (width != 8 && width != 16 && width != 32)
     return op->emitOpError("mask store requires 8/16/32-bit integer storage");

@@ -3,6 +3,8 @@
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTranslation.h"
 
+#include "AllDialectsTestSupport.h"
+
 #include "tools/registration/RegisterDialects.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -20,27 +22,11 @@ using namespace mlir::orvanec;
 
 namespace {
 
-class OrvaneCEmitterTest : public ::testing::Test {
+class OrvaneCEmitterTest : public ::tolvern::test::AllDialectsTest {
 protected:
-  OrvaneCEmitterTest() {
-    DialectRegistry registry;
-    tolvern::registerAllDialects(registry);
-    ctx.appendDialectRegistry(registry);
-    ctx.loadAllAvailableDialects();
-    handler.emplace(&ctx, [this](Diagnostic &diag) {
-      errors.push_back(diag.str());
-      locations.push_back(diag.getLocation());
-    });
-  }
-
   OwningOpRef<ModuleOp> parse(llvm::StringRef text) {
     return parseSourceString<ModuleOp>(text, &ctx);
   }
-
-  MLIRContext ctx;
-  std::optional<ScopedDiagnosticHandler> handler;
-  std::vector<std::string> errors;
-  std::vector<Location> locations;
 };
 
 constexpr llvm::StringLiteral kKernel = R"mlir(

@@ -3,6 +3,8 @@
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 
+#include "AllDialectsTestSupport.h"
+
 #include "tools/registration/RegisterDialects.h"
 
 #include "mlir/AsmParser/AsmParser.h"
@@ -21,27 +23,13 @@ using namespace mlir::orvanec;
 
 namespace {
 
-class OrvaneCTypesTest : public ::testing::Test {
+class OrvaneCTypesTest : public ::tolvern::test::AllDialectsTest {
 protected:
-  OrvaneCTypesTest() {
-    DialectRegistry registry;
-    tolvern::registerAllDialects(registry);
-    ctx.appendDialectRegistry(registry);
-    ctx.loadAllAvailableDialects();
-    handler.emplace(&ctx, [this](Diagnostic &diag) {
-      errors.push_back(diag.str());
-    });
-  }
-
   Type type(llvm::StringRef text) {
     Type parsed = parseType(text, &ctx);
     EXPECT_TRUE(parsed) << text.str();
     return parsed;
   }
-
-  MLIRContext ctx;
-  std::optional<ScopedDiagnosticHandler> handler;
-  std::vector<std::string> errors;
 };
 
 struct TypeCase {
