@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""Compile-time cost of the road kernels against MLIR's own floor.
+
+For each road kernel (examples/vector_kernel.mlir, examples/cube_kernel.mlir)
+and N = 10, 100, 1000, writes a module holding N copies of the kernel's
+functions (every symbol renamed with a `_<copy>` suffix, the references to it
+too) and times whole-process runs of:
+
+  (1) round trip  velkir-opt <module> -o <text>        parse, verify, print
+  (2) pipeline    velkir-opt <module> --pass-pipeline=<the road's pipeline>
+  (3) + translate (2), then velkir-translate --mlir-to-orvanec on its output
+
+Each figure is the median of --runs runs (CPU time, user + system, of the
+child processes by default; --measure wall for wall-clock time). Peak memory
+is the largest resident set of the processes of one run. The table gives the
+ratios (2)/(1) and (3)/(1), the growth of each figure from N to 10N, and the
+peak memory of (3) against (1)'s. Targets: (3) <= 5x (1), growth <= 11x per
+10x, peak memory <= 2x the round trip's; figures above them are flagged with
+'!' and the script exits with status 1.
+
+A kernel file that does not exist, or that does not lower yet (the pipeline
+or the translation fails on one copy), is skipped with a note; a failure on a
+larger module stops the benchmark with the tool's diagnostics.
+
+Usage: road_kernels_bench.py [--build DIR] [--runs N] [--sizes 10,100,1000]
+                             [--keep DIR] [--measure cpu|wall] [--threads]
+This is a benchmark, not a test.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+KERNELS = (
+    ("vector", os.path.join(ROOT, "examples", "vector_kernel.mlir")),
+    ("cube", os.path.join(ROOT, "examples", "cube_kernel.mlir")),
+)
+
+PIPELINE = (
+    "builtin.module(func.func(velkir-normalize-channel-state"
+    "{auto-buffer-sync=false}, velkir-expand-buffer-accesses, "
+    "velkir-refresh-vf-effects), velkir-allocate-local-events, "
+    "func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), "
+    "convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, "
+    "velkir-verify-target-buffer-sync)")
+
+TARGET_TRANSLATE_RATIO = 5.0
+TARGET_GROWTH = 11.0
+TARGET_MEMORY_RATIO = 2.0
+
+ALIAS_RE = re.compile(r"^[!#][\w.$-]+\s*=")
+SYMBOL_RE = re.compile(r"\bfunc\.func\s+(?:(?:private|public|nested)\s+)?@([\w.$-]+)")
+MODULE_OPEN_RE = re.compile(r"^module\b[^{]*\{\s*$")
+
+
+def split_kernel(text):
+    """Splits a kernel file into its alias definitions (kept once) and its
+    body (copied N times). A top-level `module {` wrapper is dropped."""
+    aliases, body = [], []
+    lines = [l for l in text.splitlines() if not l.lstrip().startswith("//")]
+    wrapped = False
+    for line in lines:
+        if not wrapped and not body and MODULE_OPEN_RE.match(line):
+            wrapped = True
+            continue
+        if ALIAS_RE.match(line) and not body:
+            aliases.append(line)
+        elif line.strip() or body:
+            body.append(line)
+    if wrapped:
+        while body and not body[-1].strip():
+            body.pop()
+        if not body or body[-1].strip() != "}":
+            raise ValueError("unbalanced module wrapper")
+        body.pop()
+    return aliases, "\n".join(body)
+
+
+def generate(kernel_text, copies, path):
+    aliases, body = split_kernel(kernel_text)
+    symbols = sorted(set(SYMBOL_RE.findall(body)), key=len, reverse=True)
+    if not symbols:
+        raise ValueError("the kernel defines no func.func symbol")
+    pattern = re.compile(
+        r"@(" + "|".join(re.escape(s) for s in symbols) + r")(?![\w.$-])")
+    with open(path, "w") as out:
+        out.write("\n".join(aliases) + "\n\n")
+        for i in range(copies):
+            out.write(pattern.sub(lambda m, i=i: f"@{m.group(1)}_{i}", body))
+            out.write("\n\n")
+
+
+class Failure(Exception):
+    pass
+
+
+def run_process(argv, measure):
+    """Runs one process; returns (seconds, peak RSS in KiB)."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
+    # wait4 gives this child's own resource usage (CPU time, peak RSS).
+    stderr = proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    wall = time.perf_counter() - start
+    if proc.returncode != 0:
+        raise Failure(f"{' '.join(argv[:2])} ... exited with "
+                      f"{proc.returncode}:\n"
+                      + stderr.decode(errors="replace")[:2000])
+    cpu = usage.ru_utime + usage.ru_stime
+    return (wall if measure == "wall" else cpu), usage.ru_maxrss
+
+
+def measure_stage(commands, runs, measure):
+    """Median over `runs` of the summed time of `commands` run in order, and
+    the largest peak RSS of any of them."""
+    times, peak = [], 0
+    for _ in range(runs):
+        total = 0.0
+        for argv in commands:
+            seconds, rss = run_process(argv, measure)
+            total += seconds
+            peak = max(peak, rss)
+        times.append(total)
+    return statistics.median(times), peak
+
+
+def bench_kernel(name, path, opts, workdir, extra):
+    opt = os.path.join(opts.build, "bin", "velkir-opt")
+    translate = os.path.join(opts.build, "bin", "velkir-translate")
+    with open(path) as f:
+        text = f.read()
+    # One copy first: a kernel that does not lower yet is skipped, while a
+    # failure on a larger module is a fault and stops the benchmark.
+    probe = os.path.join(workdir, f"{name}-probe.mlir")
+    generate(text, 1, probe)
+    try:
+        run_process([opt, probe, f"--pass-pipeline={PIPELINE}",
+                     "-o", probe + ".lowered"] + extra, "cpu")
+        run_process([translate, "--mlir-to-orvanec", probe + ".lowered",
+                     "-o", probe + ".cpp"] + extra, "cpu")
+    except Failure as err:
+        return err
+    rows = {}
+    for n in opts.sizes:
+        module = os.path.join(workdir, f"{name}-{n}.mlir")
+        printed = os.path.join(workdir, f"{name}-{n}.printed.mlir")
+        lowered = os.path.join(workdir, f"{name}-{n}.lowered.mlir")
+        emitted = os.path.join(workdir, f"{name}-{n}.orvanec.cpp")
+        generate(text, n, module)
+        round_trip = [opt, module, "-o", printed] + extra
+        pipeline = [opt, module, f"--pass-pipeline={PIPELINE}",
+                    "-o", lowered] + extra
+        translation = [translate, "--mlir-to-orvanec", lowered,
+                       "-o", emitted] + extra
+        t1, m1 = measure_stage([round_trip], opts.runs, opts.measure)
+        t2, m2 = measure_stage([pipeline], opts.runs, opts.measure)
+        t3, m3 = measure_stage([pipeline, translation], opts.runs,
+                               opts.measure)
+        rows[n] = dict(rt=t1, pipe=t2, full=t3, mem_rt=m1, mem_full=m3,
+                       mem_pipe=m2)
+    return rows
+
+
+def flag(value, limit):
+    return "!" if value > limit else " "
+
+
+def report(name, rows, sizes):
+    """Prints the table of one kernel; returns the number of figures above
+    target."""
+    over = 0
+    print(f"\n{name} kernel")
+    print(f"{'N':>6} {'(1) s':>8} {'(2) s':>8} {'(3) s':>8} "
+          f"{'(2)/(1)':>8} {'(3)/(1)':>8} "
+          f"{'gr(1)':>7} {'gr(2)':>7} {'gr(3)':>7} "
+          f"{'RSS(1)':>8} {'RSS(3)':>8} {'RSS ratio':>9}")
+    prev = None
+    for n in sizes:
+        r = rows[n]
+        ratio2, ratio3 = r["pipe"] / r["rt"], r["full"] / r["rt"]
+        mem_ratio = r["mem_full"] / r["mem_rt"]
+        over += (ratio3 > TARGET_TRANSLATE_RATIO) + \
+            (mem_ratio > TARGET_MEMORY_RATIO)
+        growth = ""
+        if prev is not None and n == 10 * prev:
+            p = rows[prev]
+            g = [r[k] / p[k] for k in ("rt", "pipe", "full")]
+            over += sum(x > TARGET_GROWTH for x in g[1:])
+            growth = " ".join(f"{x:>6.2f}{flag(x, TARGET_GROWTH)}" for x in g)
+        else:
+            growth = " ".join(f"{'-':>7}" for _ in range(3))
+        print(f"{n:>6} {r['rt']:>8.3f} {r['pipe']:>8.3f} {r['full']:>8.3f} "
+              f"{ratio2:>8.2f} {ratio3:>7.2f}{flag(ratio3, TARGET_TRANSLATE_RATIO)}"
+              f" {growth} "
+              f"{r['mem_rt'] // 1024:>6}MB {r['mem_full'] // 1024:>6}MB "
+              f"{mem_ratio:>8.2f}{flag(mem_ratio, TARGET_MEMORY_RATIO)}")
+        prev = n
+    return over
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"),
+                        help="build folder holding bin/velkir-opt and "
+                             "bin/velkir-translate (default: build/)")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--sizes", default="10,100,1000",
+                        help="comma-separated copy counts")
+    parser.add_argument("--kernel", action="append", metavar="NAME=PATH",
+                        help="benchmark this kernel file instead of the road "
+                             "kernels (repeatable)")
+    parser.add_argument("--keep", help="directory to keep the modules in")
+    parser.add_argument("--measure", choices=("cpu", "wall"), default="cpu",
+                        help="CPU time of the tools (default; steadier on a "
+                             "busy machine) or wall-clock time")
+    parser.add_argument("--threads", action="store_true",
+                        help="let the tools run on several threads "
+                             "(default: --mlir-disable-threading)")
+    opts = parser.parse_args()
+    opts.sizes = [int(s) for s in opts.sizes.split(",")]
+    kernels = KERNELS
+    if opts.kernel:
+        kernels = [tuple(k.split("=", 1)) for k in opts.kernel]
+
+    workdir = opts.keep or tempfile.mkdtemp(prefix="velkir-road-bench-")
+    os.makedirs(workdir, exist_ok=True)
+    extra = [] if opts.threads else ["--mlir-disable-threading"]
+    print(f"median {opts.measure} time of {opts.runs} whole-process runs "
+          f"({' '.join(extra) or 'threads on'}); (1) round trip, "
+          f"(2) pipeline, (3) pipeline + translation; gr = growth from N/10 "
+          f"to N; RSS = peak resident set; '!' = above target "
+          f"((3)/(1) <= {TARGET_TRANSLATE_RATIO:g}, growth <= "
+          f"{TARGET_GROWTH:g}, RSS ratio <= {TARGET_MEMORY_RATIO:g})")
+    over = 0
+    try:
+        for name, path in kernels:
+            if not os.path.exists(path):
+                print(f"\n{name} kernel: skipped, {os.path.relpath(path, ROOT)}"
+                      f" does not exist yet")
+                continue
+            rows = bench_kernel(name, path, opts, workdir, extra)
+            if isinstance(rows, Failure):
+                print(f"\n{name} kernel: skipped, it does not lower yet: "
+                      f"{rows}")
+                continue
+            over += report(name, rows, opts.sizes)
+    except Failure as err:
+        print(f"\nfailed: {err}", file=sys.stderr)
+        return 2
+    finally:
+        if not opts.keep:
+            shutil.rmtree(workdir, ignore_errors=True)
+    if over:
+        print(f"\n{over} figure(s) above target")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
