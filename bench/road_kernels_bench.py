@@ -11,8 +11,10 @@ too) and times whole-process runs of:
   (3) + translate (2), then velkir-translate --mlir-to-orvanec on its output
 
 Each figure is the median of --runs runs (CPU time, user + system, of the
-child processes by default; --measure wall for wall-clock time). Peak memory
-is the largest resident set of the processes of one run. The table gives the
+child processes by default; --measure wall for wall-clock time); the three
+stages' runs are interleaved, and (3) adds the translation to the pipeline
+run of the same round. Peak memory is the largest resident set of the
+processes of a stage. The table gives the
 ratios (2)/(1) and (3)/(1), the growth of each figure from N to 10N, and the
 peak memory of (3) against (1)'s. Targets: (3) <= 5x (1), growth <= 11x per
 10x, peak memory <= 2x the round trip's; figures above them are flagged with
@@ -120,18 +122,21 @@ def run_process(argv, measure):
     return (wall if measure == "wall" else cpu), usage.ru_maxrss
 
 
-def measure_stage(commands, runs, measure):
-    """Median over `runs` of the summed time of `commands` run in order, and
-    the largest peak RSS of any of them."""
-    times, peak = [], 0
+def measure(round_trip, pipeline, translation, runs, measure_kind):
+    """Runs the three stages `runs` times, interleaved so that a change of
+    the machine's load falls on all of them alike. Returns the medians of
+    (1), (2) and (3) = (2) + translation of the same run, and the peak RSS of
+    (1), (2) and (3)."""
+    times = ([], [], [])
+    peaks = [0, 0, 0]
     for _ in range(runs):
-        total = 0.0
-        for argv in commands:
-            seconds, rss = run_process(argv, measure)
-            total += seconds
-            peak = max(peak, rss)
-        times.append(total)
-    return statistics.median(times), peak
+        t1, m1 = run_process(round_trip, measure_kind)
+        t2, m2 = run_process(pipeline, measure_kind)
+        tt, mt = run_process(translation, measure_kind)
+        for i, (t, m) in enumerate(((t1, m1), (t2, m2), (t2 + tt, max(m2, mt)))):
+            times[i].append(t)
+            peaks[i] = max(peaks[i], m)
+    return [statistics.median(t) for t in times], peaks
 
 
 def bench_kernel(name, path, opts, workdir, extra):
@@ -162,17 +167,19 @@ def bench_kernel(name, path, opts, workdir, extra):
                     "-o", lowered] + extra
         translation = [translate, "--mlir-to-orvanec", lowered,
                        "-o", emitted] + extra
-        t1, m1 = measure_stage([round_trip], opts.runs, opts.measure)
-        t2, m2 = measure_stage([pipeline], opts.runs, opts.measure)
-        t3, m3 = measure_stage([pipeline, translation], opts.runs,
-                               opts.measure)
-        rows[n] = dict(rt=t1, pipe=t2, full=t3, mem_rt=m1, mem_full=m3,
-                       mem_pipe=m2)
+        (t1, t2, t3), (m1, m2, m3) = measure(round_trip, pipeline,
+                                             translation, opts.runs,
+                                             opts.measure)
+        rows[n] = dict(rt=t1, pipe=t2, full=t3, mem_rt=m1, mem_pipe=m2,
+                       mem_full=m3)
     return rows
 
 
-def flag(value, limit):
-    return "!" if value > limit else " "
+def cell(value, width, limit=None, fmt="{:.2f}"):
+    """A right-aligned table cell; a figure above `limit` gets a '!'."""
+    text = fmt.format(value) + ("!" if limit is not None and value > limit
+                                else "")
+    return text.rjust(width)
 
 
 def report(name, rows, sizes):
@@ -180,30 +187,35 @@ def report(name, rows, sizes):
     target."""
     over = 0
     print(f"\n{name} kernel")
-    print(f"{'N':>6} {'(1) s':>8} {'(2) s':>8} {'(3) s':>8} "
-          f"{'(2)/(1)':>8} {'(3)/(1)':>8} "
-          f"{'gr(1)':>7} {'gr(2)':>7} {'gr(3)':>7} "
-          f"{'RSS(1)':>8} {'RSS(3)':>8} {'RSS ratio':>9}")
+    header = ("N", "(1) s", "(2) s", "(3) s", "(2)/(1)", "(3)/(1)",
+              "gr(1)", "gr(2)", "gr(3)", "RSS(1)", "RSS(3)", "RSS ratio")
+    widths = (6, 8, 8, 8, 8, 8, 7, 7, 7, 8, 8, 10)
+    print(" ".join(h.rjust(w) for h, w in zip(header, widths)))
     prev = None
     for n in sizes:
         r = rows[n]
-        ratio2, ratio3 = r["pipe"] / r["rt"], r["full"] / r["rt"]
+        ratio3 = r["full"] / r["rt"]
         mem_ratio = r["mem_full"] / r["mem_rt"]
         over += (ratio3 > TARGET_TRANSLATE_RATIO) + \
             (mem_ratio > TARGET_MEMORY_RATIO)
-        growth = ""
+        cells = [str(n).rjust(6),
+                 cell(r["rt"], 8, fmt="{:.3f}"),
+                 cell(r["pipe"], 8, fmt="{:.3f}"),
+                 cell(r["full"], 8, fmt="{:.3f}"),
+                 cell(r["pipe"] / r["rt"], 8),
+                 cell(ratio3, 8, TARGET_TRANSLATE_RATIO)]
         if prev is not None and n == 10 * prev:
-            p = rows[prev]
-            g = [r[k] / p[k] for k in ("rt", "pipe", "full")]
-            over += sum(x > TARGET_GROWTH for x in g[1:])
-            growth = " ".join(f"{x:>6.2f}{flag(x, TARGET_GROWTH)}" for x in g)
+            for key, limit in (("rt", None), ("pipe", TARGET_GROWTH),
+                               ("full", TARGET_GROWTH)):
+                growth = r[key] / rows[prev][key]
+                over += limit is not None and growth > limit
+                cells.append(cell(growth, 7, limit))
         else:
-            growth = " ".join(f"{'-':>7}" for _ in range(3))
-        print(f"{n:>6} {r['rt']:>8.3f} {r['pipe']:>8.3f} {r['full']:>8.3f} "
-              f"{ratio2:>8.2f} {ratio3:>7.2f}{flag(ratio3, TARGET_TRANSLATE_RATIO)}"
-              f" {growth} "
-              f"{r['mem_rt'] // 1024:>6}MB {r['mem_full'] // 1024:>6}MB "
-              f"{mem_ratio:>8.2f}{flag(mem_ratio, TARGET_MEMORY_RATIO)}")
+            cells += ["-".rjust(7)] * 3
+        cells += [f"{r['mem_rt'] // 1024} MB".rjust(8),
+                  f"{r['mem_full'] // 1024} MB".rjust(8),
+                  cell(mem_ratio, 10, TARGET_MEMORY_RATIO)]
+        print(" ".join(cells))
         prev = n
     return over
 

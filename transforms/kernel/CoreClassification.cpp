@@ -24,8 +24,10 @@
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Builders.h"
-#include "mlir/Pass/PassManager.h"
-#include "mlir/Transforms/Passes.h"
+#include "mlir/IR/Dominance.h"
+#include "mlir/IR/PatternMatch.h"
+#include "mlir/Transforms/CSE.h"
+#include "mlir/Transforms/GreedyPatternRewriteDriver.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/StringSwitch.h"
 
@@ -320,18 +322,30 @@ void mlir::velkir::wrapVectorRunsInUnitLoops(func::FuncOp func) {
   }
 }
 
-LogicalResult mlir::velkir::runCleanupPipeline(
-    llvm::function_ref<LogicalResult(OpPassManager &, Operation *)> runPipeline,
-    func::FuncOp func) {
-  OpPassManager pipeline(func::FuncOp::getOperationName());
-  pipeline.addPass(createCanonicalizerPass());
-  pipeline.addPass(createCSEPass());
-  return runPipeline(pipeline, func);
+FrozenRewritePatternSet mlir::velkir::buildCleanupPatterns(MLIRContext *context) {
+  RewritePatternSet patterns(context);
+  for (Dialect *dialect : context->getLoadedDialects())
+    dialect->getCanonicalizationPatterns(patterns);
+  for (RegisteredOperationName op : context->getRegisteredOperations())
+    op.getCanonicalizationPatterns(patterns, context);
+  return FrozenRewritePatternSet(std::move(patterns));
 }
 
-LogicalResult mlir::velkir::pruneForeignCoreOps(
-    llvm::function_ref<LogicalResult(OpPassManager &, Operation *)> runPipeline,
-    func::FuncOp clone, OpPredicate foreign) {
+void mlir::velkir::runCleanup(const FrozenRewritePatternSet &patterns,
+                              func::FuncOp func) {
+  GreedyRewriteConfig config;
+  config.useTopDownTraversal = true;
+  // Not converging within the iteration limit leaves valid IR, as the
+  // canonicalize pass does by default.
+  (void)applyPatternsAndFoldGreedily(func, patterns, config);
+  IRRewriter rewriter(func->getContext());
+  DominanceInfo dominance(func);
+  eliminateCommonSubExpressions(rewriter, dominance, func);
+}
+
+LogicalResult
+mlir::velkir::pruneForeignCoreOps(const FrozenRewritePatternSet &patterns,
+                                  func::FuncOp clone, OpPredicate foreign) {
   clone->walk<WalkOrder::PostOrder>([&](orvscalar::XcommInitOp xcomm) {
     if (foreign(xcomm))
       xcomm->setAttr(attr::kSplitMixForeignXcommInit,
@@ -340,19 +354,17 @@ LogicalResult mlir::velkir::pruneForeignCoreOps(
   auto isForeign = [&](Operation *op) {
     return op->hasAttr(attr::kSplitMixForeignXcommInit) || foreign(op);
   };
-  auto round = [&]() -> LogicalResult {
+  auto round = [&]() {
     eraseDeadForeignOps(clone, isForeign);
     forwardForeignLoopCarriedValues(clone, isForeign);
-    return runCleanupPipeline(runPipeline, clone);
+    runCleanup(patterns, clone);
   };
-  if (failed(round()))
-    return failure();
+  round();
   for (unsigned i = 0; i < kMaxExtraPruneRounds; ++i) {
     size_t before = countPostOrder(clone, isForeign);
     if (before == 0)
       break;
-    if (failed(round()))
-      return failure();
+    round();
     if (countPostOrder(clone, isForeign) == before)
       break;
   }
@@ -370,8 +382,7 @@ LogicalResult mlir::velkir::pruneForeignCoreOps(
            << "' clone; it has a live consumer on the opposite core "
               "(unsplittable cross-core dependency)";
   removeWriteOnlyBuffers(clone);
-  if (failed(runCleanupPipeline(runPipeline, clone)))
-    return failure();
+  runCleanup(patterns, clone);
   wrapVectorRunsInUnitLoops(clone);
   return success();
 }

@@ -17,6 +17,7 @@
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/IR/Operation.h"
 #include "mlir/Pass/Pass.h"
+#include "mlir/Rewrite/FrozenRewritePatternSet.h"
 #include "mlir/Support/LogicalResult.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
 
@@ -60,15 +61,19 @@ void removeWriteOnlyBuffers(func::FuncOp func);
 /// Moves each maximal run of vector compute operations of a block into a
 /// one-trip `scf.for`.
 void wrapVectorRunsInUnitLoops(func::FuncOp func);
-/// Runs `canonicalize` then `cse` on `func` as a dynamic pipeline of `pass`.
-LogicalResult runCleanupPipeline(
-    llvm::function_ref<LogicalResult(OpPassManager &, Operation *)> runPipeline,
-    func::FuncOp func);
+/// The canonicalization patterns of every loaded dialect and registered
+/// operation of `context`, as the `canonicalize` pass collects them. Built
+/// once per pass run: collecting them walks every operation the context
+/// knows.
+FrozenRewritePatternSet buildCleanupPatterns(MLIRContext *context);
+/// Canonicalizes `func` with `patterns` (from `buildCleanupPatterns`, with
+/// the `canonicalize` pass's defaults), then eliminates its common
+/// subexpressions, as `canonicalize` followed by `cse` would.
+void runCleanup(const FrozenRewritePatternSet &patterns, func::FuncOp func);
 /// Strips the operations satisfying `foreign` from the clone `clone` of a
 /// mixed kernel; fails with a diagnostic on an operation that cannot go.
-LogicalResult pruneForeignCoreOps(
-    llvm::function_ref<LogicalResult(OpPassManager &, Operation *)> runPipeline,
-    func::FuncOp clone, OpPredicate foreign);
+LogicalResult pruneForeignCoreOps(const FrozenRewritePatternSet &patterns,
+                                  func::FuncOp clone, OpPredicate foreign);
 
 /// Checks one allocation of a kernel against the SSBUF capacity `capacity`
 /// of `target`; an SSBUF allocation that is not placed inside it gets an

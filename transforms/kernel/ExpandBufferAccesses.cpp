@@ -104,12 +104,15 @@ struct ExpandBufferAccessesPass
           "resource accesses must be expanded before Buffer synchronization");
       return signalPassFailure();
     }
-    if (failed(prepareMxMetadata(function)))
+    bool preparing = needsMxMetadataPreparation(function);
+    if (preparing && failed(prepareMxMetadata(function)))
       return signalPassFailure();
     SmallVector<ConvLoad3DOp, 4> loads;
     function->walk([&](ConvLoad3DOp load) { loads.push_back(load); });
     for (ConvLoad3DOp load : loads)
       expandConvLoad3D(load);
+    if (!preparing && loads.empty())
+      markAllAnalysesPreserved();
   }
 };
 

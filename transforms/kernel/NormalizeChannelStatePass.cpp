@@ -39,7 +39,7 @@ struct NormalizeChannelStatePass
   void runOnOperation() override {
     func::FuncOp function = getOperation();
     if (function.getBody().empty())
-      return;
+      return markAllAnalysesPreserved();
 
     bool hasCursors = false;
     function->walk([&](Operation *op) {
@@ -72,10 +72,9 @@ struct NormalizeChannelStatePass
     if (hasCursors) {
       function->setAttr(attr::kExplicitChannelCursors, builder.getUnitAttr());
     } else {
-      if (!autoBufferSync)
-        return;
-      if (function.getBody().empty() || function->getAttr(attr::kHost))
-        return;
+      // Left as it is: no verification or analysis needs redoing.
+      if (!autoBufferSync || function->getAttr(attr::kHost))
+        return markAllAnalysesPreserved();
     }
     function->setAttr(attr::kBufferAutoSync, builder.getUnitAttr());
     if (!normalizeBufferChannelState(function))

@@ -78,7 +78,16 @@ void stamp(func::FuncOp kernel, StringRef core, StringRef group) {
 
 struct SplitMixKernelPass
     : public velkir::impl::SplitMixKernelPassBase<SplitMixKernelPass> {
+  LogicalResult initialize(MLIRContext *context) override {
+    cleanupPatterns = buildCleanupPatterns(context);
+    return success();
+  }
   void runOnOperation() override;
+
+private:
+  /// The canonicalization patterns of the clean-up after pruning, collected
+  /// once rather than for every kernel.
+  FrozenRewritePatternSet cleanupPatterns;
 };
 } // namespace
 
@@ -130,9 +139,13 @@ void mlir::velkir::checkSsbufAllocations(memref::AllocOp alloc,
 void SplitMixKernelPass::runOnOperation() {
   ModuleOp module = getOperation();
   const TargetDescription &target = getDefaultTarget();
-  auto runPipelineFn = [&](OpPassManager &pm, Operation *op) {
-    return runPipeline(pm, op);
-  };
+  // The names of the module's symbols, for the check that a split kernel's
+  // halves take free names (one lookup per mixed kernel, not a scan).
+  llvm::DenseSet<StringRef> symbolNames;
+  for (Operation &op : module.getBody()->getOperations())
+    if (auto name = op.getAttrOfType<StringAttr>(
+            SymbolTable::getSymbolAttrName()))
+      symbolNames.insert(name.getValue());
 
   SmallVector<func::FuncOp, 4> mixedKernels, aicKernels, aivKernels;
   llvm::DenseSet<Operation *> undetermined;
@@ -165,7 +178,7 @@ void SplitMixKernelPass::runOnOperation() {
       // symbols of one name.
       for (StringRef suffix : {"_aic", "_aiv"}) {
         std::string taken = (kernel.getSymName() + suffix).str();
-        if (SymbolTable::lookupSymbolIn(module, taken)) {
+        if (symbolNames.contains(taken)) {
           kernel.emitError("split-mix-kernel: cannot split '")
               << kernel.getSymName() << "': the symbol '" << taken
               << "' already exists in the module";
@@ -187,8 +200,8 @@ void SplitMixKernelPass::runOnOperation() {
     std::string group = kernel.getSymName().str();
     func::FuncOp aic = cloneKernelWithSuffix(kernel, "_aic");
     func::FuncOp aiv = cloneKernelWithSuffix(kernel, "_aiv");
-    if (failed(pruneForeignCoreOps(runPipelineFn, aic, isAivCoreOp)) ||
-        failed(pruneForeignCoreOps(runPipelineFn, aiv, isAicCoreOp)))
+    if (failed(pruneForeignCoreOps(cleanupPatterns, aic, isAivCoreOp)) ||
+        failed(pruneForeignCoreOps(cleanupPatterns, aiv, isAicCoreOp)))
       return signalPassFailure();
     stamp(aic, "aic", group);
     stamp(aiv, "aiv", group);
@@ -203,8 +216,7 @@ void SplitMixKernelPass::runOnOperation() {
     if (!hasVectorSide)
       continue;
     eraseDeadForeignOps(kernel, isAivSideOp);
-    if (failed(runCleanupPipeline(runPipelineFn, kernel)))
-      return signalPassFailure();
+    runCleanup(cleanupPatterns, kernel);
   }
 
   // Phase 4: pure vector kernels lose stray cube-side operations.
@@ -228,8 +240,7 @@ void SplitMixKernelPass::runOnOperation() {
       }
     }
     eraseDeadForeignOps(kernel, isAicSideOp);
-    if (failed(runCleanupPipeline(runPipelineFn, kernel)))
-      return signalPassFailure();
+    runCleanup(cleanupPatterns, kernel);
     wrapVectorRunsInUnitLoops(kernel);
   }
 

@@ -174,9 +174,12 @@ struct AllocateLocalEventsPass
 
     SmallVector<func::FuncOp> functions(
         module.getBody()->getOps<func::FuncOp>());
+    changed = false;
     for (func::FuncOp function : functions)
       if (failed(runOnFunction(function, launchBounds, hostLaunched)))
         return signalPassFailure();
+    if (!changed)
+      return markAllAnalysesPreserved();
     // Neither launches nor functions changed: the bounds stay valid for the
     // function passes that follow.
     markAnalysesPreserved<LaunchBoundsTable>();
@@ -251,9 +254,14 @@ struct AllocateLocalEventsPass
 
     if (!verifyBufferSyncCoverage(function))
       return failure();
+    changed |= !completions.empty() || hasBufferAutoSync(function);
     stampSyncSnapshot(function, launchBounds);
     return success();
   }
+
+private:
+  /// Whether a function of the module was rewritten or stamped.
+  bool changed = false;
 };
 
 } // namespace

@@ -66,6 +66,8 @@ struct AllocateSyncIdsPass
       return signalPassFailure();
     }
 
+    if (boundaries.empty() && !autoSync)
+      return markAllAnalysesPreserved();
     for (ResourceBoundaryOp boundary : boundaries)
       boundary.erase();
     if (autoSync)

@@ -44,7 +44,9 @@ struct VerifyTargetBufferSyncPass
     if (!anyAutoSync) {
       if (snapshot)
         snapshot->destroyTargetBufferSync();
-      return;
+      // The IR is unchanged; the consumed snapshot reads as missing to any
+      // later verification, as a dropped one would.
+      return markAllAnalysesPreserved();
     }
 
     if (!snapshot || snapshot->isConsumed()) {
