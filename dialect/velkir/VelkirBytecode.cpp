@@ -16,15 +16,17 @@
 // The reader builds each type through the checks the text parser applies
 // (`getChecked` where the parser uses it, plain `get` where the parser does)
 // and bounds the depth of tuple trees as the parser does, so bytecode yields
-// the types text could. Malformed data -- an unknown type code or enumeration value, a
-// parameter of the wrong kind, a value out of range, truncation -- fails with
-// a diagnostic. The dialect's bytecode carries an encoding version; a reader
-// refuses one it does not know.
+// the types text could. Malformed data -- an unknown type code or enumeration
+// value, a parameter of the wrong kind, a value out of range, truncation --
+// fails with a diagnostic. The dialect's bytecode carries an encoding version;
+// a reader refuses one it does not know.
 //
 //===----------------------------------------------------------------------===//
 
 #include "dialect/velkir/VelkirBytecode.h"
 #include "dialect/velkir/VelkirTypes.h"
+
+#include "dialect/common/BytecodeEncoding.h"
 
 #include "mlir/Bytecode/BytecodeImplementation.h"
 #include "llvm/ADT/TypeSwitch.h"
@@ -35,6 +37,8 @@
 
 using namespace mlir;
 using namespace mlir::velkir;
+using mlir::tolvern::isEnumCase;
+using mlir::tolvern::writeEnum;
 
 namespace {
 
@@ -64,11 +68,6 @@ enum class TypeCode : uint64_t {
 
 /// The version of the encoding above, written once per bytecode file.
 constexpr uint64_t kEncodingVersion = 1;
-
-struct EncodingVersion : public DialectVersion {
-  explicit EncodingVersion(uint64_t value) : value(value) {}
-  uint64_t value;
-};
 
 /// The mnemonic of a tuple class, for diagnostics.
 StringRef tupleMnemonic(TypeCode code) {
@@ -102,24 +101,6 @@ struct ChildRequest {
 /// read now (it may have been read before, or belong to another dialect).
 thread_local std::optional<ChildRequest> pendingChild;
 
-/// The velkir types being read from bytecode on this thread's stack, tuple
-/// nodes included. Bytecode refers to nested types as text refers to type
-/// aliases, so it may nest types deeper than text written out inline may
-/// (a data struct 40 levels deep reads from text through aliases); this
-/// bound only keeps corrupted bytecode -- a type that holds itself, an
-/// endless chain -- from exhausting the stack.
-thread_local unsigned readDepth = 0;
-constexpr unsigned kMaxReadDepth = 1024;
-
-class ReadDepthScope {
-public:
-  ReadDepthScope() { ++readDepth; }
-  ~ReadDepthScope() { --readDepth; }
-  ReadDepthScope(const ReadDepthScope &) = delete;
-  ReadDepthScope &operator=(const ReadDepthScope &) = delete;
-  bool tooDeep() const { return readDepth > kMaxReadDepth; }
-};
-
 //===----------------------------------------------------------------------===//
 // Primitives
 //===----------------------------------------------------------------------===//
@@ -141,31 +122,10 @@ LogicalResult readSignedList(DialectBytecodeReader &reader,
 }
 
 template <typename EnumT>
-using Symbolizer = std::optional<EnumT> (*)(uint32_t);
-
-/// True for a value that is one of the enumeration's cases.
-template <typename EnumT>
-bool isCase(EnumT value, Symbolizer<EnumT> symbolize) {
-  return symbolize(static_cast<uint32_t>(value)).has_value();
-}
-
-template <typename EnumT>
-void writeEnum(DialectBytecodeWriter &writer, EnumT value) {
-  writer.writeVarInt(static_cast<uint32_t>(value));
-}
-
-template <typename EnumT>
 FailureOr<EnumT> readEnum(DialectBytecodeReader &reader,
-                          Symbolizer<EnumT> symbolize, StringRef what) {
-  uint64_t raw = 0;
-  if (failed(reader.readVarInt(raw)))
-    return failure();
-  if (raw <= std::numeric_limits<uint32_t>::max())
-    if (std::optional<EnumT> value = symbolize(static_cast<uint32_t>(raw)))
-      return *value;
-  reader.emitError() << "invalid " << what << " " << raw
-                     << " in a velkir type";
-  return failure();
+                          tolvern::EnumSymbolizer<EnumT> symbolize,
+                          StringRef what) {
+  return tolvern::readEnum<EnumT>(reader, symbolize, what, "a velkir type");
 }
 
 /// A type reference that must be of class `T`; `what` names the expected
@@ -378,7 +338,7 @@ Type readSimtVector(DialectBytecodeReader &reader) {
 }
 
 LogicalResult writePointer(PointerType type, DialectBytecodeWriter &writer) {
-  if (!type.getDtype() || !isCase(type.getMemloc(), symbolizeMemLoc))
+  if (!type.getDtype() || !isEnumCase(type.getMemloc(), symbolizeMemLoc))
     return failure();
   writeCode(writer, TypeCode::pointer);
   writeEnum(writer, type.getMemloc());
@@ -401,7 +361,7 @@ LogicalResult writeTensor(velkir::TensorType type,
                           DialectBytecodeWriter &writer) {
   if (!type.getPointer() || !type.getLogicalLayout() ||
       !type.getPhysicalLayout() ||
-      !isCase(type.getLayoutMapKind(), symbolizeLayoutMapKind))
+      !isEnumCase(type.getLayoutMapKind(), symbolizeLayoutMapKind))
     return failure();
   writeCode(writer, TypeCode::tensor);
   writer.writeType(type.getPointer());
@@ -426,18 +386,18 @@ Type readTensor(DialectBytecodeReader &reader) {
   if (failed(kind))
     return {};
   return velkir::TensorType::getChecked([&] { return reader.emitError(); },
-                                        reader.getContext(), *pointer,
-                                        *logical, *physical, *kind);
+                                        reader.getContext(), *pointer, *logical,
+                                        *physical, *kind);
 }
 
 LogicalResult writeCopyEngine(CopyEngineType type,
                               DialectBytecodeWriter &writer) {
-  if (!isCase(type.getFormatTransform(), symbolizeCopyFormatTransform) ||
-      !isCase(type.getLayoutTransform(), symbolizeCopyLayoutTransform) ||
-      !isCase(type.getKind(), symbolizeCopyEngineKind) ||
-      !isCase(type.getTailAlignment(), symbolizeCopyTailAlignment) ||
-      !isCase(type.getPaddingMode(), symbolizeCopyPaddingMode) ||
-      !isCase(type.getDstNdArrangement(), symbolizeCopyDstNdArrangement))
+  if (!isEnumCase(type.getFormatTransform(), symbolizeCopyFormatTransform) ||
+      !isEnumCase(type.getLayoutTransform(), symbolizeCopyLayoutTransform) ||
+      !isEnumCase(type.getKind(), symbolizeCopyEngineKind) ||
+      !isEnumCase(type.getTailAlignment(), symbolizeCopyTailAlignment) ||
+      !isEnumCase(type.getPaddingMode(), symbolizeCopyPaddingMode) ||
+      !isEnumCase(type.getDstNdArrangement(), symbolizeCopyDstNdArrangement))
     return failure();
   writeCode(writer, TypeCode::copyEngine);
   writeEnum(writer, type.getFormatTransform());
@@ -500,7 +460,7 @@ Type readCopyEngine(DialectBytecodeReader &reader) {
 }
 
 LogicalResult writeChannel(ChannelType type, DialectBytecodeWriter &writer) {
-  if (!type.getElement() || !isCase(type.getKind(), symbolizeChannelKind))
+  if (!type.getElement() || !isEnumCase(type.getKind(), symbolizeChannelKind))
     return failure();
   writeCode(writer, TypeCode::channel);
   writer.writeType(type.getElement());
@@ -612,8 +572,9 @@ Type readDataStruct(DialectBytecodeReader &reader) {
 
 LogicalResult writeDataStructRef(DataStructRefType type,
                                  DialectBytecodeWriter &writer) {
-  if (!type.getSchema() || !isCase(type.getAddressSpace(), symbolizeMemLoc) ||
-      !isCase(type.getAccess(), symbolizeDataStructRefAccess))
+  if (!type.getSchema() ||
+      !isEnumCase(type.getAddressSpace(), symbolizeMemLoc) ||
+      !isEnumCase(type.getAccess(), symbolizeDataStructRefAccess))
     return failure();
   writeCode(writer, TypeCode::dataStructRef);
   writeEnum(writer, type.getAddressSpace());
@@ -654,16 +615,7 @@ struct VelkirBytecodeInterface : public BytecodeDialectInterface {
 
   std::unique_ptr<DialectVersion>
   readVersion(DialectBytecodeReader &reader) const override {
-    uint64_t version = 0;
-    if (failed(reader.readVarInt(version)))
-      return nullptr;
-    if (version != kEncodingVersion) {
-      reader.emitError() << "velkir bytecode encoding version " << version
-                         << " is not supported (this reader knows version "
-                         << kEncodingVersion << ")";
-      return nullptr;
-    }
-    return std::make_unique<EncodingVersion>(version);
+    return tolvern::readEncodingVersion(reader, "velkir", kEncodingVersion);
   }
 
   LogicalResult writeType(Type type,
@@ -674,8 +626,8 @@ struct VelkirBytecodeInterface : public BytecodeDialectInterface {
                                 writer);
         })
         .Case([&](StrideType t) {
-          return writeTupleNode(TypeCode::stride, t.getElements(),
-                                t.getValue(), writer);
+          return writeTupleNode(TypeCode::stride, t.getElements(), t.getValue(),
+                                writer);
         })
         .Case([&](CoordType t) {
           return writeTupleNode(TypeCode::coord, t.getElements(), t.getValue(),
@@ -719,32 +671,23 @@ struct VelkirBytecodeInterface : public BytecodeDialectInterface {
         .Case([&](ChannelType t) { return writeChannel(t, writer); })
         .Case([&](ArrayType t) { return writeArray(t, writer); })
         .Case([&](DataStructType t) { return writeDataStruct(t, writer); })
-        .Case([&](DataStructRefType t) {
-          return writeDataStructRef(t, writer);
-        })
+        .Case(
+            [&](DataStructRefType t) { return writeDataStructRef(t, writer); })
         .Default([](Type) { return failure(); });
   }
 
   Type readType(DialectBytecodeReader &reader) const override {
-    ReadDepthScope readScope;
-    if (readScope.tooDeep()) {
+    tolvern::BytecodeReadDepthScope depth;
+    if (failed(depth.check(reader, "velkir"))) {
       pendingChild.reset();
-      reader.emitError() << "velkir types in bytecode nest too deeply (more "
-                            "than "
-                         << kMaxReadDepth << " levels)";
       return {};
     }
     if (std::optional<ChildRequest> request =
             std::exchange(pendingChild, std::nullopt))
       return readTupleChild(reader, *request);
 
-    // The encoding exists only under a version: bytecode written without
-    // one carries velkir types as text.
-    if (failed(reader.getDialectVersion<VelkirDialect>())) {
-      reader.emitError()
-          << "velkir types encoded in bytecode without an encoding version";
+    if (failed(tolvern::checkEncodingVersion(reader, "velkir")))
       return {};
-    }
     uint64_t code = 0;
     if (failed(reader.readVarInt(code)))
       return {};

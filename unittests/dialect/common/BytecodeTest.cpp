@@ -1,14 +1,19 @@
-//===- BytecodeTest.cpp - bytecode encoding of the velkir types -----------===//
+//===- BytecodeTest.cpp - bytecode encodings of the dialects' types -------===//
 //
-// Drives the dialect's bytecode interface directly: a recording writer keeps
+// Drives the dialects' bytecode interfaces directly: a recording writer keeps
 // what a type writes, and a scripted reader serves it back (or a malformed
 // variant of it), so every prefix and every broken value is reachable. A
 // type reference in a script is a type already read, as MLIR's reader hands
 // out an entry read before; `reenter` stands for an entry read just now,
-// which re-enters the interface.
+// which re-enters an interface.
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/orvscalar/OrvScalarDialect.h"
+#include "dialect/orvscalar/OrvScalarTypes.h"
+#include "dialect/orvsimt/OrvSimtDialect.h"
+#include "dialect/orvvec/OrvVecDialect.h"
+#include "dialect/orvvec/OrvVecTypes.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirTypes.h"
 
@@ -34,6 +39,7 @@ struct Item {
   int64_t s = 0;
   std::string str;
   Type ty;
+  const BytecodeDialectInterface *via = nullptr;
 };
 
 Item u(uint64_t v) { return {Item::varInt, v}; }
@@ -41,7 +47,12 @@ Item s(int64_t v) { return {Item::signedVarInt, 0, v}; }
 Item b(bool v) { return {Item::flag, v}; }
 Item str(std::string v) { return {Item::string, 0, 0, std::move(v)}; }
 Item ty(Type v) { return {Item::type, 0, 0, {}, v}; }
-Item reenter() { return {Item::reenter}; }
+/// An entry read now, by the reader's own interface or by `via`.
+Item reenter(const BytecodeDialectInterface *via = nullptr) {
+  Item item{Item::reenter};
+  item.via = via;
+  return item;
+}
 
 using Script = std::vector<Item>;
 
@@ -68,7 +79,8 @@ public:
   void writeOwnedBlob(ArrayRef<char>) override { unsupported = true; }
   void writeOwnedBool(bool value) override { items.push_back(b(value)); }
   int64_t getBytecodeVersion() const override { return 6; }
-  FailureOr<const DialectVersion *> getDialectVersion(StringRef) const override {
+  FailureOr<const DialectVersion *>
+  getDialectVersion(StringRef) const override {
     return failure();
   }
 };
@@ -83,7 +95,8 @@ public:
   InFlightDiagnostic emitError(const Twine &msg = {}) const override {
     return mlir::emitError(UnknownLoc::get(ctx), msg);
   }
-  FailureOr<const DialectVersion *> getDialectVersion(StringRef) const override {
+  FailureOr<const DialectVersion *>
+  getDialectVersion(StringRef) const override {
     if (!versioned)
       return failure();
     return &version;
@@ -98,7 +111,7 @@ public:
   LogicalResult readType(Type &result) override {
     const Item *item = next();
     if (item && item->kind == Item::reenter) {
-      result = iface.readType(*this);
+      result = (item->via ? *item->via : iface).readType(*this);
       return success(result != nullptr);
     }
     if (!expect(item, Item::type))
@@ -178,9 +191,14 @@ private:
 class BytecodeTest : public ::testing::Test {
 protected:
   BytecodeTest() {
-    ctx.loadDialect<VelkirDialect>();
-    iface = ctx.getLoadedDialect<VelkirDialect>()
-                ->getRegisteredInterface<BytecodeDialectInterface>();
+    ctx.loadDialect<VelkirDialect, orvvec::OrvVecDialect,
+                    orvscalar::OrvScalarDialect, orvsimt::OrvSimtDialect>();
+    iface = interfaceOf("velkir");
+  }
+
+  const BytecodeDialectInterface *interfaceOf(StringRef dialect) {
+    return ctx.getLoadedDialect(dialect)
+        ->getRegisteredInterface<BytecodeDialectInterface>();
   }
 
   Type parse(StringRef text) {
@@ -189,8 +207,11 @@ protected:
     return type;
   }
 
-  /// Reads `script`; the diagnostics land in `diagnostics`.
-  Type read(Script script, bool versioned = true, bool *consumed = nullptr) {
+  /// Reads `script` through the interface of `dialect`; the diagnostics land
+  /// in `diagnostics`.
+  Type read(Script script, bool versioned = true, bool *consumed = nullptr,
+            StringRef dialect = "velkir") {
+    const BytecodeDialectInterface *iface = interfaceOf(dialect);
     diagnostics.clear();
     ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diag) {
       diagnostics.push_back(diag.str());
@@ -206,7 +227,10 @@ protected:
   /// The items `type` writes; fails the test when it writes none.
   Script write(Type type) {
     RecordingWriter writer;
-    EXPECT_TRUE(succeeded(iface->writeType(type, writer)));
+    EXPECT_TRUE(
+        succeeded(type.getDialect()
+                      .getRegisteredInterface<BytecodeDialectInterface>()
+                      ->writeType(type, writer)));
     EXPECT_FALSE(writer.unsupported);
     return writer.items;
   }
@@ -254,6 +278,13 @@ const char *const kEveryKind[] = {
     "[0, 8], 32, 8>",
     "!velkir.datastruct_ref<gm, readwrite, <\"S\", [\"x\"], [i32], [0], 4, "
     "4>>",
+    "!orvvec.vreg<!velkir.int4x2>",
+    "!orvvec.mask",
+    "!orvvec.uload_reg",
+    "!orvvec.ustore_reg",
+    "!orvvec.addr_reg",
+    "!orvscalar.scalar_ptr<ub, !orvvec.mask>",
+    "!orvsimt.simt_vector<\"half2\">",
 };
 
 TEST_F(BytecodeTest, EveryKindReadsBackAndEveryPrefixFailsWithADiagnostic) {
@@ -261,12 +292,14 @@ TEST_F(BytecodeTest, EveryKindReadsBackAndEveryPrefixFailsWithADiagnostic) {
     SCOPED_TRACE(text);
     Type type = parse(text);
     Script script = write(type);
+    StringRef dialect = type.getDialect().getNamespace();
     bool consumed = false;
-    EXPECT_EQ(read(script, true, &consumed), type);
+    EXPECT_EQ(read(script, true, &consumed, dialect), type);
     EXPECT_TRUE(consumed);
     EXPECT_TRUE(diagnostics.empty()) << joinedDiagnostics();
     for (size_t length = 0; length < script.size(); ++length) {
-      EXPECT_FALSE(read(Script(script.begin(), script.begin() + length)))
+      EXPECT_FALSE(read(Script(script.begin(), script.begin() + length), true,
+                        nullptr, dialect))
           << "prefix of " << length;
       EXPECT_FALSE(diagnostics.empty()) << "prefix of " << length;
     }
@@ -308,8 +341,7 @@ TEST_F(BytecodeTest, FormsOnlyUncheckedBuildersMakeAreLeftToText) {
       ShapeType::get(&ctx, children({StrideType::get(&ctx, none, 1)}), 0),
       ShapeType::get(&ctx, builder.getArrayAttr({builder.getI64IntegerAttr(1)}),
                      0),
-      TileType::get(&ctx,
-                    children({TileType::get(&ctx, none, 4, {4})}), 0, {}),
+      TileType::get(&ctx, children({TileType::get(&ctx, none, 4, {4})}), 0, {}),
       ArrayType::get(&ctx, -1, i32),
       ArrayType::get(&ctx, 2, Type()),
       PointerType::get(&ctx, MemLoc::gm, Type()),
@@ -324,11 +356,16 @@ TEST_F(BytecodeTest, FormsOnlyUncheckedBuildersMakeAreLeftToText) {
                           4, 4),
       DataStructType::get(&ctx, StringAttr(), ArrayAttr(), ArrayAttr(),
                           DenseI64ArrayAttr(), 4, 4),
+      orvvec::VRegType::get(&ctx, Type()),
+      orvscalar::ScalarPtrType::get(&ctx, Type(), orvenum::MemLoc::gm),
+      orvscalar::ScalarPtrType::get(&ctx, i32, static_cast<orvenum::MemLoc>(7)),
   };
   for (auto [index, type] : llvm::enumerate(cases)) {
     SCOPED_TRACE(index);
     RecordingWriter writer;
-    EXPECT_TRUE(failed(iface->writeType(type, writer)));
+    EXPECT_TRUE(failed(type.getDialect()
+                           .getRegisteredInterface<BytecodeDialectInterface>()
+                           ->writeType(type, writer)));
     EXPECT_TRUE(writer.items.empty());
   }
 }
@@ -344,12 +381,14 @@ TEST_F(BytecodeTest, MalformedDataFailsWithADiagnostic) {
   Type schema = parse("!velkir.datastruct<\"S\", [\"x\"], [i32], [0], 4, 4>");
   auto engine = [](Item format, Item splitAxis, Item splitAlignment,
                    Item arrangement) {
-    return Script{u(15),     format, u(0), splitAxis,  splitAlignment, u(0),
-                  u(0),      b(false), u(0), b(false), u(0),           arrangement};
+    return Script{u(15),          format,   u(0), splitAxis,
+                  splitAlignment, u(0),     u(0), b(false),
+                  u(0),           b(false), u(0), arrangement};
   };
   struct Case {
     Script script;
     const char *message;
+    const char *dialect = "velkir";
   };
   Case cases[] = {
       {{u(0)}, "unknown velkir type code 0"},
@@ -410,39 +449,61 @@ TEST_F(BytecodeTest, MalformedDataFailsWithADiagnostic) {
        "invalid datastruct access 1 in a velkir type"},
       {{u(19), u(0), u(0), ty(i32)},
        "expected a datastruct in a velkir type, got 'i32'"},
+      {{u(6)}, "unknown orvvec type code 6", "orvvec"},
+      {{u(2)}, "unknown orvscalar type code 2", "orvscalar"},
+      {{u(1), u(2), ty(i32)},
+       "invalid memory location 2 in an orvscalar type",
+       "orvscalar"},
+      {{u(0)}, "unknown orvsimt type code 0", "orvsimt"},
+      {{u(1), str("float5")},
+       "unsupported SIMT short vector type: float5",
+       "orvsimt"},
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.message);
-    EXPECT_FALSE(read(c.script));
+    EXPECT_FALSE(read(c.script, true, nullptr, c.dialect));
     EXPECT_NE(joinedDiagnostics().find(c.message), std::string::npos)
         << joinedDiagnostics();
   }
 }
 
 TEST_F(BytecodeTest, EncodingVersion) {
-  RecordingWriter writer;
-  iface->writeVersion(writer);
-  ASSERT_EQ(writer.items.size(), 1u);
   ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diag) {
     diagnostics.push_back(diag.str());
     return success();
   });
-  ScriptReader good(&ctx, *iface, writer.items);
-  EXPECT_NE(iface->readVersion(good), nullptr);
-  EXPECT_TRUE(diagnostics.empty());
-  for (uint64_t version : {uint64_t(0), writer.items[0].u + 1}) {
-    ScriptReader newer(&ctx, *iface, {u(version)});
-    EXPECT_EQ(iface->readVersion(newer), nullptr);
-    ASSERT_FALSE(diagnostics.empty());
-    EXPECT_EQ(diagnostics.back(),
-              "velkir bytecode encoding version " + std::to_string(version) +
-                  " is not supported (this reader knows version " +
-                  std::to_string(writer.items[0].u) + ")");
+  for (StringRef dialect : {"velkir", "orvvec", "orvscalar", "orvsimt"}) {
+    SCOPED_TRACE(dialect.str());
+    const BytecodeDialectInterface *iface = interfaceOf(dialect);
+    RecordingWriter writer;
+    iface->writeVersion(writer);
+    ASSERT_EQ(writer.items.size(), 1u);
+    diagnostics.clear();
+    ScriptReader good(&ctx, *iface, writer.items);
+    EXPECT_NE(iface->readVersion(good), nullptr);
+    EXPECT_TRUE(diagnostics.empty());
+    for (uint64_t version : {uint64_t(0), writer.items[0].u + 1}) {
+      ScriptReader newer(&ctx, *iface, {u(version)});
+      EXPECT_EQ(iface->readVersion(newer), nullptr);
+      ASSERT_FALSE(diagnostics.empty());
+      EXPECT_EQ(diagnostics.back(),
+                dialect.str() + " bytecode encoding version " +
+                    std::to_string(version) +
+                    " is not supported (this reader knows version " +
+                    std::to_string(writer.items[0].u) + ")");
+    }
   }
   // Without a version the types were written as text.
-  EXPECT_FALSE(read(write(parse("!velkir.int4x2")), /*versioned=*/false));
-  EXPECT_EQ(joinedDiagnostics(),
-            "velkir types encoded in bytecode without an encoding version\n");
+  for (const char *text :
+       {"!velkir.int4x2", "!orvvec.mask", "!orvscalar.scalar_ptr<gm, f32>",
+        "!orvsimt.simt_vector<\"int2\">"}) {
+    Type type = parse(text);
+    StringRef dialect = type.getDialect().getNamespace();
+    EXPECT_FALSE(read(write(type), /*versioned=*/false, nullptr, dialect));
+    EXPECT_EQ(joinedDiagnostics(),
+              dialect.str() +
+                  " types encoded in bytecode without an encoding version\n");
+  }
 }
 
 TEST_F(BytecodeTest, NestingIsBounded) {
@@ -467,6 +528,17 @@ TEST_F(BytecodeTest, NestingIsBounded) {
   ASSERT_FALSE(diagnostics.empty());
   EXPECT_EQ(diagnostics.front(),
             "velkir types in bytecode nest too deeply (more than 1024 levels)");
+  // The bound counts the types of all the dialects together.
+  Script mixed;
+  for (unsigned i = 0; i < 2048; ++i)
+    mixed.insert(mixed.end(), {u(17), s(1), reenter(interfaceOf("orvvec")),
+                               u(1), reenter(interfaceOf("orvscalar")), u(1),
+                               u(0), reenter(iface)});
+  EXPECT_FALSE(read(mixed));
+  ASSERT_FALSE(diagnostics.empty());
+  EXPECT_NE(diagnostics.front().find(
+                "types in bytecode nest too deeply (more than 1024 levels)"),
+            std::string::npos);
   // Nothing of the failed read leaks into the next one.
   EXPECT_TRUE(read(shapeChain(3)));
   EXPECT_TRUE(diagnostics.empty());
