@@ -88,9 +88,8 @@ StringRef tupleMnemonic(TypeCode code) {
 //===----------------------------------------------------------------------===//
 
 /// A child node a tuple node is about to read: its class and its depth in
-/// the tree. The text parser reads a whole tree inside one velkir type, so a
-/// child counts towards the tree's depth bound, not towards the bound on
-/// nested velkir types.
+/// the tree, which the text parser bounds (`kMaxIntTupleDepth`) and so does
+/// this reader.
 struct ChildRequest {
   TypeCode code;
   unsigned depth;
@@ -98,7 +97,9 @@ struct ChildRequest {
 
 /// Set by a tuple node just before it reads a child and taken by the next
 /// velkir type read on this thread, which is that child when its entry is
-/// read now (it may have been read before, or belong to another dialect).
+/// read now. When it is not (the entry was read before, or is another
+/// dialect's), the node clears it after the read; a wrong child is rejected
+/// by the node either way.
 thread_local std::optional<ChildRequest> pendingChild;
 
 //===----------------------------------------------------------------------===//
