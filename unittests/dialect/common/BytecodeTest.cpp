@@ -34,7 +34,8 @@ namespace {
 
 /// One value of an encoding.
 struct Item {
-  enum Kind { varInt, signedVarInt, flag, string, type, reenter } kind;
+  enum Kind { varInt, signedVarInt, flag, string, type, reenter };
+  Kind kind = varInt;
   uint64_t u = 0;
   int64_t s = 0;
   std::string str;
@@ -42,14 +43,39 @@ struct Item {
   const BytecodeDialectInterface *via = nullptr;
 };
 
-Item u(uint64_t v) { return {Item::varInt, v}; }
-Item s(int64_t v) { return {Item::signedVarInt, 0, v}; }
-Item b(bool v) { return {Item::flag, v}; }
-Item str(std::string v) { return {Item::string, 0, 0, std::move(v)}; }
-Item ty(Type v) { return {Item::type, 0, 0, {}, v}; }
+Item make(Item::Kind kind) {
+  Item item;
+  item.kind = kind;
+  return item;
+}
+Item u(uint64_t v) {
+  Item item = make(Item::varInt);
+  item.u = v;
+  return item;
+}
+Item s(int64_t v) {
+  Item item = make(Item::signedVarInt);
+  item.s = v;
+  return item;
+}
+Item b(bool v) {
+  Item item = make(Item::flag);
+  item.u = v;
+  return item;
+}
+Item str(std::string v) {
+  Item item = make(Item::string);
+  item.str = std::move(v);
+  return item;
+}
+Item ty(Type v) {
+  Item item = make(Item::type);
+  item.ty = v;
+  return item;
+}
 /// An entry read now, by the reader's own interface or by `via`.
 Item reenter(const BytecodeDialectInterface *via = nullptr) {
-  Item item{Item::reenter};
+  Item item = make(Item::reenter);
   item.via = via;
   return item;
 }
