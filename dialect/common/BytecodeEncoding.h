@@ -3,7 +3,9 @@
 // Each dialect that writes its types to bytecode in its own encoding writes
 // a version of that encoding into the dialect's bytecode, and its reader
 // refuses a version it does not know and a custom-encoded type that comes
-// without one (bytecode without a version carries the types as text). Also
+// without one. Bytecode without a version (written before the encoding
+// existed, or in a bytecode version older than dialect versions) carries
+// the types as text. Also
 // the reads every such encoding shares. Header-only, so that a dialect using
 // it gains no library.
 //
@@ -13,6 +15,7 @@
 #define TOLVERNDSL_DIALECT_COMMON_BYTECODEENCODING_H
 
 #include "mlir/Bytecode/BytecodeImplementation.h"
+#include "mlir/Bytecode/Encoding.h"
 
 #include <cstdint>
 #include <limits>
@@ -26,6 +29,13 @@ struct EncodingVersion : public DialectVersion {
   explicit EncodingVersion(uint64_t value) : value(value) {}
   uint64_t value;
 };
+
+/// True when the bytecode being written has room for the encoding version:
+/// bytecode older than dialect versions gets the types as text.
+inline bool carriesEncodingVersion(const DialectBytecodeWriter &writer) {
+  return writer.getBytecodeVersion() >=
+         static_cast<int64_t>(bytecode::kDialectVersioning);
+}
 
 /// Reads the version `dialect` wrote; anything but `known` fails with
 /// "<dialect> bytecode encoding version N is not supported (this reader

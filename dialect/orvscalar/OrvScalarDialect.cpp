@@ -34,6 +34,8 @@ struct OrvScalarBytecodeInterface : public BytecodeDialectInterface {
 
   LogicalResult writeType(Type type,
                           DialectBytecodeWriter &writer) const override {
+    if (!tolvern::carriesEncodingVersion(writer))
+      return failure();
     auto pointer = dyn_cast<ScalarPtrType>(type);
     // Only unchecked `get` makes one without an element type or with a
     // memory location that is no case.

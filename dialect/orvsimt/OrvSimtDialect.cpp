@@ -33,6 +33,8 @@ struct OrvSimtBytecodeInterface : public BytecodeDialectInterface {
 
   LogicalResult writeType(Type type,
                           DialectBytecodeWriter &writer) const override {
+    if (!tolvern::carriesEncodingVersion(writer))
+      return failure();
     auto vector = dyn_cast<SimtVectorType>(type);
     if (!vector)
       return failure();

@@ -41,6 +41,8 @@ struct OrvVecBytecodeInterface : public BytecodeDialectInterface {
 
   LogicalResult writeType(Type type,
                           DialectBytecodeWriter &writer) const override {
+    if (!tolvern::carriesEncodingVersion(writer))
+      return failure();
     auto code = [&](TypeCode c) {
       writer.writeVarInt(static_cast<uint64_t>(c));
       return success();

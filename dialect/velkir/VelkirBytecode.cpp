@@ -621,6 +621,8 @@ struct VelkirBytecodeInterface : public BytecodeDialectInterface {
 
   LogicalResult writeType(Type type,
                           DialectBytecodeWriter &writer) const override {
+    if (!tolvern::carriesEncodingVersion(writer))
+      return failure();
     return llvm::TypeSwitch<Type, LogicalResult>(type)
         .Case([&](ShapeType t) {
           return writeTupleNode(TypeCode::shape, t.getElements(), t.getValue(),

@@ -1,6 +1,7 @@
-// Every velkir type kind survives bytecode unchanged, in the current and the
-// previous bytecode version, and the bytecode holds the types in their own
-// encoding rather than as text. Bytecode written before that encoding
+// Every velkir type kind survives bytecode unchanged, in the current and
+// older bytecode versions, and the bytecode holds the types in their own
+// encoding rather than as text (but for version 0, which cannot carry the
+// encoding's version). Bytecode written before that encoding
 // existed (the types as text; Inputs/text-encoded-types.mlirbc was written
 // from this file then) still reads.
 //
@@ -10,6 +11,10 @@
 // RUN: velkir-opt %t.mlirbc | diff %t.txt -
 // RUN: velkir-opt %t.mlirbc --emit-bytecode | velkir-opt | diff %t.txt -
 // RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt | diff %t.txt -
+// Bytecode version 0 has no dialect versions, so the types go as text.
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=0 -o %t.v0.mlirbc
+// RUN: velkir-opt %t.v0.mlirbc | diff %t.txt -
+// RUN: grep -a -q "velkir\.[a-z]" %t.v0.mlirbc
 // RUN: velkir-opt %S/Inputs/text-encoded-types.mlirbc | diff %t.txt -
 // RUN: not grep -a "velkir\.[a-z]" %t.mlirbc
 

@@ -86,6 +86,7 @@ class RecordingWriter : public DialectBytecodeWriter {
 public:
   Script items;
   bool unsupported = false;
+  int64_t version = 6;
 
   void writeAttribute(Attribute) override { unsupported = true; }
   void writeOptionalAttribute(Attribute) override { unsupported = true; }
@@ -104,7 +105,7 @@ public:
   }
   void writeOwnedBlob(ArrayRef<char>) override { unsupported = true; }
   void writeOwnedBool(bool value) override { items.push_back(b(value)); }
-  int64_t getBytecodeVersion() const override { return 6; }
+  int64_t getBytecodeVersion() const override { return version; }
   FailureOr<const DialectVersion *>
   getDialectVersion(StringRef) const override {
     return failure();
@@ -323,6 +324,14 @@ TEST_F(BytecodeTest, EveryKindReadsBackAndEveryPrefixFailsWithADiagnostic) {
     EXPECT_EQ(read(script, true, &consumed, dialect), type);
     EXPECT_TRUE(consumed);
     EXPECT_TRUE(diagnostics.empty()) << joinedDiagnostics();
+    // Bytecode older than dialect versions has no room for the encoding's
+    // version: the type goes as text.
+    RecordingWriter old;
+    old.version = 0;
+    EXPECT_TRUE(failed(type.getDialect()
+                           .getRegisteredInterface<BytecodeDialectInterface>()
+                           ->writeType(type, old)));
+    EXPECT_TRUE(old.items.empty());
     for (size_t length = 0; length < script.size(); ++length) {
       EXPECT_FALSE(read(Script(script.begin(), script.begin() + length), true,
                         nullptr, dialect))
