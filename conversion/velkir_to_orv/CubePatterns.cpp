@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "conversion/velkir_to_orv/CubePatterns.h"
+#include "conversion/velkir_to_orv/CubeLoadLowering.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
@@ -62,8 +63,9 @@ struct LowerCubeSetMmadDirection
 void mlir::velkir::populateCubePatterns(RewritePatternSet &patterns,
                                         KernelLoweringState &state) {
   MLIRContext *context = patterns.getContext();
-  // The GM to L1, L1 to L0, bias, raw and convolution copies come first in
-  // this set once they are lowered; until then their operations survive.
+  // The GM to L1, bias, raw and convolution copies come first in this set
+  // once they are lowered; until then their operations survive.
+  populateCubeLoadPatterns(patterns, state);
   patterns.add(
       std::make_unique<LowerCubeStateSetter<velkir::CubeEnableZf32Op,
                                             orvcube::EnableZf32Op>>(context));
