@@ -199,3 +199,47 @@ func.func @mx_scale(%s: !d, %q: !sc) attributes {velkir.device} {
   velkir.cube_load_a %av, %sv mx_scale(%qv : !scw) : !aw, !dw
   return
 }
+
+// -----
+
+// A source allocated with a storage size may leave its fractal pitch to run
+// time: the pitch is counted from its rows, ceil(32 / 16) = 2.
+
+!dyn = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(-1, 256, 16, 1)>>, nd2nz>
+!l0a = !velkir.tensor<<l0a, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+
+// CHECK-LABEL: func.func @bounded_pitch
+// CHECK-DAG: %[[I0:.*]] = arith.constant 0 : i32
+// CHECK-DAG: %[[I2:.*]] = arith.constant 2 : i32
+// CHECK: orvcube.copy_l12l0a %{{.*}}, %[[I0]], %[[I0]], %[[I2]], %[[I2]], %[[I2]], %[[I2]] :
+func.func @bounded_pitch(%d: !l0a) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(32, 32)>
+  %st = velkir.make_stride() : <(32, 1)>
+  %l = velkir.make_layout %s, %st : <(32, 32)>, <(32, 1)> -> <<(32, 32)>, <(32, 1)>>
+  %k = arith.constant 0 : i64
+  %p = velkir.make_pointer %k : <l1, f16>
+  %src = velkir.make_memref %p, %l {storage_size_bytes = 2048} : <l1, f16>, <<(32, 32)>, <(32, 1)>> -> !dyn
+  velkir.cube_load_a %d, %src : !l0a, !dyn
+  return
+}
+
+// -----
+
+// A transposing load records its slot with the fractal order turned (nz to
+// zn): the matmul then reads N from the slot's axis 1 (16), not axis 0 (32).
+
+!s = !velkir.tensor<<l1, f16>, <<(32, 16)>, <(16, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!b = !velkir.tensor<<l0b, f16>, <<(32, 16)>, <(16, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!a = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+// CHECK-LABEL: func.func @transposed_slot
+// CHECK-DAG: %[[C16:.*]] = arith.constant 16 : i32
+// CHECK-DAG: %[[C32:.*]] = arith.constant 32 : i32
+// CHECK: orvcube.copy_l12l0b {{.*}} {transpose = true}
+// CHECK-NEXT: orvcube.mmad %{{.*}}[%{{.*}}], %{{.*}}, %{{.*}}, %[[C16]], %[[C32]], %[[C16]],
+func.func @transposed_slot(%c: !c, %a: !a, %b: !b, %s: !s) attributes {velkir.device} {
+  velkir.cube_load_b %b, %s {transpose = true} : !b, !s
+  velkir.matmul %c, %a, %b : !c, !a, !b
+  return
+}
