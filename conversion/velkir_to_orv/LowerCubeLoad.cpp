@@ -49,6 +49,9 @@ constexpr uint32_t kFormatZn = 4;
 constexpr int64_t kFractalRows = 16;
 /// A block mapping steps in units of 256 elements, whatever the width.
 constexpr int64_t kBlockStep = 256;
+/// Static transfers beyond this count run in a loop instead of being
+/// unrolled, so that a huge declared extent cannot blow up the kernel.
+constexpr int64_t kMaxUnrolledTransfers = 64;
 constexpr int64_t kL0AMxSpace = 6;
 constexpr int64_t kL0BMxSpace = 7;
 
@@ -354,8 +357,8 @@ LogicalResult planRowGrouping(LoadGeometry &g, KernelLoweringState &state) {
   return success();
 }
 
-/// Phase 1 of `planL1ToL0Load`: resolves both operands and takes every
-/// decision that can fail. Nothing is built.
+/// Resolves both operands of a load and takes every decision that can fail,
+/// reporting why; nothing is built. `planL1ToL0Load` builds from the result.
 std::optional<LoadGeometry>
 checkL1ToL0Load(Operation *op, Value dst, Value src, bool transpose,
                 uint32_t sourceFormat, bool mx, KernelLoweringState &state,
@@ -599,10 +602,10 @@ checkL1ToL0Load(Operation *op, Value dst, Value src, bool transpose,
   return g;
 }
 
-/// Phase 2 of `planL1ToL0Load`: builds the plan's values at the rewriter's
+/// The plan of a checked load: builds its values at the rewriter's
 /// insertion point. Invalid, without a report of its own, when an address
 /// or a value cannot be built.
-L1ToL0LoadPlan buildL1ToL0Plan(const LoadGeometry &g, Location loc,
+L1ToL0LoadPlan planL1ToL0Load(const LoadGeometry &g, Location loc,
                                RewriterBase &rewriter,
                                KernelLoweringState &state) {
   L1ToL0LoadPlan plan;
@@ -693,6 +696,11 @@ L1ToL0LoadPlan buildL1ToL0Plan(const LoadGeometry &g, Location loc,
   case Grouping::Static:
     plan.rowStep = g.groupSize;
     rows = index(g.groupRows);
+    if (g.transfers > kMaxUnrolledTransfers) {
+      plan.dynamicSteps = index(g.transfers);
+      plan.dynamicDstStep = index(g.transferDstStep);
+      break;
+    }
     plan.unrolledSteps = g.transfers;
     plan.dstStep = g.transferDstStep;
     break;
@@ -747,7 +755,7 @@ L1ToL0LoadPlan buildL1ToL0Plan(const LoadGeometry &g, Location loc,
           ? castToI32(ceilDivIndex(colExtent, kFractalRows, loc, rewriter),
                       loc, rewriter)
           : plan.rowCount;
-  if (plan.dynamicSteps)
+  if (plan.dynamicSteps && !plan.dynamicDstStep)
     plan.dynamicDstStep = createMulByConstant(
         ceilDivIndex(colExtent, kFractalRows, loc, rewriter), g.fractal, loc,
         rewriter);
@@ -925,7 +933,7 @@ public:
         state->reportedOps.insert(op);
       return failure();
     };
-    L1ToL0LoadPlan plan = buildL1ToL0Plan(*geometry, loc, rewriter, *state);
+    L1ToL0LoadPlan plan = planL1ToL0Load(*geometry, loc, rewriter, *state);
     if (!plan.valid)
       return giveUp();
     if (*steps) {

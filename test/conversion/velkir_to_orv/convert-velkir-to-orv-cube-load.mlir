@@ -243,3 +243,24 @@ func.func @transposed_slot(%c: !c, %a: !a, %b: !b, %s: !s) attributes {velkir.de
   velkir.matmul %c, %a, %b : !c, !a, !b
   return
 }
+
+// -----
+
+// A zn (dn2nz) source runs its fractal rows along logical axis 1: a window
+// at logical row 16 starts at fractal column 1, row 0.
+
+!s = !velkir.tensor<<l1, f16>, <<(32, 16)>, <(16, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, dn2nz>
+!sw = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, dn2nz>
+!a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+// CHECK-LABEL: func.func @zn_source
+// CHECK-DAG: %[[I0:.*]] = arith.constant 0 : i32
+// CHECK-DAG: %[[I1:.*]] = arith.constant 1 : i32
+// CHECK: orvcube.copy_l12l0a %{{.*}}, %[[I0]], %[[I1]], %[[I1]], %[[I1]], %[[I1]], %[[I1]] :
+func.func @zn_source(%a: !a, %s: !s) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(16, 16)>
+  %k = velkir.make_coord() : <(1, 0)>
+  %v = velkir.tile_slice %s, %t, %k : !s, <(16, 16)>, <(1, 0)>
+  velkir.cube_load_a %a, %v : !a, !sw
+  return
+}

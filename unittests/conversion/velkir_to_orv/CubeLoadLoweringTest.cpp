@@ -299,6 +299,38 @@ TEST_F(CubeLoadLoweringTest, RunTimeRowGrouping) {
   }
 }
 
+// Unaligned static groups unroll into one copy per pair of row fractals,
+// up to a bound; past it the pairs run in a loop of as many steps.
+TEST_F(CubeLoadLoweringTest, StaticGroupsUnrollUpToABound) {
+  struct Case {
+    int64_t rowFractals;
+    size_t copies;
+    size_t loops;
+  } cases[] = {{128, 64, 0}, {130, 1, 1}};
+  for (const Case &k : cases) {
+    std::string fractals = std::to_string(k.rowFractals);
+    std::string shape = "<<(" + std::to_string(k.rowFractals * 16) +
+                        ", 16)>, <(16, 1)>>, <<(1, " + fractals +
+                        ", 16, 32)>, <(" + std::to_string(k.rowFractals * 512) +
+                        ", 512, 32, 1)>>, nd2nz>";
+    std::string source = "!s = !velkir.tensor<<l1, i8>, " + shape +
+                         "\n!d = !velkir.tensor<<l0b, i8>, " + shape +
+                         "\nfunc.func @f(%s: !s, %d: !d) {\n"
+                         "  velkir.cube_load_b %d, %s {transpose = true} : !d, "
+                         "!s\n  return\n}\n";
+    errors.clear();
+    state = KernelLoweringState();
+    run(source);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ops<orvcube::CopyL12L0BOp>().size(), k.copies);
+    auto loops = ops<scf::ForOp>();
+    ASSERT_EQ(loops.size(), k.loops);
+    if (k.loops)
+      EXPECT_EQ(constantOf(loops.front().getUpperBound()),
+                (k.rowFractals + 1) / 2);
+  }
+}
+
 // Windows the view verifiers would reject reach the pattern's own checks:
 // a scale window at K origin 1 and a data slot window at column origin 8
 // each fail with their message, once, and leave the load in place.
