@@ -20,6 +20,7 @@
 // CHECK-NOT: scf.if
 // CHECK: orvcube.copy_l0c2gm %{{.*}}[%[[C0]]], %[[ACC]][%[[OFF]]], %[[C16]], %[[C16]], %[[C16]], %[[C32]], %arg3 l2_cache_ctl %arg4 {nz2nd_en = true, relu_en = false} : memref<256xf32>, memref<1024xf32, 5>
 // CHECK: orvcube.copy_l0c2gm %{{.*}}[%[[C0]]], %{{.*}}[%[[C0]]], %[[C32]], %[[C16]], %[[C32]], %[[C16]], %arg3 l2_cache_ctl %arg4 {nz2nd_en = true, relu_en = false} : memref<512xf32>, memref<512xf32, 5>
+// CHECK: orvcube.copy_l0c2gm %{{.*}}[%[[C0]]], %{{.*}}[%[[C0]]], %[[C16]], %[[C16]], %[[C16]], %[[C16]], %arg3 l2_cache_ctl %arg4 {nz2nd_en = true, relu_en = false} : memref<256xf32>, memref<256xf32, 5>
 // CHECK-NOT: scf.if
 // CHECK-NOT: velkir.cube_store
 func.func @gm(%g: !g, %c: !c, %w: !w, %u: i32, %l2: i32, %c1: !c1) attributes {velkir.device} {
@@ -28,6 +29,14 @@ func.func @gm(%g: !g, %c: !c, %w: !w, %u: i32, %l2: i32, %c1: !c1) attributes {v
   %v = velkir.tile_slice %c, %t, %k : !c, <(16, 16)>, <(1, 1)>
   velkir.cube_store_gm %g, %v l2_cache_ctl %l2 unit_flag %u : !g, !v
   velkir.cube_store_gm %w, %c1 l2_cache_ctl %l2 unit_flag %u : !w, !c1
+  // A placed 16 x 16 accumulator, as a matmul kernel has it.
+  %z = arith.constant 0 : i64
+  %p = velkir.make_pointer %z : <l0c, f32>
+  %s = velkir.make_shape() : <(16, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
+  %m = velkir.make_memref %p, %l : <l0c, f32>, <<(16, 16)>, <(16, 1)>> -> !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+  velkir.cube_store_gm %g, %m l2_cache_ctl %l2 unit_flag %u : !g, !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
   return
 }
 
@@ -95,23 +104,37 @@ func.func @ub(%ub: !ub, %c: !c, %u: i32, %sb: i32, %e0: !e0, %e1: !e1, %en: !en)
 
 // A UB store of a partitioned tile: a [100, 16] shape split on axis 0 into
 // 2 parts aligned to 16 rows covers 2 x 64 = 128 rows; N is the 16 columns
-// rounded to 32 bytes. The copy always sits under the non-empty test of
+// rounded to 32 bytes. Split on axis 1, 40 columns cover 2 x 32 = 64 and M
+// is the actual row count. The copy always sits under the non-empty test of
 // the actual shape.
 
 !c = !velkir.tensor<<l0c, f32>, <<(128, 16)>, <(16, 1)>>, <<(1, 8, 16, 16)>, <(2048, 256, 16, 1)>>, nd2nz>
 !ub = !velkir.tensor<<ub, f32>, <<(128, 16)>, <(16, 1)>>, <<(128, 16)>, <(16, 1)>>, identity>
 !part = !velkir.partition_tiler<[100, 16], axis = 0, parts = 2, alignment = 16>
+!cn = !velkir.tensor<<l0c, f32>, <<(16, 64)>, <(64, 1)>>, <<(4, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!ubn = !velkir.tensor<<ub, f32>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
+!partn = !velkir.partition_tiler<[16, 40], axis = 1, parts = 2, alignment = 1>
 
 // CHECK-LABEL: func.func @ub_partition
+// CHECK-DAG: %[[Z:.*]] = arith.constant 0 : i64
 // CHECK-DAG: %[[C16:.*]] = arith.constant 16 : i32
+// CHECK-DAG: %[[C64:.*]] = arith.constant 64 : i32
 // CHECK-DAG: %[[C128:.*]] = arith.constant 128 : i32
 // CHECK: scf.if %{{.*}} {
 // CHECK-NEXT: orvcube.copy_l0c2ub %{{.*}}, %{{.*}}, %[[C16]], %[[C128]], %[[C16]], %[[C128]], %arg2 sub_block_id
 // CHECK-NEXT: {{^ +}}}
-func.func @ub_partition(%ub: !ub, %c: !c, %u: i32) attributes {velkir.device} {
+// CHECK: %[[M:.*]] = arith.trunci %arg5 : i64 to i32
+// CHECK: %[[ROWS:.*]] = arith.cmpi ugt, %arg5, %[[Z]] : i64
+// CHECK: scf.if %[[ROWS]] {
+// CHECK-NEXT: orvcube.copy_l0c2ub %{{.*}}, %{{.*}}, %[[C64]], %[[M]], %[[C64]], %[[C16]], %arg2 sub_block_id
+// CHECK-NEXT: {{^ +}}}
+func.func @ub_partition(%ub: !ub, %c: !c, %u: i32, %ubn: !ubn, %cn: !cn, %rows: i64) attributes {velkir.device} {
   %as = velkir.make_shape() : <(100, 16)>
   %t = velkir.make_partition_tiler %as : <(100, 16)> -> !part
   velkir.cube_store_ub %ub, %c partition(%t : !part) unit_flag %u : !ub, !c
+  %asn = velkir.make_shape(%rows) : <(-1, 40)>
+  %tn = velkir.make_partition_tiler %asn : <(-1, 40)> -> !partn
+  velkir.cube_store_ub %ubn, %cn partition(%tn : !partn) unit_flag %u : !ubn, !cn
   return
 }
 
@@ -120,12 +143,13 @@ func.func @ub_partition(%ub: !ub, %c: !c, %u: i32) attributes {velkir.device} {
 // L1: an f16 destination has 16-element fractal rows; its fractal-column
 // stride is passed as it stands and the source M pitch is S0 over the
 // source's C0. For a ui32 accumulator (C0 8, S0 128) that is 16 rows, not
-// 128 / 16 = 8.
+// 128 / 16 = 8. A tensor scale is addressed as for the other stores.
 
 !c = !velkir.tensor<<l0c, f32>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
 !l1 = !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !cu = !velkir.tensor<<l0c, ui32>, <<(16, 16)>, <(16, 1)>>, <<(2, 1, 16, 8)>, <(128, 128, 8, 1)>>, nd2nz>
 !l1u = !velkir.tensor<<l1, ui32>, <<(16, 16)>, <(16, 1)>>, <<(2, 1, 16, 8)>, <(128, 128, 8, 1)>>, nd2nz>
+!d = !velkir.tensor<<fbuf, i64>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
 
 // CHECK-LABEL: func.func @l1
 // CHECK-DAG: %[[C16:.*]] = arith.constant 16 : i32
@@ -134,8 +158,11 @@ func.func @ub_partition(%ub: !ub, %c: !c, %u: i32) attributes {velkir.device} {
 // CHECK-DAG: %[[C256:.*]] = arith.constant 256 : i32
 // CHECK: orvcube.copy_l0c2l1 %{{.*}}, %{{.*}}, %[[C32]], %[[C16]], %[[C256]], %[[C32]], %arg4 deq_scale_val(%arg5) {relu_en = true} : memref<512xf16, 2>, memref<1024xf32, 5>
 // CHECK: orvcube.copy_l0c2l1 %{{.*}}, %{{.*}}, %[[C16]], %[[C16]], %[[C128]], %[[C16]], %arg4 {relu_en = false} : memref<256xui32, 2>, memref<256xui32, 5>
-func.func @l1(%l1: !l1, %c: !c, %l1u: !l1u, %cu: !cu, %u: i32, %f: f32) attributes {velkir.device} {
+// CHECK: %[[SCALE:.*]] = orvscalar.bitcast_memref
+// CHECK: orvcube.copy_l0c2l1 {{.*}} deq_scale(%[[SCALE]] : memref<32xi64, 10>) {relu_en = false}
+func.func @l1(%l1: !l1, %c: !c, %l1u: !l1u, %cu: !cu, %u: i32, %f: f32, %s: !d) attributes {velkir.device} {
   velkir.cube_store_l1 %l1, %c deq_scale(%f : f32) unit_flag %u {relu = true} : !l1, !c
   velkir.cube_store_l1 %l1u, %cu unit_flag %u : !l1u, !cu
+  velkir.cube_store_l1 %l1, %c deq_scale(%s : !d) unit_flag %u : !l1, !c
   return
 }
