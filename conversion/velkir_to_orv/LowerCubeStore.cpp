@@ -253,13 +253,12 @@ public:
   /// address boundary of its own; its typed address, or null.
   Value buildStorageCastAddress(Value tensor) {
     auto type = cast<velkir::TensorType>(tensor.getType());
-    Type element =
-        type.getPointer() ? type.getPointer().getDtype() : Type();
+    Type element = type.getPointer() ? type.getPointer().getDtype() : Type();
     if (!element)
       return Value();
-    auto castOp = rewriter.create<StorageCastOp>(
-        loc, type, tensor, TypeAttr::get(element),
-        rewriter.getI64IntegerAttr(0));
+    auto castOp = rewriter.create<StorageCastOp>(loc, type, tensor,
+                                                 TypeAttr::get(element),
+                                                 rewriter.getI64IntegerAttr(0));
     return materializeTypedAddress(castOp.getResult(), loc, rewriter, state);
   }
 
@@ -277,8 +276,7 @@ Value optionalOperand(OperandRange range) {
 
 /// The copy engine an optional group names, or null.
 CopyEngineType getEngineType(Value engine) {
-  return engine ? dyn_cast<CopyEngineType>(engine.getType())
-                : CopyEngineType();
+  return engine ? dyn_cast<CopyEngineType>(engine.getType()) : CopyEngineType();
 }
 
 bool isNz2ndEngine(CopyEngineType engine) {
@@ -322,9 +320,9 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   if (!dstView.valid || !srcView.valid)
     return lowering.resolutionFailed();
 
-  int64_t c0 = *getStoreC0Elements(
-      static_cast<int32_t>(srcView.rootLayoutMapKind), types->srcElement,
-      types->srcBytes);
+  int64_t c0 =
+      *getStoreC0Elements(static_cast<int32_t>(srcView.rootLayoutMapKind),
+                          types->srcElement, types->srcBytes);
   if (srcView.rootLayoutMapKind == LayoutMapKind::identity ||
       !isCanonicalNzStorage(srcView.rootPhysicalLayout, c0))
     return lowering.fail("automatic L0C->GM lowering requires canonical typed "
@@ -419,9 +417,9 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
   if (dstView.rootLayoutMapKind != LayoutMapKind::identity)
     return lowering.fail(
         "automatic L0C->UB lowering requires an Identity UB destination");
-  int64_t c0 = *getStoreC0Elements(
-      static_cast<int32_t>(srcView.rootLayoutMapKind), types->srcElement,
-      types->srcBytes);
+  int64_t c0 =
+      *getStoreC0Elements(static_cast<int32_t>(srcView.rootLayoutMapKind),
+                          types->srcElement, types->srcBytes);
   if (srcView.rootLayoutMapKind == LayoutMapKind::identity ||
       !isCanonicalNzStorage(srcView.rootPhysicalLayout, c0))
     return lowering.fail("automatic L0C->UB lowering requires canonical typed "
@@ -516,8 +514,7 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
         mPitch, op.getUnitFlag(), subBlock, deqScale.tensorAddress,
         deqScale.scalar, rewriter.getBoolAttr(op.getRelu()),
         rewriter.getBoolAttr(nz2nd), rewriter.getBoolAttr(false),
-        rewriter.getI32IntegerAttr(dualDstCtl),
-        rewriter.getF32FloatAttr(1.0f));
+        rewriter.getI32IntegerAttr(dualDstCtl), rewriter.getF32FloatAttr(1.0f));
   };
   if (!partition) {
     guardByPositiveExtents(loc, {n, m}, rewriter, *state, buildCopy);
@@ -583,9 +580,9 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
                          "and destination storage");
   // One 32-byte block per fractal row of the destination.
   int64_t dstC0 = 32 / types->dstBytes;
-  int64_t srcC0 = *getStoreC0Elements(
-      static_cast<int32_t>(srcView.rootLayoutMapKind), types->srcElement,
-      types->srcBytes);
+  int64_t srcC0 =
+      *getStoreC0Elements(static_cast<int32_t>(srcView.rootLayoutMapKind),
+                          types->srcElement, types->srcBytes);
   for (auto [layout, c0, side] :
        {std::make_tuple(dstView.rootPhysicalLayout, dstC0, "destination"),
         std::make_tuple(srcView.rootPhysicalLayout, srcC0, "source")})

@@ -127,7 +127,8 @@ PartitionSpanInfo mlir::velkir::buildPartitionSpan(OpBuilder &builder,
   Value inside = builder.create<arith::CmpIOp>(loc, arith::CmpIPredicate::ugt,
                                                full, offset);
   Value bounded = builder.create<arith::MinUIOp>(loc, rest, span);
-  info.validExtent = builder.create<arith::SelectOp>(loc, inside, bounded, zero);
+  info.validExtent =
+      builder.create<arith::SelectOp>(loc, inside, bounded, zero);
   info.span = span;
   info.offset = offset;
   info.maxSpan = type.getMaxSpan();

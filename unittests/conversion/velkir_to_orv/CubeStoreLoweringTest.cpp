@@ -41,8 +41,8 @@ protected:
     ctx.allowUnregisteredDialects();
     module = ModuleOp::create(loc);
     builder.setInsertionPointToEnd(module->getBody());
-    func = builder.create<func::FuncOp>(loc, "f",
-                                        builder.getFunctionType({}, {}));
+    func =
+        builder.create<func::FuncOp>(loc, "f", builder.getFunctionType({}, {}));
     builder.setInsertionPointToEnd(func.addEntryBlock());
     builder.setInsertionPoint(builder.create<func::ReturnOp>(loc));
   }

@@ -64,8 +64,8 @@ protected:
   /// The names of the operations built after `marker` (exclusive).
   std::vector<std::string> builtAfter(Operation *marker) {
     std::vector<std::string> names;
-    for (Operation *op = marker->getNextNode();
-         op && !isa<func::ReturnOp>(op); op = op->getNextNode())
+    for (Operation *op = marker->getNextNode(); op && !isa<func::ReturnOp>(op);
+         op = op->getNextNode())
       names.push_back(op->getName().getStringRef().str());
     return names;
   }
@@ -223,7 +223,8 @@ TEST_F(PartitionSpanTest, LeafToI64) {
   ASSERT_TRUE(fixed && matchPattern(fixed, m_ConstantInt(&value)));
   EXPECT_EQ(value.getSExtValue(), 48);
   EXPECT_FALSE(leafToI64(builder, loc, ShapeLeaf{-1, Value()}));
-  Value widened = leafToI64(builder, loc, ShapeLeaf{INT64_MIN, result("value")});
+  Value widened =
+      leafToI64(builder, loc, ShapeLeaf{INT64_MIN, result("value")});
   ASSERT_TRUE(widened);
   EXPECT_TRUE(isa_and_nonnull<arith::ExtSIOp>(widened.getDefiningOp()));
 }
