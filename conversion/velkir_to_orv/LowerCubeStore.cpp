@@ -172,8 +172,8 @@ struct DeqScale {
   Value scalar;
 };
 
-/// The part of one store's lowering all three stores share: reporting, the
-/// operand checks and the resolution of both views.
+/// What the lowerings of the three stores share: reporting, the operand
+/// checks, giving up, and the dequantization operands.
 class StoreLowering {
 public:
   StoreLowering(Operation *op, PatternRewriter &rewriter,
