@@ -126,15 +126,20 @@ def describe(text):
 
 def write_text(path, text):
     """Writes `text` to `path` whole: through a temporary file beside it,
-    renamed over it."""
+    renamed over it. Raises OSError, leaving neither file, when it cannot."""
     temporary = path + ".tmp"
-    with open(temporary, "w", encoding="utf-8", newline="") as file:
-        file.write(text)
-    os.replace(temporary, path)
+    try:
+        with open(temporary, "w", encoding="utf-8", newline="") as file:
+            file.write(text)
+        os.replace(temporary, path)
+    except OSError:
+        remove_stale(temporary)
+        raise
 
 
 def remove_stale(path):
-    if os.path.lexists(path):
+    """Removes the file (or link) `path` if there is one."""
+    if os.path.isfile(path) or os.path.islink(path):
         os.remove(path)
 
 
@@ -164,7 +169,11 @@ def main(argv):
     except CompileError as error:
         remove_stale(arguments.output)
         return fail(str(error))
-    write_text(arguments.output, text)
+    try:
+        write_text(arguments.output, text)
+    except OSError as error:
+        remove_stale(arguments.output)
+        return fail(f"cannot write the output ({error})")
 
     clang = find_clang()
     if not clang:
@@ -177,7 +186,8 @@ def main(argv):
         return 1
     print(f"kernel: {describe(text)}")
     print(f"output: {arguments.output} ({check})")
-    print(f"lines:  {text.count(chr(10))}")
+    lines = text.count("\n")
+    print(f"lines:  {lines}")
     return 0
 
 

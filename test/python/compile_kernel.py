@@ -39,6 +39,7 @@
 # RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module(no-such-pass)' 2>&1 | FileCheck %s --check-prefix=PIPELINE -DKERNEL=%{vector}
 # RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module()' 2>&1 | FileCheck %s --check-prefix=TRANSLATE -DKERNEL=%{vector}
 # RUN: not test -e %t/out.cpp
+# RUN: not %{compile} %{vector} -o %t/no-such-folder/out.cpp 2>&1 | FileCheck %s --check-prefix=WRITE -DKERNEL=%{vector} -DOUT=%t/no-such-folder/out.cpp
 #
 # The syntax check and the summary, in process.
 # RUN: %python -u %s %velkir_src_root/examples %t 2>&1 | FileCheck %s
@@ -57,6 +58,7 @@
 # PIPELINE: compile_kernel: error: [[KERNEL]]: the pass pipeline does not parse; no OrvaneC text written
 # TRANSLATE: error: unsupported device op in OrvaneC translation: 'velkir.dma_gm2ub'
 # TRANSLATE: compile_kernel: error: [[KERNEL]]: the translation to OrvaneC failed; no OrvaneC text written
+# WRITE: compile_kernel: error: [[KERNEL]]: cannot write the output ([Errno 2] No such file or directory: '[[OUT]].tmp'); no OrvaneC text written
 
 import contextlib
 import io
