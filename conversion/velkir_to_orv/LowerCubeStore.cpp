@@ -17,7 +17,6 @@
 #include "conversion/velkir_to_orv/CubeStorePatterns.h"
 
 #include "conversion/velkir_to_orv/CubeHelpers.h"
-#include "conversion/velkir_to_orv/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
@@ -204,13 +203,13 @@ public:
     types.srcElement = types.src.getPointer().getDtype();
     // C0 and the pitches divide by the element size: packed sub-byte
     // elements (size 0) are refused before any of that.
-    types.dstBytes = getByteAddressableElementSize(types.dstElement);
-    types.srcBytes = getByteAddressableElementSize(types.srcElement);
+    types.dstBytes = getElementBitWidth(types.dstElement) / 8;
+    types.srcBytes = getElementBitWidth(types.srcElement) / 8;
     auto refuse = [&](StringRef side, Type element) {
       return fail(Twine("automatic L0C->") + target +
-                  " lowering requires whole-byte element types; the " + side +
-                  " element type '" + printType(element) +
-                  "' is narrower than one byte");
+                  " lowering requires element types of whole bytes; the " +
+                  side + " element type '" + printType(element) +
+                  "' has no whole-byte size");
     };
     if (types.srcBytes == 0)
       return refuse("source", types.srcElement);

@@ -71,9 +71,9 @@ func.func @destinations(%ub: !ubnz, %l1: !l1id, %l1odd: !l1odd, %c: !c, %u: i32)
 !u4 = !velkir.tensor<<ub, !velkir.int4x2>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 
 func.func @packed(%g: !g4, %c4: !c4, %ub: !u4, %c: !c, %u: i32) attributes {velkir.device} {
-  // expected-error @+1 {{'velkir.cube_store_gm' op automatic L0C->GM lowering requires whole-byte element types; the source element type '!velkir.int4x2' is narrower than one byte}}
+  // expected-error @+1 {{'velkir.cube_store_gm' op automatic L0C->GM lowering requires element types of whole bytes; the source element type '!velkir.int4x2' has no whole-byte size}}
   velkir.cube_store_gm %g, %c4 l2_cache_ctl %u unit_flag %u : !g4, !c4
-  // expected-error @+1 {{'velkir.cube_store_ub' op automatic L0C->UB lowering requires whole-byte element types; the destination element type '!velkir.int4x2' is narrower than one byte}}
+  // expected-error @+1 {{'velkir.cube_store_ub' op automatic L0C->UB lowering requires element types of whole bytes; the destination element type '!velkir.int4x2' has no whole-byte size}}
   velkir.cube_store_ub %ub, %c unit_flag %u : !u4, !c
   return
 }
