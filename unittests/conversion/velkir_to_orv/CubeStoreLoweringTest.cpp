@@ -12,6 +12,7 @@
 #include "conversion/velkir_to_orv/Patterns.h"
 
 #include "dialect/orvcube/OrvCubeDialect.h"
+#include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvscalar/OrvScalarDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
 
@@ -181,6 +182,45 @@ TEST_F(CubeStoreLoweringTest, MisalignedSlicesAreRefused) {
     (void)applyPatternsAndFoldGreedily(*parsed, std::move(patterns));
     EXPECT_EQ(messages, std::vector<std::string>{c.message});
     EXPECT_TRUE(state.failed) << c.message;
+  }
+}
+
+// The NZ-to-ND conversion follows the source's recorded format, and a copy
+// engine that converts NZ to ND switches it on for any source.
+TEST_F(CubeStoreLoweringTest, NzToNdFromFormatOrEngine) {
+  const std::string text = R"mlir(
+!c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!g = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!e = !velkir.copy_engine<nz2nd>
+func.func @k(%g: !g, %ub: !ub, %c: !c, %e: !e, %u: i32) attributes {velkir.device} {
+  velkir.cube_store_gm %g, %c l2_cache_ctl %u unit_flag %u : !g, !c
+  velkir.cube_store_gm %g, %c using %e : !e l2_cache_ctl %u unit_flag %u : !g, !c
+  velkir.cube_store_ub %ub, %c unit_flag %u : !ub, !c
+  velkir.cube_store_ub %ub, %c using %e : !e unit_flag %u : !ub, !c
+  return
+}
+)mlir";
+  for (uint32_t format : {0u, 2u}) {
+    OwningOpRef<ModuleOp> parsed = parseSourceString<ModuleOp>(text, &ctx);
+    ASSERT_TRUE(parsed);
+    auto kernel = cast<func::FuncOp>(parsed->getBody()->front());
+    KernelLoweringState state;
+    state.physicalFormats[kernel.getArgument(2)] = format;
+    RewritePatternSet patterns(&ctx);
+    populateCubePatterns(patterns, state);
+    ASSERT_TRUE(
+        succeeded(applyPatternsAndFoldGreedily(*parsed, std::move(patterns))));
+    std::vector<bool> flags;
+    parsed->walk([&](Operation *op) {
+      if (auto gm = dyn_cast<orvcube::CopyL0C2GMOp>(op))
+        flags.push_back(gm.getNz2ndEn());
+      if (auto ub = dyn_cast<orvcube::CopyL0C2UBOp>(op))
+        flags.push_back(ub.getNz2ndEn());
+    });
+    bool recorded = format != 0;
+    EXPECT_EQ(flags, (std::vector<bool>{recorded, true, recorded, true}))
+        << "format " << format;
   }
 }
 
