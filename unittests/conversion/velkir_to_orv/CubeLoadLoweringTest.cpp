@@ -332,8 +332,9 @@ TEST_F(CubeLoadLoweringTest, StaticGroupsUnrollUpToABound) {
 }
 
 // Windows the view verifiers would reject reach the pattern's own checks:
-// a scale window at K origin 1 and a data slot window at column origin 8
-// each fail with their message, once, and leave the load in place.
+// a scale window at K origin 1, a slot window at column origin 8 and
+// residual offsets off the 32-byte rows or whole fractals each fail with
+// their message, once, and leave the load in place.
 TEST_F(CubeLoadLoweringTest, MisalignedWindowsAreRefusedOnce) {
   struct Case {
     const char *body;
@@ -355,6 +356,21 @@ TEST_F(CubeLoadLoweringTest, MisalignedWindowsAreRefusedOnce) {
        "!velkir.coord<(0, 0)>, !velkir.shape<(32, 64)>) -> !dw\n"
        "  velkir.cube_load_a %w, %v : !aw, !dw\n",
        "L1->L0 destination origin crosses a hardware fractal boundary"},
+      {"  %t = velkir.make_tile() : <(32, 128)>\n"
+       "  %v = \"velkir.local_slice\"(%s, %t) <{offset_bytes = 16 : i64}> : "
+       "(!d, !velkir.tile<(32, 128)>) -> !d\n"
+       "  velkir.cube_load_a %a, %v : !a, !d\n",
+       "L1->L0 source residual offset must be 32-byte aligned"},
+      {"  %t = velkir.make_tile() : <(32, 128)>\n"
+       "  %w = \"velkir.local_slice\"(%a, %t) <{offset_bytes = 32 : i64}> : "
+       "(!a, !velkir.tile<(32, 128)>) -> !a\n"
+       "  velkir.cube_load_a %w, %s : !a, !d\n",
+       "L1->L0 destination residual offset must be whole-fracture aligned"},
+      {"  %t = velkir.make_tile() : <(32, 4)>\n"
+       "  %w = \"velkir.local_slice\"(%q, %t) <{offset_bytes = 16 : i64}> : "
+       "(!q, !velkir.tile<(32, 4)>) -> !qv\n"
+       "  velkir.cube_load_a %a, %s mx_scale(%w : !qv) : !a, !d\n",
+       "MX scale L1->L0 source residual offset must be 32-byte aligned"},
   };
   for (const Case &k : cases) {
     std::string source =
