@@ -96,10 +96,10 @@ struct MxRowHandling {
 /// destination's extent along the source's fractal row axis. Fails with a
 /// plain error (setting `state.failed`) for a transposing load without an
 /// entry whose row extent is not a constant multiple of 64.
-FailureOr<MxRowHandling>
-resolveMxContractionAxis(Operation *op, bool transpose, bool zn,
-                         const ViewExprRef &rowExtent,
-                         KernelLoweringState &state);
+FailureOr<MxRowHandling> resolveMxContractionAxis(Operation *op, bool transpose,
+                                                  bool zn,
+                                                  const ViewExprRef &rowExtent,
+                                                  KernelLoweringState &state);
 
 /// The scale operand resolved and checked, ready to be materialized.
 struct MxScaleSource {

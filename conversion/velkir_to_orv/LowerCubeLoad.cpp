@@ -252,8 +252,7 @@ struct LoadGeometry {
   /// Source root extents along the fractal row / column axes.
   ViewExprRef srcRootRows, srcRootCols;
   /// The static leading strides and batch strides; none when dynamic.
-  std::optional<int64_t> srcLeading, srcBatchStride, dstLeading,
-      dstBatchStride;
+  std::optional<int64_t> srcLeading, srcBatchStride, dstLeading, dstBatchStride;
   /// The source root extent a dynamic source pitch is counted from.
   ViewExprRef srcPitchExtent;
   /// The destination root's column extent a dynamic pitch is counted from.
@@ -318,9 +317,8 @@ LogicalResult planRowGrouping(LoadGeometry &g, KernelLoweringState &state) {
   int64_t coverage = perTransfer * transfers * kFractalRows;
   if (coverage > roundUp(*rows, kFractalRows)) {
     if (g.dstRank == 2) {
-      if (std::optional<int64_t> declared =
-              probeRootExtent(g.dst.root, g.zn ? 1 : 0, g.dstRank,
-                              g.bitWidth, g.op->getLoc());
+      if (std::optional<int64_t> declared = probeRootExtent(
+              g.dst.root, g.zn ? 1 : 0, g.dstRank, g.bitWidth, g.op->getLoc());
           declared && coverage > *declared) {
         reportPlain(state, g.op,
                     "the granularity-aligned L1->L0 coverage (" +
@@ -336,15 +334,14 @@ LogicalResult planRowGrouping(LoadGeometry &g, KernelLoweringState &state) {
     if (std::optional<int64_t> stripe = constantOf(g.srcRootRows)) {
       int64_t padded = roundUp(*stripe, kFractalRows);
       if (coverage > padded) {
-        reportPlain(state, g.op,
-                    "the granularity-aligned L1->L0 coverage (" +
-                        Twine(coverage) +
-                        " elements on the stepped axis) reads past the L1 "
-                        "source stripe, whose outer extent is only " +
-                        Twine(*stripe) + " elements (padded to " +
-                        Twine(padded) +
-                        "); widen the L1 stripe to a granularity-aligned "
-                        "window");
+        reportPlain(
+            state, g.op,
+            "the granularity-aligned L1->L0 coverage (" + Twine(coverage) +
+                " elements on the stepped axis) reads past the L1 "
+                "source stripe, whose outer extent is only " +
+                Twine(*stripe) + " elements (padded to " + Twine(padded) +
+                "); widen the L1 stripe to a granularity-aligned "
+                "window");
         return failure();
       }
     }
@@ -359,10 +356,11 @@ LogicalResult planRowGrouping(LoadGeometry &g, KernelLoweringState &state) {
 
 /// Resolves both operands of a load and takes every decision that can fail,
 /// reporting why; nothing is built. `planL1ToL0Load` builds from the result.
-std::optional<LoadGeometry>
-checkL1ToL0Load(Operation *op, Value dst, Value src, bool transpose,
-                uint32_t sourceFormat, bool mx, KernelLoweringState &state,
-                int64_t groupSize) {
+std::optional<LoadGeometry> checkL1ToL0Load(Operation *op, Value dst, Value src,
+                                            bool transpose,
+                                            uint32_t sourceFormat, bool mx,
+                                            KernelLoweringState &state,
+                                            int64_t groupSize) {
   if (getLogicalLeafCount(src) != 2 || getLogicalLeafCount(dst) != 2) {
     reportPlain(state, op,
                 "automatic L1->L0 lowering requires logical rank-2 operands");
@@ -402,8 +400,7 @@ checkL1ToL0Load(Operation *op, Value dst, Value src, bool transpose,
   g.fractal = kFractalRows * g.c0;
   Location loc = op->getLoc();
 
-  ViewLayoutResolver srcResolver(g.bitWidth, loc,
-                                 "L1->L0 source engine plan",
+  ViewLayoutResolver srcResolver(g.bitWidth, loc, "L1->L0 source engine plan",
                                  /*reportFailures=*/true);
   ViewLayoutResolver dstResolver(g.bitWidth, loc,
                                  "L1->L0 destination engine plan",
@@ -415,8 +412,8 @@ checkL1ToL0Load(Operation *op, Value dst, Value src, bool transpose,
     return std::nullopt;
   };
 
-  ResolvedView srcFacts = srcResolver.resolvePhysicalLayout(src,
-                                                            requestRootFacts());
+  ResolvedView srcFacts =
+      srcResolver.resolvePhysicalLayout(src, requestRootFacts());
   if (!srcFacts.valid) {
     noteResolverFailure(state, op);
     return std::nullopt;
@@ -606,8 +603,8 @@ checkL1ToL0Load(Operation *op, Value dst, Value src, bool transpose,
 /// insertion point. Invalid, without a report of its own, when an address
 /// or a value cannot be built.
 L1ToL0LoadPlan planL1ToL0Load(const LoadGeometry &g, Location loc,
-                               RewriterBase &rewriter,
-                               KernelLoweringState &state) {
+                              RewriterBase &rewriter,
+                              KernelLoweringState &state) {
   L1ToL0LoadPlan plan;
   plan.dstAddress = materializeTypedAddress(g.dst.root, loc, rewriter, state);
   if (!plan.dstAddress)
@@ -718,9 +715,10 @@ L1ToL0LoadPlan planL1ToL0Load(const LoadGeometry &g, Location loc,
       condition = rewriter.create<arith::ConstantIntOp>(loc, 0, 1);
     } else {
       Value colFractals = ceilDivIndex(colExtent, kFractalRows, loc, rewriter);
-      Value remainder = rewriter.create<arith::RemUIOp>(loc, colFractals, group);
-      condition = rewriter.create<arith::CmpIOp>(
-          loc, arith::CmpIPredicate::eq, remainder, index(0));
+      Value remainder =
+          rewriter.create<arith::RemUIOp>(loc, colFractals, group);
+      condition = rewriter.create<arith::CmpIOp>(loc, arith::CmpIPredicate::eq,
+                                                 remainder, index(0));
     }
     Value perTransfer = rewriter.create<arith::SelectOp>(
         loc, condition, createRoundUp(rowFractals, 2, loc, rewriter), group);
@@ -752,8 +750,8 @@ L1ToL0LoadPlan planL1ToL0Load(const LoadGeometry &g, Location loc,
   }
   plan.dstStride =
       g.transpose
-          ? castToI32(ceilDivIndex(colExtent, kFractalRows, loc, rewriter),
-                      loc, rewriter)
+          ? castToI32(ceilDivIndex(colExtent, kFractalRows, loc, rewriter), loc,
+                      rewriter)
           : plan.rowCount;
   if (plan.dynamicSteps && !plan.dynamicDstStep)
     plan.dynamicDstStep = createMulByConstant(
@@ -779,9 +777,10 @@ struct BlockSteps {
 FailureOr<std::optional<BlockSteps>>
 checkBlockMapping(Operation *op, Value engine, Value src, Value dst,
                   bool blockMappedTranspose, KernelLoweringState &state) {
-  auto type = engine ? dyn_cast<CopyEngineType>(engine.getType())
-                     : CopyEngineType();
-  ArrayRef<int64_t> mapping = type ? type.getBlockMapping() : ArrayRef<int64_t>();
+  auto type =
+      engine ? dyn_cast<CopyEngineType>(engine.getType()) : CopyEngineType();
+  ArrayRef<int64_t> mapping =
+      type ? type.getBlockMapping() : ArrayRef<int64_t>();
   if (mapping.empty())
     return std::optional<BlockSteps>();
   if (mapping.size() != 7) {
@@ -820,14 +819,12 @@ checkBlockMapping(Operation *op, Value engine, Value src, Value dst,
 void emitPlannedTransfers(const L1ToL0LoadPlan &plan, Location loc,
                           RewriterBase &rewriter,
                           function_ref<void(Value, Value, Value)> emit) {
-  Value base = plan.dstOffset
-                   ? plan.dstOffset
-                   : rewriter.create<arith::ConstantIndexOp>(loc, 0);
+  Value base = plan.dstOffset ? plan.dstOffset
+                              : rewriter.create<arith::ConstantIndexOp>(loc, 0);
   if (plan.dynamicSteps) {
     Value zero = rewriter.create<arith::ConstantIndexOp>(loc, 0);
     Value one = rewriter.create<arith::ConstantIndexOp>(loc, 1);
-    auto loop =
-        rewriter.create<scf::ForOp>(loc, zero, plan.dynamicSteps, one);
+    auto loop = rewriter.create<scf::ForOp>(loc, zero, plan.dynamicSteps, one);
     OpBuilder::InsertionGuard guard(rewriter);
     rewriter.setInsertionPoint(loop.getBody()->getTerminator());
     Value step = loop.getInductionVar();
@@ -874,8 +871,8 @@ CopyOp buildCopy(RewriterBase &rewriter, Location loc, Value dst,
 template <typename LoadOp>
 class LowerCubeLoad : public OpRewritePattern<LoadOp> {
   static constexpr bool isB = std::is_same_v<LoadOp, CubeLoadBOp>;
-  using CopyOp = std::conditional_t<isB, orvcube::CopyL12L0BOp,
-                                    orvcube::CopyL12L0AOp>;
+  using CopyOp =
+      std::conditional_t<isB, orvcube::CopyL12L0BOp, orvcube::CopyL12L0AOp>;
 
 public:
   LowerCubeLoad(MLIRContext *context, KernelLoweringState *state)
@@ -895,8 +892,8 @@ public:
     if (scale && failed(validateMxActualShapes(op, src, scale, kind, format,
                                                transpose, *state)))
       return failure();
-    auto engineType = engine ? dyn_cast<CopyEngineType>(engine.getType())
-                             : CopyEngineType();
+    auto engineType =
+        engine ? dyn_cast<CopyEngineType>(engine.getType()) : CopyEngineType();
     bool blockMapped = engineType && !engineType.getBlockMapping().empty();
     int64_t groupSize = 1;
     if (!blockMapped && transpose) {
@@ -912,8 +909,8 @@ public:
     if (!geometry)
       return failure();
     bool blockMappedTranspose = isB && transpose && blockMapped;
-    FailureOr<std::optional<BlockSteps>> steps = checkBlockMapping(
-        op, engine, src, dst, blockMappedTranspose, *state);
+    FailureOr<std::optional<BlockSteps>> steps =
+        checkBlockMapping(op, engine, src, dst, blockMappedTranspose, *state);
     if (failed(steps))
       return failure();
     std::optional<MxScaleSource> scaleSource;
@@ -943,8 +940,8 @@ public:
       plan.dstStride = createI32Constant(
           loc, rewriter, static_cast<int32_t>(mapped.dstStride));
       plan.rowCount = createI32Constant(loc, rewriter, 1);
-      plan.colCount = createI32Constant(
-          loc, rewriter, static_cast<int32_t>(mapped.colCount));
+      plan.colCount = createI32Constant(loc, rewriter,
+                                        static_cast<int32_t>(mapped.colCount));
     }
 
     MxScaleLoadPlan scalePlan;
@@ -955,9 +952,9 @@ public:
         return giveUp();
       scalePlan.colCount = plan.mxKGroups;
       scalePlan.dstStride = plan.mxKGroups;
-      handle = retypeBufferToMemorySpace(
-          plan.dstAddress, isB ? kL0BMxSpace : kL0AMxSpace, loc, rewriter,
-          *state);
+      handle = retypeBufferToMemorySpace(plan.dstAddress,
+                                         isB ? kL0BMxSpace : kL0AMxSpace, loc,
+                                         rewriter, *state);
       if (!handle) {
         reportLoweringError(
             *state, op,
@@ -970,28 +967,29 @@ public:
       }
     }
 
-    guardByPositiveExtents(loc, {plan.rowCount, plan.colCount}, rewriter,
-                           *state, [&] {
-      emitPlannedTransfers(
-          plan, loc, rewriter,
-          [&](Value dstOffset, Value rowStart, Value rowCount) {
-            CopyOp copy = buildCopy<CopyOp>(
-                rewriter, loc, plan.dstAddress, dstOffset, plan.srcAddress,
-                plan.srcOffset, rowStart, plan.colStart, rowCount,
-                plan.colCount, plan.srcStride, plan.dstStride, transpose);
-            if (blockMappedTranspose)
-              copy->setAttr(attr::kL1L0BTransposeRepeat, rewriter.getUnitAttr());
-          });
-      if (scale) {
-        // The scales follow the data, once, into the slot's companion.
-        Value zero = rewriter.create<arith::ConstantIndexOp>(loc, 0);
-        buildCopy<CopyOp>(rewriter, loc, handle, zero, scalePlan.srcAddress,
-                          scalePlan.srcOffset, scalePlan.rowStart,
-                          scalePlan.colStart, scalePlan.rowCount,
-                          scalePlan.colCount, scalePlan.srcStride,
-                          scalePlan.dstStride, /*transpose=*/false);
-      }
-    });
+    guardByPositiveExtents(
+        loc, {plan.rowCount, plan.colCount}, rewriter, *state, [&] {
+          emitPlannedTransfers(
+              plan, loc, rewriter,
+              [&](Value dstOffset, Value rowStart, Value rowCount) {
+                CopyOp copy = buildCopy<CopyOp>(
+                    rewriter, loc, plan.dstAddress, dstOffset, plan.srcAddress,
+                    plan.srcOffset, rowStart, plan.colStart, rowCount,
+                    plan.colCount, plan.srcStride, plan.dstStride, transpose);
+                if (blockMappedTranspose)
+                  copy->setAttr(attr::kL1L0BTransposeRepeat,
+                                rewriter.getUnitAttr());
+              });
+          if (scale) {
+            // The scales follow the data, once, into the slot's companion.
+            Value zero = rewriter.create<arith::ConstantIndexOp>(loc, 0);
+            buildCopy<CopyOp>(rewriter, loc, handle, zero, scalePlan.srcAddress,
+                              scalePlan.srcOffset, scalePlan.rowStart,
+                              scalePlan.colStart, scalePlan.rowCount,
+                              scalePlan.colCount, scalePlan.srcStride,
+                              scalePlan.dstStride, /*transpose=*/false);
+          }
+        });
     scratch.commit();
     // A transposing load turns the slot's fractals: nz becomes zn.
     if (transpose)

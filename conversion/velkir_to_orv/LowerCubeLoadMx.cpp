@@ -89,10 +89,10 @@ LogicalResult mlir::velkir::validateMxActualShapes(
   int64_t scaleOuter = scales[isA ? 0 : 1];
   int64_t scaleK = scales[isA ? 1 : 0];
   StringRef label = isA ? "ScaleA" : "ScaleB";
-  std::string shapes = ("(data shape=[" + Twine(data[0]) + ", " +
-                        Twine(data[1]) + "], scale shape=[" +
-                        Twine(scales[0]) + ", " + Twine(scales[1]) + "])")
-                           .str();
+  std::string shapes =
+      ("(data shape=[" + Twine(data[0]) + ", " + Twine(data[1]) +
+       "], scale shape=[" + Twine(scales[0]) + ", " + Twine(scales[1]) + "])")
+          .str();
 
   if (!isDynamicLeaf(scaleOuter) && !isDynamicLeaf(dataOuter) &&
       scaleOuter != dataOuter) {
@@ -109,19 +109,20 @@ LogicalResult mlir::velkir::validateMxActualShapes(
       reportPlain(state, op,
                   label + " actual K extent " + Twine(scaleK) +
                       " does not match data actual K extent " + Twine(dataK) +
-                      "; expected 2 * ceil(K / 64) = " + Twine(expected) +
-                      " " + shapes);
+                      "; expected 2 * ceil(K / 64) = " + Twine(expected) + " " +
+                      shapes);
       return failure();
     }
   }
   return success();
 }
 
-FailureOr<MxRowHandling> mlir::velkir::resolveMxContractionAxis(
-    Operation *op, bool transpose, bool zn, const ViewExprRef &rowExtent,
-    KernelLoweringState &state) {
-  bool rowsAligned = ViewExpr::isConstant(rowExtent) &&
-                     rowExtent->getConstant() % 64 == 0;
+FailureOr<MxRowHandling>
+mlir::velkir::resolveMxContractionAxis(Operation *op, bool transpose, bool zn,
+                                       const ViewExprRef &rowExtent,
+                                       KernelLoweringState &state) {
+  bool rowsAligned =
+      ViewExpr::isConstant(rowExtent) && rowExtent->getConstant() % 64 == 0;
   uint64_t columnAxis = zn ? 0 : 1;
   MxRowHandling handling;
   auto entry = state.cubeLoadProducers.find(op);
@@ -155,8 +156,7 @@ FailureOr<MxRowHandling> mlir::velkir::resolveMxContractionAxis(
 }
 
 std::optional<MxScaleSource>
-mlir::velkir::checkMxScaleSource(Operation *op, Value scale,
-                                 MxOperandKind kind,
+mlir::velkir::checkMxScaleSource(Operation *op, Value scale, MxOperandKind kind,
                                  KernelLoweringState &state) {
   if (getLogicalLeafCount(scale) != 2) {
     reportPlain(state, op,
@@ -223,9 +223,10 @@ mlir::velkir::checkMxScaleSource(Operation *op, Value scale,
   return source;
 }
 
-MxScaleLoadPlan mlir::velkir::planMxScaleL1ToL0Load(
-    MxScaleSource &source, Location loc, RewriterBase &rewriter,
-    KernelLoweringState &state) {
+MxScaleLoadPlan
+mlir::velkir::planMxScaleL1ToL0Load(MxScaleSource &source, Location loc,
+                                    RewriterBase &rewriter,
+                                    KernelLoweringState &state) {
   MxScaleLoadPlan plan;
   const ResolvedView &view = source.view;
   plan.srcAddress = materializeTypedAddress(view.root, loc, rewriter, state);
@@ -244,19 +245,19 @@ MxScaleLoadPlan mlir::velkir::planMxScaleL1ToL0Load(
   if (!outerOrigin || !kOrigin || !outerExtent || !kExtent || !residual)
     return plan;
 
-  plan.rowStart = castToI32(
-      createDivByConstant(outerOrigin, kScaleRows, loc, rewriter), loc,
-      rewriter);
-  plan.colStart = castToI32(createDivByConstant(kOrigin, kScaleC0, loc,
-                                                rewriter),
-                            loc, rewriter);
+  plan.rowStart =
+      castToI32(createDivByConstant(outerOrigin, kScaleRows, loc, rewriter),
+                loc, rewriter);
+  plan.colStart = castToI32(
+      createDivByConstant(kOrigin, kScaleC0, loc, rewriter), loc, rewriter);
   plan.rowCount = castToI32(
       createDivByConstant(createRoundUp(outerExtent, kScaleRows, loc, rewriter),
                           kScaleRows, loc, rewriter),
       loc, rewriter);
   plan.colCount = ceilDivToI32(kExtent, kScaleC0, loc, rewriter);
   plan.srcStride = createI32Constant(
-      loc, rewriter, static_cast<int32_t>(source.leadingStride / kScaleFractal));
+      loc, rewriter,
+      static_cast<int32_t>(source.leadingStride / kScaleFractal));
   plan.dstStride = plan.colCount;
   plan.srcOffset = residual;
   plan.valid = true;

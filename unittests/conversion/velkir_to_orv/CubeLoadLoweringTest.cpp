@@ -21,8 +21,8 @@
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Diagnostics.h"
-#include "mlir/IR/Matchers.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/Matchers.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Transforms/GreedyPatternRewriteDriver.h"
 #include "gtest/gtest.h"
@@ -103,11 +103,11 @@ protected:
     RewritePatternSet patterns(&ctx);
     populateCubeLoadPatterns(patterns, state);
     FrozenRewritePatternSet frozen(std::move(patterns));
-    EXPECT_TRUE(succeeded(applyPatternsAndFoldGreedily(func.getBody(), frozen)));
+    EXPECT_TRUE(
+        succeeded(applyPatternsAndFoldGreedily(func.getBody(), frozen)));
   }
 
-  template <typename OpT>
-  std::vector<OpT> ops() {
+  template <typename OpT> std::vector<OpT> ops() {
     std::vector<OpT> found;
     func.walk([&](OpT op) { found.push_back(op); });
     return found;
@@ -130,8 +130,7 @@ protected:
 TEST_F(CubeLoadLoweringTest, DivideExprExactly) {
   run("func.func @f(%n: index) { return }");
   ViewExprRef leaf = ViewExpr::fromValue(func.getArgument(0));
-  ViewExprRef condition =
-      ViewExpr::makeCmpUgt(leaf, ViewExpr::constant(2));
+  ViewExprRef condition = ViewExpr::makeCmpUgt(leaf, ViewExpr::constant(2));
   auto c = [](int64_t value) { return ViewExpr::constant(value); };
   struct Case {
     ViewExprRef expr;
@@ -204,13 +203,13 @@ TEST_F(CubeLoadLoweringTest, MxGroupsFollowTheRecordedAxis) {
     std::string rowFractals = std::to_string(k.rows / 16);
     std::string source =
         "!d = !velkir.tensor<<l1, f8E4M3FN>, <<(" + rows +
-        ", 64)>, <(64, 1)>>, <<(2, " + rowFractals +
-        ", 16, 32)>, <(" + std::to_string(k.rows * 32) +
+        ", 64)>, <(64, 1)>>, <<(2, " + rowFractals + ", 16, 32)>, <(" +
+        std::to_string(k.rows * 32) +
         ", 512, 32, 1)>>, nd2nz>\n"
         "!a = !velkir.tensor<<l0a, f8E4M3FN>, <<(128, 64)>, <(64, 1)>>, "
         "<<(2, 8, 16, 32)>, <(4096, 512, 32, 1)>>, nd2nz>\n"
-        "!q = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(" + rows +
-        ", 2)>, <(2, 1)>>, <<(" + rowFractals +
+        "!q = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(" +
+        rows + ", 2)>, <(2, 1)>>, <<(" + rowFractals +
         ", 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>\n"
         "func.func @f(%s: !d, %q: !q) {\n"
         "  %sh = velkir.make_shape() : <(128, 64)>\n"
@@ -221,14 +220,19 @@ TEST_F(CubeLoadLoweringTest, MxGroupsFollowTheRecordedAxis) {
         "  %p = velkir.make_pointer %k : <l0a, f8E4M3FN>\n"
         "  %a = velkir.make_memref %p, %l : <l0a, f8E4M3FN>, "
         "<<(128, 64)>, <(64, 1)>> -> !a\n"
-        "  %t = velkir.make_tile() : <(" + rows + ", 64)>\n"
+        "  %t = velkir.make_tile() : <(" +
+        rows +
+        ", 64)>\n"
         "  %c = velkir.make_coord() : <(0, 0)>\n"
         "  %v = \"velkir.tile_slice\"(%a, %t, %c) : (!a, !velkir.tile<(" +
-        rows + ", 64)>, !velkir.coord<(0, 0)>) -> !velkir.tensor<<l0a, "
-        "f8E4M3FN>, <<(" + rows + ", 64)>, <(64, 1)>>, <<(2, " + rowFractals +
+        rows +
+        ", 64)>, !velkir.coord<(0, 0)>) -> !velkir.tensor<<l0a, "
+        "f8E4M3FN>, <<(" +
+        rows + ", 64)>, <(64, 1)>>, <<(2, " + rowFractals +
         ", 16, 32)>, <(4096, 512, 32, 1)>>, nd2nz>\n"
         "  velkir.cube_load_a %v, %s mx_scale(%q : !q) : !velkir.tensor<<l0a, "
-        "f8E4M3FN>, <<(" + rows + ", 64)>, <(64, 1)>>, <<(2, " + rowFractals +
+        "f8E4M3FN>, <<(" +
+        rows + ", 64)>, <(64, 1)>>, <<(2, " + rowFractals +
         ", 16, 32)>, <(4096, 512, 32, 1)>>, nd2nz>, !d\n"
         "  return\n"
         "}\n";
@@ -264,24 +268,32 @@ TEST_F(CubeLoadLoweringTest, RunTimeRowGrouping) {
   for (const Case &k : cases) {
     std::string cols = std::to_string(k.cols);
     std::string colBlocks = std::to_string((k.cols + 31) / 32);
-    std::string dyn = "!velkir.tensor<<l0b, i8>, <<(-1, " + cols +
-                      ")>, <(" + cols + ", 1)>>, <<(" + colBlocks +
+    std::string dyn = "!velkir.tensor<<l0b, i8>, <<(-1, " + cols + ")>, <(" +
+                      cols + ", 1)>>, <<(" + colBlocks +
                       ", -1, 16, 32)>, <(2048, 512, 32, 1)>>, nd2nz>";
     std::string source =
         "!s = !velkir.tensor<<l1, i8>, <<(64, " + cols + ")>, <(" + cols +
         ", 1)>>, <<(" + colBlocks +
         ", 4, 16, 32)>, <(2048, 512, 32, 1)>>, nd2nz>\n"
         "func.func @f(%s: !s, %n: i64) {\n"
-        "  %sh = velkir.make_shape(%n) : <(-1, " + cols + ")>\n"
-        "  %st = velkir.make_stride() : <(" + cols + ", 1)>\n"
-        "  %l = velkir.make_layout %sh, %st : <(-1, " + cols + ")>, <(" +
-        cols + ", 1)> -> <<(-1, " + cols + ")>, <(" + cols + ", 1)>>\n"
+        "  %sh = velkir.make_shape(%n) : <(-1, " +
+        cols +
+        ")>\n"
+        "  %st = velkir.make_stride() : <(" +
+        cols +
+        ", 1)>\n"
+        "  %l = velkir.make_layout %sh, %st : <(-1, " +
+        cols + ")>, <(" + cols + ", 1)> -> <<(-1, " + cols + ")>, <(" + cols +
+        ", 1)>>\n"
         "  %k = arith.constant 0 : i64\n"
         "  %p = velkir.make_pointer %k : <l0b, i8>\n"
         "  %d = \"velkir.make_memref\"(%p, %l) <{storage_size_bytes = 4096 : "
-        "i64}> : (!velkir.ptr<l0b, i8>, !velkir.layout<<(-1, " + cols +
-        ")>, <(" + cols + ", 1)>>) -> " + dyn + "\n"
-        "  velkir.cube_load_b %d, %s {transpose = true} : " + dyn + ", !s\n"
+        "i64}> : (!velkir.ptr<l0b, i8>, !velkir.layout<<(-1, " +
+        cols + ")>, <(" + cols + ", 1)>>) -> " + dyn +
+        "\n"
+        "  velkir.cube_load_b %d, %s {transpose = true} : " +
+        dyn +
+        ", !s\n"
         "  return\n"
         "}\n";
     errors.clear();
