@@ -83,3 +83,174 @@ func.func @raw(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
   velkir.dma_gm2l1 %d, %s l2_cache_ctl %c : !l1, !gm
   return
 }
+
+// -----
+
+!l1 = !velkir.tensor<<l1, f16>, <<(64, 48)>, <(48, 1)>>, <<(3, 4, 16, 16)>, <(1024, 256, 16, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(64, 48)>, <(1, 64)>>, <<(64, 48)>, <(1, 64)>>, identity>
+
+func.func @column_major_source(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<nd2nz>
+  // expected-error @+1 {{ND2NZ/DN2NZ GM->L1 requires a rank-2 or rank-3 source with unit innermost stride}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l1, !gm
+  return
+}
+
+// -----
+
+!l1 = !velkir.tensor<<l1, f16>, <<(64, 48)>, <(48, 1)>>, <<(3, 4, 16, 16)>, <(1024, 256, 16, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(64, 48)>, <(48, 1)>>, <<(64, 48)>, <(48, 1)>>, identity>
+!st = !velkir.copy_engine<nd2nz, dst_nd_arrangement = stack_m>
+
+func.func @stack_m_rank(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !st
+  // expected-error @+1 {{dst_nd_arrangement='stack_m' requires a rank-3 (B, M, K) source}}
+  velkir.dma_gm2l1 %d, %s using %e : !st l2_cache_ctl %c : !l1, !gm
+  return
+}
+
+// -----
+
+!l1 = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, dn2nz>
+!g3 = !velkir.tensor<<gm, f16>, <<(2, 16, 32)>, <(512, 32, 1)>>, <<(2, 16, 32)>, <(512, 32, 1)>>, identity>
+!st = !velkir.copy_engine<dn2nz, dst_nd_arrangement = stack_m>
+
+// An engine the engine builder would refuse, passed in.
+func.func @stack_m_dn2nz(%d: !l1, %s: !g3, %c: i32, %e: !st) attributes {velkir.device} {
+  // expected-error @+1 {{dst_nd_arrangement='stack_m' requires an nd2nz destination}}
+  velkir.dma_gm2l1 %d, %s using %e : !st l2_cache_ctl %c : !l1, !g3
+  return
+}
+
+// -----
+
+!l1 = !velkir.tensor<<l1, !velkir.int4x2>, <<(32, 64)>, <(64, 1)>>, <<(1, 2, 16, 64)>, <(2048, 1024, 64, 1)>>, nd2nz>
+!g3 = !velkir.tensor<<gm, !velkir.int4x2>, <<(2, 16, 64)>, <(1024, 64, 1)>>, <<(2, 16, 64)>, <(1024, 64, 1)>>, identity>
+!st = !velkir.copy_engine<nd2nz, dst_nd_arrangement = stack_m>
+
+func.func @stack_m_sub_byte(%d: !l1, %s: !g3, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !st
+  // expected-error @+1 {{dst_nd_arrangement='stack_m' does not support packed sub-byte dtypes}}
+  velkir.dma_gm2l1 %d, %s using %e : !st l2_cache_ctl %c : !l1, !g3
+  return
+}
+
+// -----
+
+!l3 = !velkir.tensor<<l1, f16>, <<(2, 16, 32)>, <(512, 32, 1)>>, <<(2, 2, 1, 16, 16)>, <(512, 256, 256, 16, 1)>>, nd2nz>
+!g3 = !velkir.tensor<<gm, f16>, <<(2, 16, 32)>, <(512, 32, 1)>>, <<(2, 16, 32)>, <(512, 32, 1)>>, identity>
+!st = !velkir.copy_engine<nd2nz, dst_nd_arrangement = stack_m>
+
+func.func @stack_m_destination_rank(%d: !l3, %s: !g3, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !st
+  // expected-error @+1 {{dst_nd_arrangement='stack_m' requires a rank-2 destination access covering the assembled (b*m, k) NZ matrix}}
+  velkir.dma_gm2l1 %d, %s using %e : !st l2_cache_ctl %c : !l3, !g3
+  return
+}
+
+// -----
+
+!l1 = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!g3 = !velkir.tensor<<gm, f16>, <<(2, 16, 32)>, <(512, 32, 1)>>, <<(2, 16, 32)>, <(512, 32, 1)>>, identity>
+
+func.func @batched_ranks(%d: !l1, %s: !g3, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<nd2nz>
+  // expected-error @+1 {{ND2NZ/DN2NZ GM->L1 requires equal source/destination logical ranks}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l1, !g3
+  return
+}
+
+// -----
+
+!l1 = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, dn2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+
+func.func @nd2nz_into_dn2nz(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<nd2nz>
+  // expected-error @+1 {{ND2NZ GM->L1 destination root has incompatible layout map kind}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l1, !gm
+  return
+}
+
+// -----
+
+!l1 = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+
+func.func @dn2nz_into_nd2nz(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<dn2nz>
+  // expected-error @+1 {{DN2NZ GM->L1 destination root has incompatible layout map kind}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<dn2nz> l2_cache_ctl %c : !l1, !gm
+  return
+}
+
+// -----
+
+// Fractal rows 32 elements apart instead of 16.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(1024, 512, 32, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+
+func.func @fractal_strides(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<nd2nz>
+  // expected-error @+1 {{ND2NZ/DN2NZ GM->L1 requires a canonical typed destination physical layout}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l1, !gm
+  return
+}
+
+// -----
+
+// Column stripes 520 elements apart: not a whole number of 16-element rows.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(520, 256, 16, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+
+func.func @stripe_pitch(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<nd2nz>
+  // expected-error @+1 {{ND2NZ/DN2NZ GM->L1 destination outer physical stride must be an integral C0 stride}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l1, !gm
+  return
+}
+
+// -----
+
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(-1, 1)>>, <<(16, 32)>, <(-1, 1)>>, identity>
+!map = !velkir.copy_engine<nd2nz, block_mapping = [16, 16, 2, 1, 0, 0, 16]>
+
+func.func @block_mapping_dynamic(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !map
+  // expected-error @+1 {{block_mapping requires static matrix offsets}}
+  velkir.dma_gm2l1 %d, %s using %e : !map l2_cache_ctl %c : !l1, !gm
+  return
+}
+
+// -----
+
+// Repeats 8 columns (16 bytes) apart in L1.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!map = !velkir.copy_engine<nd2nz, block_mapping = [16, 8, 2, 0, 8, 0, 8]>
+
+func.func @block_mapping_step(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !map
+  // expected-error @+1 {{dst_nd_stride for GM->L1 NZ copy must be 32-byte aligned; got 8 elements of 2 bytes}}
+  velkir.dma_gm2l1 %d, %s using %e : !map l2_cache_ctl %c : !l1, !gm
+  return
+}
+
+// -----
+
+// Blocks of 63 packed 4-bit columns.
+
+!l1 = !velkir.tensor<<l1, !velkir.int4x2>, <<(16, 128)>, <(128, 1)>>, <<(2, 1, 16, 64)>, <(1024, 1024, 64, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.int4x2>, <<(16, 128)>, <(128, 1)>>, <<(16, 128)>, <(128, 1)>>, identity>
+!map = !velkir.copy_engine<nd2nz, block_mapping = [16, 63, 1, 0, 0, 0, 0]>
+
+func.func @block_mapping_sub_byte(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !map
+  // expected-error @+1 {{packed sub-byte GM->L1 cannot express 63 elements: a byte carries 2 of them, so this extent or stride has no whole-carrier form and the conversion would silently truncate it}}
+  velkir.dma_gm2l1 %d, %s using %e : !map l2_cache_ctl %c : !l1, !gm
+  return
+}
