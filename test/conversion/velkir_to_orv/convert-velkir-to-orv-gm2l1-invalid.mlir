@@ -254,3 +254,189 @@ func.func @block_mapping_sub_byte(%d: !l1, %s: !gm, %c: i32) attributes {velkir.
   velkir.dma_gm2l1 %d, %s using %e : !map l2_cache_ctl %c : !l1, !gm
   return
 }
+
+// -----
+
+// A formatted UB source: only identity sources are reformatted.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @formatted_source(%d: !l1, %s: !ub, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<nd2nz>
+  // expected-error @+1 {{ND2NZ/DN2NZ GM->L1 requires an Identity source layout}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l1, !ub
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(16, 2)>, <(2, 1)>>, <<(16, 2)>, <(2, 1)>>, identity>
+
+func.func @mx_element(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_a>
+  // expected-error @+1 {{mx scale GM->L1 expects 1-byte e8m0 source and destination storage}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_a> l2_cache_ctl %c : !sa, !gm
+  return
+}
+
+// -----
+
+!s1 = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
+!g1 = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
+
+func.func @mx_rank(%d: !s1, %s: !g1, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_a>
+  // expected-error @+1 {{mx scale GM->L1 requires a logical rank-2 or rank-3 destination and a complete source stride}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_a> l2_cache_ctl %c : !s1, !g1
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(16, 2)>, <(1, 16)>>, <<(16, 2)>, <(1, 16)>>, identity>
+
+func.func @mx_a_inner_stride(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_a>
+  // expected-error @+1 {{mx_scale_a requires an Identity (M, Ks) or (B, M, Ks) source with unit inner stride}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_a> l2_cache_ctl %c : !sa, !gm
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(16, 3)>, <(3, 1)>>, <<(16, 3)>, <(3, 1)>>, identity>
+
+func.func @mx_a_odd(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_a>
+  // expected-error @+1 {{mx_scale_a requires an even Ks extent}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_a> l2_cache_ctl %c : !sa, !gm
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 16, 2)>, <(32, 2, 1)>>, <<(2, 1, 1, 16, 2)>, <(32, 32, 32, 2, 1)>>, dn2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(3, 16, 2)>, <(32, 2, 1)>>, <<(3, 16, 2)>, <(32, 2, 1)>>, identity>
+
+func.func @mx_batches(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_a>
+  // expected-error @+1 {{mx scale GM->L1 source and destination batch extents must match}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_a> l2_cache_ctl %c : !sa, !gm
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(32, 2)>, <(2, 1)>>, <<(32, 2)>, <(2, 1)>>, identity>
+
+func.func @mx_a_shape(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_a>
+  // expected-error @+1 {{mx_scale_a source shape does not match destination logical (M, Ks) shape}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_a> l2_cache_ctl %c : !sa, !gm
+  return
+}
+
+// -----
+
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 2, 16)>, <(32, 16, 1)>>, <<(2, 1, 1, 16, 2)>, <(32, 32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(2, 2, 16)>, <(32, 16, 1)>>, <<(2, 2, 16)>, <(32, 16, 1)>>, identity>
+
+func.func @mx_b_rank3(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_b>
+  // expected-error @+1 {{rank-3 mx_scale_b requires a packed (B, Ks/2, N, 2) source}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_b> l2_cache_ctl %c : !sb, !gm
+  return
+}
+
+// -----
+
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 16)>, <(16, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(2, 16)>, <(1, 2)>>, <<(2, 16)>, <(1, 2)>>, identity>
+
+func.func @mx_b_inner_stride(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_b>
+  // expected-error @+1 {{legacy mx_scale_b requires an Identity rank-2 (Ks, N) source with unit inner stride}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_b> l2_cache_ctl %c : !sb, !gm
+  return
+}
+
+// -----
+
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 16)>, <(16, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(3, 16)>, <(16, 1)>>, <<(3, 16)>, <(16, 1)>>, identity>
+
+func.func @mx_b_odd(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_b>
+  // expected-error @+1 {{mx_scale_b requires an even Ks extent}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_b> l2_cache_ctl %c : !sb, !gm
+  return
+}
+
+// -----
+
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 16)>, <(16, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(4, 16)>, <(16, 1)>>, <<(4, 16)>, <(16, 1)>>, identity>
+
+func.func @mx_b_shape(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_b>
+  // expected-error @+1 {{mx_scale_b source shape does not match destination logical (Ks, N) shape}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_b> l2_cache_ctl %c : !sb, !gm
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 16)>, <(16, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(16, 2)>, <(2, 1)>>, identity>
+
+func.func @mx_and_unpacked(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_and>
+  // expected-error @+1 {{mx_scale_and requires a packed (M, Ks/2, 2) or (B, M, Ks/2, 2) source}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_and> l2_cache_ctl %c : !sa, !gm
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 16)>, <(16, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(16, 2)>, <(2, 1)>>, identity>
+
+func.func @mx_adn_unpacked(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_adn>
+  // expected-error @+1 {{mx_scale_adn requires a packed (Ks/2, M, 2) or (B, Ks/2, M, 2) source}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_adn> l2_cache_ctl %c : !sa, !gm
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 16)>, <(16, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(16, 2)>, <(2, 1)>>, identity>
+
+func.func @mx_bnd_unpacked(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_bnd>
+  // expected-error @+1 {{mx_scale_bnd requires a packed (Ks/2, N, 2) or (B, Ks/2, N, 2) source}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_bnd> l2_cache_ctl %c : !sb, !gm
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 16)>, <(16, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(16, 2)>, <(2, 1)>>, identity>
+
+func.func @mx_bdn_unpacked(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_bdn>
+  // expected-error @+1 {{mx_scale_bdn requires a packed (N, Ks/2, 2) or (B, N, Ks/2, 2) source}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_bdn> l2_cache_ctl %c : !sb, !gm
+  return
+}
