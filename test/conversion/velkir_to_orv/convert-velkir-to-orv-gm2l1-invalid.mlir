@@ -440,3 +440,113 @@ func.func @mx_bdn_unpacked(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device}
   velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_bdn> l2_cache_ctl %c : !sb, !gm
   return
 }
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(16, 1, 2)>, <(4, 4, 2)>>, <<(16, 1, 2)>, <(4, 4, 2)>>, identity>
+
+func.func @mx_pair_axis(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_and>
+  // expected-error @+1 {{mx_scale_and packed source must end in shape 2 with trailing stride (2, 1)}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_and> l2_cache_ctl %c : !sa, !gm
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(16, 2, 2)>, <(4, 2, 1)>>, <<(16, 2, 2)>, <(4, 2, 1)>>, identity>
+
+func.func @mx_and_shape(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_and>
+  // expected-error @+1 {{mx_scale_and packed source shape does not match the destination logical (M, Ks) shape}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_and> l2_cache_ctl %c : !sa, !gm
+  return
+}
+
+// -----
+
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 16)>, <(16, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(16, 1, 2)>, <(2, 2, 1)>>, <<(16, 1, 2)>, <(2, 2, 1)>>, identity>
+
+func.func @mx_bnd_shape(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_bnd>
+  // expected-error @+1 {{mx_scale_bnd packed source shape does not match the destination logical (Ks, N) shape}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_bnd> l2_cache_ctl %c : !sb, !gm
+  return
+}
+
+// -----
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!ub = !velkir.tensor<<ub, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+
+func.func @mx_formatted_source(%d: !sa, %s: !ub, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_a>
+  // expected-error @+1 {{mx scale GM->L1 requires an Identity source layout}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_a> l2_cache_ctl %c : !sa, !ub
+  return
+}
+
+// -----
+
+// A source window starting at byte 3 splits a 16-bit carrier.
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(1, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, dn2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(4, 2)>, <(3, 1)>>, <<(4, 2)>, <(3, 1)>>, identity>
+!gmv = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(1, 2)>, <(3, 1)>>, <<(1, 2)>, <(3, 1)>>, identity>
+
+func.func @mx_odd_offset(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_a>
+  %t = velkir.make_tile() : <(1, 2)>
+  %k = velkir.make_coord() : <(1, 0)>
+  %sv = velkir.tile_slice %s, %t, %k : !gm, <(1, 2)>, <(1, 0)>
+  // expected-error @+1 {{mx scale GM->L1 source byte offset must be b16 aligned}}
+  velkir.dma_gm2l1 %d, %sv using %e : !velkir.copy_engine<mx_scale_a> l2_cache_ctl %c : !sa, !gmv
+  return
+}
+
+// -----
+
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 16)>, <(16, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(2, 16)>, <(16, 1)>>, <<(2, 16)>, <(16, 1)>>, identity>
+
+func.func @mx_a_into_nd2nz(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_a>
+  // expected-error @+1 {{mx scale GM->L1 destination has incompatible layout map kind}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_a> l2_cache_ctl %c : !sb, !gm
+  return
+}
+
+// -----
+
+// Scale pairs 4 bytes apart inside the fractal.
+
+!sa = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(1, 1, 16, 2)>, <(64, 64, 4, 1)>>, dn2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(16, 2)>, <(2, 1)>>, <<(16, 2)>, <(2, 1)>>, identity>
+
+func.func @mx_canonical(%d: !sa, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_a>
+  // expected-error @+1 {{mx scale GM->L1 requires a canonical scale-only typed destination physical layout}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<mx_scale_a> l2_cache_ctl %c : !sa, !gm
+  return
+}
+
+// -----
+
+// A B-side destination window at column 8 of a 16-wide scale fractal (a
+// point; the source's run-time Ks skips the shape comparison).
+
+!sb = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(2, 32)>, <(32, 1)>>, <<(2, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!sbv = !velkir.tensor<<l1, !velkir.fp8_e8m0>, <<(1, 1)>, <(32, 1)>>, <<(1, 1, 16, 2)>, <(32, 32, 2, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, !velkir.fp8_e8m0>, <<(-1, 1)>, <(1, 1)>>, <<(-1, 1)>, <(1, 1)>>, identity>
+
+func.func @mx_origin(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<mx_scale_b>
+  %k = velkir.make_coord() : <(0, 8)>
+  %dv = velkir.memref_slice %d, %k : !sb, <(0, 8)>
+  // expected-error @+1 {{mx scale GM->L1 destination origin must be scale-fractal and 32-byte aligned}}
+  velkir.dma_gm2l1 %dv, %s using %e : !velkir.copy_engine<mx_scale_b> l2_cache_ctl %c : !sbv, !gm
+  return
+}
