@@ -125,8 +125,7 @@ Type getPointerElementType(velkir::TensorType tensor) {
 
 /// fp8 e4m3fn, fp8 e5m2 and packed fp4 e2m1 carry MX block scales.
 bool isMxDataElement(Type type) {
-  return isa_and_nonnull<Float8E4M3FNType, Float8E5M2Type, Fp4x2E2M1Type>(
-      type);
+  return isa_and_nonnull<Float8E4M3FNType, Float8E5M2Type, Fp4x2E2M1Type>(type);
 }
 
 /// The twelve operands of the copy and its flags.
@@ -447,8 +446,7 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
   const bool mxData = isMxDataElement(dstElement);
   const int64_t outerAxis = plan.dn2nz ? 1 : 0;
   auto recorded = state.cubeLoadProducers.find(op);
-  const bool outerTail = mxData &&
-                         recorded != state.cubeLoadProducers.end() &&
+  const bool outerTail = mxData && recorded != state.cubeLoadProducers.end() &&
                          static_cast<int64_t>(recorded->second) == outerAxis;
   // The source axes carrying the destination's outer and C0 axes.
   const int64_t outerSrcAxis = plan.dn2nz ? colAxis : rowAxis;
@@ -507,9 +505,8 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
 
   copy.l2CacheCtl = op.getL2CacheCtl();
   copy.srcOffset = srcValues.offset;
-  copy.srcRowStride =
-      materializeScaledOffsetI64(perByte(rowStride), elementBytes, loc,
-                                 rewriter);
+  copy.srcRowStride = materializeScaledOffsetI64(perByte(rowStride),
+                                                 elementBytes, loc, rewriter);
 
   Value fractalOffset;
   if (!plan.dn2nz)
@@ -549,8 +546,8 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
     copy.matrixCount = castToI32(batchExtent, loc, rewriter);
     copy.srcMatrixStride =
         materializeScaledOffsetI64(batchStride, elementBytes, loc, rewriter);
-    copy.dstMatrixStride = materializeScaledOffsetI64(rowExtent, 1, loc,
-                                                      rewriter);
+    copy.dstMatrixStride =
+        materializeScaledOffsetI64(rowExtent, 1, loc, rewriter);
   } else if (batched) {
     copy.matrixCount = castToI32(batchExtent, loc, rewriter);
     copy.srcMatrixStride = materializeScaledOffsetI64(
@@ -607,9 +604,9 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
       OpBuilder::InsertionGuard guard(rewriter);
       rewriter.setInsertionPoint(branch.thenBlock()->getTerminator());
       Value start = add(copy.dstOffset, mul(stripeEnd, dstC0Stride));
-      Value rows = stackM ? rewriter.create<arith::MulIOp>(loc, batchExtent,
-                                                           other)
-                          : other;
+      Value rows = stackM
+                       ? rewriter.create<arith::MulIOp>(loc, batchExtent, other)
+                       : other;
       Value blockLength =
           castToI32(createRoundUp(rows, 16, loc, rewriter), loc, rewriter);
       if (batched) {
@@ -618,8 +615,7 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
         rewriter.setInsertionPoint(loop.getBody()->getTerminator());
         start = add(start, mul(loop.getInductionVar(), physStrides[0]));
       }
-      buildZeroFill(copy.dst, start, one32, blockLength, zero32, loc,
-                    rewriter);
+      buildZeroFill(copy.dst, start, one32, blockLength, zero32, loc, rewriter);
     }
   }
   rewriter.eraseOp(op);
@@ -726,11 +722,11 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
     }
     if (!staticExtentsAgree(dstShape[d - 2], first) ||
         !staticExtentsAgree(dstShape[d - 1], second))
-      return fail(Twine(plan.name) + (plan.aSide
-                                   ? " packed source shape does not match the "
-                                     "destination logical (M, Ks) shape"
-                                   : " packed source shape does not match the "
-                                     "destination logical (Ks, N) shape"));
+      return fail(Twine(plan.name) +
+                  (plan.aSide ? " packed source shape does not match the "
+                                "destination logical (M, Ks) shape"
+                              : " packed source shape does not match the "
+                                "destination logical (Ks, N) shape"));
   }
 
   // The matrix axes of the source: the two before the pair axis when packed.
@@ -781,14 +777,13 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
   LeafVector physShape = layoutShapeLeaves(dstView.rootPhysicalLayout);
   LeafVector physStrides = layoutStrideLeaves(dstView.rootPhysicalLayout);
   int64_t pitch = 0;
-  bool canonical =
-      static_cast<int64_t>(physShape.size()) == d + 2 &&
-      static_cast<int64_t>(physStrides.size()) == d + 2 &&
-      physShape[d] == 16 && physShape[d + 1] == 2 && physStrides[d - 1] == 32 &&
-      physStrides[d] == 2 && physStrides[d + 1] == 1 &&
-      isStaticLeaf(physShape[d - 1]) &&
-      !llvm::MulOverflow(int64_t(32), physShape[d - 1], pitch) &&
-      physStrides[d - 2] == pitch;
+  bool canonical = static_cast<int64_t>(physShape.size()) == d + 2 &&
+                   static_cast<int64_t>(physStrides.size()) == d + 2 &&
+                   physShape[d] == 16 && physShape[d + 1] == 2 &&
+                   physStrides[d - 1] == 32 && physStrides[d] == 2 &&
+                   physStrides[d + 1] == 1 && isStaticLeaf(physShape[d - 1]) &&
+                   !llvm::MulOverflow(int64_t(32), physShape[d - 1], pitch) &&
+                   physStrides[d - 2] == pitch;
   if (canonical && d == 3) {
     int64_t span = 0;
     canonical = isStaticLeaf(physShape[1]) && isStaticLeaf(physStrides[0]) &&
@@ -874,7 +869,8 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
     copy.matrixCount = castToI32(batchExtent, loc, rewriter);
     copy.srcMatrixStride =
         materializeScaledOffsetI64(batchStride, 1, loc, rewriter);
-    copy.dstMatrixStride = createI64Constant(physStrides[0] / 32, loc, rewriter);
+    copy.dstMatrixStride =
+        createI64Constant(physStrides[0] / 32, loc, rewriter);
   } else {
     copy.matrixCount = createI32Constant(loc, rewriter, 1);
     copy.srcMatrixStride = createI64Constant(0, loc, rewriter);

@@ -159,11 +159,15 @@ func.func @mx_scale_forms(%sa: !sa, %sb: !sb, %mk: !g_mk, %kn: !g_kn, %m12: !g_m
 // Matrices of a rank-3 source: stack_m assembles the four 16-row matrices
 // one after another (destination matrix stride M = 16 rows); batched copies
 // them into their own matrix slots (512 elements = 32 blocks apart). The
-// source matrices lie 512 elements = 1024 bytes apart.
+// source matrices lie 512 elements = 1024 bytes apart. A stack_m window at
+// row 64 of a 128-row slot starts 64 rows into the stripe: its row origin
+// counts once.
 
 !g3 = !velkir.tensor<<gm, f16>, <<(4, 16, 32)>, <(512, 32, 1)>>, <<(4, 16, 32)>, <(512, 32, 1)>>, identity>
 !l64 = !velkir.tensor<<l1, f16>, <<(64, 32)>, <(32, 1)>>, <<(2, 4, 16, 16)>, <(1024, 256, 16, 1)>>, nd2nz>
 !l3 = !velkir.tensor<<l1, f16>, <<(4, 16, 32)>, <(512, 32, 1)>>, <<(4, 2, 1, 16, 16)>, <(512, 256, 256, 16, 1)>>, nd2nz>
+!l128 = !velkir.tensor<<l1, f16>, <<(128, 32)>, <(32, 1)>>, <<(2, 8, 16, 16)>, <(2048, 256, 16, 1)>>, nd2nz>
+!l128v = !velkir.tensor<<l1, f16>, <<(64, 32)>, <(32, 1)>>, <<(2, 4, 16, 16)>, <(2048, 256, 16, 1)>>, nd2nz>
 
 // CHECK-LABEL: func.func @matrices
 // CHECK-DAG: %[[B:.*]] = arith.constant 4 : i32
@@ -174,17 +178,26 @@ func.func @mx_scale_forms(%sa: !sa, %sb: !sb, %mk: !g_mk, %kn: !g_kn, %m12: !g_m
 // CHECK-DAG: %[[M:.*]] = arith.constant 16 : i64
 // CHECK-DAG: %[[DMS:.*]] = arith.constant 32 : i64
 // CHECK-DAG: %[[P64:.*]] = arith.constant 64 : i32
+// CHECK-DAG: %[[P128:.*]] = arith.constant 128 : i32
+// CHECK-DAG: %[[ROW64:.*]] = arith.constant 1024 : index
 // CHECK: "test.stack_m"
 // CHECK-NEXT: orvcube.copy_gm2l1 {{.*}}, %[[E16]], %[[E32]], %[[RS]], %[[B]], %[[SMS]], %[[M]], %[[P64]] l2_cache_ctl
 // CHECK: "test.batched"
 // CHECK-NEXT: orvcube.copy_gm2l1 {{.*}}, %[[E16]], %[[E32]], %[[RS]], %[[B]], %[[SMS]], %[[DMS]], %[[E16]] l2_cache_ctl
-func.func @matrices(%s: !g3, %d: !l64, %d3: !l3, %c: i32) attributes {velkir.device} {
+// CHECK: "test.stack_m_window"
+// CHECK-NEXT: orvcube.copy_gm2l1 %{{.*}}[%[[ROW64]]], {{.*}}, %[[E16]], %[[E32]], %[[RS]], %[[B]], %[[SMS]], %[[M]], %[[P128]] l2_cache_ctl
+func.func @matrices(%s: !g3, %d: !l64, %d3: !l3, %d128: !l128, %c: i32) attributes {velkir.device} {
   %st = velkir.make_copy_engine : !velkir.copy_engine<nd2nz, dst_nd_arrangement = stack_m>
   %e = velkir.make_copy_engine : !velkir.copy_engine<nd2nz>
   "test.stack_m"() : () -> ()
   velkir.dma_gm2l1 %d, %s using %st : !velkir.copy_engine<nd2nz, dst_nd_arrangement = stack_m> l2_cache_ctl %c : !l64, !g3
   "test.batched"() : () -> ()
   velkir.dma_gm2l1 %d3, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l3, !g3
+  %t = velkir.make_tile() : <(64, 32)>
+  %k = velkir.make_coord() : <(1, 0)>
+  %dv = velkir.tile_slice %d128, %t, %k : !l128, <(64, 32)>, <(1, 0)>
+  "test.stack_m_window"() : () -> ()
+  velkir.dma_gm2l1 %dv, %s using %st : !velkir.copy_engine<nd2nz, dst_nd_arrangement = stack_m> l2_cache_ctl %c : !l128v, !g3
   return
 }
 
