@@ -34,6 +34,8 @@
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "llvm/Support/MathExtras.h"
 
+#include <string>
+
 using namespace mlir;
 using namespace mlir::velkir;
 
@@ -128,6 +130,13 @@ bool isMxDataElement(Type type) {
   return isa_and_nonnull<Float8E4M3FNType, Float8E5M2Type, Fp4x2E2M1Type>(type);
 }
 
+/// The refusal of a static copy parameter outside its 32-bit field.
+std::string fieldOverflow(StringRef name, int64_t value) {
+  return ("formatted GM->L1 " + name + " of " + Twine(value) +
+          " does not fit the copy's 32-bit field")
+      .str();
+}
+
 /// The twelve operands of the copy and its flags.
 struct Gm2L1Copy {
   Value dst, dstOffset, src, srcOffset, l2CacheCtl;
@@ -207,16 +216,14 @@ LogicalResult Gm2L1Lowering::lower(CopyEngineType engine,
   dstType = getUnderlyingTensorType(op.getDst().getType());
   if (!srcType || !dstType)
     return fail("formatted GM->L1 requires memref operands");
-  // Every size below divides by the element width: an element without a
-  // width in bits, or one that neither fills whole bytes nor shares a byte
-  // evenly, has no geometry.
+  // Every size below divides by the element width (32 bytes, 256 bits, 8
+  // bits): an element without a width, such as index, has no geometry.
   Type srcElement = getPointerElementType(srcType);
   unsigned bits = srcElement ? getElementBitWidth(srcElement) : 0;
-  if (bits == 0 || (bits < 8 && 8 % bits != 0) || (bits > 8 && bits % 8 != 0))
+  if (bits != 4 && bits != 8 && bits != 16 && bits != 32 && bits != 64)
     return fail(Twine("formatted GM->L1 cannot size the source element: its "
                       "width of ") +
-                Twine(bits) +
-                " bits is neither whole bytes nor an even share of one");
+                Twine(bits) + " bits is not 4, 8, 16, 32 or 64");
   if (plan.mxScale)
     return lowerMxScale(plan);
   return lowerNdDn(engine, plan);
@@ -390,6 +397,20 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
                 Twine(elementsPerByte) +
                 " elements, because a window that starts or ends mid-byte "
                 "has no address and would silently drop an element");
+
+  // The static parameters become 32-bit fields of the copy; a value that
+  // does not fit would be cut silently.
+  auto fitsField = [](int64_t value) { return llvm::isInt<32>(value); };
+  if (blockMapped) {
+    if (!fitsField(blockMapping[0]))
+      return fail(fieldOverflow("block rows", blockMapping[0]));
+    if (!fitsField(blockMapping[1]))
+      return fail(fieldOverflow("block columns", blockMapping[1]));
+    if (!fitsField(repeats))
+      return fail(fieldOverflow("repeats", repeats));
+  }
+  if (!fitsField(dstC0Stride))
+    return fail(fieldOverflow("destination C0 stride", dstC0Stride));
 
   // Element counts that a byte-addressed parameter must carry in whole
   // bytes; the first one that does not is reported after the stride rules.
@@ -795,6 +816,8 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
     return fail("mx scale GM->L1 requires a canonical scale-only typed "
                 "destination physical layout");
   const int64_t dstC0Stride = physStrides[d - 2] / 32;
+  if (!llvm::isInt<32>(dstC0Stride))
+    return fail(fieldOverflow("destination C0 stride", dstC0Stride));
 
   const ViewExprRef &origin0 = dstView.origins.lookup(d - 2);
   const ViewExprRef &origin1 = dstView.origins.lookup(d - 1);

@@ -63,7 +63,7 @@ func.func @stack_m_capacity(%d: !l64, %s: !g3, %c: i32) attributes {velkir.devic
 
 func.func @index_source(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
   %e = velkir.make_copy_engine : !velkir.copy_engine<nd2nz>
-  // expected-error @+1 {{formatted GM->L1 cannot size the source element: its width of 0 bits is neither whole bytes nor an even share of one}}
+  // expected-error @+1 {{formatted GM->L1 cannot size the source element: its width of 0 bits is not 4, 8, 16, 32 or 64}}
   velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l1, !gm
   return
 }
@@ -548,5 +548,20 @@ func.func @mx_origin(%d: !sb, %s: !gm, %c: i32) attributes {velkir.device} {
   %dv = velkir.memref_slice %d, %k : !sb, <(0, 8)>
   // expected-error @+1 {{mx scale GM->L1 destination origin must be scale-fractal and 32-byte aligned}}
   velkir.dma_gm2l1 %dv, %s using %e : !velkir.copy_engine<mx_scale_b> l2_cache_ctl %c : !sbv, !gm
+  return
+}
+
+// -----
+
+// 2^32 repeats: the copy's matrix count is a 32-bit field.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!map = !velkir.copy_engine<nd2nz, block_mapping = [16, 16, 4294967296, 0, 16, 0, 16]>
+
+func.func @block_mapping_repeats(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !map
+  // expected-error @+1 {{formatted GM->L1 repeats of 4294967296 does not fit the copy's 32-bit field}}
+  velkir.dma_gm2l1 %d, %s using %e : !map l2_cache_ctl %c : !l1, !gm
   return
 }
