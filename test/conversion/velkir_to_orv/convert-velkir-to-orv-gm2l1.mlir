@@ -301,3 +301,26 @@ func.func @mx_c0_tail(%d20: !l20, %d40: !l40, %a: !g20, %b: !g40, %c: i32) attri
   velkir.dma_gm2l1 %d40, %b using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l40, !g40
   return
 }
+
+// -----
+
+// Batched MX data: each matrix slot (1024 elements apart) gets its own fill.
+
+!l3 = !velkir.tensor<<l1, f8E4M3FN>, <<(2, 16, 20)>, <(320, 20, 1)>>, <<(2, 2, 1, 16, 32)>, <(1024, 512, 512, 32, 1)>>, nd2nz>
+!g3 = !velkir.tensor<<gm, f8E4M3FN>, <<(2, 16, 20)>, <(320, 20, 1)>>, <<(2, 16, 20)>, <(320, 20, 1)>>, identity>
+
+// CHECK-LABEL: func.func @mx_batched_tail
+// CHECK-DAG: %[[START:.*]] = arith.constant 512 : index
+// CHECK-DAG: %[[SLOT:.*]] = arith.constant 1024 : index
+// CHECK-DAG: %[[B:.*]] = arith.constant 2 : index
+// CHECK: orvcube.copy_gm2l1
+// CHECK-NEXT: scf.if %{{.*}} {
+// CHECK-NEXT: scf.for %[[I:.*]] = %{{.*}} to %[[B]] step %{{.*}} {
+// CHECK-NEXT: %[[OFF:.*]] = arith.muli %[[I]], %[[SLOT]] : index
+// CHECK-NEXT: %[[AT:.*]] = arith.addi %[[OFF]], %[[START]] : index
+// CHECK-NEXT: orvcube.fill_l1 %{{.*}}[%[[AT]]]
+func.func @mx_batched_tail(%d: !l3, %s: !g3, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<nd2nz>
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l3, !g3
+  return
+}
