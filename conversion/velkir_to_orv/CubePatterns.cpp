@@ -2,12 +2,14 @@
 //
 // The cube part of convert-velkir-to-orv. Patterns are added in a fixed
 // order, one per root operation, each with benefit 1 and no debug name. The
-// copies into and out of the cube memories are not lowered here yet: their
-// operations survive the greedy run and the pass reports them.
+// stores out of L0C live in LowerCubeStore.cpp. The copies into the cube
+// memories are not lowered here yet: their operations survive the greedy run
+// and the pass reports them.
 //
 //===----------------------------------------------------------------------===//
 
 #include "conversion/velkir_to_orv/CubePatterns.h"
+#include "conversion/velkir_to_orv/CubeStorePatterns.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
@@ -79,6 +81,8 @@ void mlir::velkir::populateCubePatterns(RewritePatternSet &patterns,
           LowerCubeStateSetter<velkir::CubeEnableFp8Op, orvcube::EnableFp8Op>>(
           context));
   patterns.add(std::make_unique<LowerCubeSetMmadDirection>(context));
-  // The L0C stores take their place here once they are lowered.
+  patterns.add(std::make_unique<LowerCubeStoreGM>(context, &state));
+  patterns.add(std::make_unique<LowerCubeStoreUB>(context, &state));
+  patterns.add(std::make_unique<LowerCubeStoreL1>(context, &state));
   patterns.add(std::make_unique<LowerMatmul>(context, &state));
 }

@@ -205,6 +205,9 @@ TEST_F(CubeLoweringTest, PatternSetRootsAndOrder) {
                                   CubeEnableZuf8Op::getOperationName(),
                                   CubeEnableFp8Op::getOperationName(),
                                   CubeSetMmadDirectionOp::getOperationName(),
+                                  CubeStoreGMOp::getOperationName(),
+                                  CubeStoreUBOp::getOperationName(),
+                                  CubeStoreL1Op::getOperationName(),
                                   MatMulOp::getOperationName()};
   auto &native = patterns.getNativePatterns();
   ASSERT_EQ(native.size(), expected.size());
