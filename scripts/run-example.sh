@@ -34,6 +34,7 @@ fi
 # The road's kernels, in the order they are compiled.
 KERNELS=(
   vector_kernel
+  cube_kernel
 )
 
 # The Python program imports the extension modules from the build folder and

@@ -1,5 +1,5 @@
 # The main job's program, examples/compile_kernel.py: the road's vector
-# kernel compiled from Python gives the very bytes velkir-opt and
+# and cube kernels compiled from Python give the very bytes velkir-opt and
 # velkir-translate give; with automatic synchronization (the option's
 # default) both roads refuse both kernels and leave no file; every failing
 # step is named; the syntax check's outcome reaches the summary and the exit
@@ -18,6 +18,9 @@
 # RUN: %{compile} %{vector} -o %t/python.cpp | FileCheck %s --check-prefix=SUMMARY -DOUT=%t/python.cpp
 # RUN: velkir-opt %{vector} --pass-pipeline='%{road}' | velkir-translate --mlir-to-orvanec -o %t/tools.cpp
 # RUN: cmp %t/python.cpp %t/tools.cpp
+# RUN: %{compile} %{cube} -o %t/python-cube.cpp | FileCheck %s --check-prefix=CUBE -DOUT=%t/python-cube.cpp
+# RUN: velkir-opt %{cube} --pass-pipeline='%{road}' | velkir-translate --mlir-to-orvanec -o %t/tools-cube.cpp
+# RUN: cmp %t/python-cube.cpp %t/tools-cube.cpp
 #
 # Automatic synchronization: a diagnostic, a failing status, and no file (an
 # older one is removed).
@@ -47,6 +50,10 @@
 # SUMMARY: kernel: vadd (vector), launched by vadd_host
 # SUMMARY-NEXT: output: [[OUT]] ({{syntax-checked against the stand-in headers|not syntax-checked \(no clang\+\+-19\)}})
 # SUMMARY-NEXT: lines: {{ *[1-9][0-9]*$}}
+
+# CUBE: kernel: mm (cube), launched by mm_host
+# CUBE-NEXT: output: [[OUT]] ({{syntax-checked against the stand-in headers|not syntax-checked \(no clang\+\+-19\)}})
+# CUBE-NEXT: lines: {{ *[1-9][0-9]*$}}
 
 # AUTO: error: Buffer synchronization coverage is missing or stale after an IR change; rerun analysis from pre-synchronization IR before target lowering
 # AUTO-PY: compile_kernel: error: [[KERNEL]]: the pass pipeline failed; no OrvaneC text written
