@@ -19,7 +19,8 @@
 // the types text could. Malformed data -- an unknown type code or enumeration
 // value, a parameter of the wrong kind, a value out of range, truncation --
 // fails with a diagnostic. The dialect's bytecode carries an encoding version;
-// a reader refuses one it does not know.
+// a reader refuses one it does not know (bytecode version 0, which has no
+// room for it, gets the types as text).
 //
 //===----------------------------------------------------------------------===//
 
