@@ -333,8 +333,10 @@ FrozenRewritePatternSet mlir::velkir::buildCleanupPatterns(MLIRContext *context)
 
 void mlir::velkir::runCleanup(const FrozenRewritePatternSet &patterns,
                               func::FuncOp func) {
+  // The canonicalize pass's defaults.
   GreedyRewriteConfig config;
   config.useTopDownTraversal = true;
+  config.enableRegionSimplification = GreedySimplifyRegionLevel::Normal;
   // Not converging within the iteration limit leaves valid IR, as the
   // canonicalize pass does by default.
   (void)applyPatternsAndFoldGreedily(func, patterns, config);
