@@ -78,8 +78,10 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
   int64_t elementBytes =
       elementType ? static_cast<int64_t>(getElementBitWidth(elementType)) / 8
                   : 0;
-  auto [srcBase, srcOffset] =
-      materializeGmScalarAddress(src, loc, rewriter, state);
+  // Plain values, not a structured binding: the guarded builder below
+  // captures them.
+  auto srcAddress = materializeGmScalarAddress(src, loc, rewriter, state);
+  Value srcBase = srcAddress.first, srcOffset = srcAddress.second;
   Value dstBase = materializeTypedAddress(dst, loc, rewriter, state);
   if (!srcBase || !srcOffset || !dstBase)
     return failure();
