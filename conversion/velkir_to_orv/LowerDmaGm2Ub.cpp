@@ -28,11 +28,6 @@ using namespace mlir::velkir;
 
 namespace {
 
-/// The first value of an optional operand group, or null.
-Value optionalOperand(OperandRange range) {
-  return range.empty() ? Value() : range.front();
-}
-
 /// Copies the lowering of one `velkir.dma_gm2ub` needs, gathered once.
 struct Gm2UbLowering {
   DmaGM2UBOp op;
