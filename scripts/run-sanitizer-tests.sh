@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the system under AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang-19, -O1 -g, our code with assertions) in its own folder, runs every
-# lit and unit test there, then the fuzz target's CI run
+# (clang-19, -O1, line tables only as debug information: reports keep their
+# file and line, the build stays lean; our code with assertions) in its own
+# folder, runs every lit and unit test there, then the fuzz target's CI run
 # (scripts/run-fuzzer.sh --ci). Only what the tests and the fuzz target need
 # is built, through ccache.
 #
@@ -25,8 +26,8 @@ python="$(find_python312)"
 if [ ! -f "$SAN_DIR/build.ninja" ]; then
   CC=clang-19 CXX=clang++-19 cmake -G Ninja -S "$ROOT" -B "$SAN_DIR" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
     -DVELKIR_ENABLE_ASSERTIONS=ON -DVELKIR_SANITIZE=ON -DVELKIR_BUILD_FUZZER=ON \
     -DVELKIR_PYTHON="$python" >/dev/null
 fi

@@ -28,11 +28,6 @@ using namespace mlir::velkir;
 
 namespace {
 
-/// The first value of an optional operand group, or null.
-Value optionalOperand(OperandRange range) {
-  return range.empty() ? Value() : range.front();
-}
-
 /// Copies the lowering of one `velkir.dma_gm2ub` needs, gathered once.
 struct Gm2UbLowering {
   DmaGM2UBOp op;
@@ -78,8 +73,10 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
   int64_t elementBytes =
       elementType ? static_cast<int64_t>(getElementBitWidth(elementType)) / 8
                   : 0;
-  auto [srcBase, srcOffset] =
-      materializeGmScalarAddress(src, loc, rewriter, state);
+  // Plain values, not a structured binding: the guarded builder below
+  // captures them.
+  auto srcAddress = materializeGmScalarAddress(src, loc, rewriter, state);
+  Value srcBase = srcAddress.first, srcOffset = srcAddress.second;
   Value dstBase = materializeTypedAddress(dst, loc, rewriter, state);
   if (!srcBase || !srcOffset || !dstBase)
     return failure();
