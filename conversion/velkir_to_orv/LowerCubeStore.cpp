@@ -171,8 +171,27 @@ struct DeqScale {
   Value scalar;
 };
 
+/// The two operands of a store: their resolvers and resolved views, and
+/// once materialized, their typed addresses and operand values.
+struct StoreViews {
+  StoreViews(const StoreOperandTypes &types, Location loc, StringRef target)
+      : dstResolver(
+            types.dstBytes * 8, loc,
+            (Twine("L0C->") + target + " destination engine plan").str(),
+            /*reportFailures=*/true),
+        srcResolver(types.srcBytes * 8, loc,
+                    (Twine("L0C->") + target + " source engine plan").str(),
+                    /*reportFailures=*/true) {}
+
+  ViewLayoutResolver dstResolver, srcResolver;
+  ResolvedView dstView, srcView;
+  Value dstAddress, srcAddress;
+  CopyOperandView dstValues, srcValues;
+};
+
 /// What the lowerings of the three stores share: reporting, the operand
-/// checks, giving up, and the dequantization operands.
+/// checks, resolving and materializing the operands, giving up, and the
+/// dequantization operands.
 class StoreLowering {
 public:
   StoreLowering(Operation *op, PatternRewriter &rewriter,
@@ -218,19 +237,81 @@ public:
     return types;
   }
 
-  /// Marks the store failed after the resolver reported why.
-  LogicalResult resolutionFailed() {
+  /// Resolves the destination as `dstRequest` asks and the source as every
+  /// store needs it; when either fails the resolver has reported why and the
+  /// store is marked failed.
+  LogicalResult resolve(StoreViews &views, Value dst, Value src,
+                        const ResolveRequest &dstRequest) {
+    views.dstView = views.dstResolver.resolvePhysicalLayout(dst, dstRequest);
+    views.srcView =
+        views.srcResolver.resolvePhysicalLayout(src, requestL0CSource());
+    if (views.dstView.valid && views.srcView.valid)
+      return success();
     state.failed = true;
     state.reportedOps.insert(op);
     return failure();
   }
 
-  /// Gives up without an error of its own; when a helper reported on the
-  /// way, the store is not tried again so that the report is not repeated.
-  LogicalResult giveUp(bool failedBefore) {
+  /// The source's C0 in elements, from its layout map kind.
+  int64_t getSourceC0(const StoreViews &views, const StoreOperandTypes &types) {
+    return *getStoreC0Elements(
+        static_cast<int32_t>(views.srcView.rootLayoutMapKind), types.srcElement,
+        types.srcBytes);
+  }
+
+  /// The source is typed NZ storage of the canonical shape for `c0`.
+  LogicalResult checkCanonicalTypedSource(const StoreViews &views, int64_t c0) {
+    if (views.srcView.rootLayoutMapKind == LayoutMapKind::identity ||
+        !isCanonicalNzStorage(views.srcView.rootPhysicalLayout, c0))
+      return fail(Twine("automatic L0C->") + target +
+                  " lowering requires canonical typed NZ source storage "
+                  "with a static physical M pitch");
+    return success();
+  }
+
+  /// The source view starts on a fractal.
+  LogicalResult checkSourceFractalAligned(const StoreViews &views, int64_t c0) {
+    if (!isSourceFractalAligned(views.srcView, c0))
+      return fail(Twine("L0C->") + target +
+                  " source N origin and residual offset must be L0C-fractal "
+                  "aligned");
+    return success();
+  }
+
+  /// Builds the typed addresses of both roots and the operand values of
+  /// both views, remembering whether a failure was reported before so that
+  /// `giveUp` can tell whether one was reported on the way.
+  LogicalResult materialize(StoreViews &views) {
+    failedBefore = state.failed;
+    views.dstAddress =
+        materializeTypedAddress(views.dstView.root, loc, rewriter, state);
+    views.srcAddress =
+        views.dstAddress
+            ? materializeTypedAddress(views.srcView.root, loc, rewriter, state)
+            : Value();
+    if (!views.dstAddress || !views.srcAddress)
+      return giveUp();
+    views.dstValues =
+        resolveCopyOperandView(views.dstResolver, views.dstView, rewriter);
+    views.srcValues =
+        resolveCopyOperandView(views.srcResolver, views.srcView, rewriter);
+    return success();
+  }
+
+  /// Gives up without an error of its own; when a helper reported since
+  /// `materialize` began, the store is not tried again so that the report
+  /// is not repeated.
+  LogicalResult giveUp() {
     if (state.failed != failedBefore)
       state.reportedOps.insert(op);
     return failure();
+  }
+
+  /// Keeps what was built and replaces the store.
+  LogicalResult finish(LoweringScratch &scratch) {
+    scratch.commit();
+    rewriter.eraseOp(op);
+    return success();
   }
 
   /// The dequantization operand of the copy: a tensor as the typed address
@@ -266,6 +347,7 @@ public:
   KernelLoweringState &state;
   Location loc;
   StringRef target;
+  bool failedBefore = false;
 };
 
 /// The first value of an optional operand group, or null.
@@ -300,12 +382,7 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   if (failed(types))
     return failure();
 
-  ViewLayoutResolver dstResolver(types->dstBytes * 8, loc,
-                                 "L0C->GM destination engine plan",
-                                 /*reportFailures=*/true);
-  ViewLayoutResolver srcResolver(types->srcBytes * 8, loc,
-                                 "L0C->GM source engine plan",
-                                 /*reportFailures=*/true);
+  StoreViews views(*types, loc, "GM");
   ResolveRequest dstRequest;
   dstRequest.needRoot = true;
   dstRequest.wantOffset = true;
@@ -313,37 +390,20 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   dstRequest.extentAxes.set();
   dstRequest.strideAxes.resize(2);
   dstRequest.strideAxes.set(0);
-  ResolvedView dstView = dstResolver.resolvePhysicalLayout(dst, dstRequest);
-  ResolvedView srcView =
-      srcResolver.resolvePhysicalLayout(src, requestL0CSource());
-  if (!dstView.valid || !srcView.valid)
-    return lowering.resolutionFailed();
+  if (failed(lowering.resolve(views, dst, src, dstRequest)))
+    return failure();
 
-  int64_t c0 =
-      *getStoreC0Elements(static_cast<int32_t>(srcView.rootLayoutMapKind),
-                          types->srcElement, types->srcBytes);
-  if (srcView.rootLayoutMapKind == LayoutMapKind::identity ||
-      !isCanonicalNzStorage(srcView.rootPhysicalLayout, c0))
-    return lowering.fail("automatic L0C->GM lowering requires canonical typed "
-                         "NZ source storage with a static physical M pitch");
-  if (!isSourceFractalAligned(srcView, c0))
-    return lowering.fail("L0C->GM source N origin and residual offset must be "
-                         "L0C-fractal aligned");
-  int64_t s0 = getFractalColumnStride(srcView.rootPhysicalLayout);
+  int64_t c0 = lowering.getSourceC0(views, *types);
+  if (failed(lowering.checkCanonicalTypedSource(views, c0)) ||
+      failed(lowering.checkSourceFractalAligned(views, c0)))
+    return failure();
+  int64_t s0 = getFractalColumnStride(views.srcView.rootPhysicalLayout);
 
   LoweringScratch scratch(rewriter);
-  bool failedBefore = state->failed;
-  Value dstAddress =
-      materializeTypedAddress(dstView.root, loc, rewriter, *state);
-  Value srcAddress =
-      dstAddress ? materializeTypedAddress(srcView.root, loc, rewriter, *state)
-                 : Value();
-  if (!dstAddress || !srcAddress)
-    return lowering.giveUp(failedBefore);
-  CopyOperandView dstValues =
-      resolveCopyOperandView(dstResolver, dstView, rewriter);
-  CopyOperandView srcValues =
-      resolveCopyOperandView(srcResolver, srcView, rewriter);
+  if (failed(lowering.materialize(views)))
+    return failure();
+  const CopyOperandView &dstValues = views.dstValues;
+  const CopyOperandView &srcValues = views.srcValues;
 
   CopyEngineType engine = getEngineType(op.getEngine());
   bool nz2nd = getPhysicalFormat(*state, src) != 0 || isNz2ndEngine(engine);
@@ -353,30 +413,28 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   Value rowStride = dstValues.strides.lookup(0);
   Value dstOffset = dstValues.offset;
   if (!nExtent || !mExtent || !rowStride || !dstOffset)
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
   Value n = castToI32(nExtent, loc, rewriter);
   Value m = castToI32(mExtent, loc, rewriter);
   Value dstStride = castToI32(rowStride, loc, rewriter);
   Value srcOffset = computeL0CNzOffset(srcValues, s0, c0, loc, rewriter);
   Value mPitch = computeL0CMPitch(srcValues, s0, c0, loc, rewriter);
   if (!srcOffset || !mPitch)
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
   DeqScale deqScale;
   if (!lowering.gatherDeqScale(op.getDeqScale(), deqScale))
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
 
   guardByPositiveExtents(loc, {n, m}, rewriter, *state, [&] {
     rewriter.create<orvcube::CopyL0C2GMOp>(
-        loc, dstAddress, dstOffset, srcAddress, srcOffset, op.getL2CacheCtl(),
-        n, m, dstStride, mPitch, op.getUnitFlag(), deqScale.tensorAddress,
-        deqScale.scalar, op.getAtomicAddValue(),
+        loc, views.dstAddress, dstOffset, views.srcAddress, srcOffset,
+        op.getL2CacheCtl(), n, m, dstStride, mPitch, op.getUnitFlag(),
+        deqScale.tensorAddress, deqScale.scalar, op.getAtomicAddValue(),
         rewriter.getBoolAttr(op.getRelu()), rewriter.getBoolAttr(nz2nd),
         rewriter.getBoolAttr(false), rewriter.getBoolAttr(op.getAtomicAdd()),
         rewriter.getF32FloatAttr(1.0f));
   });
-  scratch.commit();
-  rewriter.eraseOp(op);
-  return success();
+  return lowering.finish(scratch);
 }
 
 //===----------------------------------------------------------------------===//
@@ -395,61 +453,39 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
   if (failed(types))
     return failure();
 
-  ViewLayoutResolver dstResolver(types->dstBytes * 8, loc,
-                                 "L0C->UB destination engine plan",
-                                 /*reportFailures=*/true);
-  ViewLayoutResolver srcResolver(types->srcBytes * 8, loc,
-                                 "L0C->UB source engine plan",
-                                 /*reportFailures=*/true);
+  StoreViews views(*types, loc, "UB");
   ResolveRequest dstRequest;
   dstRequest.needRoot = true;
   dstRequest.wantOffset = true;
   dstRequest.wantRootLayoutMapKind = true;
   dstRequest.strideAxes.resize(2);
   dstRequest.strideAxes.set(0);
-  ResolvedView dstView = dstResolver.resolvePhysicalLayout(dst, dstRequest);
-  ResolvedView srcView =
-      srcResolver.resolvePhysicalLayout(src, requestL0CSource());
-  if (!dstView.valid || !srcView.valid)
-    return lowering.resolutionFailed();
+  if (failed(lowering.resolve(views, dst, src, dstRequest)))
+    return failure();
 
-  if (dstView.rootLayoutMapKind != LayoutMapKind::identity)
+  if (views.dstView.rootLayoutMapKind != LayoutMapKind::identity)
     return lowering.fail(
         "automatic L0C->UB lowering requires an Identity UB destination");
-  int64_t c0 =
-      *getStoreC0Elements(static_cast<int32_t>(srcView.rootLayoutMapKind),
-                          types->srcElement, types->srcBytes);
-  if (srcView.rootLayoutMapKind == LayoutMapKind::identity ||
-      !isCanonicalNzStorage(srcView.rootPhysicalLayout, c0))
-    return lowering.fail("automatic L0C->UB lowering requires canonical typed "
-                         "NZ source storage with a static physical M pitch");
-  if (!isSourceFractalAligned(srcView, c0))
-    return lowering.fail("L0C->UB source N origin and residual offset must be "
-                         "L0C-fractal aligned");
-  int64_t s0 = getFractalColumnStride(srcView.rootPhysicalLayout);
+  int64_t c0 = lowering.getSourceC0(views, *types);
+  if (failed(lowering.checkCanonicalTypedSource(views, c0)) ||
+      failed(lowering.checkSourceFractalAligned(views, c0)))
+    return failure();
+  int64_t s0 = getFractalColumnStride(views.srcView.rootPhysicalLayout);
 
   LoweringScratch scratch(rewriter);
-  bool failedBefore = state->failed;
-  Value dstAddress =
-      materializeTypedAddress(dstView.root, loc, rewriter, *state);
-  Value srcAddress =
-      dstAddress ? materializeTypedAddress(srcView.root, loc, rewriter, *state)
-                 : Value();
-  if (!dstAddress || !srcAddress)
-    return lowering.giveUp(failedBefore);
-  CopyOperandView dstValues =
-      resolveCopyOperandView(dstResolver, dstView, rewriter);
-  CopyOperandView srcValues =
-      resolveCopyOperandView(srcResolver, srcView, rewriter);
+  if (failed(lowering.materialize(views)))
+    return failure();
+  const CopyOperandView &dstValues = views.dstValues;
+  const CopyOperandView &srcValues = views.srcValues;
 
   Value dstOffset = dstValues.offset;
   Value rowStride = dstValues.strides.lookup(0);
   if (!dstOffset || !rowStride)
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
   Value dstStride = castToI32(rowStride, loc, rewriter);
   Value srcOffset = computeL0CNzOffset(srcValues, s0, c0, loc, rewriter);
   if (!srcOffset)
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
   bool nz2nd = getPhysicalFormat(*state, src) != 0;
 
   // N covers whole C0 columns; M is copied as it is. With a partition the
@@ -461,7 +497,7 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
     Value nExtent = srcValues.extents.lookup(1);
     Value mExtent = srcValues.extents.lookup(0);
     if (!nExtent || !mExtent)
-      return lowering.giveUp(failedBefore);
+      return lowering.giveUp();
     n = castToI32(createRoundUp(nExtent, c0, loc, rewriter), loc, rewriter);
     m = castToI32(mExtent, loc, rewriter);
   } else {
@@ -493,7 +529,7 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
 
   Value mPitch = computeL0CMPitch(srcValues, s0, c0, loc, rewriter);
   if (!mPitch)
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
   Value subBlock = op.getDstSubblock();
   if (!subBlock)
     subBlock = createI32Constant(loc, rewriter, 0);
@@ -505,12 +541,12 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
   }
   DeqScale deqScale;
   if (!lowering.gatherDeqScale(op.getDeqScale(), deqScale))
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
 
   auto buildCopy = [&] {
     rewriter.create<orvcube::CopyL0C2UBOp>(
-        loc, dstAddress, dstOffset, srcAddress, srcOffset, n, m, dstStride,
-        mPitch, op.getUnitFlag(), subBlock, deqScale.tensorAddress,
+        loc, views.dstAddress, dstOffset, views.srcAddress, srcOffset, n, m,
+        dstStride, mPitch, op.getUnitFlag(), subBlock, deqScale.tensorAddress,
         deqScale.scalar, rewriter.getBoolAttr(op.getRelu()),
         rewriter.getBoolAttr(nz2nd), rewriter.getBoolAttr(false),
         rewriter.getI32IntegerAttr(dualDstCtl), rewriter.getF32FloatAttr(1.0f));
@@ -532,9 +568,7 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
     rewriter.setInsertionPoint(guard.thenBlock()->getTerminator());
     buildCopy();
   }
-  scratch.commit();
-  rewriter.eraseOp(op);
-  return success();
+  return lowering.finish(scratch);
 }
 
 //===----------------------------------------------------------------------===//
@@ -553,12 +587,7 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
   if (failed(types))
     return failure();
 
-  ViewLayoutResolver dstResolver(types->dstBytes * 8, loc,
-                                 "L0C->L1 destination engine plan",
-                                 /*reportFailures=*/true);
-  ViewLayoutResolver srcResolver(types->srcBytes * 8, loc,
-                                 "L0C->L1 source engine plan",
-                                 /*reportFailures=*/true);
+  StoreViews views(*types, loc, "L1");
   ResolveRequest dstRequest;
   dstRequest.needRoot = true;
   dstRequest.wantResidualOffset = true;
@@ -567,11 +596,10 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
   dstRequest.wantRootLayoutMapKind = true;
   dstRequest.wantRootPhysicalLayout = true;
   dstRequest.wantStorageStrideMode = true;
-  ResolvedView dstView = dstResolver.resolvePhysicalLayout(dst, dstRequest);
-  ResolvedView srcView =
-      srcResolver.resolvePhysicalLayout(src, requestL0CSource());
-  if (!dstView.valid || !srcView.valid)
-    return lowering.resolutionFailed();
+  if (failed(lowering.resolve(views, dst, src, dstRequest)))
+    return failure();
+  const ResolvedView &dstView = views.dstView;
+  const ResolvedView &srcView = views.srcView;
 
   if (dstView.rootLayoutMapKind == LayoutMapKind::identity ||
       srcView.rootLayoutMapKind == LayoutMapKind::identity)
@@ -579,9 +607,7 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
                          "and destination storage");
   // One 32-byte block per fractal row of the destination.
   int64_t dstC0 = 32 / types->dstBytes;
-  int64_t srcC0 =
-      *getStoreC0Elements(static_cast<int32_t>(srcView.rootLayoutMapKind),
-                          types->srcElement, types->srcBytes);
+  int64_t srcC0 = lowering.getSourceC0(views, *types);
   for (auto [layout, c0, side] :
        {std::make_tuple(dstView.rootPhysicalLayout, dstC0, "destination"),
         std::make_tuple(srcView.rootPhysicalLayout, srcC0, "source")})
@@ -593,25 +619,16 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
       !isViewExprMultipleOf(dstView.residualOffset, dstC0))
     return lowering.fail("L0C->L1 destination N origin and residual offset "
                          "must be 32-byte aligned");
-  if (!isSourceFractalAligned(srcView, srcC0))
-    return lowering.fail("L0C->L1 source N origin and residual offset must be "
-                         "L0C-fractal aligned");
+  if (failed(lowering.checkSourceFractalAligned(views, srcC0)))
+    return failure();
   int64_t dstS0 = getFractalColumnStride(dstView.rootPhysicalLayout);
   int64_t srcS0 = getFractalColumnStride(srcView.rootPhysicalLayout);
 
   LoweringScratch scratch(rewriter);
-  bool failedBefore = state->failed;
-  Value dstAddress =
-      materializeTypedAddress(dstView.root, loc, rewriter, *state);
-  Value srcAddress =
-      dstAddress ? materializeTypedAddress(srcView.root, loc, rewriter, *state)
-                 : Value();
-  if (!dstAddress || !srcAddress)
-    return lowering.giveUp(failedBefore);
-  CopyOperandView dstValues =
-      resolveCopyOperandView(dstResolver, dstView, rewriter);
-  CopyOperandView srcValues =
-      resolveCopyOperandView(srcResolver, srcView, rewriter);
+  if (failed(lowering.materialize(views)))
+    return failure();
+  const CopyOperandView &dstValues = views.dstValues;
+  const CopyOperandView &srcValues = views.srcValues;
 
   Value dstMOrigin = dstValues.origins.lookup(0);
   Value dstNOrigin = dstValues.origins.lookup(1);
@@ -619,7 +636,7 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
   Value nExtent = srcValues.extents.lookup(1);
   Value mExtent = srcValues.extents.lookup(0);
   if (!dstMOrigin || !dstNOrigin || !dstResidual || !nExtent || !mExtent)
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
   Value dstColumns = createDivByConstant(dstNOrigin, dstC0, loc, rewriter);
   Value dstNTerm = createMulByConstant(dstColumns, dstS0, loc, rewriter);
   Value dstMTerm = createMulByConstant(dstMOrigin, dstC0, loc, rewriter);
@@ -627,7 +644,7 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
   Value dstOffset = rewriter.create<arith::AddIOp>(loc, dstResidual, dstSum);
   Value srcOffset = computeL0CNzOffset(srcValues, srcS0, srcC0, loc, rewriter);
   if (!srcOffset)
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
   Value n = castToI32(nExtent, loc, rewriter);
   Value m = castToI32(mExtent, loc, rewriter);
   Value dstStride =
@@ -636,21 +653,20 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
   // for the other two stores (S0 / 16 doubles it for an 8-column source).
   Value mPitch = computeL0CMPitch(srcValues, srcS0, srcC0, loc, rewriter);
   if (!mPitch)
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
   // A tensor scale gets the copy's address operand, as for the other stores;
   // passing it as the scalar would build an ill-typed copy.
   DeqScale deqScale;
   if (!lowering.gatherDeqScale(op.getDeqScale(), deqScale))
-    return lowering.giveUp(failedBefore);
+    return lowering.giveUp();
 
   guardByPositiveExtents(loc, {n, m}, rewriter, *state, [&] {
     rewriter.create<orvcube::CopyL0C2L1Op>(
-        loc, dstAddress, dstOffset, srcAddress, srcOffset, n, m, dstStride,
-        mPitch, op.getUnitFlag(), deqScale.tensorAddress, deqScale.scalar,
-        rewriter.getBoolAttr(op.getRelu()), rewriter.getBoolAttr(false),
-        rewriter.getBoolAttr(false), rewriter.getF32FloatAttr(1.0f));
+        loc, views.dstAddress, dstOffset, views.srcAddress, srcOffset, n, m,
+        dstStride, mPitch, op.getUnitFlag(), deqScale.tensorAddress,
+        deqScale.scalar, rewriter.getBoolAttr(op.getRelu()),
+        rewriter.getBoolAttr(false), rewriter.getBoolAttr(false),
+        rewriter.getF32FloatAttr(1.0f));
   });
-  scratch.commit();
-  rewriter.eraseOp(op);
-  return success();
+  return lowering.finish(scratch);
 }
