@@ -164,6 +164,21 @@ void buildZeroFill(Value dst, Value start, Value repeat, Value blockLength,
                                     gap, /*sync=*/false);
 }
 
+/// The two operands of the copy: their resolvers and resolved views, and
+/// once materialized, their operand values. `label` names the copy in the
+/// resolvers' reports.
+struct Gm2L1Operands {
+  Gm2L1Operands(int64_t elementBitWidth, Location loc, StringRef label)
+      : srcResolver(elementBitWidth, loc, (label + " source access").str(),
+                    /*reportFailures=*/true),
+        dstResolver(elementBitWidth, loc, (label + " destination access").str(),
+                    /*reportFailures=*/true) {}
+
+  ViewLayoutResolver srcResolver, dstResolver;
+  ResolvedView srcView, dstView;
+  CopyOperandView srcValues, dstValues;
+};
+
 class Gm2L1Lowering {
 public:
   Gm2L1Lowering(DmaGM2L1Op op, PatternRewriter &rewriter,
@@ -187,6 +202,69 @@ private:
 
   LogicalResult lowerNdDn(CopyEngineType engine, const FormatPlan &plan);
   LogicalResult lowerMxScale(const FormatPlan &plan);
+
+  /// Resolves the source as `srcRequest` asks, then the destination's root,
+  /// residual offset, layout map kind, physical layout and its origins on
+  /// all `dstRank` axes.
+  LogicalResult resolveOperands(Gm2L1Operands &operands,
+                                const ResolveRequest &srcRequest,
+                                int64_t dstRank) {
+    operands.srcView =
+        operands.srcResolver.resolvePhysicalLayout(op.getSrc(), srcRequest);
+    if (!operands.srcView.valid)
+      return resolutionFailed();
+    ResolveRequest dstRequest;
+    dstRequest.needRoot = true;
+    dstRequest.wantResidualOffset = true;
+    dstRequest.wantRootLayoutMapKind = true;
+    dstRequest.wantRootPhysicalLayout = true;
+    dstRequest.originAxes.resize(dstRank);
+    dstRequest.originAxes.set();
+    operands.dstView =
+        operands.dstResolver.resolvePhysicalLayout(op.getDst(), dstRequest);
+    if (!operands.dstView.valid)
+      return resolutionFailed();
+    return success();
+  }
+
+  /// Once everything is checked: the typed addresses of both roots into
+  /// `copy`, and the operand values of both views.
+  LogicalResult materializeOperands(Gm2L1Operands &operands, Gm2L1Copy &copy) {
+    copy.dst =
+        materializeTypedAddress(operands.dstView.root, loc, rewriter, state);
+    copy.src =
+        materializeTypedAddress(operands.srcView.root, loc, rewriter, state);
+    if (!copy.dst || !copy.src)
+      return failure();
+    operands.srcValues = resolveCopyOperandView(operands.srcResolver,
+                                                operands.srcView, rewriter);
+    operands.dstValues = resolveCopyOperandView(operands.dstResolver,
+                                                operands.dstView, rewriter);
+    return success();
+  }
+
+  /// One matrix: no matrix strides.
+  void setSingleMatrix(Gm2L1Copy &copy) {
+    copy.matrixCount = createI32Constant(loc, rewriter, 1);
+    copy.srcMatrixStride = createI64Constant(0, loc, rewriter);
+    copy.dstMatrixStride = createI64Constant(0, loc, rewriter);
+  }
+
+  /// The format flags of `plan` and the destination C0 stride; fails when
+  /// a stride could not be formed, and otherwise builds the copy, guarded
+  /// by its extents being positive.
+  LogicalResult buildCopy(Gm2L1Copy &copy, const FormatPlan &plan,
+                          int64_t dstC0Stride) {
+    copy.dstC0Stride = createI32Constant(loc, rewriter, dstC0Stride);
+    copy.nd2nz = !plan.dn2nz;
+    copy.dn2nz = plan.dn2nz;
+    copy.mxScale = plan.mxScale;
+    if (!copy.srcRowStride || !copy.srcMatrixStride || !copy.dstMatrixStride)
+      return failure();
+    guardByPositiveExtents(loc, {copy.extent0, copy.extent1}, rewriter, state,
+                           [&] { buildCopyGm2L1(copy, loc, rewriter); });
+    return success();
+  }
 
   Value indexConstant(int64_t value) {
     return rewriter.create<arith::ConstantIndexOp>(loc, value);
@@ -273,9 +351,7 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
   const int64_t rowAxis = srcRank - 2, colAxis = srcRank - 1;
   const bool batched = srcRank == 3 && !stackM;
 
-  ViewLayoutResolver srcResolver(8 * elementBytes, loc,
-                                 "ND2NZ/DN2NZ GM->L1 source access",
-                                 /*reportFailures=*/true);
+  Gm2L1Operands operands(8 * elementBytes, loc, "ND2NZ/DN2NZ GM->L1");
   ResolveRequest srcRequest;
   srcRequest.needRoot = true;
   srcRequest.wantOffset = true;
@@ -286,24 +362,10 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
   srcRequest.strideAxes.set(rowAxis);
   if (srcRank == 3)
     srcRequest.strideAxes.set(0);
-  ResolvedView srcView =
-      srcResolver.resolvePhysicalLayout(op.getSrc(), srcRequest);
-  if (!srcView.valid)
-    return resolutionFailed();
-  ViewLayoutResolver dstResolver(8 * elementBytes, loc,
-                                 "ND2NZ/DN2NZ GM->L1 destination access",
-                                 /*reportFailures=*/true);
-  ResolveRequest dstRequest;
-  dstRequest.needRoot = true;
-  dstRequest.wantResidualOffset = true;
-  dstRequest.wantRootLayoutMapKind = true;
-  dstRequest.wantRootPhysicalLayout = true;
-  dstRequest.originAxes.resize(dstRank);
-  dstRequest.originAxes.set();
-  ResolvedView dstView =
-      dstResolver.resolvePhysicalLayout(op.getDst(), dstRequest);
-  if (!dstView.valid)
-    return resolutionFailed();
+  if (failed(resolveOperands(operands, srcRequest, dstRank)))
+    return failure();
+  const ResolvedView &srcView = operands.srcView;
+  const ResolvedView &dstView = operands.dstView;
 
   if (srcView.rootLayoutMapKind != LayoutMapKind::identity)
     return fail("ND2NZ/DN2NZ GM->L1 requires an Identity source layout");
@@ -491,14 +553,10 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
 
   // Everything is checked; build.
   Gm2L1Copy copy;
-  copy.dst = materializeTypedAddress(dstView.root, loc, rewriter, state);
-  copy.src = materializeTypedAddress(srcView.root, loc, rewriter, state);
-  if (!copy.dst || !copy.src)
+  if (failed(materializeOperands(operands, copy)))
     return failure();
-  CopyOperandView srcValues =
-      resolveCopyOperandView(srcResolver, srcView, rewriter);
-  CopyOperandView dstValues =
-      resolveCopyOperandView(dstResolver, dstView, rewriter);
+  const CopyOperandView &srcValues = operands.srcValues;
+  const CopyOperandView &dstValues = operands.dstValues;
   Value rowExtent = srcValues.extents.lookup(rowAxis);
   Value colExtent = srcValues.extents.lookup(colAxis);
   Value rowStride = srcValues.strides.lookup(rowAxis);
@@ -576,19 +634,11 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
     copy.dstMatrixStride = createI64Constant(
         physStrides[0] / elementsPerByte * elementBytes / 32, loc, rewriter);
   } else {
-    copy.matrixCount = createI32Constant(loc, rewriter, 1);
-    copy.srcMatrixStride = createI64Constant(0, loc, rewriter);
-    copy.dstMatrixStride = createI64Constant(0, loc, rewriter);
+    setSingleMatrix(copy);
   }
-  copy.dstC0Stride = createI32Constant(loc, rewriter, dstC0Stride);
-  copy.nd2nz = !plan.dn2nz;
-  copy.dn2nz = plan.dn2nz;
   copy.smallC0 = smallC0;
-  if (!copy.srcRowStride || !copy.srcMatrixStride || !copy.dstMatrixStride)
+  if (failed(buildCopy(copy, plan, dstC0Stride)))
     return failure();
-
-  guardByPositiveExtents(loc, {copy.extent0, copy.extent1}, rewriter, state,
-                         [&] { buildCopyGm2L1(copy, loc, rewriter); });
 
   if (mxData) {
     const int64_t dstC0 = 256 / getElementBitWidth(dstElement);
@@ -752,8 +802,7 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
 
   // The matrix axes of the source: the two before the pair axis when packed.
   const int64_t axis0 = d - 2, axis1 = d - 1;
-  ViewLayoutResolver srcResolver(8, loc, "MX scale GM->L1 source access",
-                                 /*reportFailures=*/true);
+  Gm2L1Operands operands(8, loc, "MX scale GM->L1");
   ResolveRequest srcRequest;
   srcRequest.needRoot = true;
   srcRequest.wantOffset = true;
@@ -767,23 +816,10 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
     srcRequest.extentAxes.set(0);
     srcRequest.strideAxes.set(1);
   }
-  ResolvedView srcView =
-      srcResolver.resolvePhysicalLayout(op.getSrc(), srcRequest);
-  if (!srcView.valid)
-    return resolutionFailed();
-  ViewLayoutResolver dstResolver(8, loc, "MX scale GM->L1 destination access",
-                                 /*reportFailures=*/true);
-  ResolveRequest dstRequest;
-  dstRequest.needRoot = true;
-  dstRequest.wantResidualOffset = true;
-  dstRequest.wantRootLayoutMapKind = true;
-  dstRequest.wantRootPhysicalLayout = true;
-  dstRequest.originAxes.resize(d);
-  dstRequest.originAxes.set();
-  ResolvedView dstView =
-      dstResolver.resolvePhysicalLayout(op.getDst(), dstRequest);
-  if (!dstView.valid)
-    return resolutionFailed();
+  if (failed(resolveOperands(operands, srcRequest, d)))
+    return failure();
+  const ResolvedView &srcView = operands.srcView;
+  const ResolvedView &dstView = operands.dstView;
 
   if (srcView.rootLayoutMapKind != LayoutMapKind::identity)
     return fail("mx scale GM->L1 requires an Identity source layout");
@@ -830,14 +866,10 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
 
   // Everything is checked; build.
   Gm2L1Copy copy;
-  copy.dst = materializeTypedAddress(dstView.root, loc, rewriter, state);
-  copy.src = materializeTypedAddress(srcView.root, loc, rewriter, state);
-  if (!copy.dst || !copy.src)
+  if (failed(materializeOperands(operands, copy)))
     return failure();
-  CopyOperandView srcValues =
-      resolveCopyOperandView(srcResolver, srcView, rewriter);
-  CopyOperandView dstValues =
-      resolveCopyOperandView(dstResolver, dstView, rewriter);
+  const CopyOperandView &srcValues = operands.srcValues;
+  const CopyOperandView &dstValues = operands.dstValues;
   Value extent0 = srcValues.extents.lookup(axis0);
   Value extent1 = srcValues.extents.lookup(axis1);
   Value rowStride = srcValues.strides.lookup(axis0);
@@ -895,19 +927,10 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
     copy.dstMatrixStride =
         createI64Constant(physStrides[0] / 32, loc, rewriter);
   } else {
-    copy.matrixCount = createI32Constant(loc, rewriter, 1);
-    copy.srcMatrixStride = createI64Constant(0, loc, rewriter);
-    copy.dstMatrixStride = createI64Constant(0, loc, rewriter);
+    setSingleMatrix(copy);
   }
-  copy.dstC0Stride = createI32Constant(loc, rewriter, dstC0Stride);
-  copy.nd2nz = !plan.dn2nz;
-  copy.dn2nz = plan.dn2nz;
-  copy.mxScale = true;
-  if (!copy.srcRowStride || !copy.srcMatrixStride)
+  if (failed(buildCopy(copy, plan, dstC0Stride)))
     return failure();
-
-  guardByPositiveExtents(loc, {copy.extent0, copy.extent1}, rewriter, state,
-                         [&] { buildCopyGm2L1(copy, loc, rewriter); });
   rewriter.eraseOp(op);
   return success();
 }
