@@ -5,9 +5,8 @@
 // refuses a version it does not know and a custom-encoded type that comes
 // without one. Bytecode without a version (written before the encoding
 // existed, or in a bytecode version older than dialect versions) carries
-// the types as text. Also
-// the reads every such encoding shares. Header-only, so that a dialect using
-// it gains no library.
+// the types as text. Also the interface and the reads every such encoding
+// shares. Header-only, so that a dialect using it gains no library.
 //
 //===----------------------------------------------------------------------===//
 
@@ -96,6 +95,60 @@ private:
     static thread_local unsigned count = 0;
     return count;
   }
+};
+
+/// The bytecode interface of a dialect whose types have an encoding of
+/// their own, at version `version`: writes that version and reads it back
+/// (refusing any other), and writes types only into bytecode that carries
+/// it, which older bytecode does not (it gets the types as text). Messages
+/// name the dialect by its namespace.
+class VersionedBytecodeInterface : public BytecodeDialectInterface {
+public:
+  VersionedBytecodeInterface(Dialect *dialect, uint64_t version)
+      : BytecodeDialectInterface(dialect), dialectName(dialect->getNamespace()),
+        version(version) {}
+
+  void writeVersion(DialectBytecodeWriter &writer) const final {
+    writer.writeVarInt(version);
+  }
+
+  std::unique_ptr<DialectVersion>
+  readVersion(DialectBytecodeReader &reader) const final {
+    return readEncodingVersion(reader, dialectName, version);
+  }
+
+  LogicalResult writeType(Type type,
+                          DialectBytecodeWriter &writer) const final {
+    if (!carriesEncodingVersion(writer))
+      return failure();
+    return writeEncodedType(type, writer);
+  }
+
+protected:
+  /// Writes `type` in the dialect's encoding; fails for a type the encoding
+  /// does not hold, which is then written as text.
+  virtual LogicalResult
+  writeEncodedType(Type type, DialectBytecodeWriter &writer) const = 0;
+
+  /// Fails as `checkEncodingVersion` does for this dialect.
+  LogicalResult checkVersion(DialectBytecodeReader &reader) const {
+    return checkEncodingVersion(reader, dialectName);
+  }
+
+  /// The usual start of reading a type that may hold others: fails when
+  /// `depth` lies too deep, or as `checkVersion`.
+  LogicalResult
+  checkNestingAndVersion(DialectBytecodeReader &reader,
+                         const BytecodeReadDepthScope &depth) const {
+    if (failed(depth.check(reader, dialectName)))
+      return failure();
+    return checkVersion(reader);
+  }
+
+  StringRef dialectName;
+
+private:
+  uint64_t version;
 };
 
 template <typename EnumT>

@@ -20,22 +20,12 @@ namespace {
 enum class TypeCode : uint64_t { scalarPtr = 1 };
 constexpr uint64_t kEncodingVersion = 1;
 
-struct OrvScalarBytecodeInterface : public BytecodeDialectInterface {
+struct OrvScalarBytecodeInterface : public tolvern::VersionedBytecodeInterface {
   explicit OrvScalarBytecodeInterface(Dialect *dialect)
-      : BytecodeDialectInterface(dialect) {}
+      : VersionedBytecodeInterface(dialect, kEncodingVersion) {}
 
-  void writeVersion(DialectBytecodeWriter &writer) const override {
-    writer.writeVarInt(kEncodingVersion);
-  }
-  std::unique_ptr<DialectVersion>
-  readVersion(DialectBytecodeReader &reader) const override {
-    return tolvern::readEncodingVersion(reader, "orvscalar", kEncodingVersion);
-  }
-
-  LogicalResult writeType(Type type,
-                          DialectBytecodeWriter &writer) const override {
-    if (!tolvern::carriesEncodingVersion(writer))
-      return failure();
+  LogicalResult writeEncodedType(Type type,
+                                 DialectBytecodeWriter &writer) const override {
     auto pointer = dyn_cast<ScalarPtrType>(type);
     // Only unchecked `get` makes one without an element type or with a
     // memory location that is no case.
@@ -50,8 +40,7 @@ struct OrvScalarBytecodeInterface : public BytecodeDialectInterface {
 
   Type readType(DialectBytecodeReader &reader) const override {
     tolvern::BytecodeReadDepthScope depth;
-    if (failed(depth.check(reader, "orvscalar")) ||
-        failed(tolvern::checkEncodingVersion(reader, "orvscalar")))
+    if (failed(checkNestingAndVersion(reader, depth)))
       return {};
     uint64_t code = 0;
     if (failed(reader.readVarInt(code)))

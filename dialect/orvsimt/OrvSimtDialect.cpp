@@ -19,22 +19,12 @@ namespace {
 enum class TypeCode : uint64_t { simtVector = 1 };
 constexpr uint64_t kEncodingVersion = 1;
 
-struct OrvSimtBytecodeInterface : public BytecodeDialectInterface {
+struct OrvSimtBytecodeInterface : public tolvern::VersionedBytecodeInterface {
   explicit OrvSimtBytecodeInterface(Dialect *dialect)
-      : BytecodeDialectInterface(dialect) {}
+      : VersionedBytecodeInterface(dialect, kEncodingVersion) {}
 
-  void writeVersion(DialectBytecodeWriter &writer) const override {
-    writer.writeVarInt(kEncodingVersion);
-  }
-  std::unique_ptr<DialectVersion>
-  readVersion(DialectBytecodeReader &reader) const override {
-    return tolvern::readEncodingVersion(reader, "orvsimt", kEncodingVersion);
-  }
-
-  LogicalResult writeType(Type type,
-                          DialectBytecodeWriter &writer) const override {
-    if (!tolvern::carriesEncodingVersion(writer))
-      return failure();
+  LogicalResult writeEncodedType(Type type,
+                                 DialectBytecodeWriter &writer) const override {
     auto vector = dyn_cast<SimtVectorType>(type);
     if (!vector)
       return failure();
@@ -44,7 +34,7 @@ struct OrvSimtBytecodeInterface : public BytecodeDialectInterface {
   }
 
   Type readType(DialectBytecodeReader &reader) const override {
-    if (failed(tolvern::checkEncodingVersion(reader, "orvsimt")))
+    if (failed(checkVersion(reader)))
       return {};
     uint64_t code = 0;
     if (failed(reader.readVarInt(code)))

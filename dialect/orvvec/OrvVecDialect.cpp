@@ -27,22 +27,12 @@ enum class TypeCode : uint64_t {
 };
 constexpr uint64_t kEncodingVersion = 1;
 
-struct OrvVecBytecodeInterface : public BytecodeDialectInterface {
+struct OrvVecBytecodeInterface : public tolvern::VersionedBytecodeInterface {
   explicit OrvVecBytecodeInterface(Dialect *dialect)
-      : BytecodeDialectInterface(dialect) {}
+      : VersionedBytecodeInterface(dialect, kEncodingVersion) {}
 
-  void writeVersion(DialectBytecodeWriter &writer) const override {
-    writer.writeVarInt(kEncodingVersion);
-  }
-  std::unique_ptr<DialectVersion>
-  readVersion(DialectBytecodeReader &reader) const override {
-    return tolvern::readEncodingVersion(reader, "orvvec", kEncodingVersion);
-  }
-
-  LogicalResult writeType(Type type,
-                          DialectBytecodeWriter &writer) const override {
-    if (!tolvern::carriesEncodingVersion(writer))
-      return failure();
+  LogicalResult writeEncodedType(Type type,
+                                 DialectBytecodeWriter &writer) const override {
     auto code = [&](TypeCode c) {
       writer.writeVarInt(static_cast<uint64_t>(c));
       return success();
@@ -65,8 +55,7 @@ struct OrvVecBytecodeInterface : public BytecodeDialectInterface {
 
   Type readType(DialectBytecodeReader &reader) const override {
     tolvern::BytecodeReadDepthScope depth;
-    if (failed(depth.check(reader, "orvvec")) ||
-        failed(tolvern::checkEncodingVersion(reader, "orvvec")))
+    if (failed(checkNestingAndVersion(reader, depth)))
       return {};
     uint64_t code = 0;
     if (failed(reader.readVarInt(code)))

@@ -607,23 +607,12 @@ Type readDataStructRef(DialectBytecodeReader &reader) {
 // The interface
 //===----------------------------------------------------------------------===//
 
-struct VelkirBytecodeInterface : public BytecodeDialectInterface {
+struct VelkirBytecodeInterface : public tolvern::VersionedBytecodeInterface {
   explicit VelkirBytecodeInterface(Dialect *dialect)
-      : BytecodeDialectInterface(dialect) {}
+      : VersionedBytecodeInterface(dialect, kEncodingVersion) {}
 
-  void writeVersion(DialectBytecodeWriter &writer) const override {
-    writer.writeVarInt(kEncodingVersion);
-  }
-
-  std::unique_ptr<DialectVersion>
-  readVersion(DialectBytecodeReader &reader) const override {
-    return tolvern::readEncodingVersion(reader, "velkir", kEncodingVersion);
-  }
-
-  LogicalResult writeType(Type type,
-                          DialectBytecodeWriter &writer) const override {
-    if (!tolvern::carriesEncodingVersion(writer))
-      return failure();
+  LogicalResult writeEncodedType(Type type,
+                                 DialectBytecodeWriter &writer) const override {
     return llvm::TypeSwitch<Type, LogicalResult>(type)
         .Case([&](ShapeType t) {
           return writeTupleNode(TypeCode::shape, t.getElements(), t.getValue(),
@@ -682,7 +671,7 @@ struct VelkirBytecodeInterface : public BytecodeDialectInterface {
 
   Type readType(DialectBytecodeReader &reader) const override {
     tolvern::BytecodeReadDepthScope depth;
-    if (failed(depth.check(reader, "velkir"))) {
+    if (failed(depth.check(reader, dialectName))) {
       pendingChild.reset();
       return {};
     }
@@ -690,7 +679,7 @@ struct VelkirBytecodeInterface : public BytecodeDialectInterface {
             std::exchange(pendingChild, std::nullopt))
       return readTupleChild(reader, *request);
 
-    if (failed(tolvern::checkEncodingVersion(reader, "velkir")))
+    if (failed(checkVersion(reader)))
       return {};
     uint64_t code = 0;
     if (failed(reader.readVarInt(code)))
