@@ -31,6 +31,7 @@
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -237,11 +238,26 @@ public:
     return types;
   }
 
+  /// Starts lowering the store of `src` into `dst`: fails silently for a
+  /// store reported before, and as `checkOperands` does; otherwise sets up
+  /// the operand types and the resolvers of both operands.
+  LogicalResult start(Value dst, Value src) {
+    if (isLoweringReported(state, op))
+      return failure();
+    FailureOr<StoreOperandTypes> checked = checkOperands(dst, src);
+    if (failed(checked))
+      return failure();
+    types = *checked;
+    views.emplace(types, loc, target);
+    return success();
+  }
+
   /// Resolves the destination as `dstRequest` asks and the source as every
   /// store needs it; when either fails the resolver has reported why and the
   /// store is marked failed.
-  LogicalResult resolve(StoreViews &views, Value dst, Value src,
+  LogicalResult resolve(Value dst, Value src,
                         const ResolveRequest &dstRequest) {
+    StoreViews &views = *this->views;
     views.dstView = views.dstResolver.resolvePhysicalLayout(dst, dstRequest);
     views.srcView =
         views.srcResolver.resolvePhysicalLayout(src, requestL0CSource());
@@ -253,16 +269,16 @@ public:
   }
 
   /// The source's C0 in elements, from its layout map kind.
-  int64_t getSourceC0(const StoreViews &views, const StoreOperandTypes &types) {
+  int64_t getSourceC0() const {
     return *getStoreC0Elements(
-        static_cast<int32_t>(views.srcView.rootLayoutMapKind), types.srcElement,
-        types.srcBytes);
+        static_cast<int32_t>(views->srcView.rootLayoutMapKind),
+        types.srcElement, types.srcBytes);
   }
 
   /// The source is typed NZ storage of the canonical shape for `c0`.
-  LogicalResult checkCanonicalTypedSource(const StoreViews &views, int64_t c0) {
-    if (views.srcView.rootLayoutMapKind == LayoutMapKind::identity ||
-        !isCanonicalNzStorage(views.srcView.rootPhysicalLayout, c0))
+  LogicalResult checkCanonicalTypedSource(int64_t c0) {
+    if (views->srcView.rootLayoutMapKind == LayoutMapKind::identity ||
+        !isCanonicalNzStorage(views->srcView.rootPhysicalLayout, c0))
       return fail(Twine("automatic L0C->") + target +
                   " lowering requires canonical typed NZ source storage "
                   "with a static physical M pitch");
@@ -270,8 +286,8 @@ public:
   }
 
   /// The source view starts on a fractal.
-  LogicalResult checkSourceFractalAligned(const StoreViews &views, int64_t c0) {
-    if (!isSourceFractalAligned(views.srcView, c0))
+  LogicalResult checkSourceFractalAligned(int64_t c0) {
+    if (!isSourceFractalAligned(views->srcView, c0))
       return fail(Twine("L0C->") + target +
                   " source N origin and residual offset must be L0C-fractal "
                   "aligned");
@@ -281,7 +297,8 @@ public:
   /// Builds the typed addresses of both roots and the operand values of
   /// both views, remembering whether a failure was reported before so that
   /// `giveUp` can tell whether one was reported on the way.
-  LogicalResult materialize(StoreViews &views) {
+  LogicalResult materialize() {
+    StoreViews &views = *this->views;
     failedBefore = state.failed;
     views.dstAddress =
         materializeTypedAddress(views.dstView.root, loc, rewriter, state);
@@ -348,6 +365,9 @@ public:
   Location loc;
   StringRef target;
   bool failedBefore = false;
+  /// Set up by `start`.
+  StoreOperandTypes types;
+  std::optional<StoreViews> views;
 };
 
 /// The first value of an optional operand group, or null.
@@ -373,16 +393,13 @@ bool isNz2ndEngine(CopyEngineType engine) {
 LogicalResult
 LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
                                   PatternRewriter &rewriter) const {
-  if (isLoweringReported(*state, op))
-    return failure();
   StoreLowering lowering(op, rewriter, *state, "GM");
-  Location loc = op.getLoc();
   Value dst = op.getDst(), src = op.getSrc();
-  FailureOr<StoreOperandTypes> types = lowering.checkOperands(dst, src);
-  if (failed(types))
+  if (failed(lowering.start(dst, src)))
     return failure();
+  Location loc = op.getLoc();
+  StoreViews &views = *lowering.views;
 
-  StoreViews views(*types, loc, "GM");
   ResolveRequest dstRequest;
   dstRequest.needRoot = true;
   dstRequest.wantOffset = true;
@@ -390,17 +407,17 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   dstRequest.extentAxes.set();
   dstRequest.strideAxes.resize(2);
   dstRequest.strideAxes.set(0);
-  if (failed(lowering.resolve(views, dst, src, dstRequest)))
+  if (failed(lowering.resolve(dst, src, dstRequest)))
     return failure();
 
-  int64_t c0 = lowering.getSourceC0(views, *types);
-  if (failed(lowering.checkCanonicalTypedSource(views, c0)) ||
-      failed(lowering.checkSourceFractalAligned(views, c0)))
+  int64_t c0 = lowering.getSourceC0();
+  if (failed(lowering.checkCanonicalTypedSource(c0)) ||
+      failed(lowering.checkSourceFractalAligned(c0)))
     return failure();
   int64_t s0 = getFractalColumnStride(views.srcView.rootPhysicalLayout);
 
   LoweringScratch scratch(rewriter);
-  if (failed(lowering.materialize(views)))
+  if (failed(lowering.materialize()))
     return failure();
   const CopyOperandView &dstValues = views.dstValues;
   const CopyOperandView &srcValues = views.srcValues;
@@ -444,36 +461,33 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
 LogicalResult
 LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
                                   PatternRewriter &rewriter) const {
-  if (isLoweringReported(*state, op))
-    return failure();
   StoreLowering lowering(op, rewriter, *state, "UB");
-  Location loc = op.getLoc();
   Value dst = op.getDst(), src = op.getSrc();
-  FailureOr<StoreOperandTypes> types = lowering.checkOperands(dst, src);
-  if (failed(types))
+  if (failed(lowering.start(dst, src)))
     return failure();
+  Location loc = op.getLoc();
+  StoreViews &views = *lowering.views;
 
-  StoreViews views(*types, loc, "UB");
   ResolveRequest dstRequest;
   dstRequest.needRoot = true;
   dstRequest.wantOffset = true;
   dstRequest.wantRootLayoutMapKind = true;
   dstRequest.strideAxes.resize(2);
   dstRequest.strideAxes.set(0);
-  if (failed(lowering.resolve(views, dst, src, dstRequest)))
+  if (failed(lowering.resolve(dst, src, dstRequest)))
     return failure();
 
   if (views.dstView.rootLayoutMapKind != LayoutMapKind::identity)
     return lowering.fail(
         "automatic L0C->UB lowering requires an Identity UB destination");
-  int64_t c0 = lowering.getSourceC0(views, *types);
-  if (failed(lowering.checkCanonicalTypedSource(views, c0)) ||
-      failed(lowering.checkSourceFractalAligned(views, c0)))
+  int64_t c0 = lowering.getSourceC0();
+  if (failed(lowering.checkCanonicalTypedSource(c0)) ||
+      failed(lowering.checkSourceFractalAligned(c0)))
     return failure();
   int64_t s0 = getFractalColumnStride(views.srcView.rootPhysicalLayout);
 
   LoweringScratch scratch(rewriter);
-  if (failed(lowering.materialize(views)))
+  if (failed(lowering.materialize()))
     return failure();
   const CopyOperandView &dstValues = views.dstValues;
   const CopyOperandView &srcValues = views.srcValues;
@@ -521,8 +535,9 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
     } else {
       Value columns = rewriter.create<arith::IndexCastOp>(
           loc, rewriter.getIndexType(), actualShape[1]);
-      n = castToI32(createRoundUp(columns, 32 / types->dstBytes, loc, rewriter),
-                    loc, rewriter);
+      n = castToI32(
+          createRoundUp(columns, 32 / lowering.types.dstBytes, loc, rewriter),
+          loc, rewriter);
       m = rewriter.create<arith::TruncIOp>(loc, i32, total);
     }
   }
@@ -578,16 +593,13 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
 LogicalResult
 LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
                                   PatternRewriter &rewriter) const {
-  if (isLoweringReported(*state, op))
-    return failure();
   StoreLowering lowering(op, rewriter, *state, "L1");
-  Location loc = op.getLoc();
   Value dst = op.getDst(), src = op.getSrc();
-  FailureOr<StoreOperandTypes> types = lowering.checkOperands(dst, src);
-  if (failed(types))
+  if (failed(lowering.start(dst, src)))
     return failure();
+  Location loc = op.getLoc();
+  StoreViews &views = *lowering.views;
 
-  StoreViews views(*types, loc, "L1");
   ResolveRequest dstRequest;
   dstRequest.needRoot = true;
   dstRequest.wantResidualOffset = true;
@@ -596,7 +608,7 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
   dstRequest.wantRootLayoutMapKind = true;
   dstRequest.wantRootPhysicalLayout = true;
   dstRequest.wantStorageStrideMode = true;
-  if (failed(lowering.resolve(views, dst, src, dstRequest)))
+  if (failed(lowering.resolve(dst, src, dstRequest)))
     return failure();
   const ResolvedView &dstView = views.dstView;
   const ResolvedView &srcView = views.srcView;
@@ -606,8 +618,8 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
     return lowering.fail("automatic L0C->L1 lowering requires typed NZ source "
                          "and destination storage");
   // One 32-byte block per fractal row of the destination.
-  int64_t dstC0 = 32 / types->dstBytes;
-  int64_t srcC0 = lowering.getSourceC0(views, *types);
+  int64_t dstC0 = 32 / lowering.types.dstBytes;
+  int64_t srcC0 = lowering.getSourceC0();
   for (auto [layout, c0, side] :
        {std::make_tuple(dstView.rootPhysicalLayout, dstC0, "destination"),
         std::make_tuple(srcView.rootPhysicalLayout, srcC0, "source")})
@@ -619,13 +631,13 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
       !isViewExprMultipleOf(dstView.residualOffset, dstC0))
     return lowering.fail("L0C->L1 destination N origin and residual offset "
                          "must be 32-byte aligned");
-  if (failed(lowering.checkSourceFractalAligned(views, srcC0)))
+  if (failed(lowering.checkSourceFractalAligned(srcC0)))
     return failure();
   int64_t dstS0 = getFractalColumnStride(dstView.rootPhysicalLayout);
   int64_t srcS0 = getFractalColumnStride(srcView.rootPhysicalLayout);
 
   LoweringScratch scratch(rewriter);
-  if (failed(lowering.materialize(views)))
+  if (failed(lowering.materialize()))
     return failure();
   const CopyOperandView &dstValues = views.dstValues;
   const CopyOperandView &srcValues = views.srcValues;
