@@ -370,11 +370,6 @@ public:
   std::optional<StoreViews> views;
 };
 
-/// The first value of an optional operand group, or null.
-Value optionalOperand(OperandRange range) {
-  return range.empty() ? Value() : range.front();
-}
-
 /// The copy engine an optional group names, or null.
 CopyEngineType getEngineType(Value engine) {
   return engine ? dyn_cast<CopyEngineType>(engine.getType()) : CopyEngineType();
