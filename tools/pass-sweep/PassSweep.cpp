@@ -121,16 +121,19 @@ OwningOpRef<ModuleOp> runOnClone(PassManager &pm, ModuleOp module,
   return sweep.faultInRun ? nullptr : std::move(clone);
 }
 
-void translate(ModuleOp module) {
+bool translate(ModuleOp module) {
   std::string text;
-  (void)orvanec::translateModuleToOrvaneC(module, text);
+  return orvanec::translateModuleToOrvaneC(module, text);
 }
 
 } // namespace
 
-unsigned mlir::tolvern::sweepPasses(ModuleOp module,
+mlir::tolvern::SweepSummary
+mlir::tolvern::sweepPasses(ModuleOp module,
                                     llvm::ArrayRef<std::string> passArguments,
                                     SweepFaultHandler onFault) {
+  // The road pipeline names the system's passes.
+  registerSystemPasses();
   MLIRContext *context = module.getContext();
   Sweep sweep(context, onFault);
   // A diagnostic would carry its operation printed without aliases; the
@@ -166,20 +169,28 @@ unsigned mlir::tolvern::sweepPasses(ModuleOp module,
     SweepPassManager pm(context, sweep);
     std::string error;
     llvm::raw_string_ostream errorStream(error);
-    if (failed(parsePassPipeline(roadPipeline, pm, errorStream)))
+    // The pipeline names its anchor, the module: it replaces the pass
+    // manager's (empty) list rather than nesting under it.
+    FailureOr<OpPassManager> pipeline =
+        parsePassPipeline(roadPipeline, errorStream);
+    if (failed(pipeline)) {
       sweep.fault("road pipeline", "does not parse: " + error);
-    else
+    } else {
+      static_cast<OpPassManager &>(pm) = *pipeline;
       lowered = runOnClone(pm, module, "road pipeline", sweep);
+    }
   }
 
   llvm::PrettyStackTraceString trace("pass sweep: translating to OrvaneC");
   translate(module);
-  if (lowered)
-    translate(*lowered);
-  return sweep.faults;
+  tolvern::SweepSummary summary;
+  summary.lowered = static_cast<bool>(lowered);
+  summary.translated = lowered && translate(*lowered);
+  summary.faults = sweep.faults;
+  return summary;
 }
 
-unsigned mlir::tolvern::sweepSystemPasses(ModuleOp module,
-                                          SweepFaultHandler onFault) {
+mlir::tolvern::SweepSummary
+mlir::tolvern::sweepSystemPasses(ModuleOp module, SweepFaultHandler onFault) {
   return sweepPasses(module, systemPassArguments(), onFault);
 }

@@ -34,18 +34,28 @@ extern const char roadPipeline[];
 using SweepFaultHandler =
     llvm::function_ref<void(llvm::StringRef stage, llvm::StringRef fault)>;
 
+/// What one sweep did.
+struct SweepSummary {
+  /// Faults found, each also handed to the fault handler.
+  unsigned faults = 0;
+  /// Whether the road pipeline succeeded (with IR that verifies).
+  bool lowered = false;
+  /// Whether the pipeline's result translated to OrvaneC.
+  bool translated = false;
+};
+
 /// Runs each pass of `passArguments` (registered pass arguments; every pass
 /// with its default options) on its own clone of `module`, then the road
 /// pipeline on a clone, then translates `module` and, when the pipeline
 /// succeeded, its result to OrvaneC text that is thrown away. `module` must
 /// verify and is left unchanged. The pass managers' own verifier is off:
-/// after every pass that succeeds the sweep verifies the IR itself. Returns
-/// the number of faults, each also handed to `onFault`.
-unsigned sweepPasses(ModuleOp module, llvm::ArrayRef<std::string> passArguments,
-                     SweepFaultHandler onFault);
+/// after every pass that succeeds the sweep verifies the IR itself.
+SweepSummary sweepPasses(ModuleOp module,
+                         llvm::ArrayRef<std::string> passArguments,
+                         SweepFaultHandler onFault);
 
 /// sweepPasses over every pass of the system (systemPassArguments).
-unsigned sweepSystemPasses(ModuleOp module, SweepFaultHandler onFault);
+SweepSummary sweepSystemPasses(ModuleOp module, SweepFaultHandler onFault);
 
 } // namespace tolvern
 } // namespace mlir

@@ -103,11 +103,11 @@ void runOne(llvm::StringRef input, bool sweep) {
 
   if (!sweep)
     return;
-  unsigned faults = tolvern::sweepSystemPasses(
+  tolvern::SweepSummary summary = tolvern::sweepSystemPasses(
       *module, [](llvm::StringRef stage, llvm::StringRef fault) {
         llvm::errs() << "velkir-fuzz: " << stage << ": " << fault << "\n";
       });
-  if (faults)
+  if (summary.faults)
     std::abort();
 }
 

@@ -5,7 +5,8 @@
 // (tools/pass-sweep/PassSweep.h) on every piece that parses and verifies;
 // pieces that do not are skipped, and every diagnostic is swallowed. Prints
 // each fault with the file and line of its piece and exits with 1 if there
-// was any. --list-passes prints the passes the sweep runs, one a line.
+// was any. --list-passes prints the passes the sweep runs, one a line;
+// --only=a,b narrows the sweep to some of them, for tracking a fault down.
 //
 //===----------------------------------------------------------------------===//
 
@@ -34,11 +35,14 @@ namespace {
 struct FileResult {
   unsigned swept = 0;
   unsigned skipped = 0;
+  unsigned lowered = 0;
+  unsigned translated = 0;
   unsigned faults = 0;
 };
 
 /// Sweeps every piece of `fileName` that parses and verifies.
-FileResult sweepFile(llvm::StringRef fileName, const DialectRegistry &registry) {
+FileResult sweepFile(llvm::StringRef fileName, const DialectRegistry &registry,
+                     llvm::ArrayRef<std::string> passes) {
   FileResult result;
   std::string error;
   std::unique_ptr<llvm::MemoryBuffer> file = openInputFile(fileName, &error);
@@ -72,10 +76,13 @@ FileResult sweepFile(llvm::StringRef fileName, const DialectRegistry &registry) 
           return success();
         }
         ++result.swept;
-        result.faults += tolvern::sweepSystemPasses(
-            *module, [&](llvm::StringRef stage, llvm::StringRef fault) {
+        tolvern::SweepSummary summary = tolvern::sweepPasses(
+            *module, passes, [&](llvm::StringRef stage, llvm::StringRef fault) {
               llvm::errs() << where << ": " << stage << ": " << fault << "\n";
             });
+        result.lowered += summary.lowered;
+        result.translated += summary.translated;
+        result.faults += summary.faults;
         return success();
       },
       discard);
@@ -88,12 +95,18 @@ int main(int argc, char **argv) {
   llvm::InitLLVM init(argc, argv);
   static llvm::cl::list<std::string> inputs(
       llvm::cl::Positional, llvm::cl::desc("<input .mlir files>"));
+  static llvm::cl::list<std::string> only(
+      "only", llvm::cl::CommaSeparated,
+      llvm::cl::desc("Run only these passes (before the road pipeline and "
+                     "the translation, which always run)"));
   static llvm::cl::opt<bool> listPasses(
       "list-passes", llvm::cl::desc("Print the passes the sweep runs and exit"));
   llvm::cl::ParseCommandLineOptions(
       argc, argv, "runs every pass of the system on every verified input\n");
 
   llvm::ArrayRef<std::string> passes = tolvern::systemPassArguments();
+  if (only.getNumOccurrences())
+    passes = only;
   if (listPasses) {
     for (const std::string &pass : passes)
       llvm::outs() << pass << "\n";
@@ -104,14 +117,18 @@ int main(int argc, char **argv) {
   tolvern::registerAllDialects(registry);
   FileResult total;
   for (const std::string &input : inputs) {
-    FileResult result = sweepFile(input, registry);
+    FileResult result = sweepFile(input, registry, passes);
     total.swept += result.swept;
     total.skipped += result.skipped;
+    total.lowered += result.lowered;
+    total.translated += result.translated;
     total.faults += result.faults;
   }
   llvm::outs() << "swept " << total.swept << " modules with " << passes.size()
                << " passes (" << total.skipped
-               << " pieces skipped: not parsed or not verified), "
-               << total.faults << " faults\n";
+               << " pieces skipped: not parsed or not verified); "
+               << total.lowered << " lowered by the road pipeline, "
+               << total.translated << " of them translated; " << total.faults
+               << " faults\n";
   return total.faults ? 1 : 0;
 }
