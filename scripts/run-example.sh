@@ -3,17 +3,17 @@
 # the compilation road as the system goes today:
 #  1. examples/kernel.mlir: parse, verify, print, and a round trip through
 #     MLIR bytecode that must give back the same text;
-#  2. examples/vector_kernel.mlir (the road's vector kernel and the host
-#     function launching it): the preparation, allocation and lowering pass
-#     pipeline, then translation to OrvaneC source text, written under the
-#     build folder and syntax-checked against the test-only stand-in of the
-#     device toolkit's headers (when clang++-19 is there).
+#  2. the road's kernels (examples/vector_kernel.mlir: the vector kernel and
+#     the host function launching it), each compiled from Python by
+#     examples/compile_kernel.py: the preparation, allocation and lowering
+#     pass pipeline, then translation to OrvaneC source text, written under
+#     the build folder and syntax-checked against the test-only stand-in of
+#     the device toolkit's headers (when clang++-19 is there).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing
 build
 
 OPT="$BUILD_DIR/bin/velkir-opt"
-TRANSLATE="$BUILD_DIR/bin/velkir-translate"
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
 
@@ -31,28 +31,27 @@ else
   exit 1
 fi
 
-echo
-echo "== 2. examples/vector_kernel.mlir: pass pipeline, then OrvaneC text"
-PIPELINE='builtin.module(func.func(velkir-normalize-channel-state{auto-buffer-sync=false}, velkir-expand-buffer-accesses, velkir-refresh-vf-effects), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, velkir-verify-target-buffer-sync)'
-VECTOR="$ROOT/examples/vector_kernel.mlir"
+# The road's kernels, in the order they are compiled.
+KERNELS=(
+  vector_kernel
+  cube_kernel
+)
+
+# The Python program imports the extension modules from the build folder and
+# the MLIR Python bindings package `tolverndsl._mlir` from the stand-in the
+# build makes for the tests (the real package belongs to the Python front
+# end, which is not part of this system).
+PYTHON="$(find_python312)"
+BINDINGS="$(sed -n 's/^VELKIR_STAND_IN_BINDINGS_DIR:INTERNAL=//p' "$BUILD_DIR/CMakeCache.txt")"
+if [ ! -d "$BINDINGS/tolverndsl/_mlir" ]; then
+  echo "error: the stand-in bindings package is not built (looked in '$BINDINGS')" >&2
+  exit 1
+fi
 OUT_DIR="$BUILD_DIR/examples"
 mkdir -p "$OUT_DIR"
-OUT="$OUT_DIR/vector_kernel.orvanec.cpp"
-"$OPT" "$VECTOR" --pass-pipeline="$PIPELINE" -o "$OUT_DIR/vector_kernel.lowered.mlir"
-"$TRANSLATE" --mlir-to-orvanec "$OUT_DIR/vector_kernel.lowered.mlir" -o "$OUT"
-# The device kernel as the emitter wrote it (the helper library text, the
-# VF function and the host launch stub are in the file too).
-awk '/^__vector__ __global__ __aicore__ void vadd\(/,/^}/' "$OUT"
-if command -v clang++-19 >/dev/null 2>&1; then
-  for level in "" "-D__NPU_ARCH__=3510"; do
-    clang++-19 -x cuda --cuda-host-only -nocudainc -nocudalib \
-      -Wno-unknown-cuda-version -fsyntax-only $level \
-      -I "$ROOT/test/orvanec-standin" "$OUT"
-  done
-  check="syntax-checked against the stand-in headers"
-else
-  check="not syntax-checked (no clang++-19)"
-fi
-echo "kernel: vadd (vector, launched by vadd_host)"
-echo "output: $OUT ($check)"
-echo "lines:  $(wc -l < "$OUT")"
+for kernel in "${KERNELS[@]}"; do
+  echo
+  echo "== 2. examples/$kernel.mlir: pass pipeline, then OrvaneC text (from Python)"
+  PYTHONPATH="$BUILD_DIR/python:$BINDINGS" "$PYTHON" "$ROOT/examples/compile_kernel.py" \
+    "$ROOT/examples/$kernel.mlir" -o "$OUT_DIR/$kernel.orvanec.cpp"
+done

@@ -2,12 +2,16 @@
 //
 // The cube part of convert-velkir-to-orv. Patterns are added in a fixed
 // order, one per root operation, each with benefit 1 and no debug name. The
-// copies into and out of the cube memories are not lowered here yet: their
-// operations survive the greedy run and the pass reports them.
+// loads from L1 into L0A and L0B live in LowerCubeLoad.cpp, the stores out
+// of L0C in LowerCubeStore.cpp. The other copies into the cube memories are
+// not lowered here yet: their operations survive the greedy run and the pass
+// reports them.
 //
 //===----------------------------------------------------------------------===//
 
 #include "conversion/velkir_to_orv/CubePatterns.h"
+#include "conversion/velkir_to_orv/CubeLoadLowering.h"
+#include "conversion/velkir_to_orv/CubeStorePatterns.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
@@ -62,8 +66,9 @@ struct LowerCubeSetMmadDirection
 void mlir::velkir::populateCubePatterns(RewritePatternSet &patterns,
                                         KernelLoweringState &state) {
   MLIRContext *context = patterns.getContext();
-  // The GM to L1, L1 to L0, bias, raw and convolution copies come first in
-  // this set once they are lowered; until then their operations survive.
+  // The GM to L1, bias, raw and convolution copies come first in this set
+  // once they are lowered; until then their operations survive.
+  populateCubeLoadPatterns(patterns, state);
   patterns.add(
       std::make_unique<LowerCubeStateSetter<velkir::CubeEnableZf32Op,
                                             orvcube::EnableZf32Op>>(context));
@@ -79,6 +84,8 @@ void mlir::velkir::populateCubePatterns(RewritePatternSet &patterns,
           LowerCubeStateSetter<velkir::CubeEnableFp8Op, orvcube::EnableFp8Op>>(
           context));
   patterns.add(std::make_unique<LowerCubeSetMmadDirection>(context));
-  // The L0C stores take their place here once they are lowered.
+  patterns.add(std::make_unique<LowerCubeStoreGM>(context, &state));
+  patterns.add(std::make_unique<LowerCubeStoreUB>(context, &state));
+  patterns.add(std::make_unique<LowerCubeStoreL1>(context, &state));
   patterns.add(std::make_unique<LowerMatmul>(context, &state));
 }

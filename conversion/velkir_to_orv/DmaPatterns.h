@@ -39,6 +39,18 @@ private:
   KernelLoweringState *state;
 };
 
+/// Formatted `velkir.dma_gm2l1` (ND2NZ, DN2NZ, MX scales) to
+/// `orvcube.copy_gm2l1`, with the zero fill of an MX contraction tail.
+struct LowerDmaGm2L1 : OpRewritePattern<DmaGM2L1Op> {
+  LowerDmaGm2L1(MLIRContext *context, KernelLoweringState *state)
+      : OpRewritePattern<DmaGM2L1Op>(context, /*benefit=*/1), state(state) {}
+  LogicalResult matchAndRewrite(DmaGM2L1Op op,
+                                PatternRewriter &rewriter) const override;
+
+private:
+  KernelLoweringState *state;
+};
+
 } // namespace velkir
 } // namespace mlir
 

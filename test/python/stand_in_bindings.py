@@ -1,8 +1,8 @@
 # RUN: %python -u %s
 #
-# The parts of the test-only bindings stand-in that the extension modules
-# rely on: the current context, the live map from an MLIR context to its
-# Python Context, capsules and the type caster registry.
+# The parts of the bindings stand-in that the extension modules rely on: the
+# current context, the live map from an MLIR context to its Python Context,
+# capsules and the type caster registry.
 
 import gc
 import weakref

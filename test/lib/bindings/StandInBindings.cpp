@@ -1,11 +1,12 @@
-//===- StandInBindings.cpp - test-only MLIR Python bindings ---------------===//
+//===- StandInBindings.cpp - stand-in MLIR Python bindings ----------------===//
 //
 // A small stand-in for the MLIR Python bindings package `tolverndsl._mlir`,
-// used only by the tests of the extension modules `_velkir` and
-// `_velkir_runtime`. It offers the upstream names those modules and their
-// tests touch (`ir.Context`, `ir.Module`, `ir.Operation`, `ir.Type`,
-// `ir.TypeID`, `ir.register_type_caster`, `passmanager.PassManager`, ...) and
-// nothing else.
+// used by the tests of the extension modules `_velkir` and `_velkir_runtime`
+// and by the main job's Python program (examples/compile_kernel.py); never
+// shipped. It offers the upstream names those modules and their users touch
+// (`ir.Context`, `ir.Module`, `ir.Operation`, `ir.Type`, `ir.TypeID`,
+// `ir.register_type_caster`, `passmanager.PassManager`, ...) and nothing
+// else.
 //
 // Everything goes through the MLIR C API exported by libTOLVERNDSLPythonCAPI,
 // the library the extension modules link too, so that one process holds
@@ -525,7 +526,7 @@ void definePassManager(py::module_ &m) {
 } // namespace
 
 PYBIND11_MODULE(_native, m) {
-  m.doc() = "Test-only stand-in for the MLIR Python bindings";
+  m.doc() = "Stand-in for the MLIR Python bindings (tests and main job only)";
   py::module_ ir = m.def_submodule("ir");
   defineIR(ir);
   py::module_ passmanager = m.def_submodule("passmanager");

@@ -199,12 +199,17 @@ TEST_F(CubeLoweringTest, StoreC0Elements) {
 TEST_F(CubeLoweringTest, PatternSetRootsAndOrder) {
   RewritePatternSet patterns(&ctx);
   populateCubePatterns(patterns, state);
-  std::vector<StringRef> expected{CubeEnableZf32Op::getOperationName(),
+  std::vector<StringRef> expected{CubeLoadAOp::getOperationName(),
+                                  CubeLoadBOp::getOperationName(),
+                                  CubeEnableZf32Op::getOperationName(),
                                   CubeSetZf32RoundModeOp::getOperationName(),
                                   CubeSetFp32ModeOp::getOperationName(),
                                   CubeEnableZuf8Op::getOperationName(),
                                   CubeEnableFp8Op::getOperationName(),
                                   CubeSetMmadDirectionOp::getOperationName(),
+                                  CubeStoreGMOp::getOperationName(),
+                                  CubeStoreUBOp::getOperationName(),
+                                  CubeStoreL1Op::getOperationName(),
                                   MatMulOp::getOperationName()};
   auto &native = patterns.getNativePatterns();
   ASSERT_EQ(native.size(), expected.size());

@@ -1,2 +1,3 @@
-# Test-only stand-in for the TolvernDSL package: it holds only the MLIR Python
-# bindings package `_mlir` that the extension modules import.
+# Stand-in for the TolvernDSL package, for the tests and the main job (never
+# shipped): it holds only the MLIR Python bindings package `_mlir` that the
+# extension modules import.

@@ -1,2 +1,3 @@
-# Test-only stand-in for the MLIR Python bindings: `ir` and `passmanager` over
-# the MLIR C API of libTOLVERNDSLPythonCAPI (native part: `_native`).
+# Stand-in for the MLIR Python bindings, for the tests and the main job:
+# `ir` and `passmanager` over the MLIR C API of libTOLVERNDSLPythonCAPI
+# (native part: `_native`).

@@ -1,0 +1,126 @@
+# The main job's program, examples/compile_kernel.py: the road's vector
+# and cube kernels compiled from Python give the very bytes velkir-opt and
+# velkir-translate give; with automatic synchronization (the option's
+# default) both roads refuse both kernels and leave no file; every failing
+# step is named; the syntax check's outcome reaches the summary and the exit
+# status.
+#
+# DEFINE: %{compile} = %python %velkir_src_root/examples/compile_kernel.py
+# DEFINE: %{vector} = %velkir_src_root/examples/vector_kernel.mlir
+# DEFINE: %{cube} = %velkir_src_root/examples/cube_kernel.mlir
+# DEFINE: %{road} = builtin.module(func.func(velkir-normalize-channel-state{auto-buffer-sync=false}, velkir-expand-buffer-accesses, velkir-refresh-vf-effects), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, velkir-verify-target-buffer-sync)
+# DEFINE: %{auto} = builtin.module(func.func(velkir-normalize-channel-state{auto-buffer-sync=true}, velkir-expand-buffer-accesses, velkir-refresh-vf-effects), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, velkir-verify-target-buffer-sync)
+#
+# RUN: rm -rf %t && mkdir %t
+#
+# The program's own pipeline against the tools: the same bytes (cmp, since
+# lit's own diff resets PYTHONPATH for the commands after it).
+# RUN: %{compile} %{vector} -o %t/python.cpp | FileCheck %s --check-prefix=SUMMARY -DOUT=%t/python.cpp
+# RUN: velkir-opt %{vector} --pass-pipeline='%{road}' | velkir-translate --mlir-to-orvanec -o %t/tools.cpp
+# RUN: cmp %t/python.cpp %t/tools.cpp
+# RUN: %{compile} %{cube} -o %t/python-cube.cpp | FileCheck %s --check-prefix=CUBE -DOUT=%t/python-cube.cpp
+# RUN: velkir-opt %{cube} --pass-pipeline='%{road}' | velkir-translate --mlir-to-orvanec -o %t/tools-cube.cpp
+# RUN: cmp %t/python-cube.cpp %t/tools-cube.cpp
+#
+# Automatic synchronization: a diagnostic, a failing status, and no file (an
+# older one is removed).
+# RUN: echo stale > %t/auto.cpp
+# RUN: not %{compile} %{vector} -o %t/auto.cpp --pipeline='%{auto}' 2>&1 | FileCheck %s --check-prefixes=AUTO,AUTO-PY -DKERNEL=%{vector}
+# RUN: not test -e %t/auto.cpp
+# RUN: not %{compile} %{cube} -o %t/auto.cpp --pipeline='%{auto}' 2>&1 | FileCheck %s --check-prefixes=AUTO,AUTO-PY -DKERNEL=%{cube}
+# RUN: not test -e %t/auto.cpp
+# RUN: echo stale > %t/auto.mlir
+# RUN: not velkir-opt %{vector} --pass-pipeline='%{auto}' -o %t/auto.mlir 2>&1 | FileCheck %s --check-prefix=AUTO
+# RUN: not test -e %t/auto.mlir
+# RUN: not velkir-opt %{cube} --pass-pipeline='%{auto}' -o %t/auto.mlir 2>&1 | FileCheck %s --check-prefix=AUTO
+# RUN: not test -e %t/auto.mlir
+#
+# Each failing step, named.
+# RUN: not %{compile} %t/missing.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=UNREADABLE -DKERNEL=%t/missing.mlir
+# RUN: echo 'func.func @k(' > %t/broken.mlir
+# RUN: not %{compile} %t/broken.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=SYNTAX -DKERNEL=%t/broken.mlir
+# RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module(no-such-pass)' 2>&1 | FileCheck %s --check-prefix=PIPELINE -DKERNEL=%{vector}
+# RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module()' 2>&1 | FileCheck %s --check-prefix=TRANSLATE -DKERNEL=%{vector}
+# RUN: not test -e %t/out.cpp
+# RUN: not %{compile} %{vector} -o %t/no-such-folder/out.cpp 2>&1 | FileCheck %s --check-prefix=WRITE -DKERNEL=%{vector} -DOUT=%t/no-such-folder/out.cpp
+#
+# The syntax check and the summary, in process.
+# RUN: %python -u %s %velkir_src_root/examples %t 2>&1 | FileCheck %s
+
+# SUMMARY: kernel: vadd (vector), launched by vadd_host
+# SUMMARY-NEXT: output: [[OUT]] ({{syntax-checked against the stand-in headers|not syntax-checked \(no clang\+\+-19\)}})
+# SUMMARY-NEXT: lines: {{ *[1-9][0-9]*$}}
+
+# CUBE: kernel: mm (cube), launched by mm_host
+# CUBE-NEXT: output: [[OUT]] ({{syntax-checked against the stand-in headers|not syntax-checked \(no clang\+\+-19\)}})
+# CUBE-NEXT: lines: {{ *[1-9][0-9]*$}}
+
+# AUTO: error: Buffer synchronization coverage is missing or stale after an IR change; rerun analysis from pre-synchronization IR before target lowering
+# AUTO-PY: compile_kernel: error: [[KERNEL]]: the pass pipeline failed; no OrvaneC text written
+
+# UNREADABLE: compile_kernel: error: [[KERNEL]]: cannot read the kernel ([Errno 2] No such file or directory: '[[KERNEL]]'); no OrvaneC text written
+# SYNTAX: error: expected non-function type
+# SYNTAX: compile_kernel: error: [[KERNEL]]: the kernel does not parse; no OrvaneC text written
+# PIPELINE: 'no-such-pass' does not refer to a registered pass or pass pipeline
+# PIPELINE: compile_kernel: error: [[KERNEL]]: the pass pipeline does not parse; no OrvaneC text written
+# TRANSLATE: error: unsupported device op in OrvaneC translation: 'velkir.dma_gm2ub'
+# TRANSLATE: compile_kernel: error: [[KERNEL]]: the translation to OrvaneC failed; no OrvaneC text written
+# WRITE: compile_kernel: error: [[KERNEL]]: cannot write the output ([Errno 2] No such file or directory: '[[OUT]].tmp'); no OrvaneC text written
+
+import contextlib
+import io
+import os
+import shutil
+import sys
+
+examples, scratch = sys.argv[1], sys.argv[2]
+sys.path.insert(0, examples)
+import compile_kernel  # noqa: E402
+
+good = os.path.join(scratch, "python.cpp")
+bad = os.path.join(scratch, "bad.cpp")
+with open(bad, "w") as file:
+    file.write(open(good).read() + "\nint broken = ;\n")
+
+# The real compiler accepts the program's text and rejects a broken one.
+clang = compile_kernel.find_clang()
+if clang:
+    with contextlib.redirect_stderr(io.StringIO()):
+        assert compile_kernel.syntax_check(good, clang)
+        assert not compile_kernel.syntax_check(bad, clang)
+
+
+def run_main(clang):
+    """main's status and output with `clang` standing for the compiler."""
+    compile_kernel.find_clang = lambda: clang
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        status = compile_kernel.main(
+            [os.path.join(examples, "vector_kernel.mlir"), "-o", good])
+    return status, out.getvalue(), err.getvalue()
+
+
+# A compiler that refuses the text fails the run after the text is written;
+# without a compiler the summary says the text went unchecked.
+status, out, err = run_main(shutil.which("false"))
+assert (status, out) == (1, ""), (status, out)
+assert err == f"compile_kernel: error: {good}: the OrvaneC text fails the " \
+    "syntax check\n", err
+assert os.path.exists(good)
+status, out, err = run_main(None)
+assert (status, err) == (0, ""), (status, err)
+assert out.splitlines()[1] == f"output: {good} (not syntax-checked (no " \
+    "clang++-19))", out
+
+# The first summary line: every kernel with its kind, then the host
+# functions.
+for text, expected in [
+        ("__cube__ __global__ __aicore__ void mm_aic(int a)\n"
+         "__vector__ __global__ __aicore__ void mm_aiv(int a)\n"
+         'extern "C" int32_t mm_host__tolvern_invoke_v9(qdlrtStream s)\n',
+         "mm_aic (cube), mm_aiv (vector), launched by mm_host"),
+        ("__global__ __launch_bounds__(2048) void t(int a)\n", "t (simt)"),
+        ("int x;\n", "none")]:
+    assert compile_kernel.describe(text) == expected, (text, expected)
+print("checked")
+# CHECK: checked
