@@ -78,6 +78,8 @@ struct Sweep {
   DiagnosticCapture diagnostics;
   tolvern::SweepFaultHandler onFault;
   unsigned faults = 0;
+  /// The pass or pipeline being run, and whether that run had a fault.
+  std::string run;
   bool faultInRun = false;
 };
 
@@ -89,9 +91,13 @@ public:
   explicit VerifyAfterEachPass(Sweep &sweep) : sweep(sweep) {}
 
   void runAfterPass(Pass *pass, Operation *op) override {
-    sweep.verifyAfter(pass->getArgument().empty() ? pass->getName()
-                                                  : pass->getArgument(),
-                      op);
+    llvm::StringRef name =
+        pass->getArgument().empty() ? pass->getName() : pass->getArgument();
+    // Within a pipeline the fault names both.
+    if (name == sweep.run)
+      sweep.verifyAfter(name, op);
+    else
+      sweep.verifyAfter((sweep.run + ", pass " + name).str(), op);
   }
 
 private:
@@ -114,6 +120,7 @@ struct SweepPassManager : PassManager {
 OwningOpRef<ModuleOp> runOnClone(PassManager &pm, ModuleOp module,
                                  llvm::StringRef stage, Sweep &sweep) {
   OwningOpRef<ModuleOp> clone = module.clone();
+  sweep.run = stage.str();
   sweep.faultInRun = false;
   if (failed(pm.run(*clone)))
     return nullptr;
@@ -130,8 +137,8 @@ bool translate(ModuleOp module) {
 
 mlir::tolvern::SweepSummary
 mlir::tolvern::sweepPasses(ModuleOp module,
-                                    llvm::ArrayRef<std::string> passArguments,
-                                    SweepFaultHandler onFault) {
+                           llvm::ArrayRef<std::string> passArguments,
+                           SweepFaultHandler onFault) {
   // The road pipeline names the system's passes.
   registerSystemPasses();
   MLIRContext *context = module.getContext();
@@ -141,8 +148,8 @@ mlir::tolvern::sweepPasses(ModuleOp module,
   // exponential in their size.
   bool printedOp = context->shouldPrintOpOnDiagnostic();
   context->printOpOnDiagnostic(false);
-  auto restore = llvm::make_scope_exit(
-      [&] { context->printOpOnDiagnostic(printedOp); });
+  auto restore =
+      llvm::make_scope_exit([&] { context->printOpOnDiagnostic(printedOp); });
 
   for (const std::string &argument : passArguments) {
     llvm::PrettyStackTraceFormat trace("pass sweep: running pass '%s'",
@@ -154,8 +161,9 @@ mlir::tolvern::sweepPasses(ModuleOp module,
       continue;
     }
     SweepPassManager pm(context, sweep);
-    if (failed(info->addToPipeline(pm, /*options=*/"",
-                                   [](const llvm::Twine &) { return failure(); }))) {
+    if (failed(info->addToPipeline(pm, /*options=*/"", [](const llvm::Twine &) {
+          return failure();
+        }))) {
       sweep.fault(argument, "cannot be built with its default options");
       continue;
     }

@@ -100,7 +100,8 @@ int main(int argc, char **argv) {
       llvm::cl::desc("Run only these passes (before the road pipeline and "
                      "the translation, which always run)"));
   static llvm::cl::opt<bool> listPasses(
-      "list-passes", llvm::cl::desc("Print the passes the sweep runs and exit"));
+      "list-passes",
+      llvm::cl::desc("Print the passes the sweep runs and exit"));
   llvm::cl::ParseCommandLineOptions(
       argc, argv, "runs every pass of the system on every verified input\n");
 

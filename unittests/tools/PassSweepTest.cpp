@@ -34,8 +34,8 @@ struct BreakSignaturePass
     func::FuncOp func = getOperation();
     SmallVector<Type> inputs(func.getArgumentTypes());
     inputs.push_back(IntegerType::get(&getContext(), 32));
-    func.setType(FunctionType::get(&getContext(), inputs,
-                                   func.getResultTypes()));
+    func.setType(
+        FunctionType::get(&getContext(), inputs, func.getResultTypes()));
   }
 };
 
