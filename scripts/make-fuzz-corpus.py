@@ -71,19 +71,12 @@ def strip_comments(piece):
     return "\n".join(lines).strip() + "\n"
 
 
-# Inputs the fuzz target cannot round-trip in its time bound: a data struct
-# shared 40 levels deep. Its text prints through aliases, but MLIR 19 writes
-# a dialect type without a bytecode encoding as its full text, which for
-# this struct is 2^40 copies of the innermost one.
-SKIPPED = {os.path.join("test", "target", "orvanec", "deep-datastruct.mlir")}
-
-
 def sources():
     for base in ("test", "examples"):
         for dirpath, _, files in sorted(os.walk(os.path.join(ROOT, base))):
             for name in sorted(files):
                 path = os.path.join(dirpath, name)
-                if name.endswith(".mlir") and os.path.relpath(path, ROOT) not in SKIPPED:
+                if name.endswith(".mlir"):
                     yield path
 
 

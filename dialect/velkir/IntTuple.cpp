@@ -93,9 +93,6 @@ private:
     return failure();
   }
 
-  /// Deeper trees than this are rejected rather than risking the stack.
-  static constexpr unsigned kMaxDepth = 512;
-
   AsmParser &parser;
   IntTupleBuilder build;
   bool reported = false;
@@ -103,7 +100,7 @@ private:
 } // namespace
 
 FailureOr<Type> IntTupleParser::parseNode(unsigned depth) {
-  if (depth > kMaxDepth)
+  if (depth > kMaxIntTupleDepth)
     return report(parser.getCurrentLocation(), "nested tuple is too deep");
   bool bracketed = succeeded(parser.parseOptionalLess());
   FailureOr<Type> node = parseUnbracketed(depth);

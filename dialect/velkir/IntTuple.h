@@ -64,6 +64,11 @@ bool haveSameNesting(Type lhs, Type rhs);
 /// True when no leaf of `type` is dynamic.
 bool isStaticIntTuple(Type type);
 
+/// The deepest node a tuple tree may have, the root being at depth 0: deeper
+/// trees are rejected, from text and from bytecode, rather than risking the
+/// stack.
+constexpr unsigned kMaxIntTupleDepth = 512;
+
 /// Builds a node of some tuple class from its children and value.
 using IntTupleBuilder = function_ref<Type(ArrayAttr elements, int64_t value)>;
 

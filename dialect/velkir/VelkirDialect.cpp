@@ -2,6 +2,7 @@
 
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/orvvec/OrvVecDialect.h"
+#include "dialect/velkir/VelkirBytecode.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 
@@ -56,4 +57,5 @@ void VelkirDialect::initialize() {
   registerTypes();
   registerOperations();
   addInterfaces<VelkirOpAsmDialectInterface>();
+  addBytecodeInterface(this);
 }

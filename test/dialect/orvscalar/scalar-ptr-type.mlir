@@ -1,6 +1,8 @@
 // RUN: velkir-opt %s | FileCheck %s
 // RUN: velkir-opt %s | velkir-opt | FileCheck %s
 // RUN: velkir-opt %s --emit-bytecode | velkir-opt | FileCheck %s
+// The bytecode holds the types in their own encoding, not as text.
+// RUN: velkir-opt %s --emit-bytecode | not grep -a "!orvscalar\."
 
 // The scalar pointer type prints back byte for byte.
 

@@ -1,6 +1,8 @@
 // RUN: velkir-opt %s | FileCheck %s
 // RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt | FileCheck %s
 // RUN: velkir-opt %s --emit-bytecode | velkir-opt | FileCheck %s
+// The bytecode holds the types in their own encoding, not as text.
+// RUN: velkir-opt %s --emit-bytecode | not grep -a "!orvvec\."
 
 // The five register types print as written; any element type is accepted by
 // the type itself.

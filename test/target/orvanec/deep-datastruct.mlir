@@ -1,5 +1,10 @@
 // RUN: velkir-translate --mlir-to-orvanec --verify-diagnostics %s
 // RUN: velkir-translate --mlir-to-orvanec --verify-diagnostics --orvanec-print-partial-output %s | FileCheck %s
+// Its bytecode refers to each structure's fields, so it holds each of the 41
+// structures once (written out as text it would be 2^40 copies of T0).
+// RUN: velkir-opt %s --emit-bytecode -o %t.mlirbc
+// RUN: %python -c "import os, sys; n = os.path.getsize(sys.argv[1]); print(n); sys.exit(n > 4096)" %t.mlirbc
+// RUN: velkir-opt %t.mlirbc | FileCheck %s --check-prefix=BYTECODE
 
 // A structure nested 40 levels deep, each level holding the previous one
 // twice: 2^40 paths through the type, 41 distinct structures. The C ABI
@@ -14,6 +19,10 @@
 // CHECK: {{^}}struct T40 {
 // CHECK: static_assert(sizeof(T40) == 4398046511104,
 // CHECK-NOT: {{^}}struct
+
+// BYTECODE: !T39_ = !velkir.datastruct<"T39", ["a", "b"], [!T38_, !T38_], [0, 1099511627776], 2199023255552, 4>
+// BYTECODE: !T40_ = !velkir.datastruct<"T40", ["a", "b"], [!T39_, !T39_], [0, 2199023255552], 4398046511104, 4>
+// BYTECODE: func.func @k(%{{.*}}: !T40_,
 
 !T0 = !velkir.datastruct<"T0", ["x"], [i32], [0], 4, 4>
 !T1 = !velkir.datastruct<"T1", ["a", "b"], [!T0, !T0], [0, 4], 8, 4>
