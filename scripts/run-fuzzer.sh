@@ -5,7 +5,7 @@
 #
 #   run-fuzzer.sh --ci        CI: libFuzzer on text from a fixed seed for a
 #                             fixed number of inputs (VELKIR_FUZZ_RUNS,
-#                             default 30000; at most VELKIR_FUZZ_SECONDS,
+#                             default 60000; at most VELKIR_FUZZ_SECONDS,
 #                             default 300), then every prefix of each test's
 #                             bytecode. A fixed seed and count make the CI
 #                             run the same on every machine.
@@ -64,8 +64,8 @@ if ((ci)); then
 fi
 limits=(-max_total_time="$seconds")
 if ((ci)); then
-  limits+=(-seed=1 -runs="${VELKIR_FUZZ_RUNS:-30000}")
-  echo "fuzz: text, ${VELKIR_FUZZ_RUNS:-30000} inputs from seed 1 (at most ${seconds}s)"
+  limits+=(-seed=1 -runs="${VELKIR_FUZZ_RUNS:-60000}")
+  echo "fuzz: text, ${VELKIR_FUZZ_RUNS:-60000} inputs from seed 1 (at most ${seconds}s)"
 else
   echo "fuzz: text for ${seconds}s"
 fi

@@ -24,6 +24,7 @@
 
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/orvvec/OrvVecOps.h"
+#include "dialect/orvvec/OrvVecRules.h"
 #include "dialect/orvvec/OrvVecTypes.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "transforms/layout/ViewResolverSupport.h"
@@ -234,9 +235,16 @@ bool checkRawVfBody(VfOp vf, LeafTable &leaves, KernelLoweringState &state) {
                          "scf.while regions are rebuilt");
         return;
       }
-      if (isVelkirOp(op))
+      if (isVelkirOp(op)) {
         refuse(op, "operation is not yet translated in a raw SIMD vector "
                    "function");
+        return;
+      }
+      // Everything else is cloned as it stands into the orvvec.vf, whose
+      // body rules are narrower than a SIMD velkir.vf's.
+      if (!orvvec::isAllowedInVfBody(op))
+        refuse(op, "op '" + op->getName().getStringRef() +
+                       "' is not allowed inside orvvec.vf");
     });
   }
   return ok;

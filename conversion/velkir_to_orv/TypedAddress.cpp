@@ -491,6 +491,14 @@ Value mlir::velkir::checkTypedWindow(Value result, Value source, Location loc,
       getTypedMemRefType(elementTypeOf(tensor), count, memorySpaceOf(tensor));
   if (!type)
     return fail("could not materialize the allocation root or selected slots");
+  // The window is a byte-wise view: elements of a bit width that is not a
+  // whole number of bytes (nor a packed pair) have no address to view.
+  auto sourceType = dyn_cast<MemRefType>(windowSource.getType());
+  if (!sourceType ||
+      !orvscalar::isBitcastableElementType(sourceType.getElementType()) ||
+      !orvscalar::isBitcastableElementType(type.getElementType()))
+    return fail("typed address element types must use whole-byte or packed "
+                "sub-byte storage");
   Type i64 = builder.getI64Type();
   return builder.create<orvscalar::BitcastMemRefOp>(
       loc, type, windowSource, builder.getIntegerAttr(i64, origin),

@@ -24,4 +24,10 @@
 // The class declarations of every family.
 #include "dialect/orvscalar/OrvScalarOpClasses.h.inc"
 
+namespace mlir::orvscalar {
+/// Whether `orvscalar.bitcast_memref` accepts memrefs of `element`: a
+/// storage scalar type of whole bytes, or of two 4-bit values per byte.
+bool isBitcastableElementType(Type element);
+} // namespace mlir::orvscalar
+
 #endif // TOLVERNDSL_DIALECT_ORVSCALAR_ORVSCALAROPS_H

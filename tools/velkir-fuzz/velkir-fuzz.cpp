@@ -8,15 +8,20 @@
 // diagnostic is swallowed: only a crash, a sanitizer report, a leak, a
 // timeout or a printed form that does not read back is a finding.
 //
+// Verified IR then goes through the pass sweep (tools/pass-sweep): each pass
+// of the system on its own clone, the road pipeline, the OrvaneC translation.
+// A pass that succeeds but leaves IR that does not verify is a finding too.
+//
 // VELKIR_FUZZ_MODE in the environment narrows what is read:
 //   text      inputs that start with the bytecode magic number are skipped
 //             (MLIR's bytecode reader is trusted only with a writer's output,
 //             so mutated bytecode finds faults of MLIR's, not ours);
 //   prefixes  every prefix of each input is read in turn (the deterministic
-//             check over the tests' bytecode).
+//             check over the tests' bytecode), without the pass sweep.
 //
 //===----------------------------------------------------------------------===//
 
+#include "tools/pass-sweep/PassSweep.h"
 #include "tools/registration/RegisterDialects.h"
 
 #include "mlir/Bytecode/BytecodeReader.h"
@@ -71,10 +76,13 @@ std::string print(Operation *op, bool generic) {
   return text;
 }
 
-void runOne(llvm::StringRef input) {
+void runOne(llvm::StringRef input, bool sweep) {
   DialectRegistry registry;
   tolvern::registerAllDialects(registry);
   MLIRContext context(registry, MLIRContext::Threading::DISABLED);
+  // Diagnostics are thrown away: printing their operations (without
+  // aliases, so exponential for some shared types) would only cost time.
+  context.printOpOnDiagnostic(false);
   ScopedDiagnosticHandler swallow(&context,
                                   [](Diagnostic &) { return success(); });
 
@@ -92,6 +100,15 @@ void runOne(llvm::StringRef input) {
     std::abort();
   }
   readBack(context, bytecode, "bytecode", true);
+
+  if (!sweep)
+    return;
+  tolvern::SweepSummary summary = tolvern::sweepSystemPasses(
+      *module, [](llvm::StringRef stage, llvm::StringRef fault) {
+        llvm::errs() << "velkir-fuzz: " << stage << ": " << fault << "\n";
+      });
+  if (summary.faults)
+    std::abort();
 }
 
 } // namespace
@@ -115,15 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   llvm::StringRef input(reinterpret_cast<const char *>(data), size);
   switch (mode) {
   case Mode::all:
-    runOne(input);
+    runOne(input, /*sweep=*/true);
     break;
   case Mode::text:
     if (!isBytecode(llvm::MemoryBufferRef(input, "input")))
-      runOne(input);
+      runOne(input, /*sweep=*/true);
     break;
   case Mode::prefixes:
     for (size_t length = 0; length <= size; ++length)
-      runOne(input.take_front(length));
+      runOne(input.take_front(length), /*sweep=*/false);
     break;
   }
   return 0;

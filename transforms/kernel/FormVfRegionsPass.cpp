@@ -27,6 +27,7 @@
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/IRMapping.h"
+#include "mlir/IR/Verifier.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SetVector.h"
@@ -260,8 +261,8 @@ static void fillVfBody(OpBuilder &builder, VfOp vf, ArrayRef<Value> operands,
 }
 
 /// Builds the `velkir.vf` of one run (ops of one block, in order) with the
-/// given unroll factor and erases the run.
-static void formVfRegion(ArrayRef<Operation *> run, int64_t unroll) {
+/// given unroll factor, erases the run and returns the VF.
+static VfOp formVfRegion(ArrayRef<Operation *> run, int64_t unroll) {
   Operation *first = run.front();
   llvm::SmallPtrSet<Operation *, 16> inner;
   for (Operation *op : run)
@@ -305,6 +306,7 @@ static void formVfRegion(ArrayRef<Operation *> run, int64_t unroll) {
 
   for (Operation *op : llvm::reverse(run))
     op->erase();
+  return vf;
 }
 
 /// Wraps a `velkir.ub_copy` outside every VF into a VF of its own.
@@ -531,7 +533,11 @@ LogicalResult FormVfRegionsPass::formRegionsInBlock(Block &block) {
     // The blocks of the run ops go away with them.
     for (Operation *op : run.ops)
       op->walk([&](Block *nested) { deadBlocks.insert(nested); });
-    formVfRegion(run.ops, unroll);
+    // The run's ops were valid where they stood, but the mode of the VF
+    // may not admit them in its body: that is the pass's failure, reported
+    // by the VF's verifier, never IR left invalid.
+    if (failed(verify(formVfRegion(run.ops, unroll))))
+      return failure();
   }
   return success();
 }

@@ -35,6 +35,11 @@ bool hasByteOrPackedStorage(Type type, uint64_t width) {
 
 } // namespace
 
+bool mlir::orvscalar::isBitcastableElementType(Type element) {
+  std::optional<unsigned> bits = velkir::getStorageElementBitWidth(element);
+  return bits && hasByteOrPackedStorage(element, *bits);
+}
+
 LogicalResult BindGmPtrOp::verify() {
   MemRefType type = getResult().getType();
   if (!isFlatStatic(type))

@@ -115,3 +115,18 @@ func.func @source_origin(%g: !g, %ub: !ub, %l1: !l1, %c: !c, %u: i32) attributes
   velkir.cube_store_l1 %l1, %v unit_flag %u : !l1, !v
   return
 }
+
+// -----
+
+// A scale table whose elements are not whole bytes has no typed address:
+// the store is refused rather than viewed through an invalid byte cast.
+
+!c = !velkir.tensor<<l0c, f32>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!d = !velkir.tensor<<fbuf, i63>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
+
+func.func @odd_scale_width(%l1: !l1, %c: !c, %u: i32, %s: !d) attributes {velkir.device} {
+  // expected-error @+1 {{typed address element types must use whole-byte or packed sub-byte storage}}
+  velkir.cube_store_l1 %l1, %c deq_scale(%s : !d) unit_flag %u : !l1, !c
+  return
+}

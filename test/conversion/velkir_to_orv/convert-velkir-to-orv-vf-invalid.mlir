@@ -48,3 +48,23 @@ func.func @size(%o: index) attributes {velkir.device} {
   } {velkir.vf_mode = "simd"}
   return
 }
+
+// -----
+
+// A SIMD body may hold what the orvvec.vf it becomes may not: every such
+// operation is refused before anything is rewritten, at any depth.
+func.func @outside_vf_rules(%n: index) attributes {velkir.device} {
+  velkir.vf(%n : index) {
+  ^bb0(%m: index):
+    %c0 = arith.constant 0 : index
+    %c1 = arith.constant 1 : index
+    // expected-error @below {{'orvvec.sync_all' op op 'orvvec.sync_all' is not allowed inside orvvec.vf}}
+    orvvec.sync_all
+    scf.for %i = %c0 to %m step %c1 {
+      // expected-error @below {{'orvvec.sync_pipe' op op 'orvvec.sync_pipe' is not allowed inside orvvec.vf}}
+      orvvec.sync_pipe v
+    }
+    %v = orvvec.create_mask : !orvvec.mask
+  } {velkir.vf_mode = "simd"}
+  return
+}

@@ -3,6 +3,7 @@
 // RUN: velkir-opt %t/form.mlir --velkir-form-vf-regions | velkir-opt | FileCheck %t/form.mlir
 // RUN: velkir-opt %t/form.mlir --velkir-form-vf-regions --emit-bytecode | velkir-opt | FileCheck %t/form.mlir
 // RUN: velkir-opt %t/errors.mlir --split-input-file --verify-diagnostics --velkir-form-vf-regions
+// RUN: velkir-opt %t/errors.mlir --split-input-file --verify-diagnostics --velkir-form-vf-regions --verify-each=false
 // RUN: not velkir-opt %t/errors.mlir --split-input-file --velkir-form-vf-regions --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/errors.mlir --check-prefix=FAILED
 
 //--- form.mlir
@@ -240,8 +241,8 @@ func.func @result_used_after_run(%a: !ubf, %i: index) {
 // -----
 
 // The blocks of a region op formed into a VF are gone with it and are not
-// visited afterwards. (A SIMT body may not hold the region op, which the VF
-// verifier then reports.)
+// visited afterwards. (A SIMT body may not hold the region op: the pass
+// fails with the VF verifier's message rather than leave the VF invalid.)
 func.func @erased_region_blocks(%i: index) {
   // expected-error @+1 {{is not allowed inside velkir.vf}}
   scf.execute_region {
