@@ -1,11 +1,63 @@
-//===- ScalarControlPatterns.cpp - scalar and control patterns ===//
+//===- ScalarControlPatterns.cpp - the scalar and control pattern set -----===//
 //
-// No pattern of this set is built yet: the operations it lowers survive the
-// kernel driver and are reported by the pass's survivor checks.
+// Fills the scalar and control set of a kernel, in its fixed order: selects,
+// branches and layout leaves (ControlSelectPatterns.cpp), element accesses,
+// waits and pointers (ScalarAccessPatterns.cpp), device accesses and
+// atomics through lowered pointers, the cache line of one element, the
+// channel set-up and the non-blocking channel accesses. The patterns that
+// hold the kernel's state are added as objects (without a debug name), the
+// stateless ones by class.
 //
 //===----------------------------------------------------------------------===//
 
 #include "conversion/velkir_to_orv/Patterns.h"
+#include "conversion/velkir_to_orv/ScalarControlPatterns.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+using namespace mlir::velkir::detail;
+
+/// Adds the pattern `PatternT` holding `state`.
+template <typename PatternT>
+static void addStateful(RewritePatternSet &patterns,
+                        KernelLoweringState &state) {
+  patterns.add(std::make_unique<PatternT>(patterns.getContext(), &state));
+}
 
 void mlir::velkir::populateScalarControlPatterns(RewritePatternSet &patterns,
-                                                 KernelLoweringState &state) {}
+                                                 KernelLoweringState &state) {
+  MLIRContext *context = patterns.getContext();
+  addStateful<LowerTensorSelect>(patterns, state);
+  patterns.add<LowerIntSelect, FoldGeneratedSyncIf, SelectPureIntegerIf>(
+      context);
+  addStateful<LowerExtractDim>(patterns, state);
+  addStateful<LowerPartitionSpan>(patterns, state);
+  addStateful<LowerPartitionValid>(patterns, state);
+  addStateful<LowerMemRefLoad>(patterns, state);
+  addStateful<LowerMemRefStore>(patterns, state);
+  addStateful<LowerVecSsbufLoad>(patterns, state);
+  addStateful<LowerCubeSsbufLoad>(patterns, state);
+  addStateful<LowerVecSsbufStore>(patterns, state);
+  addStateful<LowerCubeSsbufStore>(patterns, state);
+  addStateful<LowerCubeBusyWait>(patterns, state);
+  addStateful<LowerVecBusyWait>(patterns, state);
+  addStateful<LowerTryWait>(patterns, state);
+  addStateful<LowerScalarPtr>(patterns, state);
+  patterns.add<
+      LowerScalarLoadDev, LowerScalarStoreDev,
+      LowerScalarAtomicBinary<ScalarAtomicAddOp, orvscalar::AtomicAddOp>,
+      LowerScalarAtomicBinary<ScalarAtomicSubOp, orvscalar::AtomicSubOp>,
+      LowerScalarAtomicBinary<ScalarAtomicExchOp, orvscalar::AtomicExchOp>,
+      LowerScalarAtomicBinary<ScalarAtomicMaxOp, orvscalar::AtomicMaxOp>,
+      LowerScalarAtomicBinary<ScalarAtomicMinOp, orvscalar::AtomicMinOp>,
+      LowerScalarAtomicBinary<ScalarAtomicAndOp, orvscalar::AtomicAndOp>,
+      LowerScalarAtomicBinary<ScalarAtomicOrOp, orvscalar::AtomicOrOp>,
+      LowerScalarAtomicBinary<ScalarAtomicXorOp, orvscalar::AtomicXorOp>,
+      LowerScalarAtomicBinary<ScalarAtomicIncOp, orvscalar::AtomicIncOp>,
+      LowerScalarAtomicBinary<ScalarAtomicDecOp, orvscalar::AtomicDecOp>,
+      LowerScalarAtomicCas>(context);
+  addStateful<LowerDcciSingle>(patterns, state);
+  addStateful<LowerXcommInit>(patterns, state);
+  addStateful<LowerWriteNbi>(patterns, state);
+  populateNbiXcommPatterns(patterns, context);
+}
