@@ -128,8 +128,8 @@ static bool isSelectableIntegerOp(Operation *op) {
   if (!isa<arith::ConstantOp, arith::AddIOp, arith::SubIOp, arith::MulIOp,
            arith::CmpIOp, arith::AndIOp, arith::OrIOp, arith::XOrIOp,
            arith::MinSIOp, arith::MinUIOp, arith::MaxSIOp, arith::MaxUIOp,
-           arith::ExtSIOp, arith::ExtUIOp, arith::TruncIOp,
-           arith::IndexCastOp, arith::IndexCastUIOp, arith::SelectOp>(op) &&
+           arith::ExtSIOp, arith::ExtUIOp, arith::TruncIOp, arith::IndexCastOp,
+           arith::IndexCastUIOp, arith::SelectOp>(op) &&
       !isPowerOfTwoDivision(op))
     return false;
   return llvm::all_of(op->getResultTypes(), isIntegerOrIndex) && isPure(op);
@@ -239,8 +239,8 @@ LowerExtractDim::matchAndRewrite(ExtractDimOp op,
         op, rewriter.getI64IntegerAttr(leaves[index]));
     return success();
   }
-  size_t k = llvm::count_if(ArrayRef<int64_t>(leaves).take_front(index),
-                            isDynamic);
+  size_t k =
+      llvm::count_if(ArrayRef<int64_t>(leaves).take_front(index), isDynamic);
   if (std::optional<OperandRange> values = getDynamicLeafValues(source)) {
     if (k >= values->size())
       return failure();
@@ -290,11 +290,10 @@ LowerExtractDim::matchAndRewrite(ExtractDimOp op,
 /// of `tiler` for the part index `buildPartIndex` gives; reports `message`
 /// when the tiler cannot be materialized.
 template <typename PickFn, typename IndexFn>
-static LogicalResult rewritePartitionQuery(Operation *op, Value tiler,
-                                           IndexFn buildPartIndex,
-                                           PickFn pick, StringRef message,
-                                           PatternRewriter &rewriter,
-                                           KernelLoweringState &state) {
+static LogicalResult
+rewritePartitionQuery(Operation *op, Value tiler, IndexFn buildPartIndex,
+                      PickFn pick, StringRef message, PatternRewriter &rewriter,
+                      KernelLoweringState &state) {
   if (isLoweringReported(state, op))
     return failure();
   LoweringScratch scratch(rewriter);
@@ -315,8 +314,7 @@ LogicalResult
 LowerPartitionSpan::matchAndRewrite(PartitionSpanOp op,
                                     PatternRewriter &rewriter) const {
   return rewritePartitionQuery(
-      op, op.getTiler(),
-      [&] { return i64Constant(rewriter, op.getLoc(), 0); },
+      op, op.getTiler(), [&] { return i64Constant(rewriter, op.getLoc(), 0); },
       [](const PartitionSpanInfo &info) { return info.span; },
       "could not materialize the partition span from its tiler", rewriter,
       *state);

@@ -96,11 +96,10 @@ ScalarAccessAddress mlir::velkir::materializeScalarAccessAddress(
 /// operation `build` creates on the element's address; that operation
 /// replaces `op` when its results have the types of `op`'s.
 template <typename BuildFn>
-static LogicalResult rewriteScalarAccess(Operation *op, Value tensor,
-                                         Value coord, StringRef requester,
-                                         PatternRewriter &rewriter,
-                                         KernelLoweringState &state,
-                                         BuildFn build) {
+static LogicalResult
+rewriteScalarAccess(Operation *op, Value tensor, Value coord,
+                    StringRef requester, PatternRewriter &rewriter,
+                    KernelLoweringState &state, BuildFn build) {
   if (isLoweringReported(state, op))
     return failure();
   LoweringScratch scratch(rewriter);
@@ -147,25 +146,25 @@ LowerMemRefStore::matchAndRewrite(MemRefStoreOp op,
 LogicalResult
 LowerVecSsbufLoad::matchAndRewrite(VecSSBufLoadOp op,
                                    PatternRewriter &rewriter) const {
-  return rewriteScalarAccess(
-      op, op.getTensor(), op.getCoord(), "SSBUF load address", rewriter,
-      *state, [&](const ScalarAccessAddress &address) {
-        return rewriter.create<orvvec::SsbufLoadOp>(
-            op.getLoc(), op.getResult().getType(), address.base,
-            address.elementOffset);
-      });
+  return rewriteScalarAccess(op, op.getTensor(), op.getCoord(),
+                             "SSBUF load address", rewriter, *state,
+                             [&](const ScalarAccessAddress &address) {
+                               return rewriter.create<orvvec::SsbufLoadOp>(
+                                   op.getLoc(), op.getResult().getType(),
+                                   address.base, address.elementOffset);
+                             });
 }
 
 LogicalResult
 LowerCubeSsbufLoad::matchAndRewrite(CubeSSBufLoadOp op,
                                     PatternRewriter &rewriter) const {
-  return rewriteScalarAccess(
-      op, op.getTensor(), op.getCoord(), "SSBUF load address", rewriter,
-      *state, [&](const ScalarAccessAddress &address) {
-        return rewriter.create<orvcube::SsbufLoadOp>(
-            op.getLoc(), op.getResult().getType(), address.base,
-            address.elementOffset);
-      });
+  return rewriteScalarAccess(op, op.getTensor(), op.getCoord(),
+                             "SSBUF load address", rewriter, *state,
+                             [&](const ScalarAccessAddress &address) {
+                               return rewriter.create<orvcube::SsbufLoadOp>(
+                                   op.getLoc(), op.getResult().getType(),
+                                   address.base, address.elementOffset);
+                             });
 }
 
 LogicalResult
@@ -218,7 +217,7 @@ LogicalResult
 LowerVecBusyWait::matchAndRewrite(VecBusyWaitOp op,
                                   PatternRewriter &rewriter) const {
   return rewriteBusyWait<VecBusyWaitOp, orvscalar::VecBusyWaitOp>(op, rewriter,
-                                                                   *state);
+                                                                  *state);
 }
 
 LogicalResult LowerTryWait::matchAndRewrite(TryWaitOp op,
@@ -263,8 +262,8 @@ LogicalResult LowerScalarPtr::matchAndRewrite(ScalarPtrOp op,
                           LoweringErrorStyle::OpError);
     return failure();
   }
-  auto type = orvscalar::ScalarPtrType::get(op.getContext(),
-                                            pointer.getDtype(), *memloc);
+  auto type = orvscalar::ScalarPtrType::get(op.getContext(), pointer.getDtype(),
+                                            *memloc);
   LoweringScratch scratch(rewriter);
   rewriter.setInsertionPoint(op);
   ScalarAccessAddress address =

@@ -10,8 +10,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/Patterns.h"
 #include "conversion/velkir_to_orv/ScalarControlPatterns.h"
+#include "conversion/velkir_to_orv/Patterns.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -43,19 +43,19 @@ void mlir::velkir::populateScalarControlPatterns(RewritePatternSet &patterns,
   addStateful<LowerVecBusyWait>(patterns, state);
   addStateful<LowerTryWait>(patterns, state);
   addStateful<LowerScalarPtr>(patterns, state);
-  patterns.add<
-      LowerScalarLoadDev, LowerScalarStoreDev,
-      LowerScalarAtomicBinary<ScalarAtomicAddOp, orvscalar::AtomicAddOp>,
-      LowerScalarAtomicBinary<ScalarAtomicSubOp, orvscalar::AtomicSubOp>,
-      LowerScalarAtomicBinary<ScalarAtomicExchOp, orvscalar::AtomicExchOp>,
-      LowerScalarAtomicBinary<ScalarAtomicMaxOp, orvscalar::AtomicMaxOp>,
-      LowerScalarAtomicBinary<ScalarAtomicMinOp, orvscalar::AtomicMinOp>,
-      LowerScalarAtomicBinary<ScalarAtomicAndOp, orvscalar::AtomicAndOp>,
-      LowerScalarAtomicBinary<ScalarAtomicOrOp, orvscalar::AtomicOrOp>,
-      LowerScalarAtomicBinary<ScalarAtomicXorOp, orvscalar::AtomicXorOp>,
-      LowerScalarAtomicBinary<ScalarAtomicIncOp, orvscalar::AtomicIncOp>,
-      LowerScalarAtomicBinary<ScalarAtomicDecOp, orvscalar::AtomicDecOp>,
-      LowerScalarAtomicCas>(context);
+  patterns
+      .add<LowerScalarLoadDev, LowerScalarStoreDev,
+           LowerScalarAtomicBinary<ScalarAtomicAddOp, orvscalar::AtomicAddOp>,
+           LowerScalarAtomicBinary<ScalarAtomicSubOp, orvscalar::AtomicSubOp>,
+           LowerScalarAtomicBinary<ScalarAtomicExchOp, orvscalar::AtomicExchOp>,
+           LowerScalarAtomicBinary<ScalarAtomicMaxOp, orvscalar::AtomicMaxOp>,
+           LowerScalarAtomicBinary<ScalarAtomicMinOp, orvscalar::AtomicMinOp>,
+           LowerScalarAtomicBinary<ScalarAtomicAndOp, orvscalar::AtomicAndOp>,
+           LowerScalarAtomicBinary<ScalarAtomicOrOp, orvscalar::AtomicOrOp>,
+           LowerScalarAtomicBinary<ScalarAtomicXorOp, orvscalar::AtomicXorOp>,
+           LowerScalarAtomicBinary<ScalarAtomicIncOp, orvscalar::AtomicIncOp>,
+           LowerScalarAtomicBinary<ScalarAtomicDecOp, orvscalar::AtomicDecOp>,
+           LowerScalarAtomicCas>(context);
   addStateful<LowerDcciSingle>(patterns, state);
   addStateful<LowerXcommInit>(patterns, state);
   addStateful<LowerWriteNbi>(patterns, state);

@@ -1,4 +1,4 @@
-//===- SurvivorChecks.h - velkir operations that must not survive -*- C++ -*-===//
+//===- SurvivorChecks.h - velkir ops that must not survive --*- C++ -*-===//
 //
 // After lowering, `convert-velkir-to-orv` reports every `velkir` operation
 // that no later stage can handle, in four classes checked in this order
