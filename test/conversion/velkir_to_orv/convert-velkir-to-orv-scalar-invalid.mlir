@@ -105,3 +105,15 @@ func.func @while_in_simd(%n: index) attributes {velkir.device} {
   } {velkir.vf_mode = "simd"}
   return
 }
+
+// -----
+
+// A dynamic coordinate leaf needs the `velkir.make_coord` operand that
+// holds it.
+
+!gm = !velkir.tensor<<gm, i32>, <<(16)>, <(1)>>, <<(16)>, <(1)>>, identity>
+func.func @coordinate_argument(%g: !gm, %c: !velkir.coord<(-1)>) -> i32 attributes {velkir.device} {
+  // expected-error @+1 {{could not materialize the scalar access coordinate leaves}}
+  %e = velkir.memref_load %g, %c : !gm, !velkir.coord<(-1)>
+  return %e : i32
+}

@@ -334,3 +334,28 @@ func.func @extract_dim(%a: i64, %b: i64) -> (i64, i64, i64) attributes {velkir.d
   %s0 = velkir.extract_dim %ls[0] : !velkir.stride<(-1, 1)>
   return %d2, %d0, %s0 : i64, i64, i64
 }
+
+// -----
+
+// A leaf of a tensor's own layout is resolved through its view chain: here
+// the dynamic extent of the made memref, cast to i64.
+
+!gm = !velkir.tensor<<gm, f32>, <<(-1, 16)>, <(16, 1)>>, <<(-1, 16)>, <(16, 1)>>, identity>
+
+// CHECK-LABEL: sym_name = "tensor_leaf"
+// CHECK-DAG:   %[[SIXTEEN:.*]] = "arith.constant"() <{value = 16 : i64}>
+// CHECK:       %[[I:.*]] = "arith.index_cast"(%arg0) : (i64) -> index
+// CHECK:       %[[N:.*]] = "arith.index_cast"(%[[I]]) : (index) -> i64
+// CHECK:       "func.return"(%[[N]], %[[SIXTEEN]])
+func.func @tensor_leaf(%n: i64, %a: i64) -> (i64, i64) attributes {velkir.device} {
+  %s = velkir.make_shape(%n) : <(-1, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(-1, 16)>, <(16, 1)> -> <<(-1, 16)>, <(16, 1)>>
+  %p = velkir.make_pointer %a : <gm, f32>
+  %t = velkir.make_memref %p, %l : <gm, f32>, <<(-1, 16)>, <(16, 1)>> -> !gm
+  %tl = velkir.extract_layout %t : !gm
+  %ts = velkir.extract_shape %tl : <<(-1, 16)>, <(16, 1)>> -> <(-1, 16)>
+  %d = velkir.extract_dim %ts[0] : !velkir.shape<(-1, 16)>
+  %d1 = velkir.extract_dim %ts[1] : !velkir.shape<(-1, 16)>
+  return %d, %d1 : i64, i64
+}
