@@ -143,50 +143,52 @@ LowerMemRefStore::matchAndRewrite(MemRefStoreOp op,
       });
 }
 
+/// An SSBUF load on either core: the root's result type carries over.
+template <typename TargetOp, typename SourceOp>
+static LogicalResult rewriteSsbufLoad(SourceOp op, PatternRewriter &rewriter,
+                                      KernelLoweringState &state) {
+  return rewriteScalarAccess(
+      op, op.getTensor(), op.getCoord(), "SSBUF load address", rewriter, state,
+      [&](const ScalarAccessAddress &address) {
+        return rewriter.create<TargetOp>(op.getLoc(), op.getResult().getType(),
+                                         address.base, address.elementOffset);
+      });
+}
+
+/// An SSBUF store on either core: the value, then the address.
+template <typename TargetOp, typename SourceOp>
+static LogicalResult rewriteSsbufStore(SourceOp op, PatternRewriter &rewriter,
+                                       KernelLoweringState &state) {
+  return rewriteScalarAccess(
+      op, op.getTensor(), op.getCoord(), "SSBUF store address", rewriter, state,
+      [&](const ScalarAccessAddress &address) {
+        return rewriter.create<TargetOp>(op.getLoc(), op.getValue(),
+                                         address.base, address.elementOffset);
+      });
+}
+
 LogicalResult
 LowerVecSsbufLoad::matchAndRewrite(VecSSBufLoadOp op,
                                    PatternRewriter &rewriter) const {
-  return rewriteScalarAccess(op, op.getTensor(), op.getCoord(),
-                             "SSBUF load address", rewriter, *state,
-                             [&](const ScalarAccessAddress &address) {
-                               return rewriter.create<orvvec::SsbufLoadOp>(
-                                   op.getLoc(), op.getResult().getType(),
-                                   address.base, address.elementOffset);
-                             });
+  return rewriteSsbufLoad<orvvec::SsbufLoadOp>(op, rewriter, *state);
 }
 
 LogicalResult
 LowerCubeSsbufLoad::matchAndRewrite(CubeSSBufLoadOp op,
                                     PatternRewriter &rewriter) const {
-  return rewriteScalarAccess(op, op.getTensor(), op.getCoord(),
-                             "SSBUF load address", rewriter, *state,
-                             [&](const ScalarAccessAddress &address) {
-                               return rewriter.create<orvcube::SsbufLoadOp>(
-                                   op.getLoc(), op.getResult().getType(),
-                                   address.base, address.elementOffset);
-                             });
+  return rewriteSsbufLoad<orvcube::SsbufLoadOp>(op, rewriter, *state);
 }
 
 LogicalResult
 LowerVecSsbufStore::matchAndRewrite(VecSSBufStoreOp op,
                                     PatternRewriter &rewriter) const {
-  return rewriteScalarAccess(
-      op, op.getTensor(), op.getCoord(), "SSBUF store address", rewriter,
-      *state, [&](const ScalarAccessAddress &address) {
-        return rewriter.create<orvvec::SsbufStoreOp>(
-            op.getLoc(), op.getValue(), address.base, address.elementOffset);
-      });
+  return rewriteSsbufStore<orvvec::SsbufStoreOp>(op, rewriter, *state);
 }
 
 LogicalResult
 LowerCubeSsbufStore::matchAndRewrite(CubeSSBufStoreOp op,
                                      PatternRewriter &rewriter) const {
-  return rewriteScalarAccess(
-      op, op.getTensor(), op.getCoord(), "SSBUF store address", rewriter,
-      *state, [&](const ScalarAccessAddress &address) {
-        return rewriter.create<orvcube::SsbufStoreOp>(
-            op.getLoc(), op.getValue(), address.base, address.elementOffset);
-      });
+  return rewriteSsbufStore<orvcube::SsbufStoreOp>(op, rewriter, *state);
 }
 
 //===----------------------------------------------------------------------===//
@@ -194,7 +196,7 @@ LowerCubeSsbufStore::matchAndRewrite(CubeSSBufStoreOp op,
 //===----------------------------------------------------------------------===//
 
 /// The two busy waits: the comparison and the pause carry over as stored.
-template <typename SourceOp, typename TargetOp>
+template <typename TargetOp, typename SourceOp>
 static LogicalResult rewriteBusyWait(SourceOp op, PatternRewriter &rewriter,
                                      KernelLoweringState &state) {
   return rewriteScalarAccess(
@@ -209,15 +211,13 @@ static LogicalResult rewriteBusyWait(SourceOp op, PatternRewriter &rewriter,
 LogicalResult
 LowerCubeBusyWait::matchAndRewrite(CubeBusyWaitOp op,
                                    PatternRewriter &rewriter) const {
-  return rewriteBusyWait<CubeBusyWaitOp, orvscalar::CubeBusyWaitOp>(
-      op, rewriter, *state);
+  return rewriteBusyWait<orvscalar::CubeBusyWaitOp>(op, rewriter, *state);
 }
 
 LogicalResult
 LowerVecBusyWait::matchAndRewrite(VecBusyWaitOp op,
                                   PatternRewriter &rewriter) const {
-  return rewriteBusyWait<VecBusyWaitOp, orvscalar::VecBusyWaitOp>(op, rewriter,
-                                                                  *state);
+  return rewriteBusyWait<orvscalar::VecBusyWaitOp>(op, rewriter, *state);
 }
 
 LogicalResult LowerTryWait::matchAndRewrite(TryWaitOp op,

@@ -17,11 +17,12 @@ using namespace mlir;
 using namespace mlir::velkir;
 using namespace mlir::velkir::detail;
 
-/// Adds the pattern `PatternT` holding `state`.
-template <typename PatternT>
+/// Adds the patterns `PatternTs`, in order, each holding `state`.
+template <typename... PatternTs>
 static void addStateful(RewritePatternSet &patterns,
                         KernelLoweringState &state) {
-  patterns.add(std::make_unique<PatternT>(patterns.getContext(), &state));
+  (patterns.add(std::make_unique<PatternTs>(patterns.getContext(), &state)),
+   ...);
 }
 
 void mlir::velkir::populateScalarControlPatterns(RewritePatternSet &patterns,
@@ -30,19 +31,11 @@ void mlir::velkir::populateScalarControlPatterns(RewritePatternSet &patterns,
   addStateful<LowerTensorSelect>(patterns, state);
   patterns.add<LowerIntSelect, FoldGeneratedSyncIf, SelectPureIntegerIf>(
       context);
-  addStateful<LowerExtractDim>(patterns, state);
-  addStateful<LowerPartitionSpan>(patterns, state);
-  addStateful<LowerPartitionValid>(patterns, state);
-  addStateful<LowerMemRefLoad>(patterns, state);
-  addStateful<LowerMemRefStore>(patterns, state);
-  addStateful<LowerVecSsbufLoad>(patterns, state);
-  addStateful<LowerCubeSsbufLoad>(patterns, state);
-  addStateful<LowerVecSsbufStore>(patterns, state);
-  addStateful<LowerCubeSsbufStore>(patterns, state);
-  addStateful<LowerCubeBusyWait>(patterns, state);
-  addStateful<LowerVecBusyWait>(patterns, state);
-  addStateful<LowerTryWait>(patterns, state);
-  addStateful<LowerScalarPtr>(patterns, state);
+  addStateful<LowerExtractDim, LowerPartitionSpan, LowerPartitionValid,
+              LowerMemRefLoad, LowerMemRefStore, LowerVecSsbufLoad,
+              LowerCubeSsbufLoad, LowerVecSsbufStore, LowerCubeSsbufStore,
+              LowerCubeBusyWait, LowerVecBusyWait, LowerTryWait,
+              LowerScalarPtr>(patterns, state);
   patterns
       .add<LowerScalarLoadDev, LowerScalarStoreDev,
            LowerScalarAtomicBinary<ScalarAtomicAddOp, orvscalar::AtomicAddOp>,
@@ -56,8 +49,6 @@ void mlir::velkir::populateScalarControlPatterns(RewritePatternSet &patterns,
            LowerScalarAtomicBinary<ScalarAtomicIncOp, orvscalar::AtomicIncOp>,
            LowerScalarAtomicBinary<ScalarAtomicDecOp, orvscalar::AtomicDecOp>,
            LowerScalarAtomicCas>(context);
-  addStateful<LowerDcciSingle>(patterns, state);
-  addStateful<LowerXcommInit>(patterns, state);
-  addStateful<LowerWriteNbi>(patterns, state);
+  addStateful<LowerDcciSingle, LowerXcommInit, LowerWriteNbi>(patterns, state);
   populateNbiXcommPatterns(patterns, context);
 }
