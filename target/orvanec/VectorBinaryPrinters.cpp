@@ -55,8 +55,8 @@ LogicalResult OrvaneCEmitter::emitVectorOrOp(Operation *op) {
   std::string a = getSsaName(op->getOperand(0));
   std::string b = getSsaName(op->getOperand(1));
   std::string mask = getSsaName(op->getOperand(2));
-  StringRef view = bytes ? "*(vector_uint8_t*)&"
-                         : "*(OrvaneC::Reg::RegTensor<uint16_t>*)&";
+  StringRef view =
+      bytes ? "*(vector_uint8_t*)&" : "*(OrvaneC::Reg::RegTensor<uint16_t>*)&";
   indent() << (bytes ? "orv_or(" : "OrvaneC::Reg::Or(") << view << name << ", "
            << view << a << ", " << view << b << ", " << mask << ");\n";
   return success();
@@ -68,8 +68,9 @@ LogicalResult emitShift(OrvaneCEmitter &emitter, Operation *op,
   std::string name = declareVectorResult(emitter, op->getResult(0));
   std::string source = emitter.getSsaName(op->getOperand(0));
   std::string mask = emitter.getSsaName(op->getOperand(1));
-  emitter.indent() << getOrvExtPrefix(resultElementType(op)) << intrinsic << "(" << name << ", " << source << ", "
-                   << shiftBits << ", " << mask << ");\n";
+  emitter.indent() << getOrvExtPrefix(resultElementType(op)) << intrinsic << "("
+                   << name << ", " << source << ", " << shiftBits << ", "
+                   << mask << ");\n";
   return success();
 }
 } // namespace
