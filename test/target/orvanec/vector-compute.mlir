@@ -62,6 +62,13 @@
 // CHECK-NEXT: {{^    }}vector_int64_t [[LS:v[0-9]+]];
 // CHECK-NEXT: {{^    }}orv_ext::orv_abs([[LS]], [[L]], [[M]]);
 // CHECK-NEXT: {{^}}}
+// CHECK-LABEL: __simd_vf__ inline void k_vf1(
+// CHECK: {{^    }}orv_ext::orv_eq(
+// CHECK: {{^    }}OrvaneC::Reg::Cast<bfloat16_t, float, castTraitBf16Rint{{[0-9]+}}>(
+// CHECK: {{^    }}OrvaneC::Reg::Cast<fp8_e8m0_t, bfloat16_t, castTraitE8m0{{[0-9]+}}>(
+// CHECK: {{^    }}vector_uint16_t [[CH:v[0-9]+]] = [[FH:v[0-9]+]];
+// CHECK-NEXT: {{^    }}orv_cumulative_histogram_bin0([[CH]], *(vector_uint8_t*)&{{v[0-9]+}}, *(vector_bool*)&{{mask[0-9]+}});
+// CHECK-NEXT: {{^}}}
 
 module {
   func.func @k() attributes {velkir.core = "aiv", velkir.device} {
@@ -96,6 +103,59 @@ module {
       %wv = orvvec.loadalign %bw[%o] : memref<256xi16, 1>, index -> <i16>
       %fh = orvvec.frequency_histogram %wv, %m : <i16>, !orvvec.mask -> <ui16>
       %ls = orvvec.abs %l, %m : <i64>
+      orvvec.vf_yield
+    }
+    // The remaining forms, for the syntax check: their exact texts are
+    // unit-tested.
+    orvvec.vf(%f, %u, %w, %c0, %s, %x : memref<256xf32, 1>, memref<256xui16, 1>, memref<256xi16, 1>, index, f32, i16) {
+    ^bb0(%bf: memref<256xf32, 1>, %bu: memref<256xui16, 1>, %bw: memref<256xi16, 1>, %o: index, %sc: f32, %st: i16):
+      %m = orvvec.create_mask elem_bits 32 : !orvvec.mask
+      %a = orvvec.loadalign %bf[%o] : memref<256xf32, 1>, index -> <f32>
+      %v = orvvec.loadalign %bu[%o] : memref<256xui16, 1>, index -> <ui16>
+      %wv = orvvec.loadalign %bw[%o] : memref<256xi16, 1>, index -> <i16>
+      %q = orvvec.mula_two_address %a, %a, %a, %m : <f32>
+      %l = orvvec.cast %a, %m : <f32> -> <i64>
+      %le = orvvec.cmp_eq %l, %l, %m : <i64>, <i64> -> !orvvec.mask
+      %ma = orvvec.mask_and %le, %m, %m
+      %mo = orvvec.mask_or %ma, %m, %m
+      %mx = orvvec.mask_xor %mo, %m, %m
+      %pk = orvvec.pack %a src_elem_bits 32 dst_elem_bits 16 {part = "low"} : <f32> -> <ui16>
+      %pm = orvvec.pack %a src_elem_bits 1 dst_elem_bits 1 {part = "high"} : <f32> -> <f32>
+      %up = orvvec.unpack %v {part = "upper"} : <ui16> -> <ui32>
+      %us = orvvec.unsqueeze %mx : !orvvec.mask -> <ui16>
+      %bo, %df = orvvec.subc %wv, %wv, %m : <i16>, <i16> -> !orvvec.mask, <i16>
+      %ml:2 = orvvec.mull %wv, %wv, %m : <i16>, <i16> -> <i16>, <i16>
+      %rs = orvvec.reduce_sum_datablock %a, %m : <f32> -> <f32>
+      %rn = orvvec.rint %a, %m : <f32>
+      %nt = orvvec.not %l, %m : <i64>
+      %sq = orvvec.squeeze %a, %m : <f32>
+      %d0 = orvvec.duplicate %a, %m : <f32> -> <f32>
+      %d1 = orvvec.duplicate %a, %m merge %d0 : !orvvec.vreg<f32> {mode = "merging"} : <f32> -> <f32>
+      %d2 = orvvec.duplicate %a, %m {pos = "highest"} : <f32> -> <f32>
+      %d3 = orvvec.duplicate_scalar %sc, %m : f32 -> <f32>
+      %d4 = orvvec.duplicate_scalar %sc, %m merge %d3 : !orvvec.vreg<f32> {mode = "merging"} : f32 -> <f32>
+      %d5 = orvvec.duplicate_scalar_nomask %sc : f32 -> <f32>
+      %s0 = orvvec.mul_scalar %a, %sc, %m : <f32>, f32
+      %s1 = orvvec.max_scalar %a, %sc, %m : <f32>, f32
+      %s2 = orvvec.min_scalar %a, %sc, %m : <f32>, f32
+      %s3 = orvvec.leakyrelu %a, %sc, %m : <f32>, f32
+      %s4 = orvvec.cmp_ne_scalar %a, %sc, %m : <f32>, f32 -> !orvvec.mask
+      %h = orvvec.cast %a, %m {rounding = 6 : i32} : <f32> -> <f16>
+      %hf = orvvec.cast %h, %m : <f16> -> <f32>
+      %b = orvvec.cast %a, %m {reg_layout = 1 : i32} : <f32> -> <bf16>
+      %e = orvvec.cast %b, %m : <bf16> -> <!velkir.fp8_e8m0>
+      %b2 = orvvec.cast %a, %m {reg_layout = 2 : i32} : <f32> -> <bf16>
+      %fp4 = orvvec.reinterpret %v : <ui16> -> <!velkir.fp4x2_e2m1>
+      %b3 = orvvec.cast %fp4, %m : <!velkir.fp4x2_e2m1> -> <bf16>
+      %i8 = orvvec.reinterpret %v : <ui16> -> <i8>
+      %i32 = orvvec.cast %i8, %m : <i8> -> <i32>
+      %z = orvvec.cast %h, %m {rounding = 1 : i32, saturate = true} : <f16> -> <!velkir.zufloat8>
+      %il:2 = orvvec.intlv %a, %a : <f32>, <f32> -> <f32>, <f32>
+      %dl:2 = orvvec.deintlv %wv, %wv : <i16>, <i16> -> <i16>, <i16>
+      %md:2 = orvvec.mask_deintlv %m, %mx elem_bits 8 : !orvvec.mask, !orvvec.mask -> !orvvec.mask, !orvvec.mask
+      %ad = orvvec.arange %sc {order = "dec"} : f32 -> <f32>
+      %fh = orvvec.frequency_histogram %us, %m {bin = 1 : i32} : <ui16>, !orvvec.mask -> <ui16>
+      %ch = orvvec.cumulative_histogram %fh, %wv, %m : <ui16>, <i16>, !orvvec.mask -> <ui16>
       orvvec.vf_yield
     }
     return
