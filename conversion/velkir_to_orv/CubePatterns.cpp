@@ -2,14 +2,17 @@
 //
 // The cube part of convert-velkir-to-orv. Patterns are added in a fixed
 // order, one per root operation, each with benefit 1 and no debug name. The
-// loads from L1 into L0A and L0B live in LowerCubeLoad.cpp, the stores out
-// of L0C in LowerCubeStore.cpp. The other copies into the cube memories are
-// not lowered here yet: their operations survive the greedy run and the pass
-// reports them.
+// GM->L1 copy lives in LowerDmaGm2L1.cpp (formatted) and LowerDmaGm2L1Raw.cpp
+// (unchanged data), the loads from L1 into L0A and L0B in LowerCubeLoad.cpp,
+// the bias table load in LowerCubeLoadBias.cpp, the raw copies in
+// LowerRawCubeCopy.cpp, the convolution movers in LowerConvCopy.cpp and the
+// stores out of L0C in LowerCubeStore.cpp.
 //
 //===----------------------------------------------------------------------===//
 
 #include "conversion/velkir_to_orv/CubePatterns.h"
+#include "conversion/velkir_to_orv/CubeCopyPatterns.h"
+#include "conversion/velkir_to_orv/DmaPatterns.h"
 #include "conversion/velkir_to_orv/CubeLoadLowering.h"
 #include "conversion/velkir_to_orv/CubeStorePatterns.h"
 #include "conversion/velkir_to_orv/Patterns.h"
@@ -66,9 +69,11 @@ struct LowerCubeSetMmadDirection
 void mlir::velkir::populateCubePatterns(RewritePatternSet &patterns,
                                         KernelLoweringState &state) {
   MLIRContext *context = patterns.getContext();
-  // The GM to L1, bias, raw and convolution copies come first in this set
-  // once they are lowered; until then their operations survive.
+  patterns.add(std::make_unique<LowerDmaGm2L1>(context, &state));
   populateCubeLoadPatterns(patterns, state);
+  populateCubeLoadBiasPattern(patterns, state);
+  populateRawCubeCopyPatterns(patterns, state);
+  populateConvCopyPatterns(patterns, state);
   patterns.add(
       std::make_unique<LowerCubeStateSetter<velkir::CubeEnableZf32Op,
                                             orvcube::EnableZf32Op>>(context));

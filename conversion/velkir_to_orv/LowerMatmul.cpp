@@ -35,8 +35,6 @@ using namespace mlir::velkir;
 namespace {
 
 constexpr uint32_t kFormatZn = 4;
-constexpr int64_t kL0AMxSpace = 6;
-constexpr int64_t kL0BMxSpace = 7;
 
 /// Fails with "<message>: <first> vs <second>" when both extents are static
 /// and differ.
@@ -283,10 +281,10 @@ LogicalResult LowerMatmul::matchAndRewrite(MatMulOp op,
   operands.n = castToI32(nExtent, loc, rewriter);
 
   if (mx) {
-    operands.scaleA = retypeBufferToMemorySpace(operands.lhs, kL0AMxSpace, loc,
+    operands.scaleA = retypeBufferToMemorySpace(operands.lhs, kL0AMxMemorySpace, loc,
                                                 rewriter, *state);
     operands.scaleB = operands.scaleA
-                          ? retypeBufferToMemorySpace(operands.rhs, kL0BMxSpace,
+                          ? retypeBufferToMemorySpace(operands.rhs, kL0BMxMemorySpace,
                                                       loc, rewriter, *state)
                           : Value();
     if (!operands.scaleA || !operands.scaleB) {

@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "conversion/velkir_to_orv/CubeCopyPatterns.h"
 #include "conversion/velkir_to_orv/CubeHelpers.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 #include "conversion/velkir_to_orv/Patterns.h"
@@ -199,8 +200,27 @@ TEST_F(CubeLoweringTest, StoreC0Elements) {
 TEST_F(CubeLoweringTest, PatternSetRootsAndOrder) {
   RewritePatternSet patterns(&ctx);
   populateCubePatterns(patterns, state);
-  std::vector<StringRef> expected{CubeLoadAOp::getOperationName(),
+  std::vector<StringRef> expected{DmaGM2L1Op::getOperationName(),
+                                  CubeLoadAOp::getOperationName(),
                                   CubeLoadBOp::getOperationName(),
+                                  CubeLoadBiasOp::getOperationName(),
+                                  RawL1ToL0AOp::getOperationName(),
+                                  RawL1ToL0AMxOp::getOperationName(),
+                                  RawL1ToL0BMxOp::getOperationName(),
+                                  RawL1ToL0BOp::getOperationName(),
+                                  RawL1ToL0BTransOp::getOperationName(),
+                                  RawL12FBOp::getOperationName(),
+                                  RawL12FBSizeOp::getOperationName(),
+                                  RawL12UBOp::getOperationName(),
+                                  RawL12BTSizeOp::getOperationName(),
+                                  RawGM2L1HighDimOp::getOperationName(),
+                                  RawFillL1Op::getOperationName(),
+                                  RawGM2L1Op::getOperationName(),
+                                  ConvFmapGM2L1Op::getOperationName(),
+                                  RawConvLoad3DOp::getOperationName(),
+                                  ConvZeroL1ToL0AOp::getOperationName(),
+                                  ConvFilterGM2L1Op::getOperationName(),
+                                  ConvStoreGMOp::getOperationName(),
                                   CubeEnableZf32Op::getOperationName(),
                                   CubeSetZf32RoundModeOp::getOperationName(),
                                   CubeSetFp32ModeOp::getOperationName(),
@@ -220,6 +240,73 @@ TEST_F(CubeLoweringTest, PatternSetRootsAndOrder) {
     EXPECT_EQ(native[i]->getBenefit(), PatternBenefit(1));
     EXPECT_TRUE(native[i]->getDebugName().empty());
   }
+  EXPECT_EQ(native.size(), 31u);
+
+  // The GM->L1 copy has one registration, in this set.
+  RewritePatternSet dma(&ctx);
+  populateDmaPatterns(dma, state);
+  for (const auto &pattern : dma.getNativePatterns())
+    EXPECT_NE(pattern->getRootKind()->getStringRef(),
+              DmaGM2L1Op::getOperationName());
+}
+
+// A convolution operand of packed 4-bit elements has no whole-byte element
+// to count its byte strides in: refused (a plain error, the flag set), as
+// is an operand that is not a Tensor. The mover verifiers let neither
+// through, so the operands are built by hand.
+TEST_F(CubeLoweringTest, ConvOperandNeedsWholeByteTensorElements) {
+  std::string text = R"mlir(
+!p = !velkir.tensor<<l1, !velkir.fp4x2_e2m1>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+func.func @k(%p: !p, %i: index) attributes {velkir.device} {
+  return
+}
+)mlir";
+  OwningOpRef<ModuleOp> parsed = parseSourceString<ModuleOp>(text, &ctx);
+  ASSERT_TRUE(parsed);
+  auto k = cast<func::FuncOp>(parsed->getBody()->front());
+  std::vector<std::string> messages;
+  ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diag) {
+    messages.push_back(diag.str());
+    return success();
+  });
+  IRRewriter rewriter(&ctx);
+  rewriter.setInsertionPoint(k.getBody().front().getTerminator());
+  Operation *anchor = k.getBody().front().getTerminator();
+  ConvOperandAddress packed =
+      resolveConvOperand(anchor, k.getArgument(0), loc, rewriter, state,
+                         "Conv2D Load3D L1 source");
+  EXPECT_FALSE(packed.valid);
+  EXPECT_TRUE(state.failed);
+  state.failed = false;
+  ConvOperandAddress untyped =
+      resolveConvOperand(anchor, k.getArgument(1), loc, rewriter, state,
+                         "Conv2D Load3D L1 source");
+  EXPECT_FALSE(untyped.valid);
+  EXPECT_TRUE(state.failed);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "Conv2D Load3D L1 source requires whole-byte elements");
+  EXPECT_EQ(messages[1], "Conv2D Load3D L1 source requires a typed memref");
+  // Nothing was built for either.
+  EXPECT_EQ(&k.getBody().front().front(), anchor);
+}
+
+// The constant operands of the plain GM->L1 copy: through index casts, cut
+// to 32 bits; anything else is named.
+TEST_F(CubeLoweringTest, RawGm2L1ConstantOperands) {
+  Value wide = builder.create<arith::ConstantIndexOp>(loc, (int64_t{1} << 32) - 1);
+  Value cast = builder.create<arith::IndexCastOp>(loc, builder.getI32Type(), wide);
+  Value twice = builder.create<arith::IndexCastOp>(loc, builder.getIndexType(), cast);
+  std::vector<std::string> messages;
+  ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diag) {
+    messages.push_back(diag.str());
+    return success();
+  });
+  EXPECT_EQ(requireConstantOperand(terminator, twice, "m_start"),
+            std::optional<int32_t>(-1));
+  EXPECT_EQ(requireConstantOperand(terminator, argument(0), "k_start"),
+            std::nullopt);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "'func.return' op raw GM->L1 requires a constant k_start");
 }
 
 // Axes above 1 never pass the verifier; the pattern refuses them itself

@@ -8,6 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "conversion/velkir_to_orv/DmaPatterns.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 #include "conversion/velkir_to_orv/MxProducerPairing.h"
 #include "conversion/velkir_to_orv/Patterns.h"
@@ -111,7 +112,7 @@ TEST_P(DmaGm2L1LoweringTest, OuterAxisTail) {
     return success();
   });
   RewritePatternSet patterns(&ctx);
-  populateDmaPatterns(patterns, state);
+  patterns.add(std::make_unique<LowerDmaGm2L1>(&ctx, &state));
   ASSERT_TRUE(succeeded(applyPatternsAndFoldGreedily(
       function.getBody(), FrozenRewritePatternSet(std::move(patterns)))));
 

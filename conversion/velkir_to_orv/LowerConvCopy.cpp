@@ -1,0 +1,349 @@
+//===- LowerConvCopy.cpp - convolution data movers to orvcube copies -----===//
+//
+// A 2-D convolution on the cube unit is an image-to-column matrix product:
+// the feature map and the filter come from GM into L1 with a DN-to-NZ
+// transform, the feature-map windows are expanded from L1 into L0A, a zero
+// matrix can be copied into L0A from an L1 staging buffer, and the output
+// leaves L0C for a channel-major GM tensor. The geometry arrives as the
+// operations' attributes and becomes copy parameters by fixed formulas;
+// each operand contributes only its allocation root and element offset.
+//
+// The GM copies and the store run only when both of their counts are
+// positive at run time; nothing is proved at compile time.
+//
+//===----------------------------------------------------------------------===//
+
+#include "conversion/velkir_to_orv/CubeCopyPatterns.h"
+
+#include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/LoweringConvention.h"
+#include "conversion/velkir_to_orv/TensorGeometry.h"
+#include "conversion/velkir_to_orv/TypedAddress.h"
+
+#include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/VelkirOps.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+
+#include <limits>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+constexpr uint32_t kFormatNz = 2;
+constexpr uint32_t kFormatZn = 4;
+
+/// A convolution mover's lowering: both operands resolved, the scratch
+/// guard that removes what a failed attempt built.
+class ConvLowering {
+public:
+  ConvLowering(Operation *op, PatternRewriter &rewriter,
+               KernelLoweringState &state)
+      : op(op), rewriter(rewriter), state(state), scratch(rewriter),
+        loc(op->getLoc()) {}
+
+  /// Resolves both operands (both may report); fails when either is
+  /// invalid, after which the operation is not tried again.
+  LogicalResult resolve(Value dstValue, StringRef dstLabel, Value srcValue,
+                        StringRef srcLabel) {
+    dst = resolveConvOperand(op, dstValue, loc, rewriter, state, dstLabel);
+    src = resolveConvOperand(op, srcValue, loc, rewriter, state, srcLabel);
+    if (dst.valid && src.valid)
+      return success();
+    state.reportedOps.insert(op);
+    return failure();
+  }
+
+  /// Builds `body` inside an `scf.if` on `first > 0 && second > 0` (the
+  /// comparisons of `second` first), restoring the insertion point.
+  void guardByPositiveCounts(Value first, Value second,
+                             llvm::function_ref<void()> body) {
+    Value zeroSecond = rewriter.create<arith::ConstantIndexOp>(loc, 0);
+    Value secondPositive = rewriter.create<arith::CmpIOp>(
+        loc, arith::CmpIPredicate::ugt, second, zeroSecond);
+    Value zeroFirst = rewriter.create<arith::ConstantIndexOp>(loc, 0);
+    Value firstPositive = rewriter.create<arith::CmpIOp>(
+        loc, arith::CmpIPredicate::ugt, first, zeroFirst);
+    Value both =
+        rewriter.create<arith::AndIOp>(loc, firstPositive, secondPositive);
+    auto guard =
+        rewriter.create<scf::IfOp>(loc, both, /*withElseRegion=*/false);
+    OpBuilder::InsertionGuard restore(rewriter);
+    rewriter.setInsertionPointToStart(&guard.getThenRegion().front());
+    body();
+  }
+
+  /// Keeps what was built and erases the operation.
+  LogicalResult finish() {
+    scratch.commit();
+    rewriter.eraseOp(op);
+    return success();
+  }
+
+  Value i32(int64_t value) {
+    return createI32Constant(loc, rewriter, static_cast<int32_t>(value));
+  }
+  Value i64(int64_t value) { return createI64Constant(value, loc, rewriter); }
+  Value toI32(Value value) { return castToI32(value, loc, rewriter); }
+
+  Operation *op;
+  PatternRewriter &rewriter;
+  KernelLoweringState &state;
+  LoweringScratch scratch;
+  Location loc;
+  ConvOperandAddress dst, src;
+};
+
+template <typename OpTy>
+struct ConvPattern : OpRewritePattern<OpTy> {
+  ConvPattern(MLIRContext *context, KernelLoweringState *state)
+      : OpRewritePattern<OpTy>(context, /*benefit=*/1), state(state) {}
+
+protected:
+  KernelLoweringState *state;
+};
+
+/// The GM->L1 copy of the convolution loads: DN to NZ, `dst_n_stride` 1, no
+/// start offsets; the filter load sets its own `dst_n_stride` afterwards.
+orvcube::CopyGM2L1Op buildConvGm2L1(ConvLowering &c, Value srcOffset,
+                                    Value cache, Value first, Value second,
+                                    Value rowStride, Value count,
+                                    Value srcMatrixStride,
+                                    Value dstMatrixStride, Value dstC0Stride) {
+  return c.rewriter.create<orvcube::CopyGM2L1Op>(
+      c.loc, c.dst.address, c.dst.offset, c.src.address, srcOffset, cache,
+      first, second, rowStride, count, srcMatrixStride, dstMatrixStride,
+      dstC0Stride, /*nd2nz=*/false, /*dn2nz=*/true, /*mx_scale=*/false,
+      /*dst_n_stride=*/1u, /*m_start=*/0u, /*k_start=*/0u, /*dst_stride=*/0u,
+      /*smallc0_en=*/false);
+}
+
+/// `velkir.conv_fmap_gm2l1`: rows x `input_width` by the second extent,
+/// rows `input_height` x `input_width` elements apart in GM.
+struct LowerConvFmapGM2L1 : ConvPattern<ConvFmapGM2L1Op> {
+  using ConvPattern::ConvPattern;
+
+  LogicalResult matchAndRewrite(ConvFmapGM2L1Op op,
+                                PatternRewriter &rewriter) const override {
+    if (isLoweringReported(*state, op))
+      return failure();
+    ConvLowering c(op, rewriter, *state);
+    if (failed(c.resolve(op.getDst(), "Conv2D feature-map L1 destination",
+                         op.getSrc(), "Conv2D feature-map GM source")))
+      return failure();
+    Location loc = op.getLoc();
+    Value srcOffset =
+        rewriter.create<arith::AddIOp>(loc, c.src.offset, op.getIndex0());
+    Value width =
+        rewriter.create<arith::ConstantIndexOp>(loc, op.getInputWidth());
+    Value rows = rewriter.create<arith::MulIOp>(loc, op.getIndex1(), width);
+    c.guardByPositiveCounts(op.getIndex1(), op.getIndex2(), [&] {
+      Value first = c.toI32(rows);
+      Value second = c.toI32(op.getIndex2());
+      Value rowStride =
+          c.i64(static_cast<int64_t>(op.getInputHeight()) *
+                op.getInputWidth() * c.src.elementBytes);
+      Value zeroA = c.i64(0);
+      Value zeroB = c.i64(0);
+      Value one = c.i32(1);
+      Value cache = c.i32(op.getL2CacheCtl());
+      buildConvGm2L1(c, srcOffset, cache, first, second, rowStride, one,
+                     zeroB, zeroA, first);
+    });
+    return c.finish();
+  }
+};
+
+/// `velkir.conv_filter_gm2l1`: matrices of filter_h x filter_w rows, packed
+/// `bn` columns apart; the destination is left in zn.
+struct LowerConvFilterGM2L1 : ConvPattern<ConvFilterGM2L1Op> {
+  using ConvPattern::ConvPattern;
+
+  LogicalResult matchAndRewrite(ConvFilterGM2L1Op op,
+                                PatternRewriter &rewriter) const override {
+    if (isLoweringReported(*state, op))
+      return failure();
+    const int64_t filterSize =
+        static_cast<int64_t>(op.getFilterH()) * op.getFilterW();
+    const int64_t c0Stride = filterSize * op.getBn();
+    if (c0Stride > std::numeric_limits<int32_t>::max()) {
+      reportLoweringError(*state, op,
+                          "Conv2D filter C0 stride filter_h * filter_w * bn "
+                          "exceeds the i32 range",
+                          LoweringErrorStyle::Plain);
+      return failure();
+    }
+    ConvLowering c(op, rewriter, *state);
+    if (failed(c.resolve(op.getDst(), "Conv2D filter L1 destination",
+                         op.getSrc(), "Conv2D filter GM source")))
+      return failure();
+    Location loc = op.getLoc();
+    Value srcOffset =
+        rewriter.create<arith::AddIOp>(loc, c.src.offset, op.getIndex0());
+    const int64_t bytes = c.src.elementBytes;
+    c.guardByPositiveCounts(op.getIndex1(), op.getIndex2(), [&] {
+      Value fsize = c.i32(filterSize);
+      Value dstC0Stride = c.i32(c0Stride);
+      Value one = c.i64(1);
+      Value matrixStride =
+          c.i64(filterSize * op.getInputChannelsPerGroup() * bytes);
+      Value count = c.toI32(op.getIndex2());
+      Value rowStride = c.i64(filterSize * bytes);
+      Value second = c.toI32(op.getIndex1());
+      Value cache = c.i32(op.getL2CacheCtl());
+      auto copy = buildConvGm2L1(c, srcOffset, cache, fsize, second, rowStride,
+                                 count, matrixStride, one, dstC0Stride);
+      copy.setDstNStrideAttr(
+          rewriter.getI32IntegerAttr(static_cast<int32_t>(op.getBn())));
+    });
+    assignPhysicalFormat(*state, op.getDst(), kFormatZn);
+    return c.finish();
+  }
+};
+
+/// `velkir.raw_conv_load3d` to the image-to-column load, left in nz.
+struct LowerRawConvLoad3D : ConvPattern<RawConvLoad3DOp> {
+  using ConvPattern::ConvPattern;
+
+  LogicalResult matchAndRewrite(RawConvLoad3DOp op,
+                                PatternRewriter &rewriter) const override {
+    if (isLoweringReported(*state, op))
+      return failure();
+    ConvLowering c(op, rewriter, *state);
+    if (failed(c.resolve(op.getDst(), "Conv2D Load3D L0A destination",
+                         op.getSrc(), "Conv2D Load3D L1 source")))
+      return failure();
+    Value p8 = c.toI32(op.getIndex6());
+    Value p5 = c.toI32(op.getIndex3());
+    Value p6 = c.toI32(op.getIndex4());
+    Value p7 = c.toI32(op.getIndex5());
+    Value p4 = c.toI32(op.getIndex2());
+    Value p3 = c.toI32(op.getIndex1());
+    Value padRight = c.i32(op.getPadRight());
+    Value padLeft = c.i32(op.getPadLeft());
+    Value width = c.i32(op.getInputWidth());
+    Value p2 = c.toI32(op.getIndex0());
+    rewriter.create<orvcube::CopyL13DToL0AOp>(
+        op.getLoc(), c.dst.address, c.dst.offset, c.src.address, c.src.offset,
+        p2, width, padLeft, padRight, p3, p4, p7, p6, p5, p8,
+        op.getStrideHAttr(), op.getStrideWAttr(), op.getFilterHAttr(),
+        op.getFilterWAttr(), op.getDilationHAttr(), op.getDilationWAttr());
+    assignPhysicalFormat(*state, op.getDst(), kFormatNz);
+    return c.finish();
+  }
+};
+
+/// `velkir.conv_zero_l1_to_l0a`: rows and columns rounded up to whole
+/// 16-element fractals, copied untransposed; the destination is left in nz.
+struct LowerConvZeroL1ToL0A : ConvPattern<ConvZeroL1ToL0AOp> {
+  using ConvPattern::ConvPattern;
+
+  LogicalResult matchAndRewrite(ConvZeroL1ToL0AOp op,
+                                PatternRewriter &rewriter) const override {
+    if (isLoweringReported(*state, op))
+      return failure();
+    ConvLowering c(op, rewriter, *state);
+    if (failed(c.resolve(op.getDst(), "Conv2D zero matrix L0A destination",
+                         op.getSrc(), "Conv2D zero matrix L1 staging source")))
+      return failure();
+    Location loc = op.getLoc();
+    Value zero = c.i32(0);
+    auto fractals = [&](Value count) {
+      Value fifteen = rewriter.create<arith::ConstantIndexOp>(loc, 15);
+      Value sum = rewriter.create<arith::AddIOp>(loc, count, fifteen);
+      return c.toI32(createDivByConstant(sum, 16, loc, rewriter));
+    };
+    Value rows = fractals(op.getIndex0());
+    Value cols = fractals(op.getIndex1());
+    auto copy = rewriter.create<orvcube::CopyL12L0AOp>(
+        loc, c.dst.address, c.dst.offset, c.src.address, c.src.offset, zero,
+        zero, rows, cols, rows, rows);
+    copy.setTranspose(false);
+    assignPhysicalFormat(*state, op.getDst(), kFormatNz);
+    return c.finish();
+  }
+};
+
+/// `velkir.conv_store_gm`: the NZ accumulator out to a channel-major GM
+/// tensor, channels `output_spatial_stride` elements apart.
+struct LowerConvStoreGM : ConvPattern<ConvStoreGMOp> {
+  using ConvPattern::ConvPattern;
+
+  LogicalResult matchAndRewrite(ConvStoreGMOp op,
+                                PatternRewriter &rewriter) const override {
+    if (isLoweringReported(*state, op))
+      return failure();
+    ConvLowering c(op, rewriter, *state);
+    if (failed(c.resolve(op.getDst(), "Conv2D output GM destination",
+                         op.getSrc(), "Conv2D output L0C source")))
+      return failure();
+    Location loc = op.getLoc();
+    Value dstOffset =
+        rewriter.create<arith::AddIOp>(loc, c.dst.offset, op.getIndex0());
+    c.guardByPositiveCounts(op.getIndex1(), op.getIndex2(), [&] {
+      Value unitFlag = c.i32(0);
+      Value pitch = c.i32(16);
+      Value spatial = c.i32(op.getOutputSpatialStride());
+      Value m = c.toI32(op.getIndex1());
+      Value n = c.toI32(op.getIndex2());
+      Value cache = c.i32(op.getL2CacheCtl());
+      rewriter.create<orvcube::CopyL0C2GMOp>(
+          loc, c.dst.address, dstOffset, c.src.address, c.src.offset, cache,
+          n, m, spatial, pitch, unitFlag, Value(), Value(), Value(),
+          rewriter.getBoolAttr(false), rewriter.getBoolAttr(false),
+          rewriter.getBoolAttr(true), rewriter.getBoolAttr(false),
+          rewriter.getF32FloatAttr(1.0f));
+    });
+    return c.finish();
+  }
+};
+
+} // namespace
+
+ConvOperandAddress mlir::velkir::resolveConvOperand(
+    Operation *op, Value value, Location loc, RewriterBase &rewriter,
+    KernelLoweringState &state, StringRef label) {
+  ConvOperandAddress result;
+  velkir::TensorType tensor = getUnderlyingTensorType(value.getType());
+  if (!tensor) {
+    reportLoweringError(state, op, label + " requires a typed memref",
+                        LoweringErrorStyle::Plain);
+    return result;
+  }
+  Type dtype = tensor.getPointer() ? tensor.getPointer().getDtype() : Type();
+  result.elementBytes = getResolverElementBits(dtype) / 8;
+  // Byte strides are counted in whole elements: a packed sub-byte element
+  // would make every stride 0.
+  if (result.elementBytes == 0) {
+    reportLoweringError(state, op, label + " requires whole-byte elements",
+                        LoweringErrorStyle::Plain);
+    return result;
+  }
+  std::optional<Value> offset =
+      resolveViewRoot(value, result.elementBytes, loc, rewriter, label);
+  Value address = resolveRawCopyOperand(value, loc, rewriter, state);
+  if (!offset || !*offset || !address) {
+    reportLoweringError(state, op, "cannot resolve " + label,
+                        LoweringErrorStyle::Plain);
+    return result;
+  }
+  result.offset = *offset;
+  result.address = address;
+  result.valid = true;
+  return result;
+}
+
+void mlir::velkir::populateConvCopyPatterns(RewritePatternSet &patterns,
+                                            KernelLoweringState &state) {
+  MLIRContext *context = patterns.getContext();
+  patterns.add(std::make_unique<LowerConvFmapGM2L1>(context, &state));
+  patterns.add(std::make_unique<LowerRawConvLoad3D>(context, &state));
+  patterns.add(std::make_unique<LowerConvZeroL1ToL0A>(context, &state));
+  patterns.add(std::make_unique<LowerConvFilterGM2L1>(context, &state));
+  patterns.add(std::make_unique<LowerConvStoreGM>(context, &state));
+}
