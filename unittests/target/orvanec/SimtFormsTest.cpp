@@ -174,9 +174,9 @@ TEST_F(SimtPointerFormsTest, AtomicsThroughGmAndUbPointers) {
   EXPECT_TRUE(errors.empty());
 }
 
-// Rejected pointers bind nothing and write nothing: the next name is the
-// first number.
-TEST_F(SimtPointerFormsTest, RejectedPointersConsumeNoName) {
+// Rejected pointers, strings, lanes and result counts bind nothing and
+// write nothing: the next name is the first number.
+TEST_F(SimtPointerFormsTest, RejectedFormsConsumeNoName) {
   parseBody(R"mlir(
     "orvsimt.cache_store"(%u, %x) <{mode = "l2cache_store"}> : (!velkir.ptr<ub, f16>, f32) -> ()
     %0 = "orvsimt.cache_load"(%q) <{mode = "l2cache_load"}> : (!orvscalar.scalar_ptr<ub, f16>) -> f16
@@ -187,7 +187,11 @@ TEST_F(SimtPointerFormsTest, RejectedPointersConsumeNoName) {
     %5 = "orvsimt.cache_load"(%u) <{mode = "ldg); x("}> : (!velkir.ptr<ub, f16>) -> f16
     %6 = "orvsimt.atomic"(%q, %x) <{function = "add(p); x"}> : (!orvscalar.scalar_ptr<ub, f16>, f32) -> f32
     %7 = "orvsimt.atomic"(%q, %x) <{function = "int"}> : (!orvscalar.scalar_ptr<ub, f16>, f32) -> f32
-    %8 = "orvsimt.lane_id"() : () -> i32
+    %8 = "orvsimt.vector_extract"(%v) <{lane = 4 : i64}> : (!orvsimt.simt_vector<"half2">) -> f16
+    %9 = "orvsimt.vector_extract"(%x) <{lane = 0 : i64}> : (f32) -> f32
+    %10:3 = "orvsimt.math_multi"(%x) <{function = "modf"}> : (f32) -> (f32, f32, f32)
+    %11 = "orvsimt.vector_pack"(%x, %x) <{dtype = "float2 v;"}> : (f32, f32) -> !orvsimt.simt_vector<"float2">
+    %12 = "orvsimt.lane_id"() : () -> i32
   )mlir");
   SmallVector<Operation *> ops = bodyOps();
   const char *expected[] = {
@@ -201,7 +205,13 @@ TEST_F(SimtPointerFormsTest, RejectedPointersConsumeNoName) {
       "'orvsimt.cache_load' op cache mode 'ldg); x(' is not a C identifier",
       "'orvsimt.atomic' op atomic function 'add(p); x' is not a C identifier",
       "'orvsimt.atomic' op atomic function 'int' is not a C identifier",
+      "'orvsimt.vector_extract' op invalid lane",
+      "'orvsimt.vector_extract' op input must be a SIMT short vector",
+      "'orvsimt.math_multi' op math_multi currently requires two results",
+      "'orvsimt.vector_pack' op short vector type 'float2 v;' is not a C "
+      "identifier",
   };
+  ASSERT_EQ(ops.size(), std::size(expected) + 1);
   for (auto [op, message] : llvm::zip(ops, expected)) {
     errors.clear();
     EXPECT_FALSE(emitter.emitDeviceOp(op)) << message;
