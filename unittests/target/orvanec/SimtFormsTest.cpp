@@ -240,6 +240,26 @@ TEST_F(SimtPointerFormsTest, BitcastToSigned16IsAPun) {
                    "    int16_t bitcast1 = __half_as_short(h);\n");
 }
 
+// The scalar 8-bit float conversions, which the module check keeps out of
+// a whole translation: one call with the saturation and kind constants.
+TEST_F(SimtPointerFormsTest, ScalarFp8Conversion) {
+  parseBody(R"mlir(
+    %0 = "orvsimt.cast"(%x) <{rounding = 0 : i32, saturate = false}> : (f32) -> f8E5M2
+    %1 = "orvsimt.cast"(%x) <{rounding = 0 : i32, saturate = true}> : (f32) -> f8E4M3FN
+  )mlir");
+  for (Operation *op : bodyOps())
+    EXPECT_TRUE(emitter.emitDeviceOp(op));
+  std::string text = out();
+  EXPECT_NE(text.find(" cast0 = ("), std::string::npos) << text;
+  EXPECT_NE(text.find(")__orv_cvt_float_to_fp8(x, __ORV_NOSAT, __ORV_E5M2);\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(
+      text.find(")__orv_cvt_float_to_fp8(x, __ORV_SATFINITE, __ORV_E4M3);\n"),
+      std::string::npos)
+      << text;
+}
+
 // Thread geometry binds its name before it checks the axis: a rejected axis
 // still consumes a number.
 TEST_F(SimtPointerFormsTest, RejectedAxisConsumesAName) {
