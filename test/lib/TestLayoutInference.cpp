@@ -2,8 +2,10 @@
 //
 // --test-velkir-layout-inference runs the rules of the layout inference on
 // every `func.func` of the module, each function with a fresh state. First
-// the VF groups are recorded (pre-order) and every operation with an
-// integer `test.seed` seeds the M axis of its result 0. Then the function
+// the VF groups are recorded (pre-order), every operation with an integer
+// `test.seed` seeds the M axis of its result 0 and every one with the unit
+// attribute `test.mark` puts its result 0 among the channel-style roots.
+// Then the function
 // units named by the function's unit attributes run:
 //
 //   test.cube_tails  SmallC0 on every `velkir.mem_copy` (post-order), then,
@@ -156,6 +158,8 @@ struct TestLayoutInferencePass
       if (auto seed = op->getAttrOfType<IntegerAttr>("test.seed"))
         if (op->getNumResults() > 0)
           state.lhsMAxisSeeds[op->getResult(0)] = seed.getInt();
+      if (op->hasAttr("test.mark") && op->getNumResults() > 0)
+        state.channelStyleRoots.insert(op->getResult(0));
     });
     MatmulMAxisScanner scanner;
 
