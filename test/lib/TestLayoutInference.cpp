@@ -49,8 +49,10 @@
 
 #include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
 
+#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/Pass/Pass.h"
@@ -146,8 +148,13 @@ struct TestLayoutInferencePass
            "their answers as remarks";
   }
 
+  void getDependentDialects(DialectRegistry &registry) const override {
+    registry.insert<arith::ArithDialect, VelkirDialect>();
+  }
+
   void runOnOperation() override {
-    getOperation()->walk([&](func::FuncOp function) { runOnFunction(function); });
+    getOperation()->walk(
+        [&](func::FuncOp function) { runOnFunction(function); });
   }
 
   void runOnFunction(func::FuncOp function) {
