@@ -37,6 +37,24 @@ func.func @clip(%g: !gm, %j: i64) {
   return
 }
 
+
+// An interval slice takes its constant sizes; a tile of it at coordinate 0
+// is clipped to that actual extent although its type leaves it dynamic.
+// CHECK-LABEL: func.func @clip_sized
+func.func @clip_sized(%g: !gm, %j: i64) {
+  %six = arith.constant 6 : i64
+  %p6 = velkir.assume_positive %six : i64
+  %c0 = velkir.make_coord() : <(0, 0)>
+  %sz = velkir.make_shape(%p6) : <(-1, 32)>
+  // expected-remark @+1 {{actual [6, 32]}}
+  %part = velkir.memref_slice %g, %c0, %sz {test.actual} : !gm, <(0, 0)>, !velkir.shape<(-1, 32)>
+  %t = velkir.make_tile() : <(16, 16)>
+  %c = velkir.make_coord(%j) : <(0, -1)>
+  // expected-remark @+1 {{actual [6, 16]}}
+  %s = velkir.tile_slice %part, %t, %c {test.actual} : !velkir.tensor<<gm, f16>, <<(-1, 32)>, <(32, 1)>>, <<(-1, 32)>, <(32, 1)>>, identity>, <(16, 16)>, <(0, -1)>
+  return
+}
+
 // -----
 
 !dyn = !velkir.tensor<<gm, f16>, <<(-1, 4, -1)>, <(-1, -1, 1)>>, <<(-1, 4, -1)>, <(-1, -1, 1)>>, identity>
