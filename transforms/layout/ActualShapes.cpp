@@ -115,7 +115,8 @@ LogicalResult mlir::velkir::coordinateLeaves(Value coord, ActualShape &out) {
 }
 
 LogicalResult mlir::velkir::tileOperandLeaves(Value tile, bool foldConstants,
-                                              ActualShape &out) {
+                                              ActualShape &out,
+                                              bool requireProducer) {
   auto type = tile ? dyn_cast<TileType>(tile.getType()) : TileType();
   if (!type)
     return failure();
@@ -126,17 +127,19 @@ LogicalResult mlir::velkir::tileOperandLeaves(Value tile, bool foldConstants,
   if (make)
     dynamic = make.getDynamicValues();
   size_t next = 0;
+  ActualShape result;
   for (int64_t leaf : leaves) {
-    if (!isDynamicLeaf(leaf) || !make) {
-      out.push_back({leaf, Value()});
+    if (!isDynamicLeaf(leaf) || (!make && !requireProducer)) {
+      result.push_back({leaf, Value()});
       continue;
     }
     if (next >= dynamic.size())
       return failure();
     Value operand = dynamic[next++];
-    out.push_back(foldConstants ? foldedLeaf(operand, -1)
-                                : ShapeLeaf{leaf, operand});
+    result.push_back(foldConstants ? foldedLeaf(operand, -1)
+                                   : ShapeLeaf{leaf, operand});
   }
+  out.append(result.begin(), result.end());
   return success();
 }
 
@@ -144,25 +147,12 @@ LogicalResult mlir::velkir::tileOperandLeaves(Value tile, bool foldConstants,
 /// constant `velkir.make_tile` operand they take, when it is one.
 static LogicalResult tileCapacityLeaves(TileSliceOp slice,
                                         SmallVectorImpl<int64_t> &out) {
-  auto type = dyn_cast_or_null<TileType>(
-      slice.getTile() ? slice.getTile().getType() : Type());
-  if (!type)
+  ActualShape leaves;
+  if (failed(tileOperandLeaves(slice.getTile(), /*foldConstants=*/true,
+                               leaves)))
     return failure();
-  LeafVector leaves;
-  collectTileLeaves(type, leaves);
-  auto make = slice.getTile().getDefiningOp<MakeTileOp>();
-  size_t next = 0;
-  for (int64_t leaf : leaves) {
-    if (isDynamicLeaf(leaf) && make) {
-      if (next >= make.getDynamicValues().size())
-        return failure();
-      if (std::optional<int64_t> constant =
-              getConstantIntThroughCasts(make.getDynamicValues()[next]))
-        leaf = *constant;
-      ++next;
-    }
-    out.push_back(leaf);
-  }
+  for (const ShapeLeaf &leaf : leaves)
+    out.push_back(leaf.extent);
   return success();
 }
 
@@ -280,28 +270,9 @@ LogicalResult mlir::velkir::actualExtents(OpBuilder &builder, Location loc,
     }
   }
 
-  if (auto slice = dyn_cast_or_null<LocalSliceOp>(def)) {
-    auto tileType = dyn_cast_or_null<TileType>(
-        slice.getTile() ? slice.getTile().getType() : Type());
-    if (!tileType)
-      return failure();
-    LeafVector tileLeaves;
-    collectTileLeaves(tileType, tileLeaves);
-    auto make = slice.getTile().getDefiningOp<MakeTileOp>();
-    size_t next = 0;
-    ActualShape result;
-    for (int64_t leaf : tileLeaves) {
-      if (!isDynamicLeaf(leaf)) {
-        result.push_back({leaf, Value()});
-        continue;
-      }
-      if (!make || next >= make.getDynamicValues().size())
-        return failure();
-      result.push_back({leaf, make.getDynamicValues()[next++]});
-    }
-    out.append(result.begin(), result.end());
-    return success();
-  }
+  if (auto slice = dyn_cast_or_null<LocalSliceOp>(def))
+    return tileOperandLeaves(slice.getTile(), /*foldConstants=*/false, out,
+                             /*requireProducer=*/true);
 
   appendGenericExtents(builder, loc, value, tensor, leaves, out);
   return success();

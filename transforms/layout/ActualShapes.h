@@ -51,10 +51,12 @@ LogicalResult coordinateLeaves(Value coord, ActualShape &out);
 
 /// The leaves of a `TileType` value whose dynamic leaves take, in order, the
 /// operands of the `velkir.make_tile` producing it; with `foldConstants`, an
-/// operand that is an integer constant through casts makes its leaf static.
-/// A tile made otherwise keeps its dynamic leaves without values.
+/// operand that is an integer constant through casts makes its leaf static
+/// (any other stays dynamic as -1). A tile made otherwise keeps its dynamic
+/// leaves without values, or fails with `requireProducer`. Appends nothing
+/// on failure.
 LogicalResult tileOperandLeaves(Value tile, bool foldConstants,
-                                ActualShape &out);
+                                ActualShape &out, bool requireProducer = false);
 
 /// The capacity extents of a view: a `velkir.tile_slice`'s tile (dynamic
 /// leaves replaced by constant `velkir.make_tile` operands), else the
