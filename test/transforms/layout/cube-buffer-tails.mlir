@@ -91,6 +91,7 @@ func.func @tile_access(%u: !ub, %n: i64, %i: i64) {
 // CHECK-LABEL: func.func @smallc0
 // CHECK: %[[M:.*]] = velkir.make_memref {{.*}} -> <<l1, f16>, <<(2, 32)>, <(32, 1)>>, <<(1, 8, 4, 4)>, <(128, 16, 4, 1)>>, dn2nz>
 // CHECK: velkir.make_buf %[[M]], %{{.*}} : <<l1, f16>, <<(2, 32)>, <(32, 1)>>, <<(1, 8, 4, 4)>, <(128, 16, 4, 1)>>, dn2nz>
+// CHECK: velkir.tile_slice {{.*}} : <<l1, f16>, <<(2, 32)>, <(32, 1)>>, <<(1, 8, 4, 4)>, <(128, 16, 4, 1)>>, dn2nz>
 func.func @smallc0(%g: !gm, %id: i64, %l: !lay) attributes {test.cube_tails} {
   %z = arith.constant 0 : i32
   %k = arith.constant 0 : i64
@@ -99,6 +100,9 @@ func.func @smallc0(%g: !gm, %id: i64, %l: !lay) attributes {test.cube_tails} {
   %b = velkir.make_buf %m, %id : !l1
   %e = velkir.make_copy_engine : !sc
   velkir.mem_copy %b, %g using %e : !sc l2_cache_ctl %z unit_flag %z : !l1, !gm
+  %t = velkir.make_tile() : <(2, 16)>
+  %c = velkir.make_coord() : <(0, 1)>
+  %v = velkir.tile_slice %b, %t, %c : !l1, <(2, 16)>, <(0, 1)>
   return
 }
 
@@ -140,4 +144,48 @@ func.func @carried(%g: !gm, %l: !lay) -> !l1 attributes {test.cube_tails} {
   // expected-error @+1 {{'velkir.mem_copy' op SmallC0 cannot retype a tensor that 'func.return' carries; declare the compact physical layout on the tensor}}
   velkir.mem_copy %m, %g using %e : !sc l2_cache_ctl %z unit_flag %z : !l1, !gm
   return %m : !l1
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f16>, <<(2, 32)>, <(32, 1)>>, <<(2, 32)>, <(32, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, f16>, <<(2, 32)>, <(32, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, dn2nz>
+!lay = !velkir.layout<<(2, 32)>, <(32, 1)>>
+!sc = !velkir.copy_engine<dn2nz, smallc0 = true>
+
+// Every candidate of a selection is retyped, and the selection with them;
+// one candidate with an explicit layout makes it a conflict.
+// CHECK-LABEL: func.func @select
+// CHECK-COUNT-2: velkir.make_memref {{.*}} -> <<l1, f16>, <<(2, 32)>, <(32, 1)>>, <<(1, 8, 4, 4)>, <(128, 16, 4, 1)>>, dn2nz>
+// CHECK: velkir.tensor_select {{.*}} : !velkir.tensor<<l1, f16>, <<(2, 32)>, <(32, 1)>>, <<(1, 8, 4, 4)>, <(128, 16, 4, 1)>>, dn2nz>
+func.func @select(%g: !gm, %l: !lay, %i: i64) attributes {test.cube_tails} {
+  %z = arith.constant 0 : i32
+  %k = arith.constant 0 : i64
+  %p = velkir.make_pointer %k : <l1, f16>
+  %m = velkir.make_memref %p, %l {velkir.infer_physical_layout} : <l1, f16>, !lay -> !l1
+  %n = velkir.make_memref %p, %l {velkir.infer_physical_layout} : <l1, f16>, !lay -> !l1
+  %s = velkir.tensor_select %i, %m, %n : !l1
+  %e = velkir.make_copy_engine : !sc
+  velkir.mem_copy %s, %g using %e : !sc l2_cache_ctl %z unit_flag %z : !l1, !gm
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f16>, <<(2, 32)>, <(32, 1)>>, <<(2, 32)>, <(32, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, f16>, <<(2, 32)>, <(32, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, dn2nz>
+!lay = !velkir.layout<<(2, 32)>, <(32, 1)>>
+!sc = !velkir.copy_engine<dn2nz, smallc0 = true>
+
+func.func @select_conflict(%g: !gm, %l: !lay, %i: i64) attributes {test.cube_tails} {
+  %z = arith.constant 0 : i32
+  %k = arith.constant 0 : i64
+  %p = velkir.make_pointer %k : <l1, f16>
+  %m = velkir.make_memref %p, %l {velkir.infer_physical_layout} : <l1, f16>, !lay -> !l1
+  %n = velkir.make_memref %p, %l : <l1, f16>, !lay -> !l1
+  %s = velkir.tensor_select %i, %m, %n : !l1
+  %e = velkir.make_copy_engine : !sc
+  // expected-error @+1 {{'velkir.mem_copy' op SmallC0 conflicts with an explicit destination layout or window; declare the compact physical layout on the tensor}}
+  velkir.mem_copy %s, %g using %e : !sc l2_cache_ctl %z unit_flag %z : !l1, !gm
+  return
 }
