@@ -120,6 +120,16 @@ struct BufferLockScopeModel : SyncProofState {
   bool valid = false;
   /// Whether failures are reported as diagnostics.
   bool reportFailures = false;
+  /// The pairing verifier's fact-free same-resource and distinct-resource
+  /// answers per ordered pair (its snapshot loops stay empty, so the
+  /// answers never depend on the question's state).
+  llvm::DenseMap<std::pair<Value, Value>, bool> sameResourceMemo;
+  llvm::DenseMap<std::pair<Value, Value>, bool> distinctResourceMemo;
+
+  /// Records a rule violation at `op`: clears `valid` and, with
+  /// `reportFailures`, emits `message` as an operation error on `op`.
+  /// Defined in LockScopes.cpp.
+  void fail(Operation *op, llvm::StringRef message);
 };
 
 /// The key of the reuse-cut memos: (queue, cut operation, access operation).
