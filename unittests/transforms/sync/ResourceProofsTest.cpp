@@ -198,10 +198,11 @@ TEST_F(ResourceProofsTest, IdentifiersOutsideDeclarationMode) {
   EXPECT_FALSE(
       proveResourceRelation(context, select, argument(3), {}, {}, false,
                             true, 0));
-  // Under the opposite fact the two are different roots.
+  // Under the opposite fact the two are different roots, but both are
+  // identities the caller passes in: they may be equal.
   ControlFacts whenFalse{ControlFact{c, false}};
-  EXPECT_TRUE(proveResourceRelation(context, select, argument(3), whenFalse,
-                                    whenFalse, true, true, 0));
+  EXPECT_FALSE(proveResourceRelation(context, select, argument(3), whenFalse,
+                                     whenFalse, true, true, 0));
 }
 
 TEST_F(ResourceProofsTest, SelectionsWithOneSelector) {
