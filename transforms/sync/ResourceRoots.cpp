@@ -6,7 +6,6 @@
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/AttrNames.h"
-#include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -84,17 +83,6 @@ std::optional<MemLoc> getTensorMemLoc(Value value) {
   return tensor.getPointer().getMemloc();
 }
 
-std::optional<int64_t> getFootprintBytes(Value value) {
-  auto tensor = dyn_cast<velkir::TensorType>(value.getType());
-  if (!tensor)
-    return std::nullopt;
-  std::optional<StaticFootprint> footprint =
-      computeStaticTensorFootprint(tensor);
-  if (!footprint || footprint->bytes <= 0)
-    return std::nullopt;
-  return footprint->bytes;
-}
-
 /// The view an explicit binding binds; null for any other value.
 Value getExplicitlyBoundView(Value value) {
   Operation *def = value ? value.getDefiningOp() : nullptr;
@@ -112,14 +100,14 @@ std::optional<PlacedRoot> matchPlacedRoot(Value value) {
     std::optional<MemLoc> memloc = getTensorMemLoc(value);
     if (!memloc)
       return std::nullopt;
-    return PlacedRoot{*memloc, value, 0, getFootprintBytes(value)};
+    return PlacedRoot{*memloc, value, 0, getStaticTensorByteSize(value)};
   }
   Value view = getExplicitlyBoundView(value);
   std::optional<MemLoc> memloc = getTensorMemLoc(view);
   if (!memloc)
     return std::nullopt;
   PlacedRoot placed{*memloc, findAddressRoot(view), std::nullopt,
-                    getFootprintBytes(view)};
+                    getStaticTensorByteSize(view)};
   if (placed.base)
     placed.offset = computeAddressByteOffset(view);
   return placed;

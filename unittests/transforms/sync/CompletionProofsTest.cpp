@@ -6,10 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "dialect/orvcube/OrvCubeDialect.h"
-#include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/orvvec/OrvVecOps.h"
-#include "dialect/velkir/VelkirDialect.h"
 #include "transforms/sync/BufferDeclarations.h"
 #include "transforms/sync/CompletionWalk.h"
 #include "transforms/sync/DisjointSelections.h"
@@ -18,14 +15,10 @@
 #include "transforms/sync/ResourceRoots.h"
 #include "transforms/sync/ReuseCutCompletion.h"
 #include "transforms/sync/SyncProofContext.h"
-#include "unittests/transforms/TransformTestHelpers.h"
+#include "unittests/transforms/sync/SyncProofTestFixture.h"
 
-#include "mlir/Dialect/Arith/IR/Arith.h"
-#include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/MLIRContext.h"
-#include "mlir/Parser/Parser.h"
 #include "gtest/gtest.h"
 
 #include <string>
@@ -42,32 +35,9 @@ constexpr llvm::StringLiteral kTypes = R"mlir(
 !lroot = !velkir.layout<<(4096)>, <(1)>>
 )mlir";
 
-class CompletionProofsTest : public ::testing::Test {
+class CompletionProofsTest : public SyncProofTestFixture {
 protected:
-  CompletionProofsTest() {
-    ctx.loadDialect<VelkirDialect, orvvec::OrvVecDialect,
-                    orvcube::OrvCubeDialect, arith::ArithDialect,
-                    func::FuncDialect, scf::SCFDialect>();
-  }
-
-  void parse(llvm::StringRef body) {
-    std::string text = (kTypes + body).str();
-    module = parseSourceString<ModuleOp>(text, &ctx);
-    ASSERT_TRUE(module) << text;
-  }
-
-  Operation *op(llvm::StringRef id) {
-    Operation *found = findOpByTestId(*module, id);
-    EXPECT_TRUE(found) << id.str();
-    return found;
-  }
-  Value value(llvm::StringRef id) { return op(id)->getResult(0); }
-  func::FuncOp function(llvm::StringRef name) {
-    return module->lookupSymbol<func::FuncOp>(name);
-  }
-
-  MLIRContext ctx;
-  OwningOpRef<ModuleOp> module;
+  CompletionProofsTest() : SyncProofTestFixture(kTypes) {}
 };
 
 //===----------------------------------------------------------------------===//
