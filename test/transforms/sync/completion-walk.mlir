@@ -160,3 +160,26 @@ func.func @local_barrier(%u: !ub, %g: !gm, %c: i32) {
   %z = arith.addi %c, %c {test.cut = "1", test.local = [0, 5]} : i32
   return
 }
+
+// At a loop's re-entry only non-final iterations re-enter: a barrier under
+// "another iteration follows" completes the access before every re-entry,
+// though not before the end of the body in general.
+func.func @reentry_guard(%u: !ub, %g: !gm, %c: i32) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c4 = arith.constant 4 : index
+  scf.for %i = %c0 to %c4 step %c1 {
+    // expected-remark @+1 {{completion true: all paths}}
+    velkir.dma_gm2ub %u, %g l2_cache_ctl %c {test.reuse = "0"} : !ub, !gm
+    // expected-remark @+1 {{completion false: no unconditional}}
+    velkir.dma_gm2ub %u, %g l2_cache_ctl %c {test.reuse = "1"} : !ub, !gm
+    %next = arith.addi %i, %c1 : index
+    %more = arith.cmpi slt, %next, %c4 : index
+    scf.if %more {
+      orvvec.sync_all
+    }
+    %x = arith.addi %c, %c {test.cut = "1"} : i32
+    scf.yield {test.cut = "0", test.reentry}
+  }
+  return
+}
