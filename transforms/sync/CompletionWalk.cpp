@@ -14,9 +14,6 @@ using namespace mlir::velkir;
 
 namespace {
 
-/// The Pipe value that names every pipe.
-constexpr uint32_t kPipeAll = 10;
-
 template <typename T>
 void appendUnique(llvm::SmallVectorImpl<T> &list, const T &element) {
   if (!llvm::is_contained(list, element))
@@ -70,10 +67,6 @@ CompletionState walkBlock(CompletionWalkQuery &query, Block &block,
   Operation *terminator =
       block.back().hasTrait<OpTrait::IsTerminator>() ? &block.back() : nullptr;
   return query.walk(query, &block.front(), terminator, state);
-}
-
-CoreEndpoint getRecordEndpoint(const LockScopeRecord &record) {
-  return CoreEndpoint(uint32_t(record.core), uint32_t(record.pipe));
 }
 
 bool isLoopEntered(SyncProofContext &context, scf::ForOp loop) {
@@ -169,7 +162,7 @@ CompletionState mlir::velkir::walkCompletion(CompletionWalkQuery &query,
     // Acquisitions that hand the access's resources on.
     if (LockScopeRecord *record = context.lockScopeByAcquire.lookup(op)) {
       Value identity = record->identity;
-      CoreEndpoint endpoint = getRecordEndpoint(*record);
+      CoreEndpoint endpoint = record->getEndpoint();
       bool inOwn = query.containsEqualResource(state.ownReleases, identity);
       bool inHandoff =
           query.containsEqualResource(state.handoffReleases, identity);
@@ -189,7 +182,7 @@ CompletionState mlir::velkir::walkCompletion(CompletionWalkQuery &query,
 
     // Releases that may be handed on.
     if (LockScopeRecord *record = context.lockScopeByRelease.lookup(op)) {
-      CoreEndpoint endpoint = getRecordEndpoint(*record);
+      CoreEndpoint endpoint = record->getEndpoint();
       if (question.localQuery && !record->guard &&
           endpoint == query.accessEndpoint)
         appendUnique(state.ownReleases, record->identity);

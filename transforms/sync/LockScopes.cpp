@@ -52,10 +52,6 @@ std::optional<bool> getConstantCondition(Value condition) {
   return !value.isZero();
 }
 
-CoreEndpoint getRecordEndpoint(const LockScopeRecord &record) {
-  return CoreEndpoint(uint32_t(record.core), uint32_t(record.pipe));
-}
-
 bool isAcquire(Operation *op) {
   return isa<orvvec::GetBufOp, orvcube::GetBufOp>(op);
 }
@@ -85,7 +81,7 @@ bool isAllowedInHoistedScope(Operation *op, const LockScopeRecord &scope) {
   std::optional<CoreEndpoint> endpoint = getOpCoreAndPipe(op);
   if (!endpoint)
     return op->getNumRegions() == 0 && isMemoryEffectFree(op);
-  if (*endpoint != getRecordEndpoint(scope))
+  if (*endpoint != scope.getEndpoint())
     return false;
   return op->getNumRegions() == 0 || isa<VfOp>(op);
 }
@@ -149,7 +145,7 @@ void mlir::velkir::handleBufferAcquire(BufferLockScopeModel &model,
   for (Value held : distinctFrom) {
     bool isHeld = llvm::any_of(open, [&](unsigned index) {
       const LockScopeRecord &record = model.lockScopes[index];
-      return getRecordEndpoint(record) == *endpoint &&
+      return record.getEndpoint() == *endpoint &&
              provesSame(model, record.identity, held);
     });
     if (!isHeld) {
@@ -191,7 +187,7 @@ void mlir::velkir::handleBufferRelease(BufferLockScopeModel &model,
   Value identity = release->getOperand(0);
   auto position = llvm::find_if(llvm::reverse(open), [&](unsigned index) {
     const LockScopeRecord &record = model.lockScopes[index];
-    return getRecordEndpoint(record) == *endpoint &&
+    return record.getEndpoint() == *endpoint &&
            provesSame(model, record.identity, identity);
   });
   if (position == llvm::reverse(open).end()) {

@@ -14,13 +14,6 @@ using namespace mlir::velkir;
 
 namespace {
 
-/// The Pipe value of the scalar pipe.
-constexpr uint32_t kPipeS = 1;
-
-CoreEndpoint getRecordEndpoint(const LockScopeRecord &record) {
-  return CoreEndpoint(uint32_t(record.core), uint32_t(record.pipe));
-}
-
 /// The identities of the lock scopes that bracket an access on its own
 /// queue, and the latest of their releases.
 struct AccessLockScopes {
@@ -61,7 +54,7 @@ AccessLockScopes collectAccessLockScopes(BufferLockScopeModel &model,
                                          CoreEndpoint endpoint) {
   AccessLockScopes scopes;
   auto visit = [&](const LockScopeRecord &record) {
-    if (!record.releaseOperation || getRecordEndpoint(record) != endpoint)
+    if (!record.releaseOperation || record.getEndpoint() != endpoint)
       return;
     scopes.identities.push_back(record.identity);
     if (!scopes.latestRelease ||

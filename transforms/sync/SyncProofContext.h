@@ -103,6 +103,11 @@ struct LockScopeRecord {
   Value identity;
   /// The i1 condition guarding the acquire; null when unguarded.
   Value guard;
+
+  /// The queue the scope locks on.
+  CoreEndpoint getEndpoint() const {
+    return CoreEndpoint(uint32_t(core), uint32_t(pipe));
+  }
 };
 
 /// The Buffer lock brackets of a function, filled by the pairing verifier.
