@@ -20,6 +20,7 @@ void registerTestViewResolverPass();
 void registerTestTargetSyncPasses();
 void registerTestCoreClassificationPass();
 void registerTestLayoutInferencePass();
+void registerTestCompletionProofPasses();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -31,6 +32,7 @@ inline void registerTestPasses() {
   registerTestTargetSyncPasses();
   registerTestCoreClassificationPass();
   registerTestLayoutInferencePass();
+  registerTestCompletionProofPasses();
 }
 
 } // namespace test
