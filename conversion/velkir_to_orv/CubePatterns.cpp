@@ -2,11 +2,12 @@
 //
 // The cube part of convert-velkir-to-orv. Patterns are added in a fixed
 // order, one per root operation, each with benefit 1 and no debug name. The
-// GM->L1 copy lives in LowerDmaGm2L1.cpp (formatted) and LowerDmaGm2L1Raw.cpp
-// (unchanged data), the loads from L1 into L0A and L0B in LowerCubeLoad.cpp,
-// the bias table load in LowerCubeLoadBias.cpp, the raw copies in
-// LowerRawCubeCopy.cpp, the convolution movers in LowerConvCopy.cpp and the
-// stores out of L0C in LowerCubeStore.cpp.
+// GM->L1 copy lives in LowerDmaGm2L1.cpp (its forms that move data unchanged
+// have no lowering yet: they survive and the pass reports them), the loads
+// from L1 into L0A and L0B in LowerCubeLoad.cpp, the bias table load in
+// LowerCubeLoadBias.cpp, the raw copies in LowerRawCubeCopy.cpp, the
+// convolution movers in LowerConvCopy.cpp and the stores out of L0C in
+// LowerCubeStore.cpp.
 //
 //===----------------------------------------------------------------------===//
 

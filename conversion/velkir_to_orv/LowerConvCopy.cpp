@@ -18,6 +18,7 @@
 #include "conversion/velkir_to_orv/CopyOperandView.h"
 #include "conversion/velkir_to_orv/DmaGeometry.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
+#include "conversion/velkir_to_orv/ScalarControlPatterns.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
@@ -99,14 +100,7 @@ public:
   ConvOperandAddress dst, src;
 };
 
-template <typename OpTy>
-struct ConvPattern : OpRewritePattern<OpTy> {
-  ConvPattern(MLIRContext *context, KernelLoweringState *state)
-      : OpRewritePattern<OpTy>(context, /*benefit=*/1), state(state) {}
-
-protected:
-  KernelLoweringState *state;
-};
+using mlir::velkir::detail::StatefulPattern;
 
 /// The GM->L1 copy of the convolution loads: DN to NZ, `dst_n_stride` 1, no
 /// start offsets; the filter load sets its own `dst_n_stride` afterwards.
@@ -125,8 +119,8 @@ orvcube::CopyGM2L1Op buildConvGm2L1(ConvLowering &c, Value srcOffset,
 
 /// `velkir.conv_fmap_gm2l1`: rows x `input_width` by the second extent,
 /// rows `input_height` x `input_width` elements apart in GM.
-struct LowerConvFmapGM2L1 : ConvPattern<ConvFmapGM2L1Op> {
-  using ConvPattern::ConvPattern;
+struct LowerConvFmapGM2L1 : StatefulPattern<ConvFmapGM2L1Op> {
+  using StatefulPattern::StatefulPattern;
 
   LogicalResult matchAndRewrite(ConvFmapGM2L1Op op,
                                 PatternRewriter &rewriter) const override {
@@ -161,8 +155,8 @@ struct LowerConvFmapGM2L1 : ConvPattern<ConvFmapGM2L1Op> {
 
 /// `velkir.conv_filter_gm2l1`: matrices of filter_h x filter_w rows, packed
 /// `bn` columns apart; the destination is left in zn.
-struct LowerConvFilterGM2L1 : ConvPattern<ConvFilterGM2L1Op> {
-  using ConvPattern::ConvPattern;
+struct LowerConvFilterGM2L1 : StatefulPattern<ConvFilterGM2L1Op> {
+  using StatefulPattern::StatefulPattern;
 
   LogicalResult matchAndRewrite(ConvFilterGM2L1Op op,
                                 PatternRewriter &rewriter) const override {
@@ -207,8 +201,8 @@ struct LowerConvFilterGM2L1 : ConvPattern<ConvFilterGM2L1Op> {
 };
 
 /// `velkir.raw_conv_load3d` to the image-to-column load, left in nz.
-struct LowerRawConvLoad3D : ConvPattern<RawConvLoad3DOp> {
-  using ConvPattern::ConvPattern;
+struct LowerRawConvLoad3D : StatefulPattern<RawConvLoad3DOp> {
+  using StatefulPattern::StatefulPattern;
 
   LogicalResult matchAndRewrite(RawConvLoad3DOp op,
                                 PatternRewriter &rewriter) const override {
@@ -240,8 +234,8 @@ struct LowerRawConvLoad3D : ConvPattern<RawConvLoad3DOp> {
 
 /// `velkir.conv_zero_l1_to_l0a`: rows and columns rounded up to whole
 /// 16-element fractals, copied untransposed; the destination is left in nz.
-struct LowerConvZeroL1ToL0A : ConvPattern<ConvZeroL1ToL0AOp> {
-  using ConvPattern::ConvPattern;
+struct LowerConvZeroL1ToL0A : StatefulPattern<ConvZeroL1ToL0AOp> {
+  using StatefulPattern::StatefulPattern;
 
   LogicalResult matchAndRewrite(ConvZeroL1ToL0AOp op,
                                 PatternRewriter &rewriter) const override {
@@ -271,8 +265,8 @@ struct LowerConvZeroL1ToL0A : ConvPattern<ConvZeroL1ToL0AOp> {
 
 /// `velkir.conv_store_gm`: the NZ accumulator out to a channel-major GM
 /// tensor, channels `output_spatial_stride` elements apart.
-struct LowerConvStoreGM : ConvPattern<ConvStoreGMOp> {
-  using ConvPattern::ConvPattern;
+struct LowerConvStoreGM : StatefulPattern<ConvStoreGMOp> {
+  using StatefulPattern::StatefulPattern;
 
   LogicalResult matchAndRewrite(ConvStoreGMOp op,
                                 PatternRewriter &rewriter) const override {

@@ -19,6 +19,7 @@
 
 #include "conversion/velkir_to_orv/CopyOperandView.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
+#include "conversion/velkir_to_orv/ScalarControlPatterns.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
@@ -122,15 +123,7 @@ FailureOr<RawCopySides> resolveSides(RawCopyLowering &lowering, Value dst,
   return sides;
 }
 
-/// A state-carrying raw copy pattern on `OpTy`.
-template <typename OpTy>
-struct RawCopyPattern : OpRewritePattern<OpTy> {
-  RawCopyPattern(MLIRContext *context, KernelLoweringState *state)
-      : OpRewritePattern<OpTy>(context, /*benefit=*/1), state(state) {}
-
-protected:
-  KernelLoweringState *state;
-};
+using mlir::velkir::detail::StatefulPattern;
 
 //===----------------------------------------------------------------------===//
 // L1 to L0A / L0B
@@ -140,10 +133,10 @@ protected:
 /// plain L0 loads, marked with `marker` and recording the destination's
 /// format (the source's, nz and zn swapped by a transposing copy).
 template <typename OpTy, typename CopyOp>
-struct LowerRawL1ToL0 : RawCopyPattern<OpTy> {
+struct LowerRawL1ToL0 : StatefulPattern<OpTy> {
   LowerRawL1ToL0(MLIRContext *context, KernelLoweringState *state,
                  StringRef l0, StringRef copyName, StringRef marker)
-      : RawCopyPattern<OpTy>(context, state), l0(l0), copyName(copyName),
+      : StatefulPattern<OpTy>(context, state), l0(l0), copyName(copyName),
         marker(marker) {}
 
   LogicalResult matchAndRewrite(OpTy op,
@@ -194,10 +187,10 @@ private:
 /// `velkir.raw_l1_to_l0a_mx` and `raw_l1_to_l0b_mx`: the scale copy into the
 /// MX companion of the destination buffer, at offset 0, never transposed.
 template <typename OpTy, typename CopyOp>
-struct LowerRawL1ToL0Mx : RawCopyPattern<OpTy> {
+struct LowerRawL1ToL0Mx : StatefulPattern<OpTy> {
   LowerRawL1ToL0Mx(MLIRContext *context, KernelLoweringState *state,
                    StringRef l0, int64_t mxSpace)
-      : RawCopyPattern<OpTy>(context, state), l0(l0), mxSpace(mxSpace) {}
+      : StatefulPattern<OpTy>(context, state), l0(l0), mxSpace(mxSpace) {}
 
   LogicalResult matchAndRewrite(OpTy op,
                                 PatternRewriter &rewriter) const override {
@@ -235,8 +228,8 @@ private:
 };
 
 /// `velkir.raw_fill_l1` to `orvcube.fill_l1`, never synchronized.
-struct LowerRawFillL1 : RawCopyPattern<RawFillL1Op> {
-  using RawCopyPattern::RawCopyPattern;
+struct LowerRawFillL1 : StatefulPattern<RawFillL1Op> {
+  using StatefulPattern::StatefulPattern;
 
   LogicalResult matchAndRewrite(RawFillL1Op op,
                                 PatternRewriter &rewriter) const override {
@@ -265,13 +258,13 @@ struct LowerRawFillL1 : RawCopyPattern<RawFillL1Op> {
 /// The copies that report nothing: addresses and offsets of both tensors,
 /// then the operation's parameters passed on; `build` creates the copy.
 template <typename OpTy>
-struct LowerQuietRawCopy : RawCopyPattern<OpTy> {
+struct LowerQuietRawCopy : StatefulPattern<OpTy> {
   using Build = void (*)(OpTy op, const RawCopySides &sides,
                          PatternRewriter &rewriter);
 
   LowerQuietRawCopy(MLIRContext *context, KernelLoweringState *state,
                     StringRef name, Build build)
-      : RawCopyPattern<OpTy>(context, state), name(name), build(build) {}
+      : StatefulPattern<OpTy>(context, state), name(name), build(build) {}
 
   LogicalResult matchAndRewrite(OpTy op,
                                 PatternRewriter &rewriter) const override {
@@ -339,8 +332,8 @@ void buildGM2L1HighDim(RawGM2L1HighDimOp op, const RawCopySides &s,
 /// `velkir.raw_gm2l1` to `orvcube.copy_gm2l1`: one matrix, no strides, no
 /// format conversion; `m_start`, `k_start` and `dst_stride` must be
 /// constants.
-struct LowerRawGM2L1 : RawCopyPattern<RawGM2L1Op> {
-  using RawCopyPattern::RawCopyPattern;
+struct LowerRawGM2L1 : StatefulPattern<RawGM2L1Op> {
+  using StatefulPattern::StatefulPattern;
 
   LogicalResult matchAndRewrite(RawGM2L1Op op,
                                 PatternRewriter &rewriter) const override {
