@@ -44,7 +44,7 @@ func.func @f(%n: index, %c: i1) {
       scf.condition(%c)
     } do {
       scf.yield
-    } {test.id = "inner"}
+    } attributes {test.id = "inner"}
   } {test.id = "outer"}
   %x = arith.addi %c0, %c1 {test.id = "plain"} : index
   return
