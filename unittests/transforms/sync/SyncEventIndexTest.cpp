@@ -29,9 +29,15 @@ TEST(SyncEventKeyTableTest, ExtremeKeysAreOrdinaryKeys) {
   for (auto [index, key] : llvm::enumerate(table))
     recordSyncEvent(keys, reinterpret_cast<Operation *>(ops[index]), key,
                     index % 2 == 0, notifies, waits);
-  EXPECT_EQ(keys.size(), std::size(table));
-  for (auto [index, key] : llvm::enumerate(table))
-    EXPECT_EQ(keys.lookup(key), index);
+  // Growing the table rehashes every entry; none may be lost.
+  for (uint32_t id = 0; id < 200; ++id)
+    keys.try_emplace(SyncEventKey{0, 5, 2, id}, keys.size());
+  EXPECT_EQ(keys.size(), std::size(table) + 200);
+  for (auto [index, key] : llvm::enumerate(table)) {
+    auto it = keys.find(key);
+    ASSERT_NE(it, keys.end());
+    EXPECT_EQ(it->second, index);
+  }
 }
 
 TEST_F(SyncEventIndexTest, NestedLoopsComeFirst) {
