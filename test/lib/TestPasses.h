@@ -21,6 +21,7 @@ void registerTestTargetSyncPasses();
 void registerTestCoreClassificationPass();
 void registerTestLayoutInferencePass();
 void registerTestCompletionProofPasses();
+void registerTestCoverageProverPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -33,6 +34,7 @@ inline void registerTestPasses() {
   registerTestCoreClassificationPass();
   registerTestLayoutInferencePass();
   registerTestCompletionProofPasses();
+  registerTestCoverageProverPass();
 }
 
 } // namespace test
