@@ -141,7 +141,9 @@ bool OrvaneCEmitter::emitSimdVfFunction(orvvec::VfOp vf, StringRef name) {
   }
   --indentLevel;
   os << "}\n\n";
-  clearInLineDeclarations();
+  storeUnalignStateNames.clear();
+  squeezeStatusPointerNames.clear();
+  unalignedLoadRegisters.clear();
   return true;
 }
 
