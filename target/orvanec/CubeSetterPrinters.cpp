@@ -30,31 +30,38 @@ OrvaneCEmitter::emitCubeSetterCall(StringRef intrinsic, ArrayRef<Value> operands
   return success();
 }
 
+namespace {
+/// The staged form: in a brace scope of its own, a fresh "cube_cfg<N>"
+/// temporary set up by `stage`, then the intrinsic called with it.
+LogicalResult
+emitStagedSetter(OrvaneCEmitter &emitter, StringRef intrinsic,
+                 llvm::function_ref<void(StringRef staged)> stage) {
+  std::string staged = emitter.freshName("cube_cfg");
+  emitter.indent() << "{\n";
+  ++emitter.indentLevel;
+  stage(staged);
+  emitter.indent() << intrinsic << "(" << staged << ");\n";
+  --emitter.indentLevel;
+  emitter.indent() << "}\n";
+  return success();
+}
+} // namespace
+
 LogicalResult OrvaneCEmitter::emitCubeScalarConfigSetter(StringRef intrinsic,
                                                          StringRef stagingType,
                                                          Value value) {
-  std::string staged = freshName("cube_cfg");
-  indent() << "{\n";
-  ++indentLevel;
-  indent() << stagingType << " " << staged << " = static_cast<" << stagingType
-           << ">(" << getSsaName(value) << ");\n";
-  indent() << intrinsic << "(" << staged << ");\n";
-  --indentLevel;
-  indent() << "}\n";
-  return success();
+  return emitStagedSetter(*this, intrinsic, [&](StringRef staged) {
+    indent() << stagingType << " " << staged << " = static_cast<"
+             << stagingType << ">(" << getSsaName(value) << ");\n";
+  });
 }
 
 LogicalResult OrvaneCEmitter::emitCubeStructConfigSetter(StringRef intrinsic,
                                                          StringRef configType,
                                                          Value value) {
-  std::string staged = freshName("cube_cfg");
-  indent() << "{\n";
-  ++indentLevel;
-  indent() << configType << " " << staged << "{};\n";
-  indent() << staged << ".config = static_cast<uint64_t>("
-           << getSsaName(value) << ");\n";
-  indent() << intrinsic << "(" << staged << ");\n";
-  --indentLevel;
-  indent() << "}\n";
-  return success();
+  return emitStagedSetter(*this, intrinsic, [&](StringRef staged) {
+    indent() << configType << " " << staged << "{};\n";
+    indent() << staged << ".config = static_cast<uint64_t>("
+             << getSsaName(value) << ");\n";
+  });
 }
