@@ -104,11 +104,11 @@ bool OrvaneCEmitter::emitRegionBody(Block &block) {
 }
 
 bool OrvaneCEmitter::emitScopedRegionBody(Block &block) {
-  // In-line post-update pointers declared inside the braces die with them.
-  auto savedPointers = postUpdatePointerDecls;
+  // State variables declared in line inside the braces die with them.
+  InLineDeclarations saved = saveInLineDeclarations();
   if (!emitRegionBody(block))
     return false;
-  postUpdatePointerDecls = std::move(savedPointers);
+  restoreInLineDeclarations(std::move(saved));
   return true;
 }
 
@@ -192,14 +192,14 @@ bool OrvaneCEmitter::emitForOp(scf::ForOp loop) {
   os << ") {\n";
 
   ++indentLevel;
-  auto savedPointers = postUpdatePointerDecls;
+  InLineDeclarations saved = saveInLineDeclarations();
   Block *body = loop.getBody();
   if (!emitRegionBody(*body))
     return false;
   if (auto yield = dyn_cast<scf::YieldOp>(body->getTerminator())) {
     emitYieldedUpdates(*this, vars, yield.getOperands(), "next_iter");
   }
-  postUpdatePointerDecls = std::move(savedPointers);
+  restoreInLineDeclarations(std::move(saved));
   --indentLevel;
   indent();
   os << "}\n";
@@ -296,7 +296,7 @@ bool OrvaneCEmitter::emitWhileOp(scf::WhileOp loop) {
     indent();
     os << "while (true) {\n";
     ++indentLevel;
-    auto savedPointers = postUpdatePointerDecls;
+    InLineDeclarations saved = saveInLineDeclarations();
     if (!emitRegionBody(before))
       return false;
     for (auto [var, forwarded] : llvm::zip(resultVars, condition.getArgs())) {
@@ -312,7 +312,7 @@ bool OrvaneCEmitter::emitWhileOp(scf::WhileOp loop) {
     if (yield) {
       emitYieldedUpdates(*this, beforeVars, yield.getOperands(), "next_wh");
     }
-    postUpdatePointerDecls = std::move(savedPointers);
+    restoreInLineDeclarations(std::move(saved));
     --indentLevel;
     indent();
     os << "}\n";
@@ -364,7 +364,7 @@ bool OrvaneCEmitter::emitWhileOp(scf::WhileOp loop) {
   indent();
   os << "while (true) {\n";
   ++indentLevel;
-  auto savedPointers = postUpdatePointerDecls;
+  InLineDeclarations saved = saveInLineDeclarations();
   if (!emitRegionBody(before))
     return false;
   indent();
@@ -395,7 +395,7 @@ bool OrvaneCEmitter::emitWhileOp(scf::WhileOp loop) {
     updates.resize(vars.size());
     emitCarriedUpdates(*this, vars, updates, "next_wh");
   }
-  postUpdatePointerDecls = std::move(savedPointers);
+  restoreInLineDeclarations(std::move(saved));
   --indentLevel;
   indent();
   os << "}\n";

@@ -30,6 +30,19 @@ std::string mlir::orvanec::getPipeName(orvenum::Pipe pipe) {
   return "PIPE_" + keyword;
 }
 
+std::string mlir::orvanec::getPipeCName(llvm::StringRef keyword) {
+  std::string name = keyword.upper();
+  if (name == "P_NULL")
+    return name;
+  if (name == "FIXPIPE")
+    return "PIPE_FIX";
+  return "PIPE_" + name;
+}
+
+std::string mlir::orvanec::getPipeCName(orvenum::Pipe pipe) {
+  return getPipeCName(orvenum::stringifyPipe(pipe));
+}
+
 namespace {
 using namespace mlir::orvanec;
 

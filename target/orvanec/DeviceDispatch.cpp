@@ -15,6 +15,7 @@
 #include "target/orvanec/OrvaneCTypes.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/orvscalar/OrvScalarOps.h"
 #include "dialect/orvsimt/OrvSimtOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
@@ -26,6 +27,8 @@
 #include "mlir/Dialect/SCF/IR/SCF.h"
 
 #include "llvm/ADT/DenseMap.h"
+
+#include <array>
 
 using namespace mlir;
 using namespace mlir::orvanec;
@@ -97,6 +100,114 @@ bool print(OrvaneCEmitter &emitter, Operation *op) {
 #define TOLVERN_PRINT_WITH(METHOD, ARGUMENT)                                 \
   [](OrvaneCEmitter &emitter, Operation *op) {                               \
     return succeeded(emitter.METHOD(op, ARGUMENT));                          \
+  }
+
+/// The cube setters written as one call with a cast per operand: the
+/// class, the intrinsic and the parameter types, in operand order.
+struct GenericCubeSetter {
+  TypeID id;
+  const char *intrinsic;
+  std::array<StringRef, 4> casts;
+  unsigned castCount;
+};
+
+template <typename OpTy>
+GenericCubeSetter setter(const char *intrinsic,
+                         std::initializer_list<StringRef> casts) {
+  GenericCubeSetter entry{TypeID::get<OpTy>(), intrinsic, {}, 0};
+  for (StringRef type : casts)
+    entry.casts[entry.castCount++] = type;
+  return entry;
+}
+
+ArrayRef<GenericCubeSetter> getGenericCubeSetters() {
+  static const GenericCubeSetter table[] = {
+      setter<orvcube::SetGM2L1Loop1StrideOp>("orv_set_gm2l1_loop1_stride",
+                                             {"uint64_t", "uint64_t"}),
+      setter<orvcube::SetGM2L1Loop2StrideOp>("orv_set_gm2l1_loop2_stride",
+                                             {"uint64_t", "uint64_t"}),
+      setter<orvcube::SetGM2L1LoopSizeOp>("orv_set_gm2l1_loop_size",
+                                          {"uint64_t", "uint64_t"}),
+      setter<orvcube::SetGM2L1NzParaOp>(
+          "orv_set_gm2l1_nz_para",
+          {"uint16_t", "uint16_t", "uint16_t", "uint16_t"}),
+      setter<orvcube::SetGM2L1PadOp>("orv_set_gm2l1_pad", {"uint32_t"}),
+      setter<orvcube::SetL0CCopyNzParaOp>(
+          "tolverndsl_92::tolverndsl_set_l0c_copy_nz_para",
+          {"uint16_t", "uint16_t", "uint32_t"}),
+      setter<orvcube::SetL0CCopyChannelParaOp>(
+          "tolverndsl_92::tolverndsl_set_l0c_copy_channel_para", {"uint16_t"}),
+      setter<orvcube::SetL0C2GMChannelParaOp>("orv_set_l0c2gm_channel_para",
+                                              {"uint64_t"}),
+      setter<orvcube::SetL0C2GMConfigOp>("orv_set_l0c2gm_config",
+                                         {"uint64_t", "uint64_t", "bool"}),
+      setter<orvcube::SetL0C2GMNz2ndOp>("orv_set_l0c2gm_nz2nd",
+                                        {"uint64_t", "uint64_t", "uint64_t"}),
+      setter<orvcube::SetL0C2GMQuantPostOp>("orv_set_l0c2gm_quant_post",
+                                            {"uint64_t"}),
+      setter<orvcube::SetL0C2GMReluAlphaOp>("orv_set_l0c2gm_relu_alpha",
+                                            {"uint64_t"}),
+      setter<orvcube::SetL0CCopyParamsOp>("orv_set_l0c_copy_params",
+                                          {"uint16_t", "uint16_t", "uint16_t"}),
+      setter<orvcube::SetL0CCopyPrequantOp>("orv_set_l0c_copy_prequant",
+                                            {"uint64_t"}),
+      setter<orvcube::SetL0CCopyPrequantScaleOp>(
+          "orv_set_l0c_copy_prequant", {"float", "uint16_t", "bool"}),
+      setter<orvcube::SetL12L0PaddingValOp>("orv_set_l12l0_padding_val",
+                                            {"uint64_t"}),
+      setter<orvcube::SetL12L0A3DPaddingOp>(
+          "tolverndsl_92::tolverndsl_set_l12l0a_3d_padding", {"uint64_t"}),
+      setter<orvcube::SetL13DPaddingOp>("orv_set_l13d_padding", {"uint64_t"}),
+      setter<orvcube::SetL13DSizeOp>("orv_set_l13d_size", {"uint64_t"}),
+      setter<orvcube::SetL3DRptBOp>("orv_set_l3d_rpt_b", {"uint64_t"}),
+  };
+  return table;
+}
+
+/// A setter of the generic table: its first operands, one per cast.
+bool emitGenericCubeSetter(OrvaneCEmitter &emitter, Operation *op) {
+  TypeID id = op->getName().getTypeID();
+  for (const GenericCubeSetter &entry : getGenericCubeSetters()) {
+    if (entry.id != id)
+      continue;
+    ArrayRef<StringRef> casts(entry.casts.data(), entry.castCount);
+    if (op->getNumOperands() < casts.size()) {
+      op->emitError() << "cube setter requires " << casts.size()
+                      << " operands";
+      return false;
+    }
+    SmallVector<Value, 4> operands(op->getOperands().take_front(casts.size()));
+    return succeeded(
+        emitter.emitCubeSetterCall(entry.intrinsic, operands, casts));
+  }
+  return false;
+}
+
+/// A staged setter of one operand; a missing operand is reported.
+template <LogicalResult (OrvaneCEmitter::*Setter)(StringRef, StringRef, Value)>
+bool emitStagedCubeSetter(OrvaneCEmitter &emitter, Operation *op,
+                          StringRef intrinsic, StringRef stagingType) {
+  if (op->getNumOperands() < 1) {
+    op->emitError("cube setter requires an operand");
+    return false;
+  }
+  return succeeded((emitter.*Setter)(intrinsic, stagingType,
+                                     op->getOperand(0)));
+}
+
+bool emitLeakyReluAlphaSetter(OrvaneCEmitter &emitter, Operation *op) {
+  StringRef stagingType =
+      op->getNumOperands() && op->getOperand(0).getType().isF16() ? "half"
+                                                                  : "float";
+  return emitStagedCubeSetter<&OrvaneCEmitter::emitCubeScalarConfigSetter>(
+      emitter, op, "orv_set_l0c2gm_lrelu_alpha", stagingType);
+}
+
+#define TOLVERN_STRUCT_SETTER(INTRINSIC, CONFIG)                             \
+  [](OrvaneCEmitter &emitter, Operation *op) {                               \
+    return emitStagedCubeSetter<                                             \
+        &OrvaneCEmitter::emitCubeStructConfigSetter>(emitter, op, INTRINSIC, \
+                                                     CONFIG);                \
   }
 
 /// The dispatch table: one row per operation class whose form exists.
@@ -469,30 +580,87 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<orvcube::CopyL12FBSizeOp>(
             print<&OrvaneCEmitter::emitCopyL12FBSizeOp>),
         row<orvcube::CopyL12UBOp>(print<&OrvaneCEmitter::emitCopyL12UBOp>),
+        // Data-struct access, busy waits, unaligned and indexed vector
+        // access, synchronization and locks, and the staged cube setters
+        // (the generic setters follow from their own table below).
+        row<velkir::DataStructGetOp>(
+            print<&OrvaneCEmitter::emitDataStructGetOp>),
+        row<velkir::DataStructSetOp>(
+            print<&OrvaneCEmitter::emitDataStructSetOp>),
+        row<velkir::DataStructRefLoadOp>(
+            print<&OrvaneCEmitter::emitDataStructRefLoadOp>),
+        row<velkir::DataStructRefStoreOp>(
+            print<&OrvaneCEmitter::emitDataStructRefStoreOp>),
+        row<orvscalar::CubeBusyWaitOp>(
+            print<&OrvaneCEmitter::emitCubeBusyWaitOp>),
+        row<orvscalar::VecBusyWaitOp>(
+            print<&OrvaneCEmitter::emitVecBusyWaitOp>),
+        row<orvvec::LoadUnalignInitOp>(
+            print<&OrvaneCEmitter::emitLoadUnalignInitOp>),
+        row<orvvec::LoadUnalignOp>(print<&OrvaneCEmitter::emitLoadUnalignOp>),
+        row<orvvec::StoreUnalignBeginOp>(
+            print<&OrvaneCEmitter::emitStoreUnalignBeginOp>),
+        row<orvvec::StoreUnalignOp>(
+            print<&OrvaneCEmitter::emitStoreUnalignOp>),
+        row<orvvec::StoreUnalignPostOp>(
+            print<&OrvaneCEmitter::emitStoreUnalignPostOp>),
+        row<orvvec::StoreAlignSqueezeStatusOp>(
+            print<&OrvaneCEmitter::emitStoreAlignSqueezeStatusOp>),
+        row<orvvec::UpdateMaskOp>(print<&OrvaneCEmitter::emitUpdateMaskOp>),
+        row<orvvec::VGatherOp>(print<&OrvaneCEmitter::emitGatherOp>),
+        row<orvvec::VGatherRegOp>(print<&OrvaneCEmitter::emitGatherRegOp>),
+        row<orvvec::VGatherDatablockOp>(
+            print<&OrvaneCEmitter::emitGatherDatablockOp>),
+        row<orvvec::VScatterOp>(print<&OrvaneCEmitter::emitScatterOp>),
+        row<orvvec::SyncIntraArriveOp>(
+            TOLVERN_PRINT_WITH(emitSyncIntraArriveOp, "orv_sync_intra_arrive")),
+        row<orvvec::SyncIntraWaitOp>(
+            TOLVERN_PRINT_WITH(emitSyncIntraWaitOp, "orv_sync_intra_wait")),
+        row<orvvec::GetBufOp>(TOLVERN_PRINT_WITH(emitGetBufOp, "orv_lock")),
+        row<orvvec::ReleaseBufOp>(
+            TOLVERN_PRINT_WITH(emitReleaseBufOp, "orv_unlock")),
+        row<orvvec::SyncBlockArriveOp>(
+            print<&OrvaneCEmitter::emitSyncBlockArriveOp>),
+        row<orvvec::SyncBlockWaitOp>(
+            print<&OrvaneCEmitter::emitSyncBlockWaitOp>),
+        row<orvcube::SyncIntraArriveOp>(TOLVERN_PRINT_WITH(
+            emitCubeSyncIntraArriveOp, "orv_sync_intra_arrive")),
+        row<orvcube::SyncIntraWaitOp>(
+            TOLVERN_PRINT_WITH(emitCubeSyncIntraWaitOp, "orv_sync_intra_wait")),
+        row<orvcube::GetBufOp>(TOLVERN_PRINT_WITH(emitCubeGetBufOp, "orv_lock")),
+        row<orvcube::ReleaseBufOp>(
+            TOLVERN_PRINT_WITH(emitCubeReleaseBufOp, "orv_unlock")),
+        row<orvcube::SyncBlockArriveOp>(
+            print<&OrvaneCEmitter::emitCubeSyncBlockArriveOp>),
+        row<orvcube::SyncBlockWaitOp>(
+            print<&OrvaneCEmitter::emitCubeSyncBlockWaitOp>),
+        row<orvcube::SetL0C2GMLreluAlphaOp>(emitLeakyReluAlphaSetter),
+        row<orvcube::SetL13DFmatrixOp>(TOLVERN_STRUCT_SETTER(
+            "orv_set_l13d_fmatrix", "orv_l13d_fmatrix_config")),
+        row<orvcube::SetL13DFmatrixBOp>(TOLVERN_STRUCT_SETTER(
+            "orv_set_l13d_fmatrix_b", "orv_l13d_fmatrix_config")),
+        row<orvcube::SetL13DRptOp>(TOLVERN_STRUCT_SETTER(
+            "orv_set_l13d_rpt", "orv_load3d_v2_config")),
     };
     llvm::DenseMap<TypeID, Handler> map;
     for (const DispatchRow &entry : rows)
       map.try_emplace(entry.id, entry.handler);
+    for (const GenericCubeSetter &entry : getGenericCubeSetters())
+      map.try_emplace(entry.id, emitGenericCubeSetter);
     return map;
   }();
   return table;
 }
 #undef TOLVERN_PRINT_WITH
+#undef TOLVERN_STRUCT_SETTER
 
 bool hasIntraBlockMarker(Operation *op) {
   return static_cast<bool>(op->getAttr(velkir::attr::kIntraBlock));
 }
 
-/// "PIPE_ALL" without a pipe, else the upper-cased pipe keyword with the
-/// prefix, "P_NULL" and "PIPE_FIX" as the intra-block methods name them.
-std::string getIntraBlockPipeText(StringRef pipe) {
-  std::string keyword = pipe.upper();
-  if (keyword == "P_NULL")
-    return keyword;
-  if (keyword == "FIXPIPE")
-    return "PIPE_FIX";
-  return "PIPE_" + keyword;
-}
+/// The pipe template argument of an intra-block method: the pipe's C name
+/// as the synchronization intrinsics take it.
+std::string getIntraBlockPipeText(StringRef pipe) { return getPipeCName(pipe); }
 
 /// A call of one method of an element of an intra-block array, written only
 /// inside the core branches of a mixed kernel.

@@ -178,9 +178,9 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
   if (!emitVfFunctions(kernel, symbol))
     return false;
 
-  // 3. A fresh name table and no post-update pointer of earlier code.
+  // 3. A fresh name table and no state variable of earlier code.
   valueNames.clear();
-  postUpdatePointerDecls.clear();
+  clearInLineDeclarations();
 
   // 4. Kernel kind.
   bool cube = false;

@@ -75,6 +75,23 @@ std::string OrvaneCEmitter::getSsaName(Value value) {
   return kPlaceholder.str();
 }
 
+OrvaneCEmitter::InLineDeclarations
+OrvaneCEmitter::saveInLineDeclarations() const {
+  return {postUpdatePointerDecls, unalignedLoadRegisters,
+          storeUnalignStateNames, squeezeStatusPointerNames};
+}
+
+void OrvaneCEmitter::restoreInLineDeclarations(InLineDeclarations saved) {
+  postUpdatePointerDecls = std::move(saved.postUpdatePointers);
+  unalignedLoadRegisters = std::move(saved.loadRegisters);
+  storeUnalignStateNames = std::move(saved.storeCursors);
+  squeezeStatusPointerNames = std::move(saved.statusPointers);
+}
+
+void OrvaneCEmitter::clearInLineDeclarations() {
+  restoreInLineDeclarations({});
+}
+
 llvm::raw_ostream &OrvaneCEmitter::indent() {
   for (uint32_t level = 0; level < indentLevel; ++level)
     os << "    ";

@@ -102,12 +102,15 @@ public:
   /// Kernel C name to the pair of kernel-kind numbers passed to the
   /// profiling begin callback of a launch (cube 0/0, vector 2/0, mixed 4/2).
   std::map<std::string, std::pair<uint32_t, uint32_t>> KernelKindTable;
-  /// The "_sua_" unaligned-store state variables of the current SIMD VF
-  /// function.
+  /// The "_sua_" unaligned-store cursors declared in the current C scope:
+  /// by the prologue of the SIMD VF function, or in line by a store
+  /// sequence's begin.
   std::set<std::string> storeUnalignStateNames;
-  /// The "_sqsts_" squeeze-status pointer variables of the current SIMD VF
-  /// function.
+  /// The base C names whose "_sqsts_" squeeze-status pointers are declared
+  /// in the current C scope.
   std::set<std::string> squeezeStatusPointerNames;
+  /// The "_ul_" unaligned-load registers declared in the current C scope.
+  std::set<std::string> unalignedLoadRegisters;
   /// Base pointer C name to (element C type, "_pu_" variable name) of the
   /// post-update pointers of the current SIMD VF function.
   std::map<std::string, std::pair<std::string, std::string>>
@@ -163,6 +166,26 @@ public:
   /// value) or when `value` is null (reported once per translation). Never
   /// creates a name; either miss sets `failed`.
   std::string getSsaName(Value value);
+
+  //===--------------------------------------------------------------------===//
+  // State variables declared in line
+  //===--------------------------------------------------------------------===//
+
+  /// The tables of the state variables that printers declare where they are
+  /// first needed: post-update pointers, unaligned-load registers,
+  /// unaligned-store cursors and squeeze-status pointers. A C scope saves
+  /// them when it opens and restores them when it closes, so that nothing
+  /// declared inside it is taken as declared after it.
+  struct InLineDeclarations {
+    std::map<std::string, std::pair<std::string, std::string>> postUpdatePointers;
+    std::set<std::string> loadRegisters;
+    std::set<std::string> storeCursors;
+    std::set<std::string> statusPointers;
+  };
+  InLineDeclarations saveInLineDeclarations() const;
+  void restoreInLineDeclarations(InLineDeclarations saved);
+  /// Forgets every in-line declaration (a new C function starts).
+  void clearInLineDeclarations();
 
   //===--------------------------------------------------------------------===//
   // Output helpers
@@ -565,6 +588,12 @@ public:
 /// "PIPE_" and the upper-cased pipe keyword; "PIPE_NULL" for p_null and
 /// "PIPE_FIX" for the fixpipe.
 std::string getPipeName(orvenum::Pipe pipe);
+
+/// The pipe argument of the synchronization and lock intrinsics: the
+/// upper-cased pipe keyword, "P_NULL" unchanged, "FIXPIPE" as "PIPE_FIX",
+/// every other with the prefix "PIPE_".
+std::string getPipeCName(llvm::StringRef keyword);
+std::string getPipeCName(orvenum::Pipe pipe);
 
 /// The descriptor operations, whose values other operations fold into their
 /// own text.

@@ -10,11 +10,11 @@
 
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
+#include "target/orvanec/PrinterSupport.h"
 
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/orvvec/OrvVecTypes.h"
 
-#include "llvm/ADT/StringExtras.h"
 
 using namespace mlir;
 using namespace mlir::orvanec;
@@ -59,16 +59,6 @@ std::string getRegisterScalarType(Value reg) {
   if (auto type = dyn_cast<orvvec::VRegType>(reg.getType()))
     return getOrvScalarTypeName(type.getElementType()).str();
   return getOrvScalarTypeName(reg.getType()).str();
-}
-
-/// A C name with every character that is not an ASCII letter or digit
-/// replaced by "_".
-std::string sanitizeName(StringRef name) {
-  std::string result = name.str();
-  for (char &c : result)
-    if (!llvm::isAlnum(c))
-      c = '_';
-  return result;
 }
 } // namespace
 
@@ -119,7 +109,7 @@ void OrvaneCEmitter::collectUnalignedStoreCursors(
     Operation *op, SmallVectorImpl<std::string> &cursors) {
   if (!isa<orvvec::StoreUnalignBeginOp>(op))
     return;
-  std::string cursor = "_sua_" + sanitizeName(getSsaName(op->getOperand(0)));
+  std::string cursor = getUnalignedStoreCursorName(getSsaName(op->getOperand(0)));
   if (storeUnalignStateNames.insert(cursor).second)
     cursors.push_back(std::move(cursor));
 }
@@ -133,5 +123,5 @@ void OrvaneCEmitter::collectSqueezeStatusPointers(
   // The set holds the base names, which the status printer looks up.
   std::string base = getSsaName(op->getOperand(0));
   if (squeezeStatusPointerNames.insert(base).second)
-    pointers.emplace_back("_sqsts_" + base, base);
+    pointers.emplace_back(getSqueezeStatusPointerName(base), base);
 }

@@ -14,6 +14,7 @@
 
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Operation.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/bit.h"
 #include "llvm/Support/Format.h"
 
@@ -260,6 +261,35 @@ std::string mlir::orvanec::roundUpTo16Expr(StringRef value, bool keepCount,
   if (keepCount)
     return count.str();
   return ("((" + count + " + 15) / 16) * 16").str();
+}
+
+std::string mlir::orvanec::escapeIdentifierText(StringRef text) {
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    if (llvm::isAlnum(c)) {
+      result += c;
+      continue;
+    }
+    result += '_';
+    result += llvm::hexdigit(static_cast<unsigned char>(c) >> 4, true);
+    result += llvm::hexdigit(static_cast<unsigned char>(c) & 15, true);
+  }
+  return result;
+}
+
+std::string mlir::orvanec::getUnalignedLoadRegisterName(StringRef base,
+                                                        StringRef offset) {
+  return "_ul_" + escapeIdentifierText(base) + "_o" +
+         escapeIdentifierText(offset);
+}
+
+std::string mlir::orvanec::getUnalignedStoreCursorName(StringRef base) {
+  return "_sua_" + escapeIdentifierText(base);
+}
+
+std::string mlir::orvanec::getSqueezeStatusPointerName(StringRef base) {
+  return "_sqsts_" + escapeIdentifierText(base);
 }
 
 InFlightDiagnostic mlir::orvanec::emitFieldPathError(Operation *op) {

@@ -76,6 +76,21 @@ std::string roundUpTo16Expr(llvm::StringRef value, bool keepCount,
 /// load or store `op` being printed; the resolution appends its message.
 InFlightDiagnostic emitFieldPathError(Operation *op);
 
+/// `text` made fit to be part of a C identifier, one to one: every
+/// character that is not an ASCII letter or digit becomes "_" followed by
+/// its two lowercase hex digits ("s.buf" gives "s_2ebuf", "-3" gives
+/// "_2d3", "_" gives "_5f"), so distinct texts give distinct results.
+std::string escapeIdentifierText(llvm::StringRef text);
+
+/// The state variables of the unaligned vector accesses, named after the C
+/// texts of their base (and offset): "_ul_" esc(base) "_o" esc(offset) for
+/// an unaligned-load register, "_sua_" esc(base) for an unaligned-store
+/// cursor, "_sqsts_" esc(base) for a squeeze-status pointer.
+std::string getUnalignedLoadRegisterName(llvm::StringRef base,
+                                         llvm::StringRef offset);
+std::string getUnalignedStoreCursorName(llvm::StringRef base);
+std::string getSqueezeStatusPointerName(llvm::StringRef base);
+
 /// Bytes of one element: 1 for the 8-bit storage types, 0 for the packed
 /// 4-bit ones and for types without a width, else the builtin width / 8.
 uint64_t getElementByteSize(Type elementType);

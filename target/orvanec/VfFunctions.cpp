@@ -104,7 +104,7 @@ bool OrvaneCEmitter::emitSimdVfFunction(orvvec::VfOp vf, StringRef name) {
   indent();
   os << "vector_bool vmask;\n";
 
-  storeUnalignStateNames.clear();
+  clearInLineDeclarations();
   SmallVector<std::string> cursors;
   forEachNestedPostOrder(vf.getBody(), [&](Operation *op) {
     collectUnalignedStoreCursors(op, cursors);
@@ -114,7 +114,6 @@ bool OrvaneCEmitter::emitSimdVfFunction(orvvec::VfOp vf, StringRef name) {
     os << "vector_store_unalign " << cursor << ";\n";
   }
 
-  squeezeStatusPointerNames.clear();
   SmallVector<std::pair<std::string, std::string>> statusPointers;
   forEachNestedPostOrder(vf.getBody(), [&](Operation *op) {
     collectSqueezeStatusPointers(op, statusPointers);
@@ -125,7 +124,6 @@ bool OrvaneCEmitter::emitSimdVfFunction(orvvec::VfOp vf, StringRef name) {
        << base << ");\n";
   }
 
-  postUpdatePointerDecls.clear();
   SmallVector<std::string> pointerDecls;
   forEachNestedPostOrder(vf.getBody(), [&](Operation *op) {
     collectPostUpdatePointers(op, pointerDecls);
@@ -145,6 +143,7 @@ bool OrvaneCEmitter::emitSimdVfFunction(orvvec::VfOp vf, StringRef name) {
   os << "}\n\n";
   storeUnalignStateNames.clear();
   squeezeStatusPointerNames.clear();
+  unalignedLoadRegisters.clear();
   return true;
 }
 

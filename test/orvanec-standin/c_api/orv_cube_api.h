@@ -78,6 +78,23 @@ void orv_copy_l12bt(T0, T1, T2);
 template <class T0, class T1, class T3, class T4, class T5, class T6>
 void orv_copy_l12ub(T0, T1, bool, T3, T4, T5, T6);
 
+// Configuration setters of the data movers and the fixpipe.
+void orv_set_gm2l1_nz_para(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3);
+void orv_set_l0c_copy_params(uint16_t p0, uint16_t p1, uint16_t p2);
+void orv_set_l0c_copy_prequant(float scale, uint16_t offset, bool sign);
+void orv_set_l0c2gm_lrelu_alpha(half alpha);
+void orv_set_l13d_size(uint64_t value);
+void orv_set_l3d_rpt_b(uint64_t value);
+struct orv_l13d_fmatrix_config {
+  uint64_t config;
+};
+struct orv_load3d_v2_config {
+  uint64_t config;
+};
+void orv_set_l13d_fmatrix(orv_l13d_fmatrix_config config);
+void orv_set_l13d_fmatrix_b(orv_l13d_fmatrix_config config);
+void orv_set_l13d_rpt(orv_load3d_v2_config config);
+
 namespace OrvaneC {
 void Load3DSetFMatrixCal(uint16_t width, uint16_t height, const uint8_t* pads);
 struct LoadDataRepeatParamWithStride {

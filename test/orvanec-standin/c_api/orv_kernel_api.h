@@ -10,6 +10,7 @@
 
 enum pipe_t {
   PIPE_NULL,
+  P_NULL,
   PIPE_S,
   PIPE_V,
   PIPE_M,
@@ -99,6 +100,20 @@ void orv_enable_zuf8();
 void orv_enable_fp8();
 void orv_set_mmad_direction_m();
 void orv_set_mmad_direction_n();
+
+// Intra-block and cross-core flags, buffer locks.
+enum orv_lock_mode_t { ORV_LOCK_NON_BLOCK };
+void orv_sync_intra_arrive(pipe_t pipe, int64_t flag);
+void orv_sync_intra_wait(pipe_t pipe, int64_t flag);
+void orv_lock(pipe_t pipe, int64_t buffer);
+void orv_lock(pipe_t pipe, int64_t buffer, orv_lock_mode_t mode);
+void orv_unlock(pipe_t pipe, int64_t buffer);
+void orv_unlock(pipe_t pipe, int64_t buffer, orv_lock_mode_t mode);
+void ffts_cross_core_sync(pipe_t pipe, uint64_t config);
+void orv_sync_block_wait(pipe_t pipe, int64_t flag);
+
+// The device-coherent read of one GM word of a busy wait.
+template <class T> T orv_load_dev(__gm__ T* addr);
 
 // Masks from patterns.
 vector_bool orv_create_mask_b8(pat_t pattern);

@@ -215,6 +215,9 @@ extern "C" int __cudaPopCallConfiguration(dim3 *, dim3 *, size_t *, void *);
 extern "C" int cudaLaunchKernel(const void *, dim3, dim3, void **, size_t,
                                 qdlrtStream);
 
+// Special registers, named by the emitted text at both levels.
+enum __orv_spr { SPR_AR };
+
 #if !(defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510))
 //===------------------------------------------------------------------===//
 // Device helper library (its text is compiled only at the 3510 level)
@@ -470,7 +473,6 @@ void set_atomic_s32();
 void set_loop3_para(uint64_t config);
 void set_channel_para(uint64_t config);
 void set_padding(uint64_t config);
-enum __orv_spr { SPR_AR };
 void sprclr(__orv_spr reg);
 
 // Address generation.

@@ -177,4 +177,28 @@ template <class D, class S>
 void orv_copy_ub2l1(__cbuf__ D* dst, __ubuf__ S* src, uint32_t p4, uint32_t p5,
                     uint32_t p6, uint32_t p7);
 
+//===------------------------------------------------------------------===//
+// Unaligned loads, the squeeze status, mask updates, gathers and scatters
+//===------------------------------------------------------------------===//
+
+void orv_loadunalign_pre(vector_load_unalign& state, __ubuf__ uint8_t* src);
+template <class D, class T>
+void orv_loadunalign(D& dst, vector_load_unalign& state, __ubuf__ T* src);
+void sprsts(__orv_spr reg, __ubuf__ uint32_t* dst, int32_t offset);
+vector_bool orv_update_mask_b8(uint32_t& remaining);
+vector_bool orv_update_mask_b16(uint32_t& remaining);
+vector_bool orv_update_mask_b32(uint32_t& remaining);
+template <class D, class T, class I>
+void orv_gather(D& dst, __ubuf__ T* base, const I& indices, vector_bool mask);
+template <class D, class S, class I>
+void orv_gather(D& dst, const S& src, const I& indices);
+template <class D, class T, class I>
+void orv_gather_datablock(D& dst, __ubuf__ T* base, const I& indices);
+template <class D, class T, class I>
+void orv_gather_datablock(D& dst, __ubuf__ T* base, const I& indices,
+                          vector_bool mask);
+template <class T, class V, class I>
+void orv_scatter(__ubuf__ T* dst, const V& src, const I& indices,
+                 vector_bool mask);
+
 #endif // TOLVERNDSL_STANDIN_ORV_VECTOR_API_H

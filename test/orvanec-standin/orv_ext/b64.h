@@ -6,6 +6,7 @@
 
 namespace orv_ext {
 vector_bool orv_create_mask_b64(uint32_t lanes);
+vector_bool orv_update_mask_b64(uint32_t& remaining);
 template <class T, class V>
 void orv_storealign(__ubuf__ T* dst, V value, vector_bool mask);
 template <class T, class V>

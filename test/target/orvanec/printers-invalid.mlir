@@ -280,3 +280,44 @@ module {
     return
   }
 }
+
+// -----
+
+// An unaligned-load register primed inside a loop body is out of scope
+// after the loop.
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %ub = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    %c1 = arith.constant 1 : index
+    %c4 = arith.constant 4 : index
+    scf.for %j = %c0 to %c4 step %c1 {
+      orvvec.loadunalign_init %ub[%c0] : memref<256xf32, 1>
+    }
+    // expected-error @+1 {{'orvvec.loadunalign' op unaligned load has no loadunalign_init on the same base and offset in scope}}
+    %u = orvvec.loadunalign %ub[%c0] : memref<256xf32, 1> -> <f32>
+    return
+  }
+}
+
+// -----
+
+// A squeeze store needs the cursor of a begin on the same base.
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %ub = memref.alloc() : memref<256xf32, 1>
+    %other = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%ub, %other, %c0 : memref<256xf32, 1>, memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: memref<256xf32, 1>, %i: index):
+      %m = orvvec.create_mask elem_bits 32 : !orvvec.mask
+      %v = orvvec.loadalign %b[%i] : memref<256xf32, 1>, index -> <f32>
+      orvvec.store_unalign_begin %o : memref<256xf32, 1>
+      %q = orvvec.squeeze_store_reg %v, %m : <f32>, !orvvec.mask -> <f32>
+      // expected-error @+1 {{'orvvec.store_unalign' op unaligned store has no store_unalign_begin on the same base in scope}}
+      orvvec.store_unalign %b[%i], %q : memref<256xf32, 1>, <f32>
+      orvvec.vf_yield
+    }
+    return
+  }
+}

@@ -78,7 +78,7 @@ protected:
     errors.clear();
     emitter.valueNames.clear();
     emitter.foldedConstants.clear();
-    emitter.postUpdatePointerDecls.clear();
+    emitter.clearInLineDeclarations();
     emitter.reportedUnnamedValues.clear();
     emitter.nameCounter = 0;
     emitter.indentLevel = 0;
