@@ -103,13 +103,6 @@ MemLoc mlir::velkir::getTensorMemLoc(Value value) {
   return pointer ? pointer.getMemloc() : MemLoc::gm;
 }
 
-Type mlir::velkir::getTensorElementType(Value value) {
-  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
-                      : velkir::TensorType();
-  PointerType pointer = tensor ? tensor.getPointer() : PointerType();
-  return pointer ? pointer.getDtype() : Type();
-}
-
 static int64_t roundUpTo16(int64_t value) { return (value + 15) / 16 * 16; }
 
 L0CMatrixGeometry mlir::velkir::getL0CMatrixGeometry(Value value,

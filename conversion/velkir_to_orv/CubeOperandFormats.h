@@ -13,6 +13,7 @@
 
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 
+#include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirEnums.h"
 
 #include "mlir/IR/Operation.h"
@@ -36,8 +37,6 @@ void inferCubeOperandFormats(KernelLoweringState &state, Operation *op);
 
 /// The memory location of a Tensor value's pointer (gm for anything else).
 MemLoc getTensorMemLoc(Value value);
-/// The element type of a Tensor value's pointer, or null.
-Type getTensorElementType(Value value);
 
 /// The matrix geometry of a Tensor in L0C stored with format `code`.
 L0CMatrixGeometry getL0CMatrixGeometry(Value value, uint32_t code);

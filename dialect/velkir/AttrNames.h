@@ -43,6 +43,9 @@ inline constexpr llvm::StringLiteral kBufferTensorState =
 inline constexpr llvm::StringLiteral kCore = "velkir.core";
 /// How the cube state of a kernel is managed.
 inline constexpr llvm::StringLiteral kCubeStateMode = "velkir.cube_state_mode";
+/// Set once a kernel's cube state has been planned and checked.
+inline constexpr llvm::StringLiteral kCubeStatePlanned =
+    "velkir.cube_state_planned";
 /// Counter stores written at the end of a kernel for debugging: entries of
 /// [launch position, slot] or [launch position, slot, counter identifier].
 inline constexpr llvm::StringLiteral kDebugCounterStores =

@@ -50,6 +50,12 @@ velkir::TensorType mlir::velkir::getUnderlyingTensorType(Type type) {
   return dyn_cast_or_null<velkir::TensorType>(type);
 }
 
+Type mlir::velkir::getTensorElementType(Value value) {
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
+                      : velkir::TensorType();
+  return tensor ? tensor.getPointer().getDtype() : Type();
+}
+
 InFlightDiagnostic
 mlir::velkir::emitLayoutInferenceError(std::optional<Location> location) {
   if (!location)

@@ -57,6 +57,10 @@ bool isByteSizedElementType(Type type);
 /// for anything else.
 TensorType getUnderlyingTensorType(Type type);
 
+/// The element type of a tensor value's pointer; null for any other value
+/// (a null value included).
+Type getTensorElementType(Value value);
+
 /// The error emitter result-type inference hands to `LayoutType::getChecked`:
 /// with a location, an error there beginning "Failed to infer LayoutType: "
 /// into which the layout check streams its reason; without one, an inactive

@@ -280,17 +280,31 @@ static void testRegistration(void) {
       mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module))));
   mlirPassManagerDestroy(pm);
 
-  /* A placeholder fails loudly at its anchor. */
+  /* A system pass runs; one that rejects its input says why. */
+  mlirModuleDestroy(module);
+  module = parseModule(ctx, "func.func @f() attributes "
+                            "{velkir.cube_state_mode = 2 : i64} {\n"
+                            "  return\n"
+                            "}\n");
+  CHECK(!mlirModuleIsNull(module));
   clearText(&diagnostics);
   pm = mlirPassManagerCreate(ctx);
+  CHECK(mlirLogicalResultIsSuccess(mlirParsePassPipeline(
+      mlirPassManagerGetAsOpPassManager(pm),
+      mlirStringRefCreateFromCString(
+          "builtin.module(orvvec-legalize-two-address)"),
+      appendText, &errors)));
   CHECK(mlirLogicalResultIsSuccess(
-      mlirParsePassPipeline(mlirPassManagerGetAsOpPassManager(pm),
-                            mlirStringRefCreateFromCString(
-                                "builtin.module(orvvec-legalize-two-address)"),
-                            appendText, &errors)));
+      mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module))));
+  mlirPassManagerDestroy(pm);
+  pm = mlirPassManagerCreate(ctx);
+  CHECK(mlirLogicalResultIsSuccess(mlirParsePassPipeline(
+      mlirPassManagerGetAsOpPassManager(pm),
+      mlirStringRefCreateFromCString("builtin.module(orvcube-plan-state)"),
+      appendText, &errors)));
   CHECK(mlirLogicalResultIsFailure(
       mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module))));
-  CHECK(diagnosed("pass orvvec-legalize-two-address is not implemented"));
+  CHECK(diagnosed("'func.func' op has invalid velkir.cube_state_mode"));
   mlirPassManagerDestroy(pm);
   mlirModuleDestroy(module);
   mlirContextDestroy(ctx);

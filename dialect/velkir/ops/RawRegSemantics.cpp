@@ -33,7 +33,7 @@ int64_t mlir::velkir::getRawElementBitWidth(Type type) {
 }
 
 /// The element type of a tensor type, null when it has no pointer.
-static Type getTensorElementType(velkir::TensorType tensor) {
+static Type elementTypeOf(velkir::TensorType tensor) {
   if (!tensor || !tensor.getPointer())
     return {};
   return tensor.getPointer().getDtype();
@@ -42,7 +42,7 @@ static Type getTensorElementType(velkir::TensorType tensor) {
 FailureOr<Type> mlir::velkir::getRawTensorElementType(Operation *op,
                                                       Value value,
                                                       StringRef name) {
-  Type element = getTensorElementType(getUnderlyingTensorType(value.getType()));
+  Type element = elementTypeOf(getUnderlyingTensorType(value.getType()));
   if (!element)
     return op->emitOpError() << name
                              << " must be a VELKIR memref or channel tensor, "
@@ -121,7 +121,7 @@ Type getRegisterElementType(Value value) {
 
 /// The tensor rule: the element type of the tensor behind operand 0.
 FailureOr<Type> getTensorElement(Operation *op) {
-  Type element = getTensorElementType(
+  Type element = elementTypeOf(
       getUnderlyingTensorType(op->getOperand(0).getType()));
   if (!element)
     return op->emitOpError(
@@ -149,7 +149,7 @@ FailureOr<Type> verifyPlainLoad(Operation *op) {
 /// The element type of the tensor a chain of views reads from; null when
 /// there is none.
 Type getViewRootElementType(Value value) {
-  return getTensorElementType(getViewRootTensorType(value));
+  return elementTypeOf(getViewRootTensorType(value));
 }
 
 bool isIntegerOfWidth(Type type, unsigned width) {
