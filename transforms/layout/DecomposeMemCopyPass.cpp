@@ -58,12 +58,18 @@ std::optional<Direction> getDirection(MemLoc src, MemLoc dst) {
     M src, dst;
     Direction direction;
   } kDirections[] = {
-      {M::gm, M::ub, Direction::GmToUb},     {M::ub, M::gm, Direction::UbToGm},
-      {M::ub, M::l1, Direction::UbToL1},     {M::ub, M::ub, Direction::UbToUb},
-      {M::gm, M::l1, Direction::GmToL1},     {M::l1, M::l0a, Direction::L1ToL0A},
-      {M::l1, M::l0b, Direction::L1ToL0B},   {M::l1, M::bias, Direction::L1ToBias},
-      {M::l1, M::ub, Direction::L1ToUb},     {M::l0c, M::gm, Direction::L0CToGm},
-      {M::l0c, M::ub, Direction::L0CToUb},   {M::l0c, M::l1, Direction::L0CToL1},
+      {M::gm, M::ub, Direction::GmToUb},
+      {M::ub, M::gm, Direction::UbToGm},
+      {M::ub, M::l1, Direction::UbToL1},
+      {M::ub, M::ub, Direction::UbToUb},
+      {M::gm, M::l1, Direction::GmToL1},
+      {M::l1, M::l0a, Direction::L1ToL0A},
+      {M::l1, M::l0b, Direction::L1ToL0B},
+      {M::l1, M::bias, Direction::L1ToBias},
+      {M::l1, M::ub, Direction::L1ToUb},
+      {M::l0c, M::gm, Direction::L0CToGm},
+      {M::l0c, M::ub, Direction::L0CToUb},
+      {M::l0c, M::l1, Direction::L0CToL1},
   };
   for (const auto &entry : kDirections)
     if (entry.src == src && entry.dst == dst)
@@ -109,11 +115,11 @@ struct DecomposeMemCopyPattern : OpRewritePattern<MemCopyOp> {
 
     CopyEngineType engine = op.getResolvedCopyEngine();
     Value engineOperand = op.getEngine();
-    bool needsEngine = engine.getKind() == CopyEngineKind::nddma ||
-                       engine.getFormatTransform() !=
-                           CopyFormatTransform::identity;
-    bool buildEngine = engineOperand ? engineOperand.getType() != engine
-                                     : needsEngine;
+    bool needsEngine =
+        engine.getKind() == CopyEngineKind::nddma ||
+        engine.getFormatTransform() != CopyFormatTransform::identity;
+    bool buildEngine =
+        engineOperand ? engineOperand.getType() != engine : needsEngine;
     bool passEngine = engineOperand || buildEngine;
     BoolAttr relu = rewriter.getBoolAttr(passEngine && engine.getRelu());
     BoolAttr atomic = rewriter.getBoolAttr(op.getAtomicAdd());

@@ -21,14 +21,11 @@ using namespace mlir::velkir;
 
 namespace {
 
-/// A leaf that a value must supply: -1 or INT64_MIN.
-bool isRunTimeLeaf(int64_t leaf) { return isDynamicLeaf(leaf); }
-
 /// Whether a tree constructor of a type with `leaves` takes one operand per
 /// run-time leaf: it takes operands only for -1, so an INT64_MIN leaf would
 /// be left without its value.
 bool takesEveryRunTimeLeaf(ArrayRef<int64_t> leaves) {
-  return llvm::count(leaves, -1) == llvm::count_if(leaves, isRunTimeLeaf);
+  return llvm::count(leaves, -1) == llvm::count_if(leaves, isDynamicLeaf);
 }
 
 Value createI64Constant(PatternRewriter &rewriter, Location loc,
@@ -61,7 +58,7 @@ struct LowerDynamicIdx2Crd : OpRewritePattern<Idx2CrdOp> {
     // A constant index over static extents is the static fold's.
     auto constant = index.getDefiningOp<arith::ConstantOp>();
     if (constant && constant.getType().isSignlessInteger() &&
-        llvm::none_of(extents, isRunTimeLeaf))
+        llvm::none_of(extents, isDynamicLeaf))
       return failure();
     // The coordinate constructor takes one value per -1 leaf.
     LeafVector coordLeaves;
@@ -74,7 +71,7 @@ struct LowerDynamicIdx2Crd : OpRewritePattern<Idx2CrdOp> {
     size_t n = extents.size();
     SmallVector<Value> sizes;
     for (auto [i, extent] : llvm::enumerate(extents))
-      sizes.push_back(isRunTimeLeaf(extent)
+      sizes.push_back(isDynamicLeaf(extent)
                           ? createExtractDim(rewriter, loc, shape, i)
                           : createI64Constant(rewriter, loc, extent));
     SmallVector<Value> strides(n);
@@ -110,7 +107,7 @@ struct LowerCeilDivOp : OpRewritePattern<CeilDivOp> {
       return failure();
     LeafVector resultLeaves;
     collectShapeLeaves(resultType, resultLeaves);
-    if (llvm::none_of(resultLeaves, isRunTimeLeaf)) {
+    if (llvm::none_of(resultLeaves, isDynamicLeaf)) {
       rewriter.replaceOpWithNewOp<MakeShapeOp>(op, resultType, ValueRange());
       return success();
     }
@@ -134,7 +131,7 @@ struct LowerCeilDivOp : OpRewritePattern<CeilDivOp> {
     SmallVector<std::optional<size_t>> divisorOperand(m);
     for (size_t i = lead; i < n; ++i) {
       size_t j = i - lead;
-      if (!isRunTimeLeaf(resultLeaves[i]) || !isRunTimeLeaf(tileLeaves[j]))
+      if (!isDynamicLeaf(resultLeaves[i]) || !isDynamicLeaf(tileLeaves[j]))
         continue;
       if (tileLeaves[j] != -1)
         return failure();
@@ -148,7 +145,7 @@ struct LowerCeilDivOp : OpRewritePattern<CeilDivOp> {
     Value shape = op.getInput();
     SmallVector<Value> values;
     for (size_t i = 0; i < n; ++i) {
-      if (!isRunTimeLeaf(resultLeaves[i]))
+      if (!isDynamicLeaf(resultLeaves[i]))
         continue;
       Value extent = createExtractDim(rewriter, loc, shape, i);
       if (i < lead) {

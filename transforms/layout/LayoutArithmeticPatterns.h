@@ -1,4 +1,4 @@
-//===- LayoutArithmeticPatterns.h - layout algebra to integer math -*- C++ -*-===//
+//===- LayoutArithmeticPatterns.h - layout math lowering -----*- C++ -*-===//
 //
 // The rewrites that turn layout-algebra operations whose values are only
 // partly known at compile time into 64-bit integer arithmetic on extents

@@ -85,14 +85,12 @@ void normalizeView(ReinterpretViewOp view) {
     for (NamedAttribute attribute : getCarriedAttributes(view))
       slice->setAttr(attribute.getName(), attribute.getValue());
     if (preserve)
-      slice->setAttr(attr::kReinterpretPreserveLayout,
-                     UnitAttr::get(context));
+      slice->setAttr(attr::kReinterpretPreserveLayout, UnitAttr::get(context));
     else if (!userStride)
-      slice->setAttr(attr::kReinterpretExplicitPacking,
-                     UnitAttr::get(context));
+      slice->setAttr(attr::kReinterpretExplicitPacking, UnitAttr::get(context));
   } else {
-    auto cast = builder.create<StorageCastOp>(view.getLoc(), resultType,
-                                              source, view.getDtypeAttr(),
+    auto cast = builder.create<StorageCastOp>(view.getLoc(), resultType, source,
+                                              view.getDtypeAttr(),
                                               view.getOffsetBytesAttr());
     replacement = cast;
     for (NamedAttribute attribute : getCarriedAttributes(view))
@@ -110,7 +108,8 @@ struct NormalizeReinterpretPass
     // Nested views come before the operations that hold them; a view of a
     // view is collected after the view it reads.
     SmallVector<ReinterpretViewOp> views;
-    getOperation()->walk([&](ReinterpretViewOp view) { views.push_back(view); });
+    getOperation()->walk(
+        [&](ReinterpretViewOp view) { views.push_back(view); });
     for (ReinterpretViewOp view : views)
       normalizeView(view);
   }

@@ -154,8 +154,7 @@ struct FoldStaticCrd2Idx : OpRewritePattern<Crd2IdxOp> {
     // A -1 stride is supplied at run time by `velkir.make_stride`, like an
     // INT64_MIN one.
     collectStrideLeaves(layout.getStride(), strides);
-    if (llvm::any_of(strides, isDynamicLeaf) ||
-        coords.size() != strides.size())
+    if (llvm::any_of(strides, isDynamicLeaf) || coords.size() != strides.size())
       return failure();
     uint64_t sum = 0;
     for (auto [c, s] : llvm::zip_equal(coords, strides))
@@ -168,9 +167,9 @@ struct FoldStaticCrd2Idx : OpRewritePattern<Crd2IdxOp> {
 
 /// `velkir.idx2crd` of a constant index over positive static extents: the
 /// constant coordinate, leaf i being (v / t_i) mod e_i with row-major
-/// strides t_i, for an index of at least 0. Extents that are -1 or INT64_MIN are read at run time by
-/// `LowerDynamicIdx2Crd`; a zero or negative extent, or strides beyond 64
-/// bits, define no coordinate and leave the operation alone.
+/// strides t_i, for an index of at least 0. Extents that are -1 or INT64_MIN
+/// are read at run time by `LowerDynamicIdx2Crd`; a zero or negative extent, or
+/// strides beyond 64 bits, define no coordinate and leave the operation alone.
 struct FoldStaticIdx2Crd : OpRewritePattern<Idx2CrdOp> {
   using OpRewritePattern::OpRewritePattern;
 
@@ -200,8 +199,7 @@ struct FoldStaticIdx2Crd : OpRewritePattern<Idx2CrdOp> {
     size_t used = 0;
     CoordType coordType =
         buildCoordLikeShape(op.getContext(), shape, coords, used);
-    if (!coordType || used != n ||
-        !usersAcceptType(op.getResult(), coordType))
+    if (!coordType || used != n || !usersAcceptType(op.getResult(), coordType))
       return failure();
     rewriter.replaceOpWithNewOp<MakeCoordOp>(op, coordType, ValueRange());
     return success();

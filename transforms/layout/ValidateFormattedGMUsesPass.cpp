@@ -49,6 +49,23 @@ bool isFormattedGMConsumer(Operation *op) {
          op->hasTrait<OpTrait::FormattedGMDataConsumer>();
 }
 
+/// Reports the first operand of `op` that is a formatted GM argument of
+/// `function`, unless `op` is a permitted consumer; true when it reported.
+bool reportFormattedGMUse(func::FuncOp function, Operation *op) {
+  if (isFormattedGMConsumer(op))
+    return false;
+  for (OpOperand &operand : op->getOpOperands()) {
+    if (!isFormattedGMArgument(function, operand.get()))
+      continue;
+    op->emitOpError() << "formatted GM storage is allocation-root/read-only "
+                         "and supports only declared metadata extraction and "
+                         "GM->L1 raw copy; unsupported consumer operand #"
+                      << operand.getOperandNumber();
+    return true;
+  }
+  return false;
+}
+
 struct ValidateFormattedGMUsesPass
     : velkir::impl::ValidateFormattedGMUsesPassBase<
           ValidateFormattedGMUsesPass> {
@@ -62,19 +79,8 @@ struct ValidateFormattedGMUsesPass
       return;
 
     WalkResult result = function.walk([&](Operation *op) {
-      if (isFormattedGMConsumer(op))
-        return WalkResult::advance();
-      for (OpOperand &operand : op->getOpOperands()) {
-        if (!isFormattedGMArgument(function, operand.get()))
-          continue;
-        op->emitOpError()
-            << "formatted GM storage is allocation-root/read-only and "
-               "supports only declared metadata extraction and GM->L1 raw "
-               "copy; unsupported consumer operand #"
-            << operand.getOperandNumber();
-        return WalkResult::interrupt();
-      }
-      return WalkResult::advance();
+      return reportFormattedGMUse(function, op) ? WalkResult::interrupt()
+                                                : WalkResult::advance();
     });
     if (result.wasInterrupted())
       signalPassFailure();

@@ -33,11 +33,14 @@ func.func @reshapes(%g: !g3, %n: i64) -> (!g3, !velkir.tensor<<gm, f32>, <<(2, 4
   return %a, %b : !g3, !velkir.tensor<<gm, f32>, <<(2, 4, -1)>, <(-1, -1, 1)>>, <<(2, 4, -1)>, <(-1, -1, 1)>>, identity>
 }
 
+// A run-time coordinate leaf, or a stride that make_stride supplies at run
+// time (-1), blocks the fold.
 // CHECK-LABEL: func.func @crd2idx
 // CHECK-DAG: %[[TEN:.*]] = arith.constant 10 : i64
-// CHECK-DAG: %[[DYN:.*]] = velkir.crd2idx
-// CHECK: return %[[TEN]], %[[DYN]]
-func.func @crd2idx(%n: i64) -> (i64, i64) {
+// CHECK-DAG: %[[DYN:.*]] = velkir.crd2idx %{{.*}}, %{{.*}} : <(1, -1)>
+// CHECK-DAG: %[[RTS:.*]] = velkir.crd2idx %{{.*}}, %{{.*}} : <(1, 2)>, <<(4, 8)>, <(-1, 1)>>
+// CHECK: return %[[TEN]], %[[DYN]], %[[RTS]]
+func.func @crd2idx(%n: i64) -> (i64, i64, i64) {
   %s = velkir.make_shape() : <(4, 8)>
   %t = velkir.make_stride() : <(8, 1)>
   %l = velkir.make_layout %s, %t : <(4, 8)>, <(8, 1)> -> <<(4, 8)>, <(8, 1)>>
@@ -45,7 +48,10 @@ func.func @crd2idx(%n: i64) -> (i64, i64) {
   %i = velkir.crd2idx %c, %l : <(1, 2)>, !velkir.layout<<(4, 8)>, <(8, 1)>>
   %d = velkir.make_coord(%n) : <(1, -1)>
   %j = velkir.crd2idx %d, %l : <(1, -1)>, !velkir.layout<<(4, 8)>, <(8, 1)>>
-  return %i, %j : i64, i64
+  %rs = velkir.make_stride(%n) : <(-1, 1)>
+  %rl = velkir.make_layout %s, %rs : <(4, 8)>, <(-1, 1)> -> <<(4, 8)>, <(-1, 1)>>
+  %k = velkir.crd2idx %c, %rl : <(1, 2)>, !velkir.layout<<(4, 8)>, <(-1, 1)>>
+  return %i, %j, %k : i64, i64, i64
 }
 
 // A static index over static extents folds; the coordinate keeps the
@@ -91,9 +97,10 @@ func.func @dynamic_idx2crd(%x: i64) -> !velkir.coord<(-1, -1)> {
 }
 
 // Run-time extents (-1 and INT64_MIN) are read with extract_dim; a constant
-// index over them is never folded.
+// index over them is never folded, even where the users would take a
+// static coordinate.
 // CHECK-LABEL: func.func @runtime_extents
-// CHECK-SAME: (%[[S:[^:]*]]: !velkir.shape<(4, -1)>, %[[T:[^:]*]]: !velkir.shape<(4, -9223372036854775808)>)
+// CHECK-SAME: (%[[S:[^:]*]]: !velkir.shape<(4, -1)>, %[[T:[^:]*]]: !velkir.shape<(4, -9223372036854775808)>
 // CHECK-DAG: %[[C9:.*]] = arith.constant 9 : i64
 // CHECK-DAG: %[[C4:.*]] = arith.constant 4 : i64
 // CHECK-DAG: %[[E:.*]] = velkir.extract_dim %[[S]][1]
@@ -101,14 +108,17 @@ func.func @dynamic_idx2crd(%x: i64) -> !velkir.coord<(-1, -1)> {
 // CHECK-DAG: %[[R0:.*]] = arith.remsi %[[Q]], %[[C4]]
 // CHECK-DAG: %[[R1:.*]] = arith.remsi %[[C9]], %[[E]]
 // CHECK-DAG: %[[A:.*]] = velkir.make_coord(%[[R0]], %[[R1]]) : <(-1, -1)>
+// CHECK-DAG: velkir.crd2idx %[[A]]
 // CHECK-DAG: velkir.extract_dim %[[T]][1]
 // CHECK-NOT: velkir.idx2crd
-// CHECK: return %[[A]]
-func.func @runtime_extents(%s: !velkir.shape<(4, -1)>, %t: !velkir.shape<(4, -9223372036854775808)>) -> (!velkir.coord<(-1, -1)>, !velkir.coord<(-1, -1)>) {
+// CHECK: return
+func.func @runtime_extents(%s: !velkir.shape<(4, -1)>, %t: !velkir.shape<(4, -9223372036854775808)>, %l: !velkir.layout<<(4, 2)>, <(-9223372036854775808, 1)>>) -> (i64, i64) {
   %c9 = arith.constant 9 : i64
   %a = velkir.idx2crd %c9, %s : <(4, -1)>
   %b = velkir.idx2crd %c9, %t : <(4, -9223372036854775808)>
-  return %a, %b : !velkir.coord<(-1, -1)>, !velkir.coord<(-1, -1)>
+  %i = velkir.crd2idx %a, %l : <(-1, -1)>, !velkir.layout<<(4, 2)>, <(-9223372036854775808, 1)>>
+  %j = velkir.crd2idx %b, %l : <(-1, -1)>, !velkir.layout<<(4, 2)>, <(-9223372036854775808, 1)>>
+  return %i, %j : i64, i64
 }
 
 // Constant conversions that stay: a zero extent, a negative index (its
