@@ -181,6 +181,29 @@ constexpr const char *kDispatcherRows[] = {
     "orvcube.copy_l13d_l0a", "orvcube.copy_l12l0b", "orvcube.copy_l12l0b_trans",
     "orvcube.copy_l12bt", "orvcube.copy_l12bt_size", "orvcube.copy_l12fb",
     "orvcube.copy_l12fb_size", "orvcube.copy_l12ub",
+    // Vector two-address, compare, mask, pack, carry, unary, reduction,
+    // duplicate, scalar-operand, cast, interleave, arange and histogram
+    // printers.
+    "orvvec.madd_two_address", "orvvec.mula_two_address", "orvvec.cmp_gt",
+    "orvvec.cmp_ge", "orvvec.cmp_eq", "orvvec.cmp_le", "orvvec.cmp_lt",
+    "orvvec.cmp_ne", "orvvec.mask_and", "orvvec.mask_or", "orvvec.mask_xor",
+    "orvvec.mask_not", "orvvec.pack", "orvvec.unpack", "orvvec.unsqueeze",
+    "orvvec.addc", "orvvec.subc", "orvvec.mull", "orvvec.exp", "orvvec.ln",
+    "orvvec.sqrt", "orvvec.relu", "orvvec.abs", "orvvec.neg", "orvvec.not",
+    "orvvec.copy", "orvvec.ceil", "orvvec.floor", "orvvec.trunc",
+    "orvvec.round", "orvvec.rint", "orvvec.reduce_max", "orvvec.reduce_sum",
+    "orvvec.reduce_min", "orvvec.reduce_max_datablock",
+    "orvvec.reduce_sum_datablock", "orvvec.reduce_min_datablock",
+    "orvvec.pair_reduce_sum", "orvvec.duplicate", "orvvec.duplicate_scalar",
+    "orvvec.duplicate_scalar_nomask", "orvvec.mul_scalar",
+    "orvvec.add_scalar", "orvvec.max_scalar", "orvvec.min_scalar",
+    "orvvec.leakyrelu", "orvvec.cmp_eq_scalar", "orvvec.cmp_gt_scalar",
+    "orvvec.cmp_ge_scalar", "orvvec.cmp_lt_scalar", "orvvec.cmp_le_scalar",
+    "orvvec.cmp_ne_scalar", "orvvec.axpy_two_address", "orvvec.cast",
+    "orvvec.reinterpret", "orvvec.intlv", "orvvec.deintlv",
+    "orvvec.mask_intlv", "orvvec.mask_deintlv", "orvvec.squeeze",
+    "orvvec.arange", "orvvec.frequency_histogram",
+    "orvvec.cumulative_histogram",
 };
 
 TEST_F(DeviceDispatchTest, TableCoversTheClassesOfTheSystem) {
