@@ -8,7 +8,8 @@
 //
 // The pattern settles the direction, the engine and (L1 -> UB) the burst
 // before it creates anything. A copy it cannot decompose is reported once,
-// stays in place, and makes the pass fail after the driver.
+// stays in place, and makes the pass fail after the driver; so does a
+// replacement that its own verifier rejects.
 //
 //===----------------------------------------------------------------------===//
 
@@ -21,6 +22,7 @@
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/IR/Verifier.h"
 #include "mlir/Transforms/GreedyPatternRewriteDriver.h"
 #include "llvm/ADT/SmallPtrSet.h"
 
@@ -79,8 +81,9 @@ std::optional<Direction> getDirection(MemLoc src, MemLoc dst) {
 
 struct DecomposeMemCopyPattern : OpRewritePattern<MemCopyOp> {
   DecomposeMemCopyPattern(MLIRContext *context,
-                          llvm::SmallPtrSetImpl<Operation *> &reported)
-      : OpRewritePattern(context), reported(reported) {}
+                          llvm::SmallPtrSetImpl<Operation *> &reported,
+                          SmallVectorImpl<Operation *> &created)
+      : OpRewritePattern(context), reported(reported), created(created) {}
 
   LogicalResult matchAndRewrite(MemCopyOp op,
                                 PatternRewriter &rewriter) const override {
@@ -200,6 +203,7 @@ struct DecomposeMemCopyPattern : OpRewritePattern<MemCopyOp> {
     for (StringRef name : {attr::kVfGroup, attr::kVfUnroll})
       if (Attribute tag = op->getAttr(name))
         replacement->setAttr(name, tag);
+    created.push_back(replacement);
     rewriter.eraseOp(op);
     return success();
   }
@@ -212,6 +216,7 @@ private:
   }
 
   llvm::SmallPtrSetImpl<Operation *> &reported;
+  SmallVectorImpl<Operation *> &created;
 };
 
 struct DecomposeMemCopyPass
@@ -221,14 +226,24 @@ struct DecomposeMemCopyPass
   void runOnOperation() override {
     MLIRContext *context = &getContext();
     llvm::SmallPtrSet<Operation *, 4> reported;
+    SmallVector<Operation *> created;
     RewritePatternSet patterns(context);
-    patterns.add<DecomposeMemCopyPattern>(context, reported);
+    patterns.add<DecomposeMemCopyPattern>(context, reported, created);
     FrozenRewritePatternSet frozen(std::move(patterns));
     bool converged = true;
     for (Region &region : getOperation()->getRegions())
       if (failed(applyPatternsAndFoldGreedily(region, frozen)))
         converged = false;
-    if (!converged || !reported.empty())
+    // The direction-specific copies check more than `velkir.mem_copy` does
+    // (a formatted GM -> L1 copy needs a declared L1 destination, say): a
+    // replacement that breaks its own rules is reported by its verifier and
+    // fails the pass rather than leaving invalid IR behind. The copies have
+    // memory effects and no folds, so the driver keeps every one created.
+    bool valid = true;
+    for (Operation *copy : created)
+      if (failed(verify(copy)))
+        valid = false;
+    if (!converged || !reported.empty() || !valid)
       signalPassFailure();
   }
 };

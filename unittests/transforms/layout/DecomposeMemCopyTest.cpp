@@ -144,4 +144,26 @@ TEST_F(DecomposeMemCopyTest, NonTensorOperandIsRefused) {
                        "TensorType nor ChannelType");
 }
 
+TEST_F(DecomposeMemCopyTest, ReplacementItsVerifierRejectsFailsThePass) {
+  // `velkir.mem_copy` takes a formatted GM source into any L1 tensor; the
+  // GM -> L1 copy needs a declared L1 destination.
+  constexpr llvm::StringLiteral kFormatted = R"mlir(
+!nz = !velkir.tensor<<gm, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!l1 = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+func.func @f(%l1: !l1, %nz: !nz) {
+  %z = arith.constant 0 : i32
+  velkir.mem_copy %l1, %nz l2_cache_ctl %z unit_flag %z : !l1, !nz
+  return
+}
+)mlir";
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(kFormatted, &ctx);
+  ASSERT_TRUE(module);
+  std::vector<std::string> errors;
+  EXPECT_FALSE(run(*module, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "'velkir.dma_gm2l1' op formatted GM->L1 raw copy "
+                       "requires a statically addressed layout-declared L1 "
+                       "make_memref destination");
+}
+
 } // namespace
