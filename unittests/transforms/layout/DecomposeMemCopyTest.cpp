@@ -105,43 +105,38 @@ TEST_F(DecomposeMemCopyTest, UnsupportedDirectionIsReportedOnceAndFails) {
   EXPECT_EQ(count(*module, "velkir.ub_copy"), 1);
 }
 
-TEST_F(DecomposeMemCopyTest, PartialBurstIsRefused) {
-  // 50 f16 elements: 100 bytes, not a whole number of 32-byte blocks.
-  OwningOpRef<ModuleOp> module = parseRetyped(
-      0, "!velkir.tensor<<ub, f16>, <<(50)>, <(1)>>, <<(50)>, <(1)>>, "
-         "identity>");
-  ASSERT_TRUE(module);
-  std::vector<std::string> errors;
-  EXPECT_FALSE(run(*module, errors));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "'velkir.mem_copy' op L1 -> UB requires a positive "
-                       "32-byte aligned destination physical span, got 100 "
-                       "bytes");
-  EXPECT_EQ(count(*module, "velkir.raw_l12ub"), 0);
-  EXPECT_EQ(count(*module, "velkir.mem_copy"), 1);
-}
-
-TEST_F(DecomposeMemCopyTest, DynamicDestinationIsRefused) {
-  OwningOpRef<ModuleOp> module = parseRetyped(
-      0, "!velkir.tensor<<ub, f16>, <<(-1, 64)>, <(64, 1)>>, <<(-1, 64)>, "
-         "<(64, 1)>>, identity>");
-  ASSERT_TRUE(module);
-  std::vector<std::string> errors;
-  EXPECT_FALSE(run(*module, errors));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0],
-            "'velkir.mem_copy' op L1 -> UB requires static physical layouts");
-  EXPECT_EQ(count(*module, "velkir.raw_l12ub"), 0);
-}
-
-TEST_F(DecomposeMemCopyTest, NonTensorOperandIsRefused) {
-  OwningOpRef<ModuleOp> module = parseRetyped(1, "i64");
-  ASSERT_TRUE(module);
-  std::vector<std::string> errors;
-  EXPECT_FALSE(run(*module, errors));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "'velkir.mem_copy' op mem_copy operand is neither "
-                       "TensorType nor ChannelType");
+TEST_F(DecomposeMemCopyTest, RefusedCopiesStayAndFailThePass) {
+  struct Case {
+    unsigned operand;
+    const char *type;
+    const char *error;
+  };
+  const Case cases[] = {
+      // 50 f16 elements: 100 bytes, not a whole number of 32-byte blocks.
+      {0,
+       "!velkir.tensor<<ub, f16>, <<(50)>, <(1)>>, <<(50)>, <(1)>>, "
+       "identity>",
+       "'velkir.mem_copy' op L1 -> UB requires a positive 32-byte aligned "
+       "destination physical span, got 100 bytes"},
+      {0,
+       "!velkir.tensor<<ub, f16>, <<(-1, 64)>, <(64, 1)>>, <<(-1, 64)>, "
+       "<(64, 1)>>, identity>",
+       "'velkir.mem_copy' op L1 -> UB requires static physical layouts"},
+      {1, "i64",
+       "'velkir.mem_copy' op mem_copy operand is neither TensorType nor "
+       "ChannelType"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    OwningOpRef<ModuleOp> module = parseRetyped(c.operand, c.type);
+    ASSERT_TRUE(module);
+    std::vector<std::string> errors;
+    EXPECT_FALSE(run(*module, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], c.error);
+    EXPECT_EQ(count(*module, "velkir.raw_l12ub"), 0);
+    EXPECT_EQ(count(*module, "velkir.mem_copy"), 1);
+  }
 }
 
 TEST_F(DecomposeMemCopyTest, ReplacementItsVerifierRejectsFailsThePass) {
