@@ -75,6 +75,17 @@ bool rejectFunctionalForm(OrvaneCEmitter &, Operation *op) {
   return false;
 }
 
+/// The SIMT forms, one writer per form file.
+bool emitSimt(OrvaneCEmitter &emitter, Operation *op) {
+  return emitter.emitSimtForm(op);
+}
+bool emitSimtMath(OrvaneCEmitter &emitter, Operation *op) {
+  return emitter.emitSimtMathForm(op);
+}
+bool emitSimtConversion(OrvaneCEmitter &emitter, Operation *op) {
+  return emitter.emitSimtConversionForm(op);
+}
+
 /// An operation printer that takes the operation only.
 template <LogicalResult (OrvaneCEmitter::*Printer)(Operation *)>
 bool print(OrvaneCEmitter &emitter, Operation *op) {
@@ -101,6 +112,70 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<orvsimt::VfOp>([](OrvaneCEmitter &e, Operation *op) {
           return e.emitSimtVfCall(cast<orvsimt::VfOp>(op));
         }),
+        // SIMT forms: operations, math, conversions and short vectors.
+        row<orvsimt::ThreadIdxOp>(emitSimt),
+        row<orvsimt::ThreadDimOp>(emitSimt),
+        row<orvsimt::BlockIdxOp>(emitSimt),
+        row<orvsimt::BlockDimOp>(emitSimt),
+        row<orvsimt::LoadOp>(emitSimt),
+        row<orvsimt::StoreOp>(emitSimt),
+        row<orvsimt::SyncthreadsOp>(emitSimt),
+        row<orvsimt::ThreadfenceOp>(emitSimt),
+        row<orvsimt::ThreadfenceBlockOp>(emitSimt),
+        row<orvsimt::ReduceAddOp>(emitSimt),
+        row<orvsimt::ReduceMaxOp>(emitSimt),
+        row<orvsimt::ReduceMinOp>(emitSimt),
+        row<orvsimt::ShflOp>(emitSimt),
+        row<orvsimt::ShflUpOp>(emitSimt),
+        row<orvsimt::ShflDownOp>(emitSimt),
+        row<orvsimt::ShflXorOp>(emitSimt),
+        row<orvsimt::AllOp>(emitSimt),
+        row<orvsimt::AnyOp>(emitSimt),
+        row<orvsimt::BallotOp>(emitSimt),
+        row<orvsimt::ActivemaskOp>(emitSimt),
+        row<orvsimt::LaneIdOp>(emitSimt),
+        row<orvsimt::LanemaskEqOp>(emitSimt),
+        row<orvsimt::LanemaskLeOp>(emitSimt),
+        row<orvsimt::LanemaskLtOp>(emitSimt),
+        row<orvsimt::LanemaskGeOp>(emitSimt),
+        row<orvsimt::LanemaskGtOp>(emitSimt),
+        row<orvsimt::CacheLoadOp>(emitSimt),
+        row<orvsimt::CacheStoreOp>(emitSimt),
+        row<orvsimt::NopOp>(emitSimt),
+        row<orvsimt::WarpSizeOp>(emitSimt),
+        row<orvsimt::DcciSingleOp>(emitSimt),
+        row<orvsimt::AtomicOp>(emitSimt),
+        row<orvsimt::PowOp>(emitSimtMath),
+        row<orvsimt::Atan2Op>(emitSimtMath),
+        row<orvsimt::FminOp>(emitSimtMath),
+        row<orvsimt::FmaxOp>(emitSimtMath),
+        row<orvsimt::FmodOp>(emitSimtMath),
+        row<orvsimt::MathUnaryOp>(emitSimtMath),
+        row<orvsimt::MathBinaryOp>(emitSimtMath),
+        row<orvsimt::MathTernaryOp>(emitSimtMath),
+        row<orvsimt::MathMultiOp>(emitSimtMath),
+        row<orvsimt::MathQuaternaryOp>(emitSimtMath),
+        row<orvsimt::SqrtOp>(emitSimtMath),
+        row<orvsimt::RsqrtOp>(emitSimtMath),
+        row<orvsimt::ExpOp>(emitSimtMath),
+        row<orvsimt::LogOp>(emitSimtMath),
+        row<orvsimt::AbsOp>(emitSimtMath),
+        row<orvsimt::SinOp>(emitSimtMath),
+        row<orvsimt::CosOp>(emitSimtMath),
+        row<orvsimt::TanOp>(emitSimtMath),
+        row<orvsimt::TanhOp>(emitSimtMath),
+        row<orvsimt::FloorOp>(emitSimtMath),
+        row<orvsimt::CeilOp>(emitSimtMath),
+        row<orvsimt::TruncOp>(emitSimtMath),
+        row<orvsimt::Exp2Op>(emitSimtMath),
+        row<orvsimt::Exp10Op>(emitSimtMath),
+        row<orvsimt::Log2Op>(emitSimtMath),
+        row<orvsimt::Log10Op>(emitSimtMath),
+        row<orvsimt::NanOp>(emitSimtConversion),
+        row<orvsimt::VectorPackOp>(emitSimtConversion),
+        row<orvsimt::VectorExtractOp>(emitSimtConversion),
+        row<orvsimt::BitcastOp>(emitSimtConversion),
+        row<orvsimt::CastOp>(emitSimtConversion),
         // Structured control flow.
         row<scf::ForOp>([](OrvaneCEmitter &e, Operation *op) {
           return e.emitForOp(cast<scf::ForOp>(op));

@@ -301,3 +301,32 @@ Type orvanec::getMemRefElementType(Value value) {
     return type.getElementType();
   return {};
 }
+
+std::string mlir::orvanec::escapeCString(StringRef text) {
+  std::string escaped;
+  llvm::raw_string_ostream os(escaped);
+  for (unsigned char c : text) {
+    switch (c) {
+    case '\\':
+      os << "\\\\";
+      break;
+    case '"':
+      os << "\\\"";
+      break;
+    case '\t':
+      os << "\\t";
+      break;
+    case '\n':
+      os << "\\n";
+      break;
+    default:
+      if (c < 0x20 || c > 0x7e)
+        os << '\\' << static_cast<char>('0' + ((c >> 6) & 7))
+           << static_cast<char>('0' + ((c >> 3) & 7))
+           << static_cast<char>('0' + (c & 7));
+      else
+        os << c;
+    }
+  }
+  return escaped;
+}

@@ -80,6 +80,12 @@ InFlightDiagnostic emitFieldPathError(Operation *op);
 /// 4-bit ones and for types without a width, else the builtin width / 8.
 uint64_t getElementByteSize(Type elementType);
 
+/// `text` as the contents of a C string literal: backslash, double quote,
+/// tab and line feed escaped, every other byte outside printable ASCII as
+/// three octal digits. Every C string literal written from IR text goes
+/// through it.
+std::string escapeCString(llvm::StringRef text);
+
 /// The element type of `value`'s memref type; null for a null value and for
 /// values of any other type.
 Type getMemRefElementType(Value value);

@@ -19,6 +19,8 @@ void registerTestTypedAddressPass();
 void registerTestViewResolverPass();
 void registerTestTargetSyncPasses();
 void registerTestCoreClassificationPass();
+void registerTestLayoutInferencePass();
+void registerTestCompletionProofPasses();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -29,6 +31,8 @@ inline void registerTestPasses() {
   registerTestViewResolverPass();
   registerTestTargetSyncPasses();
   registerTestCoreClassificationPass();
+  registerTestLayoutInferencePass();
+  registerTestCompletionProofPasses();
 }
 
 } // namespace test

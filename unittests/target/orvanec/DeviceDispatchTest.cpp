@@ -204,6 +204,26 @@ constexpr const char *kDispatcherRows[] = {
     "orvvec.mask_intlv", "orvvec.mask_deintlv", "orvvec.squeeze",
     "orvvec.arange", "orvvec.frequency_histogram",
     "orvvec.cumulative_histogram",
+    // SIMT operation, math and conversion forms.
+    "orvsimt.thread_idx", "orvsimt.thread_dim", "orvsimt.block_idx",
+    "orvsimt.block_dim", "orvsimt.load", "orvsimt.store",
+    "orvsimt.syncthreads", "orvsimt.threadfence", "orvsimt.threadfence_block",
+    "orvsimt.reduce_add", "orvsimt.reduce_max", "orvsimt.reduce_min",
+    "orvsimt.shfl", "orvsimt.shfl_up", "orvsimt.shfl_down", "orvsimt.shfl_xor",
+    "orvsimt.all", "orvsimt.any", "orvsimt.ballot", "orvsimt.activemask",
+    "orvsimt.lane_id", "orvsimt.lanemask_eq", "orvsimt.lanemask_le",
+    "orvsimt.lanemask_lt", "orvsimt.lanemask_ge", "orvsimt.lanemask_gt",
+    "orvsimt.cache_load", "orvsimt.cache_store", "orvsimt.nop",
+    "orvsimt.warp_size", "orvsimt.dcci_single", "orvsimt.atomic",
+    "orvsimt.pow", "orvsimt.atan2", "orvsimt.fmin", "orvsimt.fmax",
+    "orvsimt.fmod", "orvsimt.math_unary", "orvsimt.math_binary",
+    "orvsimt.math_ternary", "orvsimt.math_multi", "orvsimt.math_quaternary",
+    "orvsimt.sqrt", "orvsimt.rsqrt", "orvsimt.exp", "orvsimt.log",
+    "orvsimt.abs", "orvsimt.sin", "orvsimt.cos", "orvsimt.tan", "orvsimt.tanh",
+    "orvsimt.floor", "orvsimt.ceil", "orvsimt.trunc", "orvsimt.exp2",
+    "orvsimt.exp10", "orvsimt.log2", "orvsimt.log10", "orvsimt.nan",
+    "orvsimt.vector_pack", "orvsimt.vector_extract", "orvsimt.bitcast",
+    "orvsimt.cast",
 };
 
 TEST_F(DeviceDispatchTest, TableCoversTheClassesOfTheSystem) {
