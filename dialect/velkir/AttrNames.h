@@ -174,6 +174,15 @@ inline constexpr llvm::StringLiteral kOnChipSpaceRoot =
 inline constexpr llvm::StringLiteral kRawByteCopy = "velkir.raw_byte_copy";
 /// The resource group (a distinct attribute) shared by a Channel's slots.
 inline constexpr llvm::StringLiteral kResourceGroup = "velkir.resource.group";
+/// Marks a `velkir.local_slice` that stands for a window with neither
+/// `preserve_layout` nor `user_stride`; a record of its origin, read by
+/// nothing.
+inline constexpr llvm::StringLiteral kReinterpretExplicitPacking =
+    "velkir.reinterpret.explicit_packing";
+/// Marks a `velkir.local_slice` that stands for a layout-preserving
+/// reinterpretation: the slice keeps its source's physical layout.
+inline constexpr llvm::StringLiteral kReinterpretPreserveLayout =
+    "velkir.reinterpret.preserve_layout";
 /// The slot number of a Buffer resource within its group.
 inline constexpr llvm::StringLiteral kResourceSlot = "velkir.resource.slot";
 /// Marks an `orvscalar.xcomm_init` of the other core in a split kernel half.

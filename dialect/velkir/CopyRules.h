@@ -68,6 +68,15 @@ LogicalResult verifyNddmaCopy(MemCopyOp op, TensorType src, TensorType dst);
 LogicalResult verifyNddmaPaddingList(Operation *op, int64_t rank,
                                      ValueRange values, StringRef name);
 
+/// The destination span in bytes of an L1 -> UB copy from `src` into `dst`:
+/// both physical footprints static, the destination's a positive multiple
+/// of one 32-byte DataBlock, no larger than the source's and below the
+/// 65535-DataBlock burst limit. The first failing rule is reported on `op`.
+/// The copy verifier and the copy decomposition both apply it, so the
+/// decomposed burst covers exactly the bytes the verifier admitted.
+FailureOr<int64_t> verifyL1ToUBSpan(Operation *op, TensorType dst,
+                                    TensorType src);
+
 /// Element offset of (row, col) in the tensor's physical storage; none when
 /// it is not statically known.
 std::optional<int64_t> getPhysicalElementOffset(TensorType tensor, int64_t row,

@@ -216,6 +216,12 @@ StrideType mlir::velkir::buildStrideLikeShape(MLIRContext *ctx, ShapeType shape,
   return rebuildAs<StrideType>(ctx, shape, leaves, index);
 }
 
+CoordType mlir::velkir::buildCoordLikeShape(MLIRContext *ctx, ShapeType shape,
+                                            ArrayRef<int64_t> leaves,
+                                            size_t &index) {
+  return rebuildAs<CoordType>(ctx, shape, leaves, index);
+}
+
 ShapeType mlir::velkir::buildShapeLikeTile(MLIRContext *ctx, TileType tile,
                                            ArrayRef<int64_t> leaves) {
   size_t index = 0;

@@ -112,6 +112,12 @@ StrideType rebuildStrideTree(MLIRContext *ctx, StrideType nesting,
 StrideType buildStrideLikeShape(MLIRContext *ctx, ShapeType shape,
                                 ArrayRef<int64_t> leaves, size_t &index);
 
+/// A coordinate with the nesting of `shape`, leaves taken from `leaves`
+/// starting at `index`; null as soon as a leaf is needed and the list is
+/// exhausted.
+CoordType buildCoordLikeShape(MLIRContext *ctx, ShapeType shape,
+                              ArrayRef<int64_t> leaves, size_t &index);
+
 /// A shape with the nesting of `tile`, leaves taken from `leaves` in order;
 /// a tile that is a single leaf gives a one-element tuple, so the result
 /// always has at least one level of nesting. Null when the list runs out.

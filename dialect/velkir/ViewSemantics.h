@@ -153,11 +153,6 @@ int64_t getWindowOffsetAlignment(velkir::TensorType tensor);
 /// The smallest whole number of bytes holding whole elements of `bits`.
 int64_t getWholeElementBytes(unsigned bits);
 
-/// The discardable marker of a local slice that stands for a
-/// layout-preserving reinterpretation.
-inline constexpr StringLiteral kPreserveLayout =
-    "velkir.reinterpret.preserve_layout";
-
 /// The preserve predicate of a window, shared by the inference (which sees
 /// the attribute dictionary) and the verifier (which sees the operation): a
 /// `reinterpret_view` preserves when it has `preserve_layout` (its inference

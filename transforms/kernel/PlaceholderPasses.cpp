@@ -23,14 +23,10 @@
 namespace mlir {
 namespace velkir {
 #define GEN_PASS_DEF_AUTOBUFFERSYNCPASS
-#define GEN_PASS_DEF_DECOMPOSEMEMCOPYPASS
 #define GEN_PASS_DEF_ELIMINATEBUFFERSYNCPASS
 #define GEN_PASS_DEF_INFERLAYOUTPASS
 #define GEN_PASS_DEF_INTRABLOCKSYNCPASS
-#define GEN_PASS_DEF_NORMALIZEREINTERPRETPASS
 #define GEN_PASS_DEF_OPTIMIZEBUFFERSYNCPASS
-#define GEN_PASS_DEF_SIMPLIFYLAYOUTPASS
-#define GEN_PASS_DEF_VALIDATEFORMATTEDGMUSESPASS
 #define GEN_PASS_DEF_VERIFYBUFFERSYNCPASS
 #include "transforms/kernel/Passes.h.inc"
 } // namespace velkir
@@ -56,14 +52,10 @@ void reportNotImplemented(Pass &pass, Operation *anchor) {
   };
 
 VELKIR_PLACEHOLDER_PASS(velkir, AutoBufferSyncPass)
-VELKIR_PLACEHOLDER_PASS(velkir, DecomposeMemCopyPass)
 VELKIR_PLACEHOLDER_PASS(velkir, EliminateBufferSyncPass)
 VELKIR_PLACEHOLDER_PASS(velkir, InferLayoutPass)
 VELKIR_PLACEHOLDER_PASS(velkir, IntraBlockSyncPass)
-VELKIR_PLACEHOLDER_PASS(velkir, NormalizeReinterpretPass)
 VELKIR_PLACEHOLDER_PASS(velkir, OptimizeBufferSyncPass)
-VELKIR_PLACEHOLDER_PASS(velkir, SimplifyLayoutPass)
-VELKIR_PLACEHOLDER_PASS(velkir, ValidateFormattedGMUsesPass)
 VELKIR_PLACEHOLDER_PASS(velkir, VerifyBufferSyncPass)
 
 #undef VELKIR_PLACEHOLDER_PASS

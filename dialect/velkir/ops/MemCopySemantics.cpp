@@ -356,24 +356,7 @@ LogicalResult MemCopyChecker::verifyL1ToUB() {
   if (s != d)
     return op.emitOpError("L1 -> UB requires matching source/destination "
                           "dtypes");
-  std::optional<StaticFootprint> dstSpan = computeStaticTensorFootprint(dst);
-  std::optional<StaticFootprint> srcSpan = computeStaticTensorFootprint(src);
-  if (!dstSpan || !srcSpan)
-    return op.emitOpError("L1 -> UB requires static physical layouts");
-  int64_t dBytes = dstSpan->bytes, sBytes = srcSpan->bytes;
-  if (dBytes == 0 || dBytes % 32 != 0)
-    return op.emitOpError() << "L1 -> UB requires a positive 32-byte aligned "
-                               "destination physical span, got "
-                            << dBytes << " bytes";
-  if (dBytes > sBytes)
-    return op.emitOpError() << "L1 -> UB destination physical span of "
-                            << dBytes << " bytes exceeds the source span of "
-                            << sBytes << " bytes";
-  if (dBytes >= 2097152)
-    return op.emitOpError() << "L1 -> UB destination physical span of "
-                            << dBytes
-                            << " bytes exceeds the 65535-DataBlock burst limit";
-  return success();
+  return failure(failed(verifyL1ToUBSpan(op, dst, src)));
 }
 
 LogicalResult MemCopyChecker::verifyL1ToBias() {
@@ -868,3 +851,26 @@ LogicalResult MemCopyChecker::verifyPartitionTransposeAndScales() {
 } // namespace
 
 LogicalResult MemCopyOp::verify() { return MemCopyChecker{*this}.verify(); }
+
+FailureOr<int64_t> mlir::velkir::verifyL1ToUBSpan(Operation *op,
+                                                  velkir::TensorType dst,
+                                                  velkir::TensorType src) {
+  std::optional<StaticFootprint> dstSpan = computeStaticTensorFootprint(dst);
+  std::optional<StaticFootprint> srcSpan = computeStaticTensorFootprint(src);
+  if (!dstSpan || !srcSpan)
+    return op->emitOpError("L1 -> UB requires static physical layouts");
+  int64_t dBytes = dstSpan->bytes, sBytes = srcSpan->bytes;
+  if (dBytes == 0 || dBytes % 32 != 0)
+    return op->emitOpError() << "L1 -> UB requires a positive 32-byte aligned "
+                                "destination physical span, got "
+                             << dBytes << " bytes";
+  if (dBytes > sBytes)
+    return op->emitOpError() << "L1 -> UB destination physical span of "
+                             << dBytes << " bytes exceeds the source span of "
+                             << sBytes << " bytes";
+  if (dBytes >= 2097152)
+    return op->emitOpError()
+           << "L1 -> UB destination physical span of " << dBytes
+           << " bytes exceeds the 65535-DataBlock burst limit";
+  return dBytes;
+}

@@ -17,6 +17,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/velkir/AddressProvenance.h"
+#include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
@@ -722,9 +723,9 @@ LogicalResult ReinterpretViewOp::inferReturnTypes(
     NamedAttrList window;
     if (attributes)
       window.append(attributes.getValue());
-    window.erase(kPreserveLayout);
+    window.erase(attr::kReinterpretPreserveLayout);
     if (preserve)
-      window.set(kPreserveLayout, UnitAttr::get(context));
+      window.set(attr::kReinterpretPreserveLayout, UnitAttr::get(context));
     request.attributes = window.getDictionary(context);
     return inferLocalSliceType(context, location, operands, request, inferred);
   }

@@ -18,6 +18,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/velkir/AddressProvenance.h"
+#include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
@@ -114,13 +115,13 @@ int64_t getWholeElementBytes(unsigned bits) {
 /// hands that on as the marker, and only that), a `local_slice` when it
 /// carries the marker.
 bool preservesLayout(DictionaryAttr attributes) {
-  return attributes && attributes.get(kPreserveLayout) != nullptr;
+  return attributes && attributes.get(attr::kReinterpretPreserveLayout) != nullptr;
 }
 
 bool preservesLayout(Operation *op) {
   if (auto view = dyn_cast<ReinterpretViewOp>(op))
     return view.getPreserveLayout();
-  return op->hasAttr(kPreserveLayout);
+  return op->hasAttr(attr::kReinterpretPreserveLayout);
 }
 
 } // namespace view_rules

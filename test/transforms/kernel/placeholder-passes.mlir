@@ -3,22 +3,14 @@
 //
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync))' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-auto-buffer-sync
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(decompose-mem-copy)' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=MODULE -DPASS=decompose-mem-copy
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-eliminate-buffer-sync))' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-eliminate-buffer-sync
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-infer-layout))' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-infer-layout
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(velkir-intra-block-sync{match-manual=true})' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=MODULE -DPASS=velkir-intra-block-sync
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret))' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-normalize-reinterpret
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-optimize-buffer-sync))' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-optimize-buffer-sync
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(velkir-simplify-layout)' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=MODULE -DPASS=velkir-simplify-layout
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-validate-formatted-gm-uses))' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-validate-formatted-gm-uses
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-verify-buffer-sync
 

@@ -1,0 +1,251 @@
+//===- DecomposeMemCopyPass.cpp - mem_copy to direction-specific copies ---===//
+//
+// `decompose-mem-copy`: every `velkir.mem_copy` becomes the one `velkir`
+// operation that performs its direction of transfer (DMA between GM, UB and
+// L1, the UB copy, the cube loads out of L1, the raw L1 -> UB copy, the
+// fixpipe stores out of L0C), with the operand groups that operation takes,
+// the resolved copy engine where one is needed, and the VF tags of the copy.
+//
+// The pattern settles the direction, the engine and (L1 -> UB) the burst
+// before it creates anything. A copy it cannot decompose is reported once,
+// stays in place, and makes the pass fail after the driver; so does a
+// replacement that its own verifier rejects.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/kernel/Passes.h"
+
+#include "dialect/velkir/AttrNames.h"
+#include "dialect/velkir/CopyRules.h"
+#include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/VelkirDialect.h"
+#include "dialect/velkir/VelkirOps.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/IR/Verifier.h"
+#include "mlir/Transforms/GreedyPatternRewriteDriver.h"
+#include "llvm/ADT/SmallPtrSet.h"
+
+namespace mlir {
+namespace velkir {
+#define GEN_PASS_DEF_DECOMPOSEMEMCOPYPASS
+#include "transforms/kernel/Passes.h.inc"
+} // namespace velkir
+} // namespace mlir
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+/// The directions a `velkir.mem_copy` decomposes into.
+enum class Direction {
+  GmToUb,
+  UbToGm,
+  UbToL1,
+  UbToUb,
+  GmToL1,
+  L1ToL0A,
+  L1ToL0B,
+  L1ToBias,
+  L1ToUb,
+  L0CToGm,
+  L0CToUb,
+  L0CToL1,
+};
+
+std::optional<Direction> getDirection(MemLoc src, MemLoc dst) {
+  using M = MemLoc;
+  static constexpr struct {
+    M src, dst;
+    Direction direction;
+  } kDirections[] = {
+      {M::gm, M::ub, Direction::GmToUb},
+      {M::ub, M::gm, Direction::UbToGm},
+      {M::ub, M::l1, Direction::UbToL1},
+      {M::ub, M::ub, Direction::UbToUb},
+      {M::gm, M::l1, Direction::GmToL1},
+      {M::l1, M::l0a, Direction::L1ToL0A},
+      {M::l1, M::l0b, Direction::L1ToL0B},
+      {M::l1, M::bias, Direction::L1ToBias},
+      {M::l1, M::ub, Direction::L1ToUb},
+      {M::l0c, M::gm, Direction::L0CToGm},
+      {M::l0c, M::ub, Direction::L0CToUb},
+      {M::l0c, M::l1, Direction::L0CToL1},
+  };
+  for (const auto &entry : kDirections)
+    if (entry.src == src && entry.dst == dst)
+      return entry.direction;
+  return std::nullopt;
+}
+
+struct DecomposeMemCopyPattern : OpRewritePattern<MemCopyOp> {
+  DecomposeMemCopyPattern(MLIRContext *context,
+                          llvm::SmallPtrSetImpl<Operation *> &reported,
+                          SmallVectorImpl<Operation *> &created)
+      : OpRewritePattern(context), reported(reported), created(created) {}
+
+  LogicalResult matchAndRewrite(MemCopyOp op,
+                                PatternRewriter &rewriter) const override {
+    // A copy refused once would be refused again for the same reason; its
+    // one report stands.
+    if (reported.contains(op))
+      return failure();
+    velkir::TensorType dst = getUnderlyingTensorType(op.getDst().getType());
+    velkir::TensorType src = getUnderlyingTensorType(op.getSrc().getType());
+    if (!dst || !src) {
+      op.emitOpError("mem_copy operand is neither TensorType nor ChannelType");
+      return refuse(op);
+    }
+    MemLoc dstLoc = dst.getPointer().getMemloc();
+    MemLoc srcLoc = src.getPointer().getMemloc();
+    std::optional<Direction> direction = getDirection(srcLoc, dstLoc);
+    if (!direction) {
+      op.emitOpError() << "unsupported mem_copy direction: "
+                       << stringifyMemLoc(srcLoc) << " -> "
+                       << stringifyMemLoc(dstLoc);
+      return refuse(op);
+    }
+    int64_t burstLength = 0;
+    if (*direction == Direction::L1ToUb) {
+      // The verifier's span rule: the burst then covers the destination
+      // exactly.
+      FailureOr<int64_t> bytes = verifyL1ToUBSpan(op, dst, src);
+      if (failed(bytes))
+        return refuse(op);
+      burstLength = *bytes / 32;
+    }
+
+    CopyEngineType engine = op.getResolvedCopyEngine();
+    Value engineOperand = op.getEngine();
+    bool needsEngine =
+        engine.getKind() == CopyEngineKind::nddma ||
+        engine.getFormatTransform() != CopyFormatTransform::identity;
+    bool buildEngine =
+        engineOperand ? engineOperand.getType() != engine : needsEngine;
+    bool passEngine = engineOperand || buildEngine;
+    BoolAttr relu = rewriter.getBoolAttr(passEngine && engine.getRelu());
+    BoolAttr atomic = rewriter.getBoolAttr(op.getAtomicAdd());
+    BoolAttr transpose = rewriter.getBoolAttr(engine.getFormatTransform() ==
+                                              CopyFormatTransform::transpose);
+
+    Location loc = op.getLoc();
+    if (buildEngine)
+      engineOperand = rewriter.create<MakeCopyEngineOp>(loc, engine);
+    Value d = op.getDst(), s = op.getSrc();
+    Operation *replacement = nullptr;
+    switch (*direction) {
+    case Direction::GmToUb:
+      replacement = rewriter.create<DmaGM2UBOp>(
+          loc, d, s, op.getL2CacheCtl(), engineOperand, op.getPartition(),
+          op.getPartId(), op.getPadValue(), op.getLeftPadding(),
+          op.getRightPadding());
+      break;
+    case Direction::UbToGm:
+      replacement = rewriter.create<DmaUB2GMOp>(
+          loc, d, s, op.getL2CacheCtl(), op.getPartition(), op.getPartId(),
+          op.getAtomicAddValue(), atomic);
+      break;
+    case Direction::UbToL1:
+      replacement = rewriter.create<DmaUB2L1Op>(
+          loc, d, s,
+          CopyLayoutTransformAttr::get(getContext(),
+                                       engine.getLayoutTransform()),
+          op.getPartition(), op.getPartId());
+      break;
+    case Direction::UbToUb:
+      replacement = rewriter.create<UBCopyOp>(loc, d, s);
+      break;
+    case Direction::GmToL1:
+      replacement = rewriter.create<DmaGM2L1Op>(
+          loc, d, s, op.getL2CacheCtl(), engineOperand, op.getPadValue(),
+          op.getLeftPadding(), op.getRightPadding());
+      break;
+    case Direction::L1ToL0A:
+      replacement = rewriter.create<CubeLoadAOp>(loc, d, s, engineOperand,
+                                                 op.getMxScale(), transpose);
+      break;
+    case Direction::L1ToL0B:
+      replacement = rewriter.create<CubeLoadBOp>(loc, d, s, engineOperand,
+                                                 op.getMxScale(), transpose);
+      break;
+    case Direction::L1ToBias:
+      replacement = rewriter.create<CubeLoadBiasOp>(loc, d, s);
+      break;
+    case Direction::L1ToUb: {
+      auto i32 = [&](int64_t value) -> Value {
+        return rewriter.create<arith::ConstantIntOp>(loc, value, 32);
+      };
+      Value subBlock = op.getDstSubblock();
+      if (!subBlock)
+        subBlock = i32(0);
+      Value dstGap = i32(0), srcGap = i32(0);
+      Value length = i32(burstLength), count = i32(1);
+      replacement = rewriter.create<RawL12UBOp>(loc, d, s, subBlock, count,
+                                                length, srcGap, dstGap);
+      break;
+    }
+    case Direction::L0CToGm:
+      replacement = rewriter.create<CubeStoreGMOp>(
+          loc, d, s, op.getUnitFlag(), op.getL2CacheCtl(), engineOperand,
+          op.getDeqScale(), op.getAtomicAddValue(), atomic, relu);
+      break;
+    case Direction::L0CToUb:
+      replacement = rewriter.create<CubeStoreUBOp>(
+          loc, d, s, op.getUnitFlag(), op.getDstSubblock(), engineOperand,
+          op.getDeqScale(), op.getPartition(), relu);
+      break;
+    case Direction::L0CToL1:
+      replacement = rewriter.create<CubeStoreL1Op>(
+          loc, d, s, op.getUnitFlag(), engineOperand, op.getDeqScale(), relu);
+      break;
+    }
+    for (StringRef name : {attr::kVfGroup, attr::kVfUnroll})
+      if (Attribute tag = op->getAttr(name))
+        replacement->setAttr(name, tag);
+    created.push_back(replacement);
+    rewriter.eraseOp(op);
+    return success();
+  }
+
+private:
+  /// Remembers that `op` has been reported; fails.
+  LogicalResult refuse(MemCopyOp op) const {
+    reported.insert(op);
+    return failure();
+  }
+
+  llvm::SmallPtrSetImpl<Operation *> &reported;
+  SmallVectorImpl<Operation *> &created;
+};
+
+struct DecomposeMemCopyPass
+    : velkir::impl::DecomposeMemCopyPassBase<DecomposeMemCopyPass> {
+  using DecomposeMemCopyPassBase::DecomposeMemCopyPassBase;
+
+  void runOnOperation() override {
+    MLIRContext *context = &getContext();
+    llvm::SmallPtrSet<Operation *, 4> reported;
+    SmallVector<Operation *> created;
+    RewritePatternSet patterns(context);
+    patterns.add<DecomposeMemCopyPattern>(context, reported, created);
+    FrozenRewritePatternSet frozen(std::move(patterns));
+    bool converged = true;
+    for (Region &region : getOperation()->getRegions())
+      if (failed(applyPatternsAndFoldGreedily(region, frozen)))
+        converged = false;
+    // The direction-specific copies check more than `velkir.mem_copy` does
+    // (a formatted GM -> L1 copy needs a declared L1 destination, say): a
+    // replacement that breaks its own rules is reported by its verifier and
+    // fails the pass rather than leaving invalid IR behind. The copies have
+    // memory effects and no folds, so the driver keeps every one created.
+    bool valid = true;
+    for (Operation *copy : created)
+      if (failed(verify(copy)))
+        valid = false;
+    if (!converged || !reported.empty() || !valid)
+      signalPassFailure();
+  }
+};
+
+} // namespace
