@@ -15,6 +15,7 @@
 #include "conversion/velkir_to_orv/Cleanups.h"
 #include "conversion/velkir_to_orv/LowerKernel.h"
 #include "conversion/velkir_to_orv/Patterns.h"
+#include "conversion/velkir_to_orv/SurvivorChecks.h"
 
 #include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/orvscalar/OrvScalarDialect.h"
@@ -330,19 +331,19 @@ static bool isInLaunchingHostFunction(Operation *op) {
 }
 
 LogicalResult ConvertVELKIRToOrvPass::checkSurvivors(ModuleOp module) {
-  if (failed(reportEach(module, [](Operation *op) {
-        if (!isa<TensorSelectOp, IntSelectOp, PartitionSpanOp, PartitionValidOp,
-                 MemRefLoadOp, MemRefStoreOp, CubeBusyWaitOp, VecBusyWaitOp,
-                 TryWaitOp, GetBlockIdxOp, GetBlockNumOp, GetSubBlockDimOp,
-                 GetSubBlockIdOp, IsAicOp, IsAivOp, ScalarPtrOp>(op))
+  auto isSurvivor = [](Operation *op, SurvivorClass survivorClass) {
+    return getSurvivorClass(op->getName()) == survivorClass;
+  };
+  if (failed(reportEach(module, [&](Operation *op) {
+        if (!isSurvivor(op, SurvivorClass::Control))
           return false;
         op->emitError("VELKIR control op survived convert-velkir-to-orv; its "
                       "required layout or address metadata was not lowered");
         return true;
       })))
     return failure();
-  if (failed(reportEach(module, [](Operation *op) {
-        if (!isa<DTypeViewOp, StorageCastOp>(op) ||
+  if (failed(reportEach(module, [&](Operation *op) {
+        if (!isSurvivor(op, SurvivorClass::TypedView) ||
             isInLaunchingHostFunction(op))
           return false;
         op->emitOpError("typed view survived convert-velkir-to-orv; no typed "
@@ -350,16 +351,15 @@ LogicalResult ConvertVELKIRToOrvPass::checkSurvivors(ModuleOp module) {
         return true;
       })))
     return failure();
-  if (failed(reportEach(module, [](Operation *op) {
-        if (!isa<UBCopyOp, MemCopyOp>(op))
+  if (failed(reportEach(module, [&](Operation *op) {
+        if (!isSurvivor(op, SurvivorClass::VectorCopy))
           return false;
         op->emitError(kVectorSurvivorMessage);
         return true;
       })))
     return failure();
-  return reportEach(module, [](Operation *op) {
-    if (!isa<VelkirOrvPipeOpInterface, DumpTensorOp, DebugPrintOp,
-             DebugPrintScalarOp>(op))
+  return reportEach(module, [&](Operation *op) {
+    if (!isSurvivor(op, SurvivorClass::Data))
       return false;
     op->emitError("VELKIR data op survived convert-velkir-to-orv; it must be "
                   "lowered before OrvaneC translation");

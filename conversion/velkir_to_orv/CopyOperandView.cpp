@@ -94,10 +94,7 @@ mlir::velkir::materializeScaledElementCount(Value value, int64_t elementBytes,
   return size;
 }
 
-/// The element width a GM view chain is resolved with: the 8-bit storage
-/// types are bytes, the packed 4-bit ones have no whole-byte element (0),
-/// other widths are rounded down to whole bytes.
-static int64_t gmResolverElementBits(Type elementType) {
+int64_t mlir::velkir::getResolverElementBits(Type elementType) {
   if (isa_and_nonnull<ZuFloat8Type, FP8E8M0Type>(elementType))
     return 8;
   if (isa_and_nonnull<Fp4x2E2M1Type, Fp4x2E1M2Type, Int4x2Type>(elementType))
@@ -113,7 +110,7 @@ std::pair<Value, Value> mlir::velkir::materializeGmScalarAddress(
     return {Value(), Value()};
   Type elementType =
       tensor.getPointer() ? tensor.getPointer().getDtype() : Type();
-  ViewLayoutResolver resolver(gmResolverElementBits(elementType), loc,
+  ViewLayoutResolver resolver(getResolverElementBits(elementType), loc,
                               "GM/scalar address", /*reportFailures=*/true);
   ResolveRequest request;
   request.needRoot = true;

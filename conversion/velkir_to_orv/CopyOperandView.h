@@ -80,6 +80,11 @@ std::optional<Value>
 materializeScaledElementCount(Value value, int64_t elementBytes, Location loc,
                               OpBuilder &builder, StringRef requester);
 
+/// The element width an element access resolves its view chain with: the
+/// 8-bit storage types are bytes, the packed 4-bit ones have no whole-byte
+/// element (0), other widths are rounded down to whole bytes.
+int64_t getResolverElementBits(Type elementType);
+
 /// The typed address of the root of the view `value` and the view's element
 /// offset from it; either may be null.
 std::pair<Value, Value> materializeGmScalarAddress(Value value, Location loc,

@@ -7,9 +7,16 @@
 // keeps the result type and the operands in their order and drops every
 // other attribute.
 //
+// The one-to-one rewrites that the per-kernel scalar set registers are here
+// too: device loads and stores through a lowered scalar pointer, the
+// communication channel's set-up and drain, and the address extraction.
+//
 //===----------------------------------------------------------------------===//
 
+#include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/Patterns.h"
+#include "conversion/velkir_to_orv/ScalarControlPatterns.h"
+#include "conversion/velkir_to_orv/TypedAddress.h"
 
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/orvscalar/OrvScalarOps.h"
@@ -101,6 +108,75 @@ struct LowerScalarFloat2Int32 : OpRewritePattern<ScalarFloat2Int32Op> {
 } // namespace detail
 } // namespace velkir
 } // namespace mlir
+
+//===----------------------------------------------------------------------===//
+// One-to-one rewrites of the per-kernel scalar set
+//===----------------------------------------------------------------------===//
+
+using namespace mlir::velkir::detail;
+
+LogicalResult
+LowerScalarLoadDev::matchAndRewrite(ScalarLoadDevOp op,
+                                    PatternRewriter &rewriter) const {
+  if (!isLoweredScalarPointer(op.getPointer()))
+    return failure();
+  rewriter.replaceOpWithNewOp<orvscalar::LoadDevOp>(
+      op, op.getResult().getType(), op.getPointer());
+  return success();
+}
+
+LogicalResult
+LowerScalarStoreDev::matchAndRewrite(ScalarStoreDevOp op,
+                                     PatternRewriter &rewriter) const {
+  if (!isLoweredScalarPointer(op.getPointer()))
+    return failure();
+  // The device store takes the pointer first.
+  rewriter.create<orvscalar::StoreDevOp>(op.getLoc(), op.getPointer(),
+                                         op.getValue(), op.getCoreAttr());
+  rewriter.eraseOp(op);
+  return success();
+}
+
+LogicalResult LowerXcommInit::matchAndRewrite(XcommInitOp op,
+                                              PatternRewriter &rewriter) const {
+  if (isLoweringReported(*state, op))
+    return failure();
+  LoweringScratch scratch(rewriter);
+  rewriter.setInsertionPoint(op);
+  Value buffer =
+      materializeTypedAddress(op.getBuffer(), op.getLoc(), rewriter, *state);
+  if (!buffer)
+    return failure();
+  rewriter.replaceOpWithNewOp<orvscalar::XcommInitOp>(
+      op, rewriter.getI64Type(), buffer, op.getOption(), op.getCoreAttr());
+  scratch.commit();
+  return success();
+}
+
+LogicalResult
+LowerXcommDrain::matchAndRewrite(XcommDrainOp op,
+                                 PatternRewriter &rewriter) const {
+  rewriter.create<orvscalar::XcommDrainOp>(op.getLoc(), op.getComm(),
+                                           op.getChannel(), op.getCoreAttr());
+  rewriter.eraseOp(op);
+  return success();
+}
+
+LogicalResult
+LowerExtractAddress::matchAndRewrite(ExtractAddressOp op,
+                                     PatternRewriter &rewriter) const {
+  Value source = op.getPointer();
+  // Only a value of the result's own type may stand in for it.
+  if (source.getType() == op.getResult().getType()) {
+    rewriter.replaceOp(op, source);
+    return success();
+  }
+  if (auto makePointer = source.getDefiningOp<MakePointerOp>()) {
+    rewriter.replaceOp(op, makePointer.getAddress());
+    return success();
+  }
+  return failure();
+}
 
 void mlir::velkir::populateCoreInfoPatterns(RewritePatternSet &patterns) {
   using namespace detail;

@@ -20,6 +20,17 @@ void mlir::velkir::reportLoweringError(KernelLoweringState &state,
   reportLoweringRefusal(state, root, message, style);
 }
 
+void mlir::velkir::reportFirstLoweringError(KernelLoweringState &state,
+                                            Operation *root,
+                                            const Twine &message,
+                                            LoweringErrorStyle style) {
+  if (!state.failed) {
+    reportLoweringError(state, root, message, style);
+    return;
+  }
+  state.reportedOps.insert(root);
+}
+
 void mlir::velkir::reportLoweringRefusal(KernelLoweringState &state,
                                          Operation *root, const Twine &message,
                                          LoweringErrorStyle style) {

@@ -45,6 +45,12 @@ enum class LoweringErrorStyle {
 void reportLoweringError(KernelLoweringState &state, Operation *root,
                          const Twine &message, LoweringErrorStyle style);
 
+/// As `reportLoweringError`, but silent once the kernel has reported an
+/// error: `failed` is set and `root` recorded either way, so that a kernel
+/// reports its first error and not the cascade behind it.
+void reportFirstLoweringError(KernelLoweringState &state, Operation *root,
+                              const Twine &message, LoweringErrorStyle style);
+
 /// Emits `message` on `root` and records it, leaving `state.failed` as it
 /// is: the root stays for a later diagnostic (the survivor checks).
 void reportLoweringRefusal(KernelLoweringState &state, Operation *root,

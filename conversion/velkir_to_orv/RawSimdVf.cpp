@@ -7,8 +7,9 @@
 // `velkir.extract_dim`, builds a closed `orvvec.vf` on those values and
 // rebuilds the body inside it: raw loads and stores address the root
 // storage at the base offset plus their own offset, the layout queries
-// disappear, `scf.for`/`scf.if`/`scf.while` are rebuilt around translated
-// bodies and every other operation is cloned.
+// disappear, `scf.for`/`scf.if` are rebuilt around translated bodies and
+// every other operation is cloned (an `scf.while`, which an `orvvec.vf`
+// body may not hold, is refused).
 //
 // The body is checked before anything is built (unbound leaves, operations
 // the translation cannot express); a failure after building (a view that
@@ -193,58 +194,68 @@ bool checkRawVfBody(VfOp vf, LeafTable &leaves, KernelLoweringState &state) {
     if (!isLoweringReported(state, op))
       reportLoweringError(state, op, message, LoweringErrorStyle::OpError);
   };
+  auto check = [&](Operation *op) {
+    if (auto dim = dyn_cast<ExtractDimOp>(op)) {
+      bool isShape = false;
+      BlockArgument argument = getAccessedArgument(dim, entry, isShape);
+      int64_t index = static_cast<int64_t>(dim.getIndex());
+      auto tensor = argument
+                        ? dyn_cast<velkir::TensorType>(
+                              vf.getArgs()[argument.getArgNumber()].getType())
+                        : velkir::TensorType();
+      int64_t leafCount =
+          tensor ? static_cast<int64_t>(
+                       view_detail::getLogicalShapeLeaves(tensor).size())
+                 : 0;
+      if (!tensor || index < 0 || index >= leafCount) {
+        refuse(op, kUnboundLeaf);
+        return;
+      }
+      leaves[argument].push_back({dim.getResult(), index, isShape});
+      return;
+    }
+    if (isLayoutQuery(op) || isa<VfYieldOp>(op))
+      return;
+    // A user of a layout query that is neither a query nor a bound leaf
+    // would refer to an operation that no longer exists.
+    for (Value operand : op->getOperands())
+      if (Operation *def = operand.getDefiningOp();
+          def && isLayoutQuery(def) && def->getParentRegion() &&
+          vf.getBody().isAncestor(def->getParentRegion())) {
+        refuse(op, kUnboundLeaf);
+        return;
+      }
+    if (isTranslatedRawOp(op)) {
+      Operation *parent = op->getParentOp();
+      if (parent != vf.getOperation() &&
+          !isa<scf::ForOp, scf::IfOp>(parent))
+        refuse(op, "raw-register operation inside '" +
+                       parent->getName().getStringRef() +
+                       "' cannot be translated; only scf.for and scf.if "
+                       "regions are rebuilt");
+      return;
+    }
+    if (isVelkirOp(op)) {
+      refuse(op, "operation is not yet translated in a raw SIMD vector "
+                 "function");
+      return;
+    }
+    // Everything else is cloned as it stands into the orvvec.vf, whose
+    // body rules are narrower than a SIMD velkir.vf's.
+    if (!orvvec::isAllowedInVfBody(op))
+      refuse(op, "op '" + op->getName().getStringRef() +
+                     "' is not allowed inside orvvec.vf");
+  };
   for (Operation &top : *entry) {
-    top.walk([&](Operation *op) {
-      if (auto dim = dyn_cast<ExtractDimOp>(op)) {
-        bool isShape = false;
-        BlockArgument argument = getAccessedArgument(dim, entry, isShape);
-        int64_t index = static_cast<int64_t>(dim.getIndex());
-        auto tensor = argument
-                          ? dyn_cast<velkir::TensorType>(
-                                vf.getArgs()[argument.getArgNumber()].getType())
-                          : velkir::TensorType();
-        int64_t leafCount =
-            tensor ? static_cast<int64_t>(
-                         view_detail::getLogicalShapeLeaves(tensor).size())
-                   : 0;
-        if (!tensor || index < 0 || index >= leafCount) {
-          refuse(op, kUnboundLeaf);
-          return;
-        }
-        leaves[argument].push_back({dim.getResult(), index, isShape});
-        return;
+    top.walk<WalkOrder::PreOrder>([&](Operation *op) {
+      // The vector function body admits no other loop: refused whole.
+      if (isa<scf::WhileOp>(op)) {
+        refuse(op, "cannot be lowered into orvvec.vf: a vector function body "
+                   "may hold scf.for and scf.if only");
+        return WalkResult::skip();
       }
-      if (isLayoutQuery(op) || isa<VfYieldOp>(op))
-        return;
-      // A user of a layout query that is neither a query nor a bound leaf
-      // would refer to an operation that no longer exists.
-      for (Value operand : op->getOperands())
-        if (Operation *def = operand.getDefiningOp();
-            def && isLayoutQuery(def) && def->getParentRegion() &&
-            vf.getBody().isAncestor(def->getParentRegion())) {
-          refuse(op, kUnboundLeaf);
-          return;
-        }
-      if (isTranslatedRawOp(op)) {
-        Operation *parent = op->getParentOp();
-        if (parent != vf.getOperation() &&
-            !isa<scf::ForOp, scf::IfOp, scf::WhileOp>(parent))
-          refuse(op, "raw-register operation inside '" +
-                         parent->getName().getStringRef() +
-                         "' cannot be translated; only scf.for, scf.if and "
-                         "scf.while regions are rebuilt");
-        return;
-      }
-      if (isVelkirOp(op)) {
-        refuse(op, "operation is not yet translated in a raw SIMD vector "
-                   "function");
-        return;
-      }
-      // Everything else is cloned as it stands into the orvvec.vf, whose
-      // body rules are narrower than a SIMD velkir.vf's.
-      if (!orvvec::isAllowedInVfBody(op))
-        refuse(op, "op '" + op->getName().getStringRef() +
-                       "' is not allowed inside orvvec.vf");
+      check(op);
+      return WalkResult::advance();
     });
   }
   return ok;
@@ -271,7 +282,6 @@ private:
   bool translateBlock(Block &oldBlock, Block &newBlock, IRMapping &mapping);
   bool translateFor(scf::ForOp loop, IRMapping &mapping);
   bool translateIf(scf::IfOp branch, IRMapping &mapping);
-  bool translateWhile(scf::WhileOp loop, IRMapping &mapping);
   bool translateRawOp(Operation *op, const RawOpLowering &row,
                       IRMapping &mapping);
   KernelLoweringState &state;
@@ -388,57 +398,6 @@ bool RawVfBodyTranslator::translateRawOp(Operation *op,
   return true;
 }
 
-bool RawVfBodyTranslator::translateWhile(scf::WhileOp loop,
-                                         IRMapping &mapping) {
-  SmallVector<Value> inits;
-  for (Value init : loop.getInits())
-    inits.push_back(mapping.lookupOrDefault(init));
-  bool failedRegion = false;
-  // Fills one new region from the old one's block; the terminator is rebuilt
-  // through the region's scope only when its body translated.
-  auto fill = [&](Block &oldBlock, Block &newBlock) {
-    IRMapping scope = mapping;
-    for (auto [oldArg, newArg] :
-         llvm::zip(oldBlock.getArguments(), newBlock.getArguments()))
-      scope.map(oldArg, newArg);
-    OpBuilder::InsertionGuard guard(rewriter);
-    rewriter.setInsertionPointToStart(&newBlock);
-    for (Operation &op : oldBlock.without_terminator())
-      if (!translateOp(&op, scope)) {
-        failedRegion = true;
-        return;
-      }
-    Operation *terminator = oldBlock.getTerminator();
-    SmallVector<Value> operands;
-    for (Value value : terminator->getOperands())
-      operands.push_back(scope.lookupOrDefault(value));
-    if (auto condition = dyn_cast<scf::ConditionOp>(terminator))
-      rewriter.create<scf::ConditionOp>(
-          condition.getLoc(), operands.front(),
-          ArrayRef<Value>(operands).drop_front());
-    else
-      rewriter.create<scf::YieldOp>(terminator->getLoc(), operands);
-  };
-  auto newLoop = rewriter.create<scf::WhileOp>(
-      loop.getLoc(), loop.getResultTypes(), inits,
-      [&](OpBuilder &, Location, ValueRange) {
-        fill(loop.getBefore().front(), *rewriter.getInsertionBlock());
-      },
-      [&](OpBuilder &, Location, ValueRange) {
-        if (!failedRegion)
-          fill(loop.getAfter().front(), *rewriter.getInsertionBlock());
-      });
-  if (failedRegion) {
-    rewriter.eraseOp(newLoop);
-    return false;
-  }
-  for (auto [oldResult, newResult] :
-       llvm::zip(loop.getResults(), newLoop.getResults()))
-    mapping.map(oldResult, newResult);
-  rewriter.setInsertionPointAfter(newLoop);
-  return true;
-}
-
 bool RawVfBodyTranslator::translateOp(Operation *op, IRMapping &mapping) {
   if (isLayoutQuery(op))
     return true;
@@ -452,8 +411,6 @@ bool RawVfBodyTranslator::translateOp(Operation *op, IRMapping &mapping) {
     return translateFor(loop, mapping);
   if (auto branch = dyn_cast<scf::IfOp>(op))
     return translateIf(branch, mapping);
-  if (auto loop = dyn_cast<scf::WhileOp>(op))
-    return translateWhile(loop, mapping);
   if (const RawOpLowering *row = getRawOpLowering(op))
     return translateRawOp(op, *row, mapping);
   if (isVelkirOp(op)) {

@@ -79,12 +79,9 @@ static Type elementTypeOf(velkir::TensorType tensor) {
   return pointer ? pointer.getDtype() : Type();
 }
 
-/// Builds `arith.constant i`, `arith.cmpi eq (selector, i)` and
-/// `arith.select` over the candidate addresses, from the last candidate to
-/// the first. Null when the candidates' types differ or the selector is not
-/// an integer.
-static Value buildSelectionChain(Value selector, ArrayRef<Value> addresses,
-                                 Location loc, OpBuilder &builder) {
+Value mlir::velkir::buildSelectionChain(Value selector,
+                                        ArrayRef<Value> addresses, Location loc,
+                                        OpBuilder &builder) {
   if (addresses.empty() || llvm::is_contained(addresses, Value()))
     return Value();
   Type selectorType = selector.getType();
@@ -315,6 +312,10 @@ static Value materializeUncached(Value value, Location loc, OpBuilder &builder,
       }
     }
   }
+  // Only a value whose provenance ends here is an allocation root: a Tensor
+  // of an unknown producer has no storage a placeholder could stand for.
+  if (traceTypedAddressRoot(value).first == AddressStepKind::Opaque)
+    return Value();
   return materializeRoot(value, tensor, loc, builder);
 }
 

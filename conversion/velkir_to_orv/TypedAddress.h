@@ -26,9 +26,20 @@
 namespace mlir {
 namespace velkir {
 
-/// The typed address of a Tensor value, or null.
+/// The typed address of a Tensor value, or null (also for a Tensor whose
+/// provenance is unknown: an unknown producer or an untraced region
+/// argument has no allocation to stand for; a null result is not cached).
 Value materializeTypedAddress(Value value, Location loc, OpBuilder &builder,
                               KernelLoweringState &state);
+
+/// Builds, from the last candidate to the first, `arith.constant i` (of the
+/// selector's type), `arith.cmpi eq (selector, i)` and `arith.select` of
+/// candidate i over the chain so far: selector k picks candidate k, every
+/// value past the others the last one. Null when a candidate is null, the
+/// candidates' types differ or the selector is not a signless integer or
+/// index.
+Value buildSelectionChain(Value selector, ArrayRef<Value> candidates,
+                          Location loc, OpBuilder &builder);
 
 /// The typed address of the result `result` of a `velkir.dtype_view`, a
 /// `velkir.storage_cast` or a dtype-changing `velkir.make_memref` over

@@ -128,6 +128,10 @@ inline constexpr llvm::StringLiteral kChannelPrefix = "velkir.channel.";
 /// Marks an operation that presents a Channel under a declared layout.
 inline constexpr llvm::StringLiteral kChannelDeclaredLayout =
     "velkir.channel.declared_layout";
+/// Marks a `velkir.mem_copy` whose partition plan is inferred from the shape
+/// reaching its source.
+inline constexpr llvm::StringLiteral kCopySplitInferActual =
+    "velkir.copy_split_infer_actual";
 /// The identifier of a debug counter allocation.
 inline constexpr llvm::StringLiteral kDebugCounterId = "velkir.debug_counter_id";
 /// The layout declared for a channel slot or a typed buffer's slot.

@@ -63,7 +63,7 @@ bool emitScopedKernelPrologue(OrvaneCEmitter &emitter, Operation *) {
 /// `orvvec.div`: the plain division, or the precision-mode form.
 bool emitVectorDivision(OrvaneCEmitter &emitter, Operation *op) {
   if (cast<orvvec::VDivOp>(op).getPrecisionMode())
-    return emitter.reportUnavailable(op, "precision-mode vector division");
+    return succeeded(emitter.emitVDivPrecisionOp(op));
   return succeeded(emitter.emitVectorBinaryOp(op, "orv_div"));
 }
 
@@ -73,6 +73,17 @@ bool rejectFunctionalForm(OrvaneCEmitter &, Operation *op) {
   op->emitError("functional operation reached OrvaneC translation; run "
                 "orvvec-legalize-two-address first");
   return false;
+}
+
+/// The SIMT forms, one writer per form file.
+bool emitSimt(OrvaneCEmitter &emitter, Operation *op) {
+  return emitter.emitSimtForm(op);
+}
+bool emitSimtMath(OrvaneCEmitter &emitter, Operation *op) {
+  return emitter.emitSimtMathForm(op);
+}
+bool emitSimtConversion(OrvaneCEmitter &emitter, Operation *op) {
+  return emitter.emitSimtConversionForm(op);
 }
 
 /// An operation printer that takes the operation only.
@@ -101,6 +112,70 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<orvsimt::VfOp>([](OrvaneCEmitter &e, Operation *op) {
           return e.emitSimtVfCall(cast<orvsimt::VfOp>(op));
         }),
+        // SIMT forms: operations, math, conversions and short vectors.
+        row<orvsimt::ThreadIdxOp>(emitSimt),
+        row<orvsimt::ThreadDimOp>(emitSimt),
+        row<orvsimt::BlockIdxOp>(emitSimt),
+        row<orvsimt::BlockDimOp>(emitSimt),
+        row<orvsimt::LoadOp>(emitSimt),
+        row<orvsimt::StoreOp>(emitSimt),
+        row<orvsimt::SyncthreadsOp>(emitSimt),
+        row<orvsimt::ThreadfenceOp>(emitSimt),
+        row<orvsimt::ThreadfenceBlockOp>(emitSimt),
+        row<orvsimt::ReduceAddOp>(emitSimt),
+        row<orvsimt::ReduceMaxOp>(emitSimt),
+        row<orvsimt::ReduceMinOp>(emitSimt),
+        row<orvsimt::ShflOp>(emitSimt),
+        row<orvsimt::ShflUpOp>(emitSimt),
+        row<orvsimt::ShflDownOp>(emitSimt),
+        row<orvsimt::ShflXorOp>(emitSimt),
+        row<orvsimt::AllOp>(emitSimt),
+        row<orvsimt::AnyOp>(emitSimt),
+        row<orvsimt::BallotOp>(emitSimt),
+        row<orvsimt::ActivemaskOp>(emitSimt),
+        row<orvsimt::LaneIdOp>(emitSimt),
+        row<orvsimt::LanemaskEqOp>(emitSimt),
+        row<orvsimt::LanemaskLeOp>(emitSimt),
+        row<orvsimt::LanemaskLtOp>(emitSimt),
+        row<orvsimt::LanemaskGeOp>(emitSimt),
+        row<orvsimt::LanemaskGtOp>(emitSimt),
+        row<orvsimt::CacheLoadOp>(emitSimt),
+        row<orvsimt::CacheStoreOp>(emitSimt),
+        row<orvsimt::NopOp>(emitSimt),
+        row<orvsimt::WarpSizeOp>(emitSimt),
+        row<orvsimt::DcciSingleOp>(emitSimt),
+        row<orvsimt::AtomicOp>(emitSimt),
+        row<orvsimt::PowOp>(emitSimtMath),
+        row<orvsimt::Atan2Op>(emitSimtMath),
+        row<orvsimt::FminOp>(emitSimtMath),
+        row<orvsimt::FmaxOp>(emitSimtMath),
+        row<orvsimt::FmodOp>(emitSimtMath),
+        row<orvsimt::MathUnaryOp>(emitSimtMath),
+        row<orvsimt::MathBinaryOp>(emitSimtMath),
+        row<orvsimt::MathTernaryOp>(emitSimtMath),
+        row<orvsimt::MathMultiOp>(emitSimtMath),
+        row<orvsimt::MathQuaternaryOp>(emitSimtMath),
+        row<orvsimt::SqrtOp>(emitSimtMath),
+        row<orvsimt::RsqrtOp>(emitSimtMath),
+        row<orvsimt::ExpOp>(emitSimtMath),
+        row<orvsimt::LogOp>(emitSimtMath),
+        row<orvsimt::AbsOp>(emitSimtMath),
+        row<orvsimt::SinOp>(emitSimtMath),
+        row<orvsimt::CosOp>(emitSimtMath),
+        row<orvsimt::TanOp>(emitSimtMath),
+        row<orvsimt::TanhOp>(emitSimtMath),
+        row<orvsimt::FloorOp>(emitSimtMath),
+        row<orvsimt::CeilOp>(emitSimtMath),
+        row<orvsimt::TruncOp>(emitSimtMath),
+        row<orvsimt::Exp2Op>(emitSimtMath),
+        row<orvsimt::Exp10Op>(emitSimtMath),
+        row<orvsimt::Log2Op>(emitSimtMath),
+        row<orvsimt::Log10Op>(emitSimtMath),
+        row<orvsimt::NanOp>(emitSimtConversion),
+        row<orvsimt::VectorPackOp>(emitSimtConversion),
+        row<orvsimt::VectorExtractOp>(emitSimtConversion),
+        row<orvsimt::BitcastOp>(emitSimtConversion),
+        row<orvsimt::CastOp>(emitSimtConversion),
         // Structured control flow.
         row<scf::ForOp>([](OrvaneCEmitter &e, Operation *op) {
           return e.emitForOp(cast<scf::ForOp>(op));
@@ -250,6 +325,109 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<orvvec::VOrOp>(print<&OrvaneCEmitter::emitVectorOrOp>),
         row<orvvec::VShlOp>(print<&OrvaneCEmitter::emitVShlOp>),
         row<orvvec::VShrOp>(print<&OrvaneCEmitter::emitVShrOp>),
+        // Vector two-address multiply-accumulates, compares and mask logic,
+        // pack and carry forms, unary operations and reductions, duplicates,
+        // scalar operands, casts, interleaves, arange and histograms.
+        row<orvvec::VMaddTwoAddressOp>(
+            print<&OrvaneCEmitter::emitMaddTwoAddressOp>),
+        row<orvvec::VMulaTwoAddressOp>(
+            print<&OrvaneCEmitter::emitMulaTwoAddressOp>),
+        row<orvvec::VCmpGtOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareOp, "orv_gt")),
+        row<orvvec::VCmpGeOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareOp, "orv_ge")),
+        row<orvvec::VCmpEqOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareOp, "orv_eq")),
+        row<orvvec::VCmpLeOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareOp, "orv_le")),
+        row<orvvec::VCmpLtOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareOp, "orv_lt")),
+        row<orvvec::VCmpNeOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareOp, "orv_ne")),
+        row<orvvec::MaskAndOp>(print<&OrvaneCEmitter::emitMaskAndOp>),
+        row<orvvec::MaskOrOp>(print<&OrvaneCEmitter::emitMaskOrOp>),
+        row<orvvec::MaskXorOp>(print<&OrvaneCEmitter::emitMaskXorOp>),
+        row<orvvec::MaskNotOp>(print<&OrvaneCEmitter::emitMaskNotOp>),
+        row<orvvec::VPackOp>(print<&OrvaneCEmitter::emitVPackOp>),
+        row<orvvec::VUnpackOp>(print<&OrvaneCEmitter::emitVUnpackOp>),
+        row<orvvec::VUnsqueezeOp>(print<&OrvaneCEmitter::emitUnsqueezeOp>),
+        row<orvvec::VAddcOp>(print<&OrvaneCEmitter::emitAddcOp>),
+        row<orvvec::VSubcOp>(print<&OrvaneCEmitter::emitSubcOp>),
+        row<orvvec::VMullOp>(print<&OrvaneCEmitter::emitMullOp>),
+        row<orvvec::VExpOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_exp")),
+        row<orvvec::VLnOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_ln")),
+        row<orvvec::VSqrtOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_sqrt")),
+        row<orvvec::VReluOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_relu")),
+        row<orvvec::VAbsOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_abs")),
+        row<orvvec::VNegOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_neg")),
+        row<orvvec::VNotOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_not")),
+        row<orvvec::VCopyOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_copy")),
+        row<orvvec::VCeilOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_ceil")),
+        row<orvvec::VFloorOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_floor")),
+        row<orvvec::VTruncOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_trunc")),
+        row<orvvec::VRoundOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_round")),
+        row<orvvec::VRintOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_rint")),
+        row<orvvec::ReduceMaxOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_reduce_max")),
+        row<orvvec::ReduceSumOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_reduce_sum")),
+        row<orvvec::ReduceMinOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_reduce_min")),
+        row<orvvec::ReduceMaxDatablockOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_reduce_max_datablock")),
+        row<orvvec::ReduceSumDatablockOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_reduce_sum_datablock")),
+        row<orvvec::ReduceMinDatablockOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_reduce_min_datablock")),
+        row<orvvec::PairReduceSumOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_pair_reduce_sum")),
+        row<orvvec::DuplicateOp>(print<&OrvaneCEmitter::emitDuplicateOp>),
+        row<orvvec::DuplicateScalarOp>(
+            print<&OrvaneCEmitter::emitDuplicateScalarOp>),
+        row<orvvec::DuplicateScalarNomaskOp>(
+            print<&OrvaneCEmitter::emitDuplicateScalarNoMaskOp>),
+        row<orvvec::VMulScalarOp>(
+            TOLVERN_PRINT_WITH(emitVectorScalarOp, "orv_mul_scalar")),
+        row<orvvec::VAddScalarOp>(
+            TOLVERN_PRINT_WITH(emitVectorScalarOp, "orv_add_scalar")),
+        row<orvvec::VMaxScalarOp>(
+            TOLVERN_PRINT_WITH(emitVectorScalarOp, "orv_max_scalar")),
+        row<orvvec::VMinScalarOp>(
+            TOLVERN_PRINT_WITH(emitVectorScalarOp, "orv_min_scalar")),
+        row<orvvec::VLeakyReluOp>(
+            TOLVERN_PRINT_WITH(emitVectorScalarOp, "orv_leakyrelu")),
+        row<orvvec::VCmpEqScalarOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareScalarOp, "orv_eq_scalar")),
+        row<orvvec::VCmpGtScalarOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareScalarOp, "orv_gt_scalar")),
+        row<orvvec::VCmpGeScalarOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareScalarOp, "orv_ge_scalar")),
+        row<orvvec::VCmpLtScalarOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareScalarOp, "orv_lt_scalar")),
+        row<orvvec::VCmpLeScalarOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareScalarOp, "orv_le_scalar")),
+        row<orvvec::VCmpNeScalarOp>(
+            TOLVERN_PRINT_WITH(emitVectorCompareScalarOp, "orv_ne_scalar")),
+        row<orvvec::VAxpyTwoAddressOp>(
+            print<&OrvaneCEmitter::emitAxpyTwoAddressOp>),
+        row<orvvec::VCastOp>(print<&OrvaneCEmitter::emitVCastOp>),
+        row<orvvec::VReinterpretOp>(print<&OrvaneCEmitter::emitReinterpretOp>),
+        row<orvvec::IntlvOp>(print<&OrvaneCEmitter::emitInterleaveOp>),
+        row<orvvec::DeintlvOp>(print<&OrvaneCEmitter::emitDeinterleaveOp>),
+        row<orvvec::MaskInterleaveOp>(
+            print<&OrvaneCEmitter::emitMaskInterleaveOp>),
+        row<orvvec::MaskDeinterleaveOp>(
+            print<&OrvaneCEmitter::emitMaskDeinterleaveOp>),
+        row<orvvec::VSqueezeOp>(
+            TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_squeeze")),
+        row<orvvec::VArangeOp>(print<&OrvaneCEmitter::emitVArangeOp>),
+        row<orvvec::VFrequencyHistogramOp>(
+            print<&OrvaneCEmitter::emitVFrequencyHistogramOp>),
+        row<orvvec::VCumulativeHistogramOp>(
+            print<&OrvaneCEmitter::emitVCumulativeHistogramOp>),
         // Vector data movement.
         row<orvvec::CopyGM2UBOp>(print<&OrvaneCEmitter::emitCopyGM2UBOp>),
         row<orvvec::CopyGM2UBLoopOp>(

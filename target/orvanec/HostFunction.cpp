@@ -15,6 +15,7 @@
 #include "target/orvanec/HostEmission.h"
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
+#include "target/orvanec/PrinterSupport.h"
 
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutUtils.h"
@@ -104,38 +105,6 @@ uint32_t getProfilingFormat(velkir::LayoutMapKind kind) {
   default:
     return 4294967295u;
   }
-}
-
-/// `text` as the contents of a C string literal: backslash, double quote,
-/// tab and line feed escaped, other bytes outside printable ASCII as three
-/// octal digits.
-std::string escapeCString(StringRef text) {
-  std::string escaped;
-  llvm::raw_string_ostream os(escaped);
-  for (unsigned char c : text) {
-    switch (c) {
-    case '\\':
-      os << "\\\\";
-      break;
-    case '"':
-      os << "\\\"";
-      break;
-    case '\t':
-      os << "\\t";
-      break;
-    case '\n':
-      os << "\\n";
-      break;
-    default:
-      if (c < 0x20 || c > 0x7e)
-        os << '\\' << static_cast<char>('0' + ((c >> 6) & 7))
-           << static_cast<char>('0' + ((c >> 3) & 7))
-           << static_cast<char>('0' + (c & 7));
-      else
-        os << c;
-    }
-  }
-  return escaped;
 }
 
 /// The host loop: an `int64_t` counting loop over the body's operations.

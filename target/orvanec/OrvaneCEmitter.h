@@ -314,6 +314,22 @@ public:
   LogicalResult emitSqueezeStoreRegOp(Operation *op);
 
   //===--------------------------------------------------------------------===//
+  // SIMT forms: the `orvsimt` operations of SIMT VF functions and pure-SIMT
+  // kernels, written in place. Each writes complete lines, binds its results
+  // and returns false after an operation error on `op`; the dispatcher
+  // hands each one only the classes of its own file.
+  //===--------------------------------------------------------------------===//
+
+  /// Thread geometry, lane and warp queries, barriers and fences,
+  /// collectives, loads and stores, cache access and atomics
+  /// (SimtForms.cpp).
+  bool emitSimtForm(Operation *op);
+  /// Named and generic math (SimtMath.cpp).
+  bool emitSimtMathForm(Operation *op);
+  /// Casts, bit casts, short vectors and NaN (SimtConversions.cpp).
+  bool emitSimtConversionForm(Operation *op);
+
+  //===--------------------------------------------------------------------===//
   // Operation printers. Each writes complete lines at the current
   // indentation, binds the names of its results itself and returns failure
   // after an error on the operation. `emitDeviceOp` hands every operation

@@ -215,6 +215,20 @@ mlir::orvanec::getConversionIntrinsicName(Type source, Type destination,
   return "";
 }
 
+std::string mlir::orvanec::selectCastIntrinsicName(Type source,
+                                                   Type destination,
+                                                   uint32_t roundingMode,
+                                                   uint32_t layout,
+                                                   bool hasLayout,
+                                                   bool saturate) {
+  uint32_t value = hasLayout ? layout : 0;
+  bool e2m1ToBf16 = source && destination &&
+                    isa<velkir::Fp4x2E2M1Type>(source) && destination.isBF16();
+  int64_t part = e2m1ToBf16 || value == 0 ? value : int64_t(value) + 1;
+  return getConversionIntrinsicName(source, destination, roundingMode, part,
+                                    hasLayout, saturate);
+}
+
 std::string mlir::orvanec::elementCountToByteExpr(StringRef count,
                                                   Type elementType) {
   if (!elementType ||
@@ -286,4 +300,33 @@ Type orvanec::getMemRefElementType(Value value) {
   if (auto type = dyn_cast<BaseMemRefType>(value.getType()))
     return type.getElementType();
   return {};
+}
+
+std::string mlir::orvanec::escapeCString(StringRef text) {
+  std::string escaped;
+  llvm::raw_string_ostream os(escaped);
+  for (unsigned char c : text) {
+    switch (c) {
+    case '\\':
+      os << "\\\\";
+      break;
+    case '"':
+      os << "\\\"";
+      break;
+    case '\t':
+      os << "\\t";
+      break;
+    case '\n':
+      os << "\\n";
+      break;
+    default:
+      if (c < 0x20 || c > 0x7e)
+        os << '\\' << static_cast<char>('0' + ((c >> 6) & 7))
+           << static_cast<char>('0' + ((c >> 3) & 7))
+           << static_cast<char>('0' + (c & 7));
+      else
+        os << c;
+    }
+  }
+  return escaped;
 }

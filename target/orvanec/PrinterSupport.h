@@ -48,6 +48,17 @@ std::string getConversionIntrinsicName(Type source, Type destination,
                                        uint32_t roundingMode, int64_t part,
                                        bool hasPart, bool saturate);
 
+/// The conversion name of a vector register cast with register layout
+/// `layout` (when `hasLayout`): `getConversionIntrinsicName` with the part a
+/// layout stands for, that is the layout plus one ("_v2" for layout 1) for a
+/// layout other than 0, except for the packed e2m1 pairs to bf16, whose
+/// helper takes the layout itself. Empty for a refused configuration; the
+/// markers "BF16E8M0" and "TOLVERNDSL_F32_I64" select the cast printer's
+/// special forms.
+std::string selectCastIntrinsicName(Type source, Type destination,
+                                    uint32_t roundingMode, uint32_t layout,
+                                    bool hasLayout, bool saturate);
+
 /// The byte count of `count` elements of `elementType`: divided for the
 /// sub-byte types, unchanged for all others.
 std::string elementCountToByteExpr(llvm::StringRef count, Type elementType);
@@ -68,6 +79,12 @@ InFlightDiagnostic emitFieldPathError(Operation *op);
 /// Bytes of one element: 1 for the 8-bit storage types, 0 for the packed
 /// 4-bit ones and for types without a width, else the builtin width / 8.
 uint64_t getElementByteSize(Type elementType);
+
+/// `text` as the contents of a C string literal: backslash, double quote,
+/// tab and line feed escaped, every other byte outside printable ASCII as
+/// three octal digits. Every C string literal written from IR text goes
+/// through it.
+std::string escapeCString(llvm::StringRef text);
 
 /// The element type of `value`'s memref type; null for a null value and for
 /// values of any other type.

@@ -9,6 +9,7 @@
 
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
+#include "target/orvanec/VectorRegisterText.h"
 
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/orvvec/OrvVecTypes.h"
@@ -20,37 +21,13 @@ using namespace mlir::orvanec;
 
 namespace {
 Type resultElementType(Operation *op) {
-  if (auto type = dyn_cast<orvvec::VRegType>(op->getResult(0).getType()))
-    return type.getElementType();
-  return {};
-}
-
-bool is64BitInteger(Type type) {
-  auto integer = dyn_cast_or_null<IntegerType>(type);
-  return integer && integer.getWidth() == 64;
-}
-
-/// Declares the result register; returns its name.
-std::string declareResult(OrvaneCEmitter &emitter, Operation *op) {
-  StringRef vectorType = getOrvVectorTypeName(resultElementType(op));
-  std::string name = emitter.bindValueName(op->getResult(0), "v");
-  emitter.indent() << vectorType << " " << name << ";\n";
-  return name;
+  return getVRegElementType(op->getResult(0));
 }
 } // namespace
 
 LogicalResult OrvaneCEmitter::emitVectorBinaryOp(Operation *op,
                                                  StringRef intrinsic) {
-  StringRef vectorType = getOrvVectorTypeName(resultElementType(op));
-  std::string name = bindValueName(op->getResult(0), "v");
-  std::string a = getSsaName(op->getOperand(0));
-  std::string b = getSsaName(op->getOperand(1));
-  std::string mask = getSsaName(op->getOperand(2));
-  indent() << vectorType << " " << name << ";\n";
-  indent() << (is64BitInteger(resultElementType(op)) ? "orv_ext::" : "")
-           << intrinsic << "(" << name << ", " << a << ", " << b << ", "
-           << mask << ");\n";
-  return success();
+  return emitRegisterResultCall(*this, op, intrinsic, /*extForm=*/true);
 }
 
 LogicalResult OrvaneCEmitter::emitVectorAndOp(Operation *op) {
@@ -74,12 +51,12 @@ LogicalResult OrvaneCEmitter::emitVectorOrOp(Operation *op) {
     return emitVectorBinaryOp(op, "orv_or");
   // These element types have no OR of their own: the registers are seen as
   // bytes or as 16-bit integers.
-  std::string name = declareResult(*this, op);
+  std::string name = declareVectorResult(*this, op->getResult(0));
   std::string a = getSsaName(op->getOperand(0));
   std::string b = getSsaName(op->getOperand(1));
   std::string mask = getSsaName(op->getOperand(2));
-  StringRef view = bytes ? "*(vector_uint8_t*)&"
-                         : "*(OrvaneC::Reg::RegTensor<uint16_t>*)&";
+  StringRef view =
+      bytes ? "*(vector_uint8_t*)&" : "*(OrvaneC::Reg::RegTensor<uint16_t>*)&";
   indent() << (bytes ? "orv_or(" : "OrvaneC::Reg::Or(") << view << name << ", "
            << view << a << ", " << view << b << ", " << mask << ");\n";
   return success();
@@ -88,13 +65,12 @@ LogicalResult OrvaneCEmitter::emitVectorOrOp(Operation *op) {
 namespace {
 LogicalResult emitShift(OrvaneCEmitter &emitter, Operation *op,
                         int32_t shiftBits, StringRef intrinsic) {
-  std::string name = declareResult(emitter, op);
+  std::string name = declareVectorResult(emitter, op->getResult(0));
   std::string source = emitter.getSsaName(op->getOperand(0));
   std::string mask = emitter.getSsaName(op->getOperand(1));
-  emitter.indent() << (is64BitInteger(resultElementType(op)) ? "orv_ext::"
-                                                              : "")
-                   << intrinsic << "(" << name << ", " << source << ", "
-                   << shiftBits << ", " << mask << ");\n";
+  emitter.indent() << getOrvExtPrefix(resultElementType(op)) << intrinsic << "("
+                   << name << ", " << source << ", " << shiftBits << ", "
+                   << mask << ");\n";
   return success();
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 #include "target/orvanec/PrinterSupport.h"
+#include "target/orvanec/VectorRegisterText.h"
 
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/orvvec/OrvVecTypes.h"
@@ -29,20 +30,6 @@ using namespace mlir::orvanec;
 namespace {
 bool isAddrReg(Value offset) {
   return isa<orvvec::AddrRegType>(offset.getType());
-}
-
-/// The element type of a vector register value; null for anything else.
-Type registerElementType(Value reg) {
-  if (auto type = dyn_cast<orvvec::VRegType>(reg.getType()))
-    return type.getElementType();
-  return {};
-}
-
-/// Integers of 64 bits of any signedness, whose intrinsics live in
-/// `orv_ext`.
-bool is64BitInteger(Type type) {
-  auto integer = dyn_cast_or_null<IntegerType>(type);
-  return integer && integer.getWidth() == 64;
 }
 
 /// A post-update access strides by its offset, which therefore must be a
@@ -134,7 +121,7 @@ LogicalResult emitPlainLoad(OrvaneCEmitter &emitter, Operation *op,
   if (postUpdate && mlir::failed(checkPostUpdateStride(op)))
     return failure();
   Value result = op->getResult(0);
-  Type element = registerElementType(result);
+  Type element = getVRegElementType(result);
   std::string name = emitter.bindValueName(result, "v");
   emitter.indent() << getOrvVectorTypeName(element) << " " << name << ";\n";
   if (!postUpdate) {
@@ -180,7 +167,7 @@ LogicalResult OrvaneCEmitter::emitLoadAlignBrcOp(Operation *op) {
                          "orv_loadalign_brc_postupdate");
 
   Value result = op->getResult(0);
-  StringRef vectorType = getOrvVectorTypeName(registerElementType(result));
+  StringRef vectorType = getOrvVectorTypeName(getVRegElementType(result));
   if (*width == "e2b_b16" || *width == "e2b_b32") {
     if (postUpdate)
       return op->emitOpError("post_update is not supported with e2b brc mode "
@@ -233,7 +220,7 @@ LogicalResult OrvaneCEmitter::emitLoadAlignDeintlvOp(Operation *op) {
              mlir::failed(checkIndexOffsetForCast(op, "dintlv_width load"))) {
     return failure();
   }
-  Type element = registerElementType(op->getResult(0));
+  Type element = getVRegElementType(op->getResult(0));
   StringRef vectorType = getOrvVectorTypeName(element);
   StringRef scalar = getOrvScalarTypeName(element);
   std::string first = bindValueName(op->getResult(0), "v");
@@ -339,7 +326,7 @@ LogicalResult OrvaneCEmitter::emitLoadAlignStridedOp(Operation *op) {
   std::string mask = getSsaName(op->getOperand(2));
   std::string x = getSsaName(op->getOperand(3));
   std::string y = getSsaName(op->getOperand(4));
-  indent() << getOrvVectorTypeName(registerElementType(result)) << " " << name
+  indent() << getOrvVectorTypeName(getVRegElementType(result)) << " " << name
            << ";\n";
   indent() << "orv_loadalign(" << name << ", " << b << " + " << o
            << ", (uint16_t)" << x << ", (uint16_t)" << y << ", " << mask
@@ -355,8 +342,8 @@ LogicalResult OrvaneCEmitter::emitStoreAlignOp(Operation *op) {
   auto store = cast<orvvec::StoreAlignOp>(op);
   Value base = op->getOperand(0);
   Value offset = op->getOperand(1);
-  Type element = registerElementType(op->getOperand(2));
-  StringRef prefix = is64BitInteger(element) ? "orv_ext::" : "";
+  Type element = getVRegElementType(op->getOperand(2));
+  StringRef prefix = getOrvExtPrefix(element);
   if (store.getPostUpdate()) {
     if (mlir::failed(checkPostUpdateStride(op)))
       return failure();
@@ -390,7 +377,7 @@ LogicalResult OrvaneCEmitter::emitStoreAlignOp(Operation *op) {
 
 LogicalResult OrvaneCEmitter::emitStoreAlignFirstOp(Operation *op) {
   auto store = cast<orvvec::StoreAlignFirstOp>(op);
-  Type element = registerElementType(op->getOperand(2));
+  Type element = getVRegElementType(op->getOperand(2));
   if (store.getPostUpdate()) {
     if (mlir::failed(checkPostUpdateStride(op)))
       return failure();
@@ -413,7 +400,7 @@ LogicalResult OrvaneCEmitter::emitStoreAlignPackOp(Operation *op) {
   auto store = cast<orvvec::StoreAlignPackOp>(op);
   Value base = op->getOperand(0);
   Value offset = op->getOperand(1);
-  Type element = registerElementType(op->getOperand(2));
+  Type element = getVRegElementType(op->getOperand(2));
   if (isAddrReg(offset)) {
     std::string b = getSsaName(base);
     std::string value = getSsaName(op->getOperand(2));
@@ -484,7 +471,7 @@ LogicalResult OrvaneCEmitter::emitStoreAlignPackOp(Operation *op) {
 }
 
 LogicalResult OrvaneCEmitter::emitStoreAlignInterleaveOp(Operation *op) {
-  Type element = registerElementType(op->getOperand(2));
+  Type element = getVRegElementType(op->getOperand(2));
   std::string address =
       storeAddressText(op->getOperand(0), op->getOperand(1), element);
   std::string first = getSsaName(op->getOperand(2));
@@ -514,7 +501,7 @@ LogicalResult OrvaneCEmitter::emitStoreAlignMaskOp(Operation *op) {
 }
 
 LogicalResult OrvaneCEmitter::emitStoreAlignStridedOp(Operation *op) {
-  Type element = registerElementType(op->getOperand(2));
+  Type element = getVRegElementType(op->getOperand(2));
   std::string address =
       storeAddressText(op->getOperand(0), op->getOperand(1), element);
   std::string value = getSsaName(op->getOperand(2));

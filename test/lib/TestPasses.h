@@ -19,6 +19,7 @@ void registerTestTypedAddressPass();
 void registerTestViewResolverPass();
 void registerTestTargetSyncPasses();
 void registerTestCoreClassificationPass();
+void registerTestLayoutInferencePass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -29,6 +30,7 @@ inline void registerTestPasses() {
   registerTestViewResolverPass();
   registerTestTargetSyncPasses();
   registerTestCoreClassificationPass();
+  registerTestLayoutInferencePass();
 }
 
 } // namespace test

@@ -511,6 +511,7 @@ template <class... A> void copy_matrix_cc_to_cbuf(A&&... args);
 
 #include "c_api/orv_kernel_api.h"
 #include "c_api/orv_vector_api.h"
+#include "c_api/orv_vector_compute_api.h"
 #include "c_api/orv_cube_api.h"
 
 #endif // TOLVERNDSL_STANDIN_ORV_SIMD_H

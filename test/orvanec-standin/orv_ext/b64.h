@@ -30,6 +30,24 @@ void orv_shiftleft_scalar(D& dst, const S& src, int32_t bits, vector_bool mask);
 template <class D, class S>
 void orv_shiftright_scalar(D& dst, const S& src, int32_t bits,
                            vector_bool mask);
+#define TOLVERNDSL_STANDIN_B64_COMPARE(NAME)                                 \
+  template <class S>                                                         \
+  void NAME(vector_bool& dst, const S& lhs, const S& rhs, vector_bool mask);
+TOLVERNDSL_STANDIN_B64_COMPARE(orv_gt)
+TOLVERNDSL_STANDIN_B64_COMPARE(orv_ge)
+TOLVERNDSL_STANDIN_B64_COMPARE(orv_eq)
+TOLVERNDSL_STANDIN_B64_COMPARE(orv_le)
+TOLVERNDSL_STANDIN_B64_COMPARE(orv_lt)
+TOLVERNDSL_STANDIN_B64_COMPARE(orv_ne)
+#undef TOLVERNDSL_STANDIN_B64_COMPARE
+#define TOLVERNDSL_STANDIN_B64_UNARY(NAME)                                   \
+  template <class D, class S> void NAME(D& dst, const S& src, vector_bool mask);
+TOLVERNDSL_STANDIN_B64_UNARY(orv_abs)
+TOLVERNDSL_STANDIN_B64_UNARY(orv_neg)
+TOLVERNDSL_STANDIN_B64_UNARY(orv_not)
+TOLVERNDSL_STANDIN_B64_UNARY(orv_copy)
+TOLVERNDSL_STANDIN_B64_UNARY(orv_squeeze)
+#undef TOLVERNDSL_STANDIN_B64_UNARY
 } // namespace orv_ext
 
 #endif // TOLVERNDSL_STANDIN_ORV_EXT_B64_H

@@ -190,8 +190,91 @@ module {
     ^bb0(%b: memref<256xf32, 1>, %o: index):
       %m = orvvec.create_mask elem_bits 32 : !orvvec.mask
       %v = orvvec.loadalign %b[%o] : memref<256xf32, 1>, index -> <f32>
-      // expected-error @+1 {{OrvaneC emission of precision-mode vector division is not available in this build}}
-      %d = orvvec.div %v, %v, %m {precision_mode = true} : <f32>
+      %h = orvvec.cast %v, %m : <f32> -> <f16>
+      // expected-error @+1 {{vdiv precision_mode only supports f32 operands}}
+      %d = orvvec.div %h, %h, %m {precision_mode = true} : <f16>
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+// Casts without a conversion are refused, not written as a call of a name
+// that does not exist.
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      %m = orvvec.create_mask elem_bits 32 : !orvvec.mask
+      %v = orvvec.loadalign %b[%o] : memref<256xf32, 1>, index -> <f32>
+      %u = orvvec.reinterpret %v : <f32> -> <ui16>
+      // expected-error @+1 {{'orvvec.cast' op unsupported cast configuration for source/destination type}}
+      %h = orvvec.cast %u, %m : <ui16> -> <f16>
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+// The scale cast cannot convert into part of a register: a new register
+// would lose the partial register's other lanes.
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      %m = orvvec.create_mask elem_bits 32 : !orvvec.mask
+      %v = orvvec.loadalign %b[%o] : memref<256xf32, 1>, index -> <f32>
+      %h = orvvec.reinterpret %v : <f32> -> <bf16>
+      %p = orvvec.reinterpret %v : <f32> -> <!velkir.fp8_e8m0>
+      // expected-error @+1 {{'orvvec.cast' op unsupported cast configuration for source/destination type}}
+      %e = orvvec.cast %h, %m partial %p : !orvvec.vreg<!velkir.fp8_e8m0> : <bf16> -> <!velkir.fp8_e8m0>
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+// The helper library packs 16 to 8 and 32 to 16 bits, and masks; nothing
+// else.
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      %v = orvvec.loadalign %b[%o] : memref<256xf32, 1>, index -> <f32>
+      %u = orvvec.reinterpret %v : <f32> -> <ui16>
+      // expected-error @+1 {{'orvvec.pack' op unsupported pack element widths}}
+      %p = orvvec.pack %u src_elem_bits 16 dst_elem_bits 32 {part = "low"} : <ui16> -> <ui32>
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+// Merging keeps lanes of `merge_src`; without one there is nothing to keep.
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      %m = orvvec.create_mask elem_bits 32 : !orvvec.mask
+      %v = orvvec.loadalign %b[%o] : memref<256xf32, 1>, index -> <f32>
+      // expected-error @+1 {{'orvvec.duplicate' op duplicate merging requires merge_src}}
+      %d = orvvec.duplicate %v, %m {pos = "highest", mode = "merging"} : <f32> -> <f32>
       orvvec.vf_yield
     }
     return

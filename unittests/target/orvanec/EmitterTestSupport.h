@@ -51,9 +51,11 @@ protected:
     ctx.allowUnregisteredDialects();
   }
 
-  /// Parses `source` as the module the emitter translates.
+  /// Parses `source` as the module the emitter translates; verified unless
+  /// `verifyAfterParse` is cleared (hand-built IR the verifiers refuse).
   void parse(llvm::StringRef source) {
-    owned = mlir::parseSourceString<mlir::ModuleOp>(source, &ctx);
+    mlir::ParserConfig config(&ctx, verifyAfterParse);
+    owned = mlir::parseSourceString<mlir::ModuleOp>(source, config);
     ASSERT_TRUE(owned) << "fixture does not parse";
     emitter.module = *owned;
   }
@@ -97,6 +99,7 @@ protected:
   mlir::ScopedDiagnosticHandler handler;
   std::vector<std::string> errors;
   mlir::OwningOpRef<mlir::ModuleOp> owned;
+  bool verifyAfterParse = true;
 };
 
 } // namespace tolvern::test

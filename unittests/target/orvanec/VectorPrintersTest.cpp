@@ -227,9 +227,15 @@ TEST_F(VectorPrintersTest, ElementWiseBinaries) {
        "%r = orvvec.div %a, %b, %m : <f32>",
        "vector_float v0;\norv_div(v0, a0, a1, a2);\n"},
       {"%a: " VF32 ", %b: " VF32 ", %m: " MASK,
-       "%r = orvvec.div %a, %b, %m {precision_mode = true} : <f32>", "",
-       "OrvaneC emission of precision-mode vector division is not available "
-       "in this build"},
+       "%r = orvvec.div %a, %b, %m {precision_mode = true} : <f32>",
+       "vector_float v0;\n{\n    static constexpr "
+       "OrvaneC::Reg::DivSpecificMode div_mode_1 = {\n        "
+       "OrvaneC::Reg::MaskMergeMode::ZEROING, true, "
+       "OrvaneC::DivAlgo::PRECISION_0ULP_FTZ_TRUE};\n    "
+       "OrvaneC::Reg::Div<float, &div_mode_1, OrvaneC::Reg::RegTensor<float>>"
+       "(*(OrvaneC::Reg::RegTensor<float>*)&v0, "
+       "*(OrvaneC::Reg::RegTensor<float>*)&a0, "
+       "*(OrvaneC::Reg::RegTensor<float>*)&a1, a2);\n}\n"},
       {"%a: !orvvec.vreg<f8E5M2>, %b: !orvvec.vreg<f8E5M2>, %m: " MASK,
        "%r = orvvec.or %a, %b, %m : <f8E5M2>, <f8E5M2> -> <f8E5M2>",
        "vector_fp8_e5m2_t v0;\norv_or(*(vector_uint8_t*)&v0, "

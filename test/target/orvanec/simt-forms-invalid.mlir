@@ -1,0 +1,257 @@
+// RUN: velkir-translate --mlir-to-orvanec --split-input-file --verify-diagnostics %s
+
+// Rejected SIMT forms: one operation error each, and the translation stops.
+// Strings pasted into the text must be C identifiers; they are checked
+// before anything else of the operation.
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    orvsimt.vf {
+      // expected-error @+1 {{'orvsimt.thread_idx' op invalid axis}}
+      %0 = orvsimt.thread_idx {axis = "w"} : i32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    orvsimt.vf {
+      // expected-error @+1 {{'orvsimt.block_dim' op invalid axis}}
+      %0 = orvsimt.block_dim {axis = "xy"} : i32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf32, 1>
+    orvsimt.vf(%m : memref<8xf32, 1>) {
+    ^bb0(%b: memref<8xf32, 1>):
+      // expected-error @+1 {{'orvsimt.cache_load' op cache mode 'ldg); x(' is not a C identifier}}
+      %0 = "orvsimt.cache_load"(%b) <{mode = "ldg); x("}> : (memref<8xf32, 1>) -> f32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf32, 1>
+    orvsimt.vf(%m : memref<8xf32, 1>) {
+    ^bb0(%b: memref<8xf32, 1>):
+      // expected-error @+1 {{'orvsimt.cache_load' op cache operations require a GM pointer}}
+      %0 = "orvsimt.cache_load"(%b) <{mode = "l2cache_load"}> : (memref<8xf32, 1>) -> f32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    orvsimt.vf {
+      // expected-error @+1 {{'orvsimt.atomic' op atomic function 'add(p); x' is not a C identifier}}
+      %0 = "orvsimt.atomic"() <{function = "add(p); x"}> : () -> f32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    orvsimt.vf {
+      // expected-error @+1 {{'orvsimt.atomic' op requires a GM or UB pointer operand}}
+      %0 = "orvsimt.atomic"() <{function = "atomicAdd"}> : () -> f32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%m, %c0 : memref<8xf32, 1>, index) {
+    ^bb0(%b: memref<8xf32, 1>, %i: index):
+      %x = orvsimt.load %b[%i] : memref<8xf32, 1> -> f32
+      // expected-error @+1 {{'orvsimt.math_unary' op math function 'sqrt(a)+' is not a C identifier}}
+      %0 = orvsimt.math_unary %x, "sqrt(a)+" : f32 -> f32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%m, %c0 : memref<8xf32, 1>, index) {
+    ^bb0(%b: memref<8xf32, 1>, %i: index):
+      %x = orvsimt.load %b[%i] : memref<8xf32, 1> -> f32
+      // expected-error @+1 {{'orvsimt.math_binary' op math function 'add' '' is not a C identifier}}
+      %0 = orvsimt.math_binary %x, %x, "add' '" : f32, f32 -> f32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%m, %c0 : memref<8xf32, 1>, index) {
+    ^bb0(%b: memref<8xf32, 1>, %i: index):
+      %x = orvsimt.load %b[%i] : memref<8xf32, 1> -> f32
+      // expected-error @+1 {{'orvsimt.math_ternary' op math function 'do' is not a C identifier}}
+      %0 = orvsimt.math_ternary %x, %x, %x, "do" : f32, f32, f32 -> f32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%m, %c0 : memref<8xf32, 1>, index) {
+    ^bb0(%b: memref<8xf32, 1>, %i: index):
+      %x = orvsimt.load %b[%i] : memref<8xf32, 1> -> f32
+      // expected-error @+1 {{'orvsimt.math_quaternary' op math function '' is not a C identifier}}
+      %0 = "orvsimt.math_quaternary"(%x, %x, %x, %x) <{function = ""}> : (f32, f32, f32, f32) -> f32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%m, %c0 : memref<8xf32, 1>, index) {
+    ^bb0(%b: memref<8xf32, 1>, %i: index):
+      %x = orvsimt.load %b[%i] : memref<8xf32, 1> -> f32
+      // expected-error @+1 {{'orvsimt.math_multi' op math function 'modf;' is not a C identifier}}
+      %0:3 = "orvsimt.math_multi"(%x) <{function = "modf;"}> : (f32) -> (f32, f32, f32)
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%m, %c0 : memref<8xf32, 1>, index) {
+    ^bb0(%b: memref<8xf32, 1>, %i: index):
+      %x = orvsimt.load %b[%i] : memref<8xf32, 1> -> f32
+      // expected-error @+1 {{'orvsimt.math_multi' op math_multi currently requires two results}}
+      %0:3 = "orvsimt.math_multi"(%x) <{function = "modf"}> : (f32) -> (f32, f32, f32)
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf16, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%m, %c0 : memref<8xf16, 1>, index) {
+    ^bb0(%b: memref<8xf16, 1>, %i: index):
+      %x = orvsimt.load %b[%i] : memref<8xf16, 1> -> f16
+      // expected-error @+1 {{'orvsimt.vector_pack' op short vector type 'half2 v;' is not a C identifier}}
+      %0 = "orvsimt.vector_pack"(%x, %x) <{dtype = "half2 v;"}> : (f16, f16) -> !orvsimt.simt_vector<"half2">
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf16, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%m, %c0 : memref<8xf16, 1>, index) {
+    ^bb0(%b: memref<8xf16, 1>, %i: index):
+      %x = orvsimt.load %b[%i] : memref<8xf16, 1> -> f16
+      %v = "orvsimt.vector_pack"(%x, %x) <{dtype = "half2"}> : (f16, f16) -> !orvsimt.simt_vector<"half2">
+      // expected-error @+1 {{'orvsimt.vector_extract' op invalid lane}}
+      %0 = "orvsimt.vector_extract"(%v) <{lane = 4 : i64}> : (!orvsimt.simt_vector<"half2">) -> f16
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf16, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%m, %c0 : memref<8xf16, 1>, index) {
+    ^bb0(%b: memref<8xf16, 1>, %i: index):
+      %x = orvsimt.load %b[%i] : memref<8xf16, 1> -> f16
+      %v = "orvsimt.vector_pack"(%x, %x) <{dtype = "half2"}> : (f16, f16) -> !orvsimt.simt_vector<"half2">
+      // expected-error @+1 {{'orvsimt.vector_extract' op invalid lane}}
+      %0 = "orvsimt.vector_extract"(%v) <{lane = -1 : i64}> : (!orvsimt.simt_vector<"half2">) -> f16
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %m = memref.alloc() : memref<8xf16, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%m, %c0 : memref<8xf16, 1>, index) {
+    ^bb0(%b: memref<8xf16, 1>, %i: index):
+      %x = orvsimt.load %b[%i] : memref<8xf16, 1> -> f16
+      // expected-error @+1 {{'orvsimt.vector_extract' op input must be a SIMT short vector}}
+      %0 = "orvsimt.vector_extract"(%x) <{lane = 0 : i64}> : (f16) -> f16
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
