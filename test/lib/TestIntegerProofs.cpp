@@ -27,6 +27,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "test/lib/TestPasses.h"
+#include "test/lib/TestProofFacts.h"
 
 #include "transforms/layout/IntegerRangeHelpers.h"
 #include "transforms/sync/ControlFacts.h"
@@ -46,6 +47,8 @@
 
 using namespace mlir;
 using namespace mlir::velkir;
+using mlir::velkir::test::collectIfFacts;
+using mlir::velkir::test::collectIterationFacts;
 
 namespace {
 
@@ -59,39 +62,6 @@ void printRange(llvm::raw_ostream &os, IntegerRange range) {
 void printProof(llvm::raw_ostream &os, StringRef label, ProofResult result) {
   os << label << " " << (result.proved ? "true" : "false") << ": "
      << result.reason;
-}
-
-/// The iteration facts `test.iterations` states for the loops around `op`.
-IterationFacts collectIterationFacts(Operation *op) {
-  IterationFacts facts;
-  auto entries = op->getAttrOfType<ArrayAttr>("test.iterations");
-  if (!entries)
-    return facts;
-  size_t index = 0;
-  for (Operation *parent = op->getParentOp(); parent && index < entries.size();
-       parent = parent->getParentOp()) {
-    if (!isa<scf::ForOp, scf::WhileOp>(parent))
-      continue;
-    if (auto entry = dyn_cast<IntegerAttr>(entries[index]))
-      if (entry.getInt() >= 0)
-        facts[parent] = entry.getInt();
-    ++index;
-  }
-  return facts;
-}
-
-/// The conditions of the `scf.if` branches around `op`, innermost first.
-ControlFacts collectIfFacts(Operation *op) {
-  ControlFacts facts;
-  for (Operation *current = op; current;) {
-    Block *block = current->getBlock();
-    Operation *parent = block ? block->getParentOp() : nullptr;
-    if (auto ifOp = dyn_cast_or_null<scf::IfOp>(parent))
-      facts.push_back(
-          {ifOp.getCondition(), block->getParent() == &ifOp.getThenRegion()});
-    current = parent;
-  }
-  return facts;
 }
 
 struct TestIntegerProofsPass

@@ -20,6 +20,8 @@ void registerTestViewResolverPass();
 void registerTestTargetSyncPasses();
 void registerTestCoreClassificationPass();
 void registerTestLayoutInferencePass();
+void registerTestCompletionProofPasses();
+void registerTestCoverageProverPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -31,6 +33,8 @@ inline void registerTestPasses() {
   registerTestTargetSyncPasses();
   registerTestCoreClassificationPass();
   registerTestLayoutInferencePass();
+  registerTestCompletionProofPasses();
+  registerTestCoverageProverPass();
 }
 
 } // namespace test

@@ -29,10 +29,6 @@ void appendUnique(SmallVectorImpl<Value> &out, Value value) {
     out.push_back(value);
 }
 
-bool isVelkirTensor(Value value) {
-  return value && isa<velkir::TensorType>(value.getType());
-}
-
 /// The declarations a `velkir.make_buf` identifier denotes are collected by
 /// a fresh search of their own. The searches are kept on an explicit stack
 /// of frames instead of the native stack, and each finished search is
@@ -274,6 +270,10 @@ bool isVaryingOperand(SyncProofState &state, Value operand, Operation *op,
 
 } // namespace
 
+bool mlir::velkir::isVelkirTensor(Value value) {
+  return value && isa<velkir::TensorType>(value.getType());
+}
+
 bool mlir::velkir::collectBufferDeclarations(Value value,
                                              SmallVectorImpl<Value> &out) {
   DeclarationCollector collector;
@@ -335,8 +335,10 @@ bool mlir::velkir::proveDistinctResources(SyncProofState &state, Value a,
   SmallVector<Value, 4> declarationsA, declarationsB;
   if (collectBufferDeclarations(a, declarationsA) &&
       collectBufferDeclarations(b, declarationsB))
-    return llvm::none_of(declarationsA, [&](Value declaration) {
-      return llvm::is_contained(declarationsB, declaration);
+    return llvm::all_of(declarationsA, [&](Value declaration) {
+      return llvm::all_of(declarationsB, [&](Value other) {
+        return areSeparateResourceRoots(declaration, other);
+      });
     });
   std::optional<SmallVector<int64_t, 4>> constantsA =
       collectPossibleConstants(a);

@@ -28,6 +28,10 @@
 namespace mlir {
 namespace velkir {
 
+/// Whether `value` has the `velkir` Tensor type (declaration mode compares
+/// Tensors).
+bool isVelkirTensor(Value value);
+
 /// Appends (without repetition) every Buffer declaration `value` may denote,
 /// in the order a depth-first search meets them: canonical declared
 /// `velkir.make_buf` results, `velkir.buffer_resource` and

@@ -1,10 +1,15 @@
 //===- DisjointSelections.h - disjointness of resource selections -*- C++ -*-===//
 //
-// Whether two selected resources can never be the same slot. The full
-// proof prepares the context as the resource access equality does and runs
-// the negated resource relation; it arrives with the cross-core planning.
-// Until then the answer is always "not proved", with the proof's own
-// reason text, so callers treat every pair as possibly overlapping.
+// The cross-core proof context of a function and whether two selected
+// resources can never be the same slot. `initializeSyncProofContext`
+// builds a context for a whole function: it verifies the function's Buffer
+// lock brackets into the context's lock model and indexes the lock scopes.
+//
+// The disjointness proof prepares the context as the resource access
+// equality does and runs the negated resource relation; it arrives with the
+// cross-core planning. Until then the answer is always "not proved", with
+// the proof's own reason text, so callers treat every pair as possibly
+// overlapping.
 //
 //===----------------------------------------------------------------------===//
 
@@ -27,6 +32,14 @@ inline constexpr llvm::StringLiteral kDisjointSelectionsProvedReason =
     "disjoint resource expressions under control and bounded modular facts";
 inline constexpr llvm::StringLiteral kDisjointSelectionsNotProvedReason =
     "resource selections may overlap or their snapshot relation is unknown";
+
+/// Builds `context` for `function`: every member emptied, the variance
+/// memo enabled, the lock brackets of each body block verified silently
+/// into the lock model, `mutexBracketsValid` taken from it (true for a
+/// body without blocks), and the lock scopes indexed by their acquire and
+/// release operations.
+void initializeSyncProofContext(SyncProofContext &context,
+                                Operation *function);
 
 /// Whether the earlier selection `a` and the later selection `b` never
 /// denote the same resource; `facts` describe the path of `b`, and

@@ -223,8 +223,13 @@ bool RelationProver::proveUncached(Value a, Value b,
     return false;
 
   if (isBufferResourceRoot(state.declarationMode, ra) &&
-      isBufferResourceRoot(state.declarationMode, rb))
-    return negate != (ra == rb);
+      isBufferResourceRoot(state.declarationMode, rb)) {
+    if (ra == rb)
+      return !negate;
+    // Different roots are different resources only when they cannot
+    // overlap; otherwise neither relation is proved.
+    return negate && areSeparateResourceRoots(ra, rb);
+  }
 
   std::optional<int64_t> constantA = getConstantIntThroughCasts(ra);
   std::optional<int64_t> constantB = getConstantIntThroughCasts(rb);
@@ -242,7 +247,9 @@ bool RelationProver::proveUncached(Value a, Value b,
     std::optional<int64_t> keyConstantB = getConstantIntThroughCasts(keyB);
     if (keyConstantA && keyConstantB)
       return negate != (*keyConstantA == *keyConstantB);
-    return negate != (keyA == keyB);
+    if (keyA == keyB)
+      return !negate;
+    return negate && areSeparateResourceRoots(keyA, keyB);
   }
 
   unsigned next = depth + 1;

@@ -2,9 +2,14 @@
 
 #include "transforms/sync/ResourceRoots.h"
 
+#include "transforms/sync/IntegerRanges.h"
+
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
+
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "llvm/Support/CheckedArithmetic.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -51,4 +56,136 @@ Value mlir::velkir::findFirstMakeBufWithDeclaration(Operation *op,
     return WalkResult::interrupt();
   });
   return found;
+}
+
+//===----------------------------------------------------------------------===//
+// Placed roots
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// A root placed in a memory space: `base` is the `velkir.make_memref` that
+/// fixes its address (the root itself, or the address root of an explicit
+/// binding's view) and [offset, offset + size) its bytes from that base;
+/// the offset and the size are none when not static.
+struct PlacedRoot {
+  MemLoc memloc = MemLoc::gm;
+  Value base;
+  std::optional<int64_t> offset;
+  std::optional<int64_t> size;
+};
+
+std::optional<MemLoc> getTensorMemLoc(Value value) {
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
+                      : velkir::TensorType();
+  if (!tensor || !tensor.getPointer())
+    return std::nullopt;
+  return tensor.getPointer().getMemloc();
+}
+
+/// The view an explicit binding binds; null for any other value.
+Value getExplicitlyBoundView(Value value) {
+  Operation *def = value ? value.getDefiningOp() : nullptr;
+  if (!def || !isa<MakeBufOp, ChannelSlotOp>(def) ||
+      !def->hasAttr(attr::kBufferExplicitBinding) ||
+      def->getNumOperands() == 0)
+    return {};
+  return def->getOperand(0);
+}
+
+std::optional<PlacedRoot> matchPlacedRoot(Value value) {
+  if (!value)
+    return std::nullopt;
+  if (value.getDefiningOp<MakeMemRefOp>()) {
+    std::optional<MemLoc> memloc = getTensorMemLoc(value);
+    if (!memloc)
+      return std::nullopt;
+    return PlacedRoot{*memloc, value, 0, getStaticTensorByteSize(value)};
+  }
+  Value view = getExplicitlyBoundView(value);
+  std::optional<MemLoc> memloc = getTensorMemLoc(view);
+  if (!memloc)
+    return std::nullopt;
+  PlacedRoot placed{*memloc, findAddressRoot(view), std::nullopt,
+                    getStaticTensorByteSize(view)};
+  if (placed.base)
+    placed.offset = computeAddressByteOffset(view);
+  return placed;
+}
+
+/// The constant address of the `velkir.make_pointer` under a
+/// `velkir.make_memref`, read through casts.
+std::optional<int64_t> getPlacedAddress(Value memref) {
+  auto makeMemRef = memref ? memref.getDefiningOp<MakeMemRefOp>()
+                           : MakeMemRefOp();
+  if (!makeMemRef || makeMemRef->getNumOperands() == 0)
+    return std::nullopt;
+  auto pointer = makeMemRef->getOperand(0).getDefiningOp<MakePointerOp>();
+  if (!pointer || pointer->getNumOperands() == 0)
+    return std::nullopt;
+  std::optional<int64_t> address =
+      getConstantIntThroughCasts(pointer->getOperand(0));
+  if (!address || *address < 0)
+    return std::nullopt;
+  return address;
+}
+
+std::optional<PlacedByteRange> getAbsoluteRange(const PlacedRoot &placed) {
+  if (!placed.offset || !placed.size || *placed.offset < 0)
+    return std::nullopt;
+  std::optional<int64_t> address = getPlacedAddress(placed.base);
+  std::optional<int64_t> begin =
+      address ? llvm::checkedAdd(*address, *placed.offset) : std::nullopt;
+  if (!begin || !llvm::checkedAdd(*begin, *placed.size))
+    return std::nullopt;
+  return PlacedByteRange{*begin, *placed.size};
+}
+
+bool areDisjoint(int64_t beginA, int64_t sizeA, int64_t beginB,
+                 int64_t sizeB) {
+  // The ends were checked not to overflow.
+  return beginA + sizeA <= beginB || beginB + sizeB <= beginA;
+}
+
+bool isIntegerFunctionArgument(Value value) {
+  auto argument = dyn_cast<BlockArgument>(value);
+  if (!argument || !isa<IntegerType>(argument.getType()))
+    return false;
+  Block *block = argument.getOwner();
+  return block && block->isEntryBlock() &&
+         isa_and_nonnull<func::FuncOp>(block->getParentOp());
+}
+
+} // namespace
+
+std::optional<PlacedByteRange> mlir::velkir::getPlacedByteRange(Value root) {
+  std::optional<PlacedRoot> placed = matchPlacedRoot(root);
+  if (!placed)
+    return std::nullopt;
+  return getAbsoluteRange(*placed);
+}
+
+bool mlir::velkir::areSeparateResourceRoots(Value a, Value b) {
+  if (!a || !b || a == b)
+    return false;
+  if (isIntegerFunctionArgument(a) || isIntegerFunctionArgument(b))
+    return false;
+  std::optional<PlacedRoot> placedA = matchPlacedRoot(a);
+  std::optional<PlacedRoot> placedB = matchPlacedRoot(b);
+  // A binding and the root it carves its view from share bytes.
+  if ((placedA && placedA->base == b) || (placedB && placedB->base == a))
+    return false;
+  if (!placedA || !placedB || placedA->memloc != placedB->memloc)
+    return true;
+  if (placedA->base && placedA->base == placedB->base && placedA->offset &&
+      placedA->size && placedB->offset && placedB->size &&
+      llvm::checkedAdd(*placedA->offset, *placedA->size) &&
+      llvm::checkedAdd(*placedB->offset, *placedB->size))
+    return areDisjoint(*placedA->offset, *placedA->size, *placedB->offset,
+                       *placedB->size);
+  std::optional<PlacedByteRange> rangeA = getAbsoluteRange(*placedA);
+  std::optional<PlacedByteRange> rangeB = getAbsoluteRange(*placedB);
+  return rangeA && rangeB &&
+         areDisjoint(rangeA->begin, rangeA->size, rangeB->begin,
+                     rangeB->size);
 }

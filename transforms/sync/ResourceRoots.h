@@ -7,6 +7,11 @@
 // resource proofs, the Buffer declaration queries and the identifier
 // allocation passes share them.
 //
+// Two different roots are not always two different resources: integer
+// identities passed in by the caller may be equal, and roots placed at
+// fixed bytes of one memory space may overlap. `areSeparateResourceRoots`
+// is the one place that decides it.
+//
 //===----------------------------------------------------------------------===//
 
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_RESOURCEROOTS_H
@@ -17,6 +22,7 @@
 #include "mlir/IR/Value.h"
 #include "mlir/IR/ValueRange.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -44,6 +50,30 @@ std::optional<ResourceSelection> matchSelection(Value value);
 /// included) whose `velkir.buffer.declaration` is `declaration`; null when
 /// none is.
 Value findFirstMakeBufWithDeclaration(Operation *op, Attribute declaration);
+
+/// The bytes a placed root occupies in its memory space: [begin, begin +
+/// size).
+struct PlacedByteRange {
+  int64_t begin = 0;
+  int64_t size = 0;
+};
+
+/// The absolute byte range of a root placed at a fixed address: a
+/// `velkir.make_memref` over a `velkir.make_pointer` of a constant address
+/// (read through casts) spanning the static footprint of its type, or an
+/// explicit binding (`velkir.make_buf` or `velkir.channel_slot` carrying
+/// `velkir.buffer.explicit_binding`) of a view of such a root, at the root's
+/// address plus the view's byte origin, spanning the view's footprint. None
+/// when any part is not static.
+std::optional<PlacedByteRange> getPlacedByteRange(Value root);
+
+/// Whether the two resource roots `a` and `b` can never denote one
+/// resource. False for one root, when either is an integer-typed function
+/// argument (the caller may pass equal identities), and for two placed roots
+/// (`velkir.make_memref` roots and explicit bindings) of one memory space
+/// unless their byte ranges are known and disjoint; explicit bindings of
+/// one manual space root compare their origins in it. True otherwise.
+bool areSeparateResourceRoots(Value a, Value b);
 
 } // namespace velkir
 } // namespace mlir

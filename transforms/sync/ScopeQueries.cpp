@@ -21,7 +21,6 @@ namespace {
 constexpr unsigned kGuardDepthLimit = 16;
 
 /// The Pipe values the queries answer with.
-constexpr uint32_t kPipeS = 1;
 constexpr uint32_t kPipeMte3 = 6;
 constexpr uint32_t kPipeFixpipe = 11;
 

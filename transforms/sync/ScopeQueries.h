@@ -63,6 +63,10 @@ private:
 inline constexpr uint32_t kVectorCore = 0;
 inline constexpr uint32_t kCubeCore = 1;
 
+/// The Pipe values of the scalar pipe and of all pipes.
+inline constexpr uint32_t kPipeS = 1;
+inline constexpr uint32_t kPipeAll = 10;
+
 /// The block holding the given operations (or their ancestors) in sequence,
 /// with the earliest and the latest of those ancestors; all null on failure.
 struct SequentialScope {

@@ -103,6 +103,11 @@ struct LockScopeRecord {
   Value identity;
   /// The i1 condition guarding the acquire; null when unguarded.
   Value guard;
+
+  /// The queue the scope locks on.
+  CoreEndpoint getEndpoint() const {
+    return CoreEndpoint(uint32_t(core), uint32_t(pipe));
+  }
 };
 
 /// The Buffer lock brackets of a function, filled by the pairing verifier.
@@ -120,6 +125,16 @@ struct BufferLockScopeModel : SyncProofState {
   bool valid = false;
   /// Whether failures are reported as diagnostics.
   bool reportFailures = false;
+  /// The pairing verifier's fact-free same-resource and distinct-resource
+  /// answers per ordered pair (its snapshot loops stay empty, so the
+  /// answers never depend on the question's state).
+  llvm::DenseMap<std::pair<Value, Value>, bool> sameResourceMemo;
+  llvm::DenseMap<std::pair<Value, Value>, bool> distinctResourceMemo;
+
+  /// Records a rule violation at `op`: clears `valid` and, with
+  /// `reportFailures`, emits `message` as an operation error on `op`.
+  /// Defined in LockScopes.cpp.
+  void fail(Operation *op, llvm::StringRef message);
 };
 
 /// The key of the reuse-cut memos: (queue, cut operation, access operation).

@@ -5,23 +5,16 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "dialect/orvcube/OrvCubeDialect.h"
-#include "dialect/orvvec/OrvVecDialect.h"
-#include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/BufferDeclarations.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/ResourceRelations.h"
 #include "transforms/sync/ResourceRoots.h"
 #include "transforms/sync/SyncProofContext.h"
-#include "unittests/transforms/TransformTestHelpers.h"
+#include "unittests/transforms/sync/SyncProofTestFixture.h"
 
-#include "mlir/Dialect/Arith/IR/Arith.h"
-#include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/MLIRContext.h"
-#include "mlir/Parser/Parser.h"
 #include "llvm/Support/raw_ostream.h"
 #include "gtest/gtest.h"
 
@@ -37,36 +30,9 @@ constexpr llvm::StringLiteral kTypes = R"mlir(
 !layout = !velkir.layout<<(16, 32)>, <(32, 1)>>
 )mlir";
 
-class ResourceProofsTest : public ::testing::Test {
+class ResourceProofsTest : public SyncProofTestFixture {
 protected:
-  ResourceProofsTest() {
-    ctx.loadDialect<VelkirDialect, orvvec::OrvVecDialect,
-                    orvcube::OrvCubeDialect, arith::ArithDialect,
-                    func::FuncDialect, scf::SCFDialect>();
-  }
-
-  void parse(llvm::StringRef body) {
-    std::string text = (kTypes + body).str();
-    module = parseSourceString<ModuleOp>(text, &ctx);
-    ASSERT_TRUE(module) << text;
-  }
-
-  Operation *op(llvm::StringRef id) {
-    Operation *found = findOpByTestId(*module, id);
-    EXPECT_TRUE(found) << id.str();
-    return found;
-  }
-  Value value(llvm::StringRef id) { return op(id)->getResult(0); }
-  Value argument(unsigned index) {
-    for (func::FuncOp function : module->getOps<func::FuncOp>())
-      if (!function.isExternal())
-        return function.getArgument(index);
-    ADD_FAILURE() << "no function body";
-    return {};
-  }
-
-  MLIRContext ctx;
-  OwningOpRef<ModuleOp> module;
+  ResourceProofsTest() : SyncProofTestFixture(kTypes) {}
 };
 
 //===----------------------------------------------------------------------===//
@@ -198,10 +164,11 @@ TEST_F(ResourceProofsTest, IdentifiersOutsideDeclarationMode) {
   EXPECT_FALSE(
       proveResourceRelation(context, select, argument(3), {}, {}, false,
                             true, 0));
-  // Under the opposite fact the two are different roots.
+  // Under the opposite fact the two are different roots, but both are
+  // identities the caller passes in: they may be equal.
   ControlFacts whenFalse{ControlFact{c, false}};
-  EXPECT_TRUE(proveResourceRelation(context, select, argument(3), whenFalse,
-                                    whenFalse, true, true, 0));
+  EXPECT_FALSE(proveResourceRelation(context, select, argument(3), whenFalse,
+                                     whenFalse, true, true, 0));
 }
 
 TEST_F(ResourceProofsTest, SelectionsWithOneSelector) {

@@ -1,0 +1,182 @@
+//===- TestCoverageProver.cpp - Buffer access model as remarks -------------===//
+//
+// --test-velkir-coverage-prover (never fails on the input): per function
+// with a body, a proof context from `initializeSyncProofContext`, then the
+// function's Buffer accesses; invalid lock brackets or a failed collection
+// end the function, the collection's errors standing. The option `report`
+// selects what is shown:
+//   accesses  per access, on its operation,
+//               access <u>: core <c>, pipe <p>, <read|write|read-write>,
+//               scoped <b>
+//             per usage, on the function,
+//               usage <u>: written <b>, pipes <c>:<p>[, <c>:<p>...]
+//   events    `event <n>` on every notify and wait, `loop <k>` on every
+//             `scf.for` and `scf.while`, and `event bits <N>` (the bit-set
+//             size of the event numbers) on the function
+//   successors  `straight-line <b>` on the function (false when the body
+//             is not one block or holds a region the successor graph does
+//             not model); on every operation carrying `test.name`,
+//             `successors <s>, ...`, `successors none` or `unreached`,
+//             <s> the successor's `test.name`, else its operation name
+// where <u> is the position of the access's resource among the usages and
+// <b> is "true" or "false".
+//
+//===----------------------------------------------------------------------===//
+
+#include "test/lib/TestPasses.h"
+
+#include "transforms/sync/BufferAccessModel.h"
+#include "transforms/sync/CompletionOrder.h"
+#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/LaunchBounds.h"
+#include "transforms/sync/SyncEventIndex.h"
+#include "transforms/sync/SyncProofContext.h"
+
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/Pass/Pass.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+const char *toText(bool value) { return value ? "true" : "false"; }
+
+const char *modeText(const BufferAccess &access) {
+  if (access.reads && access.writes)
+    return "read-write";
+  return access.writes ? "write" : "read";
+}
+
+struct TestCoverageProverPass
+    : PassWrapper<TestCoverageProverPass, OperationPass<ModuleOp>> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestCoverageProverPass)
+
+  TestCoverageProverPass() = default;
+  TestCoverageProverPass(const TestCoverageProverPass &other)
+      : PassWrapper(other) {}
+
+  StringRef getArgument() const final {
+    return "test-velkir-coverage-prover";
+  }
+  StringRef getDescription() const final {
+    return "Report the Buffer access model of each function as remarks";
+  }
+
+  Option<std::string> report{*this, "report",
+                             llvm::cl::desc("What to report: accesses, events or successors"),
+                             llvm::cl::init("accesses")};
+
+  void runOnOperation() override {
+    if (report != "accesses" && report != "events" &&
+        report != "successors") {
+      getOperation()->emitError()
+          << "test-velkir-coverage-prover cannot report '" << report << "'";
+      signalPassFailure();
+      return;
+    }
+    const LaunchBoundsTable &table = getAnalysis<LaunchBoundsTable>();
+    SmallVector<func::FuncOp> functions;
+    getOperation()->walk([&](func::FuncOp function) {
+      if (!function.isExternal())
+        functions.push_back(function);
+    });
+    for (func::FuncOp function : functions)
+      reportFunction(function, table);
+    markAllAnalysesPreserved();
+  }
+
+  void reportFunction(func::FuncOp function, const LaunchBoundsTable &table) {
+    SyncProofContext context(&table);
+    initializeSyncProofContext(context, function);
+    if (!context.mutexBracketsValid)
+      return;
+    bool failed = false;
+    ScopedAccessIndex scoped;
+    BufferAccessCollector collector(failed, context, scoped);
+    collectFunctionBufferAccesses(collector, function);
+    if (failed)
+      return;
+    if (report == "events")
+      return reportEvents(function);
+    if (report == "successors")
+      return reportSuccessors(function, table);
+    for (const BufferAccess &access : collector.accesses)
+      access.op->emitRemark()
+          << "access " << collector.usageIndex.lookup(access.resource)
+          << ": core " << access.core << ", pipe " << access.pipe << ", "
+          << modeText(access) << ", scoped "
+          << toText(scoped.isScopedAccess(access.op, access.tensor));
+    for (auto [index, usage] : llvm::enumerate(collector.usages)) {
+      std::string pipes;
+      llvm::raw_string_ostream os(pipes);
+      llvm::interleaveComma(usage.corePipes, os, [&](CoreEndpoint endpoint) {
+        os << endpoint.getCore() << ":" << endpoint.getPipe();
+      });
+      function->emitRemark() << "usage " << index << ": written "
+                             << toText(usage.written) << ", pipes "
+                             << os.str();
+    }
+  }
+
+  static std::string nameOf(Operation *op) {
+    if (auto name = op->getAttrOfType<StringAttr>("test.name"))
+      return name.getValue().str();
+    return op->getName().getStringRef().str();
+  }
+
+  void reportSuccessors(func::FuncOp function,
+                        const LaunchBoundsTable &table) {
+    CompletionGraph graph(&table);
+    if (function.getBody().hasOneBlock())
+      buildSuccessorGraph(graph, function.getBody().front(), nullptr);
+    else
+      graph.straightLineUsable = false;
+    function->walk([&](Operation *op) {
+      if (!op->hasAttr("test.name"))
+        return;
+      auto it = graph.successors.find(op);
+      if (it == graph.successors.end()) {
+        op->emitRemark() << "unreached";
+        return;
+      }
+      std::string text;
+      llvm::raw_string_ostream os(text);
+      if (it->second.empty())
+        os << "none";
+      llvm::interleaveComma(it->second, os,
+                            [&](Operation *next) { os << nameOf(next); });
+      op->emitRemark() << "successors " << os.str();
+    });
+    function->emitRemark() << "straight-line "
+                           << toText(graph.straightLineUsable);
+  }
+
+  void reportEvents(func::FuncOp function) {
+    SyncEventKeyTable keys;
+    SyncEventMap notifyEventOf, waitEventOf;
+    LoopOrderMap loopOrder;
+    indexSyncEvents(function, keys, notifyEventOf, waitEventOf);
+    numberLoops(function, loopOrder);
+    function->walk([&](Operation *op) {
+      for (const SyncEventMap *events : {&notifyEventOf, &waitEventOf}) {
+        auto it = events->find(op);
+        if (it != events->end())
+          op->emitRemark() << "event " << it->second;
+      }
+      auto loop = loopOrder.find(op);
+      if (loop != loopOrder.end())
+        op->emitRemark() << "loop " << loop->second;
+    });
+    function->emitRemark() << "event bits "
+                           << notifyEventOf.size() + waitEventOf.size();
+  }
+};
+
+} // namespace
+
+void mlir::velkir::test::registerTestCoverageProverPass() {
+  PassRegistration<TestCoverageProverPass>();
+}

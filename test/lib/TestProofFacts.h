@@ -1,0 +1,34 @@
+//===- TestProofFacts.h - facts of marked operations in test passes -*- C++ -*-===//
+//
+// The test passes of the synchronization proofs ask their questions under
+// the facts of the marked operation's path: the iteration facts its
+// `test.iterations` states and the conditions of the `scf.if` branches
+// around it.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TEST_LIB_TESTPROOFFACTS_H
+#define TOLVERNDSL_TEST_LIB_TESTPROOFFACTS_H
+
+#include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/IntegerEquality.h"
+
+#include "mlir/IR/Operation.h"
+
+namespace mlir {
+namespace velkir {
+namespace test {
+
+/// The iteration facts `test.iterations` states for the loops around `op`:
+/// entry k for the k-th enclosing `scf.for` or `scf.while`, innermost
+/// first; negative entries state nothing.
+IterationFacts collectIterationFacts(Operation *op);
+
+/// The conditions of the `scf.if` branches around `op`, innermost first.
+ControlFacts collectIfFacts(Operation *op);
+
+} // namespace test
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TEST_LIB_TESTPROOFFACTS_H

@@ -1,0 +1,184 @@
+//===- BufferAccessModel.cpp - Buffer accesses of a function -------------===//
+
+#include "transforms/sync/BufferAccessModel.h"
+
+#include "dialect/velkir/VelkirOps.h"
+#include "dialect/velkir/VelkirTypes.h"
+#include "transforms/kernel/VfEffects.h"
+#include "transforms/sync/BufferDeclarations.h"
+
+#include "mlir/Interfaces/SideEffectInterfaces.h"
+#include "llvm/ADT/STLExtras.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+/// Whether `value` is a Tensor whose storage lies in an on-chip Buffer:
+/// every location but gm and ssbuf.
+bool isBufferTensor(Value value) {
+  auto tensor = dyn_cast<velkir::TensorType>(value.getType());
+  if (!tensor)
+    return false;
+  PointerType pointer = tensor.getPointer();
+  if (!pointer)
+    return false;
+  MemLoc memloc = pointer.getMemloc();
+  return memloc != MemLoc::gm && memloc != MemLoc::ssbuf;
+}
+
+/// Attributes the access of `op` to `tensor` to the first enclosing lock
+/// scope of its own queue that locks the same resource.
+void attributeToLockScope(BufferAccessCollector &collector, Operation *op,
+                          Value tensor, CoreEndpoint endpoint) {
+  BufferLockScopeModel &model = collector.proofContext.lockModel;
+  for (uint32_t position : lookupAccessList(model.scopesAroundOp, op)) {
+    if (position >= model.lockScopes.size())
+      continue;
+    const LockScopeRecord &scope = model.lockScopes[position];
+    if (!scope.releaseOperation || scope.getEndpoint() != endpoint)
+      continue;
+    if (!collector.proofContext.proveSameResource(tensor, scope.identity))
+      continue;
+    recordScopedAccess(collector.scopedAccesses, op, tensor, scope);
+    return;
+  }
+}
+
+} // namespace
+
+bool ScopedAccessIndex::isScopedAccess(Operation *op, Value tensor) const {
+  auto it = scopesOfOp.find(op);
+  if (it == scopesOfOp.end())
+    return false;
+  return llvm::any_of(it->second, [&](uint32_t position) {
+    return position < scopes.size() &&
+           llvm::is_contained(scopes[position].tensors, tensor);
+  });
+}
+
+TensorOperandEffects mlir::velkir::getTensorOperandEffects(Operation *op,
+                                                           Value value) {
+  TensorOperandEffects result;
+  auto interface = dyn_cast<MemoryEffectOpInterface>(op);
+  if (!interface)
+    return result;
+  SmallVector<MemoryEffects::EffectInstance> effects;
+  interface.getEffects(effects);
+  for (const MemoryEffects::EffectInstance &effect : effects) {
+    // `getValue` resolves an operand slot to the value it holds; symbol
+    // and value-less instances give null.
+    if (!value || effect.getValue() != value)
+      continue;
+    if (isa<MemoryEffects::Read>(effect.getEffect()))
+      result.reads = true;
+    else if (isa<MemoryEffects::Write>(effect.getEffect()))
+      result.writes = true;
+  }
+  return result;
+}
+
+void mlir::velkir::recordScopedAccess(ScopedAccessIndex &index, Operation *op,
+                                      Value tensor,
+                                      const LockScopeRecord &scope) {
+  auto *found = llvm::find_if(index.scopes, [&](const LockScopeAccesses &r) {
+    return r.acquire == scope.acquireOperation;
+  });
+  uint32_t position = found - index.scopes.begin();
+  if (found == index.scopes.end()) {
+    LockScopeAccesses record;
+    record.core = uint32_t(scope.core);
+    record.pipe = uint32_t(scope.pipe);
+    record.acquire = scope.acquireOperation;
+    record.release = scope.releaseOperation;
+    record.resource = scope.identity;
+    record.condition = scope.guard;
+    index.scopes.push_back(std::move(record));
+  }
+  LockScopeAccesses &record = index.scopes[position];
+  if (!llvm::is_contained(record.tensors, tensor))
+    record.tensors.push_back(tensor);
+  if (llvm::is_contained(record.ops, op))
+    return;
+  record.ops.push_back(op);
+  index.scopesOfOp[op].push_back(position);
+}
+
+void mlir::velkir::collectBufferAccesses(BufferAccessCollector &collector,
+                                         Operation *op) {
+  // A VF body is accounted for by its `velkir.vf` alone.
+  if (op->getParentOfType<VfOp>())
+    return;
+  std::optional<CoreEndpoint> endpoint = getOpCoreAndPipe(op);
+  if (!endpoint)
+    return;
+  bool isVf = isa<VfOp>(op);
+  std::optional<SmallVector<uint8_t, 8>> vfMasks;
+  if (isVf) {
+    // Unknown, missing, mis-sized or malformed summaries (an element that
+    // is not an i8 mask of the read and write bits) are all incomplete.
+    vfMasks = readVfArgEffects(op);
+    if (!vfMasks) {
+      op->emitError(kIncompleteVfEffectsMessage);
+      collector.failed = true;
+      return;
+    }
+  }
+
+  for (Value value : op->getOperands()) {
+    if (!isBufferTensor(value))
+      continue;
+    bool reads = false;
+    bool writes = false;
+    if (isVf) {
+      uint8_t mask = getVfEffectMaskOf(op, *vfMasks, value);
+      reads = mask & kVfEffectRead;
+      writes = mask & kVfEffectWrite;
+    } else {
+      TensorOperandEffects effects = getTensorOperandEffects(op, value);
+      reads = effects.reads;
+      writes = effects.writes;
+    }
+    if (!reads && !writes)
+      continue;
+
+    SmallVector<Value, 6> resources;
+    if (!collectBufferDeclarations(value, resources)) {
+      op->emitError(kUnresolvedTensorResourceMessage);
+      collector.failed = true;
+      continue;
+    }
+    attributeToLockScope(collector, op, value, *endpoint);
+
+    for (Value resource : resources) {
+      auto [it, inserted] =
+          collector.usageIndex.try_emplace(resource, collector.usages.size());
+      if (inserted) {
+        BufferResourceUsage usage;
+        usage.resource = resource;
+        collector.usages.push_back(std::move(usage));
+      }
+      BufferResourceUsage &usage = collector.usages[it->second];
+      usage.written |= writes;
+      if (!llvm::is_contained(usage.corePipes, *endpoint))
+        usage.corePipes.push_back(*endpoint);
+      BufferAccess access;
+      access.op = op;
+      access.resource = resource;
+      access.tensor = value;
+      access.core = endpoint->getCore();
+      access.pipe = endpoint->getPipe();
+      access.reads = reads;
+      access.writes = writes;
+      collector.accesses.push_back(access);
+    }
+  }
+}
+
+void mlir::velkir::collectFunctionBufferAccesses(
+    BufferAccessCollector &collector, Operation *function) {
+  // The default walk is post-order: nested regions block by block before
+  // the operation that holds them, the function itself last.
+  function->walk([&](Operation *op) { collectBufferAccesses(collector, op); });
+}

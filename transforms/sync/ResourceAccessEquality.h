@@ -1,0 +1,94 @@
+//===- ResourceAccessEquality.h - do two accesses use one resource -*- C++ -*-===//
+//
+// The coverage verifier, the synchronization optimizer, the cross-core
+// planner and the reuse-cut proofs compare two Buffer accesses: do they
+// touch the same resource? The earlier access is often seen from an older
+// iteration of enclosing loops (its selection snapshot), or both are on one
+// control path. `proveResourceAccessEquality` prepares the proof state for
+// that question (declaration mode, iteration facts, snapshot loops, the
+// facts that still hold for the older snapshot) and runs the resource
+// relation. A memoized fact-free form and a search over a list of resource
+// values serve callers that compare many pairs.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_RESOURCEACCESSEQUALITY_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_RESOURCEACCESSEQUALITY_H
+
+#include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/SyncProofContext.h"
+
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <cstddef>
+#include <optional>
+#include <tuple>
+
+namespace mlir {
+namespace velkir {
+
+/// The reasons of `proveResourceAccessEquality`.
+inline constexpr llvm::StringLiteral kAccessEqualityProvedReason =
+    "same resource expression under control and induction facts";
+inline constexpr llvm::StringLiteral kAccessEqualityNotProvedReason =
+    "resource identity equality is not proven for these selection snapshots";
+
+/// The facts of the earlier access and the shared-facts flag with which the
+/// relation between two accesses is proved.
+struct PreparedAccessProof {
+  ControlFacts factsA;
+  bool sharedFacts = false;
+};
+
+/// Prepares `state` for comparing the earlier resource value `a` with the
+/// later one `b`: the declaration mode (both Tensors), the iteration facts
+/// (copied unless they are the state's own), the snapshot loops, and the
+/// facts of `b`'s path that still hold for `a` (all of them with
+/// `sharedFacts`; else those whose condition varies with no snapshot loop).
+PreparedAccessProof
+prepareResourceAccessProof(SyncProofState &state, Value a, Value b,
+                           llvm::ArrayRef<ControlFact> facts, bool sharedFacts,
+                           const IterationFacts &iterationFacts,
+                           llvm::ArrayRef<Operation *> snapshotLoops);
+
+/// Whether the earlier access's resource `a` (seen through the snapshot
+/// loops) and the later access's resource `b` are the same resource;
+/// `facts` describe the path of `b`, `sharedFacts` states that `a` is on it
+/// too.
+ProofResult proveResourceAccessEquality(
+    SyncProofState &state, Value a, Value b, llvm::ArrayRef<ControlFact> facts,
+    bool sharedFacts, const IterationFacts &iterationFacts,
+    llvm::ArrayRef<Operation *> snapshotLoops);
+
+/// The verdict of `proveResourceAccessEquality` without snapshot loops,
+/// remembered in the context per ordered pair when both fact sets are empty.
+bool proveResourceAccessEqualityCached(SyncProofContext &context, Value a,
+                                       Value b, bool sharedFacts,
+                                       llvm::ArrayRef<ControlFact> facts,
+                                       const IterationFacts &iterationFacts);
+
+/// Comparisons made under one set of facts: (value, target, shared facts)
+/// to the verdict.
+using AccessComparisonMemo =
+    llvm::DenseMap<std::tuple<Value, Value, unsigned>, bool>;
+
+/// The index of the first value x of `values` for which
+/// `proveResourceAccessEqualityCached` (x, `target`) holds; none when no
+/// value does. A caller that asks many questions under the same facts may
+/// pass `comparisons`, which then remembers every verdict.
+std::optional<size_t>
+findEqualResourceAccess(SyncProofContext &context, llvm::ArrayRef<Value> values,
+                        Value target, bool sharedFacts,
+                        llvm::ArrayRef<ControlFact> facts,
+                        const IterationFacts &iterationFacts,
+                        AccessComparisonMemo *comparisons = nullptr);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_RESOURCEACCESSEQUALITY_H

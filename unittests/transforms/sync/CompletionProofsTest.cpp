@@ -1,0 +1,296 @@
+//===- CompletionProofsTest.cpp - separate roots, completion states, memos ===//
+//
+// The parts of the completion proofs that IR remarks cannot show: which
+// resource roots may overlap, the meet of completion states, and the memos
+// that keep the pairwise questions linear.
+//
+//===----------------------------------------------------------------------===//
+
+#include "dialect/orvvec/OrvVecOps.h"
+#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/CompletionWalk.h"
+#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/LockScopes.h"
+#include "transforms/sync/ResourceAccessEquality.h"
+#include "transforms/sync/ResourceRoots.h"
+#include "transforms/sync/ReuseCutCompletion.h"
+#include "transforms/sync/SyncProofContext.h"
+#include "unittests/transforms/sync/SyncProofTestFixture.h"
+
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "gtest/gtest.h"
+
+#include <string>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+constexpr llvm::StringLiteral kTypes = R"mlir(
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!l1 = !velkir.tensor<<l1, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!root = !velkir.tensor<<ub, ui8>, <<(4096)>, <(1)>>, <<(4096)>, <(1)>>, identity>
+!lroot = !velkir.layout<<(4096)>, <(1)>>
+)mlir";
+
+class CompletionProofsTest : public SyncProofTestFixture {
+protected:
+  CompletionProofsTest() : SyncProofTestFixture(kTypes) {}
+};
+
+//===----------------------------------------------------------------------===//
+// Separate resource roots
+//===----------------------------------------------------------------------===//
+
+TEST_F(CompletionProofsTest, PlacedRootsOverlap) {
+  parse(R"mlir(
+    func.func @f(%l: !velkir.layout<<(64)>, <(1)>>, %x: i64, %y: i64, %pdyn: !velkir.ptr<ub, f32>, %t: !ub) {
+      %a0 = arith.constant 0 : i64
+      %a128 = arith.constant 128 : i64
+      %a256 = arith.constant 256 : i64
+      %p0 = velkir.make_pointer %a0 : <ub, f32>
+      %p128 = velkir.make_pointer %a128 : <ub, f32>
+      %p256 = velkir.make_pointer %a256 : <ub, f32>
+      %pl1 = velkir.make_pointer %a0 : <l1, f32>
+      %m0 = velkir.make_memref %p0, %l {test.id = "m0"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %m128 = velkir.make_memref %p128, %l {test.id = "m128"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %m256 = velkir.make_memref %p256, %l {test.id = "m256"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %ml1 = velkir.make_memref %pl1, %l {test.id = "ml1"} : <l1, f32>, <<(64)>, <(1)>> -> !l1
+      %mdyn = velkir.make_memref %pdyn, %l {test.id = "mdyn"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %r0 = velkir.buffer_resource %t {test.id = "r0"} : !ub
+      %r1 = velkir.buffer_resource %t {test.id = "r1"} : !ub
+      %sum = arith.addi %x, %y {test.id = "sum"} : i64
+      return
+    }
+  )mlir");
+  // Each memref spans 256 bytes.
+  std::optional<PlacedByteRange> range = getPlacedByteRange(value("m256"));
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->begin, 256);
+  EXPECT_EQ(range->size, 256);
+  EXPECT_FALSE(getPlacedByteRange(value("mdyn")));
+  EXPECT_FALSE(getPlacedByteRange(value("r0")));
+
+  func::FuncOp f = function("f");
+  Value x = f.getArgument(1), y = f.getArgument(2);
+  struct Case {
+    Value a, b;
+    bool separate;
+    const char *what;
+  } cases[] = {
+      {value("m0"), value("m0"), false, "one root"},
+      {value("m0"), value("m128"), false, "overlapping bytes"},
+      {value("m0"), value("m256"), true, "adjacent bytes"},
+      {value("m0"), value("ml1"), true, "other memory space"},
+      {value("m0"), value("mdyn"), false, "unknown address"},
+      {value("r0"), value("r1"), true, "resource handles"},
+      {x, y, false, "integer arguments"},
+      {x, value("sum"), false, "integer argument and another value"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(areSeparateResourceRoots(c.a, c.b), c.separate) << c.what;
+    EXPECT_EQ(areSeparateResourceRoots(c.b, c.a), c.separate) << c.what;
+  }
+
+  // The distinctness proofs follow: overlapping memrefs are not proved
+  // distinct, neither by the negated relation nor by their declarations.
+  SyncProofContext context;
+  EXPECT_FALSE(proveDistinctResources(context, value("m0"), value("m128")));
+  EXPECT_TRUE(proveDistinctResources(context, value("m0"), value("m256")));
+  EXPECT_FALSE(proveDistinctResources(context, x, y));
+  EXPECT_TRUE(proveDistinctResources(context, value("r0"), value("r1")));
+}
+
+TEST_F(CompletionProofsTest, ExplicitBindingsOfOneRoot) {
+  parse(R"mlir(
+    func.func @f(%l: !lroot, %i: i64, %j: i64) {
+      %r = "velkir.onchip_alloc"(%l) <{fixed_addr = 0 : i64}> {velkir.onchip_space_root} : (!lroot) -> !root
+      %v0 = velkir.storage_cast %r {dtype = f32} : !root -> !ub
+      %v128 = velkir.storage_cast %r {dtype = f32, offset_bytes = 128} : !root -> !ub
+      %v256 = velkir.storage_cast %r {dtype = f32, offset_bytes = 256} : !root -> !ub
+      %b0 = velkir.make_buf %v0, %i {velkir.buffer.explicit_binding, velkir.buffer.declaration = 1 : i64, test.id = "b0"} : !ub
+      %b128 = velkir.make_buf %v128, %i {velkir.buffer.explicit_binding, velkir.buffer.declaration = 2 : i64, test.id = "b128"} : !ub
+      %b256 = velkir.make_buf %v256, %i {velkir.buffer.explicit_binding, velkir.buffer.declaration = 3 : i64, test.id = "b256"} : !ub
+      %d = velkir.make_buf %v0, %i {velkir.buffer.declaration = 4 : i64, test.id = "plain"} : !ub
+      return
+    }
+
+    func.func @placed(%l: !velkir.layout<<(4096)>, <(1)>>, %i: i64) {
+      %a = arith.constant 1024 : i64
+      %p = velkir.make_pointer %a : <ub, ui8>
+      %r = velkir.make_memref %p, %l {test.id = "root"} : <ub, ui8>, <<(4096)>, <(1)>> -> !root
+      %v = velkir.storage_cast %r {dtype = f32, offset_bytes = 128} : !root -> !ub
+      %b = velkir.make_buf %v, %i {velkir.buffer.explicit_binding, velkir.buffer.declaration = 1 : i64, test.id = "placed"} : !ub
+      return
+    }
+  )mlir");
+  // An unplaced manual root: bindings compare their origins in it.
+  EXPECT_FALSE(getPlacedByteRange(value("b0")));
+  EXPECT_FALSE(areSeparateResourceRoots(value("b0"), value("b128")));
+  EXPECT_TRUE(areSeparateResourceRoots(value("b0"), value("b256")));
+  EXPECT_FALSE(areSeparateResourceRoots(value("b128"), value("b256")));
+  // Bindings are not proved distinct Buffers when they overlap, even with
+  // different declarations.
+  SyncProofContext context;
+  EXPECT_FALSE(proveDistinctResources(context, value("b0"), value("b128")));
+  EXPECT_TRUE(proveDistinctResources(context, value("b0"), value("b256")));
+
+  // A placed root: the binding lies at the root's address plus its origin,
+  // and overlaps its own root.
+  std::optional<PlacedByteRange> range = getPlacedByteRange(value("placed"));
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->begin, 1024 + 128);
+  EXPECT_EQ(range->size, 256);
+  EXPECT_FALSE(areSeparateResourceRoots(value("placed"), value("root")));
+}
+
+//===----------------------------------------------------------------------===//
+// Completion states
+//===----------------------------------------------------------------------===//
+
+TEST_F(CompletionProofsTest, MeetCompletionStates) {
+  parse(R"mlir(
+    func.func @f(%a: i64, %b: i64) { return }
+  )mlir");
+  Value a = function("f").getArgument(0), b = function("f").getArgument(1);
+  CoreEndpoint mte2(kVectorCore, 5), mte3(kVectorCore, 6),
+      cubeMte2(kCubeCore, 5);
+
+  CompletionState left;
+  left.pendingPipes = {mte2, mte3, cubeMte2};
+  left.handoffPipes = {mte3};
+  left.handoffReleases = {a, b};
+  left.ownReleases = {b};
+  left.latestReleasePassed = true;
+  CompletionState right;
+  right.pendingPipes = {cubeMte2, mte3};
+  right.handoffPipes = {mte2};
+  right.handoffReleases = {b};
+  right.ownReleases = {b, a};
+  right.latestReleasePassed = false;
+
+  CompletionState met = meetCompletionStates(left, right);
+  EXPECT_FALSE(met.completed);
+  // The left side's order is kept.
+  EXPECT_EQ(met.pendingPipes,
+            (llvm::SmallVector<CoreEndpoint, 6>{mte3, cubeMte2}));
+  EXPECT_TRUE(met.handoffPipes.empty());
+  EXPECT_EQ(met.handoffReleases, (llvm::SmallVector<Value, 6>{b}));
+  EXPECT_EQ(met.ownReleases, (llvm::SmallVector<Value, 6>{b}));
+  EXPECT_FALSE(met.latestReleasePassed);
+  right.latestReleasePassed = true;
+  EXPECT_TRUE(meetCompletionStates(left, right).latestReleasePassed);
+
+  // A completed side contributes nothing.
+  CompletionState done;
+  done.completed = true;
+  CompletionState fromLeft = meetCompletionStates(done, right);
+  EXPECT_FALSE(fromLeft.completed);
+  EXPECT_EQ(fromLeft.pendingPipes, right.pendingPipes);
+  EXPECT_EQ(fromLeft.ownReleases, right.ownReleases);
+  CompletionState fromRight = meetCompletionStates(left, done);
+  EXPECT_EQ(fromRight.pendingPipes, left.pendingPipes);
+  EXPECT_TRUE(fromRight.latestReleasePassed);
+  EXPECT_TRUE(meetCompletionStates(done, done).completed);
+}
+
+//===----------------------------------------------------------------------===//
+// Memos
+//===----------------------------------------------------------------------===//
+
+TEST_F(CompletionProofsTest, CachedAccessEqualityRemembersFactFreePairs) {
+  parse(R"mlir(
+    func.func @f(%t: !ub, %u: !ub, %id: i64, %p: i1) {
+      %a = velkir.make_buf %t, %id {test.id = "a"} : !ub
+      %b = velkir.make_buf %t, %id {test.id = "b"} : !ub
+      return
+    }
+  )mlir");
+  SyncProofContext context;
+  Value a = value("a"), b = value("b");
+  Value p = function("f").getArgument(3);
+  IterationFacts none;
+  EXPECT_TRUE(
+      proveResourceAccessEqualityCached(context, a, b, true, {}, none));
+  ASSERT_EQ(context.sharedAccessEqualityMemo.size(), 1u);
+  EXPECT_TRUE(context.unsharedAccessEqualityMemo.empty());
+  // The second question is answered from the memo: a planted answer shows.
+  context.sharedAccessEqualityMemo[{a, b}] = false;
+  EXPECT_FALSE(
+      proveResourceAccessEqualityCached(context, a, b, true, {}, none));
+  // Questions under facts are proved every time.
+  ControlFacts facts{ControlFact{p, true}};
+  EXPECT_TRUE(
+      proveResourceAccessEqualityCached(context, a, b, true, facts, none));
+  EXPECT_EQ(context.sharedAccessEqualityMemo.size(), 1u);
+
+  // The search: empty sequences find nothing; a comparison memo remembers
+  // each (value, target, shared) question.
+  EXPECT_FALSE(findEqualResourceAccess(context, {}, a, true, {}, none));
+  AccessComparisonMemo comparisons;
+  llvm::SmallVector<Value> sequence{b, a};
+  std::optional<size_t> found = findEqualResourceAccess(
+      context, sequence, a, false, facts, none, &comparisons);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, 0u);
+  EXPECT_EQ(comparisons.size(), 1u);
+  comparisons[{b, a, 0u}] = false;
+  found = findEqualResourceAccess(context, sequence, a, false, facts, none,
+                                  &comparisons);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, 1u);
+  EXPECT_EQ(comparisons.size(), 2u);
+}
+
+TEST_F(CompletionProofsTest, LockModelRemembersPairs) {
+  std::string body = R"mlir(
+    func.func @f(%t: !ub) {
+      %r = velkir.buffer_resource %t : !ub
+  )mlir";
+  for (int i = 0; i < 200; ++i)
+    body += "  orvvec.get_buf mte2, %r, 0\n  orvvec.release_buf mte2, %r, 0\n";
+  body += "  return\n}\n";
+  parse(body);
+  SyncProofContext context;
+  initializeSyncProofContext(context, function("f"));
+  EXPECT_TRUE(context.mutexBracketsValid);
+  EXPECT_EQ(context.lockModel.lockScopes.size(), 200u);
+  // One identity: one same-resource question, asked once.
+  EXPECT_EQ(context.lockModel.sameResourceMemo.size(), 1u);
+  EXPECT_EQ(context.lockScopeByAcquire.size(), 200u);
+  EXPECT_EQ(context.lockScopeByRelease.size(), 200u);
+}
+
+//===----------------------------------------------------------------------===//
+// Reuse cuts outside a block
+//===----------------------------------------------------------------------===//
+
+TEST_F(CompletionProofsTest, DetachedAccessHasNoCommonScope) {
+  parse(R"mlir(
+    func.func @f(%c: i32) {
+      %x = arith.addi %c, %c {test.id = "cut"} : i32
+      return
+    }
+  )mlir");
+  OpBuilder builder(&ctx);
+  OwningOpRef<Operation *> detached(
+      builder.create<orvvec::SyncAllOp>(builder.getUnknownLoc()).getOperation());
+  SyncProofContext context;
+  initializeSyncProofContext(context, function("f"));
+  CompletionQuery query;
+  ProofResult result = proveReuseCutCompletion(
+      context, detached.get(), CoreEndpoint(kVectorCore, 5), op("cut"), false,
+      {}, query);
+  EXPECT_FALSE(result.proved);
+  EXPECT_EQ(result.reason, kReuseCutNoCommonScopeReason);
+  result = proveReuseCutCompletion(context, op("cut"),
+                                   CoreEndpoint(kVectorCore, 5),
+                                   detached.get(), false, {}, query);
+  EXPECT_EQ(result.reason, kReuseCutNoCommonScopeReason);
+  EXPECT_TRUE(proveCompletionBeforeLoopReentry(context, {op("cut")},
+                                               detached.get(), nullptr));
+}
+
+} // namespace
