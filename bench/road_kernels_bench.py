@@ -20,9 +20,10 @@ peak memory of (3) against (1)'s. Targets: (3) <= 5x (1), growth <= 11x per
 10x, peak memory <= 2x the round trip's; figures above them are flagged with
 '!' and the script exits with status 1.
 
-A kernel file that does not exist, or that does not lower yet (the pipeline
-or the translation fails on one copy), is skipped with a note; a failure on a
-larger module stops the benchmark with the tool's diagnostics.
+A kernel file that does not exist, or that does not lower (the pipeline or
+the translation fails on one copy), is reported by name and the benchmark
+exits with status 2 after the other kernels; a failure on a larger module
+stops the benchmark with the tool's diagnostics (status 2 as well).
 
 Usage: road_kernels_bench.py [--build DIR] [--runs N] [--sizes 10,100,1000]
                              [--keep DIR] [--measure cpu|wall] [--threads]
@@ -144,8 +145,9 @@ def bench_kernel(name, path, opts, workdir, extra):
     translate = os.path.join(opts.build, "bin", "velkir-translate")
     with open(path) as f:
         text = f.read()
-    # One copy first: a kernel that does not lower yet is skipped, while a
-    # failure on a larger module is a fault and stops the benchmark.
+    # One copy first: a kernel that does not lower is reported and the
+    # others still run, while a failure on a larger module stops the
+    # benchmark.
     probe = os.path.join(workdir, f"{name}-probe.mlir")
     generate(text, 1, probe)
     try:
@@ -254,16 +256,19 @@ def main():
           f"((3)/(1) <= {TARGET_TRANSLATE_RATIO:g}, growth <= "
           f"{TARGET_GROWTH:g}, RSS ratio <= {TARGET_MEMORY_RATIO:g})")
     over = 0
+    failed = []
     try:
         for name, path in kernels:
             if not os.path.exists(path):
-                print(f"\n{name} kernel: skipped, {os.path.relpath(path, ROOT)}"
-                      f" does not exist yet")
+                print(f"\nerror: {name} kernel: {path} does not exist",
+                      file=sys.stderr)
+                failed.append(name)
                 continue
             rows = bench_kernel(name, path, opts, workdir, extra)
             if isinstance(rows, Failure):
-                print(f"\n{name} kernel: skipped, it does not lower yet: "
-                      f"{rows}")
+                print(f"\nerror: {name} kernel: it does not lower: {rows}",
+                      file=sys.stderr)
+                failed.append(name)
                 continue
             over += report(name, rows, opts.sizes)
     except Failure as err:
@@ -272,6 +277,9 @@ def main():
     finally:
         if not opts.keep:
             shutil.rmtree(workdir, ignore_errors=True)
+    if failed:
+        print(f"\nnot measured: {', '.join(failed)}", file=sys.stderr)
+        return 2
     if over:
         print(f"\n{over} figure(s) above target")
         return 1

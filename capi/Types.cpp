@@ -11,6 +11,7 @@
 #include "capi/Velkir.h"
 
 #include "dialect/velkir/PhysicalLayout.h"
+#include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/CAPI/IR.h"
@@ -24,6 +25,17 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 namespace {
+
+/// The context of `ctx` with the velkir dialect loaded, or null. A context
+/// whose registry holds the dialect need not have loaded it yet, and the
+/// types of a dialect that is not loaded cannot be uniqued: every
+/// constructor goes through here, as the dialect handle's load hook would.
+MLIRContext *unwrapLoaded(MlirContext ctx) {
+  MLIRContext *context = unwrap(ctx);
+  if (context)
+    context->getOrLoadDialect<VelkirDialect>();
+  return context;
+}
 
 /// Emits errors at the context's unknown location; used by the checked gets.
 struct UnknownLocError {
@@ -56,7 +68,7 @@ std::optional<ArrayAttr> getTreeElements(MLIRContext *context,
 template <typename T>
 MlirType getTree(MlirContext ctx, intptr_t numElements,
                  const MlirType *elements, int64_t value) {
-  MLIRContext *context = unwrap(ctx);
+  MLIRContext *context = unwrapLoaded(ctx);
   if (!context)
     return wrap(Type());
   std::optional<ArrayAttr> children =
@@ -123,7 +135,7 @@ MlirTypeID velkirTileTypeGetTypeID(void) { return wrap(TileType::getTypeID()); }
 
 MlirType velkirTileTypeGet(MlirContext ctx, intptr_t numElements,
                            const MlirType *elements, int64_t value) {
-  MLIRContext *context = unwrap(ctx);
+  MLIRContext *context = unwrapLoaded(ctx);
   if (!context)
     return wrap(Type());
   std::optional<ArrayAttr> children =
@@ -137,7 +149,7 @@ MlirType velkirTileTypeGetWithAlignment(MlirContext ctx, intptr_t numElements,
                                         const MlirType *elements, int64_t value,
                                         intptr_t numAlignments,
                                         const int64_t *alignments) {
-  MLIRContext *context = unwrap(ctx);
+  MLIRContext *context = unwrapLoaded(ctx);
   if (!context || numAlignments < 0 || (numAlignments > 0 && !alignments))
     return wrap(Type());
   std::optional<ArrayAttr> children =
@@ -184,7 +196,7 @@ MlirTypeID velkirPartitionTilerTypeGetTypeID(void) {
 MlirType velkirPartitionTilerTypeGet(MlirContext ctx, intptr_t rank,
                                      const int64_t *fullShape, int64_t axis,
                                      int64_t parts, int64_t alignment) {
-  MLIRContext *context = unwrap(ctx);
+  MLIRContext *context = unwrapLoaded(ctx);
   if (!context || rank < 0 || (rank > 0 && !fullShape))
     return wrap(Type());
   return wrap(PartitionTilerType::getChecked(UnknownLocError{context}, context,
@@ -227,7 +239,7 @@ MlirTypeID velkirLayoutTypeGetTypeID(void) {
 }
 
 MlirType velkirLayoutTypeGet(MlirContext ctx, MlirType shape, MlirType stride) {
-  MLIRContext *context = unwrap(ctx);
+  MLIRContext *context = unwrapLoaded(ctx);
   if (!context || mlirTypeIsNull(shape) || mlirTypeIsNull(stride))
     return wrap(Type());
   auto shapeType = llvm::dyn_cast<ShapeType>(unwrap(shape));
@@ -256,7 +268,8 @@ MlirType velkirLayoutTypeGetStride(MlirType type) {
     return wrap(Name##Type::getTypeID());                                      \
   }                                                                            \
   MlirType velkir##Name##TypeGet(MlirContext ctx) {                            \
-    return wrap(Name##Type::get(unwrap(ctx)));                                 \
+    MLIRContext *context = unwrapLoaded(ctx);                                  \
+    return context ? wrap(Name##Type::get(context)) : wrap(Type());            \
   }
 
 VELKIR_DEFINE_STORAGE_TYPE_API(FP8E8M0)
@@ -279,8 +292,11 @@ MlirTypeID velkirPointerTypeGetTypeID(void) {
 
 MlirType velkirPointerTypeGet(MlirContext ctx, uint32_t memloc,
                               MlirType dtype) {
-  return wrap(PointerType::get(unwrap(ctx), static_cast<MemLoc>(memloc),
-                               unwrap(dtype)));
+  MLIRContext *context = unwrapLoaded(ctx);
+  if (!context)
+    return wrap(Type());
+  return wrap(
+      PointerType::get(context, static_cast<MemLoc>(memloc), unwrap(dtype)));
 }
 
 uint32_t velkirPointerTypeGetMemloc(MlirType type) {
@@ -312,7 +328,7 @@ MlirType velkirTensorTypeGet(MlirContext ctx, MlirType pointer,
   if (!pointerType || !logical || !physical)
     return wrap(Type());
   return wrap(
-      velkir::TensorType::get(unwrap(ctx), pointerType, logical, physical,
+      velkir::TensorType::get(unwrapLoaded(ctx), pointerType, logical, physical,
                               static_cast<LayoutMapKind>(layoutMapKind)));
 }
 
@@ -358,7 +374,7 @@ MlirType velkirCopyEngineTypeGet(MlirContext ctx, uint32_t formatTransform,
     return wrap(Type());
   // The type stores the layout transform right after the format transform.
   return wrap(CopyEngineType::get(
-      unwrap(ctx), static_cast<CopyFormatTransform>(formatTransform),
+      unwrapLoaded(ctx), static_cast<CopyFormatTransform>(formatTransform),
       static_cast<CopyLayoutTransform>(layoutTransform), splitAxis,
       splitAlignment, static_cast<CopyEngineKind>(kind),
       static_cast<CopyTailAlignment>(tailAlignment), relu,
@@ -432,7 +448,7 @@ MlirTypeID velkirChannelTypeGetTypeID(void) {
 
 MlirType velkirChannelTypeGet(MlirContext ctx, MlirType element, int64_t depth,
                               uint32_t kind) {
-  MLIRContext *context = unwrap(ctx);
+  MLIRContext *context = unwrapLoaded(ctx);
   if (!context || mlirTypeIsNull(element))
     return wrap(Type());
   // Checked like the parser: the channel's users divide by its depth.
@@ -461,7 +477,10 @@ MlirTypeID velkirArrayTypeGetTypeID(void) {
 
 MlirType velkirArrayTypeGet(MlirContext ctx, int64_t length,
                             MlirType elementType) {
-  return wrap(ArrayType::get(unwrap(ctx), length, unwrap(elementType)));
+  MLIRContext *context = unwrapLoaded(ctx);
+  if (!context)
+    return wrap(Type());
+  return wrap(ArrayType::get(context, length, unwrap(elementType)));
 }
 
 int64_t velkirArrayTypeGetLength(MlirType type) {
@@ -490,7 +509,7 @@ MlirType velkirDataStructTypeGet(MlirContext ctx, MlirStringRef cName,
                                  const MlirType *fieldTypes,
                                  const int64_t *fieldOffsets, int64_t size,
                                  int64_t alignment) {
-  MLIRContext *context = unwrap(ctx);
+  MLIRContext *context = unwrapLoaded(ctx);
   if (!context || numFields < 0 || (cName.length != 0 && !cName.data))
     return wrap(Type());
   if (numFields > 0 && (!fieldNames || !fieldTypes || !fieldOffsets))
@@ -560,7 +579,7 @@ MlirTypeID velkirDataStructRefTypeGetTypeID(void) {
 
 MlirType velkirDataStructRefTypeGet(MlirContext ctx, MlirType schema,
                                     uint32_t addressSpace, uint32_t access) {
-  MLIRContext *context = unwrap(ctx);
+  MLIRContext *context = unwrapLoaded(ctx);
   if (!context || mlirTypeIsNull(schema))
     return wrap(Type());
   auto schemaType = llvm::dyn_cast<DataStructType>(unwrap(schema));
@@ -599,7 +618,7 @@ MlirType velkirDerivePhysicalLayout(MlirContext ctx, MlirType pointer,
   auto logical = llvm::dyn_cast<LayoutType>(unwrap(logicalLayout));
   if (!pointerType || !logical)
     return wrap(Type());
-  return wrap(derivePhysicalLayout(unwrap(ctx), pointerType, logical,
+  return wrap(derivePhysicalLayout(unwrapLoaded(ctx), pointerType, logical,
                                    static_cast<LayoutMapKind>(layoutMapKind),
                                    /*explicitLayout=*/{}, n1Pad));
 }

@@ -151,6 +151,10 @@ def main(argv):
                         help="where to write the OrvaneC text")
     parser.add_argument("--pipeline", default=PIPELINE,
                         help="the pass pipeline (default: the road's)")
+    parser.add_argument("--require-syntax-check", action="store_true",
+                        help="fail when clang++-19 is not there to "
+                             "syntax-check the text (the main job, whose "
+                             "set-up installs it)")
     arguments = parser.parse_args(argv)
 
     def fail(message):
@@ -176,6 +180,10 @@ def main(argv):
         return fail(f"cannot write the output ({error})")
 
     clang = find_clang()
+    if not clang and arguments.require_syntax_check:
+        remove_stale(arguments.output)
+        return fail("clang++-19 is not installed, so the text cannot be "
+                    "syntax-checked")
     if not clang:
         check = "not syntax-checked (no clang++-19)"
     elif syntax_check(arguments.output, clang):

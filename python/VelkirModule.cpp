@@ -29,18 +29,23 @@ namespace {
 /// outlive the handle. The handle goes first, then the reference.
 class TargetBufferSyncSnapshot {
 public:
-  TargetBufferSyncSnapshot(VelkirTargetBufferSync handle, py::object context)
-      : handle(handle), context(std::move(context)) {}
+  TargetBufferSyncSnapshot(VelkirTargetBufferSync handle, py::object context,
+                           MlirContext nativeContext)
+      : handle(handle), context(std::move(context)),
+        nativeContext(nativeContext) {}
   TargetBufferSyncSnapshot(const TargetBufferSyncSnapshot &) = delete;
   TargetBufferSyncSnapshot &
   operator=(const TargetBufferSyncSnapshot &) = delete;
   ~TargetBufferSyncSnapshot() { velkirDestroyTargetBufferSync(handle); }
 
   VelkirTargetBufferSync get() const { return handle; }
+  /// The MLIR context of the captured module (kept alive by `context`).
+  MlirContext getContext() const { return nativeContext; }
 
 private:
   VelkirTargetBufferSync handle;
   py::object context;
+  MlirContext nativeContext;
 };
 
 void appendToString(MlirStringRef text, void *userData) {
@@ -58,17 +63,27 @@ captureTargetBufferSync(const py::object &operation) {
   if (!snapshot)
     throw py::value_error("cannot capture target Buffer synchronization");
   try {
-    return std::make_unique<TargetBufferSyncSnapshot>(snapshot,
-                                                      std::move(context));
+    return std::make_unique<TargetBufferSyncSnapshot>(
+        snapshot, std::move(context), mlirOperationGetContext(handle));
   } catch (...) {
     velkirDestroyTargetBufferSync(snapshot);
     throw;
   }
 }
 
-void verifyTargetBufferSync(const TargetBufferSyncSnapshot &snapshot,
+/// Taken by pointer so that `None` reaches the body, where it fails as a
+/// reference cast does (RuntimeError); pybind11 would turn a failed
+/// reference cast during argument matching into its TypeError.
+void verifyTargetBufferSync(const TargetBufferSyncSnapshot *snapshot,
                             MlirOperation operation) {
-  if (!velkirVerifyTargetBufferSync(snapshot.get(), operation))
+  if (!snapshot)
+    throw std::runtime_error(
+        "Unable to cast None to a _TargetBufferSyncSnapshot reference");
+  if (!mlirContextEqual(mlirOperationGetContext(operation),
+                        snapshot->getContext()))
+    throw py::value_error("_verify_target_buffer_sync: operation belongs to "
+                          "another MLIR context");
+  if (!velkirVerifyTargetBufferSync(snapshot->get(), operation))
     throw py::value_error("target Buffer synchronization refinement failed");
 }
 

@@ -8,7 +8,8 @@
 #     examples/compile_kernel.py: the preparation, allocation and lowering
 #     pass pipeline, then translation to OrvaneC source text, written under
 #     the build folder and syntax-checked against the test-only stand-in of
-#     the device toolkit's headers (when clang++-19 is there).
+#     the device toolkit's headers with clang++-19, which the set-up
+#     installs: without it the job fails rather than skip the check.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing
 build
@@ -53,5 +54,6 @@ for kernel in "${KERNELS[@]}"; do
   echo
   echo "== 2. examples/$kernel.mlir: pass pipeline, then OrvaneC text (from Python)"
   PYTHONPATH="$BUILD_DIR/python:$BINDINGS" "$PYTHON" "$ROOT/examples/compile_kernel.py" \
+    --require-syntax-check \
     "$ROOT/examples/$kernel.mlir" -o "$OUT_DIR/$kernel.orvanec.cpp"
 done

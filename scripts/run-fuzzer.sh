@@ -5,10 +5,12 @@
 #
 #   run-fuzzer.sh --ci        CI: libFuzzer on text from a fixed seed for a
 #                             fixed number of inputs (VELKIR_FUZZ_RUNS,
-#                             default 60000; at most VELKIR_FUZZ_SECONDS,
-#                             default 300), then every prefix of each test's
-#                             bytecode. A fixed seed and count make the CI
-#                             run the same on every machine.
+#                             default 60000), then every prefix of each
+#                             test's bytecode. A fixed seed and count make
+#                             the CI run the same on every machine. The time
+#                             cap (VELKIR_FUZZ_SECONDS, default 3600) only
+#                             stops a run that would never end: a run that
+#                             executed fewer inputs than asked fails.
 #   run-fuzzer.sh [SECONDS]   by hand: libFuzzer on text for SECONDS
 #                             (default 3600); new inputs are kept in
 #                             build-sanitize/fuzz/work for the next run.
@@ -24,7 +26,7 @@ source "$ROOT/scripts/sanitizer-env.sh"
 ci=0
 seconds=3600
 case "${1:-}" in
-  --ci) ci=1; seconds="${VELKIR_FUZZ_SECONDS:-300}" ;;
+  --ci) ci=1; seconds="${VELKIR_FUZZ_SECONDS:-3600}" ;;
   "") ;;
   *) seconds="$1" ;;
 esac
@@ -49,6 +51,24 @@ flags=(-dict="$OUT/corpus/velkir.dict" -max_len=4096 -timeout=5
        -artifact_prefix="$OUT/artifacts/")
 log="$OUT/fuzz.log"
 
+# Fails, with the counts, when the libFuzzer log $1 shows fewer executed
+# inputs than the $2 asked for (the $3-second time cap cut the run short), or
+# no count at all.
+fuzz_check_run_count() {
+  local log="$1" wanted="$2" seconds="$3" executed
+  executed="$(sed -n 's/^stat::number_of_executed_units: *\([0-9][0-9]*\).*$/\1/p' "$log" | tail -n 1)"
+  if [ -z "$executed" ]; then
+    echo "fuzz: FAILED: the log $log gives no count of executed inputs" >&2
+    return 1
+  fi
+  if ((executed < wanted)); then
+    echo "fuzz: FAILED: executed $executed of the $wanted inputs asked for" \
+      "before the ${seconds}s time cap" >&2
+    return 1
+  fi
+  echo "fuzz: executed $executed of $wanted inputs"
+}
+
 run() {
   if ! "$@" >"$log" 2>&1; then
     tail -n 60 "$log" >&2
@@ -63,15 +83,20 @@ if ((ci)); then
   rm -rf "$OUT/work" && mkdir -p "$OUT/work"
 fi
 limits=(-max_total_time="$seconds")
+runs="${VELKIR_FUZZ_RUNS:-60000}"
 if ((ci)); then
-  limits+=(-seed=1 -runs="${VELKIR_FUZZ_RUNS:-60000}")
-  echo "fuzz: text, ${VELKIR_FUZZ_RUNS:-60000} inputs from seed 1 (at most ${seconds}s)"
+  limits+=(-seed=1 -runs="$runs")
+  echo "fuzz: text, $runs inputs from seed 1 (at most ${seconds}s)"
 else
   echo "fuzz: text for ${seconds}s"
 fi
 VELKIR_FUZZ_MODE=text run "$FUZZ" "${flags[@]}" "${limits[@]}" \
   "$OUT/work" "$OUT/corpus/text"
 grep -E "^(stat::number_of_executed_units|Done)" "$log" || true
+if ((ci)); then
+  # The time cap must not turn a short run into a pass.
+  fuzz_check_run_count "$log" "$runs" "$seconds" || exit 1
+fi
 
 if ((ci)); then
   shopt -s nullglob

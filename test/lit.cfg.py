@@ -16,6 +16,26 @@ config.environment["PATH"] = os.pathsep.join(
 config.substitutions.append(("%python", config.python_executable))
 config.substitutions.append(("%velkir_src_root", config.velkir_src_root))
 
+# Every test runs under a time limit (lit parameter velkir_test_timeout, in
+# seconds), so that a hang fails its test instead of holding up the run.
+import sys
+
+import lit
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "Inputs"))
+import lit_timeout
+
+lit_timeout.install(lit_config)
+# This lit, for the tests that run a suite of their own.
+config.substitutions.append(
+    (
+        "%lit",
+        config.python_executable
+        + " "
+        + os.path.join(os.path.dirname(os.path.dirname(lit.__file__)), "lit.py"),
+    )
+)
+
 # The OrvaneC syntax check: clang's GPU-language host-only mode parses the
 # emitted text against the stand-in include tree of the device toolkit.
 # Tests that use it say `REQUIRES: orvanec-syntax-check` (or `%if`); without

@@ -31,7 +31,6 @@
 #include "transforms/kernel/MxMetadata.h"
 #include "transforms/sync/AutoSyncRefusal.h"
 #include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/LaunchBounds.h"
 #include "transforms/sync/SyncFingerprint.h"
 #include "transforms/sync/TargetSync.h"
 
@@ -125,11 +124,10 @@ LogicalResult ConvertVELKIRToOrvPass::checkExpanded(ModuleOp module) {
 }
 
 LogicalResult ConvertVELKIRToOrvPass::reproveSynchronization(ModuleOp module) {
-  const LaunchBoundsTable &launchBounds = getAnalysis<LaunchBoundsTable>();
   bool anyFailed = false;
   module->walk([&](func::FuncOp function) {
     bool autoSync = function->hasAttr(attr::kBufferAutoSync);
-    if (autoSync && !isSyncSnapshotCurrent(function, &launchBounds)) {
+    if (autoSync && !isSyncSnapshotCurrent(function)) {
       function.emitError(kStaleSyncCoverageMessage);
       anyFailed = true;
       return;

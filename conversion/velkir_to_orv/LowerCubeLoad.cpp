@@ -26,6 +26,7 @@
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/CopyRules.h"
 #include "dialect/velkir/IntTuple.h"
@@ -52,8 +53,6 @@ constexpr int64_t kBlockStep = 256;
 /// Static transfers beyond this count run in a loop instead of being
 /// unrolled, so that a huge declared extent cannot blow up the kernel.
 constexpr int64_t kMaxUnrolledTransfers = 64;
-constexpr int64_t kL0AMxSpace = 6;
-constexpr int64_t kL0BMxSpace = 7;
 
 bool fitsI32(int64_t value) {
   return value >= 0 && value <= std::numeric_limits<int32_t>::max();
@@ -457,8 +456,11 @@ std::optional<LoadGeometry> checkL1ToL0Load(Operation *op, Value dst, Value src,
   }
 
   auto [allocation, found] = findViewAllocationRoot(srcResolver, g.src.root);
-  auto makeMemRef =
-      found ? allocation.getDefiningOp<MakeMemRefOp>() : MakeMemRefOp();
+  if (!found) {
+    noteResolverFailure(state, op);
+    return std::nullopt;
+  }
+  auto makeMemRef = allocation.getDefiningOp<MakeMemRefOp>();
   bool bounded = false;
   if (makeMemRef)
     if (auto bytes = makeMemRef.getStorageSizeBytes())
@@ -952,8 +954,9 @@ public:
         return giveUp();
       scalePlan.colCount = plan.mxKGroups;
       scalePlan.dstStride = plan.mxKGroups;
-      handle = retypeBufferToMemorySpace(plan.dstAddress,
-                                         isB ? kL0BMxSpace : kL0AMxSpace, loc,
+      int64_t scaleSpace = isB ? orvenum::memref_space::kL0BMx
+                               : orvenum::memref_space::kL0AMx;
+      handle = retypeBufferToMemorySpace(plan.dstAddress, scaleSpace, loc,
                                          rewriter, *state);
       if (!handle) {
         reportLoweringError(

@@ -22,6 +22,7 @@
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "transforms/layout/ViewLayoutResolver.h"
@@ -281,11 +282,12 @@ LogicalResult LowerMatmul::matchAndRewrite(MatMulOp op,
   operands.n = castToI32(nExtent, loc, rewriter);
 
   if (mx) {
-    operands.scaleA = retypeBufferToMemorySpace(operands.lhs, kL0AMxMemorySpace, loc,
-                                                rewriter, *state);
+    using namespace orvenum::memref_space;
+    operands.scaleA =
+        retypeBufferToMemorySpace(operands.lhs, kL0AMx, loc, rewriter, *state);
     operands.scaleB = operands.scaleA
-                          ? retypeBufferToMemorySpace(operands.rhs, kL0BMxMemorySpace,
-                                                      loc, rewriter, *state)
+                          ? retypeBufferToMemorySpace(operands.rhs, kL0BMx, loc,
+                                                      rewriter, *state)
                           : Value();
     if (!operands.scaleA || !operands.scaleB) {
       reportLoweringError(*state, op,

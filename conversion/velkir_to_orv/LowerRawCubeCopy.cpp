@@ -24,6 +24,7 @@
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
 
@@ -415,10 +416,10 @@ void mlir::velkir::populateRawCubeCopyPatterns(RewritePatternSet &patterns,
           context, &state, "L0A", "L0A", "velkir.raw_l1_to_l0a"));
   patterns.add(
       std::make_unique<LowerRawL1ToL0Mx<RawL1ToL0AMxOp, orvcube::CopyL12L0AOp>>(
-          context, &state, "L0A", kL0AMxMemorySpace));
+          context, &state, "L0A", orvenum::memref_space::kL0AMx));
   patterns.add(
       std::make_unique<LowerRawL1ToL0Mx<RawL1ToL0BMxOp, orvcube::CopyL12L0BOp>>(
-          context, &state, "L0B", kL0BMxMemorySpace));
+          context, &state, "L0B", orvenum::memref_space::kL0BMx));
   patterns.add(
       std::make_unique<LowerRawL1ToL0<RawL1ToL0BOp, orvcube::CopyL12L0BOp>>(
           context, &state, "L0B", "L0B", "velkir.raw_l1_to_l0b"));

@@ -47,10 +47,6 @@ Value buildSelectionChain(Value selector, ArrayRef<Value> candidates,
 Value checkTypedWindow(Value result, Value source, Location loc,
                        OpBuilder &builder, KernelLoweringState &state);
 
-/// The memory spaces of the MX scale companions of L0A and L0B buffers.
-constexpr int64_t kL0AMxMemorySpace = 6;
-constexpr int64_t kL0BMxMemorySpace = 7;
-
 /// The buffer `buffer` (a typed address) re-typed into memory space `space`
 /// as memref<1 x i8, space>, by rebuilding its definition chain; cached.
 /// Null when the chain has no concrete byte offset.

@@ -46,12 +46,13 @@ bool usesAutoSyncForm(Operation *loop, bool checkVfNesting) {
 /// The C type of a value carried by `scf.for`. Registers and masks keep
 /// their register types; scalars get their own C type in both loop forms
 /// (a fixed 32-bit unsigned type would truncate floats and wide integers).
-std::string getCarriedTypeName(Type type) {
+std::string getCarriedTypeName(OrvaneCEmitter &emitter, Type type,
+                               Operation *loop) {
   if (auto reg = dyn_cast<orvvec::VRegType>(type))
     return getOrvVectorTypeName(reg.getElementType()).str();
   if (isa<orvvec::MaskType>(type))
     return "vector_bool";
-  return getOrvaneCTypeName(type);
+  return emitter.getCTypeName(type, loop);
 }
 
 /// The pairwise update of carried variables at the end of a loop body:
@@ -165,7 +166,7 @@ bool OrvaneCEmitter::emitForOp(scf::ForOp loop) {
     }
     std::string var = freshName("iter");
     indent();
-    os << getCarriedTypeName(arg.getType()) << " " << var << " = "
+    os << getCarriedTypeName(*this, arg.getType(), loop) << " " << var << " = "
        << initName << ";\n";
     valueNames[arg] = var;
     vars.push_back(std::move(var));
@@ -180,7 +181,7 @@ bool OrvaneCEmitter::emitForOp(scf::ForOp loop) {
   if (!emitLoopUnrollPragma(loop))
     return false;
 
-  std::string ivType = getOrvaneCTypeName(iv.getType());
+  std::string ivType = getCTypeName(iv.getType(), loop);
   indent();
   os << "for (" << ivType << " " << ivName << " = " << lb << "; " << ivName
      << " < " << ub << "; " << ivName;
@@ -219,7 +220,7 @@ bool OrvaneCEmitter::emitIfOp(scf::IfOp branch) {
     }
     std::string var = freshName("ifr");
     indent();
-    os << getOrvaneCTypeName(result.getType()) << " " << var << ";\n";
+    os << getCTypeName(result.getType(), branch) << " " << var << ";\n";
     valueNames[result] = var;
     vars.push_back(std::move(var));
   }
@@ -273,7 +274,7 @@ bool OrvaneCEmitter::emitWhileOp(scf::WhileOp loop) {
       }
       std::string var = freshName("wh");
       indent();
-      os << getOrvaneCTypeName(arg.getType()) << " " << var << " = "
+      os << getCTypeName(arg.getType(), loop) << " " << var << " = "
          << getSsaName(init) << ";\n";
       valueNames[arg] = var;
       beforeVars.push_back(std::move(var));
@@ -287,7 +288,7 @@ bool OrvaneCEmitter::emitWhileOp(scf::WhileOp loop) {
       }
       std::string var = freshName("wh_result");
       indent();
-      os << getOrvaneCTypeName(arg.getType()) << " " << var << ";\n";
+      os << getCTypeName(arg.getType(), loop) << " " << var << ";\n";
       valueNames[arg] = var;
       valueNames[result] = var;
       resultVars.push_back(std::move(var));
@@ -342,7 +343,7 @@ bool OrvaneCEmitter::emitWhileOp(scf::WhileOp loop) {
     }
     std::string var = freshName("wh");
     indent();
-    os << getOrvaneCTypeName(arg.getType()) << " " << var << " = "
+    os << getCTypeName(arg.getType(), loop) << " " << var << " = "
        << initName << ";\n";
     valueNames[arg] = var;
     valueNames[loop.getResult(i)] = var;

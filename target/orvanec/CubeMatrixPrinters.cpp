@@ -95,11 +95,12 @@ L0cCopy describeL0cCopy(OpTy op, unsigned tableGroup, Value destination) {
   return copy;
 }
 
-/// A table that would be staged into FBUF must have a byte size: a staging
-/// array of no elements copies nothing and configures garbage.
+/// A per-channel table must have a byte size wherever it lives: a staging
+/// array of no elements copies nothing and configures garbage, and a table
+/// already in FBUF of unknown size may be shorter than the channels it
+/// configures.
 LogicalResult checkScaleTable(const L0cCopy &copy) {
-  if (!copy.needsTable() || isFBufTable(copy.table) ||
-      tableByteSize(copy.table) > 0)
+  if (!copy.needsTable() || tableByteSize(copy.table) > 0)
     return success();
   copy.op->emitError("per-channel dequantization table has no static byte "
                      "size (a memref of static shape with byte-sized "

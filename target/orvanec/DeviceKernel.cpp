@@ -220,7 +220,7 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
     std::string name = freshName("arg");
     if (arg.position < entry.getNumArguments())
       valueNames[entry.getArgument(arg.position)] = name;
-    os << getOrvaneCTypeName(arg.type) << " " << name;
+    os << getCTypeName(arg.type, kernel) << " " << name;
   }
   for (memref::AllocOp alloc : extraParams) {
     std::string name = freshName("gm");

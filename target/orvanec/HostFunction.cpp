@@ -363,6 +363,14 @@ LogicalResult orvanec::emitExtractDim(OrvaneCEmitter &emitter,
     if (name.empty())
       return fail("block-arg memref has no emitted POD-struct parameter name "
                   "(was kernel signature emitted?)");
+    // Only nd2nz argument structures have physical members.
+    auto tensor = dyn_cast<velkir::TensorType>(memref.getType());
+    if (field.starts_with("physical") &&
+        (!tensor || tensor.getLayoutMapKind() != velkir::LayoutMapKind::nd2nz))
+      return fail("physical extract_dim of argument #" +
+                  Twine(argument.getArgNumber()) + " ('" + name +
+                  "'): its layout is not nd2nz, so its kernel argument "
+                  "structure has no " + field + " member");
     expression = name + "." + field.str() + "[" + std::to_string(index) + "]";
   } else {
     auto view = memref.getDefiningOp<velkir::MakeMemRefOp>();
@@ -397,7 +405,7 @@ LogicalResult orvanec::emitExtractDim(OrvaneCEmitter &emitter,
 LogicalResult orvanec::emitDataStructAlloc(OrvaneCEmitter &emitter,
                                            velkir::DataStructAllocOp op) {
   std::string name = emitter.bindValueName(op.getResult(), "ds");
-  emitter.indent() << getOrvaneCTypeName(op.getResult().getType()) << " "
+  emitter.indent() << emitter.getCTypeName(op.getResult().getType(), op) << " "
                    << name << "{};\n";
   return success();
 }
@@ -533,6 +541,31 @@ LogicalResult emitLaunchTensorView(OrvaneCEmitter &emitter,
   if (failed(fillMember("shape", shape, /*stride=*/false)) ||
       failed(fillMember("stride", stride, /*stride=*/true)))
     return failure();
+  if (type.getLayoutMapKind() != velkir::LayoutMapKind::nd2nz)
+    return success();
+
+  // The physical members of an nd2nz structure come from the view type's
+  // physical layout, which must be static: zeros would read as a layout.
+  velkir::LeafVector physicalShape, physicalStride;
+  velkir::collectShapeLeaves(type.getPhysicalLayout().getShape(),
+                             physicalShape);
+  velkir::collectStrideLeaves(type.getPhysicalLayout().getStride(),
+                              physicalStride);
+  if (physicalShape.size() != physicalStride.size() ||
+      llvm::any_of(physicalShape, isDynamicLeaf) ||
+      llvm::any_of(physicalStride, isDynamicLeaf)) {
+    launch.emitError() << "host kernel launch memref argument #" << position
+                       << " is an nd2nz view without a static physical "
+                          "layout; its physical shape and stride cannot be "
+                          "filled";
+    return failure();
+  }
+  for (auto [index, leaf] : llvm::enumerate(physicalShape))
+    emitter.indent() << name << ".physical_shape[" << index << "] = " << leaf
+                     << ";\n";
+  for (auto [index, leaf] : llvm::enumerate(physicalStride))
+    emitter.indent() << name << ".physical_stride[" << index << "] = " << leaf
+                     << ";\n";
   return success();
 }
 } // namespace

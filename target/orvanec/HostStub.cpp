@@ -188,7 +188,8 @@ bool checkContract(func::FuncOp function, SlotContract &contract) {
 
 /// The per-slot derivation; every error is a plain error on the host
 /// function.
-bool deriveSlots(func::FuncOp function, const SlotContract &contract,
+bool deriveSlots(OrvaneCEmitter &emitter, func::FuncOp function,
+                 const SlotContract &contract,
                  SmallVectorImpl<PackedHostSlot> &slots) {
   Block &entry = function.getBody().front();
   for (BlockArgument argument : entry.getArguments()) {
@@ -215,7 +216,9 @@ bool deriveSlots(func::FuncOp function, const SlotContract &contract,
       slot.cType = kDataStructRefArgStructName.str();
       slot.isKernelArgTensorStruct = true;
     } else {
-      slot.cType = getOrvaneCTypeName(type);
+      slot.cType = emitter.getCTypeName(type, function);
+      if (slot.cType == kUnsupportedTypeName)
+        return false;
     }
 
     // Kind.
@@ -457,7 +460,7 @@ bool OrvaneCEmitter::emitHostStub(func::FuncOp hostFunction) {
   if (!checkContract(hostFunction, contract))
     return false;
   SmallVector<PackedHostSlot, 8> slots;
-  if (!deriveSlots(hostFunction, contract, slots))
+  if (!deriveSlots(*this, hostFunction, contract, slots))
     return false;
 
   StringRef name = getFunctionName(hostFunction);

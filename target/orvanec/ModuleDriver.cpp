@@ -278,10 +278,10 @@ void OrvaneCEmitter::emitDataStructDeclaration(velkir::DataStructType type) {
     Type fieldType = typeAttr ? typeAttr.getValue() : Type();
     os << "    ";
     if (auto array = llvm::dyn_cast_or_null<velkir::ArrayType>(fieldType))
-      os << getOrvaneCTypeName(array.getElementType()) << " "
+      os << getCTypeName(array.getElementType(), nullptr) << " "
          << fieldName(index) << "[" << array.getLength() << "];\n";
     else
-      os << getOrvaneCTypeName(fieldType) << " " << fieldName(index) << ";\n";
+      os << getCTypeName(fieldType, nullptr) << " " << fieldName(index) << ";\n";
   }
   os << "};\n";
   os << "static_assert(sizeof(" << name << ") == " << type.getSize()

@@ -18,6 +18,7 @@
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Visitors.h"
+#include "llvm/ADT/StringMap.h"
 
 using namespace mlir;
 using namespace mlir::orvanec;
@@ -107,8 +108,40 @@ static bool checkDeviceFloat64(func::FuncOp function) {
   return !values.wasInterrupted();
 }
 
+/// The parameters of a device kernel are the arguments of its first host
+/// launch. Refuses, naming the kernel, the argument and its type, a launch
+/// argument whose type the host ABI cannot carry (no C type to declare the
+/// parameter with).
+static bool
+checkKernelParameters(func::FuncOp kernel,
+                      const llvm::StringMap<velkir::KernelLaunchOp> &launches) {
+  if (kernel.isExternal())
+    return true;
+  velkir::KernelLaunchOp launch = launches.lookup(kernel.getSymName());
+  unsigned passed = launch ? launch.getArgs().size() : 0;
+  for (unsigned position = 0; position < passed; ++position) {
+    Type type = launch.getArgs()[position].getType();
+    if (isa<velkir::TensorType, velkir::DataStructRefType>(type) ||
+        getOrvaneCTypeName(type) != kUnsupportedTypeName)
+      continue;
+    kernel.emitError() << "device kernel '" << kernel.getSymName()
+                       << "' argument #" << position << " of type "
+                       << getDiagnosticTypeText(type)
+                       << " cannot be passed by a host kernel launch";
+    return false;
+  }
+  return true;
+}
+
 bool orvanec::checkFunctions(ModuleOp module) {
   llvm::DenseSet<Type> accepted;
+  // The first launch of each kernel in the host functions, in module order.
+  llvm::StringMap<velkir::KernelLaunchOp> launches;
+  for (func::FuncOp function : module.getOps<func::FuncOp>())
+    if (function->hasAttr(attr::kHost))
+      function.walk([&](velkir::KernelLaunchOp launch) {
+        launches.try_emplace(launch.getCallee(), launch);
+      });
   for (func::FuncOp function : module.getOps<func::FuncOp>()) {
     // The symbol name becomes part of C and C++ identifiers (kernel names,
     // stub names, extern "C" entry points): anything but a plain
@@ -129,6 +162,9 @@ bool orvanec::checkFunctions(ModuleOp module) {
       if (!mapCAbiType(result, function, accepted))
         return false;
     if (function->hasAttr(attr::kDevice) && !checkDeviceFloat64(function))
+      return false;
+    if (function->hasAttr(attr::kDevice) &&
+        !checkKernelParameters(function, launches))
       return false;
   }
   return true;

@@ -48,7 +48,8 @@ bool checkPureSimtRule(OrvaneCEmitter &emitter, ModuleOp module);
 
 /// Per function, in module order: the symbol name must be a plain C
 /// identifier, the signature must pass the C ABI check, and a device
-/// function may hold no f64 value.
+/// function may hold no f64 value; every argument of a device kernel's
+/// first host launch must have a C type.
 bool checkFunctions(ModuleOp module);
 
 /// The C ABI check of the operand, result and block argument types of every

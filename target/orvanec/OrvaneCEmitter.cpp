@@ -2,6 +2,9 @@
 
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTranslation.h"
+#include "target/orvanec/OrvaneCTypes.h"
+
+#include "dialect/velkir/AttrNames.h"
 
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/Operation.h"
@@ -17,7 +20,28 @@ bool orvanec::translateModuleToOrvaneC(ModuleOp module, std::string &out) {
   OrvaneCEmitter emitter(stream);
   bool result = emitter.emitModule(module);
   stream.flush();
+  // Every writer of a type name goes through `getTypeName`, which fails the
+  // translation for a type without C text; a marker that still got through
+  // fails it here rather than reaching a compiler.
+  if (result && llvm::StringRef(out).contains(kUnsupportedTypeName)) {
+    module.emitError("OrvaneC translation wrote a type that has no C type");
+    return false;
+  }
   return result;
+}
+
+std::string OrvaneCEmitter::getCTypeName(Type type, Operation *op) {
+  std::string name = getOrvaneCTypeName(type);
+  if (name != kUnsupportedTypeName)
+    return name;
+  failed = true;
+  if (!op)
+    op = module;
+  if (op && reportedTypelessOps.insert({op, type}).second) {
+    op->emitError("OrvaneC translation has no C type for ")
+        << getDiagnosticTypeText(type);
+  }
+  return name;
 }
 
 std::string OrvaneCEmitter::bindValueName(Value value, llvm::StringRef prefix) {
@@ -64,6 +88,17 @@ std::string OrvaneCEmitter::getSsaName(Value value) {
   } else {
     auto argument = llvm::cast<BlockArgument>(value);
     Operation *owner = argument.getOwner()->getParentOp();
+    // A kernel's parameters are the arguments of its first host launch.
+    auto kernel = llvm::dyn_cast_or_null<func::FuncOp>(owner);
+    if (kernel && kernel->hasAttr(velkir::attr::kDevice) &&
+        argument.getOwner()->isEntryBlock()) {
+      kernel.emitError() << "device kernel '" << kernel.getSymName()
+                         << "' reads argument #" << argument.getArgNumber()
+                         << " of type "
+                         << getDiagnosticTypeText(argument.getType())
+                         << ", which no host kernel launch passes";
+      return kPlaceholder.str();
+    }
     InFlightDiagnostic diag =
         owner ? owner->emitError()
               : (module ? module.emitError()

@@ -117,6 +117,9 @@ public:
       postUpdatePointerDecls;
   /// Values for which the missing-name diagnostic was already given.
   llvm::DenseSet<Value> reportedUnnamedValues;
+  /// (operation, type) pairs for which the missing-C-type diagnostic was
+  /// already given.
+  llvm::DenseSet<std::pair<Operation *, Type>> reportedTypelessOps;
   /// Sticky: a name was missing, the translation fails at its end.
   bool failed = false;
   /// The absent-value diagnostic was already given (once per translation).
@@ -193,6 +196,12 @@ public:
 
   /// Writes the indentation of the current level and returns the stream.
   llvm::raw_ostream &indent();
+
+  /// The C type of `type` (`getOrvaneCTypeName`). A type without one is
+  /// reported at `op` (at the module when `op` is null), once per operation
+  /// and type, and sets `failed`: text written with the returned name is
+  /// never handed out.
+  std::string getCTypeName(Type type, Operation *op);
 
   /// Reports that emitting `what` is not available in this build: an error
   /// on `op` naming it. Always returns false, so a caller returns its result
@@ -496,9 +505,13 @@ public:
 
   // Vector data movement.
   /// The C element type a copy casts its addresses to: the scalar C type of
-  /// `elementType`, except "int8_t" for the scale and sub-byte storage types
-  /// and, with `eightBitFloatsAsBytes`, for every 8-bit float type too.
-  std::string getCopyElementType(Type elementType, bool eightBitFloatsAsBytes);
+  /// `elementType` ("double" for f64), except "int8_t" for the scale and
+  /// sub-byte storage types and, with `eightBitFloatsAsBytes`, for every
+  /// 8-bit float type too. Failure after an error at `op` for an element
+  /// type without a C type: offsets count elements, so a byte pointer never
+  /// stands in for one.
+  FailureOr<std::string> getCopyElementType(Operation *op, Type elementType,
+                                            bool eightBitFloatsAsBytes);
   /// The call that switches on atomic accumulation into GM elements of
   /// `gmElementType` (f32, f16, bf16, signless i8, i16, i32); failure after
   /// an error at `op` for any other type. Shared with the cube copies.

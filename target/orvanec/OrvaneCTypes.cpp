@@ -44,10 +44,6 @@ uint32_t memRefSpace(BaseMemRefType type) {
   return static_cast<uint32_t>(*space);
 }
 
-/// Written for a type that has no C type; no declaration defines it.
-constexpr llvm::StringLiteral kUnsupportedTypeName =
-    "__tolverndsl_unsupported_type";
-
 bool isHandleSpace(uint32_t space) {
   return space == orvenum::memref_space::kL0AMx ||
          space == orvenum::memref_space::kL0BMx ||
@@ -92,6 +88,8 @@ const ElementTypeNames kElementTypeNames[] = {
     {[](Type t) { return t.isF32(); }, "float", "vector_float"},
     {[](Type t) { return t.isF16(); }, "half", "vector_half"},
     {[](Type t) { return t.isBF16(); }, "bfloat16_t", "vector_bfloat16_t"},
+    // Buffers of f64 elements only: no vector register holds them.
+    {[](Type t) { return t.isF64(); }, "double", "vector_double"},
     {[](Type t) { return isUnsignedInteger(t, 8); }, "uint8_t",
      "vector_uint8_t"},
     {[](Type t) { return isUnsignedInteger(t, 16); }, "uint16_t",
@@ -217,6 +215,22 @@ std::string orvanec::getOrvaneCTypeName(Type type) {
 static bool checkCAbiType(Type type, Operation *op,
                           llvm::DenseSet<Type> &accepted);
 
+std::string orvanec::getDiagnosticTypeText(Type type) {
+  if (!type)
+    return "'<<null type>>'";
+  if (auto dataStruct = llvm::dyn_cast<velkir::DataStructType>(type))
+    return ("data structure '" + dataStruct.getCName().getValue() + "'").str();
+  if (auto ref = llvm::dyn_cast<velkir::DataStructRefType>(type))
+    return "reference to " + getDiagnosticTypeText(ref.getSchema());
+  if (auto array = llvm::dyn_cast<velkir::ArrayType>(type))
+    return "array of " + std::to_string(array.getLength()) + " x " +
+           getDiagnosticTypeText(array.getElementType());
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  os << "'" << type << "'";
+  return text;
+}
+
 std::string orvanec::getIntegerShortTypeName(Type type) {
   auto integer = llvm::dyn_cast_or_null<IntegerType>(type);
   if (!integer)
@@ -295,7 +309,8 @@ static bool checkCAbiType(Type type, Operation *op,
       !isVelkirStorageElementType(type) && isSupportedCScalarType(type))
     return true;
   if (auto memref = llvm::dyn_cast<BaseMemRefType>(type)) {
-    if (isSupportedCScalarType(memref.getElementType()))
+    if (isSupportedCScalarType(memref.getElementType()) ||
+        memref.getElementType().isF64())
       return true;
     op->emitError() << "OrvaneC codegen does not support memref element type "
                     << memref.getElementType();

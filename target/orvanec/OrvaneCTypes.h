@@ -37,19 +37,30 @@ namespace orvanec {
 /// number above 10 give "__ubuf__".
 llvm::StringRef getOrvAddressSpaceQualifier(uint32_t memorySpace);
 
-/// The C scalar type of a data element ("int8_t" for anything unlisted,
-/// i1 and 8-bit integers included).
+/// The C scalar type of a data element ("double" for f64; "int8_t" for
+/// anything unlisted, i1 and 8-bit integers included).
 llvm::StringRef getOrvScalarTypeName(Type elementType);
 
 /// The C type of a 256-byte vector register of `elementType` elements
 /// ("vector_int4x2_t" for anything unlisted).
 llvm::StringRef getOrvVectorTypeName(Type elementType);
 
-/// The C type of a value of type `type`. Types the emitter never declares
-/// (layouts, address registers, ...) give "__tolverndsl_unsupported_type",
-/// which names no C type, so that text written with it cannot compile;
-/// callers do not rely on it.
+/// The C type of a value of type `type`. Types without one (layouts,
+/// address registers, odd integer widths, ...) give
+/// `kUnsupportedTypeName`, a marker the emitter turns into a translation
+/// error (`OrvaneCEmitter::getTypeName`); it never reaches emitted text.
 std::string getOrvaneCTypeName(Type type);
+
+/// What `getOrvaneCTypeName` gives for a type without C text; names no C
+/// type.
+inline constexpr llvm::StringLiteral kUnsupportedTypeName =
+    "__tolverndsl_unsupported_type";
+
+/// `type` as a diagnostic names it: in single quotes as MLIR prints it,
+/// except that a data structure (and a reference to one, and an array of
+/// them) is named by its C name: printed out in full, a structure nested
+/// many levels deep would be exponentially long.
+std::string getDiagnosticTypeText(Type type);
 
 /// "uchar", "ushort", "uint", "ull" for unsigned integers of 8 to 64 bits,
 /// "char", "short", "int", "ll" for signless and signed ones; empty for any

@@ -111,7 +111,7 @@ LogicalResult emitWrappingIntegerOp(OrvaneCEmitter &emitter, Operation *op,
   Value result = op->getResult(0);
   Value lhs = op->getOperand(0);
   Value rhs = op->getOperand(1);
-  std::string type = getOrvaneCTypeName(result.getType());
+  std::string type = emitter.getCTypeName(result.getType(), op);
   if (auto integer = dyn_cast<IntegerType>(result.getType())) {
     std::string name = emitter.bindValueName(result, "t");
     std::string a = emitter.getUnsignedOperand(lhs, /*promote=*/true);
@@ -142,7 +142,7 @@ LogicalResult emitPlainBinaryOp(OrvaneCEmitter &emitter, Operation *op,
   Value rhs = op->getOperand(1);
   if (emitter.tryFoldIntegerOperation(result, lhs, rhs, opText))
     return success();
-  std::string type = getOrvaneCTypeName(result.getType());
+  std::string type = emitter.getCTypeName(result.getType(), op);
   std::string name = emitter.bindValueName(result, "t");
   std::string a = emitter.getSsaName(lhs);
   std::string b = emitter.getSsaName(rhs);
@@ -155,7 +155,7 @@ LogicalResult emitPlainBinaryOp(OrvaneCEmitter &emitter, Operation *op,
 LogicalResult emitUnsignedDivisionOp(OrvaneCEmitter &emitter, Operation *op,
                                      StringRef opText) {
   Value result = op->getResult(0);
-  std::string type = getOrvaneCTypeName(result.getType());
+  std::string type = emitter.getCTypeName(result.getType(), op);
   std::string name = emitter.bindValueName(result, "t");
   auto integer = dyn_cast<IntegerType>(result.getType());
   if (!integer || integer.getWidth() == 64) {
@@ -222,7 +222,7 @@ LogicalResult OrvaneCEmitter::emitDivUIOp(Operation *op, StringRef opText) {
 
 LogicalResult OrvaneCEmitter::emitNegFOp(Operation *op) {
   Value result = op->getResult(0);
-  std::string type = getOrvaneCTypeName(result.getType());
+  std::string type = getCTypeName(result.getType(), op);
   std::string name = bindValueName(result, "t");
   std::string a = getSsaName(op->getOperand(0));
   indent() << type << " " << name << " = -" << a << ";\n";
@@ -306,7 +306,7 @@ LogicalResult emitLiteralCopyOrCast(OrvaneCEmitter &emitter, Operation *op,
     emitter.foldedConstants[result] = value;
     return success();
   }
-  std::string type = getOrvaneCTypeName(result.getType());
+  std::string type = emitter.getCTypeName(result.getType(), op);
   std::string name = emitter.bindValueName(result, "t");
   std::string a = emitter.getSsaName(source);
   emitter.indent() << type << " " << name << " = ";
@@ -319,7 +319,7 @@ LogicalResult emitLiteralCopyOrCast(OrvaneCEmitter &emitter, Operation *op,
 /// The body shared by the casts of the unsigned view.
 LogicalResult emitUnsignedViewCast(OrvaneCEmitter &emitter, Operation *op) {
   Value result = op->getResult(0);
-  std::string type = getOrvaneCTypeName(result.getType());
+  std::string type = emitter.getCTypeName(result.getType(), op);
   std::string name = emitter.bindValueName(result, "t");
   std::string a = emitter.getUnsignedOperand(op->getOperand(0), false);
   emitter.indent() << type << " " << name << " = (" << type << ")" << a
@@ -330,7 +330,7 @@ LogicalResult emitUnsignedViewCast(OrvaneCEmitter &emitter, Operation *op) {
 /// The body shared by the plain casts.
 LogicalResult emitPlainCast(OrvaneCEmitter &emitter, Operation *op) {
   Value result = op->getResult(0);
-  std::string type = getOrvaneCTypeName(result.getType());
+  std::string type = emitter.getCTypeName(result.getType(), op);
   std::string name = emitter.bindValueName(result, "t");
   std::string a = emitter.getSsaName(op->getOperand(0));
   emitter.indent() << type << " " << name << " = (" << type << ")" << a
@@ -377,7 +377,7 @@ LogicalResult OrvaneCEmitter::emitFPToUIOp(Operation *op) {
                            : width < 16  ? "uint8_t"
                            : width == 32 ? "uint32_t"
                                          : "uint64_t";
-  std::string type = getOrvaneCTypeName(result.getType());
+  std::string type = getCTypeName(result.getType(), op);
   std::string name = bindValueName(result, "t");
   std::string a = getSsaName(op->getOperand(0));
   indent() << type << " " << name << " = (" << type << ")(" << unsignedType
@@ -518,7 +518,7 @@ LogicalResult OrvaneCEmitter::emitCmpIOp(Operation *op) {
 
 LogicalResult OrvaneCEmitter::emitSelectOp(Operation *op) {
   Value result = op->getResult(0);
-  std::string type = getOrvaneCTypeName(result.getType());
+  std::string type = getCTypeName(result.getType(), op);
   std::string name = bindValueName(result, "sel");
   std::string c = getSsaName(op->getOperand(0));
   std::string x = getSsaName(op->getOperand(1));
@@ -534,7 +534,7 @@ namespace {
 LogicalResult emitIntegerMinMax(OrvaneCEmitter &emitter, Operation *op,
                                 StringRef cmpText, bool isUnsigned) {
   Value result = op->getResult(0);
-  std::string type = getOrvaneCTypeName(result.getType());
+  std::string type = emitter.getCTypeName(result.getType(), op);
   std::string name = emitter.bindValueName(result, "t");
   std::string a = emitter.getSsaName(op->getOperand(0));
   std::string b = emitter.getSsaName(op->getOperand(1));
@@ -574,7 +574,7 @@ LogicalResult emitFloatMinMax(OrvaneCEmitter &emitter, Operation *op,
       return failure();
     }
   }
-  std::string typeName = getOrvaneCTypeName(type);
+  std::string typeName = emitter.getCTypeName(type, op);
   std::string name = emitter.bindValueName(result, "t");
   std::string a = emitter.getSsaName(op->getOperand(0));
   std::string b = emitter.getSsaName(op->getOperand(1));
@@ -613,7 +613,7 @@ LogicalResult OrvaneCEmitter::emitRemFOp(Operation *op, bool device) {
       return failure();
     }
     StringRef builtin = type.isF64() ? "__builtin_fmod" : "__builtin_fmodf";
-    std::string typeName = getOrvaneCTypeName(type);
+    std::string typeName = getCTypeName(type, op);
     std::string name = bindValueName(result, "t");
     std::string a = getSsaName(op->getOperand(0));
     std::string b = getSsaName(op->getOperand(1));

@@ -112,7 +112,7 @@ bool emitCast(OrvaneCEmitter &emitter, orvsimt::CastOp op) {
   Type destination = op.getResult().getType();
   auto mode = static_cast<uint32_t>(op.getRounding());
   bool saturate = op.getSaturate();
-  std::string type = getOrvaneCTypeName(destination);
+  std::string type = emitter.getCTypeName(destination, op);
   std::string name = emitter.bindValueName(op.getResult(), "cast");
   std::string input = emitter.getSsaName(op.getInput());
   StringRef sat = saturate ? "__ORV_SATFINITE" : "__ORV_NOSAT";
@@ -174,7 +174,7 @@ bool emitBitcast(OrvaneCEmitter &emitter, orvsimt::BitcastOp op) {
   else if (isUShort(source) && destination.isBF16())
     function = "__ushort_as_bfloat16";
 
-  std::string type = getOrvaneCTypeName(destination);
+  std::string type = emitter.getCTypeName(destination, op);
   std::string name = emitter.bindValueName(op.getResult(), "bitcast");
   std::string input = emitter.getSsaName(op.getInput());
   llvm::raw_ostream &os = emitter.indent() << type << " " << name << " = ";
@@ -213,7 +213,7 @@ bool emitVectorExtract(OrvaneCEmitter &emitter, orvsimt::VectorExtractOp op) {
     op.emitOpError("invalid lane");
     return false;
   }
-  std::string type = getOrvaneCTypeName(op.getResult().getType());
+  std::string type = emitter.getCTypeName(op.getResult().getType(), op);
   std::string name = emitter.bindValueName(op.getResult(), "lane");
   std::string input = emitter.getSsaName(op.getVector());
   llvm::raw_ostream &os = emitter.indent() << type << " " << name << " = ";

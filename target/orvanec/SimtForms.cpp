@@ -63,7 +63,7 @@ void writeResultLine(OrvaneCEmitter &emitter, Operation *op, StringRef prefix,
                      StringRef type, StringRef expression) {
   Value result = op->getResult(0);
   std::string name = emitter.bindValueName(result, prefix);
-  emitter.indent() << (type.empty() ? getOrvaneCTypeName(result.getType())
+  emitter.indent() << (type.empty() ? emitter.getCTypeName(result.getType(), op)
                                     : type.str())
                    << " " << name << " = " << expression << ";\n";
 }
@@ -170,7 +170,7 @@ bool emitAtomic(OrvaneCEmitter &emitter, orvsimt::AtomicOp op) {
     return false;
   }
   Type resultType = op.getResult().getType();
-  std::string type = getOrvaneCTypeName(resultType);
+  std::string type = emitter.getCTypeName(resultType, op);
   std::string name = emitter.bindValueName(op.getResult(), "simt_atomic");
   llvm::raw_ostream &os = emitter.indent();
   os << type << " " << name << " = orv_" << function << "(";

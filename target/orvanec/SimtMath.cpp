@@ -146,7 +146,7 @@ llvm::raw_ostream &startResultLine(OrvaneCEmitter &emitter, Operation *op,
                                    StringRef prefix) {
   Value result = op->getResult(0);
   std::string name = emitter.bindValueName(result, prefix);
-  return emitter.indent() << getOrvaneCTypeName(result.getType()) << " "
+  return emitter.indent() << emitter.getCTypeName(result.getType(), op) << " "
                           << name << " = ";
 }
 
@@ -257,7 +257,7 @@ bool emitMathBinary(OrvaneCEmitter &emitter, orvsimt::MathBinaryOp op) {
   }
   // 6. Renamings; "mul_cast" is a C multiplication.
   if (function == "mul_cast") {
-    std::string type = getOrvaneCTypeName(resultType);
+    std::string type = emitter.getCTypeName(resultType, op);
     startResultLine(emitter, op, "math")
         << "(" << type << ")(" << a << " * " << b << ");\n";
     return true;
@@ -377,9 +377,9 @@ bool emitMathMulti(OrvaneCEmitter &emitter, orvsimt::MathMultiOp op) {
   }
   std::string first = emitter.bindValueName(op.getResult(0), "math0");
   std::string second = emitter.bindValueName(op.getResult(1), "math1");
-  emitter.indent() << getOrvaneCTypeName(op.getResult(0).getType()) << " "
+  emitter.indent() << emitter.getCTypeName(op.getResult(0).getType(), op) << " "
                    << first << "; "
-                   << getOrvaneCTypeName(op.getResult(1).getType()) << " "
+                   << emitter.getCTypeName(op.getResult(1).getType(), op) << " "
                    << second << ";\n";
   llvm::raw_ostream &os = emitter.indent();
   if (function == "sincosf" || function == "sincospif") {

@@ -51,18 +51,30 @@ void printCopyUB2GMAlignCall(OrvaneCEmitter &emitter,
 }
 } // namespace
 
-std::string OrvaneCEmitter::getCopyElementType(Type elementType,
-                                               bool eightBitFloatsAsBytes) {
+FailureOr<std::string>
+OrvaneCEmitter::getCopyElementType(Operation *op, Type elementType,
+                                   bool eightBitFloatsAsBytes) {
   if (!elementType)
-    return "float";
+    return std::string("float");
   if (isa<velkir::FP8E8M0Type, velkir::Fp4x2E2M1Type, velkir::Fp4x2E1M2Type,
           velkir::Int4x2Type>(elementType))
-    return "int8_t";
+    return std::string("int8_t");
   if (eightBitFloatsAsBytes &&
       (elementType.isFloat8E4M3FN() || elementType.isFloat8E5M2() ||
        isa<velkir::ZuFloat8Type>(elementType)))
-    return "int8_t";
-  return getOrvScalarTypeName(elementType).str();
+    return std::string("int8_t");
+  if (isSupportedCScalarType(elementType) && !elementType.isInteger(1))
+    return getOrvScalarTypeName(elementType).str();
+  // Offsets count elements, so the pointer must have the element's own size:
+  // the emitter's C type of the scalar (f64 is "double", i1 "bool"), never
+  // a byte pointer standing in for it.
+  std::string name = getOrvaneCTypeName(elementType);
+  if (name == kUnsupportedTypeName) {
+    op->emitError() << "OrvaneC copy has no C element type for "
+                    << elementType;
+    return failure();
+  }
+  return name;
 }
 
 FailureOr<std::string> OrvaneCEmitter::getAtomicAddSetter(Operation *op,
@@ -96,21 +108,25 @@ FailureOr<std::string> OrvaneCEmitter::getAtomicAddSetter(Operation *op,
 
 LogicalResult OrvaneCEmitter::emitCopyGM2UBOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 0, 10);
-  std::string type =
-      getCopyElementType(getMemRefElementType(op->getOperand(0)), false);
+  FailureOr<std::string> type =
+      getCopyElementType(op, getMemRefElementType(op->getOperand(0)), false);
+  if (mlir::failed(type))
+    return failure();
   indent() << "orv_set_gm2ub_loop_size(1, 1);\n";
-  printCopyGM2UBAlignCall(*this, g, type);
+  printCopyGM2UBAlignCall(*this, g, *type);
   return success();
 }
 
 LogicalResult OrvaneCEmitter::emitCopyGM2UBLoopOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 0, 12);
-  std::string type =
-      getCopyElementType(getMemRefElementType(op->getOperand(0)), false);
+  FailureOr<std::string> type =
+      getCopyElementType(op, getMemRefElementType(op->getOperand(0)), false);
+  if (mlir::failed(type))
+    return failure();
   indent() << "orv_set_gm2ub_loop_size(" << g[11] << ", 1);\n";
   indent() << "orv_set_gm2ub_loop1_stride(0, " << g[12] << ");\n";
   indent() << "orv_set_gm2ub_loop2_stride(0, 0);\n";
-  printCopyGM2UBAlignCall(*this, g, type);
+  printCopyGM2UBAlignCall(*this, g, *type);
   indent() << "orv_set_gm2ub_loop_size(1, 1);\n";
   indent() << "orv_set_gm2ub_loop1_stride(0, 0);\n";
   indent() << "orv_set_gm2ub_loop2_stride(0, 0);\n";
@@ -131,7 +147,10 @@ LogicalResult OrvaneCEmitter::emitCopyGM2UBNDDMAOp(Operation *op) {
     op->emitError("NDDMA requires matching typed GM and UB buffers");
     return failure();
   }
-  StringRef type = getOrvScalarTypeName(ubElement);
+  FailureOr<std::string> copyType = getCopyElementType(op, ubElement, false);
+  if (mlir::failed(copyType))
+    return failure();
+  StringRef type = *copyType;
   auto name = [&](Value value) { return getSsaName(value); };
   // Groups 0 to 19 are single values, so group k is operand k.
   SmallVector<std::string> g = operandNames(*this, op, 0, 19);
@@ -174,14 +193,17 @@ LogicalResult OrvaneCEmitter::emitSetCopyPadValOp(Operation *op) {
 LogicalResult OrvaneCEmitter::emitCopyUB2GMOp(Operation *op) {
   auto copy = cast<orvvec::CopyUB2GMOp>(op);
   SmallVector<std::string> g = operandNames(*this, op, 0, 8);
-  std::string type =
+  FailureOr<std::string> type =
       op->getAttr(velkir::attr::kRawByteCopy)
           ? std::string("int8_t")
-          : getCopyElementType(getMemRefElementType(op->getOperand(2)), false);
+          : getCopyElementType(op, getMemRefElementType(op->getOperand(2)),
+                               false);
+  if (mlir::failed(type))
+    return failure();
   indent() << "orv_set_ub2gm_loop_size(1, 1);\n";
   Value condition = copy.getAtomicAddCond();
   if (!copy.getAtomicAdd() && !condition) {
-    printCopyUB2GMAlignCall(*this, g, type);
+    printCopyUB2GMAlignCall(*this, g, *type);
     return success();
   }
   if (!isa<BaseMemRefType>(op->getOperand(0).getType())) {
@@ -194,7 +216,7 @@ LogicalResult OrvaneCEmitter::emitCopyUB2GMOp(Operation *op) {
     return failure();
   if (!condition) {
     indent() << *setter << "();\n";
-    printCopyUB2GMAlignCall(*this, g, type);
+    printCopyUB2GMAlignCall(*this, g, *type);
     indent() << "orv_set_atomic_none();\n";
     return success();
   }
@@ -204,12 +226,12 @@ LogicalResult OrvaneCEmitter::emitCopyUB2GMOp(Operation *op) {
   indent() << "if (" << test << ") {\n";
   ++indentLevel;
   indent() << *setter << "();\n";
-  printCopyUB2GMAlignCall(*this, g, type);
+  printCopyUB2GMAlignCall(*this, g, *type);
   indent() << "orv_set_atomic_none();\n";
   --indentLevel;
   indent() << "} else {\n";
   ++indentLevel;
-  printCopyUB2GMAlignCall(*this, g, type);
+  printCopyUB2GMAlignCall(*this, g, *type);
   --indentLevel;
   indent() << "}\n";
   return success();
@@ -217,19 +239,23 @@ LogicalResult OrvaneCEmitter::emitCopyUB2GMOp(Operation *op) {
 
 LogicalResult OrvaneCEmitter::emitCopyUB2L1Op(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 0, 4);
-  std::string type =
-      getCopyElementType(getMemRefElementType(op->getOperand(2)), true);
+  FailureOr<std::string> type =
+      getCopyElementType(op, getMemRefElementType(op->getOperand(2)), true);
+  if (mlir::failed(type))
+    return failure();
   indent() << "orv_copy_ub2l1(" << g[0] << " + " << g[1] << ", (__ubuf__ "
-           << type << "*)" << g[2] << " + " << g[3] << ", " << g[4] << ");\n";
+           << *type << "*)" << g[2] << " + " << g[3] << ", " << g[4] << ");\n";
   return success();
 }
 
 LogicalResult OrvaneCEmitter::emitCopyUB2L1StridedOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 0, 7);
-  std::string type =
-      getCopyElementType(getMemRefElementType(op->getOperand(2)), true);
+  FailureOr<std::string> type =
+      getCopyElementType(op, getMemRefElementType(op->getOperand(2)), true);
+  if (mlir::failed(type))
+    return failure();
   indent() << "orv_copy_ub2l1(" << g[0] << " + " << g[1] << ", (__ubuf__ "
-           << type << "*)" << g[2] << " + " << g[3] << ", " << g[4] << ", "
+           << *type << "*)" << g[2] << " + " << g[3] << ", " << g[4] << ", "
            << g[5] << ", " << g[6] << ", " << g[7] << ");\n";
   return success();
 }

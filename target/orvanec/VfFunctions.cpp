@@ -44,7 +44,8 @@ void emitVfParameters(OrvaneCEmitter &emitter, Block &block) {
           return;
         }
         std::string name = emitter.freshName("arg");
-        emitter.os << getOrvaneCTypeName(arg.getType()) << " " << name;
+        emitter.os << emitter.getCTypeName(arg.getType(), block.getParentOp())
+                   << " " << name;
         emitter.valueNames[arg] = name;
       },
       ", ");

@@ -42,8 +42,31 @@ static void appendText(MlirStringRef chunk, void *userData) {
   ++text->calls;
   size_t room = sizeof(text->text) - 1 - text->length;
   size_t n = chunk.length < room ? chunk.length : room;
+  /* A check that reads a cut text proves nothing: cutting is a failure. */
+  CHECK(n == chunk.length);
   memcpy(text->text + text->length, chunk.data, n);
   text->length += n;
+  text->text[text->length] = '\0';
+}
+
+/* A text of any length: the buffer grows to what the callback reports. */
+typedef struct {
+  char *text;
+  size_t length;
+  int calls;
+} LongText;
+
+static void appendLongText(MlirStringRef chunk, void *userData) {
+  LongText *text = (LongText *)userData;
+  ++text->calls;
+  char *grown = (char *)realloc(text->text, text->length + chunk.length + 1);
+  if (!grown) {
+    CHECK(grown != NULL);
+    return;
+  }
+  text->text = grown;
+  memcpy(text->text + text->length, chunk.data, chunk.length);
+  text->length += chunk.length;
   text->text[text->length] = '\0';
 }
 
@@ -358,13 +381,25 @@ static void testTranslation(void) {
   CHECK(!velkirTranslateToOrvaneC(none, appendText, &out));
   CHECK(out.calls == 0);
 
-  clearText(&out);
+  /* The whole text, in one call: it starts with the first include, ends
+   * with the last line of the module text, and holds no NUL. */
+  LongText whole = {NULL, 0, 0};
   clearText(&diagnostics);
-  CHECK(velkirTranslateToOrvaneC(emptyOp, appendText, &out));
-  CHECK(out.calls == 1);
-  const char *firstLine = "#include \"c_api/orv_simd.h\"\n";
-  CHECK(strncmp(out.text, firstLine, strlen(firstLine)) == 0);
-  CHECK(strlen(out.text) == out.length);
+  CHECK(velkirTranslateToOrvaneC(emptyOp, appendLongText, &whole));
+  CHECK(whole.calls == 1);
+  CHECK(whole.text != NULL);
+  if (whole.text) {
+    const char *firstLine = "#include \"c_api/orv_simd.h\"\n";
+    const char *lastLine =
+        "#endif // defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)\n";
+    size_t lastLength = strlen(lastLine);
+    CHECK(strncmp(whole.text, firstLine, strlen(firstLine)) == 0);
+    CHECK(strlen(whole.text) == whole.length);
+    CHECK(whole.length > 16384);
+    CHECK(whole.length >= lastLength &&
+          strcmp(whole.text + whole.length - lastLength, lastLine) == 0);
+  }
+  free(whole.text);
   CHECK(diagnostics.length == 0);
 
   /* An operation that is not a module: false, no diagnostic. */
@@ -930,6 +965,129 @@ static void testTypes(void) {
   mlirContextDestroy(ctx);
 }
 
+/*===--- Types on a context that has not loaded velkir --------------------===*/
+
+/* A context whose registry holds the dialects, appended after creation,
+ * with nothing loaded. */
+static MlirContext createUnloadedContext(void) {
+  MlirContext ctx = mlirContextCreate();
+  MlirDialectRegistry registry = mlirDialectRegistryCreate();
+  velkirRegisterDialects(registry);
+  mlirContextAppendDialectRegistry(ctx, registry);
+  mlirDialectRegistryDestroy(registry);
+  mlirContextAttachDiagnosticHandler(ctx, recordDiagnostic, NULL, NULL);
+  clearText(&diagnostics);
+  return ctx;
+}
+
+/* Each constructor whose parameters are builtin types or numbers, first on
+ * a fresh context of its own; the constructors that take velkir types, on a
+ * context loaded only by the constructors that made their arguments. */
+static void testUnloadedTypes(void) {
+  int64_t fullShape[] = {16, 32};
+  int64_t blockMapping[] = {1, 0};
+  enum { kCount = 13 };
+  for (int i = 0; i < kCount; ++i) {
+    MlirContext ctx = createUnloadedContext();
+    MlirType f16 = mlirF16TypeGet(ctx);
+    MlirType type = {NULL};
+    const char *expected = NULL;
+    switch (i) {
+    case 0:
+      type = velkirShapeTypeGet(ctx, 0, NULL, 4);
+      expected = "!velkir.shape<4>";
+      break;
+    case 1:
+      type = velkirStrideTypeGet(ctx, 0, NULL, 1);
+      expected = "!velkir.stride<1>";
+      break;
+    case 2:
+      type = velkirCoordTypeGet(ctx, 0, NULL, 2);
+      expected = "!velkir.coord<2>";
+      break;
+    case 3:
+      type = velkirTileTypeGet(ctx, 0, NULL, 8);
+      expected = "!velkir.tile<8>";
+      break;
+    case 4:
+      type = velkirTileTypeGetWithAlignment(ctx, 0, NULL, 8, 0, NULL);
+      expected = "!velkir.tile<8>";
+      break;
+    case 5:
+      type = velkirPartitionTilerTypeGet(ctx, 2, fullShape, 0, 2, 8);
+      break;
+    case 6:
+      type = velkirFP8E8M0TypeGet(ctx);
+      break;
+    case 7:
+      type = velkirZuFloat8TypeGet(ctx);
+      break;
+    case 8:
+      type = velkirFp4x2E2M1TypeGet(ctx);
+      break;
+    case 9:
+      type = velkirInt4x2TypeGet(ctx);
+      break;
+    case 10:
+      type = velkirPointerTypeGet(ctx, 0, f16);
+      expected = "!velkir.ptr<gm, f16>";
+      break;
+    case 11:
+      type = velkirCopyEngineTypeGet(ctx, 3, 0, 16, 1, 1, 0, true, 1, false,
+                                     2, blockMapping, 0);
+      break;
+    case 12:
+      type = velkirArrayTypeGet(ctx, 4, f16);
+      expected = "!velkir.array<4xf16>";
+      break;
+    }
+    if (mlirTypeIsNull(type))
+      fprintf(stderr, "constructor %d gave a null type\n", i);
+    CHECK(!mlirTypeIsNull(type));
+    if (!mlirTypeIsNull(type) && expected)
+      CHECK(typePrintsAs(type, expected));
+    CHECK(diagnostics.length == 0);
+    mlirContextDestroy(ctx);
+  }
+
+  /* The storage type left out above, and a data structure. */
+  MlirContext ctx = createUnloadedContext();
+  CHECK(!mlirTypeIsNull(velkirFp4x2E1M2TypeGet(ctx)));
+  mlirContextDestroy(ctx);
+  ctx = createUnloadedContext();
+  MlirStringRef names[] = {mlirStringRefCreateFromCString("x")};
+  MlirType fields[] = {mlirIntegerTypeGet(ctx, 32)};
+  int64_t offsets[] = {0};
+  CHECK(!mlirTypeIsNull(velkirDataStructTypeGet(
+      ctx, mlirStringRefCreateFromCString("P"), 1, names, fields, offsets, 4,
+      4)));
+  mlirContextDestroy(ctx);
+
+  /* The constructors of composite types. */
+  ctx = createUnloadedContext();
+  MlirType f16 = mlirF16TypeGet(ctx);
+  MlirType pointer = velkirPointerTypeGet(ctx, 0, f16);
+  MlirType shapeLeaves[] = {velkirShapeTypeGet(ctx, 0, NULL, 16),
+                            velkirShapeTypeGet(ctx, 0, NULL, 16)};
+  MlirType strideLeaves[] = {velkirStrideTypeGet(ctx, 0, NULL, 16),
+                             velkirStrideTypeGet(ctx, 0, NULL, 1)};
+  MlirType shape = velkirShapeTypeGet(ctx, 2, shapeLeaves, 0);
+  MlirType stride = velkirStrideTypeGet(ctx, 2, strideLeaves, 0);
+  MlirType layout = velkirLayoutTypeGet(ctx, shape, stride);
+  CHECK(!mlirTypeIsNull(layout));
+  MlirType physical = velkirDerivePhysicalLayout(ctx, pointer, layout, 0, 0);
+  CHECK(!mlirTypeIsNull(physical));
+  MlirType tensor = velkirTensorTypeGet(ctx, pointer, layout, physical, 0);
+  CHECK(!mlirTypeIsNull(tensor));
+  CHECK(!mlirTypeIsNull(velkirChannelTypeGet(ctx, tensor, 2, 1)));
+  MlirType schema = velkirDataStructTypeGet(
+      ctx, mlirStringRefCreateFromCString("Q"), 1, names,
+      (MlirType[]){mlirIntegerTypeGet(ctx, 32)}, offsets, 4, 4);
+  CHECK(!mlirTypeIsNull(velkirDataStructRefTypeGet(ctx, schema, 0, 0)));
+  CHECK(diagnostics.length == 0);
+  mlirContextDestroy(ctx);
+}
+
 /*===--- Driver -----------------------------------------------------------===*/
 
 int main(int argc, char **argv) {
@@ -954,6 +1112,8 @@ int main(int argc, char **argv) {
     testArgumentAccess();
   else if (!strcmp(group, "types"))
     testTypes();
+  else if (!strcmp(group, "unloaded-types"))
+    testUnloadedTypes();
   else {
     fprintf(stderr, "unknown group %s\n", group);
     return 2;

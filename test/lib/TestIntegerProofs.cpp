@@ -16,8 +16,9 @@
 //               <reason>; equal <b>: <reason>
 //
 // --test-velkir-sync-snapshot: on every `func.func` the remark
-// "snapshot <digest>, launch <min>:<max>" (or ", launch none"); with
-// `stamp=true` every function is then stamped.
+// "snapshot <digest>, launch <min>:<max>" (or ", launch none"), the digest
+// taken with those bounds; with `stamp=true` every function is then stamped
+// with the synchronization chain's fingerprint, which has no bounds.
 //
 // Both run on a module and take its launch bounds table as a module pass
 // does. Fingerprints follow velkir-opt's --mlir-print-* options: tests pass
@@ -219,7 +220,7 @@ struct TestSyncSnapshotPass
     }
     if (stamp)
       for (func::FuncOp function : functions)
-        stampSyncSnapshot(function, table);
+        stampSyncSnapshot(function);
     // Stamping adds an attribute only; the launch bounds stay valid.
     markAllAnalysesPreserved();
   }

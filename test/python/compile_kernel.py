@@ -90,13 +90,14 @@ if clang:
         assert not compile_kernel.syntax_check(bad, clang)
 
 
-def run_main(clang):
+def run_main(clang, *options):
     """main's status and output with `clang` standing for the compiler."""
     compile_kernel.find_clang = lambda: clang
     out, err = io.StringIO(), io.StringIO()
     with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
         status = compile_kernel.main(
-            [os.path.join(examples, "vector_kernel.mlir"), "-o", good])
+            [*options, os.path.join(examples, "vector_kernel.mlir"), "-o",
+             good])
     return status, out.getvalue(), err.getvalue()
 
 
@@ -111,6 +112,15 @@ status, out, err = run_main(None)
 assert (status, err) == (0, ""), (status, err)
 assert out.splitlines()[1] == f"output: {good} (not syntax-checked (no " \
     "clang++-19))", out
+# The main job asks for the check: without a compiler it fails and leaves
+# no text.
+status, out, err = run_main(None, "--require-syntax-check")
+assert (status, out) == (1, ""), (status, out)
+assert err == "compile_kernel: error: " \
+    f"{os.path.join(examples, 'vector_kernel.mlir')}: clang++-19 is not " \
+    "installed, so the text cannot be syntax-checked; no OrvaneC text " \
+    "written\n", err
+assert not os.path.exists(good)
 
 # The first summary line: every kernel with its kind, then the host
 # functions.

@@ -176,6 +176,31 @@ def foreign_context():
         "!velkir.array<4xf16>"
 
 
+# A context whose registry holds the dialects but has loaded none of them:
+# each constructor loads velkir itself rather than crashing the process.
+# CHECK-LABEL: TEST: unloaded_context
+@run
+def unloaded_context():
+    import _velkir_runtime
+
+    registry = ir.DialectRegistry()
+    _velkir_runtime.register_dialects(registry)
+    for cls, keyword in ELEMENT_TYPES:
+        fresh = ir.Context()
+        fresh.append_dialect_registry(registry)
+        assert str(cls.get(context=fresh)) == f"!velkir.{keyword}"
+    fresh = ir.Context()
+    fresh.append_dialect_registry(registry)
+    fresh_f16 = ir.Type.parse("f16", fresh)
+    assert str(PointerType.get(1, fresh_f16, context=fresh)) == \
+        "!velkir.ptr<ub, f16>"
+    fresh = ir.Context()
+    fresh.append_dialect_registry(registry)
+    fresh_f16 = ir.Type.parse("f16", fresh)
+    assert str(ArrayType.get(4, fresh_f16, context=fresh)) == \
+        "!velkir.array<4xf16>"
+
+
 # CHECK-LABEL: TEST: done
 # CHECK-NOT: error
 @run

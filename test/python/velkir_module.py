@@ -211,12 +211,13 @@ def capture_argument_errors():
          (RuntimeError, "Unable to cast Python instance of type ")),
     ], capture)
     assert str(module) == before
-    # pybind11 turns the failed reference cast of a None snapshot into a
-    # failed overload match.
+    # A None snapshot fails as a reference cast (RuntimeError); an object of
+    # another kind fails the argument matching.
     verify = _velkir._verify_target_buffer_sync
-    for snapshot in [None, module.operation]:
-        text = raises(TypeError, verify, snapshot, module.operation)
-        assert "incompatible function arguments" in text, text
+    text = raises(RuntimeError, verify, None, module.operation)
+    assert "Unable to cast None" in text, text
+    text = raises(TypeError, verify, module.operation, module.operation)
+    assert "incompatible function arguments" in text, text
 
 
 # A module with no marked kernel body captures an empty snapshot, which
@@ -263,6 +264,12 @@ def capture_refuses_marked_kernel():
                   marked.operation)
     assert text == "target Buffer synchronization refinement failed", text
     _velkir._verify_target_buffer_sync(snapshot, empty.operation)
+    # An operation of another context is refused before the C API runs.
+    foreign = ir.Module.parse("module {}", make_context())
+    text = raises(ValueError, _velkir._verify_target_buffer_sync, snapshot,
+                  foreign.operation)
+    assert text == "_verify_target_buffer_sync: operation belongs to another " \
+        "MLIR context", text
 # CHECK: error: the target Buffer event collection of the synchronization snapshot is not implemented yet; this function cannot pass this step
 # CHECK: error: target Buffer verification found a kernel with no checked source program
 

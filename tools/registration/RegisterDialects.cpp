@@ -14,6 +14,8 @@
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/DialectRegistry.h"
+#include "mlir/IR/MLIRContext.h"
+#include "llvm/Support/CommandLine.h"
 
 void mlir::tolvern::registerAllDialects(DialectRegistry &registry) {
   // The order callers of the C API see: the system's dialects, then the
@@ -23,4 +25,13 @@ void mlir::tolvern::registerAllDialects(DialectRegistry &registry) {
                   orvsimt::OrvSimtDialect, arith::ArithDialect,
                   func::FuncDialect, scf::SCFDialect, memref::MemRefDialect,
                   index::IndexDialect>();
+}
+
+void mlir::tolvern::setToolDiagnosticDefaults() {
+  registerMLIRContextCLOptions();
+  llvm::StringMap<llvm::cl::Option *> &options =
+      llvm::cl::getRegisteredOptions();
+  auto found = options.find("mlir-print-op-on-diagnostic");
+  if (found != options.end())
+    static_cast<llvm::cl::opt<bool> *>(found->second)->setInitialValue(false);
 }

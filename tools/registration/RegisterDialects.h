@@ -19,6 +19,14 @@ namespace tolvern {
 /// holds, into `registry`.
 void registerAllDialects(DialectRegistry &registry);
 
+/// For velkir-opt, before it parses its options: the
+/// operation a diagnostic is reported on is not printed with it unless
+/// `--mlir-print-op-on-diagnostic` asks for it. MLIR prints that operation
+/// in its local scope, which has no type aliases, so a type shared many
+/// times over (a data structure nested tens of levels deep) would be
+/// written out in full at every use: exponential text for one diagnostic.
+void setToolDiagnosticDefaults();
+
 } // namespace tolvern
 } // namespace mlir
 

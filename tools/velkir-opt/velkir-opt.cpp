@@ -18,6 +18,7 @@ int main(int argc, char **argv) {
   mlir::registerTransformsPasses();
   mlir::tolvern::registerSystemPasses();
   mlir::velkir::test::registerTestPasses();
+  mlir::tolvern::setToolDiagnosticDefaults();
   return mlir::asMainReturnCode(
       mlir::MlirOptMain(argc, argv, "velkir optimizer driver\n", registry));
 }

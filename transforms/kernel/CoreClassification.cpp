@@ -322,12 +322,43 @@ void mlir::velkir::wrapVectorRunsInUnitLoops(func::FuncOp func) {
   }
 }
 
+namespace {
+/// A canonicalization pattern of `memref.alloc` that leaves alone the
+/// allocations marked `velkir.keep_writer_only`: the dead-allocation pattern
+/// would otherwise erase a store-only buffer, with its stores, that the
+/// marker asks to keep.
+struct SkipKeptWriterOnlyAlloc : public RewritePattern {
+  explicit SkipKeptWriterOnlyAlloc(std::unique_ptr<RewritePattern> inner)
+      : RewritePattern(memref::AllocOp::getOperationName(),
+                       inner->getBenefit(), inner->getContext()),
+        inner(std::move(inner)) {}
+
+  LogicalResult matchAndRewrite(Operation *op,
+                                PatternRewriter &rewriter) const override {
+    if (op->hasAttr(attr::kKeepWriterOnly))
+      return rewriter.notifyMatchFailure(op, "kept write-only buffer");
+    return inner->matchAndRewrite(op, rewriter);
+  }
+
+  std::unique_ptr<RewritePattern> inner;
+};
+} // namespace
+
 FrozenRewritePatternSet mlir::velkir::buildCleanupPatterns(MLIRContext *context) {
   RewritePatternSet patterns(context);
   for (Dialect *dialect : context->getLoadedDialects())
     dialect->getCanonicalizationPatterns(patterns);
-  for (RegisteredOperationName op : context->getRegisteredOperations())
-    op.getCanonicalizationPatterns(patterns, context);
+  for (RegisteredOperationName op : context->getRegisteredOperations()) {
+    if (op.getTypeID() != TypeID::get<memref::AllocOp>()) {
+      op.getCanonicalizationPatterns(patterns, context);
+      continue;
+    }
+    RewritePatternSet allocPatterns(context);
+    op.getCanonicalizationPatterns(allocPatterns, context);
+    for (std::unique_ptr<RewritePattern> &pattern :
+         allocPatterns.getNativePatterns())
+      patterns.add(std::make_unique<SkipKeptWriterOnlyAlloc>(std::move(pattern)));
+  }
   return FrozenRewritePatternSet(std::move(patterns));
 }
 

@@ -62,7 +62,9 @@ void removeWriteOnlyBuffers(func::FuncOp func);
 /// one-trip `scf.for`.
 void wrapVectorRunsInUnitLoops(func::FuncOp func);
 /// The canonicalization patterns of every loaded dialect and registered
-/// operation of `context`, as the `canonicalize` pass collects them. Built
+/// operation of `context`, as the `canonicalize` pass collects them, except
+/// that `memref.alloc` patterns skip allocations marked
+/// `velkir.keep_writer_only` (so such a buffer and its stores survive). Built
 /// once per pass run: collecting them walks every operation the context
 /// knows.
 FrozenRewritePatternSet buildCleanupPatterns(MLIRContext *context);

@@ -39,7 +39,6 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 namespace {
-constexpr int64_t kSsbufSpace = 9;
 constexpr int64_t kSsbufAlignment = 32;
 
 /// Synchronization that both halves may need; it decides no core.
@@ -95,7 +94,8 @@ void mlir::velkir::checkSsbufAllocations(memref::AllocOp alloc,
                                          const TargetDescription &target,
                                          uint32_t capacity, bool mixed,
                                          bool &ok) {
-  if (!orvenum::hasMemRefSpace(alloc.getType(), kSsbufSpace))
+  if (!orvenum::hasMemRefSpace(alloc.getType(),
+                               orvenum::memref_space::kSSBuf))
     return;
   if (!target.ssbufSupported) {
     alloc.emitOpError("SSBUF is not supported on target ") << target.name;

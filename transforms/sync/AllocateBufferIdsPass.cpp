@@ -23,7 +23,6 @@
 #include "transforms/sync/AutoSyncRefusal.h"
 #include "transforms/sync/BufferDeclarations.h"
 #include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/LaunchBounds.h"
 #include "transforms/sync/SyncFingerprint.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -104,13 +103,7 @@ struct AllocateBufferIdsPass
     : public velkir::impl::AllocateBufferIdsPassBase<AllocateBufferIdsPass> {
   void runOnOperation() override {
     func::FuncOp function = getOperation();
-    // The module's launch bounds, only as cached by a module pass: a
-    // function pass never reads its siblings to compute them.
-    auto launchBounds = getCachedParentAnalysis<LaunchBoundsTable>();
-    const LaunchBoundsTable *table =
-        launchBounds ? &launchBounds->get() : nullptr;
-    if (hasBufferAutoSync(function) &&
-        !isSyncSnapshotCurrent(function, table)) {
+    if (hasBufferAutoSync(function) && !isSyncSnapshotCurrent(function)) {
       function.emitError(kStaleSyncCoverageMessage);
       return signalPassFailure();
     }

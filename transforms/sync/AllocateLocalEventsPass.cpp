@@ -168,7 +168,6 @@ struct AllocateLocalEventsPass
           AllocateLocalEventsPass> {
   void runOnOperation() override {
     ModuleOp module = getOperation();
-    const LaunchBoundsTable &launchBounds = getAnalysis<LaunchBoundsTable>();
     std::optional<llvm::DenseMap<StringAttr, bool>> hostLaunched =
         collectHostLaunchedSymbols(module);
 
@@ -176,7 +175,7 @@ struct AllocateLocalEventsPass
         module.getBody()->getOps<func::FuncOp>());
     changed = false;
     for (func::FuncOp function : functions)
-      if (failed(runOnFunction(function, launchBounds, hostLaunched)))
+      if (failed(runOnFunction(function, hostLaunched)))
         return signalPassFailure();
     if (!changed)
       return markAllAnalysesPreserved();
@@ -186,10 +185,9 @@ struct AllocateLocalEventsPass
   }
 
   LogicalResult runOnFunction(
-      func::FuncOp function, const LaunchBoundsTable &launchBounds,
+      func::FuncOp function,
       const std::optional<llvm::DenseMap<StringAttr, bool>> &hostLaunched) {
-    if (hasBufferAutoSync(function) &&
-        !isSyncSnapshotCurrent(function, &launchBounds))
+    if (hasBufferAutoSync(function) && !isSyncSnapshotCurrent(function))
       return function.emitError(kStaleSyncCoverageMessage);
     if (!verifyBufferSyncCoverage(function))
       return failure();
@@ -255,7 +253,7 @@ struct AllocateLocalEventsPass
     if (!verifyBufferSyncCoverage(function))
       return failure();
     changed |= !completions.empty() || hasBufferAutoSync(function);
-    stampSyncSnapshot(function, launchBounds);
+    stampSyncSnapshot(function);
     return success();
   }
 

@@ -17,7 +17,6 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/AutoSyncRefusal.h"
 #include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/LaunchBounds.h"
 #include "transforms/sync/SyncFingerprint.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -38,13 +37,8 @@ struct AllocateSyncIdsPass
     : public velkir::impl::AllocateSyncIdsPassBase<AllocateSyncIdsPass> {
   void runOnOperation() override {
     func::FuncOp function = getOperation();
-    // The module's launch bounds, only as cached by a module pass: a
-    // function pass never reads its siblings to compute them.
-    auto launchBounds = getCachedParentAnalysis<LaunchBoundsTable>();
-    const LaunchBoundsTable *table =
-        launchBounds ? &launchBounds->get() : nullptr;
     bool autoSync = hasBufferAutoSync(function);
-    if (autoSync && !isSyncSnapshotCurrent(function, table)) {
+    if (autoSync && !isSyncSnapshotCurrent(function)) {
       function.emitError(kStaleSyncCoverageMessage);
       return signalPassFailure();
     }
@@ -71,7 +65,7 @@ struct AllocateSyncIdsPass
     for (ResourceBoundaryOp boundary : boundaries)
       boundary.erase();
     if (autoSync)
-      stampSyncSnapshot(function, *table);
+      stampSyncSnapshot(function);
   }
 };
 

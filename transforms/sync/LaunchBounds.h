@@ -16,7 +16,8 @@
 //     `getCachedParentAnalysis<LaunchBoundsTable>()` and never walks its
 //     siblings itself. Without a cached table a function pass does range
 //     reasoning without bounds (an empty table: sound, and the same answer
-//     with threading on or off) and refuses to fingerprint.
+//     with threading on or off). The synchronization fingerprint never uses
+//     the table (SyncFingerprint.h).
 //
 //===----------------------------------------------------------------------===//
 
@@ -46,7 +47,7 @@ struct LaunchBounds {
 /// The launch bounds of every function of a module, computed once and never
 /// changed afterwards. A table always describes a module: code without one
 /// (a function pass that finds no cached table) passes a null table to the
-/// range queries, which then know no bounds, and does not fingerprint.
+/// range queries, which then know no bounds.
 class LaunchBoundsTable {
 public:
   /// The bounds of every `func.func` within `root` (normally a

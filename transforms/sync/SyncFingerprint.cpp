@@ -3,7 +3,8 @@
 // The fingerprint text is the function printed alone (default flags with
 // local scope: its attribute dictionary, its body, SSA names numbered from
 // the function, no locations, no aliases; the generic form when it does not
-// verify) followed by "launch:<min>:<max>" when it has launch bounds. The
+// verify) followed by "launch:<min>:<max>" when it is given launch bounds
+// (the chain's fingerprint never is). The
 // function's own fingerprint attribute is removed while printing and put
 // back afterwards, so neither its presence nor its value changes the digest.
 //
@@ -24,9 +25,9 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-std::string
-mlir::velkir::computeSyncSnapshot(Operation *function,
-                                  const LaunchBoundsTable &launchBounds) {
+namespace {
+std::string digestFunction(Operation *function,
+                           std::optional<LaunchBounds> bounds) {
   Attribute removed = function->removeAttr(attr::kBufferSyncSnapshot);
 
   std::string text;
@@ -35,8 +36,7 @@ mlir::velkir::computeSyncSnapshot(Operation *function,
     OpPrintingFlags flags;
     flags.useLocalScope();
     function->print(os, flags);
-    if (std::optional<LaunchBounds> bounds =
-            getKernelLaunchBounds(function, &launchBounds))
+    if (bounds)
       os << "launch:" << bounds->minimum << ":" << bounds->maximum;
   }
 
@@ -47,23 +47,33 @@ mlir::velkir::computeSyncSnapshot(Operation *function,
     function->setAttr(attr::kBufferSyncSnapshot, removed);
   return llvm::toHex(digest, /*LowerCase=*/false);
 }
+} // namespace
 
-void mlir::velkir::stampSyncSnapshot(Operation *function,
-                                     const LaunchBoundsTable &launchBounds) {
+std::string
+mlir::velkir::computeSyncSnapshot(Operation *function,
+                                  const LaunchBoundsTable &launchBounds) {
+  return digestFunction(function,
+                        getKernelLaunchBounds(function, &launchBounds));
+}
+
+std::string mlir::velkir::computeSyncSnapshot(Operation *function) {
+  return digestFunction(function, std::nullopt);
+}
+
+void mlir::velkir::stampSyncSnapshot(Operation *function) {
   if (!function->getAttr(attr::kBufferAutoSync))
     return;
-  std::string snapshot = computeSyncSnapshot(function, launchBounds);
+  std::string snapshot = computeSyncSnapshot(function);
   function->setAttr(attr::kBufferSyncSnapshot,
                     StringAttr::get(function->getContext(), snapshot));
 }
 
-bool mlir::velkir::isSyncSnapshotCurrent(
-    Operation *function, const LaunchBoundsTable *launchBounds) {
-  if (!function || !launchBounds)
+bool mlir::velkir::isSyncSnapshotCurrent(Operation *function) {
+  if (!function)
     return false;
   auto stored = dyn_cast_or_null<StringAttr>(
       function->getAttr(attr::kBufferSyncSnapshot));
   if (!stored)
     return false;
-  return stored.getValue() == computeSyncSnapshot(function, *launchBounds);
+  return stored.getValue() == computeSyncSnapshot(function);
 }

@@ -9,11 +9,15 @@
 // `velkir.buffer.sync_snapshot` when the proof is made and recomputed and
 // compared by every later pass that relies on the proof.
 //
-// The launch bounds come from the module's `LaunchBoundsTable`, which the
-// caller passes: a fingerprint is always computed with the module's table,
-// never with an empty one, so that it does not depend on the pass anchor or
-// on threading. A function pass that finds no cached table refuses to
-// fingerprint (`kStaleSyncCoverageMessage`).
+// The fingerprint the synchronization chain stamps and checks
+// (`stampSyncSnapshot`, `isSyncSnapshotCurrent`) carries no launch bounds:
+// every proof a function pass makes uses none (a function pass may not read
+// its siblings to find them), so bounds would only make the fingerprint
+// depend on whether a module pass happened to cache the module's table.
+// Without them it is the same from every pass anchor, with threading on or
+// off, and a function pass never needs the table. `computeSyncSnapshot`
+// with a table gives the digest followed by that table's bounds, which the
+// test pass reports.
 //
 // Printing follows the process-wide `--mlir-print-*` options once a tool
 // registers them; the library registers none.
@@ -39,23 +43,26 @@ inline constexpr llvm::StringLiteral kStaleSyncCoverageMessage =
     "Buffer synchronization coverage is missing or stale after an IR change; "
     "rerun analysis from pre-synchronization IR before target lowering";
 
-/// The fingerprint of `function`: 64 characters of 0-9 and A-F. Ignores the
-/// function's own `velkir.buffer.sync_snapshot` and leaves the function as
-/// it found it. Never fails.
+/// The fingerprint of `function` with the launch bounds `launchBounds`
+/// records for it: 64 characters of 0-9 and A-F. Ignores the function's own
+/// `velkir.buffer.sync_snapshot` and leaves the function as it found it.
+/// Never fails. Without bounds in the table it equals
+/// `computeSyncSnapshot(function)`.
 std::string computeSyncSnapshot(Operation *function,
                                 const LaunchBoundsTable &launchBounds);
 
+/// The fingerprint of the synchronization chain: that of `function` without
+/// launch bounds.
+std::string computeSyncSnapshot(Operation *function);
+
 /// When `function` carries `velkir.buffer.auto_sync` (any value), sets
-/// `velkir.buffer.sync_snapshot` to its fingerprint; otherwise does nothing
-/// (an existing fingerprint is neither refreshed nor removed).
-void stampSyncSnapshot(Operation *function,
-                       const LaunchBoundsTable &launchBounds);
+/// `velkir.buffer.sync_snapshot` to its chain fingerprint; otherwise does
+/// nothing (an existing fingerprint is neither refreshed nor removed).
+void stampSyncSnapshot(Operation *function);
 
 /// Whether `function` carries a `velkir.buffer.sync_snapshot` string equal
-/// to its fresh fingerprint. False without a table: no fingerprint is
-/// computed without the module's launch bounds.
-bool isSyncSnapshotCurrent(Operation *function,
-                           const LaunchBoundsTable *launchBounds);
+/// to its fresh chain fingerprint.
+bool isSyncSnapshotCurrent(Operation *function);
 
 } // namespace velkir
 } // namespace mlir

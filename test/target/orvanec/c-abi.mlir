@@ -59,7 +59,8 @@ func.func @operation_type() {
 
 // -----
 
-// Accepted: 64-bit integer registers of any signedness, index and f64.
-func.func @accepted(%a: !orvvec.vreg<si64>, %b: !orvvec.vreg<ui64>, %c: index, %d: f64, %e: memref<16xf16, 1>) {
+// Accepted: 64-bit integer registers of any signedness, index and f64, and
+// buffers of f64.
+func.func @accepted(%a: !orvvec.vreg<si64>, %b: !orvvec.vreg<ui64>, %c: index, %d: f64, %e: memref<16xf16, 1>, %f: memref<16xf64>) {
   return
 }

@@ -36,6 +36,26 @@ module {
 
 // -----
 
+// A per-channel table already in FBUF is checked the same way: one of
+// unknown size may be shorter than the channels it configures.
+module {
+  func.func @k(%tab: memref<?xui64, 10>) attributes {velkir.core = "aic", velkir.device} {
+    %gm = memref.alloc() {velkir.arg_index = 1 : i64} : memref<256xf16>
+    %l0c = memref.alloc() : memref<256xf32, 5>
+    %c0 = arith.constant 0 : index
+    %n = arith.constant 16 : i32
+    // expected-error @+1 {{per-channel dequantization table has no static byte size}}
+    orvcube.copy_l0c2gm %gm[%c0], %l0c[%c0], %n, %n, %n, %n, %n deq_scale(%tab : memref<?xui64, 10>) l2_cache_ctl %n {relu_en = false, nz2nd_en = false} : memref<256xf16>, memref<256xf32, 5>
+    return
+  }
+  func.func @host(%n: i64, %tab: memref<?xui64, 10>) attributes {velkir.host} {
+    velkir.kernel_launch @k(%n) [%tab] : memref<?xui64, 10>
+    return
+  }
+}
+
+// -----
+
 // A per-channel table of packed 4-bit elements has no byte size to stage.
 module {
   func.func @k() attributes {velkir.core = "aic", velkir.device} {

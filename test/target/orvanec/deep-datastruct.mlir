@@ -68,8 +68,11 @@
 
 // expected-error @+1 {{device kernel 'stop' has no body to translate}}
 func.func private @stop()
+// The kernel reads no argument: no host launch passes it any.
 func.func @k(%s: !T40, %buf: memref<16xf32, 1>) attributes {velkir.device} {
-  orvsimt.vf(%buf, %s : memref<16xf32, 1>, !T40) {
+  %local = velkir.datastruct_alloc : !T40
+  %lbuf = memref.alloc() : memref<16xf32, 1>
+  orvsimt.vf(%lbuf, %local : memref<16xf32, 1>, !T40) {
   ^bb0(%b: memref<16xf32, 1>, %t: !T40):
     orvsimt.vf_yield
   } {threads = 32 : i64}

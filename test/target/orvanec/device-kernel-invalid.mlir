@@ -29,3 +29,13 @@ module {
     return
   }
 }
+
+// -----
+
+// A kernel parameter gets its value from the kernel's first host launch: an
+// argument the kernel reads and no launch passes is refused, naming it.
+// expected-error @+1 {{device kernel 'k' reads argument #1 of type 'i1', which no host kernel launch passes}}
+func.func @k(%a: i64, %b: i1) attributes {velkir.core = "aiv", velkir.device} {
+  %c = arith.extui %b : i1 to i32
+  return
+}

@@ -255,3 +255,16 @@ func.func @h(%lb: index, %ub: index) attributes {velkir.host} {
   } {velkir.loop_unroll = 0 : i64}
   return
 }
+
+// -----
+
+!t = !velkir.tensor<<gm, f32>, <<(16, 8)>, <(8, 1)>>, <<(16, 8)>, <(8, 1)>>, identity>
+
+// Only nd2nz argument structures have physical members.
+func.func @h(%t: !t) attributes {velkir.host} {
+  %pl = velkir.extract_physical_layout %t : !t
+  %ps = velkir.extract_shape %pl : <<(16, 8)>, <(8, 1)>> -> <(16, 8)>
+  // expected-error @+1 {{'velkir.extract_dim' op physical extract_dim of argument #0 ('__tolverndsl_frame->slot0'): its layout is not nd2nz, so its kernel argument structure has no physical_shape member}}
+  %d = velkir.extract_dim %ps[0] : !velkir.shape<(16, 8)>
+  return
+}

@@ -10,6 +10,7 @@
 // RUN: %orvanec-syntax-check %t.2.cpp
 // RUN: %orvanec-syntax-check %t.3.cpp
 // RUN: %orvanec-syntax-check %t.4.cpp
+// RUN: %orvanec-syntax-check %t.5.cpp
 // REQUIRES: orvanec-syntax-check
 
 !t = !velkir.tensor<<gm, f32>, <<(16, 8)>, <(8, 1)>>, <<(16, 8)>, <(8, 1)>>, identity>
@@ -229,6 +230,43 @@ module {
       velkir.kernel_launch @s(%n) [%view] : !h
     }
     velkir.kernel_launch @s(%n) [%view] : !h
+    return
+  }
+}
+
+// -----
+
+!nz = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+// The structure of an nd2nz view has its physical shape and stride filled
+// from the view's physical layout, not left zero.
+// CHECK-LABEL: static int32_t nzhost__tolvern_invoke_impl(
+// CHECK: {{^}}    KernelArgTensor_half_2d_nz4d [[Z:arg[0-9]+]]{};
+// CHECK-NEXT: {{^}}    [[Z]].ptr = (__gm__ half*)(uintptr_t)(uint64_t)(__tolverndsl_frame->slot1);
+// CHECK-NEXT: {{^}}    [[Z]].shape[0] = 16;
+// CHECK-NEXT: {{^}}    [[Z]].shape[1] = 32;
+// CHECK-NEXT: {{^}}    [[Z]].stride[0] = 32;
+// CHECK-NEXT: {{^}}    [[Z]].stride[1] = 1;
+// CHECK-NEXT: {{^}}    [[Z]].physical_shape[0] = 2;
+// CHECK-NEXT: {{^}}    [[Z]].physical_shape[1] = 1;
+// CHECK-NEXT: {{^}}    [[Z]].physical_shape[2] = 16;
+// CHECK-NEXT: {{^}}    [[Z]].physical_shape[3] = 16;
+// CHECK-NEXT: {{^}}    [[Z]].physical_stride[0] = 256;
+// CHECK-NEXT: {{^}}    [[Z]].physical_stride[1] = 256;
+// CHECK-NEXT: {{^}}    [[Z]].physical_stride[2] = 16;
+// CHECK-NEXT: {{^}}    [[Z]].physical_stride[3] = 1;
+// CHECK-NEXT: {{^}}    if (__tolverndsl_profile) {
+module {
+  func.func @c() attributes {velkir.core = "aic", velkir.device} {
+    return
+  }
+  func.func @nzhost(%n: i64, %a: i64) attributes {velkir.host} {
+    %p = velkir.make_pointer %a : <gm, f16>
+    %s = velkir.make_shape() : <(16, 32)>
+    %st = velkir.make_stride() : <(32, 1)>
+    %l = velkir.make_layout %s, %st : <(16, 32)>, <(32, 1)> -> <<(16, 32)>, <(32, 1)>>
+    %v = velkir.make_memref %p, %l : <gm, f16>, <<(16, 32)>, <(32, 1)>> -> !nz
+    velkir.kernel_launch @c(%n) [%v] : !nz
     return
   }
 }

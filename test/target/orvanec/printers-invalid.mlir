@@ -321,3 +321,50 @@ module {
     return
   }
 }
+
+// -----
+
+// A value carried by scf.for, or produced by scf.if, whose type has no C
+// text fails the translation at the loop or branch; no placeholder type name
+// reaches the text.
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      %c4 = arith.constant 4 : index
+      %c1 = arith.constant 1 : index
+      %ar = orvvec.addr_gen %o : !orvvec.addr_reg
+      // expected-error @+1 {{OrvaneC translation has no C type for '!orvvec.addr_reg'}}
+      %r = scf.for %i = %o to %c4 step %c1 iter_args(%a = %ar) -> (!orvvec.addr_reg) {
+        scf.yield %a : !orvvec.addr_reg
+      }
+      orvvec.vf_yield
+    }
+    return
+  }
+}
+
+// -----
+
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %0 = memref.alloc() : memref<256xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvvec.vf(%0, %c0 : memref<256xf32, 1>, index) {
+    ^bb0(%b: memref<256xf32, 1>, %o: index):
+      %t = arith.cmpi eq, %o, %o : index
+      // expected-error @+1 {{OrvaneC translation has no C type for '!orvvec.addr_reg'}}
+      %r = scf.if %t -> (!orvvec.addr_reg) {
+        %x = orvvec.addr_gen %o : !orvvec.addr_reg
+        scf.yield %x : !orvvec.addr_reg
+      } else {
+        %y = orvvec.addr_gen %o : !orvvec.addr_reg
+        scf.yield %y : !orvvec.addr_reg
+      }
+      orvvec.vf_yield
+    }
+    return
+  }
+}

@@ -81,3 +81,17 @@ func.func private @"k;system()"() attributes {velkir.host}
 func.func @"9k"() {
   return
 }
+
+
+// -----
+
+// A launch argument without a C type cannot become a kernel parameter.
+// expected-error @+1 {{device kernel 'k' argument #0 of type '!velkir.shape<4>' cannot be passed by a host kernel launch}}
+func.func @k(%s: !velkir.shape<4>) attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @host(%n: i64) attributes {velkir.host} {
+  %s = velkir.make_shape() : !velkir.shape<4>
+  velkir.kernel_launch @k(%n) [%s] : !velkir.shape<4>
+  return
+}

@@ -10,6 +10,9 @@
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check -D__NPU_ARCH__=3510 %t/binary.cpp %}
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t/copies.cpp %}
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check -D__NPU_ARCH__=3510 %t/copies.cpp %}
+// RUN: velkir-translate --mlir-to-orvanec %t/wide.mlir > %t/wide.cpp
+// RUN: FileCheck %s --check-prefix=WIDE < %t/wide.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t/wide.cpp %}
 
 // BIN: #include "orv_ext/b64.h"
 // BIN-LABEL: __simd_vf__ inline void k_vf0(
@@ -135,6 +138,32 @@ module {
     %p2 = arith.constant 2 : i32
     %p3 = arith.constant 3 : i32
     orvvec.copy_ub2l1_strided %l1[%c0], %ub[%c0], %one, %p2, %p3, %four : memref<256xf16, 2>, memref<256xf16, 1>
+    return
+  }
+}
+
+// Copies of f64 and i1 buffers cast to pointers of their own element type,
+// so that offsets, which count elements, address the right bytes.
+// WIDE: __vector__ __global__ __aicore__ void k(__gm__ double* [[GM:gm[0-9]+]], __gm__ int8_t* [[GMB:gm[0-9]+]])
+// WIDE: tolverndsl_92::tolverndsl_copy_gm2ub_align((__ubuf__ double*)[[UB:buf[0-9]+]] + 5, (__gm__ double*)[[GM]] + 5,
+// WIDE: tolverndsl_92::tolverndsl_copy_ub2gm_align((__gm__ double*)[[GM]] + 5, (__ubuf__ double*)[[UB]] + 5,
+// WIDE: tolverndsl_92::tolverndsl_copy_gm2ub_align((__ubuf__ bool*)[[UBB:buf[0-9]+]] + 5, (__gm__ bool*)[[GMB]] + 5,
+//--- wide.mlir
+module {
+  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+    %gm = memref.alloc() {velkir.arg_index = 0 : i64} : memref<256xf64>
+    %gmb = memref.alloc() {velkir.arg_index = 1 : i64} : memref<256xi1>
+    %ub = memref.alloc() : memref<256xf64, 1>
+    %ubb = memref.alloc() : memref<256xi1, 1>
+    %c5 = arith.constant 5 : index
+    %zero = arith.constant 0 : i32
+    %one = arith.constant 1 : i32
+    %four = arith.constant 4 : i32
+    %len = arith.constant 32 : i32
+    %stride = arith.constant 64 : i64
+    orvvec.copy_gm2ub_loop %ub[%c5], %gm[%c5], %one, %len, %stride, %zero, %zero, %zero repeat %four stride %stride l2_cache_ctl %zero : memref<256xf64, 1>, memref<256xf64>
+    orvvec.copy_ub2gm %gm[%c5], %ub[%c5], %one, %len, %stride, %zero l2_cache_ctl %zero : memref<256xf64>, memref<256xf64, 1>
+    orvvec.copy_gm2ub_loop %ubb[%c5], %gmb[%c5], %one, %len, %stride, %zero, %zero, %zero repeat %four stride %stride l2_cache_ctl %zero : memref<256xi1, 1>, memref<256xi1>
     return
   }
 }

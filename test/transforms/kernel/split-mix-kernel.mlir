@@ -183,3 +183,28 @@ func.func @d(%o: index, %l0c: memref<256xf32, 5>, %l0a: memref<256xf16, 3>,
   orvcube.mmad %l0c[%o], %l0a, %l0b, %x, %x, %x, %x {c_matrix_init_val = true} : memref<256xf32, 5>, memref<256xf16, 3>, memref<256xf16, 4>
   return
 }
+
+// -----
+
+// The clean-up keeps a store-only buffer marked velkir.keep_writer_only, with
+// its store, and drops an unmarked one.
+// CHECK-LABEL: func.func @w_aiv
+// CHECK-NOT: memref.alloc()
+// CHECK: %[[KEPT:.*]] = memref.alloc() {velkir.keep_writer_only} : memref<8xf32, 1>
+// CHECK-NOT: memref.alloc()
+// CHECK: memref.store %{{.*}}, %[[KEPT]][%{{.*}}] : memref<8xf32, 1>
+// CHECK-NOT: memref.alloc()
+// CHECK-LABEL: func.func @w_aic
+func.func @w(%ubf: memref<256xf32, 1>, %o: index, %v: !orvvec.vreg<f32>,
+             %m: !orvvec.mask, %l0c: memref<256xf32, 5>,
+             %l0a: memref<256xf16, 3>, %l0b: memref<256xf16, 4>, %x: i32,
+             %f: f32)
+    attributes {velkir.device} {
+  orvcube.mmad %l0c[%o], %l0a, %l0b, %x, %x, %x, %x {c_matrix_init_val = true} : memref<256xf32, 5>, memref<256xf16, 3>, memref<256xf16, 4>
+  %kept = memref.alloc() {velkir.keep_writer_only} : memref<8xf32, 1>
+  memref.store %f, %kept[%o] : memref<8xf32, 1>
+  %dead = memref.alloc() : memref<8xf32, 1>
+  memref.store %f, %dead[%o] : memref<8xf32, 1>
+  orvvec.storealign %ubf[%o], %v, %m : memref<256xf32, 1>, index, <f32>
+  return
+}

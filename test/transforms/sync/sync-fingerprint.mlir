@@ -17,8 +17,10 @@ func.func @k() attributes {velkir.buffer.sync_snapshot = "X"} {
 
 // -----
 
-// CHECK-NOT: snapshot [[BASE]]
-// CHECK: remark: snapshot [[DIGEST:[0-9A-F]{64}]], launch none
+// The digest sits between "snapshot " and ", launch": it is not [[BASE]].
+// CHECK: remark: snapshot
+// CHECK-NOT: [[BASE]]
+// CHECK-SAME: , launch none
 func.func @k() attributes {velkir.buffer.sync_analyzed} {
   return
 }
@@ -45,8 +47,9 @@ func.func @host() {
 // -----
 
 // The same function without the suffix has another fingerprint.
-// CHECK-NOT: snapshot [[LAUNCHED]]
-// CHECK: remark: snapshot [[DIGEST:[0-9A-F]{64}]], launch none
+// CHECK: remark: snapshot
+// CHECK-NOT: [[LAUNCHED]]
+// CHECK-SAME: , launch none
 func.func @k() {
   return
 }

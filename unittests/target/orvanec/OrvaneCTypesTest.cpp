@@ -52,7 +52,7 @@ TEST_F(OrvaneCTypesTest, ScalarNames) {
       {"!velkir.fp4x2_e2m1", "fp4x2_e2m1_t"},
       {"!velkir.fp4x2_e1m2", "fp4x2_e1m2_t"},
       {"!velkir.int4x2", "int4x2_t"},
-      {"f64", "int8_t"},        {"index", "int8_t"},
+      {"f64", "double"},        {"index", "int8_t"},
   };
   for (const TypeCase &c : cases)
     EXPECT_EQ(getOrvScalarTypeName(type(c.type)), c.expected) << c.type;
@@ -77,7 +77,7 @@ TEST_F(OrvaneCTypesTest, VectorNames) {
       {"!velkir.zufloat8", "vector_zufloat8_t"},
       {"!velkir.fp4x2_e1m2", "vector_fp4x2_e1m2_t"},
       {"!velkir.int4x2", "vector_int4x2_t"},
-      {"f64", "vector_int4x2_t"},
+      {"f64", "vector_double"},
   };
   for (const TypeCase &c : cases)
     EXPECT_EQ(getOrvVectorTypeName(type(c.type)), c.expected) << c.type;

@@ -222,8 +222,8 @@ TEST_F(IntegerProofsTest, LaunchBoundsTableAgreesWithTheDirectDefinition) {
             (LaunchBounds{3, 3}));
 }
 
-/// A function pass that fingerprints its function with the module's table,
-/// taken from the cached parent analysis only, and refuses without one.
+/// A function pass that fingerprints its function as the synchronization
+/// chain does, and records whether a module table was cached for it.
 struct FingerprintFunctionsPass
     : PassWrapper<FingerprintFunctionsPass, OperationPass<func::FuncOp>> {
   MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(FingerprintFunctionsPass)
@@ -233,9 +233,7 @@ struct FingerprintFunctionsPass
   StringRef getArgument() const final { return "test-fingerprint-functions"; }
 
   void runOnOperation() override {
-    auto table = getCachedParentAnalysis<LaunchBoundsTable>();
-    std::string text = table ? computeSyncSnapshot(getOperation(), *table)
-                             : std::string(kStaleSyncCoverageMessage);
+    std::string text = computeSyncSnapshot(getOperation());
     std::lock_guard<std::mutex> lock(mutex);
     results[getOperation().getSymName()] = text;
   }
@@ -255,33 +253,35 @@ struct ComputeLaunchBoundsPass
   }
 };
 
-TEST_F(IntegerProofsTest, FunctionPassesReadTheCachedTableOnAnyThread) {
+TEST_F(IntegerProofsTest, ChainFingerprintNeedsNoTable) {
   ModuleOp m = parse(kLaunchModule);
   LaunchBoundsTable table(m);
-  std::string expected = computeSyncSnapshot(function("k"), table);
+  // The chain's fingerprint is the one without launch bounds, although @k
+  // has bounds in the module's table.
+  OwningOpRef<ModuleOp> empty = ModuleOp::create(UnknownLoc::get(&ctx));
+  std::string expected =
+      computeSyncSnapshot(function("k"), LaunchBoundsTable(*empty));
+  ASSERT_TRUE(getKernelLaunchBounds(function("k"), &table).has_value());
+  EXPECT_NE(computeSyncSnapshot(function("k"), table), expected);
 
+  // The same from a function pass whether or not a module pass cached the
+  // table, with threading on or off.
   for (bool threaded : {false, true}) {
-    ctx.enableMultithreading(threaded);
-    std::mutex mutex;
-    llvm::StringMap<std::string> results;
-    PassManager pm(&ctx);
-    pm.addPass(std::make_unique<ComputeLaunchBoundsPass>());
-    pm.addNestedPass<func::FuncOp>(
-        std::make_unique<FingerprintFunctionsPass>(mutex, results));
-    ASSERT_TRUE(succeeded(pm.run(m)));
-    EXPECT_EQ(results["k"], expected) << "threaded " << threaded;
-    EXPECT_EQ(results["host"], computeSyncSnapshot(function("host"), table));
+    for (bool cached : {false, true}) {
+      ctx.enableMultithreading(threaded);
+      std::mutex mutex;
+      llvm::StringMap<std::string> results;
+      PassManager pm(&ctx);
+      if (cached)
+        pm.addPass(std::make_unique<ComputeLaunchBoundsPass>());
+      pm.addNestedPass<func::FuncOp>(
+          std::make_unique<FingerprintFunctionsPass>(mutex, results));
+      ASSERT_TRUE(succeeded(pm.run(m)));
+      EXPECT_EQ(results["k"], expected)
+          << "threaded " << threaded << ", cached " << cached;
+      EXPECT_EQ(results["host"], computeSyncSnapshot(function("host")));
+    }
   }
-
-  // Without a cached table the function pass refuses instead of
-  // fingerprinting without launch bounds.
-  std::mutex mutex;
-  llvm::StringMap<std::string> results;
-  PassManager pm(&ctx);
-  pm.addNestedPass<func::FuncOp>(
-      std::make_unique<FingerprintFunctionsPass>(mutex, results));
-  ASSERT_TRUE(succeeded(pm.run(m)));
-  EXPECT_EQ(results["k"], kStaleSyncCoverageMessage);
 }
 
 //===----------------------------------------------------------------------===//
@@ -303,6 +303,9 @@ TEST_F(IntegerProofsTest, FingerprintIsTheDigestOfThePrintedFunction) {
   // return\n}", with and without "launch:8:16".
   OwningOpRef<ModuleOp> other = ModuleOp::create(UnknownLoc::get(&ctx));
   EXPECT_EQ(computeSyncSnapshot(function("k"), LaunchBoundsTable(*other)),
+            "91436BD58A3BBA900C7D5E420919444808CED70D6D7BAAEE93F45B21EF5A37B9");
+  // The chain's fingerprint never has the bounds.
+  EXPECT_EQ(computeSyncSnapshot(function("k")),
             "91436BD58A3BBA900C7D5E420919444808CED70D6D7BAAEE93F45B21EF5A37B9");
   LaunchBoundsTable table(m);
   EXPECT_EQ(computeSyncSnapshot(function("k"), table),
@@ -327,17 +330,16 @@ TEST_F(IntegerProofsTest, FingerprintLeavesTheFunctionAsItWas) {
   EXPECT_EQ(computeSyncSnapshot(k, table), first);
   EXPECT_EQ(first.size(), 64u);
 
-  EXPECT_FALSE(isSyncSnapshotCurrent(k, &table));
-  EXPECT_FALSE(isSyncSnapshotCurrent(k, nullptr));
-  stampSyncSnapshot(k, table);
-  EXPECT_TRUE(isSyncSnapshotCurrent(k, &table));
-  // No fingerprint is compared without the module's table.
-  EXPECT_FALSE(isSyncSnapshotCurrent(k, nullptr));
+  EXPECT_FALSE(isSyncSnapshotCurrent(k));
+  stampSyncSnapshot(k);
+  EXPECT_TRUE(isSyncSnapshotCurrent(k));
+  EXPECT_EQ(cast<StringAttr>(k->getAttr(attr::kBufferSyncSnapshot)).getValue(),
+            computeSyncSnapshot(k));
   k->setAttr(attr::kBufferSyncAnalyzed, UnitAttr::get(&ctx));
-  EXPECT_FALSE(isSyncSnapshotCurrent(k, &table));
+  EXPECT_FALSE(isSyncSnapshotCurrent(k));
   // A fingerprint that is not a string is never current.
   k->setAttr(attr::kBufferSyncSnapshot, UnitAttr::get(&ctx));
-  EXPECT_FALSE(isSyncSnapshotCurrent(k, &table));
+  EXPECT_FALSE(isSyncSnapshotCurrent(k));
 }
 
 //===----------------------------------------------------------------------===//

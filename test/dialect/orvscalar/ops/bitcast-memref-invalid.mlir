@@ -71,6 +71,14 @@ func.func @empty_result(%raw: memref<16xi8>) {
 
 // -----
 
+func.func @empty_input(%raw: memref<0xi8>) {
+  // expected-error @+1 {{'orvscalar.bitcast_memref' op input and result extents must be positive}}
+  %0 = orvscalar.bitcast_memref %raw byte_offset = 0 : memref<0xi8> -> memref<4xf32>
+  return
+}
+
+// -----
+
 // Step 4.
 func.func @memory_space_changed(%raw: memref<16xi8, 1>) {
   // expected-error @+1 {{'orvscalar.bitcast_memref' op must preserve the input memory space}}
