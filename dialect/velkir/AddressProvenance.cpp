@@ -744,11 +744,9 @@ LogicalResult mlir::velkir::verifyDTypeReinterpretation(
   velkir::TensorType tensor =
       source ? getUnderlyingTensorType(source.getType()) : velkir::TensorType();
   velkir::TensorType result = getUnderlyingTensorType(resultType);
-  if (!tensor || !result)
+  if (!tensor || !result || !isOnChipStorageMemLoc(getMemLoc(tensor)))
     return fail("supports only on-chip Tensors");
-  MemLoc memloc = tensor.getPointer().getMemloc();
-  if (!isOnChipStorageMemLoc(memloc))
-    return fail("supports only on-chip Tensors");
+  MemLoc memloc = getMemLoc(tensor);
   if (result.getPointer().getMemloc() != memloc)
     return fail("result must preserve the source memory location");
   if (result.getPointer().getDtype() != dtype)
@@ -776,7 +774,7 @@ LogicalResult mlir::velkir::verifyDTypeReinterpretation(
   for (const AddressRootRange &range : *ranges) {
     std::optional<int64_t> start = checkedAdd(offset, range.offset);
     if (!start)
-      return fail("accumulated byte offset overflows int64");
+      return fail(diag_text::kAccumulatedOffsetOverflow);
     int64_t f = *start;
     if (f % *unit != 0)
       return fail("accumulated byte offset ", f,

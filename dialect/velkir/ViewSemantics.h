@@ -17,6 +17,7 @@
 #ifndef TOLVERNDSL_DIALECT_VELKIR_VIEWSEMANTICS_H
 #define TOLVERNDSL_DIALECT_VELKIR_VIEWSEMANTICS_H
 
+#include "dialect/velkir/CopyViewDiagnostics.h"
 #include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/LayoutUtils.h"
 
@@ -136,8 +137,6 @@ LogicalResult appendInferred(Type result,
                              SmallVectorImpl<Type> &inferred);
 
 Type getElementType(velkir::TensorType tensor);
-
-MemLoc getMemLoc(velkir::TensorType tensor);
 
 /// A run-time value that carries a positivity witness.
 bool isAssumedPositive(Value value);

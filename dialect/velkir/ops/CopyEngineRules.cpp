@@ -128,8 +128,7 @@ LogicalResult mlir::velkir::verifyCopyEngineOptions(Operation *op,
     return success();
   case CopyEngineKind::nddma:
     if (!identityOrAuto || !layoutNone)
-      return op->emitOpError(
-          "NDDMA requires identity format and no copy-layout transform");
+      return op->emitOpError(diag_text::kNddmaIdentityOnly);
     return success();
   }
   return op->emitOpError("unsupported copy engine kind");
@@ -345,8 +344,7 @@ LogicalResult mlir::velkir::verifyNddmaCopy(MemCopyOp op, velkir::TensorType src
     return op.emitOpError("NDDMA copy engine is supported only for GM -> UB");
   if (engine.getFormatTransform() != CopyFormatTransform::identity ||
       engine.getLayoutTransform() != CopyLayoutTransform::none)
-    return op.emitOpError(
-        "NDDMA requires identity format and no copy-layout transform");
+    return op.emitOpError(diag_text::kNddmaIdentityOnly);
   if (engine.getSplitAxis() >= 0 || !engine.getBlockMapping().empty())
     return op.emitOpError("NDDMA cannot be combined with FIXPIPE, "
                           "formatted-copy, or strided-copy engine options");

@@ -12,6 +12,7 @@
 #ifndef TOLVERNDSL_DIALECT_VELKIR_OPS_COPYSEMANTICS_H
 #define TOLVERNDSL_DIALECT_VELKIR_OPS_COPYSEMANTICS_H
 
+#include "dialect/velkir/CopyViewDiagnostics.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
@@ -54,9 +55,6 @@ inline std::optional<int64_t> matchConstantInt(Value value) {
   return constant->getSExtValue();
 }
 
-inline MemLoc getMemLoc(velkir::TensorType tensor) {
-  return tensor.getPointer().getMemloc();
-}
 inline Type getDtype(velkir::TensorType tensor) {
   return tensor.getPointer().getDtype();
 }

@@ -8,6 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "dialect/velkir/CopyViewDiagnostics.h"
 #include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/PhysicalFormat.h"
@@ -27,10 +28,6 @@ namespace {
 velkir::TensorType getCopyTensor(Value value) {
   velkir::TensorType tensor = getUnderlyingTensorType(value.getType());
   return tensor && tensor.getPointer() ? tensor : velkir::TensorType();
-}
-
-MemLoc getMemLoc(velkir::TensorType tensor) {
-  return tensor.getPointer().getMemloc();
 }
 
 Type getElementType(velkir::TensorType tensor) {

@@ -526,10 +526,8 @@ LogicalResult MemCopyChecker::verifyDualPartition(PartitionTilerType partition) 
   velkir::TensorType dstRoot = getRootOrOwnTensor(op.getDst());
   LeafVector srcLogical = shapeLeaves(srcRoot.getLogicalLayout());
   LeafVector dstLogical = shapeLeaves(dstRoot.getLogicalLayout());
-  if (srcLogical.size() != 2 || dstLogical.size() != 2)
-    return op.emitOpError("partitioned L0C -> UB copy requires rank-2 tensors");
   ArrayRef<int64_t> fullShape = partition.getFullShape();
-  if (fullShape.size() != 2)
+  if (srcLogical.size() != 2 || dstLogical.size() != 2 || fullShape.size() != 2)
     return op.emitOpError("partitioned L0C -> UB copy requires rank-2 tensors");
   int64_t axis = partition.getAxis(), parts = partition.getParts();
   int64_t span = partition.getMaxSpan();
@@ -609,8 +607,7 @@ LogicalResult MemCopyChecker::verifyDualPartition(PartitionTilerType partition) 
       return op.emitOpError(
           "source L0C M capacity is smaller than partition full_shape M");
     if (below(srcLogical[1], fullN))
-      return op.emitOpError(
-          "source L0C N capacity is smaller than partition full_shape N");
+      return op.emitOpError(diag_text::kL0CNBelowFullShape);
     if (below(dstLogical[0], fullM))
       return op.emitOpError(
           "destination UB M capacity is smaller than partition full_shape M");
@@ -639,8 +636,7 @@ LogicalResult MemCopyChecker::verifyDualPartition(PartitionTilerType partition) 
     return op.emitOpError() << "destination UB M capacity " << dstLogical[0]
                             << " is smaller than max partition span " << span;
   if (below(srcLogical[1], fullN))
-    return op.emitOpError(
-        "source L0C N capacity is smaller than partition full_shape N");
+    return op.emitOpError(diag_text::kL0CNBelowFullShape);
   if (below(dstLogical[1], fullN))
     return op.emitOpError(
         "destination UB N capacity is smaller than partition full_shape N");

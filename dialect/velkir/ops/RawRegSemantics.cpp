@@ -23,6 +23,10 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
+/// Both gathers report a source whose dtype is not the register's.
+static constexpr llvm::StringLiteral kGatherDtypeMismatch =
+    "source tensor dtype must match result raw_vreg dtype";
+
 //===----------------------------------------------------------------------===//
 // Width queries
 //===----------------------------------------------------------------------===//
@@ -464,7 +468,7 @@ LogicalResult RawRegGatherOp::verify() {
   }
   Type result = getRegisterElementType(getResult());
   if (result != *element)
-    return emitOpError("source tensor dtype must match result raw_vreg dtype");
+    return emitOpError(kGatherDtypeMismatch);
   // An 8-bit gather runs its mask at the width of the 16-bit indices.
   return verifyRawMaskElementBits(*this, getMask(),
                                   width == 8 ? index : result);
@@ -477,7 +481,7 @@ LogicalResult RawRegGatherDatablockOp::verify() {
     return failure();
   Type result = getRegisterElementType(getResult());
   if (result != *element)
-    return emitOpError("source tensor dtype must match result raw_vreg dtype");
+    return emitOpError(kGatherDtypeMismatch);
   if (failed(verifyIndexFitsUnsigned(
           *this, getRegisterElementType(getIndices()), 32, "gather_datablock")))
     return failure();

@@ -237,6 +237,31 @@ LogicalResult TileSliceOp::verify() {
 // local_slice: the window inference
 //===----------------------------------------------------------------------===//
 
+/// The re-anchoring rule of `layout_map` on a local access window of
+/// `tileRank` flat leaves over a parent with layout map `inputKind`: the
+/// message of the first violation, or none.
+static std::optional<std::string>
+checkLayoutMapReanchoring(IntegerAttr layoutMap, LayoutMapKind inputKind,
+                          bool hasUserStride, size_t tileRank) {
+  int64_t value = layoutMap.getValue().getSExtValue();
+  if (value != static_cast<int64_t>(LayoutMapKind::nd2nz) &&
+      value != static_cast<int64_t>(LayoutMapKind::dn2nz))
+    return std::string("layout_map must be nd2nz or dn2nz");
+  if (inputKind != LayoutMapKind::identity)
+    return ("layout_map re-anchoring requires an Identity layout map input, "
+            "got " +
+            stringifyLayoutMapKind(inputKind))
+        .str();
+  if (hasUserStride)
+    return std::string("layout_map re-anchoring does not accept user_stride");
+  if (tileRank != 2 && tileRank != 3)
+    return ("layout_map re-anchoring requires a flat tile rank of 2 or 3, "
+            "got " +
+            Twine(tileRank))
+        .str();
+  return std::nullopt;
+}
+
 namespace {
 /// What the window inference reads besides the operands.
 struct WindowRequest {
@@ -292,21 +317,10 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
 
   bool reanchored = false;
   if (IntegerAttr layoutMap = request.layoutMap) {
-    int64_t value = layoutMap.getValue().getSExtValue();
-    if (value != static_cast<int64_t>(LayoutMapKind::nd2nz) &&
-        value != static_cast<int64_t>(LayoutMapKind::dn2nz))
-      return report("layout_map must be nd2nz or dn2nz");
-    if (kind != LayoutMapKind::identity)
-      return report("layout_map re-anchoring requires an Identity layout map "
-                    "input, got " +
-                    stringifyLayoutMapKind(kind));
-    if (request.userStride)
-      return report("layout_map re-anchoring does not accept user_stride");
-    if (leaves.size() != 2 && leaves.size() != 3)
-      return report("layout_map re-anchoring requires a flat tile rank of 2 "
-                    "or 3, got " +
-                    Twine(leaves.size()));
-    kind = static_cast<LayoutMapKind>(value);
+    if (std::optional<std::string> violation = checkLayoutMapReanchoring(
+            layoutMap, kind, bool(request.userStride), leaves.size()))
+      return report(*violation);
+    kind = static_cast<LayoutMapKind>(layoutMap.getValue().getSExtValue());
     reanchored = true;
   }
 
@@ -329,10 +343,7 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
   int64_t offset = request.offsetBytes;
   if (Value runtimeOffset = request.runtimeOffset) {
     if (!isAssumedPositive(runtimeOffset))
-      return report("a runtime offset requires a velkir.assume_positive "
-                    "witness (the caller guarantees it is positive, in "
-                    "bounds, and aligned to the destination's byte "
-                    "granularity)");
+      return report(diag_text::kRuntimeOffsetWitness);
   } else {
     if (offset < 0 || hasInvalidStaticProvenanceOffset(source, offset))
       return failure();
@@ -396,7 +407,7 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
       ByteRange range =
           elementRangeToByteRange(offset, bits, window.value, capacity.value);
       if (!range.valid)
-        return report("physical byte bounds overflow int64");
+        return report(diag_text::kPhysicalBoundsOverflow);
       if (range.exceeds) {
         if (location)
           mlir::emitError(*location)
@@ -479,15 +490,12 @@ static LogicalResult verifyLocalViewWindow(Operation *op, Value source,
 
   if (runtimeOffset) {
     if (!isAssumedPositive(runtimeOffset))
-      return op->emitOpError(
-          "a runtime offset requires a velkir.assume_positive witness (the "
-          "caller guarantees it is positive, in bounds, and aligned to the "
-          "destination's byte granularity)");
+      return op->emitOpError(diag_text::kRuntimeOffsetWitness);
   } else {
     if (offset < 0)
       return op->emitOpError("offset_bytes must be non-negative: ") << offset;
     if (hasInvalidStaticProvenanceOffset(source, offset))
-      return op->emitOpError("accumulated byte offset overflows int64");
+      return op->emitOpError(diag_text::kAccumulatedOffsetOverflow);
     if (offset % getWholeElementBytes(bits) != 0)
       return op->emitOpError("offset_bytes (")
              << offset << ") must be a whole number of elements (" << bits
@@ -566,7 +574,7 @@ static LogicalResult verifyLocalViewWindow(Operation *op, Value source,
       ByteRange range = elementRangeToByteRange(offset, bits, windowSpan.value,
                                                 capacity.value);
       if (!range.valid)
-        return op->emitOpError("physical byte bounds overflow int64");
+        return op->emitOpError(diag_text::kPhysicalBoundsOverflow);
       if (range.exceeds)
         return op->emitOpError("offset_bytes(")
                << offset << ") + physical_result_bytes(" << range.windowBytes
@@ -576,21 +584,9 @@ static LogicalResult verifyLocalViewWindow(Operation *op, Value source,
   }
 
   if (auto layoutMap = op->getAttrOfType<IntegerAttr>("layout_map")) {
-    int64_t value = layoutMap.getValue().getSExtValue();
-    if (value != static_cast<int64_t>(LayoutMapKind::nd2nz) &&
-        value != static_cast<int64_t>(LayoutMapKind::dn2nz))
-      return op->emitOpError("layout_map must be nd2nz or dn2nz");
-    if (parent.getLayoutMapKind() != LayoutMapKind::identity)
-      return op->emitOpError("layout_map re-anchoring requires an Identity "
-                             "layout map input, got ")
-             << stringifyLayoutMapKind(parent.getLayoutMapKind());
-    if (userStride)
-      return op->emitOpError(
-          "layout_map re-anchoring does not accept user_stride");
-    if (n != 2 && n != 3)
-      return op->emitOpError("layout_map re-anchoring requires a flat tile "
-                             "rank of 2 or 3, got ")
-             << n;
+    if (std::optional<std::string> violation = checkLayoutMapReanchoring(
+            layoutMap, parent.getLayoutMapKind(), bool(userStride), n))
+      return op->emitOpError(*violation);
   }
 
   if (userStride) {

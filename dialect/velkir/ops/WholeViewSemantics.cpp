@@ -54,10 +54,6 @@ Type getElementType(velkir::TensorType tensor) {
   return tensor.getPointer().getDtype();
 }
 
-MemLoc getMemLoc(velkir::TensorType tensor) {
-  return tensor.getPointer().getMemloc();
-}
-
 /// A run-time value that carries a positivity witness.
 bool isAssumedPositive(Value value) {
   return value && value.getDefiningOp<AssumePositiveOp>();
@@ -504,7 +500,7 @@ LogicalResult DTypeViewOp::verify() {
                        "8/16/32/64-bit storage scalar types (bool and "
                        "sub-byte types are unsupported)");
   if (isUnviewableMemLoc(getMemLoc(source)))
-    return emitOpError("does not support memory location ")
+    return emitOpError(diag_text::kUnviewableMemLoc)
            << stringifyMemLoc(getMemLoc(source));
   if (source.getLayoutMapKind() != LayoutMapKind::identity)
     return emitOpError("supports only flat Identity/ND Tensors");
@@ -516,8 +512,7 @@ LogicalResult DTypeViewOp::verify() {
     return emitOpError("requires a flat Tensor with rank greater than zero");
   size_t n = extents.size();
   if (strides.size() != n || physicalExtents.size() != n)
-    return emitOpError(
-        "requires logical and physical layouts with matching rank");
+    return emitOpError(diag_text::kLayoutRankMismatch);
   if (strides[n - 1] != 1)
     return emitOpError("requires innermost stride 1");
   for (auto [i, extent] : llvm::enumerate(extents))
@@ -597,7 +592,7 @@ LogicalResult PermuteViewOp::verify() {
   if (getMemLoc(source) != MemLoc::gm)
     return emitOpError("currently supports only GM memrefs");
   if (source.getLayoutMapKind() != LayoutMapKind::identity)
-    return emitOpError("currently supports only Identity/ND layout maps, got ")
+    return emitOpError(diag_text::kIdentityLayoutMapOnly)
            << stringifyLayoutMapKind(source.getLayoutMapKind());
   LeafVector extents, strides, physicalExtents, physicalStrides;
   if (!isFlatLayout(source.getLogicalLayout(), extents, strides) ||
@@ -680,7 +675,7 @@ ReshapeViewOp::inferReturnTypes(MLIRContext *context, std::optional<Location>,
 LogicalResult ReshapeViewOp::verify() {
   auto source = cast<velkir::TensorType>(getSource().getType());
   if (source.getLayoutMapKind() != LayoutMapKind::identity)
-    return emitOpError("currently supports only Identity/ND layout maps, got ")
+    return emitOpError(diag_text::kIdentityLayoutMapOnly)
            << stringifyLayoutMapKind(source.getLayoutMapKind());
   LeafVector extents, strides, physicalExtents, physicalStrides;
   if (!isFlatLayout(source.getLogicalLayout(), extents, strides) ||
@@ -690,13 +685,12 @@ LogicalResult ReshapeViewOp::verify() {
   if (extents.empty())
     return emitOpError("does not support rank-0 input");
   if (extents.size() != physicalExtents.size())
-    return emitOpError(
-        "requires logical and physical layouts with matching rank");
+    return emitOpError(diag_text::kLayoutRankMismatch);
   if (!isByteSizedElementType(getElementType(source)))
     return emitOpError("supports only canonical 8/16/32/64-bit storage scalar "
                        "types (bool and sub-byte types are unsupported)");
   if (isUnviewableMemLoc(getMemLoc(source)))
-    return emitOpError("does not support memory location ")
+    return emitOpError(diag_text::kUnviewableMemLoc)
            << stringifyMemLoc(getMemLoc(source));
   ArrayRef<int64_t> newShape = getNewShape();
   if (newShape.empty())
@@ -817,10 +811,9 @@ LogicalResult MemRefSliceOp::verify() {
   auto coordType = cast<CoordType>(getCoord().getType());
   ShapeType parentShape = parent.getLogicalLayout().getShape();
   LeafVector coords, extents;
-  if (!collectSliceCoordMarkers(parentShape, coordType, coords))
-    return emitOpError("coord tree must match the parent logical shape tree");
+  bool markersMatch = collectSliceCoordMarkers(parentShape, coordType, coords);
   collectShapeLeaves(parentShape, extents);
-  if (coords.size() != extents.size())
+  if (!markersMatch || coords.size() != extents.size())
     return emitOpError("coord tree must match the parent logical shape tree");
   size_t n = extents.size();
   auto compareWithInferred = [&](ShapeType sizes,
