@@ -439,3 +439,13 @@ func.func @memref_slice_sizes_of_another_nesting(%g: !nest) {
   %0 = velkir.memref_slice %g, %c, %s : !nest, <(1, (2, 3))>, !velkir.shape<(1, 4, 8)>
   return
 }
+
+// -----
+
+!reg = !velkir.tensor<<reg, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity>
+
+func.func @reshape_view_of_reg(%r: !reg) {
+  // expected-error @+1 {{'velkir.reshape_view' op does not support memory location reg}}
+  %0 = "velkir.reshape_view"(%r) <{new_shape = array<i64: 32>}> : (!reg) -> !reg
+  return
+}
