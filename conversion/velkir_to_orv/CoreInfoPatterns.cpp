@@ -165,7 +165,9 @@ LowerXcommDrain::matchAndRewrite(XcommDrainOp op,
 LogicalResult
 LowerExtractAddress::matchAndRewrite(ExtractAddressOp op,
                                      PatternRewriter &rewriter) const {
-  Value source = op.getPointer();
+  // The operand as a plain value: an earlier rewrite may already have
+  // replaced the pointer by an integer, which the typed accessor rejects.
+  Value source = op->getOperand(0);
   // Only a value of the result's own type may stand in for it.
   if (source.getType() == op.getResult().getType()) {
     rewriter.replaceOp(op, source);

@@ -91,8 +91,12 @@ struct DecomposeMemCopyPattern : OpRewritePattern<MemCopyOp> {
     // one report stands.
     if (reported.contains(op))
       return failure();
-    velkir::TensorType dst = getUnderlyingTensorType(op.getDst().getType());
-    velkir::TensorType src = getUnderlyingTensorType(op.getSrc().getType());
+    // The operands as plain values: the pass also meets copies its verifier
+    // has not accepted, which the typed accessors would reject.
+    velkir::TensorType dst =
+        getUnderlyingTensorType(op->getOperand(0).getType());
+    velkir::TensorType src =
+        getUnderlyingTensorType(op->getOperand(1).getType());
     if (!dst || !src) {
       op.emitOpError("mem_copy operand is neither TensorType nor ChannelType");
       return refuse(op);
