@@ -118,20 +118,24 @@ using namespace mlir::velkir::detail;
 LogicalResult
 LowerScalarLoadDev::matchAndRewrite(ScalarLoadDevOp op,
                                     PatternRewriter &rewriter) const {
-  if (!isLoweredScalarPointer(op.getPointer()))
+  // Plain operands: the pointer is already a lowered scalar pointer, which
+  // the typed accessor would reject.
+  Value pointer = op->getOperand(0);
+  if (!isLoweredScalarPointer(pointer))
     return failure();
   rewriter.replaceOpWithNewOp<orvscalar::LoadDevOp>(
-      op, op.getResult().getType(), op.getPointer());
+      op, op.getResult().getType(), pointer);
   return success();
 }
 
 LogicalResult
 LowerScalarStoreDev::matchAndRewrite(ScalarStoreDevOp op,
                                      PatternRewriter &rewriter) const {
-  if (!isLoweredScalarPointer(op.getPointer()))
+  Value pointer = op->getOperand(1);
+  if (!isLoweredScalarPointer(pointer))
     return failure();
   // The device store takes the pointer first.
-  rewriter.create<orvscalar::StoreDevOp>(op.getLoc(), op.getPointer(),
+  rewriter.create<orvscalar::StoreDevOp>(op.getLoc(), pointer,
                                          op.getValue(), op.getCoreAttr());
   rewriter.eraseOp(op);
   return success();

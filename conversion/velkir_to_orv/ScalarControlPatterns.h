@@ -141,10 +141,13 @@ struct LowerScalarAtomicCas : OpRewritePattern<ScalarAtomicCasOp> {
   using OpRewritePattern::OpRewritePattern;
   LogicalResult matchAndRewrite(ScalarAtomicCasOp op,
                                 PatternRewriter &rewriter) const override {
-    if (!isLoweredScalarPointer(op.getPointer()))
+    // Plain operands: the pointer operand is already a lowered scalar
+    // pointer, which the typed accessor would reject.
+    Value pointer = op->getOperand(0);
+    if (!isLoweredScalarPointer(pointer))
       return failure();
     rewriter.replaceOpWithNewOp<orvscalar::AtomicCasOp>(
-        op, op.getResult().getType(), op.getPointer(), op.getCompare(),
+        op, op.getResult().getType(), pointer, op.getCompare(),
         op.getValue());
     return success();
   }
