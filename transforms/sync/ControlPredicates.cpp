@@ -15,6 +15,9 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
+/// How deep `conditionOf` follows the connectives of a condition.
+static constexpr unsigned kMaxConditionDepth = 64;
+
 ControlPredicateAlgebra::ControlPredicateAlgebra(Operation *function,
                                                  uint32_t nodeLimit)
     : dominance(function), nodeLimit(nodeLimit < 2 ? 2 : nodeLimit) {
@@ -168,23 +171,24 @@ static PredicateId choose(ControlPredicateAlgebra &algebra, PredicateId c,
   return algebra.disjoin(whenHolds, whenFails);
 }
 
-PredicateId ControlPredicateAlgebra::translateCondition(Value cond) {
+PredicateId ControlPredicateAlgebra::translateCondition(Value cond,
+                                                        unsigned depth) {
   if (std::optional<bool> decided =
           evaluateUnderControlFacts(engine, cond, {}, 0, nullptr))
     return *decided ? kTruePredicate : kFalsePredicate;
   Operation *def = cond.getDefiningOp();
   if (auto andOp = dyn_cast_or_null<arith::AndIOp>(def)) {
-    PredicateId rhs = conditionOf(andOp.getRhs());
-    return conjoin(conditionOf(andOp.getLhs()), rhs);
+    PredicateId rhs = conditionOf(andOp.getRhs(), depth + 1);
+    return conjoin(conditionOf(andOp.getLhs(), depth + 1), rhs);
   }
   if (auto orOp = dyn_cast_or_null<arith::OrIOp>(def)) {
-    PredicateId rhs = conditionOf(orOp.getRhs());
-    return disjoin(conditionOf(orOp.getLhs()), rhs);
+    PredicateId rhs = conditionOf(orOp.getRhs(), depth + 1);
+    return disjoin(conditionOf(orOp.getLhs(), depth + 1), rhs);
   }
   if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
-    PredicateId c = conditionOf(select.getCondition());
-    PredicateId f = conditionOf(select.getFalseValue());
-    PredicateId t = conditionOf(select.getTrueValue());
+    PredicateId c = conditionOf(select.getCondition(), depth + 1);
+    PredicateId f = conditionOf(select.getFalseValue(), depth + 1);
+    PredicateId t = conditionOf(select.getTrueValue(), depth + 1);
     return choose(*this, c, t, f);
   }
   if (auto ifOp = dyn_cast_or_null<scf::IfOp>(def)) {
@@ -192,15 +196,15 @@ PredicateId ControlPredicateAlgebra::translateCondition(Value cond) {
     Value thenValue = getIfYieldedValue(ifOp, /*thenBranch=*/true, index);
     Value elseValue = getIfYieldedValue(ifOp, /*thenBranch=*/false, index);
     if (thenValue && elseValue) {
-      PredicateId c = conditionOf(ifOp.getCondition());
-      PredicateId e = conditionOf(elseValue);
-      PredicateId t = conditionOf(thenValue);
+      PredicateId c = conditionOf(ifOp.getCondition(), depth + 1);
+      PredicateId e = conditionOf(elseValue, depth + 1);
+      PredicateId t = conditionOf(thenValue, depth + 1);
       return choose(*this, c, t, e);
     }
   }
   if (auto xorOp = dyn_cast_or_null<arith::XOrIOp>(def)) {
-    PredicateId a = conditionOf(xorOp.getLhs());
-    PredicateId b = conditionOf(xorOp.getRhs());
+    PredicateId a = conditionOf(xorOp.getLhs(), depth + 1);
+    PredicateId b = conditionOf(xorOp.getRhs(), depth + 1);
     PredicateId aOnly = conjoin(a, negate(b));
     PredicateId bOnly = conjoin(negate(a), b);
     return disjoin(aOnly, bOnly);
@@ -211,8 +215,8 @@ PredicateId ControlPredicateAlgebra::translateCondition(Value cond) {
     if (lhs.getType().isInteger(1) &&
         (predicate == arith::CmpIPredicate::eq ||
          predicate == arith::CmpIPredicate::ne)) {
-      PredicateId l = conditionOf(lhs);
-      PredicateId r = conditionOf(rhs);
+      PredicateId l = conditionOf(lhs, depth + 1);
+      PredicateId r = conditionOf(rhs, depth + 1);
       PredicateId same = choose(*this, l, r, negate(r));
       return predicate == arith::CmpIPredicate::eq ? same : negate(same);
     }
@@ -233,10 +237,18 @@ PredicateId ControlPredicateAlgebra::translateCondition(Value cond) {
 }
 
 PredicateId ControlPredicateAlgebra::conditionOf(Value cond) {
+  return conditionOf(cond, 0);
+}
+
+PredicateId ControlPredicateAlgebra::conditionOf(Value cond, unsigned depth) {
   auto found = conditionMemo.find(cond);
   if (found != conditionMemo.end())
     return found->second;
-  PredicateId result = translateCondition(cond);
+  // Beyond the depth bound a condition is an opaque atom: sound, only
+  // weaker, and a deep chain of connectives cannot exhaust the stack.
+  PredicateId result = depth > kMaxConditionDepth
+                           ? opaqueAtom(cond)
+                           : translateCondition(cond, depth);
   if (!isTerminal(result)) {
     realizations[result].push_back({cond, /*negated=*/false});
     realizations[negate(result)].push_back({cond, /*negated=*/true});

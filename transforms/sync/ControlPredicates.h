@@ -118,7 +118,8 @@ public:
 
   /// The signed comparison `lhs` < `rhs`.
   PredicateId lessThanAtom(Value lhs, Value rhs);
-  /// The predicate of the i1 value `cond` (memoized per value).
+  /// The predicate of the i1 value `cond` (memoized per value). Connectives
+  /// nested deeper than 64 levels are taken as opaque atoms.
   PredicateId conditionOf(Value cond);
   /// The conjunction of control facts (a fact with polarity false gives the
   /// negation of its condition); true for no facts.
@@ -162,7 +163,8 @@ public:
 
 private:
   PredicateId opaqueAtom(Value cond);
-  PredicateId translateCondition(Value cond);
+  PredicateId conditionOf(Value cond, unsigned depth);
+  PredicateId translateCondition(Value cond, unsigned depth);
   /// The substitution step of `projectOntoLoop`.
   std::optional<PredicateId>
   substitute(PredicateId n, scf::ForOp forOp,
