@@ -115,7 +115,9 @@ struct BufferSyncCoverage {
       : function(function), selectionEngine(/*rangeCacheEnabled=*/true,
                                             launchBounds),
         conditionEngine(/*rangeCacheEnabled=*/true, launchBounds),
-        proofContext(launchBounds) {}
+        proofContext(launchBounds) {
+    proofContext.varianceMemoEnabled = true;
+  }
   BufferSyncCoverage(const BufferSyncCoverage &) = delete;
   BufferSyncCoverage &operator=(const BufferSyncCoverage &) = delete;
 
@@ -151,7 +153,8 @@ struct BufferSyncCoverage {
   /// Resolves `scf.if` conditions under induction facts and computes the
   /// static trip counts of `scf.for`.
   IntegerEqualityEngine conditionEngine;
-  /// Resource identity and disjointness proofs (its lock model stays empty).
+  /// Resource identity and disjointness proofs (its lock model stays empty;
+  /// loop-variance answers are remembered).
   SyncProofContext proofContext;
   /// Whether uncovered dependences are errors (set by `recompute`).
   bool verifyMode = false;
