@@ -2,7 +2,6 @@
 
 #include "transforms/sync/SyncPlanCheck.h"
 
-#include "transforms/sync/BufferDeclarations.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/IntegerRanges.h"
 #include "transforms/sync/PendingAccess.h"
@@ -78,15 +77,6 @@ void widen(PendingAccess &record) {
   record.handoffAccess = record.access;
   record.handedOff = false;
   record.widened = true;
-}
-
-/// The single Buffer declaration `tensor` denotes, or null.
-Value getSingleDeclaration(Value tensor) {
-  SmallVector<Value, 2> declarations;
-  if (!collectBufferDeclarations(tensor, declarations) ||
-      declarations.size() != 1)
-    return Value();
-  return declarations.front();
 }
 
 /// Adds `loop` to `loops` unless it is there twice already.
@@ -182,8 +172,7 @@ bool isTakenOverByLock(BufferSyncCoverage &coverage,
         !coverage.lockedResources.contains(access->resource))
       continue;
     if (pending.widened) {
-      Value declaration = getSingleDeclaration(earlier.tensor);
-      if (declaration && declaration == getSingleDeclaration(access->tensor))
+      if (denoteOneSingleDeclaration(earlier.tensor, access->tensor))
         return true;
       continue;
     }
