@@ -1,22 +1,34 @@
 //===- DisjointSelections.cpp - disjointness of resource selections -------===//
 //
-// The disjointness proof is not built yet. Its answer is the proof's own
-// "not proved": a caller that relied on disjointness refuses rather than
-// assumes it.
+// The disjointness proof prepares the state exactly as the resource access
+// equality does (declaration mode, iteration facts, snapshot loops and the
+// earlier side's facts) and asks the negated resource relation.
 //
 //===----------------------------------------------------------------------===//
 
 #include "transforms/sync/DisjointSelections.h"
 
 #include "transforms/sync/LockScopes.h"
+#include "transforms/sync/ResourceAccessEquality.h"
+#include "transforms/sync/ResourceRelations.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
 
 ProofResult mlir::velkir::proveDisjointResourceSelections(
-    SyncProofContext &, Value, Value, llvm::ArrayRef<ControlFact>, bool,
-    const IterationFacts &, llvm::ArrayRef<Operation *>) {
-  return {false, kDisjointSelectionsNotProvedReason};
+    SyncProofContext &context, Value a, Value b,
+    llvm::ArrayRef<ControlFact> facts, bool sharedFacts,
+    const IterationFacts &iterationFacts,
+    llvm::ArrayRef<Operation *> snapshotLoops) {
+  // The facts may belong to the context's own lists; keep a copy.
+  ControlFacts factsB(facts.begin(), facts.end());
+  PreparedAccessProof prepared = prepareResourceAccessProof(
+      context, a, b, factsB, sharedFacts, iterationFacts, snapshotLoops);
+  bool proved =
+      proveResourceRelation(context, a, b, prepared.factsA, factsB,
+                            /*negate=*/true, prepared.sharedFacts, 0);
+  return {proved, proved ? kDisjointSelectionsProvedReason
+                         : kDisjointSelectionsNotProvedReason};
 }
 
 void mlir::velkir::initializeSyncProofContext(SyncProofContext &context,

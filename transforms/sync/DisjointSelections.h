@@ -6,10 +6,8 @@
 // lock brackets into the context's lock model and indexes the lock scopes.
 //
 // The disjointness proof prepares the context as the resource access
-// equality does and runs the negated resource relation; it arrives with the
-// cross-core planning. Until then the answer is always "not proved", with
-// the proof's own reason text, so callers treat every pair as possibly
-// overlapping.
+// equality does and runs the negated resource relation. An unproved
+// disjointness is no error: callers treat the pair as possibly overlapping.
 //
 //===----------------------------------------------------------------------===//
 
