@@ -207,6 +207,19 @@ public:
   /// Runs the peer data flow through `node` from `in`, filling
   /// `predecessors`; returns the state after the node.
   PeerState propagatePeerPredecessors(uint32_t node, PeerState in);
+  /// Whether the selections `a` and `b` denote the same resource: always
+  /// for a one-key group, else the fact-free access equality.
+  bool proveSameSelectedResource(Value a, Value b);
+  /// Whether `a` and `b` are proved never to be the same slot, without
+  /// facts (memoized per pair).
+  bool proveSelectionsDisjoint(Value a, Value b);
+  /// The prover state of the plan's equality and disjointness questions.
+  SyncProofContext &getAccessEquality();
+  /// Splits the group's accesses into ownership versions; false after an
+  /// error diagnostic.
+  bool analyzeOwnershipBoundaries();
+  /// Links the consumer versions that continue each other.
+  void analyzeConsumerContinuations();
 
   // The members in the order the planner's design lists them.
   AccessTree structure;
@@ -235,6 +248,12 @@ public:
   llvm::SmallVector<VersionBoundaries, 1> versionBoundaries;
   llvm::SmallVector<CoreEndpoint> acquireEndpoints;
   llvm::SmallVector<uint32_t> aivMasks;
+
+  /// Memo of the identities of merged Tensor values; emptied whenever the
+  /// identity map gains a link.
+  llvm::DenseMap<Value, Value> mergedTensorIdentity;
+  /// Memo of fact-free disjointness per (earlier, later) pair.
+  llvm::DenseMap<std::pair<Value, Value>, bool> disjointSelections;
 
 private:
   bool isResourceValueAvailableAt(Value r, Operation *at, unsigned depth);

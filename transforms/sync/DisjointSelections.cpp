@@ -8,6 +8,7 @@
 
 #include "transforms/sync/DisjointSelections.h"
 
+#include "transforms/sync/CrossCorePlan.h"
 #include "transforms/sync/LockScopes.h"
 #include "transforms/sync/ResourceAccessEquality.h"
 #include "transforms/sync/ResourceRelations.h"
@@ -72,4 +73,31 @@ void mlir::velkir::initializeSyncProofContext(SyncProofContext &context,
     if (record.releaseOperation)
       context.lockScopeByRelease[record.releaseOperation] = &record;
   }
+}
+
+SyncProofContext &CrossCoreHandoffPlan::getAccessEquality() {
+  if (!accessEquality)
+    accessEquality = std::make_unique<SyncProofContext>();
+  return *accessEquality;
+}
+
+bool CrossCoreHandoffPlan::proveSameSelectedResource(Value a, Value b) {
+  if (resources.size() == 1)
+    return true;
+  IterationFacts none;
+  return proveResourceAccessEquality(getAccessEquality(), a, b, {},
+                                     /*sharedFacts=*/true, none, {})
+      .proved;
+}
+
+bool CrossCoreHandoffPlan::proveSelectionsDisjoint(Value a, Value b) {
+  auto [it, inserted] = disjointSelections.try_emplace({a, b}, false);
+  if (inserted) {
+    IterationFacts none;
+    it->second = proveDisjointResourceSelections(getAccessEquality(), a, b,
+                                                 {}, /*sharedFacts=*/true,
+                                                 none, {})
+                     .proved;
+  }
+  return it->second;
 }

@@ -283,17 +283,44 @@ TEST_F(ResourceProofsTest, NestedSelectChainReturns) {
                                      false, 0));
 }
 
-TEST_F(ResourceProofsTest, DisjointSelectionsNotProvedYet) {
+TEST_F(ResourceProofsTest, DisjointSelections) {
   parse(R"mlir(
-    func.func @f(%a: !ub, %b: !ub) { return }
+    func.func @f(%t0: !ub, %t1: !ub, %c: i1) {
+      %r0 = velkir.buffer_resource %t0 : !ub
+      %r1 = velkir.buffer_resource %t1 : !ub
+      %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical, test.id = "b0"} : !ub
+      %b1 = velkir.make_buf %t1, %r1 {velkir.buffer.logical, test.id = "b1"} : !ub
+      %s = arith.select %c, %b0, %b1 {test.id = "s"} : !ub
+      return
+    }
   )mlir");
-  SyncProofContext context;
-  ProofResult result = proveDisjointResourceSelections(
-      context, argument(0), argument(1), {}, true, IterationFacts(), {});
-  EXPECT_FALSE(result.proved);
-  EXPECT_EQ(result.reason,
-            "resource selections may overlap or their snapshot relation is "
-            "unknown");
+  Value c = argument(2);
+  struct Case {
+    const char *a, *b;
+    bool withFact, shared, proved;
+  } cases[] = {
+      {"b0", "b0", false, true, false}, {"b0", "b1", false, true, true},
+      {"b1", "b0", false, false, true}, {"s", "b1", false, true, false},
+      {"s", "b1", true, true, true},    {"s", "b1", true, false, false},
+  };
+  for (const Case &test : cases) {
+    SyncProofContext context;
+    ControlFacts facts;
+    if (test.withFact)
+      facts.push_back({c, true});
+    ProofResult result = proveDisjointResourceSelections(
+        context, value(test.a), value(test.b), facts, test.shared,
+        IterationFacts(), {});
+    EXPECT_EQ(result.proved, test.proved)
+        << test.a << ", " << test.b << ", fact " << test.withFact
+        << ", shared " << test.shared;
+    EXPECT_EQ(result.reason,
+              test.proved
+                  ? "disjoint resource expressions under control and "
+                    "bounded modular facts"
+                  : "resource selections may overlap or their snapshot "
+                    "relation is unknown");
+  }
 }
 
 //===----------------------------------------------------------------------===//

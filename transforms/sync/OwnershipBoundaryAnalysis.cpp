@@ -1,0 +1,74 @@
+//===- OwnershipBoundaryAnalysis.cpp - ownership versions for verification ===//
+
+#include "transforms/sync/OwnershipBoundaryAnalysis.h"
+
+#include "transforms/sync/CrossCorePlanner.h"
+#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/PublicationSearch.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+OwnershipBoundaryAnalysis::OwnershipBoundaryAnalysis(
+    Operation *function, llvm::ArrayRef<Value> resources,
+    llvm::ArrayRef<BufferAccess> accesses)
+    : function(function), resources(resources.begin(), resources.end()),
+      accesses(accesses), context(std::make_unique<SyncProofContext>()),
+      plan(std::make_unique<CrossCoreHandoffPlan>(function)) {
+  initializeSyncProofContext(*context, function);
+  plan->resources = this->resources;
+  plan->accesses = accesses;
+  plan->proofContext = context.get();
+  groupCrossCoreAccesses(*plan);
+  accessesByOperation = plan->accessesByOperation;
+}
+
+OwnershipBoundaryAnalysis::~OwnershipBoundaryAnalysis() = default;
+
+bool OwnershipBoundaryAnalysis::run() {
+  if (!plan->analyzeOwnershipBoundaries())
+    return false;
+  llvm::DenseSet<Value> members(resources.begin(), resources.end());
+  for (auto [i, version] : llvm::enumerate(plan->versions)) {
+    BoundaryVersion record;
+    record.core = version.core;
+    if (!version.selections.empty()) {
+      record.firstReadOp = version.selections.front()->op;
+      record.lastReadOp = version.selections.back()->op;
+    }
+    llvm::SmallPtrSet<Operation *, 4> ops;
+    for (const BufferAccess *access : version.selections)
+      ops.insert(access->op);
+    for (auto [k, access] : llvm::enumerate(accesses))
+      if (members.contains(access.resource) && ops.contains(access.op))
+        record.accesses.push_back(k);
+    for (const OwnershipAccessSite &site : version.sites)
+      record.uses.push_back(
+          {site.acquireOperation, site.releaseOperation, site.tensor});
+    bool writes = llvm::any_of(version.selections, [](const BufferAccess *a) {
+      return a->writes;
+    });
+    if (!writes) {
+      PredicateId any = kFalsePredicate;
+      for (const OwnershipAccessSite &site : version.sites)
+        any = plan->predicates.disjoin(any, plan->accessPredicateOf(site));
+      llvm::SmallVector<OwnershipVersion, 1> reader{version};
+      if (std::optional<PredicateId> published = findPrecedingPublication(
+              *plan, llvm::ArrayRef(plan->versions).take_front(i), reader,
+              version.acquireOperation, any))
+        record.publications.push_back({version.acquireOperation, *published});
+    }
+    versions.push_back(std::move(record));
+  }
+  predecessors.assign(plan->presetAcquireBoundaries.begin(),
+                      plan->presetAcquireBoundaries.end());
+  successors.assign(plan->presetReleaseBoundaries.begin(),
+                    plan->presetReleaseBoundaries.end());
+  versionOfOp = plan->lastVersionOfSelection;
+  for (auto &[op, entry] : plan->predecessors)
+    for (const PeerPair &peer : entry.peers)
+      if (peer.first && accessesByOperation.count(op))
+        opLinks[op].push_back(peer.first);
+  precedingLoops = plan->loopsEnteredBeforeOwner;
+  return true;
+}

@@ -1,0 +1,345 @@
+//===- OwnershipContinuations.cpp - when ownership stays with one core ----===//
+
+#include "transforms/sync/OwnershipContinuations.h"
+
+#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/CrossCoreContext.h"
+#include "transforms/sync/LoopCarriedIdentity.h"
+#include "transforms/sync/ResourceAccessEquality.h"
+
+#include "dialect/velkir/AddressProvenance.h"
+#include "dialect/velkir/VelkirOps.h"
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "llvm/ADT/DenseSet.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+/// The ancestor of `op` (or `op`) in `block`, or null.
+static Operation *ancestorIn(Block *block, Operation *op) {
+  return block && op ? block->findAncestorOpInBlock(*op) : nullptr;
+}
+
+/// The block holding both the block of `l` and the common block of `a`
+/// and `b`.
+static Block *commonBlockOf(Operation *l, Operation *a, Operation *b) {
+  Block *ab = findCommonAncestorBlock(a->getBlock(), b->getBlock());
+  return ab ? findCommonAncestorBlock(l->getBlock(), ab) : nullptr;
+}
+
+ContinuationResult
+mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
+                                          const OwnershipVersion &earlier,
+                                          const OwnershipVersion &later) {
+  ContinuationResult continues{
+      0, "no peer handoff within this ownership continuation", nullptr};
+  if (earlier.selections.empty() || later.selections.empty())
+    return continues;
+  ControlPredicateAlgebra &algebra = plan.predicates;
+  Operation *x = earlier.selections.back()->op;
+  Operation *y = later.selections.front()->op;
+  llvm::SmallVector<PeerPair, 4> peers, peersOfX;
+  if (auto found = plan.predecessors.find(x); found != plan.predecessors.end())
+    peersOfX.append(found->second.peers.begin(), found->second.peers.end());
+  peers = peersOfX;
+  if (auto found = plan.predecessors.find(y); found != plan.predecessors.end())
+    for (const PeerPair &pair : found->second.peers)
+      if (!llvm::is_contained(peers, pair))
+        peers.push_back(pair);
+
+  for (const PeerPair &pair : peers) {
+    Operation *loop = pair.second;
+    if (!loop || loop->isAncestor(x) || loop->isAncestor(y))
+      continue;
+    // A plain peer access after the loop that runs whenever `x` runs
+    // shadows the loop.
+    bool shadowed = llvm::any_of(peersOfX, [&](const PeerPair &peer) {
+      Operation *a = peer.first;
+      if (!a || peer.second || loop->isAncestor(a))
+        return false;
+      Block *block = commonBlockOf(loop, a, x);
+      Operation *l = ancestorIn(block, loop), *ap = ancestorIn(block, a),
+                *xp = ancestorIn(block, x);
+      if (!l || !ap || !xp || l == ap || !l->isBeforeInBlock(ap))
+        return false;
+      if (ap != xp && !ap->isBeforeInBlock(xp))
+        return false;
+      return algebra.implies(algebra.activationPredicateOf(x),
+                             algebra.activationPredicateOf(a));
+    });
+    if (shadowed)
+      continue;
+    Block *block = commonBlockOf(loop, x, y);
+    if (!block)
+      return {2, "publication and consumption have no common structured "
+                 "continuation",
+              loop};
+    Operation *l = ancestorIn(block, loop), *xp = ancestorIn(block, x),
+              *yp = ancestorIn(block, y);
+    if (l && xp && yp && l != xp && l != yp && l->isBeforeInBlock(xp) &&
+        xp != yp &&
+        algebra.conjoin(algebra.activationPredicateOf(x),
+                        algebra.activationPredicateOf(y)) != kFalsePredicate)
+      return {1, "distinct consumption continuations of a repeating peer "
+                 "publication",
+              loop};
+  }
+  return continues;
+}
+
+/// The enclosing `scf.for` and `scf.while` operations of `op`, innermost
+/// first.
+static llvm::SmallVector<Operation *, 6> enclosingLoopsOf(Operation *op) {
+  llvm::SmallVector<Operation *, 6> loops;
+  for (Operation *p = op ? op->getParentOp() : nullptr; p;
+       p = p->getParentOp())
+    if (isa<scf::ForOp, scf::WhileOp>(p))
+      loops.push_back(p);
+  return loops;
+}
+
+void mlir::velkir::appendOwnershipPhase(
+    CrossCoreHandoffPlan &plan,
+    llvm::SmallVectorImpl<OwnershipVersion> &versions,
+    const OwnershipVersion &v) {
+  if (versions.empty()) {
+    versions.push_back(v);
+    return;
+  }
+  OwnershipVersion &last = versions.back();
+  Block *block = findCommonAncestorBlock(last.acquireOperation->getBlock(),
+                                         v.releaseOperation->getBlock());
+  Operation *r = ancestorIn(block, last.acquireOperation);
+  Operation *s = ancestorIn(block, v.releaseOperation);
+  if (!block || !r || !s || (r == s && isa<scf::ForOp, scf::WhileOp>(r))) {
+    if (findConsumptionContinuation(plan, last, v).status == 2)
+      plan.ownershipWitness = v.acquireOperation;
+    versions.push_back(v);
+    return;
+  }
+  bool sameLoops = enclosingLoopsOf(v.acquireOperation) ==
+                   enclosingLoopsOf(last.releaseOperation);
+  ContinuationResult continuation = findConsumptionContinuation(plan, last, v);
+  if (continuation.status == 2)
+    plan.ownershipWitness = v.acquireOperation;
+  if (last.core != v.core || !sameLoops || continuation.status != 0 ||
+      !plan.proveSameSelectedResource(last.tensor, v.tensor)) {
+    versions.push_back(v);
+    return;
+  }
+  last.acquireOperation = r;
+  last.releaseOperation = s;
+  last.selections.append(v.selections.begin(), v.selections.end());
+  last.sites.append(v.sites.begin(), v.sites.end());
+  last.mergeable |= v.mergeable;
+  for (const CoreEndpoint &endpoint : v.endpoints)
+    if (!llvm::is_contained(last.endpoints, endpoint))
+      last.endpoints.push_back(endpoint);
+}
+
+bool mlir::velkir::phasesContinueAlike(
+    llvm::ArrayRef<OwnershipVersion> versions, const OwnershipVersion &first,
+    CrossCoreHandoffPlan &plan) {
+  for (const OwnershipVersion &w : versions) {
+    if (w.core != first.core)
+      return false;
+    if (plan.resources.size() != 1 &&
+        !proveResourceAccessEqualityCached(plan.getAccessEquality(), w.tensor,
+                                           first.tensor, /*sharedFacts=*/true,
+                                           {}, IterationFacts()))
+      return false;
+    if (findConsumptionContinuation(plan, first, w).status != 0)
+      return false;
+  }
+  return true;
+}
+
+//===----------------------------------------------------------------------===//
+// Consumer continuations
+//===----------------------------------------------------------------------===//
+
+namespace {
+/// One value the consumer walk follows.
+struct ContinuationEntry {
+  Value value;
+  PredicateId active = kFalsePredicate;
+  bool crossed = false;
+};
+} // namespace
+
+/// Whether `a` is before `b` in program order (their ancestors in their
+/// common block) or encloses it.
+static bool precedesOrEncloses(Operation *a, Operation *b) {
+  if (a == b)
+    return false;
+  if (a->isProperAncestor(b))
+    return true;
+  Block *block = findCommonAncestorBlock(a->getBlock(), b->getBlock());
+  Operation *ap = ancestorIn(block, a), *bp = ancestorIn(block, b);
+  return ap && bp && ap != bp && ap->isBeforeInBlock(bp);
+}
+
+void CrossCoreHandoffPlan::analyzeConsumerContinuations() {
+  presetAcquireBoundaries.assign(versions.size(), {});
+  presetReleaseBoundaries.assign(versions.size(), {});
+
+  // The producer: the only writing core, else the only core whose first
+  // access is a pure write.
+  llvm::DenseSet<Value> members(resources.begin(), resources.end());
+  bool anyWrites[2] = {false, false}, seen[2] = {false, false},
+       pureFirst[2] = {false, false};
+  for (const BufferAccess &access : accesses) {
+    if (!members.contains(access.resource) || access.core > 1)
+      continue;
+    anyWrites[access.core] |= access.writes;
+    if (!seen[access.core]) {
+      seen[access.core] = true;
+      pureFirst[access.core] = access.writes && !access.reads;
+    }
+  }
+  uint32_t producer;
+  if (anyWrites[0] != anyWrites[1])
+    producer = anyWrites[1] ? 1 : 0;
+  else if (pureFirst[0] != pureFirst[1])
+    producer = pureFirst[1] ? 1 : 0;
+  else
+    return;
+
+  seedLoopCarriedTensors(function, *this);
+  linkLoopInits(function, *this);
+
+  llvm::DenseMap<Operation *, unsigned> consumers;
+  for (auto [i, version] : llvm::enumerate(versions)) {
+    if (version.core == producer || version.selections.empty() ||
+        llvm::any_of(version.selections,
+                     [](const BufferAccess *a) { return a->writes; }))
+      continue;
+    for (const BufferAccess *access : version.selections)
+      consumers[access->op] = i;
+  }
+
+  // The producer's writing operations per address root.
+  llvm::DenseMap<Value, llvm::SmallVector<Operation *, 2>> producerWrites;
+  for (auto &[op, list] : accessesByOperation)
+    for (const BufferAccess *access : list)
+      if (access->core == producer && access->writes) {
+        auto &ops = producerWrites[followAddressRoot(access->tensor)];
+        if (!llvm::is_contained(ops, op))
+          ops.push_back(op);
+      }
+
+  ControlPredicateAlgebra &algebra = predicates;
+  for (unsigned i = 0, e = versions.size(); i < e && !consumers.empty(); ++i) {
+    OwnershipVersion &version = versions[i];
+    if (version.selections.empty() ||
+        !consumers.count(version.selections.front()->op))
+      continue;
+    Value identity = findTensorIdentity(*this, version.tensor);
+    if (!identity) {
+      Value root = followAddressRoot(version.tensor);
+      if (!root || !root.getDefiningOp<TensorSelectOp>())
+        continue;
+      identity = root;
+    }
+    llvm::SmallVector<ContinuationEntry, 3> worklist;
+    for (const BufferAccess *access : version.selections)
+      worklist.push_back({followAddressRoot(access->tensor),
+                          algebra.activationPredicateOf(access->op), false});
+    llvm::DenseMap<std::pair<Value, unsigned>, PredicateId> covered;
+    llvm::DenseMap<std::pair<Value, unsigned>, unsigned> visits;
+    while (!worklist.empty()) {
+      ContinuationEntry entry = worklist.pop_back_val();
+      if (entry.active == kFalsePredicate || !entry.value)
+        continue;
+      std::pair<Value, unsigned> key(entry.value, entry.crossed);
+      PredicateId &cover = covered[key];
+      if (algebra.conjoin(entry.active, algebra.negate(cover)) ==
+          kFalsePredicate)
+        continue;
+      cover = algebra.disjoin(cover, entry.active);
+      // A predicate that keeps growing is cut off: the version is then
+      // reported instead of linked on an unbounded walk.
+      if (++visits[key] > kContinuationVisitLimit) {
+        ownershipWitness = version.acquireOperation;
+        break;
+      }
+      const auto *writers = [&]() -> const llvm::SmallVector<Operation *, 2> * {
+        auto found = producerWrites.find(followAddressRoot(entry.value));
+        return found == producerWrites.end() ? nullptr : &found->second;
+      }();
+      for (OpOperand &use : entry.value.getUses()) {
+        Operation *user = use.getOwner();
+        PredicateId a =
+            algebra.conjoin(entry.active, algebra.activationPredicateOf(user));
+        if (a == kFalsePredicate)
+          continue;
+        // A producer write on the same slot before the use republishes it:
+        // the use neither continues this version nor carries it on.
+        if (writers && llvm::any_of(*writers, [&](Operation *w) {
+              return precedesOrEncloses(w, user);
+            }))
+          continue;
+        if (entry.crossed) {
+          auto consumer = consumers.find(user);
+          if (consumer != consumers.end() && consumer->second != i &&
+              !llvm::is_contained(presetReleaseBoundaries[i],
+                                  consumer->second)) {
+            presetReleaseBoundaries[i].push_back(consumer->second);
+            presetAcquireBoundaries[consumer->second].push_back(i);
+          }
+        }
+        unsigned n = use.getOperandNumber();
+        if (auto yield = dyn_cast<scf::YieldOp>(user)) {
+          Operation *parent = yield->getParentOp();
+          if (auto ifOp = dyn_cast<scf::IfOp>(parent)) {
+            worklist.push_back({ifOp.getResult(n), a, entry.crossed});
+          } else if (auto forOp = dyn_cast<scf::ForOp>(parent)) {
+            Value x = forOp.getBody()->getArgument(n + 1);
+            bool k = entry.crossed || findTensorIdentity(*this, x) != identity;
+            worklist.push_back({x, kTruePredicate, k});
+            worklist.push_back({forOp.getResult(n), a, k});
+          }
+        } else if (auto forOp = dyn_cast<scf::ForOp>(user)) {
+          if (n >= 3) {
+            worklist.push_back(
+                {forOp.getBody()->getArgument(n - 2), a, entry.crossed});
+            worklist.push_back({forOp.getResult(n - 3), a, entry.crossed});
+          }
+        } else if (auto select = dyn_cast<arith::SelectOp>(user)) {
+          if (n != 0) {
+            PredicateId s = algebra.conditionOf(select.getCondition());
+            if (n != 1)
+              s = algebra.negate(s);
+            worklist.push_back(
+                {select.getResult(), algebra.conjoin(a, s), entry.crossed});
+          }
+        } else if (!isa<TensorSelectOp>(user)) {
+          for (Value result : user->getResults())
+            if (isVelkirTensor(result)) {
+              AddressStep step = traceTypedAddressRoot(result);
+              if (step.second == entry.value)
+                worklist.push_back({result, a, entry.crossed});
+            }
+        }
+      }
+    }
+  }
+
+  // A first version that continues itself around a loop has no boundary.
+  if (versions.empty())
+    return;
+  llvm::SmallVector<unsigned, 8> stack(presetReleaseBoundaries[0].begin(),
+                                       presetReleaseBoundaries[0].end());
+  llvm::DenseSet<unsigned> visited;
+  while (!stack.empty()) {
+    unsigned index = stack.pop_back_val();
+    if (index == 0) {
+      ownershipWitness = versions.front().acquireOperation;
+      return;
+    }
+    if (!visited.insert(index).second)
+      continue;
+    stack.append(presetReleaseBoundaries[index].begin(),
+                 presetReleaseBoundaries[index].end());
+  }
+}

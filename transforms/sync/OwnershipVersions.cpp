@@ -1,0 +1,259 @@
+//===- OwnershipVersions.cpp - ownership versions of a plan ---------------===//
+
+#include "transforms/sync/OwnershipVersions.h"
+
+#include "transforms/sync/CrossCoreContext.h"
+#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/OwnershipContinuations.h"
+#include "transforms/sync/PublicationSearch.h"
+#include "transforms/sync/ResourceAccessEquality.h"
+
+#include "dialect/velkir/VelkirOps.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+/// Whether `forOp` has constant bounds and a positive step and never runs.
+static bool isZeroTripLoop(scf::ForOp forOp) {
+  std::optional<int64_t> lower =
+      getConstantIntThroughCasts(forOp.getLowerBound());
+  std::optional<int64_t> upper =
+      getConstantIntThroughCasts(forOp.getUpperBound());
+  std::optional<int64_t> step = getConstantIntThroughCasts(forOp.getStep());
+  return lower && upper && step && *step > 0 && *lower >= *upper;
+}
+
+/// The version folded from the `nested` versions of `op`, with its sites
+/// still to be filled.
+static OwnershipVersion summarize(llvm::ArrayRef<OwnershipVersion> nested,
+                                  Operation *op) {
+  OwnershipVersion summary;
+  summary.core = nested.front().core;
+  summary.tensor = nested.front().tensor;
+  summary.acquireOperation = summary.releaseOperation = op;
+  for (const OwnershipVersion &version : nested) {
+    for (const CoreEndpoint &endpoint : version.endpoints)
+      if (!llvm::is_contained(summary.endpoints, endpoint))
+        summary.endpoints.push_back(endpoint);
+    summary.selections.append(version.selections.begin(),
+                              version.selections.end());
+  }
+  return summary;
+}
+
+/// The one site of a summarized loop.
+static OwnershipAccessSite loopSite(llvm::ArrayRef<OwnershipVersion> nested,
+                                    Operation *op, Value tensor,
+                                    Operation *loop, PredicateId guard) {
+  OwnershipAccessSite site;
+  site.acquireOperation = site.releaseOperation = op;
+  site.tensor = tensor;
+  site.acquireEndpoint = nested.front().sites.front().acquireEndpoint;
+  site.releaseEndpoint = nested.back().sites.back().releaseEndpoint;
+  site.loop = loop;
+  site.guard = guard;
+  return site;
+}
+
+/// Whether every nested version has a site (summaries need the first and
+/// the last one).
+static bool allHaveSites(llvm::ArrayRef<OwnershipVersion> nested) {
+  return llvm::all_of(nested, [](const OwnershipVersion &version) {
+    return !version.sites.empty();
+  });
+}
+
+llvm::SmallVector<OwnershipVersion>
+mlir::velkir::collectOwnershipVersions(CrossCoreHandoffPlan &plan,
+                                       Block &block) {
+  ControlPredicateAlgebra &algebra = plan.predicates;
+  llvm::SmallVector<OwnershipVersion> result;
+  auto appendEach = [&](llvm::ArrayRef<OwnershipVersion> nested) {
+    for (const OwnershipVersion &version : nested)
+      appendOwnershipPhase(plan, result, version);
+  };
+  for (Operation &k : block) {
+    Operation *op = &k;
+    if (auto forOp = dyn_cast<scf::ForOp>(op); forOp && isZeroTripLoop(forOp))
+      continue;
+    auto listed = plan.accessesByOperation.find(op);
+    if (listed != plan.accessesByOperation.end() && !listed->second.empty()) {
+      const auto &list = listed->second;
+      const BufferAccess *first = list.front();
+      if (plan.resources.size() > 1)
+        for (const BufferAccess *other : llvm::drop_begin(list))
+          if (!proveResourceAccessEquality(plan.getAccessEquality(),
+                                           first->tensor, other->tensor, {},
+                                           /*sharedFacts=*/true,
+                                           IterationFacts(), {})
+                   .proved)
+            plan.ownershipWitness = op;
+      OwnershipVersion version;
+      version.core = first->core;
+      version.tensor = first->tensor;
+      version.acquireOperation = version.releaseOperation = op;
+      version.endpoints.push_back(first->endpoint());
+      version.selections.append(list.begin(), list.end());
+      OwnershipAccessSite site;
+      site.acquireOperation = site.releaseOperation = op;
+      site.tensor = first->tensor;
+      site.acquireEndpoint = site.releaseEndpoint = first->endpoint();
+      version.sites.push_back(site);
+      version.mergeable = true;
+      appendOwnershipPhase(plan, result, version);
+      continue;
+    }
+    if (isa<VfOp>(op) || op->getNumRegions() == 0)
+      continue;
+    llvm::SmallVector<OwnershipVersion> nested;
+    for (Region &region : op->getRegions()) {
+      if (!isRegionPossiblyExecuted(region))
+        continue;
+      for (Block &inner : region) {
+        llvm::SmallVector<OwnershipVersion> found =
+            collectOwnershipVersions(plan, inner);
+        nested.append(found.begin(), found.end());
+      }
+    }
+    if (nested.empty())
+      continue;
+    const OwnershipVersion &head = nested.front();
+    bool alike = phasesContinueAlike(nested, head, plan);
+    bool available = plan.isResourceValueAvailableAt(head.tensor, op);
+    if (!allHaveSites(nested)) {
+      appendEach(nested);
+      continue;
+    }
+
+    if (auto ifOp = dyn_cast<scf::IfOp>(op)) {
+      if (!alike) {
+        appendEach(nested);
+        continue;
+      }
+      OwnershipVersion summary = summarize(nested, op);
+      PredicateId any = kFalsePredicate;
+      for (const OwnershipVersion &version : nested)
+        for (const OwnershipAccessSite &site : version.sites) {
+          summary.sites.push_back(site);
+          any = algebra.disjoin(any, plan.accessPredicateOf(site));
+        }
+      summary.mergeable = algebra.implies(
+          algebra.conjoinFacts(collectEnclosingControlFacts(op)), any);
+      appendOwnershipPhase(plan, result, summary);
+      continue;
+    }
+
+    if (auto forOp = dyn_cast<scf::ForOp>(op)) {
+      if (!alike || !available) {
+        appendEach(nested);
+        continue;
+      }
+      PredicateId any = kFalsePredicate;
+      for (const OwnershipVersion &version : nested)
+        for (const OwnershipAccessSite &site : version.sites)
+          any = algebra.disjoin(any, plan.accessPredicateOf(site));
+      std::optional<PredicateId> guard = algebra.projectOntoLoop(any, forOp);
+      if (!guard) {
+        if (!algebra.selectsSingleIteration(any, forOp) ||
+            findPrecedingPublication(plan, result, nested, op, any))
+          guard = any;
+      }
+      if (!guard) {
+        appendEach(nested);
+        continue;
+      }
+      OwnershipVersion summary = summarize(nested, op);
+      summary.sites.push_back(loopSite(nested, op, head.tensor, op, *guard));
+      summary.mergeable = algebra.implies(
+          algebra.conjoinFacts(collectEnclosingControlFacts(op)), *guard);
+      appendOwnershipPhase(plan, result, summary);
+      continue;
+    }
+
+    if (auto whileOp = dyn_cast<scf::WhileOp>(op)) {
+      Operation *firstAcquire = head.sites.front().acquireOperation;
+      std::optional<PredicateId> entry;
+      if (whileOp.getBefore().front().findAncestorOpInBlock(*firstAcquire))
+        entry = kTruePredicate;
+      else
+        entry = algebra.whileEntryPredicate(whileOp);
+      if (nested.size() == 1 && head.mergeable) {
+        if (alike && available && entry) {
+          OwnershipVersion summary = summarize(nested, op);
+          bool always = *entry == kTruePredicate;
+          summary.sites.push_back(loopSite(nested, op, head.tensor,
+                                           always ? nullptr : op,
+                                           kTruePredicate));
+          summary.mergeable = always;
+          appendOwnershipPhase(plan, result, summary);
+          continue;
+        }
+        if (alike && available)
+          plan.ownershipWitness = op;
+        appendEach(nested);
+        continue;
+      }
+      if (alike && available)
+        plan.ownershipWitness = op;
+      appendEach(nested);
+      continue;
+    }
+
+    appendEach(nested);
+  }
+  return result;
+}
+
+bool CrossCoreHandoffPlan::analyzeOwnershipBoundaries() {
+  auto *body = function->getNumRegions() ? &function->getRegion(0) : nullptr;
+  if (!body || body->empty())
+    return true;
+  Block &entry = body->front();
+
+  uint32_t root = buildAccessTree(entry);
+  PeerState state;
+  state.cube.push_back({nullptr, nullptr});
+  state.vector.push_back({nullptr, nullptr});
+  propagatePeerPredecessors(root, state);
+
+  // Loops both cores use that an owner's peer leaves before the owner.
+  for (auto &[accessOp, peerEntry] : predecessors)
+    for (const PeerPair &peer : peerEntry.peers) {
+      for (Operation *p = peer.first; p && p != function;
+           p = p->getParentOp()) {
+        if (!isa<scf::ForOp, scf::WhileOp>(p) || p->isProperAncestor(accessOp))
+          continue;
+        auto node = structure.nodeIndex.find(p);
+        if (node == structure.nodeIndex.end() ||
+            structure.nodes[node->second].coreMask !=
+                (kCubeAccessMask | kVectorAccessMask))
+          continue;
+        Block *block =
+            findCommonAncestorBlock(p->getBlock(), accessOp->getBlock());
+        Operation *l = block ? block->findAncestorOpInBlock(*p) : nullptr;
+        Operation *x = block ? block->findAncestorOpInBlock(*accessOp) : nullptr;
+        if (l && x && l != x && l->isBeforeInBlock(x))
+          loopsEnteredBeforeOwner.insert(p);
+      }
+    }
+
+  versions = collectOwnershipVersions(*this, entry);
+  analyzeConsumerContinuations();
+
+  // Every answer of an exhausted algebra is meaningless.
+  if (predicates.exhausted()) {
+    function->emitError() << kOwnershipNodeLimitMessage;
+    return false;
+  }
+  if (ownershipWitness) {
+    InFlightDiagnostic diag =
+        ownershipWitness->emitError() << kNoOwnershipBoundaryMessage;
+    if (!resources.empty())
+      diag.attachNote() << "selected resource: " << resources.front();
+    return false;
+  }
+  for (auto [v, version] : llvm::enumerate(versions))
+    for (const BufferAccess *access : version.selections)
+      lastVersionOfSelection[access->op] = v;
+  return true;
+}
