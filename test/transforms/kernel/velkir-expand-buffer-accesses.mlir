@@ -171,6 +171,23 @@ func.func @scale_loads(%c: !c32, %a: !a8, %b: !b8, %la: !la8, %lb: !lb8, %s: !s,
   return
 }
 
+// Two views of different L0A buffers bound to one identifier share a
+// declaration; the disjointness proof of the two views clears the plain
+// load in the branch.
+// CHECK-LABEL: func.func @shared_identifier
+// CHECK: velkir.matmul %{{.*}}, %{{.*}}, %{{.*}} {lhs_m_axis = 1 : i64, mx_mode = false, rhs_n_axis = 0 : i64, velkir.mx_metadata_prepared}
+func.func @shared_identifier(%c: !l0c, %x: !l0a, %y: !l0a, %b: !l0b, %la: !l1a, %lb: !l1b, %id: i64, %p: i1) {
+  %bx = velkir.make_buf %x, %id : !l0a
+  %by = velkir.make_buf %y, %id : !l0a
+  velkir.cube_load_a %bx, %la {transpose = true} : !l0a, !l1a
+  velkir.cube_load_b %b, %lb : !l0b, !l1b
+  scf.if %p {
+    velkir.cube_load_a %by, %la : !l0a, !l1a
+  }
+  velkir.matmul %c, %bx, %b : !l0c, !l0a, !l0b
+  return
+}
+
 //--- invalid.mlir
 !l0anz = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !l1a = !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
@@ -265,12 +282,11 @@ func.func @untraceable(%c: !l0c, %a: !l0a, %b: !l0b, %la: !l1a) {
 !l1b = !velkir.tensor<<l1, f16>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 
-// Two views of different L0A buffers bound to one identifier share a
-// declaration. Only a disjointness proof of the two views could clear the
-// plain load in the branch; without one the matmul is refused.
-func.func @shared_identifier(%c: !l0c, %x: !l0a, %y: !l0a, %b: !l0b, %la: !l1a, %lb: !l1b, %id: i64, %p: i1) {
+// Two views of one L0A buffer bound to one identifier: the plain load in
+// the branch may fill the matmul's slot, so the matmul is refused.
+func.func @shared_identifier_one_root(%c: !l0c, %x: !l0a, %b: !l0b, %la: !l1a, %lb: !l1b, %id: i64, %p: i1) {
   %bx = velkir.make_buf %x, %id : !l0a
-  %by = velkir.make_buf %y, %id : !l0a
+  %by = velkir.make_buf %x, %id : !l0a
   velkir.cube_load_a %bx, %la {transpose = true} : !l0a, !l1a
   velkir.cube_load_b %b, %lb : !l0b, !l1b
   scf.if %p {
