@@ -1,4 +1,5 @@
 // RUN: velkir-opt %s --test-velkir-cross-core-proofs --mlir-print-op-on-diagnostic=false -split-input-file -verify-diagnostics -o /dev/null
+// RUN: not velkir-opt %s --test-velkir-cross-core-proofs -split-input-file -o /dev/null 2>/dev/null
 
 // Ownership versions of cross-core plans (`--test-velkir-cross-core-proofs`):
 // per version its core, sites, whether it covers every execution of its
@@ -141,5 +142,34 @@ func.func @two_selections(%t0: !ub, %t1: !ub, %p: i64, %q: i64) {
   // expected-error @below {{cross-core access has no provable ownership boundary for its selected version and loop entry}}
   // expected-note @below {{selected resource: }}
   func.call @pair(%s0, %s1) {test.access = "r", test.endpoint = [0, 2], test.operand = [0, 1]} : (!ub, !ub) -> ()
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+
+func.func private @use(!ub)
+
+// The first two versions read slots that swap every iteration: each
+// continues the other, so the first version continues itself around the
+// loop and has no boundary.
+func.func @self_continuation(%t0: !ub, %t1: !ub) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c4 = arith.constant 4 : index
+  %r0 = velkir.buffer_resource %t0 : !ub
+  %r1 = velkir.buffer_resource %t1 : !ub
+  %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+  %b1 = velkir.make_buf %t1, %r1 {velkir.buffer.logical} : !ub
+  %l:2 = scf.for %i = %c0 to %c4 step %c1 iter_args(%x = %b0, %y = %b1) -> (!ub, !ub) {
+    // expected-error @below {{cross-core access has no provable ownership boundary for its selected version and loop entry}}
+    // expected-note @below {{selected resource: }}
+    func.call @use(%x) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+    func.call @use(%y) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+    scf.yield %y, %x : !ub, !ub
+  }
+  func.call @use(%b0) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+  func.call @use(%b1) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
   return
 }

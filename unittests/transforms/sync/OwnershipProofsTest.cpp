@@ -1,0 +1,267 @@
+//===- OwnershipProofsTest.cpp - cross-core ownership proofs --------------===//
+//
+// The parts of the cross-core ownership proofs that IR cannot reach through
+// the test pass: the boundary analysis of the verification against the
+// planner's plan, the bounds of the identity walk and of the predicate
+// algebra, and a publication site outside the reader's scope.
+//
+//===----------------------------------------------------------------------===//
+
+#include "test/lib/CrossCoreTestAccesses.h"
+#include "transforms/sync/CrossCorePlanner.h"
+#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/LoopCarriedIdentity.h"
+#include "transforms/sync/OwnershipBoundaryAnalysis.h"
+#include "transforms/sync/OwnershipVersions.h"
+#include "transforms/sync/PublicationSearch.h"
+#include "unittests/transforms/sync/SyncProofTestFixture.h"
+
+#include "dialect/velkir/VelkirOps.h"
+#include "mlir/IR/Diagnostics.h"
+
+#include <chrono>
+#include <string>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+constexpr llvm::StringLiteral kTypes = R"mlir(
+!ub = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+)mlir";
+
+class OwnershipProofsTest : public SyncProofTestFixture {
+protected:
+  OwnershipProofsTest() : SyncProofTestFixture(kTypes) {
+    handler.emplace(&ctx, [this](Diagnostic &diag) {
+      if (diag.getSeverity() == DiagnosticSeverity::Error)
+        errors.push_back(diag.str());
+    });
+  }
+
+  std::optional<ScopedDiagnosticHandler> handler;
+  std::vector<std::string> errors;
+};
+
+// The slots %b0 and %b1 written by the cube, then rotated by a loop whose
+// read of %x is continued by the read of the loop's first result.
+constexpr llvm::StringLiteral kRotation = R"mlir(
+  func.func private @use(!ub)
+  func.func @f(%t0: !ub, %t1: !ub) {
+    %c0 = arith.constant 0 : index
+    %c1 = arith.constant 1 : index
+    %c4 = arith.constant 4 : index
+    %r0 = velkir.buffer_resource %t0 : !ub
+    %r1 = velkir.buffer_resource %t1 : !ub
+    %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+    %b1 = velkir.make_buf %t1, %r1 {velkir.buffer.logical} : !ub
+    func.call @use(%b0) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+    func.call @use(%b1) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+    %l:2 = scf.for %i = %c0 to %c4 step %c1 iter_args(%x = %b0, %y = %b1) -> (!ub, !ub) {
+      func.call @use(%x) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+      scf.yield %y, %x : !ub, !ub
+    }
+    func.call @use(%l#0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+    return
+  }
+)mlir";
+
+TEST_F(OwnershipProofsTest, BoundaryAnalysisMatchesThePlan) {
+  parse(kRotation);
+  func::FuncOp f = function("f");
+  SmallVector<BufferAccess> accesses = test::readCrossCoreTestAccesses(f);
+  SyncProofContext context;
+  initializeSyncProofContext(context, f);
+  CrossCorePlans plans;
+  ASSERT_TRUE(createCrossCorePlans(f, accesses, nullptr, nullptr, context,
+                                   plans));
+  ASSERT_EQ(plans.plans.size(), 1u);
+  CrossCoreHandoffPlan &plan = *plans.plans.front();
+  ASSERT_TRUE(plan.analyzeOwnershipBoundaries());
+  ASSERT_EQ(plan.versions.size(), 4u);
+
+  OwnershipBoundaryAnalysis analysis(f, plan.resources, accesses);
+  ASSERT_TRUE(analysis.run());
+  ASSERT_EQ(analysis.versions.size(), plan.versions.size());
+  for (auto [i, version] : llvm::enumerate(plan.versions)) {
+    const BoundaryVersion &record = analysis.versions[i];
+    EXPECT_EQ(record.core, version.core) << i;
+    EXPECT_EQ(record.firstReadOp, version.selections.front()->op) << i;
+    EXPECT_EQ(record.lastReadOp, version.selections.back()->op) << i;
+    EXPECT_EQ(record.uses.size(), version.sites.size()) << i;
+    for (unsigned k : record.accesses)
+      EXPECT_EQ(accesses[k].op, version.selections.front()->op) << i;
+  }
+  EXPECT_EQ(analysis.predecessors, plan.presetAcquireBoundaries);
+  EXPECT_EQ(analysis.successors, plan.presetReleaseBoundaries);
+  EXPECT_EQ(analysis.successors[2], (SmallVector<unsigned, 12>{3}));
+  EXPECT_EQ(analysis.versionOfOp, plan.lastVersionOfSelection);
+  EXPECT_EQ(analysis.precedingLoops, plan.loopsEnteredBeforeOwner);
+  // The reads consume the writes' publications; the writes none.
+  EXPECT_TRUE(analysis.versions[0].publications.empty());
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(OwnershipProofsTest, BoundaryAnalysisReportsUnprovedSelections) {
+  parse(R"mlir(
+    func.func private @use(!ub)
+    func.func private @pair(!ub, !ub)
+    func.func @f(%t0: !ub, %t1: !ub, %p: i64, %q: i64) {
+      %r0 = velkir.buffer_resource %t0 : !ub
+      %r1 = velkir.buffer_resource %t1 : !ub
+      %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+      %b1 = velkir.make_buf %t1, %r1 {velkir.buffer.logical} : !ub
+      %s0 = velkir.tensor_select %p, %b0, %b1 : !ub
+      %s1 = velkir.tensor_select %q, %b0, %b1 : !ub
+      func.call @use(%s0) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+      func.call @pair(%s0, %s1) {test.access = "r", test.endpoint = [0, 2], test.operand = [0, 1]} : (!ub, !ub) -> ()
+      return
+    }
+  )mlir");
+  func::FuncOp f = function("f");
+  SmallVector<BufferAccess> accesses = test::readCrossCoreTestAccesses(f);
+  std::optional<SmallVector<ResourceGroup, 1>> groups =
+      partitionCrossCoreResources(accesses);
+  ASSERT_TRUE(groups && groups->size() == 1);
+  OwnershipBoundaryAnalysis analysis(f, groups->front(), accesses);
+  EXPECT_FALSE(analysis.run());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors.front(), kNoOwnershipBoundaryMessage);
+}
+
+/// A loop-carried Tensor merged with itself `depth` times in a chain whose
+/// every link uses the previous one twice.
+std::string mergeChain(unsigned depth) {
+  std::string text = R"mlir(
+    func.func private @use(!ub)
+    func.func @f(%t0: !ub, %c: i1, %n: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %r0 = velkir.buffer_resource %t0 : !ub
+      %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+      %l = scf.for %i = %c0 to %n step %c1 iter_args(%m0 = %b0) -> (!ub) {
+)mlir";
+  for (unsigned k = 1; k <= depth; ++k)
+    text += "        %m" + std::to_string(k) + " = arith.select %c, %m" +
+            std::to_string(k - 1) + ", %m" + std::to_string(k - 1) +
+            " : !ub\n";
+  text += "        func.call @use(%m" + std::to_string(depth) +
+          ") {test.id = \"top\"} : (!ub) -> ()\n"
+          "        scf.yield %m0 : !ub\n      }\n      return\n    }\n";
+  return text;
+}
+
+TEST_F(OwnershipProofsTest, MergedIdentityIsMemoizedAndBounded) {
+  for (auto [depth, found] : {std::pair<unsigned, bool>{48, true},
+                              std::pair<unsigned, bool>{80, false}}) {
+    parse(mergeChain(depth));
+    func::FuncOp f = function("f");
+    CrossCoreHandoffPlan plan(f);
+    seedLoopCarriedTensors(f, plan);
+    linkLoopInits(f, plan);
+    auto start = std::chrono::steady_clock::now();
+    Value identity = findTensorIdentity(plan, op("top")->getOperand(0));
+    auto seconds = std::chrono::duration<double>(
+                       std::chrono::steady_clock::now() - start)
+                       .count();
+    EXPECT_LT(seconds, 5.0) << depth;
+    auto forOp = *f.getOps<scf::ForOp>().begin();
+    EXPECT_EQ(identity, found ? forOp.getRegionIterArgs()[0] : Value())
+        << depth;
+  }
+}
+
+TEST_F(OwnershipProofsTest, ExhaustedPredicatesFailTheAnalysis) {
+  parse(R"mlir(
+    func.func private @use(!ub)
+    func.func @f(%t0: !ub, %c: i1, %d: i1) {
+      %r0 = velkir.buffer_resource %t0 : !ub
+      %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+      scf.if %c {
+        func.call @use(%b0) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+      }
+      scf.if %d {
+        func.call @use(%b0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+      }
+      return
+    }
+  )mlir");
+  func::FuncOp f = function("f");
+  SmallVector<BufferAccess> accesses = test::readCrossCoreTestAccesses(f);
+  SyncProofContext context;
+  initializeSyncProofContext(context, f);
+  CrossCorePlans plans;
+  ASSERT_TRUE(createCrossCorePlans(f, accesses, nullptr, nullptr, context,
+                                   plans));
+  ASSERT_EQ(plans.plans.size(), 1u);
+  // Room for the terminals only: the first condition exhausts the table.
+  CrossCoreHandoffPlan plan(f, /*nodeLimit=*/2);
+  plan.resources = plans.plans.front()->resources;
+  plan.accesses = accesses;
+  groupCrossCoreAccesses(plan);
+  EXPECT_FALSE(plan.analyzeOwnershipBoundaries());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors.front(), kOwnershipNodeLimitMessage);
+}
+
+TEST_F(OwnershipProofsTest, PublicationSiteOutsideTheReaderScope) {
+  parse(R"mlir(
+    func.func private @use(!ub)
+    func.func @f(%t0: !ub, %n: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %r0 = velkir.buffer_resource %t0 : !ub
+      %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+      func.call @use(%b0) {test.id = "outside"} : (!ub) -> ()
+      scf.for %i = %c0 to %n step %c1 {
+        func.call @use(%b0) {test.id = "write"} : (!ub) -> ()
+        func.call @use(%b0) {test.id = "read"} : (!ub) -> ()
+      }
+      return
+    }
+  )mlir");
+  func::FuncOp f = function("f");
+  Value b0 = op("write")->getOperand(0);
+  Value r0 = (*f.getBody().getOps<BufferResourceOp>().begin())->getResult(0);
+  SmallVector<BufferAccess> accesses(2);
+  accesses[0] = {op("write"), r0, b0, 1, 11, false, true};
+  accesses[1] = {op("read"), r0, b0, 0, 2, true, false};
+  CrossCoreHandoffPlan plan(f);
+  SmallVector<Value> resources{r0};
+  plan.resources = resources;
+  plan.accesses = accesses;
+
+  // A publication whose release lies in the reader's block but whose site
+  // was recorded outside the loop.
+  OwnershipVersion write;
+  write.core = 1;
+  write.tensor = b0;
+  write.acquireOperation = write.releaseOperation = op("write");
+  write.selections.push_back(&accesses[0]);
+  OwnershipAccessSite site;
+  site.acquireOperation = site.releaseOperation = op("outside");
+  site.tensor = b0;
+  write.sites.push_back(site);
+  OwnershipVersion read;
+  read.core = 0;
+  read.tensor = b0;
+  read.acquireOperation = read.releaseOperation = op("read");
+  read.selections.push_back(&accesses[1]);
+  site.acquireOperation = site.releaseOperation = op("read");
+  read.sites.push_back(site);
+  plan.predecessors[op("write")];
+  plan.predecessors[op("read")];
+
+  EXPECT_FALSE(findPrecedingPublication(plan, {write}, {read}, op("read"),
+                                        kTruePredicate));
+  EXPECT_EQ(plan.boundaryReason,
+            "preceding publication and reader have different structured "
+            "scopes");
+  // With the site in place the publication is found.
+  write.sites.front().acquireOperation = op("write");
+  EXPECT_TRUE(findPrecedingPublication(plan, {write}, {read}, op("read"),
+                                       kTruePredicate));
+}
+
+} // namespace
