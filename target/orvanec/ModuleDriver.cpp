@@ -178,9 +178,9 @@ bool OrvaneCEmitter::emitModule(ModuleOp moduleOp) {
   }
 
   if (features.needsDump)
-    return reportUnavailable(moduleOp, "the native debug dump texts");
+    os << getDebugBusDumpText() << getShapedDumpText();
   if (features.needsVfDebug)
-    return reportUnavailable(moduleOp, "the VF debug text");
+    os << getVfDebugText();
 
   for (velkir::DataStructType dataStruct : datastructOrder) {
     emitDataStructDeclaration(dataStruct);
@@ -193,7 +193,7 @@ bool OrvaneCEmitter::emitModule(ModuleOp moduleOp) {
     os << getCrossCoreFftsHelperText();
   features.needsIntraBlock = scanNeedsIntraBlock(moduleOp);
   if (features.needsIntraBlock)
-    return reportUnavailable(moduleOp, "the IntraBlock structure");
+    os << getIntraBlockText();
 
   // Kernel argument tensor structures: what host functions receive and what
   // they pass to kernel launches.
