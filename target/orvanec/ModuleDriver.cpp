@@ -159,6 +159,9 @@ bool OrvaneCEmitter::emitModule(ModuleOp moduleOp) {
   if (features.nativeDumpRequiresBarAll)
     os << "// TOLVERNDSL_NATIVE_DUMP_REQUIRES_BARALL=1\n";
   scanFunctionFeatures(features, moduleOp);
+  // A pure-SIMT kernel is SIMT code even when its body holds no VF region:
+  // the SIMT header declares its keywords and built-in variables.
+  features.hasSimt |= pureSimt;
 
   if (features.hasHostFunctions)
     os << "// TOLVERNDSL_HOST_ABI_VERSION=" << kHostAbiVersion << "\n";
