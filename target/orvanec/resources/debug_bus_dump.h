@@ -32,7 +32,7 @@ constexpr uint32_t ORV_DEBUG_BUS_FBUF_ADDR_MASK = 0xFFFF;
 constexpr uint32_t ORV_DEBUG_BUS_MAX_POLLS = 6;
 
 template <OrvaneC::Hardware hardware>
-__aicore__ inline uint32_t get_debug_bus_model_base()
+__aicore__ inline constexpr uint32_t get_debug_bus_model_base()
 {
     if constexpr (hardware == OrvaneC::Hardware::L1) {
         return 0x620000;
@@ -52,7 +52,7 @@ __aicore__ inline uint32_t get_debug_bus_model_base()
 // One chunk: 8 bytes from the bias table and the fixpipe buffer, 32 bytes
 // from the other memories.
 template <OrvaneC::Hardware hardware>
-__aicore__ inline uint64_t get_debug_bus_loop_shift()
+__aicore__ inline constexpr uint64_t get_debug_bus_loop_shift()
 {
     if constexpr (hardware == OrvaneC::Hardware::BIAS || hardware == OrvaneC::Hardware::FIXBUF) {
         return 3;
@@ -62,14 +62,14 @@ __aicore__ inline uint64_t get_debug_bus_loop_shift()
 }
 
 template <OrvaneC::Hardware hardware>
-__aicore__ inline uint64_t get_debug_bus_loop_steplen()
+__aicore__ inline constexpr uint64_t get_debug_bus_loop_steplen()
 {
     return 1ULL << get_debug_bus_loop_shift<hardware>();
 }
 
 // The unit of a source address: 32 bytes in L1, bytes elsewhere.
 template <OrvaneC::Hardware hardware>
-__aicore__ inline uint64_t get_debug_bus_local_addr_shift()
+__aicore__ inline constexpr uint64_t get_debug_bus_local_addr_shift()
 {
     if constexpr (hardware == OrvaneC::Hardware::L1) {
         return 5;
@@ -79,14 +79,14 @@ __aicore__ inline uint64_t get_debug_bus_local_addr_shift()
 }
 
 template <OrvaneC::Hardware hardware>
-__aicore__ inline uint64_t get_debug_bus_local_addr_steplen()
+__aicore__ inline constexpr uint64_t get_debug_bus_local_addr_steplen()
 {
     return 1ULL << get_debug_bus_local_addr_shift<hardware>();
 }
 
 // How far the source address moves per chunk, in its own units.
 template <OrvaneC::Hardware hardware>
-__aicore__ inline uint64_t get_debug_bus_local_step()
+__aicore__ inline constexpr uint64_t get_debug_bus_local_step()
 {
     return get_debug_bus_loop_steplen<hardware>() / get_debug_bus_local_addr_steplen<hardware>();
 }
