@@ -5,8 +5,8 @@
 // the kernel, control-flow or VF writers, or an inline form. The classes are
 // recognised by their type identity through one table built once per
 // process; an unregistered operation never matches a row, whatever its name.
-// A class without a row (its form is not built yet) fails with the
-// unsupported-operation diagnostic.
+// An operation of any other class fails with the unsupported-operation
+// diagnostic.
 //
 //===----------------------------------------------------------------------===//
 
@@ -216,9 +216,8 @@ bool emitLeakyReluAlphaSetter(OrvaneCEmitter &emitter, Operation *op) {
                                                      CONFIG);                \
   }
 
-/// The dispatch table: one row per operation class whose form exists.
-/// Classes of the table whose forms are built elsewhere get their rows when
-/// those forms land; until then they reach the unsupported-operation error.
+/// The dispatch table: one row per operation class that can reach device
+/// code.
 const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
   static const llvm::DenseMap<TypeID, Handler> table = [] {
     const DispatchRow rows[] = {
