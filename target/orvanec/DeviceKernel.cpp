@@ -86,6 +86,24 @@ void orvanec::emitTensorUnpacking(OrvaneCEmitter &emitter,
   }
 }
 
+bool orvanec::containsSimtVf(Operation *root) {
+  return root->walk([](orvsimt::VfOp) { return WalkResult::interrupt(); })
+      .wasInterrupted();
+}
+
+bool orvanec::emitKernelBufferDeclarations(OrvaneCEmitter &emitter,
+                                           ArrayRef<memref::AllocOp> allocs,
+                                           ArrayRef<std::string> names,
+                                           bool pooled) {
+  if (pooled)
+    return emitter.emitOnChipBufferDeclarations(allocs, names);
+  for (auto [alloc, name] : llvm::zip(allocs, names))
+    if (!emitter.emitBufferDeclaration(alloc, name))
+      return false;
+  emitter.os << "\n";
+  return true;
+}
+
 bool orvanec::hasSaturatingCast(Operation *root) {
   return root
       ->walk([](orvvec::VCastOp cast) {
@@ -328,18 +346,9 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
     valueNames[alloc.getResult()] = name;
     bufferNames.push_back(std::move(name));
   }
-  bool hasSimtVf = kernel
-                       .walk([](orvsimt::VfOp) { return WalkResult::interrupt(); })
-                       .wasInterrupted();
-  if (pureSimt || hasSimtVf) {
-    if (!emitOnChipBufferDeclarations(onChipAllocs, bufferNames))
-      return false;
-  } else {
-    for (auto [alloc, name] : llvm::zip(onChipAllocs, bufferNames))
-      if (!emitBufferDeclaration(alloc, name))
-        return false;
-    os << "\n";
-  }
+  if (!emitKernelBufferDeclarations(*this, onChipAllocs, bufferNames,
+                                    pureSimt || containsSimtVf(kernel)))
+    return false;
 
   // 14. The mask of vector kernels.
   if (!pureSimt && !cube) {

@@ -58,6 +58,16 @@ bool isBodyAllocation(memref::AllocOp alloc);
 /// (parameters and buffer declarations stand for the others).
 bool isKernelBodyOperation(Operation &op);
 
+/// Whether `root` holds an `orvsimt.vf`.
+bool containsSimtVf(Operation *root);
+
+/// The declarations of a kernel's on-chip buffers: pooled UB storage when
+/// `pooled` (SIMT code), one declaration each otherwise, then a blank line.
+bool emitKernelBufferDeclarations(OrvaneCEmitter &emitter,
+                                  llvm::ArrayRef<memref::AllocOp> allocs,
+                                  llvm::ArrayRef<std::string> names,
+                                  bool pooled);
+
 /// The control modes a kernel's operations need.
 struct KernelControlModes {
   /// A saturating vector cast.

@@ -21,7 +21,6 @@
 #include "target/orvanec/OrvaneCTypes.h"
 
 #include "dialect/orvenum/MemRefSpace.h"
-#include "dialect/orvsimt/OrvSimtOps.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/CIdentifier.h"
 #include "dialect/velkir/VelkirOps.h"
@@ -301,20 +300,10 @@ bool OrvaneCEmitter::emitMixKernel(func::FuncOp aic, func::FuncOp aiv) {
   SmallVector<std::string> bufferNames;
   bindOnChipBufferNames(*this, aic, onChipAllocs, bufferNames);
   bindOnChipBufferNames(*this, aiv, onChipAllocs, bufferNames);
-  auto hasSimtVf = [](func::FuncOp function) {
-    return function
-        .walk([](orvsimt::VfOp) { return WalkResult::interrupt(); })
-        .wasInterrupted();
-  };
-  if (hasSimtVf(aic) || hasSimtVf(aiv)) {
-    if (!emitOnChipBufferDeclarations(onChipAllocs, bufferNames))
-      return false;
-  } else {
-    for (auto [alloc, name] : llvm::zip(onChipAllocs, bufferNames))
-      if (!emitBufferDeclaration(alloc, name))
-        return false;
-    os << "\n";
-  }
+  if (!emitKernelBufferDeclarations(*this, onChipAllocs, bufferNames,
+                                    containsSimtVf(aic) ||
+                                        containsSimtVf(aiv)))
+    return false;
 
   // 13. Intra-block arrays.
   if (containsIntraBlockOperation(aic) || containsIntraBlockOperation(aiv))
