@@ -20,50 +20,43 @@ struct IntraBlock {
     }
 
     template <pipe_t pipe>
-    __aicore__ inline void producer_acquire()
-    {
-        for (int i = 0; i < backward_cnt; ++i) {
-            orv_sync_intra_wait(pipe, backward_id);
-            if ORVANE_IS_AIC {
-                orv_sync_intra_wait(pipe, backward_id + 16);
-            }
-        }
-        backward_cnt = 0;
-    }
+    __aicore__ inline void producer_acquire() { wait_pending<pipe>(backward_id, backward_cnt); }
 
     template <pipe_t pipe>
-    __aicore__ inline void producer_commit()
-    {
-        orv_sync_intra_arrive(pipe, forward_id);
-        if ORVANE_IS_AIC {
-            orv_sync_intra_arrive(pipe, forward_id + 16);
-        }
-    }
+    __aicore__ inline void producer_commit() { arrive<pipe>(forward_id); }
 
     template <pipe_t pipe>
-    __aicore__ inline void consumer_wait()
-    {
-        for (int i = 0; i < forward_cnt; ++i) {
-            orv_sync_intra_wait(pipe, forward_id);
-            if ORVANE_IS_AIC {
-                orv_sync_intra_wait(pipe, forward_id + 16);
-            }
-        }
-        forward_cnt = 0;
-    }
+    __aicore__ inline void consumer_wait() { wait_pending<pipe>(forward_id, forward_cnt); }
 
     template <pipe_t pipe>
-    __aicore__ inline void consumer_release()
-    {
-        orv_sync_intra_arrive(pipe, backward_id);
-        if ORVANE_IS_AIC {
-            orv_sync_intra_arrive(pipe, backward_id + 16);
-        }
-    }
+    __aicore__ inline void consumer_release() { arrive<pipe>(backward_id); }
 
     __aicore__ inline void producer_acquire_clone() {}
     __aicore__ inline void producer_commit_clone() { ++forward_cnt; }
     __aicore__ inline void consumer_wait_clone() {}
     __aicore__ inline void consumer_release_clone() { ++backward_cnt; }
+
+    // Waits for the `count` flags pending on `id` and clears the count.
+    template <pipe_t pipe>
+    __aicore__ inline void wait_pending(int id, int& count)
+    {
+        for (int i = 0; i < count; ++i) {
+            orv_sync_intra_wait(pipe, id);
+            if ORVANE_IS_AIC {
+                orv_sync_intra_wait(pipe, id + 16);
+            }
+        }
+        count = 0;
+    }
+
+    // Raises the flag `id`.
+    template <pipe_t pipe>
+    __aicore__ inline void arrive(int id)
+    {
+        orv_sync_intra_arrive(pipe, id);
+        if ORVANE_IS_AIC {
+            orv_sync_intra_arrive(pipe, id + 16);
+        }
+    }
 };
 

@@ -23,12 +23,6 @@ namespace {
 
 class MixedKernelTest : public EmitterTest {
 protected:
-  std::vector<std::string> lines() {
-    std::string written = out();
-    SmallVector<StringRef> parts;
-    StringRef(written).split(parts, '\n');
-    return std::vector<std::string>(parts.begin(), parts.end());
-  }
   /// The index of `line` in the text, or -1.
   int find(StringRef line) {
     std::vector<std::string> text = lines();
