@@ -40,11 +40,6 @@ std::string operandName(OrvaneCEmitter &emitter, Operation *op,
                                                          : Value());
 }
 
-/// The short name of an operation: its name after the dialect prefix.
-StringRef getShortName(Operation *op) {
-  return op->getName().getStringRef().split('.').second;
-}
-
 /// "<ind><ctype> <r> = <expr>;" of the core queries, by class.
 std::optional<std::pair<StringRef, StringRef>> getCoreQuery(Operation *op) {
   using Query = std::pair<StringRef, StringRef>;
@@ -234,7 +229,7 @@ bool OrvaneCEmitter::emitScalarUnitForm(Operation *op) {
 
   // 2. Bit operations.
   if (auto bitForm = getBitOperation(op)) {
-    StringRef shortName = getShortName(op);
+    StringRef shortName = op->getName().stripDialect();
     std::string result = bindValueName(op->getResult(0), shortName);
     indent() << bitForm->first << " " << result << " = orv_" << shortName
              << "(";
@@ -415,7 +410,7 @@ bool OrvaneCEmitter::emitScalarUnitForm(Operation *op) {
           orvscalar::AtomicOrOp, orvscalar::AtomicXorOp,
           orvscalar::AtomicIncOp, orvscalar::AtomicDecOp,
           orvscalar::AtomicCasOp>(op)) {
-    StringRef shortName = getShortName(op);
+    StringRef shortName = op->getName().stripDialect();
     std::string result = bindValueName(op->getResult(0), shortName);
     indent() << getCTypeName(op->getResult(0).getType(), op) << " " << result
              << " = __orv_aicore::orv_" << shortName << "("
