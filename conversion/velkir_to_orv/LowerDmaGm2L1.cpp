@@ -9,7 +9,7 @@
 // but scratch is built. Only the first failure of a kernel is reported: once
 // the kernel's failure flag is set, this pattern stops rewriting silently.
 // Copies that move data unchanged (no engine, identity, nz2nd, transpose,
-// auto) are not lowered here; they survive and the pass reports them.
+// auto) become burst copies (LowerDmaGm2L1Raw.cpp).
 //
 //===----------------------------------------------------------------------===//
 
@@ -19,6 +19,7 @@
 #include "conversion/velkir_to_orv/CubeHelpers.h"
 #include "conversion/velkir_to_orv/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
+#include "conversion/velkir_to_orv/LowerDmaGm2L1Raw.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
@@ -125,11 +126,6 @@ Type getPointerElementType(velkir::TensorType tensor) {
                                        : Type();
 }
 
-/// fp8 e4m3fn, fp8 e5m2 and packed fp4 e2m1 carry MX block scales.
-bool isMxDataElement(Type type) {
-  return isa_and_nonnull<Float8E4M3FNType, Float8E5M2Type, Fp4x2E2M1Type>(type);
-}
-
 /// The refusal of a static copy parameter outside its 32-bit field.
 std::string fieldOverflow(StringRef name, int64_t value) {
   return ("formatted GM->L1 " + name + " of " + Twine(value) +
@@ -154,14 +150,6 @@ void buildCopyGm2L1(const Gm2L1Copy &copy, Location loc, OpBuilder &builder) {
       copy.srcMatrixStride, copy.dstMatrixStride, copy.dstC0Stride, copy.nd2nz,
       copy.dn2nz, copy.mxScale, /*dst_n_stride=*/1u, /*m_start=*/0u,
       /*k_start=*/0u, /*dst_stride=*/0u, copy.smallC0);
-}
-
-/// One `orvcube.fill_l1` of zeros; block length and gap count 32-byte rows.
-void buildZeroFill(Value dst, Value start, Value repeat, Value blockLength,
-                   Value gap, Location loc, OpBuilder &builder) {
-  Value zero = createI32Constant(loc, builder, 0);
-  builder.create<orvcube::FillL1Op>(loc, dst, start, zero, repeat, blockLength,
-                                    gap, /*sync=*/false);
 }
 
 /// The two operands of the copy: their resolvers and resolved views, and
@@ -659,7 +647,7 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
       Value tail = rewriter.create<arith::SubIOp>(loc, padded, k);
       Value gap =
           rewriter.create<arith::SubIOp>(loc, indexConstant(dstC0Stride), tail);
-      buildZeroFill(copy.dst, start, ceilDivToI32(other, dstC0, loc, rewriter),
+      buildZeroFillL1(copy.dst, start, ceilDivToI32(other, dstC0, loc, rewriter),
                     castToI32(tail, loc, rewriter),
                     castToI32(gap, loc, rewriter), loc, rewriter);
     } else {
@@ -686,7 +674,7 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
         rewriter.setInsertionPoint(loop.getBody()->getTerminator());
         start = add(start, mul(loop.getInductionVar(), physStrides[0]));
       }
-      buildZeroFill(copy.dst, start, one32, blockLength, zero32, loc, rewriter);
+      buildZeroFillL1(copy.dst, start, one32, blockLength, zero32, loc, rewriter);
     }
   }
   rewriter.eraseOp(op);
@@ -940,24 +928,26 @@ LogicalResult LowerDmaGm2L1::matchAndRewrite(DmaGM2L1Op op,
   // After the first failure of the kernel the copy is left alone.
   if (state->failed || isLoweringReported(*state, op))
     return failure();
-  Value engineValue = op.getEngine();
-  auto engine = engineValue ? dyn_cast<CopyEngineType>(engineValue.getType())
-                            : CopyEngineType();
+  // The engine is read as a plain operand: an earlier rewrite may have
+  // retyped it.
+  OperandRange engineGroup = op.getODSOperands(3);
+  auto engine = engineGroup.empty()
+                    ? CopyEngineType()
+                    : dyn_cast<CopyEngineType>(engineGroup.front().getType());
   FormatPlan plan =
       engine ? planFormat(engine.getFormatTransform()) : FormatPlan();
-  // The copies that move data unchanged have no lowering yet: they survive
-  // and the pass's survivor check reports them.
-  if (!plan.formatted)
-    return failure();
 
   LoweringScratch scratch(rewriter);
-  Gm2L1Lowering lowering(op, rewriter, *state);
-  if (succeeded(lowering.lower(engine, plan))) {
+  // Copies that move data unchanged (no engine, identity, nz2nd, transpose,
+  // auto) become burst copies.
+  LogicalResult lowered =
+      plan.formatted ? Gm2L1Lowering(op, rewriter, *state).lower(engine, plan)
+                     : lowerRawDmaGm2L1(op, rewriter, *state);
+  if (succeeded(lowered)) {
     scratch.commit();
     return success();
   }
-  // Reported here or by a helper, or left for the survivor check: the copy
-  // is not tried again.
+  // Reported here or by a helper: the copy is not tried again.
   state->reportedOps.insert(op);
   return failure();
 }
