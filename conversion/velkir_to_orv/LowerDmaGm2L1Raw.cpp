@@ -191,11 +191,15 @@ private:
     reportFirstLoweringError(state, op, message, LoweringErrorStyle::Plain);
     return failure();
   }
-  /// The resolver or the address builder has reported.
+  /// The resolver (or the result-type inference) has reported.
   LogicalResult reported() {
     state.failed = true;
     return failure();
   }
+  /// A typed address could not be formed. Where that was an error, its
+  /// builder reported it and set the flag; otherwise (no allocation to stand
+  /// for) the copy is left for the pass's survivor check.
+  LogicalResult noAddress() { return failure(); }
 
   LogicalResult lowerIdentity();
   LogicalResult lowerFormatted(LayoutMapKind kind);
@@ -384,7 +388,7 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
   burst.dst = materializeTypedAddress(dstView.root, loc, rewriter, state);
   burst.src = materializeTypedAddress(srcView.root, loc, rewriter, state);
   if (!burst.dst || !burst.src)
-    return reported();
+    return noAddress();
   CopyOperandView srcValues =
       resolveCopyOperandView(srcResolver, srcView, rewriter);
   CopyOperandView dstValues =
@@ -555,7 +559,7 @@ LogicalResult RawGm2L1Lowering::lowerFormatted(LayoutMapKind kind) {
   burst.dst = materializeTypedAddress(dstView.root, loc, rewriter, state);
   burst.src = materializeTypedAddress(srcView.root, loc, rewriter, state);
   if (!burst.dst || !burst.src)
-    return reported();
+    return noAddress();
   CopyOperandView srcValues =
       resolveCopyOperandView(srcResolver, srcView, rewriter);
   CopyOperandView dstValues =
@@ -623,7 +627,7 @@ LogicalResult RawGm2L1Lowering::lowerBounded() {
   Value dstAddress = materializeTypedAddress(dst, loc, rewriter, state);
   Value srcAddress = materializeTypedAddress(src, loc, rewriter, state);
   if (!dstAddress || !srcAddress)
-    return reported();
+    return noAddress();
   auto capacityType = dyn_cast<MemRefType>(dstAddress.getType());
   if (!capacityType || !capacityType.hasStaticShape() ||
       capacityType.getNumElements() < products->allocation)

@@ -171,3 +171,31 @@ func.func @bounded_capacity(%s: !gmnz {velkir.physical_shape_upper_bound = array
   "test.use"(%d) : (!l1nz) -> ()
   return
 }
+
+// -----
+
+// Static bursts past the copy's 32-bit fields are refused, not cut: a
+// packed window of 2^31 halves, a stripe of 2^27 x 16 halves.
+
+!gm = !velkir.tensor<<gm, f16>, <<(65536, 32768)>, <(32768, 1)>>, <<(65536, 32768)>, <(32768, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, f16>, <<(65536, 32768)>, <(32768, 1)>>, <<(65536, 32768)>, <(32768, 1)>>, identity>
+
+func.func @identity_length(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  // expected-error @+1 {{raw Identity GM->L1 burst of 2147483648 elements does not fit the copy's 32-bit length}}
+  velkir.dma_gm2l1 %d, %s l2_cache_ctl %c : !l1, !gm
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f16>, <<(134217728, 16)>, <(16, 1)>>, <<(1, 8388608, 16, 16)>, <(2147483648, 256, 16, 1)>>, nd2nz>
+!l1 = !velkir.tensor<<l1, f16>, <<(134217728, 16)>, <(16, 1)>>, <<(1, 8388608, 16, 16)>, <(2147483648, 256, 16, 1)>>, nd2nz>
+
+func.func @stripe_length(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(134217728, 16)>
+  %k = velkir.make_coord() : <(0, 0)>
+  %sv = velkir.tile_slice %s, %t, %k : !gm, <(134217728, 16)>, <(0, 0)>
+  // expected-error @+1 {{raw formatted GM->L1 burst geometry does not fit the copy's 32-bit fields}}
+  velkir.dma_gm2l1 %d, %sv l2_cache_ctl %c : !l1, !gm
+  return
+}
