@@ -109,3 +109,23 @@ void mlir::velkir::buildZeroFillL1(Value dst, Value start, Value repeat,
 bool mlir::velkir::isMxDataElement(Type type) {
   return isa_and_nonnull<Float8E4M3FNType, Float8E5M2Type, Fp4x2E2M1Type>(type);
 }
+
+Value IndexArithmetic::indexConstant(int64_t value) const {
+  return arithmeticBuilder.create<arith::ConstantIndexOp>(loc, value);
+}
+
+Value IndexArithmetic::add(Value a, Value b) const {
+  return arithmeticBuilder.create<arith::AddIOp>(loc, a, b);
+}
+
+Value IndexArithmetic::mul(Value a, Value b) const {
+  return arithmeticBuilder.create<arith::MulIOp>(loc, a, b);
+}
+
+Value IndexArithmetic::mul(Value a, int64_t c) const {
+  return createMulByConstant(a, c, loc, arithmeticBuilder);
+}
+
+Value IndexArithmetic::div(Value a, int64_t c) const {
+  return createDivByConstant(a, c, loc, arithmeticBuilder);
+}

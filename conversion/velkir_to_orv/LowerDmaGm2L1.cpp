@@ -29,6 +29,7 @@
 #include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/PhysicalLayout.h"
+#include "dialect/velkir/ops/CopySemantics.h"
 #include "transforms/layout/ViewLayoutResolver.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -92,20 +93,6 @@ FormatPlan planFormat(CopyFormatTransform transform) {
   return plan;
 }
 
-LeafVector layoutShapeLeaves(LayoutType layout) {
-  LeafVector leaves;
-  if (layout)
-    collectShapeLeaves(layout.getShape(), leaves);
-  return leaves;
-}
-
-LeafVector layoutStrideLeaves(LayoutType layout) {
-  LeafVector leaves;
-  if (layout)
-    collectStrideLeaves(layout.getStride(), leaves);
-  return leaves;
-}
-
 bool isStaticLeaf(int64_t leaf) { return !isDynamicLeaf(leaf); }
 
 /// Two extents agree unless both are static and differ.
@@ -167,11 +154,12 @@ struct Gm2L1Operands {
   CopyOperandView srcValues, dstValues;
 };
 
-class Gm2L1Lowering {
+class Gm2L1Lowering : IndexArithmetic {
 public:
   Gm2L1Lowering(DmaGM2L1Op op, PatternRewriter &rewriter,
                 KernelLoweringState &state)
-      : op(op), rewriter(rewriter), state(state), loc(op.getLoc()) {}
+      : IndexArithmetic(op.getLoc(), rewriter), op(op), rewriter(rewriter),
+        state(state) {}
 
   LogicalResult lower(CopyEngineType engine, const FormatPlan &plan);
 
@@ -254,23 +242,10 @@ private:
     return success();
   }
 
-  Value indexConstant(int64_t value) {
-    return rewriter.create<arith::ConstantIndexOp>(loc, value);
-  }
-  Value add(Value a, Value b) {
-    return rewriter.create<arith::AddIOp>(loc, a, b);
-  }
-  Value mul(Value a, int64_t c) {
-    return createMulByConstant(a, c, loc, rewriter);
-  }
-  Value div(Value a, int64_t c) {
-    return createDivByConstant(a, c, loc, rewriter);
-  }
 
   DmaGM2L1Op op;
   PatternRewriter &rewriter;
   KernelLoweringState &state;
-  Location loc;
   velkir::TensorType srcType, dstType;
 };
 
@@ -309,9 +284,9 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
   const bool stackM =
       engine.getDstNdArrangement() == CopyDstNdArrangement::stack_m;
 
-  LeafVector srcShape = layoutShapeLeaves(srcType.getLogicalLayout());
-  LeafVector srcStrides = layoutStrideLeaves(srcType.getLogicalLayout());
-  LeafVector dstShape = layoutShapeLeaves(dstType.getLogicalLayout());
+  LeafVector srcShape = copy_rules::shapeLeaves(srcType.getLogicalLayout());
+  LeafVector srcStrides = copy_rules::strideLeaves(srcType.getLogicalLayout());
+  LeafVector dstShape = copy_rules::shapeLeaves(dstType.getLogicalLayout());
   const int64_t srcRank = srcShape.size();
   const int64_t dstRank = dstShape.size();
   if ((srcRank != 2 && srcRank != 3) || srcStrides.size() != srcShape.size() ||
@@ -376,8 +351,8 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
 
   // The destination root holds (outer..., R, C) fractals; r counts its
   // physical leaves.
-  LeafVector physShape = layoutShapeLeaves(dstView.rootPhysicalLayout);
-  LeafVector physStrides = layoutStrideLeaves(dstView.rootPhysicalLayout);
+  LeafVector physShape = copy_rules::shapeLeaves(dstView.rootPhysicalLayout);
+  LeafVector physStrides = copy_rules::strideLeaves(dstView.rootPhysicalLayout);
   const int64_t r = (stackM ? dstRank : srcRank) + 2;
   bool canonical = static_cast<int64_t>(physShape.size()) == r &&
                    static_cast<int64_t>(physStrides.size()) == r &&
@@ -692,9 +667,9 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
       getElementBitWidth(dstElement) != 8)
     return fail("mx scale GM->L1 expects 1-byte e8m0 source and destination "
                 "storage");
-  LeafVector srcShape = layoutShapeLeaves(srcType.getLogicalLayout());
-  LeafVector srcStrides = layoutStrideLeaves(srcType.getLogicalLayout());
-  LeafVector dstShape = layoutShapeLeaves(dstType.getLogicalLayout());
+  LeafVector srcShape = copy_rules::shapeLeaves(srcType.getLogicalLayout());
+  LeafVector srcStrides = copy_rules::strideLeaves(srcType.getLogicalLayout());
+  LeafVector dstShape = copy_rules::shapeLeaves(dstType.getLogicalLayout());
   const int64_t d = dstShape.size();
   const int64_t n = srcShape.size();
   if ((d != 2 && d != 3) || srcStrides.size() != srcShape.size())
@@ -819,8 +794,8 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
                 "kind");
 
   // The scale-only fractal: 16 rows of 2 scales (32 bytes).
-  LeafVector physShape = layoutShapeLeaves(dstView.rootPhysicalLayout);
-  LeafVector physStrides = layoutStrideLeaves(dstView.rootPhysicalLayout);
+  LeafVector physShape = copy_rules::shapeLeaves(dstView.rootPhysicalLayout);
+  LeafVector physStrides = copy_rules::strideLeaves(dstView.rootPhysicalLayout);
   int64_t pitch = 0;
   bool canonical = static_cast<int64_t>(physShape.size()) == d + 2 &&
                    static_cast<int64_t>(physStrides.size()) == d + 2 &&

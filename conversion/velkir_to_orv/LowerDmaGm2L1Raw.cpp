@@ -108,30 +108,15 @@ bool mlir::velkir::isBoundedFractalNzSource(DmaGM2L1Op op) {
 
 namespace {
 
+using copy_rules::shapeLeaves;
+using copy_rules::strideLeaves;
+
 LeafVector logicalShape(velkir::TensorType tensor) {
-  LeafVector leaves;
-  collectShapeLeaves(tensor.getLogicalLayout().getShape(), leaves);
-  return leaves;
+  return shapeLeaves(tensor.getLogicalLayout());
 }
 
 LeafVector logicalStrides(velkir::TensorType tensor) {
-  LeafVector leaves;
-  collectStrideLeaves(tensor.getLogicalLayout().getStride(), leaves);
-  return leaves;
-}
-
-LeafVector layoutShape(LayoutType layout) {
-  LeafVector leaves;
-  if (layout)
-    collectShapeLeaves(layout.getShape(), leaves);
-  return leaves;
-}
-
-LeafVector layoutStrides(LayoutType layout) {
-  LeafVector leaves;
-  if (layout)
-    collectStrideLeaves(layout.getStride(), leaves);
-  return leaves;
+  return strideLeaves(tensor.getLogicalLayout());
 }
 
 std::optional<int64_t> constantOf(const ViewExprRef &expr) {
@@ -141,11 +126,7 @@ std::optional<int64_t> constantOf(const ViewExprRef &expr) {
 }
 
 std::optional<int64_t> constantOf(Value value) {
-  APInt constant;
-  if (!value || !matchPattern(value, m_ConstantInt(&constant)) ||
-      constant.getSignificantBits() > 64)
-    return std::nullopt;
-  return constant.getSExtValue();
+  return value ? copy_rules::matchConstantInt(value) : std::nullopt;
 }
 
 /// The fractal test of a raw formatted root of rank `rank` (2 or 3) whose
@@ -155,7 +136,7 @@ std::optional<int64_t> constantOf(Value value) {
 bool isCanonicalFractalLayout(LayoutType layout, int64_t rank, int64_t b32) {
   if (rank != 2 && rank != 3)
     return false;
-  LeafVector shape = layoutShape(layout), strides = layoutStrides(layout);
+  LeafVector shape = shapeLeaves(layout), strides = strideLeaves(layout);
   const int64_t r = rank;
   if (static_cast<int64_t>(shape.size()) != r + 2 ||
       static_cast<int64_t>(strides.size()) != r + 2)
@@ -177,11 +158,12 @@ bool isCanonicalFractalLayout(LayoutType layout, int64_t rank, int64_t b32) {
   return true;
 }
 
-class RawGm2L1Lowering {
+class RawGm2L1Lowering : IndexArithmetic {
 public:
   RawGm2L1Lowering(DmaGM2L1Op op, PatternRewriter &rewriter,
                    KernelLoweringState &state)
-      : op(op), rewriter(rewriter), state(state), loc(op.getLoc()) {}
+      : IndexArithmetic(op.getLoc(), rewriter), op(op), rewriter(rewriter),
+        state(state) {}
 
   LogicalResult lower();
 
@@ -201,6 +183,23 @@ private:
   /// for) the copy is left for the pass's survivor check.
   LogicalResult noAddress() { return failure(); }
 
+  /// Once everything is checked: the typed addresses of both view roots
+  /// into `burst` and the operand values of both views.
+  LogicalResult materializeViews(ViewLayoutResolver &srcResolver,
+                                 const ResolvedView &srcView,
+                                 ViewLayoutResolver &dstResolver,
+                                 const ResolvedView &dstView,
+                                 GmToL1Burst &burst, CopyOperandView &srcValues,
+                                 CopyOperandView &dstValues) {
+    burst.dst = materializeTypedAddress(dstView.root, loc, rewriter, state);
+    burst.src = materializeTypedAddress(srcView.root, loc, rewriter, state);
+    if (!burst.dst || !burst.src)
+      return noAddress();
+    srcValues = resolveCopyOperandView(srcResolver, srcView, rewriter);
+    dstValues = resolveCopyOperandView(dstResolver, dstView, rewriter);
+    return success();
+  }
+
   LogicalResult lowerIdentity();
   LogicalResult lowerFormatted(LayoutMapKind kind);
   LogicalResult lowerBounded();
@@ -217,21 +216,6 @@ private:
   Value bytesOf(Value elements) {
     return elementsToBytes(elements, bits, loc, rewriter);
   }
-  Value indexConstant(int64_t value) {
-    return rewriter.create<arith::ConstantIndexOp>(loc, value);
-  }
-  Value add(Value a, Value b) {
-    return rewriter.create<arith::AddIOp>(loc, a, b);
-  }
-  Value mul(Value a, Value b) {
-    return rewriter.create<arith::MulIOp>(loc, a, b);
-  }
-  Value mul(Value a, int64_t c) {
-    return createMulByConstant(a, c, loc, rewriter);
-  }
-  Value div(Value a, int64_t c) {
-    return createDivByConstant(a, c, loc, rewriter);
-  }
   /// Leaf `leaf` of the shape or stride list `list` as an index.
   Value extractDimAsIndex(Value list, int64_t leaf) {
     Value dim = rewriter.create<ExtractDimOp>(
@@ -243,7 +227,6 @@ private:
   DmaGM2L1Op op;
   PatternRewriter &rewriter;
   KernelLoweringState &state;
-  Location loc;
   Value dst, src;
   velkir::TensorType dstType, srcType;
   int64_t bits = 0;
@@ -385,14 +368,10 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
   }
 
   GmToL1Burst burst;
-  burst.dst = materializeTypedAddress(dstView.root, loc, rewriter, state);
-  burst.src = materializeTypedAddress(srcView.root, loc, rewriter, state);
-  if (!burst.dst || !burst.src)
-    return noAddress();
-  CopyOperandView srcValues =
-      resolveCopyOperandView(srcResolver, srcView, rewriter);
-  CopyOperandView dstValues =
-      resolveCopyOperandView(dstResolver, dstView, rewriter);
+  CopyOperandView srcValues, dstValues;
+  if (failed(materializeViews(srcResolver, srcView, dstResolver, dstView,
+                              burst, srcValues, dstValues)))
+    return failure();
   burst.srcOffset = srcValues.offset;
   burst.dstOffset = dstValues.offset;
   if (!burst.srcOffset || !burst.dstOffset)
@@ -540,8 +519,8 @@ LogicalResult RawGm2L1Lowering::lowerFormatted(LayoutMapKind kind) {
   if (llvm::MulOverflow(nz ? *e0 : *e1, b32, length))
     return fail("raw formatted GM->L1 requires equal static fractal-aligned "
                 "extents");
-  LeafVector srcStrides = layoutStrides(srcView.rootPhysicalLayout);
-  LeafVector dstStrides = layoutStrides(dstView.rootPhysicalLayout);
+  LeafVector srcStrides = strideLeaves(srcView.rootPhysicalLayout);
+  LeafVector dstStrides = strideLeaves(dstView.rootPhysicalLayout);
   const int64_t srcOuter = srcStrides[r - 2], dstOuter = dstStrides[0];
   if (srcOuter < length || dstOuter < length)
     return fail("raw formatted GM->L1 outer pitch is smaller than the "
@@ -556,14 +535,10 @@ LogicalResult RawGm2L1Lowering::lowerFormatted(LayoutMapKind kind) {
                 "32-bit fields");
 
   GmToL1Burst burst;
-  burst.dst = materializeTypedAddress(dstView.root, loc, rewriter, state);
-  burst.src = materializeTypedAddress(srcView.root, loc, rewriter, state);
-  if (!burst.dst || !burst.src)
-    return noAddress();
-  CopyOperandView srcValues =
-      resolveCopyOperandView(srcResolver, srcView, rewriter);
-  CopyOperandView dstValues =
-      resolveCopyOperandView(dstResolver, dstView, rewriter);
+  CopyOperandView srcValues, dstValues;
+  if (failed(materializeViews(srcResolver, srcView, dstResolver, dstView,
+                              burst, srcValues, dstValues)))
+    return failure();
   // The element offset of a window origin in its root's fractals: whole
   // stripes along the stripe axis, whole fractals along the other.
   auto fractalOffset = [&](const CopyOperandView &values, int64_t rowAxis,
@@ -651,8 +626,8 @@ LogicalResult RawGm2L1Lowering::lowerBounded() {
       LeafVector srcShape = logicalShape(srcType);
       LeafVector dstShape = logicalShape(dstType);
       int64_t s = srcShape[rank - 2], d = dstShape[rank - 2];
-      LeafVector srcPhys = layoutShape(srcType.getPhysicalLayout());
-      LeafVector dstPhys = layoutShape(dstType.getPhysicalLayout());
+      LeafVector srcPhys = shapeLeaves(srcType.getPhysicalLayout());
+      LeafVector dstPhys = shapeLeaves(dstType.getPhysicalLayout());
       if (rank > 1 && !isDynamicLeaf(s) && !isDynamicLeaf(d) && s >= 0 &&
           d != s && d == copy_rules::roundUp(s, 64)) {
         widened = kOuter = true;
@@ -720,7 +695,7 @@ LogicalResult RawGm2L1Lowering::lowerBounded() {
     };
     // A static physical extent (its extraction folds to it) that is already
     // whole groups needs no fill.
-    LeafVector srcPhys = layoutShape(srcType.getPhysicalLayout());
+    LeafVector srcPhys = shapeLeaves(srcType.getPhysicalLayout());
     auto wholeGroups = [&](size_t leaf, int64_t group) {
       return leaf < srcPhys.size() && !isDynamicLeaf(srcPhys[leaf]) &&
              srcPhys[leaf] % group == 0;
