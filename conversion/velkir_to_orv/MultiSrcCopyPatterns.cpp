@@ -288,9 +288,13 @@ LogicalResult MultiSrcLowering::lowerNd2nz() {
       rowPitch = pitch;
     }
     if (rank == 2) {
-      for (int64_t j = r - 3; j >= 0; --j)
-        if (!equal(t.strides[j], mul(pitch, product(t.extents, j + 1, r - 1))))
+      // The stride each leading leaf needs grows outwards by one extent.
+      Value expected = pitch;
+      for (int64_t j = r - 3; j >= 0; --j) {
+        expected = mul(expected, t.extents[j + 1]);
+        if (!equal(t.strides[j], expected))
           return fail("ND2NZ source leading axes do not form regular rows");
+      }
       counts.push_back(rows);
       continue;
     }
@@ -306,11 +310,13 @@ LogicalResult MultiSrcLowering::lowerNd2nz() {
     }
     Value matrices = product(t.extents, 0, r - 2);
     Value pitchOfMatrices = r > 2 ? t.strides[r - 3] : zero;
-    for (int64_t j = r - 4; j >= 0; --j)
-      if (!equal(t.strides[j],
-                 mul(pitchOfMatrices, product(t.extents, j + 1, r - 2))))
+    Value expected = pitchOfMatrices;
+    for (int64_t j = r - 4; j >= 0; --j) {
+      expected = mul(expected, t.extents[j + 1]);
+      if (!equal(t.strides[j], expected))
         return fail("ND2NZ source batches do not form one regular matrix "
                     "stream");
+    }
     if (!isOne(matrices)) {
       if (matrixPitch && !equal(pitchOfMatrices, matrixPitch))
         return fail("ND2NZ source matrices require one common physical pitch");

@@ -179,3 +179,53 @@ func.func @first_error_only(%u: !ub, %x: !gm, %y: !gm, %c: i32) attributes {velk
   velkir.multi_src_copy %u, [%y, %x] l2_cache_ctl %c : !ub, !gm, !gm
   return
 }
+
+// -----
+
+// ND2NZ: rows 8 columns wide would leave the rest of each 16-column block
+// untouched.
+
+!gm = !velkir.tensor<<gm, f16>, <<(16, 8)>, <(8, 1)>>, <<(16, 8)>, <(8, 1)>>, identity>
+!nz = !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @nd2nz_narrow(%d: !nz, %x: !gm, %c: i32) attributes {velkir.device} {
+  // expected-error @+1 {{'velkir.multi_src_copy' op preserving untouched NZ columns requires C0-aligned source widths}}
+  velkir.multi_src_copy %d, [%x] l2_cache_ctl %c : !nz, !gm
+  return
+}
+
+// -----
+
+// ND2NZ: 16 rows and 8 rows 32 rows apart are neither one row stream nor
+// matrices of one size.
+
+!gm = !velkir.tensor<<gm, f16>, <<(64, 32)>, <(32, 1)>>, <<(64, 32)>, <(32, 1)>>, identity>
+!gm16 = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!gm8 = !velkir.tensor<<gm, f16>, <<(8, 32)>, <(32, 1)>>, <<(8, 32)>, <(32, 1)>>, identity>
+!nz = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+
+func.func @nd2nz_uneven(%d: !nz, %x: !gm, %c: i32) attributes {velkir.device} {
+  %t16 = velkir.make_tile() : <(16, 32)>
+  %t8 = velkir.make_tile() : <(8, 32)>
+  %o0 = velkir.make_coord() : <(0, 0)>
+  %o4 = velkir.make_coord() : <(4, 0)>
+  %v0 = velkir.tile_slice %x, %t16, %o0 : !gm, <(16, 32)>, <(0, 0)>
+  %v1 = velkir.tile_slice %x, %t8, %o4 : !gm, <(8, 32)>, <(4, 0)>
+  // expected-error @+1 {{'velkir.multi_src_copy' op one-DMA ND2NZ source blocks require equal row counts or a regular concatenated row stream}}
+  velkir.multi_src_copy %d, [%v0, %v1] l2_cache_ctl %c : !nz, !gm16, !gm8
+  return
+}
+
+// -----
+
+// ND2NZ: a rank-3 source folds into rows only when its outer stride is the
+// row pitch times the rows inside it (32 x 8 = 256, not 512).
+
+!gm = !velkir.tensor<<gm, f16>, <<(2, 8, 32)>, <(512, 32, 1)>>, <<(2, 8, 32)>, <(512, 32, 1)>>, identity>
+!nz = !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @nd2nz_gapped_rows(%d: !nz, %x: !gm, %c: i32) attributes {velkir.device} {
+  // expected-error @+1 {{'velkir.multi_src_copy' op ND2NZ source leading axes do not form regular rows}}
+  velkir.multi_src_copy %d, [%x] l2_cache_ctl %c : !nz, !gm
+  return
+}

@@ -116,6 +116,62 @@ func.func @nd2nz_row_stream(%d: !nz, %x: !gm, %c: i32) attributes {velkir.device
 
 // -----
 
+// ND2NZ: two 16 x 32 matrices 1024 elements apart are not one row stream:
+// each becomes one matrix of 16 rows, 2048 bytes apart in GM and 16 rows
+// apart in the NZ tile.
+
+!gm = !velkir.tensor<<gm, f16>, <<(64, 32)>, <(32, 1)>>, <<(64, 32)>, <(32, 1)>>, identity>
+!gmt = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!nz = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+
+// CHECK-LABEL: sym_name = "nd2nz_matrix_per_source"
+// CHECK-DAG:   %[[E16:.*]] = "arith.constant"() <{value = 16 : i32}>
+// CHECK-DAG:   %[[E32:.*]] = "arith.constant"() <{value = 32 : i32}>
+// CHECK-DAG:   %[[RP:.*]] = "arith.constant"() <{value = 64 : i64}>
+// CHECK-DAG:   %[[TWO:.*]] = "arith.constant"() <{value = 2 : i32}>
+// CHECK-DAG:   %[[SMS:.*]] = "arith.constant"() <{value = 2048 : i64}>
+// CHECK-DAG:   %[[DMS:.*]] = "arith.constant"() <{value = 16 : i64}>
+// CHECK:       "orvcube.copy_gm2l1"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %arg2, %[[E16]], %[[E32]], %[[RP]], %[[TWO]], %[[SMS]], %[[DMS]], %[[E32]])
+func.func @nd2nz_matrix_per_source(%d: !nz, %x: !gm, %c: i32) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(16, 32)>
+  %o0 = velkir.make_coord() : <(0, 0)>
+  %o2 = velkir.make_coord() : <(2, 0)>
+  %v0 = velkir.tile_slice %x, %t, %o0 : !gm, <(16, 32)>, <(0, 0)>
+  %v1 = velkir.tile_slice %x, %t, %o2 : !gm, <(16, 32)>, <(2, 0)>
+  velkir.multi_src_copy %d, [%v0, %v1] l2_cache_ctl %c : !nz, !gmt, !gmt
+  return
+}
+
+// -----
+
+// Batched ND2NZ: two 16 x 32 matrices fill the two batches of a
+// (2, 16, 32) NZ tile; the batches are 512 elements (32 blocks) apart and
+// the column stripes 256 elements (16 blocks).
+
+!gm = !velkir.tensor<<gm, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+!gmt = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!nz = !velkir.tensor<<l1, f16>, <<(2, 16, 32)>, <(512, 32, 1)>>, <<(2, 2, 1, 16, 16)>, <(512, 256, 256, 16, 1)>>, nd2nz>
+
+// CHECK-LABEL: sym_name = "nd2nz_batched"
+// CHECK-DAG:   %[[E16:.*]] = "arith.constant"() <{value = 16 : i32}>
+// CHECK-DAG:   %[[E32:.*]] = "arith.constant"() <{value = 32 : i32}>
+// CHECK-DAG:   %[[RP:.*]] = "arith.constant"() <{value = 64 : i64}>
+// CHECK-DAG:   %[[TWO:.*]] = "arith.constant"() <{value = 2 : i32}>
+// CHECK-DAG:   %[[SMS:.*]] = "arith.constant"() <{value = 1024 : i64}>
+// CHECK-DAG:   %[[DMS:.*]] = "arith.constant"() <{value = 32 : i64}>
+// CHECK:       "orvcube.copy_gm2l1"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %arg2, %[[E16]], %[[E32]], %[[RP]], %[[TWO]], %[[SMS]], %[[DMS]], %[[E16]])
+func.func @nd2nz_batched(%d: !nz, %x: !gm, %c: i32) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(16, 32)>
+  %o0 = velkir.make_coord() : <(0, 0)>
+  %o1 = velkir.make_coord() : <(1, 0)>
+  %v0 = velkir.tile_slice %x, %t, %o0 : !gm, <(16, 32)>, <(0, 0)>
+  %v1 = velkir.tile_slice %x, %t, %o1 : !gm, <(16, 32)>, <(1, 0)>
+  velkir.multi_src_copy %d, [%v0, %v1] l2_cache_ctl %c : !nz, !gmt, !gmt
+  return
+}
+
+// -----
+
 // UB to L1: four rows of 16 f16 (one block) from UB rows of pitch 32 into
 // packed L1 rows: source gap one block, destination gap none.
 
