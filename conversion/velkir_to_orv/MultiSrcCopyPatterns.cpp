@@ -156,6 +156,56 @@ std::optional<OperandAddress> MultiSrcLowering::resolveAddress(Value value) {
 }
 
 //===----------------------------------------------------------------------===//
+// Instructions
+//===----------------------------------------------------------------------===//
+
+/// The ND2NZ `orvcube.copy_gm2l1`: rows of `width` elements, `matrices`
+/// matrices; pitches in bytes, the destination matrix stride in blocks.
+static void buildNd2nzCopy(const OperandAddress &dst, const OperandAddress &src,
+                           Value l2CacheCtl, Value rows, Value width,
+                           Value rowPitchBytes, Value matrices,
+                           Value srcMatrixBytes, Value dstMatrixBlocks,
+                           Value c0Stride, Location loc, OpBuilder &builder) {
+  builder.create<orvcube::CopyGM2L1Op>(
+      loc, dst.address, dst.offset, src.address, src.offset, l2CacheCtl, rows,
+      width, rowPitchBytes, matrices, srcMatrixBytes, dstMatrixBlocks,
+      c0Stride, /*nd2nz=*/true, /*dn2nz=*/false, /*mx_scale=*/false,
+      /*dst_n_stride=*/1u, /*m_start=*/0u, /*k_start=*/0u, /*dst_stride=*/0u,
+      /*smallc0_en=*/false);
+}
+
+/// `count` bursts of `burstBytes` from GM: `orvcube.copy_gm2l1_burst` into
+/// L1, else `orvvec.copy_gm2ub` with `rightPad` elements after each burst.
+static void buildBurstCopy(bool toL1, const OperandAddress &dst,
+                           const OperandAddress &src, Value l2CacheCtl,
+                           Value count, Value burstBytes, Value srcPitchBytes,
+                           Value dstPitchBytes, Value rightPad, Location loc,
+                           OpBuilder &builder) {
+  Value zero32 = createI32Constant(loc, builder, 0);
+  if (toL1)
+    builder.create<orvcube::CopyGM2L1BurstOp>(
+        loc, dst.address, dst.offset, src.address, src.offset, l2CacheCtl,
+        count, burstBytes, srcPitchBytes, dstPitchBytes, zero32, zero32,
+        zero32);
+  else
+    builder.create<orvvec::CopyGM2UBOp>(
+        loc, dst.address, dst.offset, src.address, src.offset, l2CacheCtl,
+        count, burstBytes, srcPitchBytes, dstPitchBytes, zero32, rightPad);
+}
+
+/// `count` bursts of `blocks` 32-byte blocks from UB to L1, with gaps in
+/// blocks.
+static void buildUb2l1StridedCopy(const OperandAddress &dst,
+                                  const OperandAddress &src, Value count,
+                                  Value blocks, Value srcGapBlocks,
+                                  Value dstGapBlocks, Location loc,
+                                  OpBuilder &builder) {
+  builder.create<orvvec::CopyUB2L1StridedOp>(
+      loc, dst.address, dst.offset, src.address, src.offset, count, blocks,
+      srcGapBlocks, dstGapBlocks);
+}
+
+//===----------------------------------------------------------------------===//
 // Entry
 //===----------------------------------------------------------------------===//
 
@@ -505,6 +555,7 @@ LogicalResult MultiSrcLowering::lowerNd2nz() {
     return failure();
 
   const OperandAddress &src = srcAddresses.front();
+  OperandAddress dstOperand{dstAddress, dstOffset};
   Value rows32 = castToI32(rows, loc, rewriter);
   Value width32 = castToI32(width, loc, rewriter);
   Value pitchBytes = materializeScaledOffsetI64(rowPitch, eb, loc, rewriter);
@@ -514,12 +565,9 @@ LogicalResult MultiSrcLowering::lowerNd2nz() {
   Value dstMatrix = materializeScaledOffsetI64(dstMatrixStride, 1, loc, rewriter);
   Value c0Stride32 = createI32Constant(loc, rewriter, c0Stride);
   return emit([&] {
-    rewriter.create<orvcube::CopyGM2L1Op>(
-        loc, dstAddress, dstOffset, src.address, src.offset, l2CacheCtl,
-        rows32, width32, pitchBytes, matrices32, srcMatrixBytes, dstMatrix,
-        c0Stride32, /*nd2nz=*/true, /*dn2nz=*/false, /*mx_scale=*/false,
-        /*dst_n_stride=*/1u, /*m_start=*/0u, /*k_start=*/0u,
-        /*dst_stride=*/0u, /*smallc0_en=*/false);
+    buildNd2nzCopy(dstOperand, src, l2CacheCtl, rows32, width32, pitchBytes,
+                   matrices32, srcMatrixBytes, dstMatrix, c0Stride32, loc,
+                   rewriter);
   });
 }
 
@@ -699,16 +747,8 @@ LogicalResult MultiSrcLowering::lowerGmBurst(const OperandAddress &src,
     pad = castToI32(fill, loc, rewriter);
   }
   return emit([&] {
-    if (dstInL1)
-      rewriter.create<orvcube::CopyGM2L1BurstOp>(
-          loc, dstAddress.address, dstAddress.offset, src.address, src.offset,
-          l2CacheCtl, count32, burstBytes, srcPitchBytes, dstPitchBytes,
-          zero32, zero32, zero32);
-    else
-      rewriter.create<orvvec::CopyGM2UBOp>(
-          loc, dstAddress.address, dstAddress.offset, src.address, src.offset,
-          l2CacheCtl, count32, burstBytes, srcPitchBytes, dstPitchBytes,
-          zero32, pad);
+    buildBurstCopy(dstInL1, dstAddress, src, l2CacheCtl, count32, burstBytes,
+                   srcPitchBytes, dstPitchBytes, pad, loc, rewriter);
   });
 }
 
@@ -750,9 +790,8 @@ LogicalResult MultiSrcLowering::lowerUb2l1(const OperandAddress &src,
   Value dstGapBlocks =
       castToI32(createDivByConstant(dstGap, c0, loc, rewriter), loc, rewriter);
   return emit([&] {
-    rewriter.create<orvvec::CopyUB2L1StridedOp>(
-        loc, dstAddress.address, dstAddress.offset, src.address, src.offset,
-        count32, blocks, srcGapBlocks, dstGapBlocks);
+    buildUb2l1StridedCopy(dstAddress, src, count32, blocks, srcGapBlocks,
+                          dstGapBlocks, loc, rewriter);
   });
 }
 
