@@ -138,18 +138,8 @@ private:
 } // namespace
 
 std::optional<OperandAddress> MultiSrcLowering::resolveAddress(Value value) {
-  ViewLayoutResolver resolver(eb * 8, loc, "multi-source copy geometry",
-                              /*reportFailures=*/true);
-  ResolveRequest request;
-  request.needRoot = true;
-  request.wantOffset = true;
-  ResolvedView resolved = resolver.resolvePhysicalLayout(value, request);
-  if (!resolved.valid)
-    return std::nullopt;
-  Value address =
-      materializeTypedAddress(resolved.root, loc, rewriter, state);
-  IndexExprMaterializer materializer(loc, rewriter);
-  Value offset = materializer.materializeIndexExpr(resolved.offset);
+  auto [address, offset] = materializeGmScalarAddress(
+      value, loc, rewriter, state, "multi-source copy geometry");
   if (!address || !offset)
     return std::nullopt;
   return OperandAddress{address, offset};
