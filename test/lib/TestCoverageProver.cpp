@@ -18,6 +18,8 @@
 //             not model); on every operation carrying `test.name`,
 //             `successors <s>, ...`, `successors none` or `unreached`,
 //             <s> the successor's `test.name`, else its operation name
+//   ordered   per usage, on the function, `ordered <u>: <b>`: whether the
+//             completion-path ordering proof orders the resource's accesses
 // where <u> is the position of the access's resource among the usages and
 // <b> is "true" or "false".
 //
@@ -66,12 +68,13 @@ struct TestCoverageProverPass
   }
 
   Option<std::string> report{*this, "report",
-                             llvm::cl::desc("What to report: accesses, events or successors"),
+                             llvm::cl::desc("What to report: accesses, events, successors, ordered"),
                              llvm::cl::init("accesses")};
 
   void runOnOperation() override {
     if (report != "accesses" && report != "events" &&
-        report != "successors") {
+        report != "successors" &&
+        report != "ordered") {
       getOperation()->emitError()
           << "test-velkir-coverage-prover cannot report '" << report << "'";
       signalPassFailure();
@@ -103,6 +106,8 @@ struct TestCoverageProverPass
       return reportEvents(function);
     if (report == "successors")
       return reportSuccessors(function, table);
+    if (report == "ordered")
+      return reportOrdered(function, context, collector, table);
     for (const BufferAccess &access : collector.accesses)
       access.op->emitRemark()
           << "access " << collector.usageIndex.lookup(access.resource)
@@ -152,6 +157,22 @@ struct TestCoverageProverPass
     });
     function->emitRemark() << "straight-line "
                            << toText(graph.straightLineUsable);
+  }
+
+  void reportOrdered(func::FuncOp function, SyncProofContext &context,
+                     const BufferAccessCollector &collector,
+                     const LaunchBoundsTable &table) {
+    CompletionContext completion(&table);
+    prepareCompletionContext(completion, context, function);
+    for (auto [index, usage] : llvm::enumerate(collector.usages)) {
+      SmallVector<BufferAccess> group;
+      for (const BufferAccess &access : collector.accesses)
+        if (access.resource == usage.resource)
+          group.push_back(access);
+      function->emitRemark()
+          << "ordered " << index << ": "
+          << toText(proveGroupOrderedByPipes(completion, group));
+    }
   }
 
   void reportEvents(func::FuncOp function) {
