@@ -20,6 +20,8 @@
 //             <s> the successor's `test.name`, else its operation name
 //   ordered   per usage, on the function, `ordered <u>: <b>`: whether the
 //             completion-path ordering proof orders the resource's accesses
+// and always, on every operation carrying `test.unit_flag`, `unit flag <b>`:
+// whether its operand 0 is 2 or 3 on every execution;
 // where <u> is the position of the access's resource among the usages and
 // <b> is "true" or "false".
 //
@@ -33,6 +35,7 @@
 #include "transforms/sync/LaunchBounds.h"
 #include "transforms/sync/SyncEventIndex.h"
 #include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/UnitFlag.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinOps.h"
@@ -92,6 +95,11 @@ struct TestCoverageProverPass
   }
 
   void reportFunction(func::FuncOp function, const LaunchBoundsTable &table) {
+    function->walk([&](Operation *op) {
+      if (op->hasAttr("test.unit_flag") && op->getNumOperands() != 0)
+        op->emitRemark() << "unit flag "
+                         << toText(isUnitFlagTwoOrThree(op->getOperand(0), 0));
+    });
     SyncProofContext context(&table);
     initializeSyncProofContext(context, function);
     if (!context.mutexBracketsValid)
