@@ -6,6 +6,7 @@
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/CompletionWalk.h"
 #include "transforms/sync/IntegerEquality.h"
 #include "transforms/sync/IntegerRanges.h"
 #include "transforms/sync/LockScopes.h"
@@ -150,25 +151,6 @@ void mlir::velkir::prepareCompletionContext(CompletionContext &completion,
                   completion.waitEventOf);
 }
 
-bool mlir::velkir::completesPipe(Operation *op, CoreEndpoint endpoint) {
-  if (endpoint.getCore() == kCubeCore) {
-    if (isa<orvcube::SyncAllOp>(op))
-      return true;
-    if (auto barrier = dyn_cast<orvcube::SyncPipeOp>(op)) {
-      uint32_t pipe = uint32_t(barrier.getPipe());
-      return pipe == kPipeAll || pipe == endpoint.getPipe();
-    }
-    return false;
-  }
-  if (isa<orvvec::SyncAllOp>(op))
-    return true;
-  if (auto barrier = dyn_cast<orvvec::SyncPipeOp>(op)) {
-    uint32_t pipe = uint32_t(barrier.getPipe());
-    return pipe == kPipeAll || pipe == endpoint.getPipe();
-  }
-  return false;
-}
-
 namespace {
 
 constexpr uint32_t kPipeV = 2;
@@ -231,19 +213,6 @@ bool conflictsWith(const BufferAccess &g, const BufferAccess &r) {
   if (!g.writes)
     return r.writes;
   return r.endpoint() != g.endpoint() || g.reads || !r.writes || r.reads;
-}
-
-/// Whether `op` is a full barrier of `core`: a `sync_all`, or a `sync_pipe`
-/// on all pipes, of the core's dialect.
-bool isFullBarrier(Operation *op, uint32_t core) {
-  if (core == kCubeCore) {
-    if (auto barrier = dyn_cast<orvcube::SyncPipeOp>(op))
-      return uint32_t(barrier.getPipe()) == kPipeAll;
-    return isa<orvcube::SyncAllOp>(op);
-  }
-  if (auto barrier = dyn_cast<orvvec::SyncPipeOp>(op))
-    return uint32_t(barrier.getPipe()) == kPipeAll;
-  return isa<orvvec::SyncAllOp>(op);
 }
 
 /// The queue of an event operation's source pipe (`source`) or destination
@@ -418,7 +387,7 @@ bool AccessOrderProof::prove(const BufferAccess &g) {
           return false;
       }
     }
-    if (isFullBarrier(op, g.core))
+    if (getBarrierPipe(op, g.core) == kPipeAll)
       continue;
     applyRules(g, op, state);
     if (!mergeIntoSuccessors(op, state))

@@ -94,12 +94,6 @@ void prepareCompletionContext(CompletionContext &completion,
                               SyncProofContext &proofContext,
                               Operation *function);
 
-/// Whether `op` forces completion of the earlier work of `endpoint`: a
-/// `sync_all`, or a `sync_pipe` on that pipe or on all pipes, of the
-/// dialect of the endpoint's core (`orvcube` for the cube core, `orvvec`
-/// otherwise).
-bool completesPipe(Operation *op, CoreEndpoint endpoint);
-
 /// Whether every access of `group` (accesses of one resource, each naming
 /// exactly that resource) is ordered before every later conflicting access
 /// of the group along every path of the successor graph. False when the
