@@ -20,6 +20,10 @@
 //             <s> the successor's `test.name`, else its operation name
 //   ordered   per usage, on the function, `ordered <u>: <b>`: whether the
 //             completion-path ordering proof orders the resource's accesses
+//   prove     the pairwise coverage proof of the resources one core reaches
+//             from several pipes outside lock scopes (no unit-flag
+//             exemption): `proved` or `not proved: resource <u>` on the
+//             function, the proof's error standing
 // and always, on every operation carrying `test.unit_flag`, `unit flag <b>`:
 // whether its operand 0 is 2 or 3 on every execution;
 // where <u> is the position of the access's resource among the usages and
@@ -31,6 +35,7 @@
 
 #include "transforms/sync/BufferAccessModel.h"
 #include "transforms/sync/CompletionOrder.h"
+#include "transforms/sync/CoverageProver.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/LaunchBounds.h"
 #include "transforms/sync/SyncEventIndex.h"
@@ -71,13 +76,14 @@ struct TestCoverageProverPass
   }
 
   Option<std::string> report{*this, "report",
-                             llvm::cl::desc("What to report: accesses, events, successors, ordered"),
+                             llvm::cl::desc("What to report: accesses, events, successors, ordered, prove"),
                              llvm::cl::init("accesses")};
 
   void runOnOperation() override {
     if (report != "accesses" && report != "events" &&
         report != "successors" &&
-        report != "ordered") {
+        report != "ordered" &&
+        report != "prove") {
       getOperation()->emitError()
           << "test-velkir-coverage-prover cannot report '" << report << "'";
       signalPassFailure();
@@ -116,6 +122,8 @@ struct TestCoverageProverPass
       return reportSuccessors(function, table);
     if (report == "ordered")
       return reportOrdered(function, context, collector, table);
+    if (report == "prove")
+      return reportProve(function, collector, scoped, table);
     for (const BufferAccess &access : collector.accesses)
       access.op->emitRemark()
           << "access " << collector.usageIndex.lookup(access.resource)
@@ -181,6 +189,23 @@ struct TestCoverageProverPass
           << "ordered " << index << ": "
           << toText(proveGroupOrderedByPipes(completion, group));
     }
+  }
+
+  void reportProve(func::FuncOp function,
+                   const BufferAccessCollector &collector,
+                   const ScopedAccessIndex &scoped,
+                   const LaunchBoundsTable &table) {
+    llvm::DenseSet<Value> proofResources = selectProofResources(
+        collector.usages, collector.accesses, scoped, /*exempt=*/nullptr);
+    SyncProofContext proverContext(&table);
+    initializeSyncProofContext(proverContext, function);
+    Value failed;
+    if (proveBufferCoverage(proverContext, function, collector.accesses,
+                            proofResources, &failed))
+      function->emitRemark() << "proved";
+    else
+      function->emitRemark() << "not proved: resource "
+                             << collector.usageIndex.lookup(failed);
   }
 
   void reportEvents(func::FuncOp function) {
