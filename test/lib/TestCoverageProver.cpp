@@ -24,6 +24,10 @@
 //             from several pipes outside lock scopes (no unit-flag
 //             exemption): `proved` or `not proved: resource <u>` on the
 //             function, the proof's error standing
+//   plan      the same-PIPE plan check in planning mode; on every operation
+//             with reasons or a planned barrier, in pre-order,
+//               plan barrier <b>: <reason> | <reason>...
+//   verify    the same check in verify mode; `plan ok <b>` on the function
 // and always, on every operation carrying `test.unit_flag`, `unit flag <b>`:
 // whether its operand 0 is 2 or 3 on every execution;
 // where <u> is the position of the access's resource among the usages and
@@ -39,6 +43,7 @@
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/LaunchBounds.h"
 #include "transforms/sync/SyncEventIndex.h"
+#include "transforms/sync/SyncPlanCheck.h"
 #include "transforms/sync/SyncProofContext.h"
 #include "transforms/sync/UnitFlag.h"
 
@@ -75,15 +80,17 @@ struct TestCoverageProverPass
     return "Report the Buffer access model of each function as remarks";
   }
 
-  Option<std::string> report{*this, "report",
-                             llvm::cl::desc("What to report: accesses, events, successors, ordered, prove"),
-                             llvm::cl::init("accesses")};
+  Option<std::string> report{
+      *this, "report",
+      llvm::cl::desc("What to report: accesses, events, successors, "
+                     "ordered, prove, plan or verify"),
+      llvm::cl::init("accesses")};
 
   void runOnOperation() override {
     if (report != "accesses" && report != "events" &&
         report != "successors" &&
-        report != "ordered" &&
-        report != "prove") {
+        report != "ordered" && report != "prove" &&
+        report != "plan" && report != "verify") {
       getOperation()->emitError()
           << "test-velkir-coverage-prover cannot report '" << report << "'";
       signalPassFailure();
@@ -124,6 +131,8 @@ struct TestCoverageProverPass
       return reportOrdered(function, context, collector, table);
     if (report == "prove")
       return reportProve(function, collector, scoped, table);
+    if (report == "plan" || report == "verify")
+      return reportPlan(function, table, collector.accesses, scoped);
     for (const BufferAccess &access : collector.accesses)
       access.op->emitRemark()
           << "access " << collector.usageIndex.lookup(access.resource)
@@ -206,6 +215,31 @@ struct TestCoverageProverPass
     else
       function->emitRemark() << "not proved: resource "
                              << collector.usageIndex.lookup(failed);
+  }
+
+  void reportPlan(func::FuncOp function, const LaunchBoundsTable &table,
+                  llvm::ArrayRef<BufferAccess> accesses,
+                  const ScopedAccessIndex &scoped) {
+    BufferSyncCoverage coverage(function, &table);
+    indexCoverageAccesses(coverage, accesses, scoped);
+    coverage.verifyMode = report == "verify";
+    checkSyncPlan(coverage, function.getBody().front(), PlanState(),
+                  ControlFacts(), IterationFacts());
+    if (coverage.verifyMode) {
+      function->emitRemark() << "plan ok " << toText(coverage.ok);
+      return;
+    }
+    function->walk<WalkOrder::PreOrder>([&](Operation *op) {
+      auto reasons = coverage.reasons.find(op);
+      bool barrier = coverage.barrierOps.contains(op);
+      if (!barrier && reasons == coverage.reasons.end())
+        return;
+      InFlightDiagnostic remark = op->emitRemark();
+      remark << "plan barrier " << toText(barrier) << ":";
+      if (reasons != coverage.reasons.end())
+        for (auto [index, text] : llvm::enumerate(reasons->second))
+          remark << (index ? " | " : " ") << text;
+    });
   }
 
   void reportEvents(func::FuncOp function) {

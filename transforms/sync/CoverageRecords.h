@@ -165,11 +165,18 @@ struct BufferSyncCoverage {
   const llvm::DenseSet<Value> *skipResources = nullptr;
 
   /// The walk's bookkeeping: the nesting depth of block walks, the
-  /// operations visited by the current outermost walk, and whether that
-  /// walk ran out of budget.
+  /// operations visited by the current outermost walk (remembered block
+  /// walks are free), the most it may visit, and whether it ran out.
   unsigned walkDepth = 0;
   uint64_t operationVisits = 0;
+  uint64_t visitBudget = kDefaultPlanVisitBudget;
   bool budgetExceeded = false;
+  /// The operations already reported as uncovered (verify mode), so that
+  /// each is reported once however often the walk meets it.
+  llvm::DenseSet<Operation *> reportedOps;
+
+  /// The default of `visitBudget`.
+  static constexpr uint64_t kDefaultPlanVisitBudget = 4194304;
 
   /// Records `text` for `op` (planning mode only), once per operation.
   void addReason(Operation *op, llvm::StringRef text) {

@@ -75,6 +75,11 @@ static Value getSingleDeclaration(Value tensor) {
   return declarations.front();
 }
 
+bool mlir::velkir::denoteOneSingleDeclaration(Value a, Value b) {
+  Value declaration = getSingleDeclaration(a);
+  return declaration && declaration == getSingleDeclaration(b);
+}
+
 bool mlir::velkir::proveLockHandoffCompletion(
     BufferSyncCoverage &coverage, const PendingAccess &record,
     llvm::ArrayRef<const BufferAccess *> candidates,
@@ -102,8 +107,7 @@ bool mlir::velkir::proveLockHandoffCompletion(
       bool invariant =
           isTensorInvariantInLoops(record.handoffLoops, coverage, u->tensor);
       if (record.widened) {
-        Value declaration = getSingleDeclaration(u->tensor);
-        if (declaration && declaration == getSingleDeclaration(v->tensor))
+        if (denoteOneSingleDeclaration(u->tensor, v->tensor))
           return true;
         continue;
       }

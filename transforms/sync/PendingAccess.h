@@ -56,6 +56,11 @@ bool isInvariantInLoops(llvm::ArrayRef<Operation *> loops,
                         BufferSyncCoverage &coverage,
                         const PendingAccess &record);
 
+/// Whether the Tensors `a` and `b` each denote exactly one Buffer
+/// declaration, the same one (how a widened record, which has no facts left,
+/// compares resource expressions).
+bool denoteOneSingleDeclaration(Value a, Value b);
+
 /// Whether `record` is completed before `candidates` (the accesses of one
 /// operation, on the control path `currentPath` under the induction facts
 /// `facts`) by a Buffer lock handed over on the same resource: an access of
