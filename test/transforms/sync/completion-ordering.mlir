@@ -231,3 +231,34 @@ func.func @unmodelled(%u0: !ub, %x: !gm, %c: i32) {
   velkir.dma_gm2ub %u0, %x l2_cache_ctl %c : !ub, !gm
   return
 }
+
+// Scopes over one resource share a lock number, and so do scopes over
+// provably equal resources (two equal integer constants); a lock named by
+// an argument has no number and hands nothing over.
+// expected-remark @below {{ordered 0: true}}
+// expected-remark @below {{ordered 1: true}}
+// expected-remark @below {{ordered 2: false}}
+func.func @lock_numbers(%u0: !ub, %u1: !ub, %u2: !ub, %x: !gm, %z: !gm, %c: i32, %arg: i64) {
+  %id = velkir.buffer_resource %u0 : !ub
+  orvvec.get_buf mte2, %id, 0
+  velkir.dma_gm2ub %u0, %x l2_cache_ctl %c : !ub, !gm
+  orvvec.release_buf mte2, %id, 0
+  orvvec.get_buf mte3, %id, 0
+  velkir.dma_ub2gm %z, %u0 l2_cache_ctl %c : !gm, !ub
+  orvvec.release_buf mte3, %id, 0
+  %k = arith.constant 7 : i64
+  %k2 = arith.constant 7 : i64
+  orvvec.get_buf mte2, %k, 0
+  velkir.dma_gm2ub %u1, %x l2_cache_ctl %c : !ub, !gm
+  orvvec.release_buf mte2, %k, 0
+  orvvec.get_buf mte3, %k2, 0
+  velkir.dma_ub2gm %z, %u1 l2_cache_ctl %c : !gm, !ub
+  orvvec.release_buf mte3, %k2, 0
+  orvvec.get_buf mte2, %arg, 0
+  velkir.dma_gm2ub %u2, %x l2_cache_ctl %c : !ub, !gm
+  orvvec.release_buf mte2, %arg, 0
+  orvvec.get_buf mte3, %arg, 0
+  velkir.dma_ub2gm %z, %u2 l2_cache_ctl %c : !gm, !ub
+  orvvec.release_buf mte3, %arg, 0
+  return
+}

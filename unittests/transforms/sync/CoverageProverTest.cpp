@@ -37,9 +37,10 @@ protected:
     parse(body);
   }
 
-  /// Runs the prover over the function's multi-pipe resources and returns
-  /// the errors it reported.
-  std::vector<std::string> prove(Value &failed) {
+  /// Runs the prover over the function's multi-pipe resources (or over
+  /// every accessed resource with `allResources`) and returns the errors it
+  /// reported.
+  std::vector<std::string> prove(Value &failed, bool allResources = false) {
     std::vector<std::string> errors;
     ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
       if (diagnostic.getSeverity() == DiagnosticSeverity::Error)
@@ -56,6 +57,9 @@ protected:
     EXPECT_FALSE(collectionFailed);
     llvm::DenseSet<Value> resources = selectProofResources(
         collector.usages, collector.accesses, scoped, /*exempt=*/nullptr);
+    if (allResources)
+      for (const BufferAccess &access : collector.accesses)
+        resources.insert(access.resource);
     EXPECT_EQ(resources.size(), 1u);
     SyncProofContext proverContext;
     initializeSyncProofContext(proverContext, f);
@@ -80,6 +84,29 @@ TEST_F(CoverageProverTest, PairwiseAccessLimit) {
   errors = prove(failed);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], kTooManyPairwiseAccessesMessage.str());
+  EXPECT_EQ(failed, function("f").getArgument(0));
+}
+
+// An access the completion-path proof cannot order and whose path leaves
+// `scf.if` nesting is refused even when it is the only one of its group.
+TEST_F(CoverageProverTest, SingleAccessUnderLoop) {
+  parse(R"mlir(
+    func.func @f(%u: !ub, %x: !gm, %n: index, %c: i32) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      scf.execute_region {
+        scf.yield
+      }
+      scf.for %i = %c0 to %n step %c1 {
+        velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
+      }
+      return
+    }
+  )mlir");
+  Value failed;
+  std::vector<std::string> errors = prove(failed, /*allResources=*/true);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], kUnstructuredCompletionMessage.str());
   EXPECT_EQ(failed, function("f").getArgument(0));
 }
 
