@@ -153,8 +153,6 @@ void mlir::velkir::prepareCompletionContext(CompletionContext &completion,
 
 namespace {
 
-constexpr uint32_t kPipeV = 2;
-
 /// The bit of (`core`, `pipe`) in a 64-bit pipe mask: bit 32 x c + p with c
 /// 1 for the cube core and 0 otherwise. A pipe outside 0..31 has no bit:
 /// nothing can mark it ordered.

@@ -52,8 +52,6 @@ llvm::DenseSet<Value> mlir::velkir::selectProofResources(
 
 namespace {
 
-constexpr uint32_t kPipeV = 2;
-
 /// The accesses of one resource, in collection order.
 using AccessGroup = llvm::SmallVector<BufferAccess, 6>;
 
