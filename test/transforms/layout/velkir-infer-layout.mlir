@@ -1,0 +1,137 @@
+// RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(func.func(velkir-infer-layout))' | FileCheck %s
+// RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(func.func(velkir-infer-layout))' \
+// RUN:   | velkir-opt --split-input-file --pass-pipeline='builtin.module(func.func(velkir-infer-layout))' \
+// RUN:   | FileCheck %s
+
+// Every access of a typed buffer or channel slot is re-pointed to a tail
+// view of the shape the write reaching it produced; a second run finds
+// every access already on its view and changes nothing.
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!g10 = !velkir.tensor<<gm, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
+!g16 = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!lay = !velkir.layout<<(16, 16)>, <(16, 1)>>
+!id = !velkir.copy_engine<identity>
+
+// A typed buffer filled with 10 of its 16 rows is written and read back
+// through (10, 16) windows that keep the buffer's row pitch.
+// CHECK-LABEL: func.func @tails
+// CHECK: %[[X:.*]] = velkir.make_memref
+// CHECK: %[[T0:.*]] = velkir.make_tile() : <(10, 16)>
+// CHECK-NEXT: %[[W:.*]] = velkir.local_slice %[[X]], %[[T0]] {user_stride = [16, 1]}
+// CHECK-NEXT: velkir.mem_copy %[[W]], %arg0
+// CHECK-NEXT: %[[T1:.*]] = velkir.make_tile() : <(10, 16)>
+// CHECK-NEXT: %[[R:.*]] = velkir.local_slice %[[X]], %[[T1]] {user_stride = [16, 1]}
+// CHECK-NEXT: velkir.mem_copy %arg1, %[[R]]
+func.func @tails(%g: !g10, %out: !g16, %l: !lay) {
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : i64
+  %p = velkir.make_pointer %c0 : <ub, f16>
+  %x = velkir.make_memref %p, %l : <ub, f16>, !lay -> !ub
+  %e = velkir.make_copy_engine : !id
+  velkir.mem_copy %x, %g using %e : !id l2_cache_ctl %z unit_flag %z : !ub, !g10
+  velkir.mem_copy %out, %x using %e : !id l2_cache_ctl %z unit_flag %z : !g16, !ub
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!g16 = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!lay = !velkir.layout<<(16, 16)>, <(16, 1)>>
+!id = !velkir.copy_engine<identity>
+
+// A write of the whole buffer needs no view.
+// CHECK-LABEL: func.func @full_write
+// CHECK-NOT: velkir.local_slice
+// CHECK: velkir.mem_copy %[[X:.*]], %arg0
+// CHECK-NEXT: velkir.mem_copy %arg1, %[[X]]
+func.func @full_write(%g: !g16, %out: !g16, %l: !lay) {
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : i64
+  %p = velkir.make_pointer %c0 : <ub, f16>
+  %x = velkir.make_memref %p, %l : <ub, f16>, !lay -> !ub
+  %e = velkir.make_copy_engine : !id
+  velkir.mem_copy %x, %g using %e : !id l2_cache_ctl %z unit_flag %z : !ub, !g16
+  velkir.mem_copy %out, %x using %e : !id l2_cache_ctl %z unit_flag %z : !g16, !ub
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!g10 = !velkir.tensor<<gm, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
+!g16 = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!lay = !velkir.layout<<(16, 16)>, <(16, 1)>>
+!id = !velkir.copy_engine<identity>
+
+// A channel slot gets a write view and a read view inside the slot; the
+// kernel with explicit cursors is marked resolved.
+// CHECK-LABEL: func.func @channel
+// CHECK-SAME: velkir.explicit_layout_resolved
+// CHECK: %[[S:.*]] = velkir.local_slice %{{.*}} {velkir.declared_slot_layout}
+// CHECK-NEXT: %[[T0:.*]] = velkir.make_tile() : <(10, 16)>
+// CHECK-NEXT: %[[W:.*]] = velkir.local_slice %[[S]], %[[T0]] {user_stride = [16, 1]}
+// CHECK-NEXT: velkir.mem_copy %[[W]], %arg0
+// CHECK-NEXT: %[[T1:.*]] = velkir.make_tile() : <(10, 16)>
+// CHECK-NEXT: %[[R:.*]] = velkir.local_slice %[[S]], %[[T1]] {user_stride = [16, 1]}
+// CHECK-NEXT: velkir.mem_copy %arg1, %[[R]]
+func.func @channel(%g: !g10, %out: !g16, %l: !lay) attributes {velkir.explicit_channel_cursors} {
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : i64
+  %p = velkir.make_pointer %c0 : <ub, f16>
+  %x = velkir.make_memref %p, %l : <ub, f16>, !lay -> !ub
+  %e = velkir.make_copy_engine : !id
+  %t = velkir.make_tile() : <(16, 16)>
+  %slot = velkir.local_slice %x, %t {velkir.declared_slot_layout} : !ub, <(16, 16)>
+  velkir.mem_copy %slot, %g using %e : !id l2_cache_ctl %z unit_flag %z : !ub, !g10
+  velkir.mem_copy %out, %slot using %e : !id l2_cache_ctl %z unit_flag %z : !g16, !ub
+  return
+}
+
+// -----
+
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+// The left operand loaded transposed makes axis 1 the M axis.
+// CHECK-LABEL: func.func @matmul_axis
+// CHECK: velkir.matmul {{.*}}lhs_m_axis = 1 : i64
+func.func @matmul_axis(%c: !l0c, %a: !l0a, %b: !l0b, %l1: !l1, %i: index, %x: i32) {
+  velkir.raw_l1_to_l0a %a, %l1[%i], %x, %x, %x, %x, %x, %x {transpose = true} : !l0a, !l1
+  velkir.matmul %c, %a, %b : !l0c, !l0a, !l0b
+  return
+}
+
+// -----
+
+!g16 = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+// The VF markers leave the metadata reads; a copy split marker without a
+// partition leaves its copy, which is otherwise unchanged. Nothing else
+// changes.
+// CHECK-LABEL: func.func @clean_up
+// CHECK: velkir.extract_dim %{{.*}}[0] : !velkir.shape<(16, 16)>{{$}}
+// CHECK: velkir.mem_copy %arg1, %arg0 l2_cache_ctl %{{.*}} unit_flag %{{.*}} : <<ub
+// CHECK-NOT: velkir.copy_split_infer_actual
+// CHECK-NOT: velkir.explicit_layout_resolved
+func.func @clean_up(%g: !g16, %h: !ub) {
+  %z = arith.constant 0 : i32
+  %l = velkir.extract_layout %g : !g16
+  %s = velkir.extract_shape %l : <<(16, 16)>, <(16, 1)>> -> <(16, 16)>
+  %d = velkir.extract_dim %s[0] {velkir.vf_group = 1 : i64, velkir.vf_mode = "simt", velkir.vf_unroll = 2 : i64} : !velkir.shape<(16, 16)>
+  velkir.mem_copy %h, %g l2_cache_ctl %z unit_flag %z {velkir.copy_split_infer_actual} : !ub, !g16
+  return
+}
+
+// -----
+
+// The input the placeholder once refused runs through unchanged.
+// CHECK-LABEL: func.func @kernel()
+// CHECK-NEXT: return
+func.func @kernel() {
+  return
+}
