@@ -2,6 +2,9 @@
 // RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(func.func(velkir-infer-layout))' \
 // RUN:   | velkir-opt --split-input-file --pass-pipeline='builtin.module(func.func(velkir-infer-layout))' \
 // RUN:   | FileCheck %s
+// RUN: velkir-opt %s --split-input-file \
+// RUN:   --pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret, velkir-infer-layout), decompose-mem-copy)' \
+// RUN:   | FileCheck %s --check-prefix=PIPE
 
 // Every access of a typed buffer or channel slot is re-pointed to a tail
 // view of the shape the write reaching it produced; a second run finds
@@ -23,6 +26,15 @@
 // CHECK-NEXT: %[[T1:.*]] = velkir.make_tile() : <(10, 16)>
 // CHECK-NEXT: %[[R:.*]] = velkir.local_slice %[[X]], %[[T1]] {user_stride = [16, 1]}
 // CHECK-NEXT: velkir.mem_copy %arg1, %[[R]]
+// Before copy decomposition, the direction-specific copies move the views.
+// PIPE-LABEL: func.func @tails
+// PIPE-NOT: velkir.mem_copy
+// PIPE: %[[W:.*]] = velkir.local_slice {{.*}}, <(10, 16)>
+// PIPE-NEXT: velkir.dma_gm2ub %[[W]], %arg0
+// PIPE: %[[R:.*]] = velkir.local_slice {{.*}}, <(10, 16)>
+// PIPE-NEXT: velkir.dma_ub2gm %arg1, %[[R]]
+// PIPE-NOT: velkir.mem_copy
+// PIPE-LABEL: func.func @full_write
 func.func @tails(%g: !g10, %out: !g16, %l: !lay) {
   %z = arith.constant 0 : i32
   %c0 = arith.constant 0 : i64
@@ -124,6 +136,102 @@ func.func @clean_up(%g: !g16, %h: !ub) {
   %s = velkir.extract_shape %l : <<(16, 16)>, <(16, 1)>> -> <(16, 16)>
   %d = velkir.extract_dim %s[0] {velkir.vf_group = 1 : i64, velkir.vf_mode = "simt", velkir.vf_unroll = 2 : i64} : !velkir.shape<(16, 16)>
   velkir.mem_copy %h, %g l2_cache_ctl %z unit_flag %z {velkir.copy_split_infer_actual} : !ub, !g16
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!gd = !velkir.tensor<<gm, f16>, <<(-1, 16)>, <(16, 1)>>, <<(-1, 16)>, <(16, 1)>>, identity>
+!g16 = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!lay = !velkir.layout<<(16, 16)>, <(16, 1)>>
+!id = !velkir.copy_engine<identity>
+
+// A write of run-time rows inside a loop gets a view of those rows; the read
+// after the loop cannot use the loop's values and takes the shape of its
+// own destination, the whole buffer.
+// CHECK-LABEL: func.func @dynamic_rows_in_loop
+// CHECK: %[[X:.*]] = velkir.make_memref
+// CHECK: scf.for
+// CHECK: %[[D:.*]] = velkir.extract_dim %{{.*}}[0] : !velkir.shape<(-1, 16)>
+// CHECK: %[[T:.*]] = velkir.make_tile(%[[D]]) : <(-1, 16)>
+// CHECK-NEXT: %[[W:.*]] = velkir.local_slice %[[X]], %[[T]] {user_stride = [16, 1]}
+// CHECK-NEXT: velkir.mem_copy %[[W]], %arg0
+// CHECK: }
+// CHECK-NEXT: velkir.mem_copy %arg1, %[[X]]
+func.func @dynamic_rows_in_loop(%g: !gd, %out: !g16, %l: !lay, %n: index) {
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : i64
+  %c0i = arith.constant 0 : index
+  %c1i = arith.constant 1 : index
+  %p = velkir.make_pointer %c0 : <ub, f16>
+  %x = velkir.make_memref %p, %l : <ub, f16>, !lay -> !ub
+  %e = velkir.make_copy_engine : !id
+  scf.for %i = %c0i to %n step %c1i {
+    velkir.mem_copy %x, %g using %e : !id l2_cache_ctl %z unit_flag %z : !ub, !gd
+  }
+  velkir.mem_copy %out, %x using %e : !id l2_cache_ctl %z unit_flag %z : !g16, !ub
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!g10 = !velkir.tensor<<gm, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
+!lay = !velkir.layout<<(16, 16)>, <(16, 1)>>
+!id = !velkir.copy_engine<identity>
+
+// Layout reads inside one VF group share one view made before the group,
+// their shape reads follow the new type, and all lose their VF markers.
+// CHECK-LABEL: func.func @vf_layout_reads
+// CHECK: velkir.mem_copy
+// CHECK-NEXT: %[[T:.*]] = velkir.make_tile() : <(10, 16)>
+// CHECK-NEXT: %[[V:.*]] = velkir.local_slice %{{.*}}, %[[T]] {user_stride = [16, 1]}
+// CHECK-NEXT: %[[L:.*]] = velkir.extract_layout %[[V]] : !velkir.tensor<<ub, f16>, <<(10, 16)>
+// CHECK-NEXT: %[[S:.*]] = velkir.extract_shape %[[L]] : <<(10, 16)>, <(16, 1)>> -> <(10, 16)>{{$}}
+// CHECK-NEXT: velkir.extract_dim %[[S]][0] : !velkir.shape<(10, 16)>{{$}}
+// CHECK-NEXT: velkir.extract_layout %[[V]] : {{.*}}>{{$}}
+func.func @vf_layout_reads(%g: !g10, %l: !lay) {
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : i64
+  %p = velkir.make_pointer %c0 : <ub, f16>
+  %x = velkir.make_memref %p, %l : <ub, f16>, !lay -> !ub
+  %e = velkir.make_copy_engine : !id
+  velkir.mem_copy %x, %g using %e : !id l2_cache_ctl %z unit_flag %z : !ub, !g10
+  %la = velkir.extract_layout %x {velkir.vf_mode = "simd", velkir.vf_group = 1 : i64} : !ub
+  %s = velkir.extract_shape %la {velkir.vf_mode = "simd", velkir.vf_group = 1 : i64} : <<(16, 16)>, <(16, 1)>> -> <(16, 16)>
+  %d = velkir.extract_dim %s[0] {velkir.vf_mode = "simd", velkir.vf_group = 1 : i64} : !velkir.shape<(16, 16)>
+  %lb = velkir.extract_layout %x {velkir.vf_mode = "simd", velkir.vf_group = 1 : i64} : !ub
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!g16 = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!lay = !velkir.layout<<(16, 16)>, <(16, 1)>>
+!pt = !velkir.partition_tiler<[16, 16], axis = 0, parts = 2, alignment = 16>
+!sp = !velkir.copy_engine<identity, split_axis = 0, split_alignment = 16>
+
+// A partitioned copy fills one part of the buffer: the read after it sees
+// the part's span (rows) by the partition's actual columns.
+// CHECK-LABEL: func.func @partitioned_part
+// CHECK: %[[X:.*]] = velkir.make_memref
+// CHECK: velkir.mem_copy %[[X]], %arg0
+// CHECK-SAME: partition(
+// CHECK: %[[T:.*]] = velkir.make_tile(%[[SPAN:.*]]) : <(-1, 16)>
+// CHECK-NEXT: %[[R:.*]] = velkir.local_slice %[[X]], %[[T]] {user_stride = [16, 1]}
+// CHECK-NEXT: velkir.mem_copy %arg1, %[[R]]
+func.func @partitioned_part(%g: !g16, %out: !g16, %l: !lay, %pid: i64, %n: i64) {
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : i64
+  %p = velkir.make_pointer %c0 : <ub, f16>
+  %x = velkir.make_memref %p, %l : <ub, f16>, !lay -> !ub
+  %sh = velkir.make_shape(%n) : <(-1, 16)>
+  %part = velkir.make_partition_tiler %sh : !velkir.shape<(-1, 16)> -> !pt
+  %e = velkir.make_copy_engine : !sp
+  velkir.mem_copy %x, %g using %e : !sp partition(%part : !pt part_id %pid) l2_cache_ctl %z unit_flag %z : !ub, !g16
+  velkir.mem_copy %out, %x l2_cache_ctl %z unit_flag %z : !g16, !ub
   return
 }
 
