@@ -237,6 +237,70 @@ func.func @partitioned_part(%g: !g16, %out: !g16, %l: !lay, %pid: i64, %n: i64) 
 
 // -----
 
+!ub = !velkir.tensor<<ub, f16>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+!g32 = !velkir.tensor<<gm, f16>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+!pt = !velkir.partition_tiler<[32, 16], axis = 0, parts = 2, alignment = 16>
+!sp = !velkir.copy_engine<identity, split_axis = 0, split_alignment = 16>
+
+// The parts of a cross-core slot (its buffer declared by a cross-core
+// resource) assemble the partition's whole actual shape: the partitioned
+// copy keeps writing the slot, and the read after it sees the run-time
+// rows of the partition.
+// CHECK-LABEL: func.func @assembled_cross_core_slot
+// CHECK: %[[S:.*]] = velkir.local_slice %arg0, %{{.*}} {velkir.declared_slot_layout}
+// CHECK: velkir.mem_copy %[[S]], %arg1
+// CHECK-NEXT: %[[T:.*]] = velkir.make_tile(%arg4) : <(-1, 16)>
+// CHECK-NEXT: %[[R:.*]] = velkir.local_slice %[[S]], %[[T]] {user_stride = [16, 1]}
+// CHECK-NEXT: velkir.mem_copy %arg2, %[[R]]
+func.func @assembled_cross_core_slot(%a: !ub, %g: !g32, %out: !g32, %pid: i64, %n: i64) {
+  %z = arith.constant 0 : i32
+  %r = velkir.buffer_resource %a {cross_core} : !ub
+  %t = velkir.make_tile() : <(32, 16)>
+  %slot = velkir.local_slice %a, %t {velkir.declared_slot_layout} : !ub, <(32, 16)>
+  %s = velkir.make_shape(%n) : <(-1, 16)>
+  %part = velkir.make_partition_tiler %s : !velkir.shape<(-1, 16)> -> !pt
+  %e = velkir.make_copy_engine : !sp
+  velkir.mem_copy %slot, %g using %e : !sp partition(%part : !pt part_id %pid) l2_cache_ctl %z unit_flag %z : !ub, !g32
+  velkir.mem_copy %out, %slot l2_cache_ctl %z unit_flag %z : !g32, !ub
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!g10 = !velkir.tensor<<gm, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
+!g8 = !velkir.tensor<<gm, f16>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+!id = !velkir.copy_engine<identity>
+
+// An explicit tile read of a channel slot is rebuilt over the written part
+// of the slot, and reads the part of its tile that lies inside: rows 8 to
+// 10 of a slot filled with 10 rows.
+// CHECK-LABEL: func.func @channel_tile_read
+// CHECK: %[[S:.*]] = velkir.local_slice %arg0, %{{.*}} {velkir.declared_slot_layout}
+// CHECK: %[[T8:.*]] = velkir.make_tile() : <(8, 16)>
+// CHECK-NEXT: %[[C:.*]] = velkir.make_coord() : <(1, 0)>
+// CHECK-NEXT: velkir.tile_slice %[[S]], %[[T8]], %[[C]]
+// CHECK-NEXT: %[[T10:.*]] = velkir.make_tile() : <(10, 16)>
+// CHECK-NEXT: %[[B:.*]] = velkir.local_slice %[[S]], %[[T10]] {user_stride = [16, 1]}
+// CHECK-NEXT: %[[V:.*]] = velkir.tile_slice %[[B]], %[[T8]], %[[C]] : <<ub, f16>, <<(10, 16)>
+// CHECK-NEXT: %[[T2:.*]] = velkir.make_tile() : <(2, 16)>
+// CHECK-NEXT: %[[R:.*]] = velkir.local_slice %[[V]], %[[T2]]
+// CHECK-NEXT: velkir.mem_copy %arg2, %[[R]]
+func.func @channel_tile_read(%a: !ub, %g: !g10, %out: !g8) attributes {velkir.explicit_channel_cursors} {
+  %z = arith.constant 0 : i32
+  %t = velkir.make_tile() : <(16, 16)>
+  %slot = velkir.local_slice %a, %t {velkir.declared_slot_layout} : !ub, <(16, 16)>
+  %e = velkir.make_copy_engine : !id
+  velkir.mem_copy %slot, %g using %e : !id l2_cache_ctl %z unit_flag %z : !ub, !g10
+  %t8 = velkir.make_tile() : <(8, 16)>
+  %c = velkir.make_coord() : <(1, 0)>
+  %v = velkir.tile_slice %slot, %t8, %c : !ub, <(8, 16)>, <(1, 0)>
+  velkir.mem_copy %out, %v l2_cache_ctl %z unit_flag %z : !g8, !velkir.tensor<<ub, f16>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+  return
+}
+
+// -----
+
 // The input the placeholder once refused runs through unchanged.
 // CHECK-LABEL: func.func @kernel()
 // CHECK-NEXT: return
