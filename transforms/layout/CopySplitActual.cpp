@@ -142,7 +142,8 @@ LogicalResult mlir::velkir::inferCopySplitActual(DominanceInfo &dominance,
                               "value");
     values.push_back(extent);
   }
-  auto shapeType = ShapeType::get(context, ArrayAttr::get(context, children), 0);
+  auto shapeType =
+      ShapeType::get(context, ArrayAttr::get(context, children), 0);
   Value actual = builder.create<MakeShapeOp>(loc, shapeType, values);
   Value partition =
       builder.create<MakePartitionTilerOp>(loc, tiler, actual);

@@ -60,6 +60,11 @@ private:
   }
 
   LogicalResult retargetRawRead(Operation *op, StringRef notDominating);
+  /// Visits `accesses` in order until an error: raw VF metadata reads are
+  /// retargeted here (reporting `notDominating`), every other access goes
+  /// to `visit`, which fails to end the procedure.
+  void visitAccesses(ArrayRef<Operation *> accesses, StringRef notDominating,
+                     function_ref<LogicalResult(Operation *)> visit);
   /// The shapes a pure write records (steps shared by both procedures):
   /// fails when the rule table did not analyze the writer.
   LogicalResult writtenShapes(Operation *op, StringRef notAnalyzed,
@@ -170,6 +175,22 @@ LogicalResult AccessViewWalk::writtenShapes(Operation *op,
   return success();
 }
 
+void AccessViewWalk::visitAccesses(
+    ArrayRef<Operation *> accesses, StringRef notDominating,
+    function_ref<LogicalResult(Operation *)> visit) {
+  for (Operation *op : accesses) {
+    if (state.failed)
+      return;
+    if (!isRawVfMetadataRead(state, op)) {
+      if (failed(visit(op)))
+        return;
+      continue;
+    }
+    if (hasWrite && failed(retargetRawRead(op, notDominating)))
+      return;
+  }
+}
+
 //===----------------------------------------------------------------------===//
 // Typed buffers
 //===----------------------------------------------------------------------===//
@@ -232,43 +253,33 @@ void AccessViewWalk::runTypedBuffer() {
       keepStride = false;
   bool initialKeepStride = keepStride;
 
-  for (Operation *op : accesses) {
-    if (state.failed)
-      return;
-    if (isRawVfMetadataRead(state, op)) {
-      if (hasWrite &&
-          failed(retargetRawRead(op, "reaching typed-buffer shape does not "
-                                     "dominate raw VF metadata insertion; use "
-                                     "an explicit access view")))
-        return;
-      continue;
-    }
+  auto visit = [&](Operation *op) -> LogicalResult {
     AccessEffects effects = accessEffects(op, root);
     auto copy = dyn_cast<MemCopyOp>(op);
     if (copy && copy.getPartition() && copy.getPartId() &&
         (copy.getDst() == root || copy.getSrc() == root)) {
       if (copy.getDst() != root || !effects.writes || effects.reads ||
           isUbStoreCopy(op))
-        continue;
+        return success();
       OpBuilder builder(op);
       FailureOr<ActualShape> part =
           partitionedCopyShape(state, op, builder, op->getLoc());
       if (failed(part))
-        return;
+        return failure();
       reachingAccess = std::move(*part);
       hasWrite = true;
-      continue;
+      return success();
     }
     if (effects.writes && effects.reads) {
       if (!hasWrite) {
         fail(op, "typed buffer in-place access before any write "
                  "(use-before-def)");
-        return;
+        return failure();
       }
       if (copy && cubeInput)
         reachingMAxis = readsTransposed(op) ? 1 : 0;
       typedBufferRead(op);
-      continue;
+      return success();
     }
     if (effects.writes) {
       ActualShape shape, source;
@@ -277,11 +288,11 @@ void AccessViewWalk::runTypedBuffer() {
                                "typed-buffer writer was not analyzed by the "
                                "centralized access-shape rule table",
                                shape, source)))
-        return;
+        return failure();
       Value view = viewForAccess(state, op, root, shape, groupCache, declared,
                                  keepStride);
       if (!view)
-        return;
+        return failure();
       if (view != root && !source.empty())
         state.valueActualShapes[view] = source;
       if (copy && cubeInput) {
@@ -293,11 +304,16 @@ void AccessViewWalk::runTypedBuffer() {
       hasWrite = true;
       reachingAccess = std::move(shape);
       reachingSource = std::move(source);
-      continue;
+      return success();
     }
     if (effects.reads)
       typedBufferRead(op);
-  }
+    return success();
+  };
+  visitAccesses(accesses,
+                "reaching typed-buffer shape does not dominate raw VF "
+                "metadata insertion; use an explicit access view",
+                visit);
 }
 
 //===----------------------------------------------------------------------===//
@@ -384,18 +400,7 @@ void AccessViewWalk::runChannel() {
       accesses.push_back(op);
   bool initialKeepStride = keepStride;
 
-  for (Operation *op : accesses) {
-    if (state.failed)
-      return;
-    if (isRawVfMetadataRead(state, op)) {
-      if (hasWrite &&
-          failed(retargetRawRead(op, "reaching channel shape does not "
-                                     "dominate raw VF metadata insertion; use "
-                                     "an explicit channel access view")))
-        return;
-      continue;
-    }
-
+  auto visit = [&](Operation *op) -> LogicalResult {
     // Which operands read and which write the root.
     auto copy = dyn_cast<MemCopyOp>(op);
     bool partCopy = copy && copy.getPartition() && copy.getPartId();
@@ -428,7 +433,7 @@ void AccessViewWalk::runChannel() {
     }
     bool reads = firstRead.has_value(), writes = firstWrite.has_value();
     if (!reads && !writes)
-      continue;
+      return success();
     Operation *anchor = vfGroupAnchor(state, op);
     Location loc = op->getLoc();
 
@@ -437,7 +442,7 @@ void AccessViewWalk::runChannel() {
       if (!hasWrite) {
         fail(op, "typed channel in-place access before any write "
                  "(use-before-def)");
-        return;
+        return failure();
       }
     } else if (writes) {
       ActualShape shape, source;
@@ -446,7 +451,7 @@ void AccessViewWalk::runChannel() {
                                "channel writer was not analyzed by the "
                                "centralized access-shape rule table",
                                shape, source)))
-        return;
+        return failure();
       Value written = op->getOperand(*firstWrite);
       if (isCrossCorePartitionedCopyInto(op, written, root)) {
         writeView = written;
@@ -454,7 +459,7 @@ void AccessViewWalk::runChannel() {
         writeView = viewForAccess(state, op, root, shape, groupCache,
                                   declared, keepStride);
         if (!writeView)
-          return;
+          return failure();
         if (writeView != root && !source.empty())
           state.valueActualShapes[writeView] = source;
       }
@@ -472,7 +477,7 @@ void AccessViewWalk::runChannel() {
         failed(inferCopySplitActual(dominance, reachingAccess, hasWrite,
                                     op))) {
       state.failed = true;
-      return;
+      return failure();
     }
 
     Value readView;
@@ -487,7 +492,7 @@ void AccessViewWalk::runChannel() {
         if (dynamic && !writtenInEnclosingLoop(index, root, op)) {
           fail(op, "channel read before any write (use-before-def); its "
                    "access view is inferred from the reaching write");
-          return;
+          return failure();
         }
       } else {
         shape = tileRead && !reachingUsable ? fallback : reachingAccess;
@@ -502,7 +507,7 @@ void AccessViewWalk::runChannel() {
             fail(op, "cannot project typed Channel reaching shape through "
                      "explicit tile_slice read");
           state.failed = true;
-          return;
+          return failure();
         }
         shape = std::move(projected);
       }
@@ -539,7 +544,7 @@ void AccessViewWalk::runChannel() {
         velkir::TensorType tensor = getAccessedTensorType(operand);
         if (tensor && tensor.getPointer().getMemloc() != MemLoc::l1 &&
             failed(rebuildReadChain(op, operand)))
-          return;
+          return failure();
       }
       LeafVector nominal;
       if (failed(nominalExtents(operand, nominal)))
@@ -547,7 +552,7 @@ void AccessViewWalk::runChannel() {
       readView = viewForAccess(state, op, operand, shape, groupCache, nominal,
                                keepStride);
       if (!readView)
-        return;
+        return failure();
       if (readView != operand && !reachingSource.empty())
         state.valueActualShapes[readView] = reachingSource;
       if (reachingMAxis)
@@ -571,7 +576,12 @@ void AccessViewWalk::runChannel() {
       else if (role.writes && !role.reads && writeView)
         use.set(writeView);
     }
-  }
+    return success();
+  };
+  visitAccesses(accesses,
+                "reaching channel shape does not dominate raw VF metadata "
+                "insertion; use an explicit channel access view",
+                visit);
 }
 
 void mlir::velkir::inferTypedBufferAccessViews(LayoutInferenceState &state,
