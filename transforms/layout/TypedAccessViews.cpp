@@ -69,6 +69,14 @@ private:
   /// fails when the rule table did not analyze the writer.
   LogicalResult writtenShapes(Operation *op, StringRef notAnalyzed,
                               ActualShape &shape, ActualShape &source);
+  /// The view of the root a pure write by `op` goes through, carrying
+  /// `source`; null when none can be made.
+  Value makeWriteView(Operation *op, ArrayRef<ShapeLeaf> shape,
+                      const ActualShape &source);
+  /// The reaching state after a pure write by `op` through `view`, with the
+  /// writer's M axis for a copy into an L0A or L0B root.
+  void recordWrite(Operation *op, Value view, ActualShape shape,
+                   ActualShape source);
   /// The read shape of a typed buffer read.
   LogicalResult typedBufferReadShape(Operation *op, ActualShape &shape);
   void typedBufferRead(Operation *op);
@@ -191,6 +199,27 @@ void AccessViewWalk::visitAccesses(
   }
 }
 
+Value AccessViewWalk::makeWriteView(Operation *op, ArrayRef<ShapeLeaf> shape,
+                                    const ActualShape &source) {
+  Value view =
+      viewForAccess(state, op, root, shape, groupCache, declared, keepStride);
+  if (view && view != root && !source.empty())
+    state.valueActualShapes[view] = source;
+  return view;
+}
+
+void AccessViewWalk::recordWrite(Operation *op, Value view, ActualShape shape,
+                                 ActualShape source) {
+  if (cubeInput && isa<MemCopyOp>(op)) {
+    int64_t axis = readsTransposed(op) ? 1 : 0;
+    state.lhsMAxisSeeds[view] = axis;
+    reachingMAxis = axis;
+  }
+  hasWrite = true;
+  reachingAccess = std::move(shape);
+  reachingSource = std::move(source);
+}
+
 //===----------------------------------------------------------------------===//
 // Typed buffers
 //===----------------------------------------------------------------------===//
@@ -289,21 +318,11 @@ void AccessViewWalk::runTypedBuffer() {
                                "centralized access-shape rule table",
                                shape, source)))
         return failure();
-      Value view = viewForAccess(state, op, root, shape, groupCache, declared,
-                                 keepStride);
+      Value view = makeWriteView(op, shape, source);
       if (!view)
         return failure();
-      if (view != root && !source.empty())
-        state.valueActualShapes[view] = source;
-      if (copy && cubeInput) {
-        int64_t axis = readsTransposed(op) ? 1 : 0;
-        state.lhsMAxisSeeds[view] = axis;
-        reachingMAxis = axis;
-      }
       op->replaceUsesOfWith(root, view);
-      hasWrite = true;
-      reachingAccess = std::move(shape);
-      reachingSource = std::move(source);
+      recordWrite(op, view, std::move(shape), std::move(source));
       return success();
     }
     if (effects.reads)
@@ -456,21 +475,11 @@ void AccessViewWalk::runChannel() {
       if (isCrossCorePartitionedCopyInto(op, written, root)) {
         writeView = written;
       } else {
-        writeView = viewForAccess(state, op, root, shape, groupCache,
-                                  declared, keepStride);
+        writeView = makeWriteView(op, shape, source);
         if (!writeView)
           return failure();
-        if (writeView != root && !source.empty())
-          state.valueActualShapes[writeView] = source;
       }
-      if (cubeInput && copy) {
-        int64_t axis = readsTransposed(op) ? 1 : 0;
-        state.lhsMAxisSeeds[writeView] = axis;
-        reachingMAxis = axis;
-      }
-      hasWrite = true;
-      reachingAccess = std::move(shape);
-      reachingSource = std::move(source);
+      recordWrite(op, writeView, std::move(shape), std::move(source));
     }
 
     if (copy && reads && op->hasAttr(attr::kCopySplitInferActual) &&

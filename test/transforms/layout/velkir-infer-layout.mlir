@@ -301,6 +301,38 @@ func.func @channel_tile_read(%a: !ub, %g: !g10, %out: !g8) attributes {velkir.ex
 
 // -----
 
+!l1 = !velkir.tensor<<l1, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
+!l1b = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+// A matmul writes (M of its left operand, N of its right one): 10 rows of
+// A loaded from L1 make a (10, 16) accumulator, and the left operand is read
+// through the rows its load wrote. The load's M axis (0) reaches the matmul.
+// CHECK-LABEL: func.func @matmul_shape
+// CHECK: %[[A:.*]] = velkir.make_buf %arg1
+// CHECK: %[[B:.*]] = velkir.make_buf %arg2
+// CHECK: %[[C:.*]] = velkir.make_buf %arg0
+// CHECK: %[[WA:.*]] = velkir.local_slice %[[A]], %{{.*}} : {{.*}}, <(10, 16)>
+// CHECK-NEXT: velkir.mem_copy %[[WA]], %arg3
+// CHECK-NEXT: velkir.mem_copy %[[B]], %arg4
+// CHECK: %[[RA:.*]] = velkir.local_slice %[[A]], %{{.*}} : {{.*}}, <(10, 16)>
+// CHECK: %[[WC:.*]] = velkir.local_slice %[[C]], %{{.*}} : {{.*}}, <(10, 16)>
+// CHECK-NEXT: velkir.matmul %[[WC]], %[[RA]], %[[B]] {lhs_m_axis = 0 : i64}
+func.func @matmul_shape(%c0: !l0c, %a0: !l0a, %b0: !l0b, %src: !l1, %srcb: !l1b, %id: i64) {
+  %z = arith.constant 0 : i32
+  %a = velkir.make_buf %a0, %id : !l0a
+  %b = velkir.make_buf %b0, %id : !l0b
+  %c = velkir.make_buf %c0, %id : !l0c
+  velkir.mem_copy %a, %src l2_cache_ctl %z unit_flag %z : !l0a, !l1
+  velkir.mem_copy %b, %srcb l2_cache_ctl %z unit_flag %z : !l0b, !l1b
+  velkir.matmul %c, %a, %b : !l0c, !l0a, !l0b
+  return
+}
+
+// -----
+
 // The input the placeholder once refused runs through unchanged.
 // CHECK-LABEL: func.func @kernel()
 // CHECK-NEXT: return
