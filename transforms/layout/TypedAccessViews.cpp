@@ -65,8 +65,9 @@ private:
   /// to `visit`, which fails to end the procedure.
   void visitAccesses(ArrayRef<Operation *> accesses, StringRef notDominating,
                      function_ref<LogicalResult(Operation *)> visit);
-  /// The shapes a pure write records (steps shared by both procedures):
-  /// fails when the rule table did not analyze the writer.
+  /// The shapes a pure write records (steps shared by both procedures),
+  /// setting `keepStride` for the write: fails when the rule table did not
+  /// analyze the writer.
   LogicalResult writtenShapes(Operation *op, StringRef notAnalyzed,
                               ActualShape &shape, ActualShape &source);
   /// The view of the root a pure write by `op` goes through, carrying
@@ -94,6 +95,8 @@ private:
   ActualShape reachingAccess;
   ActualShape reachingSource;
   bool keepStride = true;
+  /// What a pure write resets `keepStride` to before its own tail policy.
+  bool initialKeepStride = true;
   std::optional<int64_t> reachingMAxis;
   llvm::DenseMap<int64_t, Value> groupCache;
 };
@@ -178,6 +181,7 @@ LogicalResult AccessViewWalk::writtenShapes(Operation *op,
     if (std::optional<ActualShape> read =
             readExtents(state, builder, loc, copiedFrom))
       source = std::move(*read);
+  keepStride = initialKeepStride;
   if (std::optional<bool> tail = identityGmToUbTailPolicy(op))
     keepStride = *tail;
   return success();
@@ -280,7 +284,7 @@ void AccessViewWalk::runTypedBuffer() {
   for (Operation *op : accesses)
     if (isa<ExtractPhysicalLayoutOp>(op) && isInVf(state, op))
       keepStride = false;
-  bool initialKeepStride = keepStride;
+  initialKeepStride = keepStride;
 
   auto visit = [&](Operation *op) -> LogicalResult {
     AccessEffects effects = accessEffects(op, root);
@@ -312,7 +316,6 @@ void AccessViewWalk::runTypedBuffer() {
     }
     if (effects.writes) {
       ActualShape shape, source;
-      keepStride = initialKeepStride;
       if (failed(writtenShapes(op,
                                "typed-buffer writer was not analyzed by the "
                                "centralized access-shape rule table",
@@ -417,7 +420,7 @@ void AccessViewWalk::runChannel() {
   for (Operation *op : slotUsersOf(index, root))
     if (isChannelAccess(state, op, root))
       accesses.push_back(op);
-  bool initialKeepStride = keepStride;
+  initialKeepStride = keepStride;
 
   auto visit = [&](Operation *op) -> LogicalResult {
     // Which operands read and which write the root.
@@ -465,7 +468,6 @@ void AccessViewWalk::runChannel() {
       }
     } else if (writes) {
       ActualShape shape, source;
-      keepStride = initialKeepStride;
       if (failed(writtenShapes(op,
                                "channel writer was not analyzed by the "
                                "centralized access-shape rule table",
