@@ -152,3 +152,22 @@ func.func @assembled_too_big(%a: !ub, %g: !g32, %pid: i64) {
   velkir.mem_copy %slot, %g using %e : !sp partition(%part : !pt part_id %pid) l2_cache_ctl %z unit_flag %z : !ub, !g32
   return
 }
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(-1, 16)>, <(16, 1)>>, <<(-1, 16)>, <(16, 1)>>, identity>
+!g10 = !velkir.tensor<<gm, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
+!g16 = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!id = !velkir.copy_engine<identity>
+
+// A slot of run-time size read before any write has no shape to read.
+func.func @channel_read_first(%a: !ub, %g: !g10, %out: !g16, %n: i64) {
+  %z = arith.constant 0 : i32
+  %t = velkir.make_tile(%n) : <(-1, 16)>
+  %slot = velkir.local_slice %a, %t {velkir.declared_slot_layout} : !ub, <(-1, 16)>
+  %e = velkir.make_copy_engine : !id
+  // expected-error @+1 {{channel read before any write (use-before-def); its access view is inferred from the reaching write}}
+  velkir.mem_copy %out, %slot using %e : !id l2_cache_ctl %z unit_flag %z : !g16, !ub
+  velkir.mem_copy %slot, %g using %e : !id l2_cache_ctl %z unit_flag %z : !ub, !g10
+  return
+}
