@@ -9,6 +9,19 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
+bool mlir::velkir::test::forEachFunctionWithBody(
+    Operation *root, llvm::function_ref<bool(func::FuncOp)> report) {
+  SmallVector<func::FuncOp> functions;
+  root->walk([&](func::FuncOp function) {
+    if (!function.isExternal())
+      functions.push_back(function);
+  });
+  bool ok = true;
+  for (func::FuncOp function : functions)
+    ok &= report(function);
+  return ok;
+}
+
 SmallVector<BufferAccess>
 mlir::velkir::test::readCrossCoreTestAccesses(Operation *function) {
   SmallVector<BufferAccess> accesses;

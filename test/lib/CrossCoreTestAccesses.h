@@ -14,12 +14,19 @@
 
 #include "transforms/sync/BufferAccess.h"
 
+#include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Operation.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
 namespace mlir {
 namespace velkir {
 namespace test {
+
+/// Runs `report` on every function with a body below `root` (all of them,
+/// in walk order); false when one answered false.
+bool forEachFunctionWithBody(Operation *root,
+                             llvm::function_ref<bool(func::FuncOp)> report);
 
 /// The marked accesses below `function`, in pre-order.
 llvm::SmallVector<BufferAccess> readCrossCoreTestAccesses(Operation *function);

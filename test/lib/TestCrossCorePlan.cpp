@@ -38,6 +38,7 @@
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "transforms/sync/CrossCoreContext.h"
 #include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/CrossCorePlanner.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/HandoffBuilders.h"
 #include "transforms/sync/LaunchBounds.h"
@@ -81,15 +82,9 @@ struct TestCrossCorePlanPass
 
   void runOnOperation() override {
     const LaunchBoundsTable &table = getAnalysis<LaunchBoundsTable>();
-    SmallVector<func::FuncOp> functions;
-    getOperation()->walk([&](func::FuncOp function) {
-      if (!function.isExternal())
-        functions.push_back(function);
-    });
-    bool failed = false;
-    for (func::FuncOp function : functions)
-      failed |= !reportFunction(function, table);
-    if (failed)
+    if (!test::forEachFunctionWithBody(getOperation(), [&](func::FuncOp f) {
+          return reportFunction(f, table);
+        }))
       signalPassFailure();
   }
 
@@ -142,16 +137,7 @@ struct TestCrossCorePlanPass
     plan.resources = group;
     plan.accesses = accesses;
     plan.proofContext = &context;
-    llvm::DenseSet<Value> members(group.begin(), group.end());
-    for (const BufferAccess &access : accesses) {
-      if (!members.contains(access.resource))
-        continue;
-      auto &list = plan.accessesByOperation[access.op];
-      if (llvm::none_of(list, [&](const BufferAccess *listed) {
-            return listed->tensor == access.tensor;
-          }))
-        list.push_back(&access);
-    }
+    groupCrossCoreAccesses(plan);
     if (function.getBody().empty())
       return;
     uint32_t root = plan.buildAccessTree(function.getBody().front());

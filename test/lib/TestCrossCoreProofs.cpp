@@ -69,15 +69,9 @@ struct TestCrossCoreProofsPass
 
   void runOnOperation() override {
     const LaunchBoundsTable &table = getAnalysis<LaunchBoundsTable>();
-    SmallVector<func::FuncOp> functions;
-    getOperation()->walk([&](func::FuncOp function) {
-      if (!function.isExternal())
-        functions.push_back(function);
-    });
-    bool failed = false;
-    for (func::FuncOp function : functions)
-      failed |= !reportFunction(function, table);
-    if (failed)
+    if (!test::forEachFunctionWithBody(getOperation(), [&](func::FuncOp f) {
+          return reportFunction(f, table);
+        }))
       signalPassFailure();
   }
 

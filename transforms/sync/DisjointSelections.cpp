@@ -11,7 +11,6 @@
 #include "transforms/sync/CrossCorePlan.h"
 #include "transforms/sync/LockScopes.h"
 #include "transforms/sync/ResourceAccessEquality.h"
-#include "transforms/sync/ResourceRelations.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -21,13 +20,9 @@ ProofResult mlir::velkir::proveDisjointResourceSelections(
     llvm::ArrayRef<ControlFact> facts, bool sharedFacts,
     const IterationFacts &iterationFacts,
     llvm::ArrayRef<Operation *> snapshotLoops) {
-  // The facts may belong to the context's own lists; keep a copy.
-  ControlFacts factsB(facts.begin(), facts.end());
-  PreparedAccessProof prepared = prepareResourceAccessProof(
-      context, a, b, factsB, sharedFacts, iterationFacts, snapshotLoops);
-  bool proved =
-      proveResourceRelation(context, a, b, prepared.factsA, factsB,
-                            /*negate=*/true, prepared.sharedFacts, 0);
+  bool proved = proveResourceAccessRelation(context, a, b, facts, sharedFacts,
+                                            iterationFacts, snapshotLoops,
+                                            /*negate=*/true);
   return {proved, proved ? kDisjointSelectionsProvedReason
                          : kDisjointSelectionsNotProvedReason};
 }

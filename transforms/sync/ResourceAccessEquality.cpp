@@ -25,17 +25,25 @@ PreparedAccessProof mlir::velkir::prepareResourceAccessProof(
   return prepared;
 }
 
-ProofResult mlir::velkir::proveResourceAccessEquality(
+bool mlir::velkir::proveResourceAccessRelation(
     SyncProofState &state, Value a, Value b, llvm::ArrayRef<ControlFact> facts,
     bool sharedFacts, const IterationFacts &iterationFacts,
-    llvm::ArrayRef<Operation *> snapshotLoops) {
+    llvm::ArrayRef<Operation *> snapshotLoops, bool negate) {
   // The facts may belong to the caller's state lists; keep a copy.
   ControlFacts factsB(facts.begin(), facts.end());
   PreparedAccessProof prepared = prepareResourceAccessProof(
       state, a, b, factsB, sharedFacts, iterationFacts, snapshotLoops);
-  bool proved =
-      proveResourceRelation(state, a, b, prepared.factsA, factsB,
-                            /*negate=*/false, prepared.sharedFacts, 0);
+  return proveResourceRelation(state, a, b, prepared.factsA, factsB, negate,
+                               prepared.sharedFacts, 0);
+}
+
+ProofResult mlir::velkir::proveResourceAccessEquality(
+    SyncProofState &state, Value a, Value b, llvm::ArrayRef<ControlFact> facts,
+    bool sharedFacts, const IterationFacts &iterationFacts,
+    llvm::ArrayRef<Operation *> snapshotLoops) {
+  bool proved = proveResourceAccessRelation(state, a, b, facts, sharedFacts,
+                                            iterationFacts, snapshotLoops,
+                                            /*negate=*/false);
   return {proved, proved ? kAccessEqualityProvedReason
                          : kAccessEqualityNotProvedReason};
 }

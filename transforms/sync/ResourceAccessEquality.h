@@ -56,6 +56,16 @@ prepareResourceAccessProof(SyncProofState &state, Value a, Value b,
                            const IterationFacts &iterationFacts,
                            llvm::ArrayRef<Operation *> snapshotLoops);
 
+/// The resource relation of two accesses on a state prepared as
+/// `prepareResourceAccessProof` does: the same resource (`negate` false) or
+/// never the same one (`negate` true).
+bool proveResourceAccessRelation(SyncProofState &state, Value a, Value b,
+                                 llvm::ArrayRef<ControlFact> facts,
+                                 bool sharedFacts,
+                                 const IterationFacts &iterationFacts,
+                                 llvm::ArrayRef<Operation *> snapshotLoops,
+                                 bool negate);
+
 /// Whether the earlier access's resource `a` (seen through the snapshot
 /// loops) and the later access's resource `b` are the same resource;
 /// `facts` describe the path of `b`, `sharedFacts` states that `a` is on it

@@ -40,8 +40,25 @@ protected:
     });
   }
 
+  /// The only cross-core plan of `f` over its marked accesses, before
+  /// the ownership analysis; null (with a failure) when there is not
+  /// exactly one.
+  CrossCoreHandoffPlan *onlyPlan(func::FuncOp f) {
+    accesses = test::readCrossCoreTestAccesses(f);
+    initializeSyncProofContext(context, f);
+    bool created =
+        createCrossCorePlans(f, accesses, nullptr, nullptr, context, plans);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(plans.plans.size(), 1u);
+    return created && plans.plans.size() == 1 ? plans.plans.front().get()
+                                              : nullptr;
+  }
+
   std::optional<ScopedDiagnosticHandler> handler;
   std::vector<std::string> errors;
+  SmallVector<BufferAccess> accesses;
+  SyncProofContext context;
+  CrossCorePlans plans;
 };
 
 // The slots %b0 and %b1 written by the cube, then rotated by a loop whose
@@ -70,14 +87,9 @@ constexpr llvm::StringLiteral kRotation = R"mlir(
 TEST_F(OwnershipProofsTest, BoundaryAnalysisMatchesThePlan) {
   parse(kRotation);
   func::FuncOp f = function("f");
-  SmallVector<BufferAccess> accesses = test::readCrossCoreTestAccesses(f);
-  SyncProofContext context;
-  initializeSyncProofContext(context, f);
-  CrossCorePlans plans;
-  ASSERT_TRUE(createCrossCorePlans(f, accesses, nullptr, nullptr, context,
-                                   plans));
-  ASSERT_EQ(plans.plans.size(), 1u);
-  CrossCoreHandoffPlan &plan = *plans.plans.front();
+  CrossCoreHandoffPlan *found = onlyPlan(f);
+  ASSERT_TRUE(found);
+  CrossCoreHandoffPlan &plan = *found;
   ASSERT_TRUE(plan.analyzeOwnershipBoundaries());
   ASSERT_EQ(plan.versions.size(), 4u);
 
@@ -120,7 +132,7 @@ TEST_F(OwnershipProofsTest, BoundaryAnalysisReportsUnprovedSelections) {
     }
   )mlir");
   func::FuncOp f = function("f");
-  SmallVector<BufferAccess> accesses = test::readCrossCoreTestAccesses(f);
+  accesses = test::readCrossCoreTestAccesses(f);
   std::optional<SmallVector<ResourceGroup, 1>> groups =
       partitionCrossCoreResources(accesses);
   ASSERT_TRUE(groups && groups->size() == 1);
@@ -188,16 +200,11 @@ TEST_F(OwnershipProofsTest, ExhaustedPredicatesFailTheAnalysis) {
     }
   )mlir");
   func::FuncOp f = function("f");
-  SmallVector<BufferAccess> accesses = test::readCrossCoreTestAccesses(f);
-  SyncProofContext context;
-  initializeSyncProofContext(context, f);
-  CrossCorePlans plans;
-  ASSERT_TRUE(createCrossCorePlans(f, accesses, nullptr, nullptr, context,
-                                   plans));
-  ASSERT_EQ(plans.plans.size(), 1u);
+  CrossCoreHandoffPlan *found = onlyPlan(f);
+  ASSERT_TRUE(found);
   // Room for the terminals only: the first condition exhausts the table.
   CrossCoreHandoffPlan plan(f, /*nodeLimit=*/2);
-  plan.resources = plans.plans.front()->resources;
+  plan.resources = found->resources;
   plan.accesses = accesses;
   groupCrossCoreAccesses(plan);
   EXPECT_FALSE(plan.analyzeOwnershipBoundaries());
@@ -224,7 +231,7 @@ TEST_F(OwnershipProofsTest, PublicationSiteOutsideTheReaderScope) {
   func::FuncOp f = function("f");
   Value b0 = op("write")->getOperand(0);
   Value r0 = (*f.getBody().getOps<BufferResourceOp>().begin())->getResult(0);
-  SmallVector<BufferAccess> accesses(2);
+  accesses.resize(2);
   accesses[0] = {op("write"), r0, b0, 1, 11, false, true};
   accesses[1] = {op("read"), r0, b0, 0, 2, true, false};
   CrossCoreHandoffPlan plan(f);
