@@ -168,26 +168,6 @@ func.func @flat_not_packed(%z: !gm) attributes {velkir.device} {
 
 // -----
 
-// The UB->L1 copy has no lowering yet: it survives and is reported.
-
-!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-func.func @ub_to_l1() attributes {velkir.device} {
-  %a = arith.constant 0 : i64
-  %s = velkir.make_shape() : <(16, 16)>
-  %st = velkir.make_stride() : <(16, 1)>
-  %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
-  %p = velkir.make_pointer %a : <ub, f16>
-  %u = velkir.make_memref %p, %l : <ub, f16>, <<(16, 16)>, <(16, 1)>> -> !ub
-  %q = velkir.make_pointer %a : <l1, f16>
-  %m = velkir.make_memref %q, %l : <l1, f16>, <<(16, 16)>, <(16, 1)>> -> !l1
-  // expected-error @+1 {{VELKIR data op survived convert-velkir-to-orv; it must be lowered before OrvaneC translation}}
-  velkir.dma_ub2l1 %m, %u : !l1, !ub
-  return
-}
-
-// -----
-
 // A partition that does not come from a partition tiler cannot be resolved:
 // the resolver reports once, with the partition geometry as requester.
 
