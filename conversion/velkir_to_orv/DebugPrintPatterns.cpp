@@ -111,8 +111,7 @@ struct PrintLowering {
 
 } // namespace
 
-Value PrintLowering::buildRecordOffset(Value &count,
-                                       memref::AllocOp &counter) {
+Value PrintLowering::buildRecordOffset(Value &count, memref::AllocOp &counter) {
   MLIRContext *context = rewriter.getContext();
   auto counterBufferAlloc = counterAddress.getDefiningOp<memref::AllocOp>();
   if (counterBufferAlloc)
@@ -148,10 +147,10 @@ Value PrintLowering::buildRecordOffset(Value &count,
     rewriter.modifyOpInPlace(counter, [&] {
       counter->setAttr(attr::kDebugCounterId, rewriter.getI64IntegerAttr(id));
     });
-    entries.push_back(rewriter.getArrayAttr(
-        {rewriter.getI64IntegerAttr(argIndex.getInt()),
-         rewriter.getI64IntegerAttr(config.printerId),
-         rewriter.getI64IntegerAttr(id)}));
+    entries.push_back(
+        rewriter.getArrayAttr({rewriter.getI64IntegerAttr(argIndex.getInt()),
+                               rewriter.getI64IntegerAttr(config.printerId),
+                               rewriter.getI64IntegerAttr(id)}));
     rewriter.modifyOpInPlace(function, [&] {
       function->setAttr(attr::kDebugCounterStores,
                         rewriter.getArrayAttr(entries));
@@ -166,7 +165,8 @@ Value PrintLowering::buildRecordOffset(Value &count,
   };
   Value blockIdx = asIndex(rewriter.create<orvscalar::GetBlockIdxOp>(loc, i64));
   Value blockNum = asIndex(rewriter.create<orvscalar::GetBlockNumOp>(loc, i64));
-  Value subBlock = asIndex(rewriter.create<orvscalar::GetSubBlockIdOp>(loc, i64));
+  Value subBlock =
+      asIndex(rewriter.create<orvscalar::GetSubBlockIdOp>(loc, i64));
   Value printer = createIndexConstant(config.printerId, loc, rewriter);
   Value slot = rewriter.create<arith::MulIOp>(loc, printer, blockNum);
   slot = rewriter.create<arith::AddIOp>(loc, slot, blockIdx);
@@ -259,8 +259,9 @@ LowerDebugPrintScalar::matchAndRewrite(DebugPrintScalarOp op,
 // velkir.debug_print
 //===----------------------------------------------------------------------===//
 
-LogicalResult LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
-                                               PatternRewriter &rewriter) const {
+LogicalResult
+LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
+                                 PatternRewriter &rewriter) const {
   if (isLoweringReported(*state, op))
     return failure();
   PrintConfig config{op.getMode(), static_cast<int64_t>(op.getMaxBytes()),
@@ -273,12 +274,11 @@ LogicalResult LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
     return fail(problem);
   Value tensor = op->getOperand(0);
   std::optional<MemLoc> memloc = getMemLoc(tensor);
-  if (!memloc ||
-      (*memloc != MemLoc::ub && *memloc != MemLoc::l1 && *memloc != MemLoc::l0c))
+  if (!memloc || (*memloc != MemLoc::ub && *memloc != MemLoc::l1 &&
+                  *memloc != MemLoc::l0c))
     return fail("only supports UB, L1, and L0C tensors");
-  Type elementType = cast<velkir::TensorType>(tensor.getType())
-                         .getPointer()
-                         .getDtype();
+  Type elementType =
+      cast<velkir::TensorType>(tensor.getType()).getPointer().getDtype();
   // The payload is counted in bytes: elements narrower than a byte have
   // none.
   int64_t eb = getByteAddressableElementSize(elementType);
@@ -396,8 +396,9 @@ static std::optional<int64_t> getStaticRootAddress(Value root) {
   return getConstantInt(address);
 }
 
-LogicalResult LowerDumpTensor::matchAndRewrite(DumpTensorOp op,
-                                               PatternRewriter &rewriter) const {
+LogicalResult
+LowerDumpTensor::matchAndRewrite(DumpTensorOp op,
+                                 PatternRewriter &rewriter) const {
   // Dumps inside vector functions belong to the vector function lowering.
   if (op->getParentOfType<VfOp>() || isLoweringReported(*state, op))
     return failure();
@@ -434,15 +435,14 @@ LogicalResult LowerDumpTensor::matchAndRewrite(DumpTensorOp op,
   if (alignment && ViewExpr::isConstant(view.offset) && constantOffset &&
       base) {
     // Wrapping arithmetic, as the address is computed on the device.
-    uint64_t address =
-        (static_cast<uint64_t>(view.offset->getConstant()) +
-         static_cast<uint64_t>(*constantOffset)) *
-            static_cast<uint64_t>(eb) +
-        static_cast<uint64_t>(*base);
+    uint64_t address = (static_cast<uint64_t>(view.offset->getConstant()) +
+                        static_cast<uint64_t>(*constantOffset)) *
+                           static_cast<uint64_t>(eb) +
+                       static_cast<uint64_t>(*base);
     if (address % static_cast<uint64_t>(alignment) != 0) {
       reportLoweringError(*state, op,
-                          "native source address requires " +
-                              Twine(alignment) + "-byte alignment",
+                          "native source address requires " + Twine(alignment) +
+                              "-byte alignment",
                           LoweringErrorStyle::OpError);
       return failure();
     }

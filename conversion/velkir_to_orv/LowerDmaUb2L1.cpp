@@ -106,9 +106,9 @@ std::optional<ZnScaleLayout> getZnScaleLayout(LayoutType layout) {
 /// The view covers its whole root: same rank, every origin the constant 0
 /// and every extent the root's positive static logical extent.
 bool isFullBufferAccess(const ResolvedView &view) {
-  velkir::TensorType root =
-      view.root ? getUnderlyingTensorType(view.root.getType())
-                : velkir::TensorType();
+  velkir::TensorType root = view.root
+                                ? getUnderlyingTensorType(view.root.getType())
+                                : velkir::TensorType();
   if (!root || !root.getLogicalLayout())
     return false;
   SmallVector<int64_t, 6> rootShape;
@@ -200,7 +200,9 @@ struct Ub2L1Lowering {
     return true;
   }
 
-  Value index(int64_t value) { return createIndexConstant(value, loc, rewriter); }
+  Value index(int64_t value) {
+    return createIndexConstant(value, loc, rewriter);
+  }
   Value i32(Value value) { return castToI32(value, loc, rewriter); }
 
   /// Builds the strided copy under the positivity guard of `guardValues`.
@@ -222,9 +224,8 @@ struct Ub2L1Lowering {
                      int64_t elementBytes, int64_t srcStride,
                      int64_t dstStride) {
     Value paddedRows = createRoundUp(m, kFractalRows, loc, rewriter);
-    Value columns =
-        createDivByConstant(createRoundUp(n, c0, loc, rewriter), c0, loc,
-                            rewriter);
+    Value columns = createDivByConstant(createRoundUp(n, c0, loc, rewriter), c0,
+                                        loc, rewriter);
     Value length = createDivByConstant(
         createMulByConstant(paddedRows, c0 * elementBytes, loc, rewriter),
         kBlockBytes, loc, rewriter);
@@ -417,9 +418,8 @@ static Value nzElementOffset(const CopyOperandView &view, int64_t columnStride,
   return computeL0CNzOffset(plain, columnStride, c0, loc, builder);
 }
 
-LogicalResult
-Ub2L1Lowering::lowerUntiledFormatted(velkir::TensorType srcType,
-                                     velkir::TensorType dstType) {
+LogicalResult Ub2L1Lowering::lowerUntiledFormatted(velkir::TensorType srcType,
+                                                   velkir::TensorType dstType) {
   if (!srcType || !dstType ||
       Leaves(srcType.getLogicalLayout()).shape.size() != 2 ||
       Leaves(dstType.getLogicalLayout()).shape.size() != 2)
@@ -474,14 +474,17 @@ Ub2L1Lowering::lowerUntiledFormatted(velkir::TensorType srcType,
     return success();
   }
   if (d.rootLayoutMapKind != LayoutMapKind::nd2nz)
-    return fail("untiled formatted UB->L1 currently requires an NZ destination");
+    return fail(
+        "untiled formatted UB->L1 currently requires an NZ destination");
   if (s.rootLayoutMapKind != LayoutMapKind::nd2nz)
     return fail("untiled NZ UB->L1 requires an ND2NZ source layout");
-  std::optional<int64_t> dstStride = getNzColumnStride(d.rootPhysicalLayout, c0);
+  std::optional<int64_t> dstStride =
+      getNzColumnStride(d.rootPhysicalLayout, c0);
   if (!dstStride)
     return fail("untiled NZ UB->L1 requires a statically 32-byte aligned "
                 "destination N1 stride");
-  std::optional<int64_t> srcStride = getNzColumnStride(s.rootPhysicalLayout, c0);
+  std::optional<int64_t> srcStride =
+      getNzColumnStride(s.rootPhysicalLayout, c0);
   if (!srcStride)
     return fail("untiled NZ UB->L1 requires a statically 32-byte aligned NZ "
                 "source N1 stride");
@@ -511,8 +514,7 @@ LogicalResult Ub2L1Lowering::lowerTiledNz(velkir::TensorType srcType,
   Leaves tileLeaves(tileType.getLogicalLayout());
   if (tileLeaves.shape.size() != 2 || isDynamicLeaf(tileLeaves.shape[0]) ||
       isDynamicLeaf(tileLeaves.shape[1]) ||
-      tileLeaves.shape[0] % kFractalRows != 0 ||
-      tileLeaves.shape[1] % c0 != 0)
+      tileLeaves.shape[0] % kFractalRows != 0 || tileLeaves.shape[1] % c0 != 0)
     return fail("tiled NZ UB->L1 requires static fractal-aligned tile extents");
 
   std::optional<ResolvedOperand> srcOperand =
@@ -531,11 +533,13 @@ LogicalResult Ub2L1Lowering::lowerTiledNz(velkir::TensorType srcType,
     return fail("tiled M/N UB->L1 currently requires an NZ destination");
   if (s.rootLayoutMapKind != LayoutMapKind::nd2nz)
     return fail("tiled NZ UB->L1 requires an ND2NZ source layout");
-  std::optional<int64_t> dstStride = getNzColumnStride(d.rootPhysicalLayout, c0);
+  std::optional<int64_t> dstStride =
+      getNzColumnStride(d.rootPhysicalLayout, c0);
   if (!dstStride)
     return fail("tiled NZ UB->L1 requires a statically 32-byte aligned "
                 "destination N1 stride");
-  std::optional<int64_t> srcStride = getNzColumnStride(s.rootPhysicalLayout, c0);
+  std::optional<int64_t> srcStride =
+      getNzColumnStride(s.rootPhysicalLayout, c0);
   if (!srcStride)
     return fail("tiled NZ UB->L1 requires a statically 32-byte aligned NZ "
                 "source N1 stride");
@@ -629,14 +633,15 @@ LogicalResult Ub2L1Lowering::lowerPartitioned() {
   }
   if (s.rootLayoutMapKind != LayoutMapKind::nd2nz)
     return fail("partitioned NZ UB->L1 requires an NZ source");
-  std::optional<int64_t> srcStride = getNzColumnStride(s.rootPhysicalLayout, c0);
-  std::optional<int64_t> dstStride = getNzColumnStride(d.rootPhysicalLayout, c0);
+  std::optional<int64_t> srcStride =
+      getNzColumnStride(s.rootPhysicalLayout, c0);
+  std::optional<int64_t> dstStride =
+      getNzColumnStride(d.rootPhysicalLayout, c0);
   if (!srcStride || !dstStride)
     return fail("partitioned NZ UB->L1 requires statically 32-byte aligned "
                 "source/destination N1 strides");
-  std::optional<PartGeometry> part =
-      resolvePartGeometry(partition, partId, axis,
-                          "partitioned UB->L1 partition geometry", loc);
+  std::optional<PartGeometry> part = resolvePartGeometry(
+      partition, partId, axis, "partitioned UB->L1 partition geometry", loc);
   if (!part)
     return resolutionFailed();
 
@@ -656,8 +661,7 @@ LogicalResult Ub2L1Lowering::lowerPartitioned() {
   Value m = axis == 0 ? span : other;
   Value n = axis == 0 ? other : span;
   Value columns = createDivByConstant(
-      rewriter.create<arith::AddIOp>(loc, n, index(c0 - 1)), c0, loc,
-      rewriter);
+      rewriter.create<arith::AddIOp>(loc, n, index(c0 - 1)), c0, loc, rewriter);
   Value srcGap = rewriter.create<arith::SubIOp>(
       loc, index(*srcStride * eb / kBlockBytes), m);
   Value dstGap = rewriter.create<arith::SubIOp>(
@@ -690,8 +694,10 @@ LogicalResult Ub2L1Lowering::lowerPartitionedZn(velkir::TensorType srcType,
   const ResolvedView &d = dstOperand.view;
   if (s.rootLayoutMapKind != LayoutMapKind::dn2nz)
     return fail("partitioned ZN UB->L1 requires a DN2NZ (zn) source layout");
-  std::optional<ZnScaleLayout> srcLayout = getZnScaleLayout(s.rootPhysicalLayout);
-  std::optional<ZnScaleLayout> dstLayout = getZnScaleLayout(d.rootPhysicalLayout);
+  std::optional<ZnScaleLayout> srcLayout =
+      getZnScaleLayout(s.rootPhysicalLayout);
+  std::optional<ZnScaleLayout> dstLayout =
+      getZnScaleLayout(d.rootPhysicalLayout);
   if (!srcLayout || !dstLayout || srcLayout->k1 != dstLayout->k1)
     return fail("partitioned ZN UB->L1 requires canonical ZN fp8_e8m0 scale "
                 "physical layouts with matching K extents");
@@ -793,8 +799,10 @@ LogicalResult Ub2L1Lowering::lowerNzFold() {
   if (s.rootLayoutMapKind != LayoutMapKind::nd2nz ||
       d.rootLayoutMapKind != LayoutMapKind::nd2nz)
     return fail("nz_fold_n_to_m requires canonical NZ source/destination");
-  std::optional<int64_t> srcStride = getNzColumnStride(s.rootPhysicalLayout, c0);
-  std::optional<int64_t> dstStride = getNzColumnStride(d.rootPhysicalLayout, c0);
+  std::optional<int64_t> srcStride =
+      getNzColumnStride(s.rootPhysicalLayout, c0);
+  std::optional<int64_t> dstStride =
+      getNzColumnStride(d.rootPhysicalLayout, c0);
   Leaves srcPhysical(s.rootPhysicalLayout), dstPhysical(d.rootPhysicalLayout);
   if (!srcStride || !dstStride || isDynamicLeaf(srcPhysical.shape[0]) ||
       isDynamicLeaf(srcPhysical.shape[1]) ||
@@ -827,7 +835,8 @@ LogicalResult Ub2L1Lowering::lowerNzFold() {
   // The actual row count, resolved before anything is built.
   ViewLayoutResolver rowResolver(eb * 8, loc, "nz_fold_n_to_m actual extent",
                                  /*reportFailures=*/true);
-  ViewExprRef rowsExpr = resolvePartitionActualExtent(rowResolver, partition, 0);
+  ViewExprRef rowsExpr =
+      resolvePartitionActualExtent(rowResolver, partition, 0);
   if (!rowsExpr)
     return failure();
 
@@ -855,13 +864,13 @@ LogicalResult Ub2L1Lowering::lowerNzFold() {
   if (!rows)
     return failure();
 
-  Value span = rewriter.create<arith::IndexCastOp>(
-      loc, rewriter.getIndexType(), spanInfo.span);
+  Value span = rewriter.create<arith::IndexCastOp>(loc, rewriter.getIndexType(),
+                                                   spanInfo.span);
   Value columns = createDivByConstant(span, c0, loc, rewriter);
   Value capacity = index(mCap);
   Value first = rewriter.create<arith::MinUIOp>(loc, rows, capacity);
-  Value beyond = rewriter.create<arith::CmpIOp>(
-      loc, arith::CmpIPredicate::ugt, rows, capacity);
+  Value beyond = rewriter.create<arith::CmpIOp>(loc, arith::CmpIPredicate::ugt,
+                                                rows, capacity);
   Value second = rewriter.create<arith::SelectOp>(
       loc, beyond, rewriter.create<arith::SubIOp>(loc, rows, capacity),
       index(0));
