@@ -36,6 +36,7 @@
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Matchers.h"
+#include "llvm/Support/MathExtras.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -302,23 +303,31 @@ LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
   int64_t elementOffset = view.offset->getConstant();
 
   // Payload P and start O in bytes; a UB copy starts on a 32-byte block.
+  // Sizes beyond the budget are cut to it, so products that overflow
+  // saturate; the start wraps as the device's address arithmetic does.
+  auto saturatingMul = [](int64_t a, int64_t b) {
+    int64_t product;
+    return llvm::MulOverflow(a, b, product) ? INT64_MAX : product;
+  };
   TensorGeometry geometry(tensor);
-  int64_t payload = geometry.elementCount * eb;
-  int64_t start = elementOffset * eb;
+  int64_t payload = saturatingMul(geometry.elementCount, eb);
+  auto start = static_cast<int64_t>(static_cast<uint64_t>(elementOffset) *
+                                    static_cast<uint64_t>(eb));
   if (*memloc == MemLoc::ub) {
-    payload += start % 32;
-    start -= start % 32;
+    int64_t below = start & 31;
+    if (payload < INT64_MAX - below)
+      payload += below;
+    start -= below;
   }
-  int64_t size = (payload + 31) / 32 * 32;
-  if (size > config.maxBytes)
-    size = config.maxBytes;
-  if (size <= 0)
-    size = 32;
+  int64_t size = payload >= config.maxBytes ? config.maxBytes
+                 : payload <= 0             ? 32
+                                            : (payload + 31) / 32 * 32;
 
   L0CMatrixGeometry matrix;
   if (*memloc == MemLoc::l0c) {
     matrix = getL0CMatrixGeometry(tensor, getPhysicalFormat(*state, tensor));
-    if (matrix.cols * matrix.rows * eb > config.maxBytes)
+    if (saturatingMul(saturatingMul(matrix.cols, matrix.rows), eb) >
+        config.maxBytes)
       return fail("L0C debug_print currently requires the physical payload to "
                   "fit in the framework debug-print byte budget");
   }

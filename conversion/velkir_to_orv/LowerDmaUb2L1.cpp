@@ -77,11 +77,22 @@ std::optional<int64_t> getStaticPackedCount(const Leaves &leaves) {
   return expected;
 }
 
-/// The N1 stride of canonical NZ storage for `c0`, none for anything else.
+/// The N1 stride of canonical NZ storage for `c0`, none for anything else
+/// and for a stride whose block count does not fit the 32-bit gaps.
 std::optional<int64_t> getNzColumnStride(LayoutType layout, int64_t c0) {
   if (!isCanonicalNzStorage(layout, c0))
     return std::nullopt;
-  return Leaves(layout).stride[0];
+  int64_t stride = Leaves(layout).stride[0];
+  if (stride / c0 > INT32_MAX)
+    return std::nullopt;
+  return stride;
+}
+
+/// a x b for the non-negative static extents of the capacity checks,
+/// saturated at INT64_MAX.
+int64_t saturatingMul(int64_t a, int64_t b) {
+  int64_t product;
+  return llvm::MulOverflow(a, b, product) ? INT64_MAX : product;
 }
 
 /// The canonical ZN layout of 8-bit MX scales: (M1, K1, 16, 2) with strides
@@ -98,7 +109,8 @@ std::optional<ZnScaleLayout> getZnScaleLayout(LayoutType layout) {
   if (leaves.shape[2] != kFractalRows || leaves.shape[3] != 2 ||
       leaves.stride[1] != 32 || leaves.stride[2] != 2 ||
       leaves.stride[3] != 1 || isDynamicLeaf(k1) || k1 <= 0 ||
-      isDynamicLeaf(s) || s <= 0 || s % 32 != 0 || s / 32 < k1)
+      isDynamicLeaf(s) || s <= 0 || s % 32 != 0 || s / 32 < k1 ||
+      s / 32 > INT32_MAX)
     return std::nullopt;
   return ZnScaleLayout{k1, s};
 }
@@ -654,10 +666,8 @@ LogicalResult Ub2L1Lowering::lowerPartitioned() {
   Value span = materializer.materializeIndexExpr(part->span);
   Value offset = materializer.materializeIndexExpr(part->offset);
   Value other = materializer.materializeIndexExpr(part->other);
-  if (!span || !offset || !other) {
-    state.failed = true;
+  if (!span || !offset || !other)
     return failure();
-  }
   Value m = axis == 0 ? span : other;
   Value n = axis == 0 ? other : span;
   Value columns = createDivByConstant(
@@ -719,10 +729,8 @@ LogicalResult Ub2L1Lowering::lowerPartitionedZn(velkir::TensorType srcType,
   Value span = materializer.materializeIndexExpr(part->span);
   Value offset = materializer.materializeIndexExpr(part->offset);
   Value k = materializer.materializeIndexExpr(part->other);
-  if (!span || !offset || !k) {
-    state.failed = true;
+  if (!span || !offset || !k)
     return failure();
-  }
   Value srcAddress, dstAddress;
   CopyOperandView srcView, dstView;
   if (!materialize(srcOperand, srcAddress, srcView) ||
@@ -814,21 +822,21 @@ LogicalResult Ub2L1Lowering::lowerNzFold() {
   // Capacities: (N1, M1) are physical leaves 0 and 1.
   int64_t srcN1 = srcPhysical.shape[0], srcM1 = srcPhysical.shape[1];
   int64_t dstN1 = dstPhysical.shape[0], dstM1 = dstPhysical.shape[1];
-  int64_t mCap = kFractalRows * srcM1;
+  int64_t mCap = saturatingMul(kFractalRows, srcM1);
   ArrayRef<int64_t> fullShape = tiler.getFullShape();
-  if (fullShape.size() < 2 || fullShape[0] != 2 * mCap)
+  if (fullShape.size() < 2 || fullShape[0] != saturatingMul(2, mCap))
     return fail("nz_fold_n_to_m requires destination M capacity to be twice "
                 "the source M capacity");
   if (srcLogical.shape[0] != mCap)
     return fail(
         "nz_fold_n_to_m source logical M must cover its full NZ M capacity");
-  if (kFractalRows * dstM1 < 2 * mCap)
+  if (saturatingMul(kFractalRows, dstM1) < saturatingMul(2, mCap))
     return fail("nz_fold_n_to_m destination root M capacity is smaller than "
                 "the partition full shape");
-  if (c0 * srcN1 < 2 * tiler.getMaxSpan())
+  if (saturatingMul(c0, srcN1) < saturatingMul(2, tiler.getMaxSpan()))
     return fail("nz_fold_n_to_m source N capacity is smaller than twice the "
                 "maximum partition span");
-  if (c0 * dstN1 < fullShape[1])
+  if (saturatingMul(c0, dstN1) < fullShape[1])
     return fail("nz_fold_n_to_m destination N capacity is smaller than the "
                 "partition full shape");
 
@@ -885,8 +893,8 @@ LogicalResult Ub2L1Lowering::lowerNzFold() {
   half(first, srcOffset, dstOffset);
   Value srcSecond = rewriter.create<arith::AddIOp>(
       loc, srcOffset, createMulByConstant(columns, *srcStride, loc, rewriter));
-  Value dstSecond =
-      rewriter.create<arith::AddIOp>(loc, dstOffset, index(mCap * c0));
+  Value dstSecond = rewriter.create<arith::AddIOp>(
+      loc, dstOffset, index(saturatingMul(mCap, c0)));
   half(second, srcSecond, dstSecond);
   rewriter.eraseOp(op);
   return success();
