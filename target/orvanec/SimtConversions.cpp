@@ -3,7 +3,8 @@
 // A value conversion (`orvsimt.cast`) is written as a call of the device
 // library's conversion intrinsic when one exists for the pair of types,
 // with the rounding mode and saturation spelled into its name, and as a C
-// cast otherwise; a reinterpretation (`orvsimt.bitcast`) as a device
+// cast between scalars otherwise (a short-vector pair without an intrinsic
+// is refused); a reinterpretation (`orvsimt.bitcast`) as a device
 // reinterpretation intrinsic or a pointer pun. SIMT short vectors are built
 // by `orvsimt.vector_pack` and read lane by lane by
 // `orvsimt.vector_extract`; `orvsimt.nan` makes a quiet NaN from its tag,
@@ -143,6 +144,13 @@ bool emitCast(OrvaneCEmitter &emitter, orvsimt::CastOp op) {
       return true;
     }
     function = getSimtConversionName(source, destination, mode, saturate);
+  }
+  if (function.empty() && (sourceVector || destinationVector)) {
+    // Short vectors are structs: a C cast between two of them, or between
+    // one and a scalar, does not compile.
+    op.emitOpError() << "OrvaneC translation has no conversion from "
+                     << source << " to " << destination;
+    return false;
   }
   if (function.empty())
     os << type << " " << name << " = (" << type << ")" << input << ";\n";

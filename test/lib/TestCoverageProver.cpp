@@ -18,6 +18,10 @@
 //             not model); on every operation carrying `test.name`,
 //             `successors <s>, ...`, `successors none` or `unreached`,
 //             <s> the successor's `test.name`, else its operation name
+//   plan      the same-PIPE plan check in planning mode; on every operation
+//             with reasons or a planned barrier, in pre-order,
+//               plan barrier <b>: <reason> | <reason>...
+//   verify    the same check in verify mode; `plan ok <b>` on the function
 // where <u> is the position of the access's resource among the usages and
 // <b> is "true" or "false".
 //
@@ -30,6 +34,7 @@
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/LaunchBounds.h"
 #include "transforms/sync/SyncEventIndex.h"
+#include "transforms/sync/SyncPlanCheck.h"
 #include "transforms/sync/SyncProofContext.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -65,13 +70,16 @@ struct TestCoverageProverPass
     return "Report the Buffer access model of each function as remarks";
   }
 
-  Option<std::string> report{*this, "report",
-                             llvm::cl::desc("What to report: accesses, events or successors"),
-                             llvm::cl::init("accesses")};
+  Option<std::string> report{
+      *this, "report",
+      llvm::cl::desc(
+          "What to report: accesses, events, successors, plan or verify"),
+      llvm::cl::init("accesses")};
 
   void runOnOperation() override {
     if (report != "accesses" && report != "events" &&
-        report != "successors") {
+        report != "successors" &&
+        report != "plan" && report != "verify") {
       getOperation()->emitError()
           << "test-velkir-coverage-prover cannot report '" << report << "'";
       signalPassFailure();
@@ -103,6 +111,8 @@ struct TestCoverageProverPass
       return reportEvents(function);
     if (report == "successors")
       return reportSuccessors(function, table);
+    if (report == "plan" || report == "verify")
+      return reportPlan(function, table, collector.accesses, scoped);
     for (const BufferAccess &access : collector.accesses)
       access.op->emitRemark()
           << "access " << collector.usageIndex.lookup(access.resource)
@@ -152,6 +162,31 @@ struct TestCoverageProverPass
     });
     function->emitRemark() << "straight-line "
                            << toText(graph.straightLineUsable);
+  }
+
+  void reportPlan(func::FuncOp function, const LaunchBoundsTable &table,
+                  llvm::ArrayRef<BufferAccess> accesses,
+                  const ScopedAccessIndex &scoped) {
+    BufferSyncCoverage coverage(function, &table);
+    indexCoverageAccesses(coverage, accesses, scoped);
+    coverage.verifyMode = report == "verify";
+    checkSyncPlan(coverage, function.getBody().front(), PlanState(),
+                  ControlFacts(), IterationFacts());
+    if (coverage.verifyMode) {
+      function->emitRemark() << "plan ok " << toText(coverage.ok);
+      return;
+    }
+    function->walk<WalkOrder::PreOrder>([&](Operation *op) {
+      auto reasons = coverage.reasons.find(op);
+      bool barrier = coverage.barrierOps.contains(op);
+      if (!barrier && reasons == coverage.reasons.end())
+        return;
+      InFlightDiagnostic remark = op->emitRemark();
+      remark << "plan barrier " << toText(barrier) << ":";
+      if (reasons != coverage.reasons.end())
+        for (auto [index, text] : llvm::enumerate(reasons->second))
+          remark << (index ? " | " : " ") << text;
+    });
   }
 
   void reportEvents(func::FuncOp function) {

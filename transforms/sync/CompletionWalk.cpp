@@ -49,13 +49,10 @@ std::optional<uint32_t> getBarrierPipe(Operation *op, uint32_t core) {
 /// Whether the barrier `op` completes the work pending on `pending`.
 bool completesPending(Operation *op, CoreEndpoint pending,
                       const CompletionQuery &query) {
-  std::optional<uint32_t> pipe = getBarrierPipe(op, pending.getCore());
-  if (!pipe)
+  if (!completesPipe(op, pending))
     return false;
-  if (*pipe == kPipeAll)
-    return true;
-  return *pipe == pending.getPipe() &&
-         (!query.localQuery || pending == query.destination);
+  return !query.localQuery || pending == query.destination ||
+         *getBarrierPipe(op, pending.getCore()) == kPipeAll;
 }
 
 /// The walk of one nested block, from its first operation up to its
@@ -117,6 +114,11 @@ void visitIf(CompletionWalkQuery &query, scf::IfOp ifOp,
 }
 
 } // namespace
+
+bool mlir::velkir::completesPipe(Operation *op, CoreEndpoint endpoint) {
+  std::optional<uint32_t> pipe = getBarrierPipe(op, endpoint.getCore());
+  return pipe && (*pipe == kPipeAll || *pipe == endpoint.getPipe());
+}
 
 bool CompletionWalkQuery::containsEqualResource(llvm::ArrayRef<Value> values,
                                                 Value target) {

@@ -100,6 +100,12 @@ private:
   AccessComparisonMemo comparisons;
 };
 
+/// Whether `op` forces completion of the earlier work of `endpoint`'s pipe:
+/// a `sync_all` of the endpoint's core (`orvcube` for the cube core,
+/// `orvvec` otherwise), or a `sync_pipe` of that core whose pipe is all or
+/// the endpoint's pipe.
+bool completesPipe(Operation *op, CoreEndpoint endpoint);
+
 /// The state that holds on both of two joining paths: a completed side
 /// contributes nothing; otherwise each list keeps `a`'s entries that `b`
 /// holds too, in `a`'s order.

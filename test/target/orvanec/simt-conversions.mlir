@@ -33,7 +33,6 @@
 // CHECK-NEXT: {{^}}    float8_e4m3x2_t cast[[P]] = *(float8_e4m3x2_t*)&cast[[P]]_storage;
 // CHECK-NEXT: {{^}}    __orv_fp8x2_storage_t cast[[Q:[0-9]+]]_storage = __orv_cvt_float2_to_fp8x2([[FV]], __ORV_SATFINITE, __ORV_E5M2);
 // CHECK-NEXT: {{^}}    float8_e5m2x2_t cast[[Q]] = *(float8_e5m2x2_t*)&cast[[Q]]_storage;
-// CHECK-NEXT: {{^}}    bfloat16x2_t cast{{[0-9]+}} = (bfloat16x2_t)[[FV]];
 // Bit casts: an intrinsic between 16-bit floats and integers, else a
 // pointer pun.
 // CHECK-NEXT: {{^}}    int16_t bitcast{{[0-9]+}} = __half_as_short([[H]]);
@@ -87,7 +86,6 @@ module {
       %v3 = "orvsimt.cast"(%hv) <{rounding = 0 : i32, saturate = false}> : (!h2) -> !f2
       %v4 = "orvsimt.cast"(%fv) <{rounding = 0 : i32, saturate = false}> : (!f2) -> !orvsimt.simt_vector<"float8_e4m3x2_t">
       %v5 = "orvsimt.cast"(%fv) <{rounding = 0 : i32, saturate = true}> : (!f2) -> !orvsimt.simt_vector<"float8_e5m2x2_t">
-      %v6 = "orvsimt.cast"(%fv) <{rounding = 5 : i32, saturate = false}> : (!f2) -> !orvsimt.simt_vector<"bfloat16x2_t">
 
       %r0 = "orvsimt.bitcast"(%h) : (f16) -> i16
       %r2 = "orvsimt.bitcast"(%s) : (ui16) -> bf16

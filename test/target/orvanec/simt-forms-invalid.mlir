@@ -255,3 +255,23 @@ module {
     return
   }
 }
+
+// -----
+
+// A short-vector cast without a conversion intrinsic: a C cast between two
+// structs would not compile.
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %mf = memref.alloc() : memref<8xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%mf, %c0 : memref<8xf32, 1>, index) {
+    ^bb0(%bf: memref<8xf32, 1>, %i: index):
+      %f = orvsimt.load %bf[%i] : memref<8xf32, 1> -> f32
+      %v = "orvsimt.vector_pack"(%f, %f) <{dtype = "float2"}> : (f32, f32) -> !orvsimt.simt_vector<"float2">
+      // expected-error @+1 {{'orvsimt.cast' op OrvaneC translation has no conversion from '!orvsimt.simt_vector<"float2">' to '!orvsimt.simt_vector<"bfloat16x2_t">'}}
+      %c = "orvsimt.cast"(%v) <{rounding = 5 : i32, saturate = false}> : (!orvsimt.simt_vector<"float2">) -> !orvsimt.simt_vector<"bfloat16x2_t">
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}

@@ -1,0 +1,218 @@
+//===- CoverageRecords.h - records of the Buffer coverage checks -*- C++ -*-===//
+//
+// The records the Buffer synchronization coverage analysis, its pairwise
+// prover and its same-PIPE plan check share: pending accesses (accesses
+// whose completion is not known yet) with the control path they ran under,
+// the pending state at a program point with its per-block memo, and
+// `BufferSyncCoverage`, the state of the same-PIPE plan check and its
+// results (the operations that keep a same-PIPE barrier, and the reason
+// texts recorded for the decisions).
+//
+// A fresh `BufferSyncCoverage` plans: reasons are recorded and an uncovered
+// same-PIPE dependence adds its operation to `barrierOps`. `recompute`
+// switches it to verify mode for good: no reason is recorded any more, and
+// an uncovered dependence is an error that clears `ok`.
+//
+// Control facts are `ControlFact`s (ControlFacts.h); a control path is a
+// `ControlFacts` list of the enclosing `scf.if` facts, innermost first. The
+// induction facts of the walk are `IterationFacts` (IntegerEquality.h).
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_COVERAGERECORDS_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_COVERAGERECORDS_H
+
+#include "transforms/sync/BufferAccess.h"
+#include "transforms/sync/BufferAccessModel.h"
+#include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/SyncEventIndex.h"
+#include "transforms/sync/SyncProofContext.h"
+
+#include "mlir/IR/Block.h"
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <cstdint>
+#include <string>
+
+namespace mlir {
+namespace velkir {
+
+class LaunchBoundsTable;
+
+/// One access that may still be in flight on its queue.
+struct PendingAccess {
+  /// The access (owned by the run's access list).
+  const BufferAccess *access = nullptr;
+  /// The control facts under which the access ran.
+  ControlFacts path;
+  /// The loops left since the access in which its Tensor varies from
+  /// iteration to iteration, sorted by loop ordinal.
+  llvm::SmallVector<Operation *, 4> accessLoops;
+  /// The first access of the operation that holds the pending work now:
+  /// the access's own operation, or the operation that took the lock over.
+  const BufferAccess *handoffAccess = nullptr;
+  /// The loops left since the handoff in which a Tensor of the handoff
+  /// operation varies, sorted by loop ordinal.
+  llvm::SmallVector<Operation *, 4> handoffLoops;
+  /// Whether a lock handoff moved the pending work to another queue.
+  bool handedOff = false;
+  /// Whether the record stands for every variant of the access (no facts,
+  /// no loops).
+  bool widened = false;
+
+  /// A new pending access of `access` on `path`, held by `handoffAccess`
+  /// (the first access of the same operation).
+  static PendingAccess create(const BufferAccess *access,
+                              llvm::ArrayRef<ControlFact> path,
+                              const BufferAccess *handoffAccess) {
+    PendingAccess record;
+    record.access = access;
+    record.path.assign(path.begin(), path.end());
+    record.handoffAccess = handoffAccess;
+    return record;
+  }
+
+  /// Field by field, paths and loop lists in order.
+  bool operator==(const PendingAccess &other) const {
+    return access == other.access && path == other.path &&
+           accessLoops == other.accessLoops &&
+           handoffAccess == other.handoffAccess &&
+           handoffLoops == other.handoffLoops &&
+           handedOff == other.handedOff && widened == other.widened;
+  }
+  bool operator!=(const PendingAccess &other) const {
+    return !(*this == other);
+  }
+};
+
+/// The pending accesses at one program point, in insertion order.
+using PlanState = llvm::SmallVector<PendingAccess, 4>;
+
+/// One remembered walk of a block: from `inputState` under `control` and
+/// `facts`, the walk ended with `outputState`.
+struct PlanMemoEntry {
+  PlanState inputState;
+  PlanState outputState;
+  ControlFacts control;
+  IterationFacts facts;
+};
+
+/// The state of the same-PIPE plan check of one function and its results.
+struct BufferSyncCoverage {
+  /// A coverage in planning mode for `function` (a `func.func`);
+  /// `launchBounds` is the caller's launch table (null: no bounds).
+  explicit BufferSyncCoverage(Operation *function,
+                              const LaunchBoundsTable *launchBounds = nullptr)
+      : function(function), selectionEngine(/*rangeCacheEnabled=*/true,
+                                            launchBounds),
+        conditionEngine(/*rangeCacheEnabled=*/true, launchBounds),
+        proofContext(launchBounds) {
+    proofContext.varianceMemoEnabled = true;
+  }
+  BufferSyncCoverage(const BufferSyncCoverage &) = delete;
+  BufferSyncCoverage &operator=(const BufferSyncCoverage &) = delete;
+
+  /// The remembered walks per block; cleared whenever `barrierOps` grows.
+  llvm::DenseMap<Block *, llvm::SmallVector<PlanMemoEntry, 1>> planMemo;
+  /// Incremented each time an operation joins `barrierOps`.
+  uint32_t barrierOpCount = 0;
+  /// The `func.func` under analysis.
+  Operation *function;
+  /// Per accessing operation, its accesses in collection order (owned by
+  /// the run's access list, which must not change while this lives).
+  llvm::DenseMap<Operation *, llvm::SmallVector<const BufferAccess *, 6>>
+      accessesOfOp;
+  /// The run's index of accesses made inside lock scopes of their queue.
+  const ScopedAccessIndex *scopedAccesses = nullptr;
+  /// The resources whose accesses all follow the L0C unit-flag protocol;
+  /// null when the run has none to offer.
+  const llvm::DenseSet<Value> *unitFlagResources = nullptr;
+  /// The resources all of whose accesses lie inside a lock scope that
+  /// records the accessed Tensor.
+  llvm::DenseSet<Value> lockedResources;
+  /// The operations before which the plan keeps a same-PIPE barrier
+  /// (planning mode only).
+  llvm::DenseSet<Operation *> barrierOps;
+  /// The post-order ordinal of every `scf.for` and `scf.while`.
+  LoopOrderMap loopOrder;
+  /// The reason texts recorded per operation, in recording order, each
+  /// once.
+  llvm::MapVector<Operation *, llvm::SmallVector<std::string, 3>> reasons;
+  /// Decides whether two control paths can execute together and evaluates
+  /// conditions under control facts.
+  IntegerEqualityEngine selectionEngine;
+  /// Resolves `scf.if` conditions under induction facts and computes the
+  /// static trip counts of `scf.for`.
+  IntegerEqualityEngine conditionEngine;
+  /// Resource identity and disjointness proofs (its lock model stays empty;
+  /// loop-variance answers are remembered).
+  SyncProofContext proofContext;
+  /// Whether uncovered dependences are errors (set by `recompute`).
+  bool verifyMode = false;
+  /// Cleared when verification finds an uncovered dependence or the walk
+  /// exceeds its budget.
+  bool ok = true;
+  /// The resources the check leaves alone in verify mode; may be null.
+  const llvm::DenseSet<Value> *skipResources = nullptr;
+
+  /// The walk's bookkeeping: the nesting depth of block walks, the
+  /// operations visited by the current outermost walk (remembered block
+  /// walks are free), the most it may visit, and whether it ran out.
+  unsigned walkDepth = 0;
+  uint64_t operationVisits = 0;
+  uint64_t visitBudget = kDefaultPlanVisitBudget;
+  bool budgetExceeded = false;
+  /// The operations already reported as uncovered (verify mode), so that
+  /// each is reported once however often the walk meets it.
+  llvm::DenseSet<Operation *> reportedOps;
+
+  /// The default of `visitBudget`.
+  static constexpr uint64_t kDefaultPlanVisitBudget = 4194304;
+
+  /// Records `text` for `op` (planning mode only), once per operation.
+  void addReason(Operation *op, llvm::StringRef text) {
+    if (verifyMode)
+      return;
+    llvm::SmallVector<std::string, 3> &texts = reasons[op];
+    if (!llvm::is_contained(texts, text))
+      texts.emplace_back(text.str());
+  }
+
+  /// Clears `planMemo`, switches to verify mode with `skipResources` (may be
+  /// null), checks the plan over the function body from an empty state,
+  /// writes `velkir.buffer.sync_reasons` from `reasons`, and returns `ok`.
+  bool recompute(const llvm::DenseSet<Value> *skipResources);
+};
+
+/// Fills the access-derived members of `coverage` from the run's access
+/// list: its operation index (`accessesOfOp`), the loop ordinals of the
+/// function, and `lockedResources` (the resources none of whose accesses is
+/// outside a lock scope recording its Tensor). `accesses` must outlive
+/// `coverage` unchanged.
+inline void indexCoverageAccesses(BufferSyncCoverage &coverage,
+                                  llvm::ArrayRef<BufferAccess> accesses,
+                                  const ScopedAccessIndex &scopedAccesses) {
+  coverage.scopedAccesses = &scopedAccesses;
+  numberLoops(coverage.function, coverage.loopOrder);
+  for (const BufferAccess &access : accesses) {
+    coverage.accessesOfOp[access.op].push_back(&access);
+    coverage.lockedResources.insert(access.resource);
+  }
+  for (const BufferAccess &access : accesses)
+    if (!scopedAccesses.isScopedAccess(access.op, access.tensor))
+      coverage.lockedResources.erase(access.resource);
+}
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_COVERAGERECORDS_H

@@ -1,0 +1,121 @@
+//===- PendingAccess.cpp - operations on pending Buffer accesses ----------===//
+
+#include "transforms/sync/PendingAccess.h"
+
+#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/CompletionWalk.h"
+#include "transforms/sync/ResourceAccessEquality.h"
+
+#include "llvm/ADT/STLExtras.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+bool mlir::velkir::arePathsExclusive(IntegerEqualityEngine &engine,
+                                     llvm::ArrayRef<ControlFact> first,
+                                     llvm::ArrayRef<ControlFact> second) {
+  for (const ControlFact &a : first)
+    for (const ControlFact &b : second) {
+      if (a.polarity == b.polarity)
+        continue;
+      engine.resetMemo();
+      if (engine.areEqual(a.condition, b.condition, 0))
+        return true;
+    }
+  return false;
+}
+
+void mlir::velkir::retireCompletedPending(PlanState &state, Operation *op) {
+  llvm::erase_if(state, [&](const PendingAccess &record) {
+    return completesPipe(op, record.access->endpoint()) ||
+           (record.handedOff &&
+            completesPipe(op, record.handoffAccess->endpoint()));
+  });
+}
+
+void mlir::velkir::retirePendingOnPipe(PlanState &state,
+                                       CoreEndpoint endpoint) {
+  llvm::erase_if(state, [&](const PendingAccess &record) {
+    return record.access->endpoint() == endpoint ||
+           (record.handedOff && record.handoffAccess->endpoint() == endpoint);
+  });
+}
+
+bool mlir::velkir::isEquivalentPending(const PendingAccess &a,
+                                       const PendingAccess &b) {
+  if (a.access != b.access)
+    return false;
+  if (a.widened || b.widened)
+    return true;
+  return a.accessLoops == b.accessLoops &&
+         a.handoffAccess == b.handoffAccess &&
+         a.handoffLoops == b.handoffLoops && a.handedOff == b.handedOff;
+}
+
+bool mlir::velkir::isTensorInvariantInLoops(llvm::ArrayRef<Operation *> loops,
+                                            BufferSyncCoverage &coverage,
+                                            Value tensor) {
+  return llvm::none_of(loops, [&](Operation *loop) {
+    return coverage.proofContext.variesWithLoop(tensor, loop);
+  });
+}
+
+bool mlir::velkir::isInvariantInLoops(llvm::ArrayRef<Operation *> loops,
+                                      BufferSyncCoverage &coverage,
+                                      const PendingAccess &record) {
+  return isTensorInvariantInLoops(loops, coverage, record.access->tensor);
+}
+
+/// The single Buffer declaration `tensor` denotes, or null.
+static Value getSingleDeclaration(Value tensor) {
+  SmallVector<Value, 2> declarations;
+  if (!collectBufferDeclarations(tensor, declarations) ||
+      declarations.size() != 1)
+    return Value();
+  return declarations.front();
+}
+
+bool mlir::velkir::denoteOneSingleDeclaration(Value a, Value b) {
+  Value declaration = getSingleDeclaration(a);
+  return declaration && declaration == getSingleDeclaration(b);
+}
+
+bool mlir::velkir::proveLockHandoffCompletion(
+    BufferSyncCoverage &coverage, const PendingAccess &record,
+    llvm::ArrayRef<const BufferAccess *> candidates,
+    llvm::ArrayRef<ControlFact> currentPath, const IterationFacts &facts) {
+  if (candidates.empty() || !coverage.scopedAccesses)
+    return false;
+  if (arePathsExclusive(coverage.selectionEngine, record.path, currentPath))
+    return false;
+  if (record.handoffAccess->endpoint() == candidates.front()->endpoint())
+    return record.handedOff;
+
+  ControlFacts combined(currentPath.begin(), currentPath.end());
+  combined.append(record.path.begin(), record.path.end());
+  auto handoff = coverage.accessesOfOp.find(record.handoffAccess->op);
+  if (handoff == coverage.accessesOfOp.end() || handoff->second.empty())
+    return false;
+  const ScopedAccessIndex &scoped = *coverage.scopedAccesses;
+  for (const BufferAccess *u : handoff->second)
+    for (const BufferAccess *v : candidates) {
+      if (v->core != u->core || v->resource != u->resource)
+        continue;
+      if (!scoped.isScopedAccess(u->op, u->tensor) ||
+          !scoped.isScopedAccess(v->op, v->tensor))
+        continue;
+      bool invariant =
+          isTensorInvariantInLoops(record.handoffLoops, coverage, u->tensor);
+      if (record.widened) {
+        if (denoteOneSingleDeclaration(u->tensor, v->tensor))
+          return true;
+        continue;
+      }
+      if (proveResourceAccessEquality(coverage.proofContext, u->tensor,
+                                      v->tensor, combined, invariant, facts,
+                                      record.handoffLoops)
+              .proved)
+        return true;
+    }
+  return false;
+}

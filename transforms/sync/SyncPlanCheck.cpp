@@ -1,0 +1,484 @@
+//===- SyncPlanCheck.cpp - same-PIPE synchronization plan check -----------===//
+
+#include "transforms/sync/SyncPlanCheck.h"
+
+#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/PendingAccess.h"
+#include "transforms/sync/ResourceAccessEquality.h"
+#include "transforms/sync/ResourceRelations.h"
+
+#include "dialect/orvenum/OrvEnums.h"
+#include "dialect/velkir/VelkirOps.h"
+
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "llvm/ADT/STLExtras.h"
+
+#include <algorithm>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+constexpr uint32_t pipeValue(orvenum::Pipe pipe) {
+  return static_cast<uint32_t>(pipe);
+}
+
+/// Counts the nesting of block walks; the outermost walk starts a fresh
+/// visit count.
+struct WalkScope {
+  explicit WalkScope(BufferSyncCoverage &coverage) : coverage(coverage) {
+    if (coverage.walkDepth++ == 0) {
+      coverage.operationVisits = 0;
+      coverage.budgetExceeded = false;
+    }
+  }
+  ~WalkScope() { --coverage.walkDepth; }
+  BufferSyncCoverage &coverage;
+};
+
+/// Counts one operation visit; false (after reporting once) when the
+/// outermost walk has exceeded its budget.
+bool countVisit(BufferSyncCoverage &coverage) {
+  if (coverage.budgetExceeded)
+    return false;
+  if (++coverage.operationVisits <= coverage.visitBudget)
+    return true;
+  coverage.budgetExceeded = true;
+  coverage.ok = false;
+  coverage.function->emitError()
+      << "synchronization plan check exceeded its budget of "
+      << coverage.visitBudget << " operation visits";
+  return false;
+}
+
+/// `path` with `fact` in front (the innermost fact first).
+ControlFacts withInnerFact(llvm::ArrayRef<ControlFact> path,
+                           ControlFact fact) {
+  ControlFacts facts;
+  facts.push_back(fact);
+  facts.append(path.begin(), path.end());
+  return facts;
+}
+
+/// `first` followed by `second`.
+ControlFacts concatFacts(llvm::ArrayRef<ControlFact> first,
+                         llvm::ArrayRef<ControlFact> second) {
+  ControlFacts facts(first.begin(), first.end());
+  facts.append(second.begin(), second.end());
+  return facts;
+}
+
+void widen(PendingAccess &record) {
+  record.path.clear();
+  record.accessLoops.clear();
+  record.handoffLoops.clear();
+  record.handoffAccess = record.access;
+  record.handedOff = false;
+  record.widened = true;
+}
+
+/// Adds `loop` to `loops` unless it is there twice already.
+void addLoop(llvm::SmallVectorImpl<Operation *> &loops, Operation *loop) {
+  if (llvm::count(loops, loop) <= 1)
+    loops.push_back(loop);
+}
+
+/// Whether the earlier pending access and the access `access` of the
+/// current operation are provably different resources.
+bool proveDisjointPending(BufferSyncCoverage &coverage,
+                          const PendingAccess &pending,
+                          const BufferAccess &access,
+                          llvm::ArrayRef<ControlFact> control,
+                          const IterationFacts &facts) {
+  ControlFacts combined = concatFacts(control, pending.path);
+  bool allValid = isInvariantInLoops(pending.accessLoops, coverage, pending);
+  SyncProofContext &context = coverage.proofContext;
+  PreparedAccessProof prepared = prepareResourceAccessProof(
+      context, pending.access->tensor, access.tensor, combined, allValid,
+      facts, pending.accessLoops);
+  return proveResourceRelation(context, pending.access->tensor, access.tensor,
+                               prepared.factsA, combined, /*negate=*/true,
+                               prepared.sharedFacts, /*depth=*/0);
+}
+
+/// The same-PIPE check of the access `access` of `op` against `pending`;
+/// sets `retain` when nothing covers the pair.
+void checkSamePipePair(BufferSyncCoverage &coverage, Operation *op,
+                       llvm::ArrayRef<const BufferAccess *> accesses,
+                       const BufferAccess &access,
+                       const PendingAccess &pending,
+                       llvm::ArrayRef<ControlFact> control,
+                       const IterationFacts &facts, bool &retain) {
+  if (coverage.verifyMode && coverage.skipResources &&
+      coverage.skipResources->contains(access.resource))
+    return;
+  const BufferAccess &earlier = *pending.access;
+  if (earlier.resource != access.resource)
+    return;
+  if (earlier.endpoint() != access.endpoint())
+    return;
+  bool earlierPureWrite = earlier.writes && !earlier.reads;
+  if (earlierPureWrite && access.writes && !access.reads) {
+    coverage.addReason(op, kUserControlledWriteOrderReason);
+    return;
+  }
+  if (!earlier.writes && !access.writes)
+    return;
+  uint32_t pipe = access.pipe;
+  if (pipe == pipeValue(orvenum::Pipe::m)) {
+    if (!isa<MatMulOp>(op) || isa<MatMulOp>(earlier.op)) {
+      coverage.addReason(op, kTargetCompletionOrderReason);
+      return;
+    }
+  } else if (pipe != pipeValue(orvenum::Pipe::mte1) &&
+             pipe != pipeValue(orvenum::Pipe::mte2) &&
+             pipe != pipeValue(orvenum::Pipe::mte3) &&
+             pipe != pipeValue(orvenum::Pipe::fixpipe)) {
+    coverage.addReason(op, kTargetCompletionOrderReason);
+    return;
+  }
+  if (arePathsExclusive(coverage.selectionEngine, pending.path, control)) {
+    coverage.addReason(op, kExclusivePredicatesReason);
+    return;
+  }
+  if (proveLockHandoffCompletion(coverage, pending, accesses, control,
+                                 facts)) {
+    coverage.addReason(op, kTransitiveLockHandoffReason);
+    return;
+  }
+  if (!pending.widened &&
+      proveDisjointPending(coverage, pending, access, control, facts)) {
+    coverage.addReason(op, kDisjointSelectionsProvedReason);
+    return;
+  }
+  coverage.addReason(op, kRetainSamePipeBarrierReason);
+  retain = true;
+}
+
+/// Whether some access of `accesses` takes over the lock of `pending` on
+/// another PIPE of its core: the same locked resource through the same
+/// resource expression.
+bool isTakenOverByLock(BufferSyncCoverage &coverage,
+                       const PendingAccess &pending,
+                       llvm::ArrayRef<const BufferAccess *> accesses,
+                       llvm::ArrayRef<ControlFact> control,
+                       const IterationFacts &facts) {
+  const BufferAccess &earlier = *pending.access;
+  for (const BufferAccess *access : accesses) {
+    if (access->core != earlier.core || access->resource != earlier.resource ||
+        access->pipe == earlier.pipe ||
+        !coverage.lockedResources.contains(access->resource))
+      continue;
+    if (pending.widened) {
+      if (denoteOneSingleDeclaration(earlier.tensor, access->tensor))
+        return true;
+      continue;
+    }
+    bool invariant =
+        isInvariantInLoops(pending.accessLoops, coverage, pending);
+    if (proveResourceAccessEquality(
+            coverage.proofContext, earlier.tensor, access->tensor,
+            concatFacts(control, pending.path), invariant, facts,
+            pending.accessLoops)
+            .proved)
+      return true;
+  }
+  return false;
+}
+
+/// Whether `op` holds regions the walk does not enter (any but `scf.if`,
+/// `scf.for`, `scf.while` and a `velkir.vf`, whose body makes no access of
+/// its own) with Buffer accesses inside them.
+bool holdsUnfollowedAccesses(BufferSyncCoverage &coverage, Operation &op) {
+  if (op.getNumRegions() == 0 || isa<VfOp>(op))
+    return false;
+  return op
+      .walk([&](Operation *nested) {
+        return nested != &op && coverage.accessesOfOp.contains(nested)
+                   ? WalkResult::interrupt()
+                   : WalkResult::advance();
+      })
+      .wasInterrupted();
+}
+
+/// Refuses the plan (in both modes: no barrier can be placed for accesses
+/// the walk cannot see) with an error on `op`, once per operation.
+void reportUnfollowedRegion(BufferSyncCoverage &coverage, Operation &op) {
+  coverage.ok = false;
+  if (coverage.reportedOps.insert(&op).second)
+    op.emitError() << kUnfollowedRegionMessage;
+}
+
+PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
+                 const PlanState &state, llvm::ArrayRef<ControlFact> control,
+                 const IterationFacts &facts) {
+  Value condition = ifOp.getCondition();
+  std::optional<bool> decided;
+  if (std::optional<int64_t> value =
+          coverage.conditionEngine.resolveUnderFacts(condition, facts, 0))
+    decided = *value != 0;
+  else
+    decided = evaluateUnderControlFacts(coverage.selectionEngine, condition,
+                                        control, 0, nullptr);
+  PlanState joined;
+  for (bool polarity : {true, false}) {
+    if (decided && *decided != polarity)
+      continue;
+    ControlFacts branch = withInnerFact(control, {condition, polarity});
+    PlanState entry;
+    for (const PendingAccess &record : state)
+      if (!arePathsExclusive(coverage.selectionEngine, record.path, branch))
+        entry.push_back(record);
+    Region &region = polarity ? ifOp.getThenRegion() : ifOp.getElseRegion();
+    PlanState result =
+        region.empty()
+            ? std::move(entry)
+            : checkSyncPlan(coverage, region.front(), entry, branch, facts);
+    for (const PendingAccess &record : result)
+      insertPending(joined, record);
+  }
+  return joined;
+}
+
+/// Inserts every record of `from` into `into`; whether `into` changed.
+bool insertAll(PlanState &into, const PlanState &from) {
+  bool changed = false;
+  for (const PendingAccess &record : from)
+    changed |= insertPending(into, record);
+  return changed;
+}
+
+PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
+                  const PlanState &state, llvm::ArrayRef<ControlFact> control,
+                  const IterationFacts &facts) {
+  std::optional<int64_t> trips =
+      getStaticTripCount(coverage.conditionEngine, loop);
+  if (trips && *trips == 0)
+    return state;
+  Block &body = *loop.getBody();
+  IterationFacts firstFacts = facts;
+  firstFacts[loop] = 0;
+  PlanState first = checkSyncPlan(coverage, body, state, control, firstFacts);
+  if (trips && *trips == 1) {
+    exitLoop(coverage, first, loop);
+    return first;
+  }
+  PlanState head = first;
+  exitLoop(coverage, head, loop);
+  while (!coverage.budgetExceeded) {
+    PlanState again = checkSyncPlan(coverage, body, head, control, facts);
+    exitLoop(coverage, again, loop);
+    if (again.empty() || !insertAll(head, again))
+      break;
+  }
+  IterationFacts lastFacts = facts;
+  if (trips)
+    lastFacts[loop] = *trips - 1;
+  PlanState result = checkSyncPlan(coverage, body, head, control, lastFacts);
+  if (!trips)
+    insertAll(result, first);
+  if (!isLoopProvablyEntered(loop))
+    insertAll(result, state);
+  exitLoop(coverage, result, loop);
+  return result;
+}
+
+PlanState walkWhile(BufferSyncCoverage &coverage, scf::WhileOp loop,
+                    const PlanState &state,
+                    llvm::ArrayRef<ControlFact> control,
+                    const IterationFacts &facts) {
+  Block &before = loop.getBefore().front();
+  Block &after = loop.getAfter().front();
+  PlanState head = state;
+  while (!coverage.budgetExceeded) {
+    PlanState tested = checkSyncPlan(coverage, before, head, control, facts);
+    PlanState again = checkSyncPlan(coverage, after, tested, control, facts);
+    exitLoop(coverage, again, loop);
+    if (again.empty() || !insertAll(head, again))
+      break;
+  }
+  PlanState result = checkSyncPlan(coverage, before, head, control, facts);
+  exitLoop(coverage, result, loop);
+  return result;
+}
+
+} // namespace
+
+bool mlir::velkir::insertPending(PlanState &state,
+                                 const PendingAccess &record) {
+  auto variant = llvm::find_if(state, [&](const PendingAccess &existing) {
+    return isEquivalentPending(existing, record);
+  });
+  if (variant != state.end()) {
+    PendingAccess &kept = *variant;
+    ControlFacts shared;
+    for (const ControlFact &fact : kept.path)
+      if (llvm::is_contained(record.path, fact))
+        shared.push_back(fact);
+    if (!kept.widened && !record.widened) {
+      bool changed = shared.size() != kept.path.size();
+      kept.path = std::move(shared);
+      return changed;
+    }
+    PendingAccess before = kept;
+    widen(kept);
+    bool changed = kept != before;
+    const BufferAccess *access = kept.access;
+    size_t keptIndex = variant - state.begin();
+    size_t index = 0;
+    size_t sizeBefore = state.size();
+    llvm::erase_if(state, [&](const PendingAccess &existing) {
+      return index++ != keptIndex && existing.access == access;
+    });
+    return changed || state.size() != sizeBefore;
+  }
+  if (llvm::count_if(state, [&](const PendingAccess &existing) {
+        return existing.access == record.access;
+      }) > 7) {
+    PendingAccess widened = record;
+    widened.widened = true;
+    return insertPending(state, widened);
+  }
+  state.push_back(record);
+  return true;
+}
+
+void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
+                                       PlanState &state, Operation *op,
+                                       llvm::ArrayRef<ControlFact> control,
+                                       const IterationFacts &facts) {
+  auto found = coverage.accessesOfOp.find(op);
+  if (found == coverage.accessesOfOp.end() || found->second.empty())
+    return;
+  llvm::ArrayRef<const BufferAccess *> accesses = found->second;
+  const BufferAccess *first = accesses.front();
+  PlanState kept;
+  for (PendingAccess &record : state) {
+    if (!arePathsExclusive(coverage.selectionEngine, record.path, control) &&
+        isTakenOverByLock(coverage, record, accesses, control, facts))
+      continue;
+    if (proveLockHandoffCompletion(coverage, record, accesses, control,
+                                   facts)) {
+      coverage.addReason(op, kExactLockHandoffReason);
+      if (record.access->endpoint() == first->endpoint())
+        continue;
+      record.handedOff = true;
+      record.handoffLoops.clear();
+      record.handoffAccess = first;
+    }
+    kept.push_back(std::move(record));
+  }
+  state = std::move(kept);
+}
+
+void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
+                            Operation *loop) {
+  SyncProofContext &context = coverage.proofContext;
+  auto isNumberedBefore = [&](Operation *a, Operation *b) {
+    return isLoopNumberedBefore(coverage.loopOrder, a, b);
+  };
+  PlanState updated = std::move(state);
+  for (PendingAccess &record : updated) {
+    if (record.widened)
+      continue;
+    if (loop->isProperAncestor(record.access->op) &&
+        context.variesWithLoop(record.access->tensor, loop))
+      addLoop(record.accessLoops, loop);
+    Operation *holder = record.handoffAccess->op;
+    if (loop->isProperAncestor(holder)) {
+      auto holderAccesses = coverage.accessesOfOp.find(holder);
+      if (holderAccesses != coverage.accessesOfOp.end() &&
+          llvm::any_of(holderAccesses->second, [&](const BufferAccess *a) {
+            return context.variesWithLoop(a->tensor, loop);
+          }))
+        addLoop(record.handoffLoops, loop);
+    }
+    std::stable_sort(record.accessLoops.begin(), record.accessLoops.end(),
+                     isNumberedBefore);
+    std::stable_sort(record.handoffLoops.begin(), record.handoffLoops.end(),
+                     isNumberedBefore);
+    llvm::erase_if(record.path, [&](const ControlFact &fact) {
+      return context.variesWithLoop(fact.condition, loop);
+    });
+  }
+  state.clear();
+  insertAll(state, updated);
+}
+
+PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
+                                      Block &block, const PlanState &entry,
+                                      llvm::ArrayRef<ControlFact> control,
+                                      const IterationFacts &facts) {
+  WalkScope scope(coverage);
+  if (coverage.budgetExceeded)
+    return entry;
+  auto memo = coverage.planMemo.find(&block);
+  if (memo != coverage.planMemo.end())
+    for (const PlanMemoEntry &remembered : memo->second)
+      if (remembered.inputState == entry &&
+          llvm::ArrayRef<ControlFact>(remembered.control) == control &&
+          remembered.facts == facts)
+        return remembered.outputState;
+
+  uint32_t barriersBefore = coverage.barrierOpCount;
+  PlanState state = entry;
+  for (Operation &op : block) {
+    if (!countVisit(coverage))
+      return state;
+    retireCompletedPending(state, &op);
+    if (auto ifOp = dyn_cast<scf::IfOp>(op))
+      state = walkIf(coverage, ifOp, state, control, facts);
+    else if (auto forOp = dyn_cast<scf::ForOp>(op))
+      state = walkFor(coverage, forOp, state, control, facts);
+    else if (auto whileOp = dyn_cast<scf::WhileOp>(op))
+      state = walkWhile(coverage, whileOp, state, control, facts);
+    else if (holdsUnfollowedAccesses(coverage, op))
+      reportUnfollowedRegion(coverage, op);
+
+    auto found = coverage.accessesOfOp.find(&op);
+    if (found == coverage.accessesOfOp.end() || found->second.empty())
+      continue;
+    llvm::ArrayRef<const BufferAccess *> accesses = found->second;
+    const BufferAccess *first = accesses.front();
+    CoreEndpoint endpoint = first->endpoint();
+    if (coverage.barrierOps.contains(&op))
+      retirePendingOnPipe(state, endpoint);
+
+    bool retain = false;
+    for (const BufferAccess *access : accesses)
+      for (const PendingAccess &pending : state)
+        checkSamePipePair(coverage, &op, accesses, *access, pending, control,
+                          facts, retain);
+    if (retain) {
+      if (coverage.verifyMode) {
+        if (coverage.reportedOps.insert(&op).second)
+          op.emitError() << kUncoveredSamePipeMessage;
+        coverage.ok = false;
+      } else if (coverage.barrierOps.insert(&op).second) {
+        coverage.planMemo.clear();
+        ++coverage.barrierOpCount;
+      }
+      retirePendingOnPipe(state, endpoint);
+    }
+
+    retireByLockHandoff(coverage, state, &op, control, facts);
+
+    if (coverage.unitFlagResources)
+      for (const BufferAccess *access : accesses)
+        if (coverage.unitFlagResources->contains(access->resource))
+          coverage.addReason(&op, kUnitFlagReason);
+
+    if (endpoint.getPipe() == pipeValue(orvenum::Pipe::s) ||
+        endpoint.getPipe() == pipeValue(orvenum::Pipe::v))
+      continue;
+    for (const BufferAccess *access : accesses)
+      insertPending(state, PendingAccess::create(access, control, first));
+  }
+
+  if (coverage.barrierOpCount == barriersBefore && !coverage.budgetExceeded)
+    coverage.planMemo[&block].push_back({entry, state, ControlFacts(control),
+                                         facts});
+  return state;
+}

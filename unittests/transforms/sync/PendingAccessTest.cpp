@@ -1,0 +1,273 @@
+//===- PendingAccessTest.cpp - operations on pending Buffer accesses ------===//
+
+#include "transforms/sync/PendingAccess.h"
+#include "transforms/sync/DisjointSelections.h"
+#include "unittests/transforms/sync/SyncProofTestFixture.h"
+
+#include <memory>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+class PendingAccessTest : public SyncProofTestFixture {
+protected:
+  PendingAccessTest()
+      : SyncProofTestFixture(
+            "!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, "
+            "<<(64)>, <(1)>>, identity>\n"
+            "!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, "
+            "<<(64)>, <(1)>>, identity>\n") {}
+
+  /// Parses `body`, collects the accesses of @f and indexes them into a
+  /// fresh coverage.
+  void collect(llvm::StringRef body) {
+    parse(body);
+    func::FuncOp f = function("f");
+    initializeSyncProofContext(context, f);
+    ASSERT_TRUE(context.mutexBracketsValid);
+    collector = std::make_unique<BufferAccessCollector>(failed, context,
+                                                        scoped);
+    collectFunctionBufferAccesses(*collector, f);
+    ASSERT_FALSE(failed);
+    coverage = std::make_unique<BufferSyncCoverage>(f);
+    indexCoverageAccesses(*coverage, collector->accesses, scoped);
+  }
+
+  /// The first access of the operation with `test.id = "<id>"`.
+  const BufferAccess *access(llvm::StringRef id) {
+    auto it = coverage->accessesOfOp.find(op(id));
+    if (it == coverage->accessesOfOp.end()) {
+      ADD_FAILURE() << "no access of " << id.str();
+      return nullptr;
+    }
+    return it->second.front();
+  }
+
+  PendingAccess pending(llvm::StringRef id) {
+    const BufferAccess *a = access(id);
+    return PendingAccess::create(a, {}, a);
+  }
+
+  bool failed = false;
+  SyncProofContext context;
+  ScopedAccessIndex scoped;
+  std::unique_ptr<BufferAccessCollector> collector;
+  std::unique_ptr<BufferSyncCoverage> coverage;
+};
+
+TEST_F(PendingAccessTest, ExclusivePaths) {
+  parse(R"mlir(
+func.func @f(%a: i32, %b: i32) {
+  %c = arith.cmpi slt, %a, %b : i32
+  %d = arith.cmpi slt, %a, %b : i32
+  %e = arith.cmpi eq, %a, %b : i32
+  return
+}
+)mlir");
+  // Structurally equal conditions carry no test attribute, which would make
+  // them differ.
+  Block &body = function("f").getBody().front();
+  auto nth = [&](unsigned index) {
+    return std::next(body.begin(), index)->getResult(0);
+  };
+  Value c = nth(0), d = nth(1), e = nth(2);
+  IntegerEqualityEngine engine;
+  struct Case {
+    const char *name;
+    ControlFacts first, second;
+    bool exclusive;
+  } cases[] = {
+      {"same condition, opposite polarity", {{c, true}}, {{c, false}}, true},
+      {"equal conditions, opposite polarity", {{c, true}}, {{d, false}}, true},
+      {"later fact decides", {{e, true}, {c, false}}, {{e, true}, {d, true}},
+       true},
+      {"same polarity", {{c, true}}, {{d, true}}, false},
+      {"unrelated conditions", {{c, true}}, {{e, false}}, false},
+      {"empty path", {{c, true}}, {}, false},
+      {"both empty", {}, {}, false},
+  };
+  for (const Case &test : cases) {
+    EXPECT_EQ(arePathsExclusive(engine, test.first, test.second),
+              test.exclusive)
+        << test.name;
+    EXPECT_EQ(arePathsExclusive(engine, test.second, test.first),
+              test.exclusive)
+        << test.name << " (swapped)";
+  }
+}
+
+// Barriers retire the records of their core's pipes; a handed-off record
+// also goes with a barrier on the pipe it was handed to.
+TEST_F(PendingAccessTest, RetireAtBarriers) {
+  collect(R"mlir(
+func.func @f(%u0: !ub, %x: !gm, %z: !gm, %c: i32) {
+  velkir.dma_gm2ub %u0, %x l2_cache_ctl %c {test.id = "v_mte2"} : !ub, !gm
+  velkir.dma_ub2gm %z, %u0 l2_cache_ctl %c {test.id = "v_mte3"} : !gm, !ub
+  orvvec.sync_pipe mte2 {test.id = "vec_mte2"}
+  orvvec.sync_pipe all {test.id = "vec_all_pipes"}
+  orvvec.sync_all {test.id = "vec_all"}
+  orvcube.sync_pipe mte2 {test.id = "cube_mte2"}
+  orvcube.sync_all {test.id = "cube_all"}
+  %n = arith.addi %c, %c {test.id = "plain"} : i32
+  return
+}
+)mlir");
+  // Cube-core queues are not reachable from these operations, so the
+  // records are given cube-core accesses of their own.
+  BufferAccess cubeMte2 = *access("v_mte2");
+  cubeMte2.core = kCubeCore;
+  PendingAccess vecMte2 = pending("v_mte2"), vecMte3 = pending("v_mte3");
+  PendingAccess cube = PendingAccess::create(&cubeMte2, {}, &cubeMte2);
+  PendingAccess handedToVec = cube;
+  handedToVec.handedOff = true;
+  handedToVec.handoffAccess = access("v_mte2");
+  // Without the flag the handoff access does not count.
+  PendingAccess notHanded = handedToVec;
+  notHanded.handedOff = false;
+  PlanState all = {vecMte2, vecMte3, cube, handedToVec, notHanded};
+
+  struct Case {
+    const char *barrier;
+    llvm::SmallVector<unsigned> kept; // positions in `all`
+  } cases[] = {
+      {"vec_mte2", {1, 2, 4}},    {"vec_all_pipes", {2, 4}},
+      {"vec_all", {2, 4}},        {"cube_mte2", {0, 1}},
+      {"cube_all", {0, 1}},       {"plain", {0, 1, 2, 3, 4}},
+  };
+  for (const Case &test : cases) {
+    PlanState state = all;
+    retireCompletedPending(state, op(test.barrier));
+    PlanState expected;
+    for (unsigned position : test.kept)
+      expected.push_back(all[position]);
+    EXPECT_EQ(state, expected) << test.barrier;
+  }
+
+  PlanState state = all;
+  retirePendingOnPipe(state, CoreEndpoint(kVectorCore, 5));
+  EXPECT_EQ(state, (PlanState{vecMte3, cube, notHanded}));
+  state = all;
+  retirePendingOnPipe(state, CoreEndpoint(kCubeCore, 5));
+  EXPECT_EQ(state, (PlanState{vecMte2, vecMte3}));
+}
+
+TEST_F(PendingAccessTest, EquivalentRecords) {
+  collect(R"mlir(
+func.func @f(%u0: !ub, %x: !gm, %z: !gm, %c: i32, %p: i1) {
+  velkir.dma_gm2ub %u0, %x l2_cache_ctl %c {test.id = "w"} : !ub, !gm
+  velkir.dma_ub2gm %z, %u0 l2_cache_ctl %c {test.id = "r"} : !gm, !ub
+  return
+}
+)mlir");
+  Operation *loop = function("f");
+  Value p = argument(4);
+  PendingAccess base = pending("w");
+  PendingAccess otherPath = base;
+  otherPath.path.push_back({p, true});
+  PendingAccess looped = base;
+  looped.accessLoops.push_back(loop);
+  PendingAccess widened = base;
+  widened.widened = true;
+  PendingAccess handed = base;
+  handed.handedOff = true;
+  PendingAccess handedLoops = base;
+  handedLoops.handoffLoops.push_back(loop);
+  PendingAccess otherHolder = base;
+  otherHolder.handoffAccess = access("r");
+  PendingAccess otherAccess = pending("r");
+
+  EXPECT_TRUE(isEquivalentPending(base, otherPath));
+  EXPECT_FALSE(isEquivalentPending(base, looped));
+  EXPECT_TRUE(isEquivalentPending(widened, looped));
+  EXPECT_TRUE(isEquivalentPending(looped, widened));
+  EXPECT_FALSE(isEquivalentPending(base, handed));
+  EXPECT_FALSE(isEquivalentPending(base, handedLoops));
+  EXPECT_FALSE(isEquivalentPending(base, otherHolder));
+  EXPECT_FALSE(isEquivalentPending(widened, otherAccess));
+}
+
+// A Tensor chosen per iteration varies with its loop; a Buffer root does
+// not.
+TEST_F(PendingAccessTest, InvariantInLoops) {
+  collect(R"mlir(
+func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %c: i32) {
+  scf.for %i = %c to %c step %c : i32 {
+    %odd = arith.trunci %i : i32 to i1
+    %t = arith.select %odd, %u0, %u1 : !ub
+    velkir.dma_gm2ub %t, %x l2_cache_ctl %c {test.id = "chosen"} : !ub, !gm
+    velkir.dma_gm2ub %u0, %x l2_cache_ctl %c {test.id = "fixed"} : !ub, !gm
+  } {test.id = "loop"}
+  return
+}
+)mlir");
+  Operation *loop = op("loop");
+  EXPECT_FALSE(isInvariantInLoops({loop}, *coverage, pending("chosen")));
+  EXPECT_TRUE(isInvariantInLoops({}, *coverage, pending("chosen")));
+  EXPECT_TRUE(isInvariantInLoops({loop}, *coverage, pending("fixed")));
+}
+
+// A write handed over a Buffer lock from mte2 to mte3: the reader inside a
+// lock scope on the same resource is covered, one outside every scope is
+// not, and exclusive paths never are.
+TEST_F(PendingAccessTest, LockHandoff) {
+  collect(R"mlir(
+func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %z: !gm, %c: i32, %p: i1) {
+  %id = velkir.buffer_resource %u0 : !ub
+  %b = velkir.make_buf %u0, %id : !ub
+  %id1 = velkir.buffer_resource %u1 : !ub
+  %b1 = velkir.make_buf %u1, %id1 : !ub
+  orvvec.get_buf mte2, %id, 0
+  velkir.dma_gm2ub %b, %x l2_cache_ctl %c {test.id = "w"} : !ub, !gm
+  orvvec.release_buf mte2, %id, 0
+  orvvec.get_buf mte3, %id, 0
+  velkir.dma_ub2gm %z, %b l2_cache_ctl %c {test.id = "r"} : !gm, !ub
+  orvvec.release_buf mte3, %id, 0
+  orvvec.get_buf mte2, %id, 0
+  velkir.dma_gm2ub %b, %x l2_cache_ctl %c {test.id = "w2"} : !ub, !gm
+  orvvec.release_buf mte2, %id, 0
+  velkir.dma_ub2gm %z, %b l2_cache_ctl %c {test.id = "free"} : !gm, !ub
+  orvvec.get_buf mte3, %id1, 0
+  velkir.dma_ub2gm %z, %b1 l2_cache_ctl %c {test.id = "other"} : !gm, !ub
+  orvvec.release_buf mte3, %id1, 0
+  return
+}
+)mlir");
+  Value p = argument(5);
+  IterationFacts none;
+  auto candidates = [&](llvm::StringRef id) {
+    return llvm::ArrayRef<const BufferAccess *>(coverage->accessesOfOp[op(id)]);
+  };
+  PendingAccess write = pending("w");
+  EXPECT_TRUE(proveLockHandoffCompletion(*coverage, write, candidates("r"),
+                                         {}, none));
+  EXPECT_FALSE(proveLockHandoffCompletion(*coverage, write,
+                                          candidates("free"), {}, none));
+  EXPECT_FALSE(proveLockHandoffCompletion(*coverage, write,
+                                          candidates("other"), {}, none));
+  // Opposite facts on one condition: the two never meet.
+  PendingAccess guarded = write;
+  guarded.path.push_back({p, true});
+  EXPECT_FALSE(proveLockHandoffCompletion(*coverage, guarded, candidates("r"),
+                                          {{p, false}}, none));
+  EXPECT_TRUE(proveLockHandoffCompletion(*coverage, guarded, candidates("r"),
+                                         {{p, true}}, none));
+  // A widened record needs one declaration on both sides.
+  PendingAccess widened = write;
+  widened.widened = true;
+  EXPECT_TRUE(proveLockHandoffCompletion(*coverage, widened, candidates("r"),
+                                         {}, none));
+  // A candidate on the holder's own queue: only a handed-off record.
+  EXPECT_FALSE(proveLockHandoffCompletion(*coverage, write, candidates("w2"),
+                                          {}, none));
+  PendingAccess handed = pending("free");
+  handed.handedOff = true;
+  handed.handoffAccess = access("w");
+  EXPECT_TRUE(proveLockHandoffCompletion(*coverage, handed, candidates("w2"),
+                                         {}, none));
+  EXPECT_FALSE(
+      proveLockHandoffCompletion(*coverage, handed, {}, {}, none));
+}
+
+} // namespace

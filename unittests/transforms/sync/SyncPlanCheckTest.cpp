@@ -1,0 +1,316 @@
+//===- SyncPlanCheckTest.cpp - same-PIPE synchronization plan check -------===//
+
+#include "transforms/sync/SyncPlanCheck.h"
+#include "unittests/transforms/sync/SyncProofTestFixture.h"
+
+#include "mlir/IR/Diagnostics.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+constexpr llvm::StringLiteral kTypes =
+    "!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, "
+    "<<(64)>, <(1)>>, identity>\n"
+    "!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, "
+    "<<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>\n"
+    "!l0a = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, "
+    "<<(16, 32)>, <(32, 1)>>, identity>\n"
+    "!l0b = !velkir.tensor<<l0b, f16>, <<(32, 16)>, <(16, 1)>>, "
+    "<<(32, 16)>, <(16, 1)>>, identity>\n";
+
+class SyncPlanCheckTest : public SyncProofTestFixture {
+protected:
+  SyncPlanCheckTest() : SyncProofTestFixture(kTypes) {}
+
+  /// A record of `op` on `resource`, kept alive by the fixture.
+  const BufferAccess *makeAccess(Operation *op, Value resource, uint32_t core,
+                                 uint32_t pipe, bool reads, bool writes) {
+    accesses.push_back(
+        BufferAccess{op, resource, resource, core, pipe, reads, writes});
+    return &accesses.back();
+  }
+
+  /// Runs the check over the body of @f and collects the errors.
+  PlanState run(BufferSyncCoverage &coverage) {
+    ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
+      if (diagnostic.getSeverity() == DiagnosticSeverity::Error)
+        errors.push_back(diagnostic.str());
+      return success();
+    });
+    coverage.scopedAccesses = &noScopes;
+    return checkSyncPlan(coverage, function("f").getBody().front(),
+                         PlanState(), ControlFacts(), IterationFacts());
+  }
+
+  std::deque<BufferAccess> accesses;
+  ScopedAccessIndex noScopes;
+  std::vector<std::string> errors;
+};
+
+// The decision for one pair of accesses on one queue, by PIPE, operation
+// kind and mode.
+TEST_F(SyncPlanCheckTest, PairDecisions) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %w: !ub, %acc: !l0c, %a: !l0a, %b: !l0b, %c: i32) {
+  %x1 = arith.addi %c, %c {test.id = "x1"} : i32
+  velkir.matmul %acc, %a, %b {test.id = "mm1"} : !l0c, !l0a, !l0b
+  velkir.matmul %acc, %a, %b {init = false, test.id = "mm2"} : !l0c, !l0a, !l0b
+  %x2 = arith.addi %c, %c {test.id = "x2"} : i32
+  return
+}
+)mlir");
+  Value u = argument(0), w = argument(1);
+  enum Mode { R, W, RW };
+  struct Case {
+    const char *name;
+    const char *first, *second;
+    uint32_t pipe;
+    Mode firstMode, secondMode;
+    const char *reason; // null: none
+    bool barrier;
+    uint32_t secondCore = kCubeCore;
+    bool otherResource = false;
+  } cases[] = {
+      {"matmul after another m operation", "x1", "mm1", 3, W, R,
+       kRetainSamePipeBarrierReason.data(), true},
+      {"matmul after matmul", "mm1", "mm2", 3, W, R,
+       kTargetCompletionOrderReason.data(), false},
+      {"m operation after matmul", "mm2", "x2", 3, W, R,
+       kTargetCompletionOrderReason.data(), false},
+      {"m operations", "x1", "x2", 3, W, R,
+       kTargetCompletionOrderReason.data(), false},
+      {"mte1", "x1", "x2", 4, W, R, kRetainSamePipeBarrierReason.data(), true},
+      {"mte2", "x1", "x2", 5, R, W, kRetainSamePipeBarrierReason.data(), true},
+      {"mte3", "x1", "x2", 6, RW, W, kRetainSamePipeBarrierReason.data(),
+       true},
+      {"fixpipe", "x1", "x2", 11, W, RW, kRetainSamePipeBarrierReason.data(),
+       true},
+      {"mte4 completes in order", "x1", "x2", 7, W, R,
+       kTargetCompletionOrderReason.data(), false},
+      {"pure writes", "x1", "x2", 5, W, W,
+       kUserControlledWriteOrderReason.data(), false},
+      {"pure writes on m", "x1", "mm1", 3, W, W,
+       kUserControlledWriteOrderReason.data(), false},
+      {"two reads", "x1", "x2", 5, R, R, nullptr, false},
+      {"scalar pipe is never pending", "x1", "x2", 1, W, R, nullptr, false},
+      {"vector pipe is never pending", "x1", "x2", 2, W, R, nullptr, false},
+      {"other core", "x1", "x2", 5, W, R, nullptr, false, kVectorCore},
+      {"other resource", "x1", "x2", 5, W, R, nullptr, false, kCubeCore,
+       true},
+  };
+  for (const Case &test : cases) {
+    BufferSyncCoverage coverage(function("f"));
+    Operation *first = op(test.first), *second = op(test.second);
+    coverage.accessesOfOp[first].push_back(
+        makeAccess(first, u, kCubeCore, test.pipe, test.firstMode != W,
+                   test.firstMode != R));
+    coverage.accessesOfOp[second].push_back(makeAccess(
+        second, test.otherResource ? w : u, test.secondCore, test.pipe,
+        test.secondMode != W, test.secondMode != R));
+    run(coverage);
+    EXPECT_EQ(coverage.barrierOps.contains(second), test.barrier) << test.name;
+    EXPECT_EQ(coverage.barrierOpCount, test.barrier ? 1u : 0u) << test.name;
+    EXPECT_FALSE(coverage.reasons.count(first)) << test.name;
+    if (test.reason) {
+      EXPECT_EQ(coverage.reasons[second],
+                (llvm::SmallVector<std::string, 3>{test.reason}))
+          << test.name;
+    } else {
+      EXPECT_FALSE(coverage.reasons.count(second)) << test.name;
+    }
+    EXPECT_TRUE(coverage.ok) << test.name;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// Verification skips the resources proven elsewhere; planning does not.
+TEST_F(SyncPlanCheckTest, SkippedResourcesAndUnitFlags) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %c: i32) {
+  %x1 = arith.addi %c, %c {test.id = "x1"} : i32
+  %x2 = arith.addi %c, %c {test.id = "x2"} : i32
+  return
+}
+)mlir");
+  Value u = argument(0);
+  llvm::DenseSet<Value> skipped = {u};
+  Operation *first = op("x1"), *second = op("x2");
+  const BufferAccess *write = makeAccess(first, u, kCubeCore, 5, false, true);
+  const BufferAccess *read = makeAccess(second, u, kCubeCore, 5, true, false);
+  for (bool verify : {false, true}) {
+    BufferSyncCoverage coverage(function("f"));
+    coverage.accessesOfOp[first].push_back(write);
+    coverage.accessesOfOp[second].push_back(read);
+    coverage.verifyMode = verify;
+    coverage.skipResources = &skipped;
+    run(coverage);
+    EXPECT_TRUE(coverage.ok);
+    EXPECT_EQ(coverage.barrierOps.contains(second), !verify);
+  }
+  EXPECT_TRUE(errors.empty());
+
+  // A unit-flag resource gets its reason on every access, pending or not.
+  BufferSyncCoverage coverage(function("f"));
+  coverage.accessesOfOp[first].push_back(write);
+  coverage.unitFlagResources = &skipped;
+  run(coverage);
+  EXPECT_EQ(coverage.reasons[first],
+            (llvm::SmallVector<std::string, 3>{kUnitFlagReason.str()}));
+}
+
+// Past its budget the walk stops with one error on the function and clears
+// `ok` even while planning; each outermost walk counts afresh.
+TEST_F(SyncPlanCheckTest, VisitBudget) {
+  parse(R"mlir(
+func.func @f(%c: i32, %n: index) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  scf.for %k = %c0 to %n step %c1 {
+    %x = arith.addi %c, %c : i32
+  }
+  return
+}
+)mlir");
+  BufferSyncCoverage coverage(function("f"));
+  run(coverage);
+  uint64_t visits = coverage.operationVisits;
+  EXPECT_GT(visits, 4u);
+  EXPECT_TRUE(coverage.ok);
+  EXPECT_TRUE(errors.empty());
+
+  coverage.planMemo.clear();
+  coverage.visitBudget = visits;
+  run(coverage);
+  EXPECT_TRUE(coverage.ok);
+  EXPECT_TRUE(errors.empty());
+
+  coverage.planMemo.clear();
+  coverage.visitBudget = visits - 1;
+  run(coverage);
+  EXPECT_FALSE(coverage.ok);
+  EXPECT_EQ(errors, std::vector<std::string>{
+                        "synchronization plan check exceeded its budget of " +
+                        std::to_string(visits - 1) + " operation visits"});
+  EXPECT_EQ(coverage.walkDepth, 0u);
+}
+
+TEST_F(SyncPlanCheckTest, InsertPendingJoinsVariants) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %p: i1, %q: i1, %r: i1) {
+  return
+}
+)mlir");
+  Value u = argument(0), p = argument(1), q = argument(2), r = argument(3);
+  Operation *ret = &function("f").getBody().front().back();
+  const BufferAccess *a = makeAccess(ret, u, kCubeCore, 5, false, true);
+  const BufferAccess *b = makeAccess(ret, u, kCubeCore, 6, true, false);
+
+  PlanState state;
+  EXPECT_TRUE(insertPending(state, PendingAccess::create(a, {{p, true}, {q, true}}, a)));
+  // A variant keeps the facts both paths share.
+  EXPECT_TRUE(insertPending(state, PendingAccess::create(a, {{q, true}, {r, true}}, a)));
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_EQ(state[0].path, (ControlFacts{{q, true}}));
+  EXPECT_FALSE(insertPending(state, PendingAccess::create(a, {{q, true}}, a)));
+  // A record of another access, and one with other loops, are not variants.
+  EXPECT_TRUE(insertPending(state, PendingAccess::create(b, {}, b)));
+  PendingAccess looped = PendingAccess::create(a, {{p, true}}, a);
+  looped.accessLoops.push_back(ret);
+  EXPECT_TRUE(insertPending(state, looped));
+  ASSERT_EQ(state.size(), 3u);
+  // A widened record absorbs every record of its access into the first.
+  PendingAccess widened = looped;
+  widened.widened = true;
+  EXPECT_TRUE(insertPending(state, widened));
+  ASSERT_EQ(state.size(), 2u);
+  EXPECT_TRUE(state[0].widened);
+  EXPECT_EQ(state[0].access, a);
+  EXPECT_TRUE(state[0].path.empty() && state[0].accessLoops.empty());
+  EXPECT_EQ(state[0].handoffAccess, a);
+  EXPECT_EQ(state[1].access, b);
+  EXPECT_FALSE(insertPending(state, looped));
+  EXPECT_EQ(state.size(), 2u);
+}
+
+TEST_F(SyncPlanCheckTest, InsertPendingWidensManyVariants) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %c: i32) {
+  return
+}
+)mlir");
+  Value u = argument(0);
+  Operation *ret = &function("f").getBody().front().back();
+  const BufferAccess *a = makeAccess(ret, u, kCubeCore, 5, false, true);
+  // Distinct fake loop pointers, never dereferenced.
+  alignas(8) static char loops[9][8];
+  PlanState state;
+  for (unsigned i = 0; i < 8; ++i) {
+    PendingAccess record = PendingAccess::create(a, {}, a);
+    record.accessLoops.push_back(reinterpret_cast<Operation *>(loops[i]));
+    EXPECT_TRUE(insertPending(state, record));
+  }
+  EXPECT_EQ(state.size(), 8u);
+  PendingAccess ninth = PendingAccess::create(a, {}, a);
+  ninth.accessLoops.push_back(reinterpret_cast<Operation *>(loops[8]));
+  EXPECT_TRUE(insertPending(state, ninth));
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_TRUE(state[0].widened);
+  EXPECT_TRUE(state[0].accessLoops.empty());
+}
+
+// Leaving a loop records it for a Tensor chosen per iteration and drops the
+// facts that vary with it.
+TEST_F(SyncPlanCheckTest, ExitLoop) {
+  parse(R"mlir(
+func.func @f(%u0: !ub, %u1: !ub, %c: i32, %p: i1) {
+  scf.for %i = %c to %c step %c : i32 {
+    %odd = arith.trunci %i {test.id = "odd"} : i32 to i1
+    %t = arith.select %odd, %u0, %u1 {test.id = "t"} : !ub
+    %x1 = arith.addi %c, %c {test.id = "chosen"} : i32
+    %x2 = arith.addi %c, %c {test.id = "fixed"} : i32
+  } {test.id = "loop"}
+  %x3 = arith.addi %c, %c {test.id = "after"} : i32
+  return
+}
+)mlir");
+  Operation *loop = op("loop");
+  Value p = argument(3), odd = value("odd");
+  BufferSyncCoverage coverage(function("f"));
+  numberLoops(function("f"), coverage.loopOrder);
+  const BufferAccess *chosen =
+      makeAccess(op("chosen"), argument(0), kCubeCore, 5, false, true);
+  accesses.back().tensor = value("t");
+  const BufferAccess *fixed =
+      makeAccess(op("fixed"), argument(0), kCubeCore, 6, true, false);
+  const BufferAccess *after =
+      makeAccess(op("after"), argument(0), kCubeCore, 6, true, false);
+  coverage.accessesOfOp[op("chosen")].push_back(chosen);
+  PlanState state = {
+      PendingAccess::create(chosen, {{odd, true}, {p, false}}, chosen),
+      PendingAccess::create(fixed, {{p, true}}, fixed)};
+  PendingAccess handed = PendingAccess::create(after, {}, after);
+  handed.handedOff = true;
+  handed.handoffAccess = chosen;
+  state.push_back(handed);
+  exitLoop(coverage, state, loop);
+  ASSERT_EQ(state.size(), 3u);
+  EXPECT_EQ(state[0].accessLoops, (llvm::SmallVector<Operation *, 4>{loop}));
+  EXPECT_EQ(state[0].path, (ControlFacts{{p, false}}));
+  EXPECT_TRUE(state[1].accessLoops.empty());
+  EXPECT_EQ(state[1].path, (ControlFacts{{p, true}}));
+  // The access after the loop was handed to one inside it.
+  EXPECT_TRUE(state[2].accessLoops.empty());
+  EXPECT_EQ(state[2].handoffLoops, (llvm::SmallVector<Operation *, 4>{loop}));
+  // A loop enters each list at most twice.
+  for (int i = 0; i < 3; ++i)
+    exitLoop(coverage, state, loop);
+  EXPECT_EQ(state[0].accessLoops.size(), 2u);
+}
+
+} // namespace
