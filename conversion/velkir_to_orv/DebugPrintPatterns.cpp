@@ -71,6 +71,20 @@ const char *checkPrintConfig(const PrintConfig &config) {
   return nullptr;
 }
 
+/// The print properties of `op`; none after reporting their first
+/// problem.
+template <typename PrintOpT>
+std::optional<PrintConfig> readPrintConfig(PrintOpT op,
+                                           KernelLoweringState &state) {
+  PrintConfig config{op.getMode(), static_cast<int64_t>(op.getMaxBytes()),
+                     static_cast<int64_t>(op.getPrinterId())};
+  if (const char *problem = checkPrintConfig(config)) {
+    reportFirstLoweringError(state, op, problem, LoweringErrorStyle::OpError);
+    return std::nullopt;
+  }
+  return config;
+}
+
 /// A Tensor's memory location, none for any other value.
 std::optional<MemLoc> getMemLoc(Value value) {
   velkir::TensorType tensor =
@@ -218,14 +232,13 @@ LowerDebugPrintScalar::matchAndRewrite(DebugPrintScalarOp op,
                                        PatternRewriter &rewriter) const {
   if (isLoweringReported(*state, op))
     return failure();
-  PrintConfig config{op.getMode(), static_cast<int64_t>(op.getMaxBytes()),
-                     static_cast<int64_t>(op.getPrinterId())};
+  std::optional<PrintConfig> config = readPrintConfig(op, *state);
+  if (!config)
+    return failure();
   auto fail = [&](const Twine &message) {
     reportFirstLoweringError(*state, op, message, LoweringErrorStyle::OpError);
     return failure();
   };
-  if (const char *problem = checkPrintConfig(config))
-    return fail(problem);
   Value value = op->getOperand(0);
   if (!isa<IntegerType, FloatType>(value.getType()))
     return fail("only supports numeric scalar values");
@@ -235,7 +248,7 @@ LowerDebugPrintScalar::matchAndRewrite(DebugPrintScalarOp op,
 
   LoweringScratch scratch(rewriter);
   Location loc = op.getLoc();
-  PrintLowering print{op, rewriter, *state, loc, config};
+  PrintLowering print{op, rewriter, *state, loc, *config};
   if (!print.prepare(op->getOperand(2), op->getOperand(3))) {
     state->reportedOps.insert(op);
     return failure();
@@ -246,7 +259,7 @@ LowerDebugPrintScalar::matchAndRewrite(DebugPrintScalarOp op,
   rewriter.modifyOpInPlace(counter, [&] {
     counter->setAttr(attr::kCore, rewriter.getStringAttr("aiv"));
   });
-  emitWhileRecordsLeft(config.stop(), count, loc, rewriter, [&] {
+  emitWhileRecordsLeft(config->stop(), count, loc, rewriter, [&] {
     rewriter.create<orvscalar::DebugStoreScalarOp>(
         loc, print.debugAddress, recordOffset, value,
         CoreRoleAttr::get(rewriter.getContext(), CoreRole::aiv));
@@ -265,14 +278,13 @@ LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
                                  PatternRewriter &rewriter) const {
   if (isLoweringReported(*state, op))
     return failure();
-  PrintConfig config{op.getMode(), static_cast<int64_t>(op.getMaxBytes()),
-                     static_cast<int64_t>(op.getPrinterId())};
+  std::optional<PrintConfig> config = readPrintConfig(op, *state);
+  if (!config)
+    return failure();
   auto fail = [&](const Twine &message) {
     reportFirstLoweringError(*state, op, message, LoweringErrorStyle::OpError);
     return failure();
   };
-  if (const char *problem = checkPrintConfig(config))
-    return fail(problem);
   Value tensor = op->getOperand(0);
   std::optional<MemLoc> memloc = getMemLoc(tensor);
   if (!memloc || (*memloc != MemLoc::ub && *memloc != MemLoc::l1 &&
@@ -319,21 +331,21 @@ LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
       payload += below;
     start -= below;
   }
-  int64_t size = payload >= config.maxBytes ? config.maxBytes
-                 : payload <= 0             ? 32
-                                            : (payload + 31) / 32 * 32;
+  int64_t size = payload >= config->maxBytes ? config->maxBytes
+                 : payload <= 0              ? 32
+                                             : (payload + 31) / 32 * 32;
 
   L0CMatrixGeometry matrix;
   if (*memloc == MemLoc::l0c) {
     matrix = getL0CMatrixGeometry(tensor, getPhysicalFormat(*state, tensor));
     if (saturatingMul(saturatingMul(matrix.cols, matrix.rows), eb) >
-        config.maxBytes)
+        config->maxBytes)
       return fail("L0C debug_print currently requires the physical payload to "
                   "fit in the framework debug-print byte budget");
   }
 
   LoweringScratch scratch(rewriter);
-  PrintLowering print{op, rewriter, *state, loc, config};
+  PrintLowering print{op, rewriter, *state, loc, *config};
   Value rootAddress =
       print.prepare(op->getOperand(1), op->getOperand(2))
           ? materializeTypedAddress(view.root, loc, rewriter, *state)
@@ -348,7 +360,7 @@ LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
   auto i32 = [&](int64_t value) {
     return createI32Constant(loc, rewriter, static_cast<int32_t>(value));
   };
-  emitWhileRecordsLeft(config.stop(), count, loc, rewriter, [&] {
+  emitWhileRecordsLeft(config->stop(), count, loc, rewriter, [&] {
     Operation *copy;
     if (*memloc == MemLoc::ub) {
       copy = rewriter.create<orvvec::CopyUB2GMOp>(

@@ -254,6 +254,11 @@ struct Ub2L1Lowering {
                              velkir::TensorType dstType);
   LogicalResult lowerUntiledFormatted(velkir::TensorType srcType,
                                       velkir::TensorType dstType);
+  /// The fractal-column copy between NZ roots shared by the untiled and
+  /// tiled paths; `kind` names the path in its refusals.
+  LogicalResult lowerNzToNz(StringRef kind, ResolvedOperand &srcOperand,
+                            ResolvedOperand &dstOperand, int64_t c0,
+                            int64_t eb);
   LogicalResult lowerTiledNz(velkir::TensorType srcType,
                              velkir::TensorType dstType, Value tile);
   LogicalResult lowerPartitioned();
@@ -488,20 +493,32 @@ LogicalResult Ub2L1Lowering::lowerUntiledFormatted(velkir::TensorType srcType,
   if (d.rootLayoutMapKind != LayoutMapKind::nd2nz)
     return fail(
         "untiled formatted UB->L1 currently requires an NZ destination");
+  return lowerNzToNz("untiled NZ UB->L1", *srcOperand, *dstOperand, c0, eb);
+}
+
+LogicalResult Ub2L1Lowering::lowerNzToNz(StringRef kind,
+                                         ResolvedOperand &srcOperand,
+                                         ResolvedOperand &dstOperand,
+                                         int64_t c0, int64_t eb) {
+  const ResolvedView &s = srcOperand.view;
+  const ResolvedView &d = dstOperand.view;
   if (s.rootLayoutMapKind != LayoutMapKind::nd2nz)
-    return fail("untiled NZ UB->L1 requires an ND2NZ source layout");
+    return fail(kind + " requires an ND2NZ source layout");
   std::optional<int64_t> dstStride =
       getNzColumnStride(d.rootPhysicalLayout, c0);
   if (!dstStride)
-    return fail("untiled NZ UB->L1 requires a statically 32-byte aligned "
-                "destination N1 stride");
+    return fail(kind +
+                " requires a statically 32-byte aligned destination N1 stride");
   std::optional<int64_t> srcStride =
       getNzColumnStride(s.rootPhysicalLayout, c0);
   if (!srcStride)
-    return fail("untiled NZ UB->L1 requires a statically 32-byte aligned NZ "
-                "source N1 stride");
-  if (!materialize(*srcOperand, srcAddress, srcView) ||
-      !materialize(*dstOperand, dstAddress, dstView))
+    return fail(kind +
+                " requires a statically 32-byte aligned NZ source N1 stride");
+
+  Value srcAddress, dstAddress;
+  CopyOperandView srcView, dstView;
+  if (!materialize(srcOperand, srcAddress, srcView) ||
+      !materialize(dstOperand, dstAddress, dstView))
     return failure();
   Value srcOffset = nzElementOffset(srcView, *srcStride, c0, loc, rewriter);
   Value dstOffset = nzElementOffset(dstView, *dstStride, c0, loc, rewriter);
@@ -539,37 +556,9 @@ LogicalResult Ub2L1Lowering::lowerTiledNz(velkir::TensorType srcType,
               "tiled NZ UB->L1 destination access");
   if (!dstOperand)
     return resolutionFailed();
-  const ResolvedView &s = srcOperand->view;
-  const ResolvedView &d = dstOperand->view;
-  if (d.rootLayoutMapKind != LayoutMapKind::nd2nz)
+  if (dstOperand->view.rootLayoutMapKind != LayoutMapKind::nd2nz)
     return fail("tiled M/N UB->L1 currently requires an NZ destination");
-  if (s.rootLayoutMapKind != LayoutMapKind::nd2nz)
-    return fail("tiled NZ UB->L1 requires an ND2NZ source layout");
-  std::optional<int64_t> dstStride =
-      getNzColumnStride(d.rootPhysicalLayout, c0);
-  if (!dstStride)
-    return fail("tiled NZ UB->L1 requires a statically 32-byte aligned "
-                "destination N1 stride");
-  std::optional<int64_t> srcStride =
-      getNzColumnStride(s.rootPhysicalLayout, c0);
-  if (!srcStride)
-    return fail("tiled NZ UB->L1 requires a statically 32-byte aligned NZ "
-                "source N1 stride");
-
-  Value srcAddress, dstAddress;
-  CopyOperandView srcView, dstView;
-  if (!materialize(*srcOperand, srcAddress, srcView) ||
-      !materialize(*dstOperand, dstAddress, dstView))
-    return failure();
-  Value srcOffset = nzElementOffset(srcView, *srcStride, c0, loc, rewriter);
-  Value dstOffset = nzElementOffset(dstView, *dstStride, c0, loc, rewriter);
-  Value m = dstView.extents.lookup(0), n = dstView.extents.lookup(1);
-  if (!srcOffset || !dstOffset || !m || !n)
-    return failure();
-  emitNzColumns(dstAddress, dstOffset, srcAddress, srcOffset, m, n, c0, eb,
-                *srcStride, *dstStride);
-  rewriter.eraseOp(op);
-  return success();
+  return lowerNzToNz("tiled NZ UB->L1", *srcOperand, *dstOperand, c0, eb);
 }
 
 //===----------------------------------------------------------------------===//
