@@ -71,15 +71,24 @@ const char *checkPrintConfig(const PrintConfig &config) {
   return nullptr;
 }
 
-/// The print properties of `op`; none after reporting their first
-/// problem.
+/// Reports the kernel's first lowering error on the print `op`.
+LogicalResult failPrint(KernelLoweringState &state, Operation *op,
+                        const Twine &message) {
+  reportFirstLoweringError(state, op, message, LoweringErrorStyle::OpError);
+  return failure();
+}
+
+/// The print properties of `op`; none for a print that already reported,
+/// and after reporting their first problem.
 template <typename PrintOpT>
 std::optional<PrintConfig> readPrintConfig(PrintOpT op,
                                            KernelLoweringState &state) {
+  if (isLoweringReported(state, op))
+    return std::nullopt;
   PrintConfig config{op.getMode(), static_cast<int64_t>(op.getMaxBytes()),
                      static_cast<int64_t>(op.getPrinterId())};
   if (const char *problem = checkPrintConfig(config)) {
-    reportFirstLoweringError(state, op, problem, LoweringErrorStyle::OpError);
+    (void)failPrint(state, op, problem);
     return std::nullopt;
   }
   return config;
@@ -205,6 +214,22 @@ Value PrintLowering::buildRecordOffset(Value &count, memref::AllocOp &counter) {
   return rewriter.create<arith::AddIOp>(loc, slotBase, recordBytes);
 }
 
+/// The root and offset of the view `tensor` of `op`; invalid after the
+/// resolver reported, which fails the kernel.
+static ResolvedView resolveRootAndOffset(ViewLayoutResolver &resolver,
+                                         Value tensor, Operation *op,
+                                         KernelLoweringState &state) {
+  ResolveRequest request;
+  request.needRoot = true;
+  request.wantOffset = true;
+  ResolvedView view = resolver.resolvePhysicalLayout(tensor, request);
+  if (!view.valid) {
+    state.failed = true;
+    state.reportedOps.insert(op);
+  }
+  return view;
+}
+
 /// Runs `build` directly, or for a "stop" print inside `scf.if` on the
 /// counter being below the records of a slot.
 static void emitWhileRecordsLeft(bool stop, Value count, Location loc,
@@ -230,14 +255,11 @@ static void emitWhileRecordsLeft(bool stop, Value count, Location loc,
 LogicalResult
 LowerDebugPrintScalar::matchAndRewrite(DebugPrintScalarOp op,
                                        PatternRewriter &rewriter) const {
-  if (isLoweringReported(*state, op))
-    return failure();
   std::optional<PrintConfig> config = readPrintConfig(op, *state);
   if (!config)
     return failure();
   auto fail = [&](const Twine &message) {
-    reportFirstLoweringError(*state, op, message, LoweringErrorStyle::OpError);
-    return failure();
+    return failPrint(*state, op, message);
   };
   Value value = op->getOperand(0);
   if (!isa<IntegerType, FloatType>(value.getType()))
@@ -276,14 +298,11 @@ LowerDebugPrintScalar::matchAndRewrite(DebugPrintScalarOp op,
 LogicalResult
 LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
                                  PatternRewriter &rewriter) const {
-  if (isLoweringReported(*state, op))
-    return failure();
   std::optional<PrintConfig> config = readPrintConfig(op, *state);
   if (!config)
     return failure();
   auto fail = [&](const Twine &message) {
-    reportFirstLoweringError(*state, op, message, LoweringErrorStyle::OpError);
-    return failure();
+    return failPrint(*state, op, message);
   };
   Value tensor = op->getOperand(0);
   std::optional<MemLoc> memloc = getMemLoc(tensor);
@@ -301,15 +320,9 @@ LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
   Location loc = op.getLoc();
   ViewLayoutResolver resolver(eb * 8, loc, "debug_print source address",
                               /*reportFailures=*/true);
-  ResolveRequest request;
-  request.needRoot = true;
-  request.wantOffset = true;
-  ResolvedView view = resolver.resolvePhysicalLayout(tensor, request);
-  if (!view.valid) {
-    state->failed = true;
-    state->reportedOps.insert(op);
+  ResolvedView view = resolveRootAndOffset(resolver, tensor, op, *state);
+  if (!view.valid)
     return failure();
-  }
   if (!ViewExpr::isConstant(view.offset))
     return fail("requires a statically known source view offset");
   int64_t elementOffset = view.offset->getConstant();
@@ -433,15 +446,9 @@ LowerDumpTensor::matchAndRewrite(DumpTensorOp op,
   Location loc = op.getLoc();
   ViewLayoutResolver resolver(eb * 8, loc, "native dump source",
                               /*reportFailures=*/true);
-  ResolveRequest request;
-  request.needRoot = true;
-  request.wantOffset = true;
-  ResolvedView view = resolver.resolvePhysicalLayout(tensor, request);
-  if (!view.valid) {
-    state->failed = true;
-    state->reportedOps.insert(op);
+  ResolvedView view = resolveRootAndOffset(resolver, tensor, op, *state);
+  if (!view.valid)
     return failure();
-  }
 
   int64_t alignment = 0;
   if (std::optional<MemLoc> memloc = getMemLoc(tensor)) {
