@@ -30,16 +30,16 @@
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/ops/CopySemantics.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
-#include "mlir/IR/Matchers.h"
-#include "llvm/Support/MathExtras.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
+using copy_rules::saturatingMul;
 
 /// The framework debug-print byte budget: the only accepted `max_bytes`,
 /// the size of one record and the largest payload of one print.
@@ -92,16 +92,6 @@ std::optional<PrintConfig> readPrintConfig(PrintOpT op,
     return std::nullopt;
   }
   return config;
-}
-
-/// A Tensor's memory location, none for any other value.
-std::optional<MemLoc> getMemLoc(Value value) {
-  velkir::TensorType tensor =
-      value ? dyn_cast<velkir::TensorType>(value.getType())
-            : velkir::TensorType();
-  if (!tensor || !tensor.getPointer())
-    return std::nullopt;
-  return tensor.getPointer().getMemloc();
 }
 
 /// The shared part of both print lowerings: the buffers' typed addresses,
@@ -264,9 +254,10 @@ LowerDebugPrintScalar::matchAndRewrite(DebugPrintScalarOp op,
   Value value = op->getOperand(0);
   if (!isa<IntegerType, FloatType>(value.getType()))
     return fail("only supports numeric scalar values");
-  if (std::optional<MemLoc> memloc = getMemLoc(op->getOperand(1)))
-    if (*memloc != MemLoc::gm && *memloc != MemLoc::ub)
-      return fail("only supports local, GM, and UB scalar values");
+  // A local scalar has no Tensor: its location reads as GM.
+  MemLoc source = getTensorMemLoc(op->getOperand(1));
+  if (source != MemLoc::gm && source != MemLoc::ub)
+    return fail("only supports local, GM, and UB scalar values");
 
   LoweringScratch scratch(rewriter);
   Location loc = op.getLoc();
@@ -305,9 +296,8 @@ LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
     return failPrint(*state, op, message);
   };
   Value tensor = op->getOperand(0);
-  std::optional<MemLoc> memloc = getMemLoc(tensor);
-  if (!memloc || (*memloc != MemLoc::ub && *memloc != MemLoc::l1 &&
-                  *memloc != MemLoc::l0c))
+  MemLoc memloc = getTensorMemLoc(tensor);
+  if (memloc != MemLoc::ub && memloc != MemLoc::l1 && memloc != MemLoc::l0c)
     return fail("only supports UB, L1, and L0C tensors");
   Type elementType =
       cast<velkir::TensorType>(tensor.getType()).getPointer().getDtype();
@@ -330,15 +320,11 @@ LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
   // Payload P and start O in bytes; a UB copy starts on a 32-byte block.
   // Sizes beyond the budget are cut to it, so products that overflow
   // saturate; the start wraps as the device's address arithmetic does.
-  auto saturatingMul = [](int64_t a, int64_t b) {
-    int64_t product;
-    return llvm::MulOverflow(a, b, product) ? INT64_MAX : product;
-  };
   TensorGeometry geometry(tensor);
   int64_t payload = saturatingMul(geometry.elementCount, eb);
   auto start = static_cast<int64_t>(static_cast<uint64_t>(elementOffset) *
                                     static_cast<uint64_t>(eb));
-  if (*memloc == MemLoc::ub) {
+  if (memloc == MemLoc::ub) {
     int64_t below = start & 31;
     if (payload < INT64_MAX - below)
       payload += below;
@@ -349,7 +335,7 @@ LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
                                              : (payload + 31) / 32 * 32;
 
   L0CMatrixGeometry matrix;
-  if (*memloc == MemLoc::l0c) {
+  if (memloc == MemLoc::l0c) {
     matrix = getL0CMatrixGeometry(tensor, getPhysicalFormat(*state, tensor));
     if (saturatingMul(saturatingMul(matrix.cols, matrix.rows), eb) >
         config->maxBytes)
@@ -375,13 +361,13 @@ LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
   };
   emitWhileRecordsLeft(config->stop(), count, loc, rewriter, [&] {
     Operation *copy;
-    if (*memloc == MemLoc::ub) {
+    if (memloc == MemLoc::ub) {
       copy = rewriter.create<orvvec::CopyUB2GMOp>(
           loc, print.debugAddress, recordOffset, rootAddress,
           createIndexConstant(start, loc, rewriter), i32(0), i32(1), i32(size),
           createI64Constant(0, loc, rewriter), i32(size), Value(),
           rewriter.getBoolAttr(false));
-    } else if (*memloc == MemLoc::l1) {
+    } else if (memloc == MemLoc::l1) {
       copy = rewriter.create<orvcube::CopyL12GMOp>(
           loc, print.debugAddress, recordOffset, rootAddress,
           createIndexConstant(start, loc, rewriter), i32(1),
@@ -407,14 +393,6 @@ LowerDebugPrint::matchAndRewrite(DebugPrintOp op,
 // velkir.dump_tensor
 //===----------------------------------------------------------------------===//
 
-/// The integer value of an `arith.constant` producing `value`.
-static std::optional<int64_t> getConstantInt(Value value) {
-  APInt constant;
-  if (!value || !matchPattern(value, m_ConstantInt(&constant)))
-    return std::nullopt;
-  return constant.getSExtValue();
-}
-
 /// The static byte address of the root `root`: a `velkir.make_memref` over
 /// a `velkir.make_pointer` of an integer constant.
 static std::optional<int64_t> getStaticRootAddress(Value root) {
@@ -427,7 +405,7 @@ static std::optional<int64_t> getStaticRootAddress(Value root) {
   Value address = makePointer->getOperand(0);
   if (!isa<IntegerType>(address.getType()))
     return std::nullopt;
-  return getConstantInt(address);
+  return copy_rules::matchConstantInt(address);
 }
 
 LogicalResult
@@ -451,14 +429,14 @@ LowerDumpTensor::matchAndRewrite(DumpTensorOp op,
     return failure();
 
   int64_t alignment = 0;
-  if (std::optional<MemLoc> memloc = getMemLoc(tensor)) {
-    if (*memloc == MemLoc::l0c)
-      alignment = 1024;
-    else if (*memloc == MemLoc::ub || *memloc == MemLoc::l1)
-      alignment = 32;
-  }
+  MemLoc memloc = getTensorMemLoc(tensor);
+  if (memloc == MemLoc::l0c)
+    alignment = 1024;
+  else if (memloc == MemLoc::ub || memloc == MemLoc::l1)
+    alignment = 32;
   std::optional<int64_t> constantOffset =
-      offset.getType().isIndex() ? getConstantInt(offset) : std::nullopt;
+      offset.getType().isIndex() ? copy_rules::matchConstantInt(offset)
+                                 : std::nullopt;
   std::optional<int64_t> base = getStaticRootAddress(view.root);
   if (alignment && ViewExpr::isConstant(view.offset) && constantOffset &&
       base) {

@@ -35,6 +35,7 @@
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/ops/CopySemantics.h"
 #include "transforms/layout/PartitionSpan.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -43,6 +44,7 @@
 
 using namespace mlir;
 using namespace mlir::velkir;
+using copy_rules::saturatingMul;
 
 /// Bytes of one burst block.
 static constexpr int64_t kBlockBytes = 32;
@@ -86,13 +88,6 @@ std::optional<int64_t> getNzColumnStride(LayoutType layout, int64_t c0) {
   if (stride / c0 > INT32_MAX)
     return std::nullopt;
   return stride;
-}
-
-/// a x b for the non-negative static extents of the capacity checks,
-/// saturated at INT64_MAX.
-int64_t saturatingMul(int64_t a, int64_t b) {
-  int64_t product;
-  return llvm::MulOverflow(a, b, product) ? INT64_MAX : product;
 }
 
 /// The canonical ZN layout of 8-bit MX scales: (M1, K1, 16, 2) with strides
