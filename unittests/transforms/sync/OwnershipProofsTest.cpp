@@ -11,6 +11,7 @@
 #include "transforms/sync/CrossCorePlanner.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/LoopCarriedIdentity.h"
+#include "transforms/sync/OwnershipContinuations.h"
 #include "transforms/sync/OwnershipBoundaryAnalysis.h"
 #include "transforms/sync/OwnershipVersions.h"
 #include "transforms/sync/PublicationSearch.h"
@@ -269,6 +270,58 @@ TEST_F(OwnershipProofsTest, PublicationSiteOutsideTheReaderScope) {
   write.sites.front().acquireOperation = op("write");
   EXPECT_TRUE(findPrecedingPublication(plan, {write}, {read}, op("read"),
                                        kTruePredicate));
+}
+
+
+// Two vector reads after a loop that carries cube and vector traffic and
+// may run more than once: with independent conditions the loop separates
+// them (status 1, the loop as witness); with exclusive conditions it does
+// not.
+TEST_F(OwnershipProofsTest, RepeatingPeerLoopSeparatesContinuations) {
+  for (bool exclusive : {false, true}) {
+    std::string text = R"mlir(
+      func.func private @use(!ub)
+      func.func @f(%t0: !ub, %c: i1, %d: i1, %n: index) {
+        %c0 = arith.constant 0 : index
+        %c1 = arith.constant 1 : index
+        %true = arith.constant true
+        %nc = arith.xori %c, %true : i1
+        %r0 = velkir.buffer_resource %t0 : !ub
+        %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+        scf.for %i = %c0 to %n step %c1 {
+          func.call @use(%b0) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+          func.call @use(%b0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+        } {test.id = "loop"}
+        scf.if %c {
+          func.call @use(%b0) {test.id = "x", test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+        }
+        scf.if COND {
+          func.call @use(%b0) {test.id = "y", test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+        }
+        return
+      }
+    )mlir";
+    text.replace(text.find("COND"), 4, exclusive ? "%nc" : "%d");
+    parse(text);
+    CrossCoreHandoffPlan *plan = onlyPlan(function("f"));
+    ASSERT_TRUE(plan);
+    plan->analyzeOwnershipBoundaries();
+    auto versionOf = [&](Operation *op) {
+      OwnershipVersion version;
+      version.core = 0;
+      version.acquireOperation = version.releaseOperation = op;
+      version.selections.append(plan->accessesByOperation[op].begin(),
+                                plan->accessesByOperation[op].end());
+      version.tensor = version.selections.front()->tensor;
+      return version;
+    };
+    ContinuationResult result = findConsumptionContinuation(
+        *plan, versionOf(op("x")), versionOf(op("y")));
+    EXPECT_EQ(result.status, exclusive ? 0 : 1) << exclusive;
+    EXPECT_EQ(result.witness, exclusive ? nullptr : op("loop")) << exclusive;
+    plans.plans.clear();
+    plans.groups.clear();
+  }
 }
 
 } // namespace
