@@ -100,6 +100,9 @@ inline constexpr llvm::StringLiteral kBufferFullSlotSrcStride =
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
+/// Marks both lock operations of a local handoff dependency pair.
+inline constexpr llvm::StringLiteral kBufferHandoffDependency =
+    "velkir.buffer.handoff_dependency";
 /// Makes a Buffer declaration take part in Buffer ID allocation even when
 /// no lock operation uses it.
 inline constexpr llvm::StringLiteral kBufferIdentityRequired =
@@ -195,6 +198,14 @@ inline constexpr llvm::StringLiteral kSplitMixForeignXcommInit =
 /// The byte size of a lowered SSBUF buffer.
 inline constexpr llvm::StringLiteral kStorageSizeBytes =
     "velkir.storage_size_bytes";
+/// The AIV mask (bit 0 sub-block 0, bit 1 sub-block 1) of the vector
+/// sub-blocks a counter endpoint serves.
+inline constexpr llvm::StringLiteral kSyncBanks = "velkir.sync.banks";
+/// Marks the second operation of a cube counter endpoint that serves both
+/// vector sub-blocks (the one for sub-block 1).
+inline constexpr llvm::StringLiteral kSyncMirror = "velkir.sync.mirror";
+/// The role of a counter endpoint in the two-counter handoff protocol.
+inline constexpr llvm::StringLiteral kSyncRole = "velkir.sync.role";
 /// Marks a `velkir.vf` in neither SIMD nor SIMT mode (a user VF).
 inline constexpr llvm::StringLiteral kUserVf = "velkir.user_vf";
 /// The outputs of a user VF, copied from the tagged operations.

@@ -31,6 +31,7 @@
 #include "test/lib/TestPasses.h"
 #include "test/lib/TestProofFacts.h"
 
+#include "transforms/sync/CrossCoreContext.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/LaunchBounds.h"
 #include "transforms/sync/LockScopes.h"
@@ -152,7 +153,7 @@ struct TestCompletionProofsPass
             loops.push_back(parent);
       ProofResult result = proveResourceAccessEquality(
           context, op->getOperand(0), op->getOperand(1),
-          test::collectIfFacts(op), op->hasAttr("test.shared"),
+          collectEnclosingControlFacts(op), op->hasAttr("test.shared"),
           test::collectIterationFacts(op), loops);
       op->emitRemark() << "equal " << toText(result.proved) << ": "
                        << result.reason;
@@ -198,7 +199,7 @@ struct TestCompletionProofsPass
     }
     ProofResult result = proveReuseCutCompletion(
         context, access, *endpoint, cut, cut->hasAttr("test.reentry"),
-        test::collectIfFacts(access), query);
+        collectEnclosingControlFacts(access), query);
     access->emitRemark() << "completion " << toText(result.proved) << ": "
                          << result.reason;
   }

@@ -30,6 +30,7 @@
 #include "test/lib/TestProofFacts.h"
 
 #include "transforms/layout/IntegerRangeHelpers.h"
+#include "transforms/sync/CrossCoreContext.h"
 #include "transforms/sync/ControlFacts.h"
 #include "transforms/sync/IntegerEquality.h"
 #include "transforms/sync/IntegerRanges.h"
@@ -47,7 +48,6 @@
 
 using namespace mlir;
 using namespace mlir::velkir;
-using mlir::velkir::test::collectIfFacts;
 using mlir::velkir::test::collectIterationFacts;
 
 namespace {
@@ -123,7 +123,7 @@ struct TestIntegerProofsPass
         os << "none";
       if (value.getType().isInteger(1)) {
         std::optional<bool> condition = evaluateUnderControlFacts(
-            engine, value, collectIfFacts(op), 0, nullptr);
+            engine, value, collectEnclosingControlFacts(op), 0, nullptr);
         os << ", condition "
            << (condition ? (*condition ? "true" : "false") : "unknown");
       }

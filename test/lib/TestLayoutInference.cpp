@@ -39,6 +39,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "test/lib/TestNames.h"
 #include "test/lib/TestPasses.h"
 
 #include "transforms/layout/ActualShapes.h"
@@ -66,14 +67,7 @@ using namespace mlir::velkir;
 
 namespace {
 
-std::string valueName(Value value) {
-  if (auto arg = dyn_cast<BlockArgument>(value))
-    return "arg" + std::to_string(arg.getArgNumber());
-  Operation *def = value.getDefiningOp();
-  if (auto name = def->getAttrOfType<StringAttr>("test.name"))
-    return name.getValue().str();
-  return def->getName().getStringRef().str();
-}
+std::string valueName(Value value) { return test::getTestName(value); }
 
 void printShape(llvm::raw_ostream &os, const ActualShape *shape) {
   if (!shape) {

@@ -22,6 +22,8 @@ void registerTestCoreClassificationPass();
 void registerTestLayoutInferencePass();
 void registerTestCompletionProofPasses();
 void registerTestCoverageProverPass();
+void registerTestControlPredicatesPass();
+void registerTestCrossCorePlanPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -35,6 +37,8 @@ inline void registerTestPasses() {
   registerTestLayoutInferencePass();
   registerTestCompletionProofPasses();
   registerTestCoverageProverPass();
+  registerTestControlPredicatesPass();
+  registerTestCrossCorePlanPass();
 }
 
 } // namespace test

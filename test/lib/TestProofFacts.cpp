@@ -25,16 +25,3 @@ IterationFacts mlir::velkir::test::collectIterationFacts(Operation *op) {
   }
   return facts;
 }
-
-ControlFacts mlir::velkir::test::collectIfFacts(Operation *op) {
-  ControlFacts facts;
-  for (Operation *current = op; current;) {
-    Block *block = current->getBlock();
-    Operation *parent = block ? block->getParentOp() : nullptr;
-    if (auto ifOp = dyn_cast_or_null<scf::IfOp>(parent))
-      facts.push_back(
-          {ifOp.getCondition(), block->getParent() == &ifOp.getThenRegion()});
-    current = parent;
-  }
-  return facts;
-}

@@ -3,7 +3,7 @@
 // The test passes of the synchronization proofs ask their questions under
 // the facts of the marked operation's path: the iteration facts its
 // `test.iterations` states and the conditions of the `scf.if` branches
-// around it.
+// around it (`collectEnclosingControlFacts`).
 //
 //===----------------------------------------------------------------------===//
 
@@ -23,9 +23,6 @@ namespace test {
 /// entry k for the k-th enclosing `scf.for` or `scf.while`, innermost
 /// first; negative entries state nothing.
 IterationFacts collectIterationFacts(Operation *op);
-
-/// The conditions of the `scf.if` branches around `op`, innermost first.
-ControlFacts collectIfFacts(Operation *op);
 
 } // namespace test
 } // namespace velkir

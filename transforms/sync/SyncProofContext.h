@@ -165,6 +165,12 @@ struct SyncProofContext : SyncProofState {
   /// and unshared questions.
   llvm::DenseMap<std::pair<Value, Value>, bool> sharedAccessEqualityMemo;
   llvm::DenseMap<std::pair<Value, Value>, bool> unsharedAccessEqualityMemo;
+
+  /// `op`, or the operation of `op`'s block that is or contains the acquire
+  /// (`towardsAcquire`) or the release of a lock scope open around `op`:
+  /// the earliest such start in the block, or the latest such end. Defined
+  /// in CrossCoreContext.cpp.
+  Operation *widenToLockScope(Operation *op, bool towardsAcquire);
 };
 
 } // namespace velkir

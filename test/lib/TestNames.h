@@ -1,0 +1,31 @@
+//===- TestNames.h - names of operations and values in test remarks -*- C++ -*-===//
+//
+// The test passes name what they report the same way: an operation by its
+// `test.name` string attribute, else by its operation name; a value by the
+// name of its defining operation, or `arg<k>` for a block argument.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TEST_LIB_TESTNAMES_H
+#define TOLVERNDSL_TEST_LIB_TESTNAMES_H
+
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+
+#include <string>
+
+namespace mlir {
+namespace velkir {
+namespace test {
+
+/// `test.name` of `op`, else its operation name.
+std::string getTestName(Operation *op);
+
+/// The name of the defining operation of `value`, or `arg<k>`.
+std::string getTestName(Value value);
+
+} // namespace test
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TEST_LIB_TESTNAMES_H

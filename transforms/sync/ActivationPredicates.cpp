@@ -1,0 +1,240 @@
+//===- ActivationPredicates.cpp - conditions under which code runs --------===//
+//
+// The activation predicate of an operation inside nested `scf.if`,
+// `scf.for` and `scf.while` operations, the entry condition of an
+// `scf.while`, the projection of an in-loop condition onto its loop (in
+// values available before the loop), the single-iteration test and the
+// predicate of an ownership access site.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/sync/ControlPredicates.h"
+
+#include "transforms/sync/CrossCoreContext.h"
+#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/ValueAvailability.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+bool ControlPredicateAlgebra::isLoopEntered(scf::ForOp forOp) {
+  auto [it, inserted] = loopEnteredMemo.try_emplace(forOp, false);
+  if (inserted)
+    it->second = isLoopProvablyEntered(forOp);
+  return it->second;
+}
+
+std::optional<PredicateId>
+ControlPredicateAlgebra::whileEntryPredicate(scf::WhileOp whileOp) {
+  Region &before = whileOp.getBefore();
+  if (before.empty())
+    return std::nullopt;
+  auto condition = dyn_cast<scf::ConditionOp>(before.front().getTerminator());
+  if (!condition)
+    return std::nullopt;
+  Value c = condition.getCondition();
+  if (Value entry = getLoopEntryValue(whileOp, c))
+    return conditionOf(entry);
+  auto cmp = c.getDefiningOp<arith::CmpIOp>();
+  if (!cmp)
+    return std::nullopt;
+  Value l = getLoopEntryValue(whileOp, cmp.getLhs());
+  Value r = getLoopEntryValue(whileOp, cmp.getRhs());
+  if (!l || !r)
+    return std::nullopt;
+  return signedOrdering(cmp.getPredicate(), l, r);
+}
+
+PredicateId ControlPredicateAlgebra::activationPredicateOf(Operation *op) {
+  auto found = activationMemo.find(op);
+  if (found != activationMemo.end())
+    return found->second;
+  PredicateId p = conjoinFacts(collectEnclosingControlFacts(op));
+  PredicateId running = p;
+  for (Operation *child = op, *parent = op->getParentOp(); parent;
+       child = parent, parent = parent->getParentOp()) {
+    if (auto forOp = dyn_cast<scf::ForOp>(parent)) {
+      if (!isLoopEntered(forOp))
+        p = conjoin(p, lessThanAtom(forOp.getLowerBound(),
+                                    forOp.getUpperBound()));
+      if (std::optional<PredicateId> projected =
+              projectOntoLoop(running, forOp)) {
+        running = *projected;
+        p = conjoin(p, running);
+      }
+    } else if (auto whileOp = dyn_cast<scf::WhileOp>(parent)) {
+      if (child->getParentRegion() == &whileOp.getAfter())
+        if (std::optional<PredicateId> entry = whileEntryPredicate(whileOp))
+          p = conjoin(p, *entry);
+    }
+  }
+  activationMemo[op] = p;
+  return p;
+}
+
+PredicateId ControlPredicateAlgebra::equalityLiteral(uint32_t atom) {
+  PredicateId lit = literal(atom);
+  auto cmp = atoms[atom].condition.getDefiningOp<arith::CmpIOp>();
+  return cmp.getPredicate() == arith::CmpIPredicate::ne ? negate(lit) : lit;
+}
+
+SmallVector<std::pair<uint32_t, Value>, 4>
+ControlPredicateAlgebra::collectInductionEqualities(scf::ForOp forOp) {
+  SmallVector<std::pair<uint32_t, Value>, 4> result;
+  Value iv = forOp.getInductionVar();
+  for (uint32_t index = 0, e = atoms.size(); index < e; ++index) {
+    Value condition = atoms[index].condition;
+    if (!condition)
+      continue;
+    auto cmp = condition.getDefiningOp<arith::CmpIOp>();
+    if (!cmp || (cmp.getPredicate() != arith::CmpIPredicate::eq &&
+                 cmp.getPredicate() != arith::CmpIPredicate::ne))
+      continue;
+    Value other;
+    if (cmp.getLhs() == iv)
+      other = cmp.getRhs();
+    else if (cmp.getRhs() == iv)
+      other = cmp.getLhs();
+    if (other)
+      result.push_back({index, other});
+  }
+  return result;
+}
+
+std::optional<PredicateId>
+ControlPredicateAlgebra::projectOntoLoop(PredicateId p, scf::ForOp forOp) {
+  Value lb = forOp.getLowerBound(), ub = forOp.getUpperBound();
+  PredicateId guard =
+      isLoopEntered(forOp) ? kTruePredicate : lessThanAtom(lb, ub);
+  if (p == kFalsePredicate || guard == kFalsePredicate)
+    return kFalsePredicate;
+  auto available = [&](PredicateId q) {
+    return isPredicateAvailableAt(*this, q, forOp);
+  };
+  if (available(p))
+    return conjoin(guard, p);
+  Value iv = forOp.getInductionVar();
+  PredicateId inRange = restrict(p, lessThanAtom(iv, ub));
+  if (available(inRange))
+    return conjoin(guard, inRange);
+  std::optional<int64_t> step = getConstantIntThroughCasts(forOp.getStep());
+  if (!step || *step <= 0)
+    return std::nullopt;
+  if (*step == 1) {
+    for (auto [atom, x] : collectInductionEqualities(forOp)) {
+      PredicateId lit = equalityLiteral(atom);
+      if (!implies(p, lit))
+        continue;
+      PredicateId rest = restrict(p, lit);
+      PredicateId atLeastLower = negate(lessThanAtom(x, lb));
+      PredicateId belowUpper = lessThanAtom(x, ub);
+      PredicateId within = conjoin(atLeastLower, belowUpper);
+      if (available(rest) && available(within))
+        return conjoin(within, rest);
+    }
+  } else {
+    IntegerRangeContext rangeContext(&engine);
+    if (!computeIntegerRange(iv, 0, &rangeContext).valid)
+      return std::nullopt;
+  }
+  llvm::DenseMap<PredicateId, std::optional<PredicateId>> memo;
+  std::optional<PredicateId> substituted = substitute(p, forOp, memo);
+  if (!substituted)
+    return std::nullopt;
+  return conjoin(guard, *substituted);
+}
+
+std::optional<PredicateId> ControlPredicateAlgebra::substitute(
+    PredicateId n, scf::ForOp forOp,
+    llvm::DenseMap<PredicateId, std::optional<PredicateId>> &memo) {
+  if (isTerminal(n))
+    return n;
+  auto found = memo.find(n);
+  if (found != memo.end())
+    return found->second;
+  PredicateNode node = nodes[n];
+  PredicateId replacement = literal(node.atom);
+  std::optional<PredicateId> result;
+  bool allowed = isPredicateAvailableAt(*this, replacement, forOp);
+  if (!allowed) {
+    ConditionAtom atom = atoms[node.atom];
+    Value iv = forOp.getInductionVar(), lb = forOp.getLowerBound();
+    if (atom.isComparison() && atom.lhs == iv) {
+      PredicateId bound = lessThanAtom(lb, atom.rhs);
+      if (isPredicateAvailableAt(*this, bound, forOp) &&
+          implies(node.whenFalse, node.whenTrue)) {
+        replacement = bound;
+        allowed = true;
+      }
+    } else if (atom.isComparison() && atom.rhs == iv) {
+      PredicateId bound = lessThanAtom(atom.lhs, lb);
+      if (isPredicateAvailableAt(*this, bound, forOp) &&
+          implies(node.whenTrue, node.whenFalse)) {
+        replacement = bound;
+        allowed = true;
+      }
+    }
+  }
+  if (allowed) {
+    std::optional<PredicateId> t = substitute(node.whenTrue, forOp, memo);
+    std::optional<PredicateId> e = substitute(node.whenFalse, forOp, memo);
+    if (t && e) {
+      PredicateId whenHolds = conjoin(replacement, *t);
+      PredicateId whenFails = conjoin(negate(replacement), *e);
+      result = disjoin(whenHolds, whenFails);
+    }
+  }
+  memo[n] = result;
+  return result;
+}
+
+bool ControlPredicateAlgebra::selectsSingleIteration(PredicateId p,
+                                                     scf::ForOp forOp) {
+  if (p == kFalsePredicate)
+    return true;
+  std::optional<int64_t> step = getConstantIntThroughCasts(forOp.getStep());
+  if (!step || *step <= 0)
+    return false;
+  std::optional<int64_t> lower =
+      getConstantIntThroughCasts(forOp.getLowerBound());
+  std::optional<int64_t> upper =
+      getConstantIntThroughCasts(forOp.getUpperBound());
+  if (lower && upper && __int128(*step) >= __int128(*upper) - __int128(*lower))
+    return true;
+  if (*step != 1) {
+    IntegerRangeContext rangeContext(&engine);
+    if (!computeIntegerRange(forOp.getInductionVar(), 0, &rangeContext).valid)
+      return false;
+  }
+  for (auto [atom, x] : collectInductionEqualities(forOp)) {
+    bool fixed = x.getDefiningOp() == forOp.getOperation() ||
+                 dominance.properlyDominates(x, forOp) ||
+                 getConstantIntThroughCasts(x).has_value();
+    if (fixed && implies(p, equalityLiteral(atom)))
+      return true;
+  }
+  return false;
+}
+
+PredicateId
+CrossCoreHandoffPlan::accessPredicateOf(const OwnershipAccessSite &site) {
+  PredicateId p = predicates.conjoin(
+      predicates.conjoinFacts(
+          collectEnclosingControlFacts(site.acquireOperation)),
+      site.guard);
+  if (auto forOp = dyn_cast_or_null<scf::ForOp>(site.loop)) {
+    if (!predicates.isLoopEntered(forOp))
+      p = predicates.conjoin(
+          p, predicates.lessThanAtom(forOp.getLowerBound(),
+                                     forOp.getUpperBound()));
+  } else if (auto whileOp = dyn_cast_or_null<scf::WhileOp>(site.loop)) {
+    if (std::optional<PredicateId> entry =
+            predicates.whileEntryPredicate(whileOp))
+      p = predicates.conjoin(p, *entry);
+  }
+  return p;
+}

@@ -1,0 +1,304 @@
+//===- ControlPredicates.cpp - decision diagrams of control conditions ----===//
+//
+// The node operations of `ControlPredicateAlgebra` and the translation of
+// i1 SSA conditions into predicates.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/sync/ControlPredicates.h"
+
+#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/ScopeQueries.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+/// How deep `conditionOf` follows the connectives of a condition.
+static constexpr unsigned kMaxConditionDepth = 64;
+
+ControlPredicateAlgebra::ControlPredicateAlgebra(Operation *function,
+                                                 uint32_t nodeLimit)
+    : dominance(function), nodeLimit(nodeLimit < 2 ? 2 : nodeLimit) {
+  nodes.push_back({kTerminalAtom, kFalsePredicate, kFalsePredicate});
+  nodes.push_back({kTerminalAtom, kTruePredicate, kTruePredicate});
+}
+
+//===----------------------------------------------------------------------===//
+// Nodes and Boolean operations
+//===----------------------------------------------------------------------===//
+
+PredicateId ControlPredicateAlgebra::makeNode(uint32_t atom,
+                                              PredicateId whenTrue,
+                                              PredicateId whenFalse) {
+  auto key = std::make_tuple(atom, whenTrue, whenFalse);
+  auto found = uniqueTable.find(key);
+  if (found != uniqueTable.end())
+    return found->second;
+  if (nodes.size() >= nodeLimit) {
+    exhaustedFlag = true;
+    return kFalsePredicate;
+  }
+  PredicateId id = nodes.size();
+  nodes.push_back({atom, whenTrue, whenFalse});
+  uniqueTable.try_emplace(key, id);
+  return id;
+}
+
+PredicateId ControlPredicateAlgebra::literal(uint32_t atom) {
+  return makeNode(atom, kTruePredicate, kFalsePredicate);
+}
+
+PredicateId ControlPredicateAlgebra::conjoin(PredicateId a, PredicateId b) {
+  if (a == kFalsePredicate || b == kFalsePredicate)
+    return kFalsePredicate;
+  if (a == kTruePredicate || a == b)
+    return b;
+  if (b == kTruePredicate)
+    return a;
+  if (b < a)
+    std::swap(a, b);
+  auto found = conjunctionMemo.find({a, b});
+  if (found != conjunctionMemo.end())
+    return found->second;
+  PredicateNode na = nodes[a], nb = nodes[b];
+  uint32_t top = std::min(na.atom, nb.atom);
+  PredicateId aTrue = na.atom == top ? na.whenTrue : a;
+  PredicateId aFalse = na.atom == top ? na.whenFalse : a;
+  PredicateId bTrue = nb.atom == top ? nb.whenTrue : b;
+  PredicateId bFalse = nb.atom == top ? nb.whenFalse : b;
+  PredicateId t = conjoin(aTrue, bTrue);
+  PredicateId f = conjoin(aFalse, bFalse);
+  PredicateId result = t == f ? t : makeNode(top, t, f);
+  conjunctionMemo[{a, b}] = result;
+  return result;
+}
+
+PredicateId ControlPredicateAlgebra::negate(PredicateId a) {
+  if (a == kFalsePredicate)
+    return kTruePredicate;
+  if (a == kTruePredicate)
+    return kFalsePredicate;
+  auto found = negationMemo.find(a);
+  if (found != negationMemo.end())
+    return found->second;
+  PredicateNode node = nodes[a];
+  PredicateId notFalse = negate(node.whenFalse);
+  PredicateId notTrue = negate(node.whenTrue);
+  PredicateId result =
+      notTrue == notFalse ? notTrue : makeNode(node.atom, notTrue, notFalse);
+  negationMemo[a] = result;
+  return result;
+}
+
+PredicateId ControlPredicateAlgebra::disjoin(PredicateId a, PredicateId b) {
+  PredicateId notB = negate(b);
+  PredicateId notA = negate(a);
+  return negate(conjoin(notA, notB));
+}
+
+bool ControlPredicateAlgebra::implies(PredicateId a, PredicateId b) {
+  return conjoin(a, negate(b)) == kFalsePredicate;
+}
+
+PredicateId ControlPredicateAlgebra::restrict(PredicateId f,
+                                              PredicateId care) {
+  if (isTerminal(f))
+    return f;
+  auto found = restrictMemo.find({f, care});
+  if (found != restrictMemo.end())
+    return found->second;
+  PredicateId result;
+  if (conjoin(care, negate(f)) == kFalsePredicate) {
+    result = kTruePredicate;
+  } else if (conjoin(care, f) == kFalsePredicate) {
+    result = kFalsePredicate;
+  } else {
+    PredicateNode node = nodes[f];
+    PredicateId lit = literal(node.atom);
+    PredicateId elseBranch =
+        restrict(node.whenFalse, conjoin(care, negate(lit)));
+    PredicateId thenBranch = restrict(node.whenTrue, conjoin(care, lit));
+    result = thenBranch == elseBranch
+                 ? thenBranch
+                 : makeNode(node.atom, thenBranch, elseBranch);
+  }
+  restrictMemo[{f, care}] = result;
+  return result;
+}
+
+//===----------------------------------------------------------------------===//
+// Predicates of IR conditions
+//===----------------------------------------------------------------------===//
+
+PredicateId ControlPredicateAlgebra::lessThanAtom(Value lhs, Value rhs) {
+  if (engine.proveResourceIdentity(lhs, rhs).proved)
+    return kFalsePredicate;
+  std::optional<int64_t> lhsConstant = getConstantIntThroughCasts(lhs);
+  std::optional<int64_t> rhsConstant = getConstantIntThroughCasts(rhs);
+  if (lhsConstant && rhsConstant)
+    return *lhsConstant < *rhsConstant ? kTruePredicate : kFalsePredicate;
+  for (uint32_t index = 0, e = atoms.size(); index < e; ++index) {
+    ConditionAtom atom = atoms[index];
+    if (!atom.isComparison())
+      continue;
+    engine.resetMemo();
+    if (engine.areEqual(atom.lhs, lhs, 0) &&
+        engine.proveResourceIdentity(atom.rhs, rhs).proved)
+      return literal(index);
+  }
+  atoms.push_back({Value(), lhs, rhs});
+  return literal(atoms.size() - 1);
+}
+
+PredicateId ControlPredicateAlgebra::opaqueAtom(Value cond) {
+  for (uint32_t index = 0, e = atoms.size(); index < e; ++index) {
+    ConditionAtom atom = atoms[index];
+    if (!atom.isComparison() &&
+        engine.proveResourceIdentity(atom.condition, cond).proved)
+      return literal(index);
+  }
+  atoms.push_back({cond, Value(), Value()});
+  return literal(atoms.size() - 1);
+}
+
+/// (c and t) or (not c and e), with the nodes built in that order.
+static PredicateId choose(ControlPredicateAlgebra &algebra, PredicateId c,
+                          PredicateId t, PredicateId e) {
+  PredicateId whenHolds = algebra.conjoin(c, t);
+  PredicateId whenFails = algebra.conjoin(algebra.negate(c), e);
+  return algebra.disjoin(whenHolds, whenFails);
+}
+
+PredicateId ControlPredicateAlgebra::translateCondition(Value cond,
+                                                        unsigned depth) {
+  if (std::optional<bool> decided =
+          evaluateUnderControlFacts(engine, cond, {}, 0, nullptr))
+    return *decided ? kTruePredicate : kFalsePredicate;
+  Operation *def = cond.getDefiningOp();
+  if (auto andOp = dyn_cast_or_null<arith::AndIOp>(def)) {
+    PredicateId rhs = conditionOf(andOp.getRhs(), depth + 1);
+    return conjoin(conditionOf(andOp.getLhs(), depth + 1), rhs);
+  }
+  if (auto orOp = dyn_cast_or_null<arith::OrIOp>(def)) {
+    PredicateId rhs = conditionOf(orOp.getRhs(), depth + 1);
+    return disjoin(conditionOf(orOp.getLhs(), depth + 1), rhs);
+  }
+  if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
+    PredicateId c = conditionOf(select.getCondition(), depth + 1);
+    PredicateId f = conditionOf(select.getFalseValue(), depth + 1);
+    PredicateId t = conditionOf(select.getTrueValue(), depth + 1);
+    return choose(*this, c, t, f);
+  }
+  if (auto ifOp = dyn_cast_or_null<scf::IfOp>(def)) {
+    unsigned index = cast<OpResult>(cond).getResultNumber();
+    Value thenValue = getIfYieldedValue(ifOp, /*thenBranch=*/true, index);
+    Value elseValue = getIfYieldedValue(ifOp, /*thenBranch=*/false, index);
+    if (thenValue && elseValue) {
+      PredicateId c = conditionOf(ifOp.getCondition(), depth + 1);
+      PredicateId e = conditionOf(elseValue, depth + 1);
+      PredicateId t = conditionOf(thenValue, depth + 1);
+      return choose(*this, c, t, e);
+    }
+  }
+  if (auto xorOp = dyn_cast_or_null<arith::XOrIOp>(def)) {
+    PredicateId a = conditionOf(xorOp.getLhs(), depth + 1);
+    PredicateId b = conditionOf(xorOp.getRhs(), depth + 1);
+    PredicateId aOnly = conjoin(a, negate(b));
+    PredicateId bOnly = conjoin(negate(a), b);
+    return disjoin(aOnly, bOnly);
+  }
+  if (auto cmp = dyn_cast_or_null<arith::CmpIOp>(def)) {
+    Value lhs = cmp.getLhs(), rhs = cmp.getRhs();
+    arith::CmpIPredicate predicate = cmp.getPredicate();
+    if (lhs.getType().isInteger(1) &&
+        (predicate == arith::CmpIPredicate::eq ||
+         predicate == arith::CmpIPredicate::ne)) {
+      PredicateId l = conditionOf(lhs, depth + 1);
+      PredicateId r = conditionOf(rhs, depth + 1);
+      PredicateId same = choose(*this, l, r, negate(r));
+      return predicate == arith::CmpIPredicate::eq ? same : negate(same);
+    }
+    if (std::optional<PredicateId> ordered =
+            signedOrdering(predicate, lhs, rhs))
+      return *ordered;
+  }
+  return opaqueAtom(cond);
+}
+
+std::optional<PredicateId>
+ControlPredicateAlgebra::signedOrdering(arith::CmpIPredicate predicate,
+                                        Value lhs, Value rhs) {
+  switch (predicate) {
+  case arith::CmpIPredicate::slt:
+    return lessThanAtom(lhs, rhs);
+  case arith::CmpIPredicate::sgt:
+    return lessThanAtom(rhs, lhs);
+  case arith::CmpIPredicate::sle:
+    return negate(lessThanAtom(rhs, lhs));
+  case arith::CmpIPredicate::sge:
+    return negate(lessThanAtom(lhs, rhs));
+  default:
+    return std::nullopt;
+  }
+}
+
+PredicateId ControlPredicateAlgebra::conditionOf(Value cond) {
+  return conditionOf(cond, 0);
+}
+
+PredicateId ControlPredicateAlgebra::conditionOf(Value cond, unsigned depth) {
+  auto found = conditionMemo.find(cond);
+  if (found != conditionMemo.end())
+    return found->second;
+  // Beyond the depth bound a condition is an opaque atom: sound, only
+  // weaker, and a deep chain of connectives cannot exhaust the stack.
+  PredicateId result = depth > kMaxConditionDepth
+                           ? opaqueAtom(cond)
+                           : translateCondition(cond, depth);
+  if (!isTerminal(result)) {
+    realizations[result].push_back({cond, /*negated=*/false});
+    realizations[negate(result)].push_back({cond, /*negated=*/true});
+  }
+  conditionMemo[cond] = result;
+  return result;
+}
+
+PredicateId
+ControlPredicateAlgebra::conjoinFacts(llvm::ArrayRef<ControlFact> facts) {
+  PredicateId result = kTruePredicate;
+  for (const ControlFact &fact : facts) {
+    PredicateId p = conditionOf(fact.condition);
+    result = conjoin(result, fact.polarity ? p : negate(p));
+  }
+  return result;
+}
+
+bool ControlPredicateAlgebra::forEachRealizedValue(
+    PredicateId p, llvm::function_ref<bool(Value)> test) {
+  while (!isTerminal(p)) {
+    auto found = realizations.find(p);
+    if (found != realizations.end() &&
+        llvm::any_of(found->second,
+                     [&](const RealizedValue &r) { return test(r.value); }))
+      return true;
+    PredicateNode node = nodes[p];
+    const ConditionAtom &atom = atoms[node.atom];
+    if (atom.isComparison() ? !(test(atom.lhs) && test(atom.rhs))
+                            : !test(atom.condition))
+      return false;
+    if (!forEachRealizedValue(node.whenTrue, test))
+      return false;
+    p = node.whenFalse;
+  }
+  return true;
+}
+
+llvm::ArrayRef<RealizedValue>
+ControlPredicateAlgebra::getRealizedValues(PredicateId p) const {
+  auto found = realizations.find(p);
+  if (found == realizations.end())
+    return {};
+  return found->second;
+}

@@ -1,0 +1,231 @@
+//===- ControlPredicatesTest.cpp - the control predicate algebra ----------===//
+//
+// The decision-diagram operations are checked against truth tables: every
+// predicate built from literals of a few atoms is evaluated under every
+// assignment and compared with the formula it was built from. The
+// translation of IR conditions is checked on parsed functions.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/sync/ControlPredicates.h"
+#include "transforms/sync/CrossCoreContext.h"
+#include "unittests/transforms/sync/SyncProofTestFixture.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "gtest/gtest.h"
+
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+constexpr unsigned kAtoms = 4;
+
+/// The value of `p` when atom i has bit i of `assignment`.
+bool evaluate(ControlPredicateAlgebra &algebra, PredicateId p,
+              unsigned assignment) {
+  while (!algebra.isTerminal(p)) {
+    const PredicateNode &node = algebra.getNode(p);
+    p = (assignment >> node.atom) & 1 ? node.whenTrue : node.whenFalse;
+  }
+  return p == kTruePredicate;
+}
+
+/// A predicate together with its truth table over `kAtoms` atoms.
+struct Formula {
+  PredicateId id;
+  std::vector<bool> table;
+};
+
+class PredicateAlgebraTest : public ::testing::Test {
+protected:
+  PredicateAlgebraTest() : algebra(nullptr) {}
+
+  Formula literal(unsigned atom) {
+    Formula f{algebra.literal(atom), {}};
+    for (unsigned a = 0; a < (1u << kAtoms); ++a)
+      f.table.push_back((a >> atom) & 1);
+    return f;
+  }
+  Formula apply(const Formula &x, const Formula &y, char op) {
+    Formula f;
+    f.id = op == '&' ? algebra.conjoin(x.id, y.id) : algebra.disjoin(x.id, y.id);
+    for (unsigned a = 0; a < (1u << kAtoms); ++a)
+      f.table.push_back(op == '&' ? x.table[a] && y.table[a]
+                                  : x.table[a] || y.table[a]);
+    return f;
+  }
+  Formula negate(const Formula &x) {
+    Formula f{algebra.negate(x.id), {}};
+    for (bool bit : x.table)
+      f.table.push_back(!bit);
+    return f;
+  }
+  void expectTable(const Formula &f) {
+    for (unsigned a = 0; a < (1u << kAtoms); ++a)
+      ASSERT_EQ(evaluate(algebra, f.id, a), f.table[a]) << "assignment " << a;
+  }
+
+  /// Random formulas over the atoms, each checked against its table.
+  std::vector<Formula> randomFormulas(unsigned count) {
+    std::mt19937 random(7);
+    std::vector<Formula> formulas;
+    for (unsigned atom = 0; atom < kAtoms; ++atom)
+      formulas.push_back(literal(atom));
+    while (formulas.size() < count) {
+      const Formula &x = formulas[random() % formulas.size()];
+      const Formula &y = formulas[random() % formulas.size()];
+      switch (random() % 3) {
+      case 0:
+        formulas.push_back(apply(x, y, '&'));
+        break;
+      case 1:
+        formulas.push_back(apply(x, y, '|'));
+        break;
+      default:
+        formulas.push_back(negate(x));
+        break;
+      }
+    }
+    return formulas;
+  }
+
+  ControlPredicateAlgebra algebra;
+};
+
+TEST_F(PredicateAlgebraTest, OperationsMatchTruthTables) {
+  std::vector<Formula> formulas = randomFormulas(200);
+  for (const Formula &f : formulas)
+    expectTable(f);
+  // Canonical: equal tables have equal ids, and only they.
+  for (const Formula &f : formulas)
+    for (const Formula &g : formulas)
+      EXPECT_EQ(f.table == g.table, f.id == g.id);
+  EXPECT_FALSE(algebra.exhausted());
+}
+
+TEST_F(PredicateAlgebraTest, ComplementsImplicationAndRestriction) {
+  std::vector<Formula> formulas = randomFormulas(60);
+  for (const Formula &f : formulas) {
+    PredicateId notF = algebra.negate(f.id);
+    EXPECT_EQ(algebra.conjoin(f.id, notF), kFalsePredicate);
+    EXPECT_EQ(algebra.disjoin(f.id, notF), kTruePredicate);
+    EXPECT_EQ(algebra.negate(notF), f.id);
+    EXPECT_EQ(algebra.restrict(f.id, kTruePredicate), f.id);
+    if (f.id != kFalsePredicate) {
+      EXPECT_EQ(algebra.restrict(f.id, f.id), kTruePredicate);
+    }
+    if (f.id != kTruePredicate) {
+      EXPECT_EQ(algebra.restrict(f.id, notF), kFalsePredicate);
+    }
+    for (const Formula &care : formulas) {
+      bool implied = true;
+      for (unsigned a = 0; a < (1u << kAtoms); ++a)
+        implied &= !f.table[a] || care.table[a];
+      EXPECT_EQ(algebra.implies(f.id, care.id), implied);
+      // Where the care set holds, the restriction agrees with f.
+      PredicateId restricted = algebra.restrict(f.id, care.id);
+      for (unsigned a = 0; a < (1u << kAtoms); ++a) {
+        if (care.table[a]) {
+          ASSERT_EQ(evaluate(algebra, restricted, a), f.table[a]);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(PredicateAlgebraTest, NodesAreSharedAndNumberedInCreationOrder) {
+  EXPECT_EQ(algebra.getNumNodes(), 2u);
+  EXPECT_EQ(algebra.literal(3), 2u);
+  EXPECT_EQ(algebra.literal(1), 3u);
+  EXPECT_EQ(algebra.makeNode(3, kTruePredicate, kFalsePredicate), 2u);
+  EXPECT_EQ(algebra.makeNode(1, 2, kFalsePredicate), 4u);
+  EXPECT_EQ(algebra.getNumNodes(), 5u);
+  const PredicateNode &terminal = algebra.getNode(kTruePredicate);
+  EXPECT_EQ(terminal.atom, kTerminalAtom);
+  EXPECT_EQ(terminal.whenTrue, kTruePredicate);
+  EXPECT_EQ(terminal.whenFalse, kTruePredicate);
+}
+
+TEST(PredicateAlgebraLimitTest, FullNodeTableIsReported) {
+  ControlPredicateAlgebra algebra(nullptr, /*nodeLimit=*/4);
+  PredicateId a = algebra.literal(0);
+  PredicateId b = algebra.literal(1);
+  EXPECT_EQ(algebra.getNumNodes(), 4u);
+  EXPECT_FALSE(algebra.exhausted());
+  // An existing node is still found; a new one is refused.
+  EXPECT_EQ(algebra.literal(0), a);
+  EXPECT_EQ(algebra.conjoin(a, b), kFalsePredicate);
+  EXPECT_TRUE(algebra.exhausted());
+  EXPECT_EQ(algebra.getNumNodes(), 4u);
+}
+
+//===----------------------------------------------------------------------===//
+// Conditions of the IR
+//===----------------------------------------------------------------------===//
+
+class ConditionPredicateTest : public SyncProofTestFixture {
+protected:
+  ConditionPredicateTest() : SyncProofTestFixture("") {}
+};
+
+TEST_F(ConditionPredicateTest, RealizedValuesAndSharedAtoms) {
+  parse(R"mlir(
+    func.func @f(%x: index, %y: index, %c: i1) {
+      %a = arith.cmpi eq, %x, %y : index
+      %b = arith.cmpi eq, %x, %y : index
+      %true = arith.constant true
+      %n = arith.xori %c, %true {test.id = "n"} : i1
+      return
+    }
+  )mlir");
+  // The two comparisons carry no marker: discardable attributes take part
+  // in the structural equality that lets them share an atom.
+  SmallVector<Value> comparisons;
+  function("f").walk(
+      [&](arith::CmpIOp cmp) { comparisons.push_back(cmp.getResult()); });
+  ASSERT_EQ(comparisons.size(), 2u);
+  Value first = comparisons[0], second = comparisons[1];
+  ControlPredicateAlgebra algebra(function("f"));
+  PredicateId a = algebra.conditionOf(first);
+  PredicateId b = algebra.conditionOf(second);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(algebra.getNumAtoms(), 1u);
+  ASSERT_EQ(algebra.getRealizedValues(a).size(), 2u);
+  EXPECT_EQ(algebra.getRealizedValues(a)[0].value, first);
+  EXPECT_EQ(algebra.getRealizedValues(a)[1].value, second);
+  EXPECT_FALSE(algebra.getRealizedValues(a)[0].negated);
+  ArrayRef<RealizedValue> negated =
+      algebra.getRealizedValues(algebra.negate(a));
+  ASSERT_EQ(negated.size(), 2u);
+  EXPECT_EQ(negated[0].value, first);
+  EXPECT_TRUE(negated[0].negated);
+
+  // The negation of an i1 argument is rebuilt from the xori itself, or from
+  // the argument.
+  PredicateId n = algebra.conditionOf(value("n"));
+  Value c = argument(2);
+  EXPECT_EQ(n, algebra.negate(algebra.conditionOf(c)));
+  EXPECT_TRUE(algebra.forEachRealizedValue(
+      n, [&](Value v) { return v == value("n"); }));
+  EXPECT_TRUE(algebra.forEachRealizedValue(n, [&](Value v) { return v == c; }));
+  EXPECT_FALSE(algebra.forEachRealizedValue(
+      n, [&](Value v) { return v == first; }));
+}
+
+TEST_F(ConditionPredicateTest, FollowAddressRootOfARoot) {
+  parse(R"mlir(
+    func.func @f(%x: index) {
+      return
+    }
+  )mlir");
+  Value x = argument(0);
+  EXPECT_EQ(followAddressRoot(x), x);
+}
+
+} // namespace
