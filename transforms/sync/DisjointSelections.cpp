@@ -11,6 +11,7 @@
 #include "transforms/sync/CrossCorePlan.h"
 #include "transforms/sync/LockScopes.h"
 #include "transforms/sync/ResourceAccessEquality.h"
+#include "transforms/sync/ReuseCutCompletion.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -95,4 +96,21 @@ bool CrossCoreHandoffPlan::proveSelectionsDisjoint(Value a, Value b) {
                      .proved;
   }
   return it->second;
+}
+
+bool mlir::velkir::proveHandoffReuseCompletion(
+    Operation *function, bool accessFirst, Operation *opA,
+    CoreEndpoint endpointA, Operation *opB, CoreEndpoint endpointB,
+    llvm::ArrayRef<ControlFact> facts) {
+  SyncProofContext context;
+  initializeSyncProofContext(context, function);
+  Operation *access = accessFirst ? opA : opB;
+  CoreEndpoint accessEndpoint = accessFirst ? endpointA : endpointB;
+  Operation *cut = accessFirst ? opB : opA;
+  CompletionQuery query;
+  query.destination = accessFirst ? endpointB : endpointA;
+  query.localQuery = true;
+  return proveReuseCutCompletion(context, access, accessEndpoint, cut,
+                                 /*cutIsLoopReentry=*/false, facts, query)
+      .proved;
 }

@@ -48,6 +48,15 @@ ProofResult proveDisjointResourceSelections(
     const IterationFacts &iterationFacts,
     llvm::ArrayRef<Operation *> snapshotLoops);
 
+/// Whether one side's access completes, on its own core, before the other
+/// side's operation reuses the resource: with `accessFirst` side A is the
+/// access and side B the reuse cut, otherwise the other way round. Each
+/// question builds its own proof context for `function`.
+bool proveHandoffReuseCompletion(Operation *function, bool accessFirst,
+                                 Operation *opA, CoreEndpoint endpointA,
+                                 Operation *opB, CoreEndpoint endpointB,
+                                 llvm::ArrayRef<ControlFact> facts);
+
 } // namespace velkir
 } // namespace mlir
 

@@ -15,6 +15,7 @@
 #include "transforms/sync/OwnershipBoundaryAnalysis.h"
 #include "transforms/sync/OwnershipVersions.h"
 #include "transforms/sync/PublicationSearch.h"
+#include "transforms/sync/ReuseCutCompletion.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "dialect/velkir/VelkirOps.h"
@@ -322,6 +323,37 @@ TEST_F(OwnershipProofsTest, RepeatingPeerLoopSeparatesContinuations) {
     plans.plans.clear();
     plans.groups.clear();
   }
+}
+
+
+// The completion question of a handoff: the scalar load completes before
+// the later local operation, not the other way round; the flag tells
+// which side is the access.
+TEST_F(OwnershipProofsTest, HandoffReuseCompletion) {
+  parse(R"mlir(
+    !u1 = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+    func.func @f(%u: !u1) {
+      %co = velkir.make_coord() : <(3)>
+      %e = velkir.memref_load %u, %co {test.id = "load"} : !u1, !velkir.coord<(3)>
+      %z = arith.addf %e, %e {test.id = "use"} : f32
+      return
+    }
+  )mlir");
+  std::optional<CoreEndpoint> endpoint =
+      getSynchronizationUseEndpoint(op("load"));
+  ASSERT_TRUE(endpoint);
+  CoreEndpoint destination(kVectorCore, 2);
+  EXPECT_TRUE(proveHandoffReuseCompletion(function("f"), true, op("load"),
+                                          *endpoint, op("use"), destination,
+                                          {}));
+  // The flag names the access side: here the use, which comes after the
+  // load it would have to complete before.
+  EXPECT_FALSE(proveHandoffReuseCompletion(function("f"), false, op("load"),
+                                           *endpoint, op("use"), destination,
+                                           {}));
+  EXPECT_TRUE(proveHandoffReuseCompletion(function("f"), false, op("use"),
+                                          destination, op("load"), *endpoint,
+                                          {}));
 }
 
 } // namespace
