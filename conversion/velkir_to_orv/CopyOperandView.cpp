@@ -103,7 +103,8 @@ int64_t mlir::velkir::getResolverElementBits(Type elementType) {
 }
 
 std::pair<Value, Value> mlir::velkir::materializeGmScalarAddress(
-    Value value, Location loc, OpBuilder &builder, KernelLoweringState &state) {
+    Value value, Location loc, OpBuilder &builder, KernelLoweringState &state,
+    StringRef requester) {
   velkir::TensorType tensor =
       value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
   if (!tensor)
@@ -111,7 +112,7 @@ std::pair<Value, Value> mlir::velkir::materializeGmScalarAddress(
   Type elementType =
       tensor.getPointer() ? tensor.getPointer().getDtype() : Type();
   ViewLayoutResolver resolver(getResolverElementBits(elementType), loc,
-                              "GM/scalar address", /*reportFailures=*/true);
+                              requester, /*reportFailures=*/true);
   ResolveRequest request;
   request.needRoot = true;
   request.wantOffset = true;

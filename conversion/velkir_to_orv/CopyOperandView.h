@@ -86,10 +86,12 @@ materializeScaledElementCount(Value value, int64_t elementBytes, Location loc,
 int64_t getResolverElementBits(Type elementType);
 
 /// The typed address of the root of the view `value` and the view's element
-/// offset from it; either may be null.
-std::pair<Value, Value> materializeGmScalarAddress(Value value, Location loc,
-                                                   OpBuilder &builder,
-                                                   KernelLoweringState &state);
+/// offset from it; either may be null. Resolution failures are reported
+/// labelled `requester`.
+std::pair<Value, Value>
+materializeGmScalarAddress(Value value, Location loc, OpBuilder &builder,
+                           KernelLoweringState &state,
+                           StringRef requester = "GM/scalar address");
 
 /// `value` (an integer or index) times `scale`, as an i64.
 Value materializeScaledOffsetI64(Value value, int64_t scale, Location loc,

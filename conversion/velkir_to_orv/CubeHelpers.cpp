@@ -4,6 +4,8 @@
 
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 
+#include "dialect/orvcube/OrvCubeOps.h"
+
 #include "transforms/layout/ViewResolverSupport.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -94,4 +96,36 @@ void mlir::velkir::guardByPositiveExtents(Location loc, ArrayRef<Value> extents,
   OpBuilder::InsertionGuard insertionGuard(rewriter);
   rewriter.setInsertionPoint(guard.thenBlock()->getTerminator());
   body();
+}
+
+void mlir::velkir::buildZeroFillL1(Value dst, Value start, Value repeat,
+                                   Value blockLength, Value gap, Location loc,
+                                   OpBuilder &builder) {
+  Value zero = createI32Constant(loc, builder, 0);
+  builder.create<orvcube::FillL1Op>(loc, dst, start, zero, repeat, blockLength,
+                                    gap, /*sync=*/false);
+}
+
+bool mlir::velkir::isMxDataElement(Type type) {
+  return isa_and_nonnull<Float8E4M3FNType, Float8E5M2Type, Fp4x2E2M1Type>(type);
+}
+
+Value IndexArithmetic::indexConstant(int64_t value) const {
+  return arithmeticBuilder.create<arith::ConstantIndexOp>(loc, value);
+}
+
+Value IndexArithmetic::add(Value a, Value b) const {
+  return arithmeticBuilder.create<arith::AddIOp>(loc, a, b);
+}
+
+Value IndexArithmetic::mul(Value a, Value b) const {
+  return arithmeticBuilder.create<arith::MulIOp>(loc, a, b);
+}
+
+Value IndexArithmetic::mul(Value a, int64_t c) const {
+  return createMulByConstant(a, c, loc, arithmeticBuilder);
+}
+
+Value IndexArithmetic::div(Value a, int64_t c) const {
+  return createDivByConstant(a, c, loc, arithmeticBuilder);
 }

@@ -53,6 +53,36 @@ void guardByPositiveExtents(Location loc, ArrayRef<Value> extents,
                             RewriterBase &rewriter, KernelLoweringState &state,
                             llvm::function_ref<void()> body);
 
+/// Index arithmetic at a builder's insertion point, for the patterns that
+/// build offsets term by term: constants, sums, products (a constant factor
+/// of 1 builds nothing) and unsigned quotients by constants (always built).
+class IndexArithmetic {
+protected:
+  IndexArithmetic(Location loc, OpBuilder &builder)
+      : loc(loc), arithmeticBuilder(builder) {}
+
+  Value indexConstant(int64_t value) const;
+  Value add(Value a, Value b) const;
+  Value mul(Value a, Value b) const;
+  Value mul(Value a, int64_t c) const;
+  Value div(Value a, int64_t c) const;
+
+  Location loc;
+
+private:
+  OpBuilder &arithmeticBuilder;
+};
+
+/// fp8 e4m3fn, fp8 e5m2 and packed fp4 e2m1: MX data, whose contraction
+/// axis the cube unit reads in groups of 64 elements.
+bool isMxDataElement(Type type);
+
+/// One `orvcube.fill_l1` of zeros (an i32 0 value, no sync): `repeat`
+/// blocks of `blockLength` 32-byte rows from element `start` of `dst`,
+/// `gap` rows apart.
+void buildZeroFillL1(Value dst, Value start, Value repeat, Value blockLength,
+                     Value gap, Location loc, OpBuilder &builder);
+
 } // namespace velkir
 } // namespace mlir
 

@@ -39,8 +39,9 @@ private:
   KernelLoweringState *state;
 };
 
-/// Formatted `velkir.dma_gm2l1` (ND2NZ, DN2NZ, MX scales) to
-/// `orvcube.copy_gm2l1`, with the zero fill of an MX contraction tail.
+/// `velkir.dma_gm2l1`: formatted copies (ND2NZ, DN2NZ, MX scales) to
+/// `orvcube.copy_gm2l1`, with the zero fill of an MX contraction tail;
+/// copies without format conversion to `orvcube.copy_gm2l1_burst`.
 struct LowerDmaGm2L1 : OpRewritePattern<DmaGM2L1Op> {
   LowerDmaGm2L1(MLIRContext *context, KernelLoweringState *state)
       : OpRewritePattern<DmaGM2L1Op>(context, /*benefit=*/1), state(state) {}

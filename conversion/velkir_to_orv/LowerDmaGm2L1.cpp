@@ -9,7 +9,7 @@
 // but scratch is built. Only the first failure of a kernel is reported: once
 // the kernel's failure flag is set, this pattern stops rewriting silently.
 // Copies that move data unchanged (no engine, identity, nz2nd, transpose,
-// auto) are not lowered here; they survive and the pass reports them.
+// auto) become burst copies (LowerDmaGm2L1Raw.cpp).
 //
 //===----------------------------------------------------------------------===//
 
@@ -19,6 +19,7 @@
 #include "conversion/velkir_to_orv/CubeHelpers.h"
 #include "conversion/velkir_to_orv/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
+#include "conversion/velkir_to_orv/LowerDmaGm2L1Raw.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
@@ -28,6 +29,7 @@
 #include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/PhysicalLayout.h"
+#include "dialect/velkir/ops/CopySemantics.h"
 #include "transforms/layout/ViewLayoutResolver.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -91,20 +93,6 @@ FormatPlan planFormat(CopyFormatTransform transform) {
   return plan;
 }
 
-LeafVector layoutShapeLeaves(LayoutType layout) {
-  LeafVector leaves;
-  if (layout)
-    collectShapeLeaves(layout.getShape(), leaves);
-  return leaves;
-}
-
-LeafVector layoutStrideLeaves(LayoutType layout) {
-  LeafVector leaves;
-  if (layout)
-    collectStrideLeaves(layout.getStride(), leaves);
-  return leaves;
-}
-
 bool isStaticLeaf(int64_t leaf) { return !isDynamicLeaf(leaf); }
 
 /// Two extents agree unless both are static and differ.
@@ -123,11 +111,6 @@ bool isConstantOffMultiple(const ViewExprRef &expr, int64_t n) {
 Type getPointerElementType(velkir::TensorType tensor) {
   return tensor && tensor.getPointer() ? tensor.getPointer().getDtype()
                                        : Type();
-}
-
-/// fp8 e4m3fn, fp8 e5m2 and packed fp4 e2m1 carry MX block scales.
-bool isMxDataElement(Type type) {
-  return isa_and_nonnull<Float8E4M3FNType, Float8E5M2Type, Fp4x2E2M1Type>(type);
 }
 
 /// The refusal of a static copy parameter outside its 32-bit field.
@@ -156,14 +139,6 @@ void buildCopyGm2L1(const Gm2L1Copy &copy, Location loc, OpBuilder &builder) {
       /*k_start=*/0u, /*dst_stride=*/0u, copy.smallC0);
 }
 
-/// One `orvcube.fill_l1` of zeros; block length and gap count 32-byte rows.
-void buildZeroFill(Value dst, Value start, Value repeat, Value blockLength,
-                   Value gap, Location loc, OpBuilder &builder) {
-  Value zero = createI32Constant(loc, builder, 0);
-  builder.create<orvcube::FillL1Op>(loc, dst, start, zero, repeat, blockLength,
-                                    gap, /*sync=*/false);
-}
-
 /// The two operands of the copy: their resolvers and resolved views, and
 /// once materialized, their operand values. `label` names the copy in the
 /// resolvers' reports.
@@ -179,11 +154,12 @@ struct Gm2L1Operands {
   CopyOperandView srcValues, dstValues;
 };
 
-class Gm2L1Lowering {
+class Gm2L1Lowering : IndexArithmetic {
 public:
   Gm2L1Lowering(DmaGM2L1Op op, PatternRewriter &rewriter,
                 KernelLoweringState &state)
-      : op(op), rewriter(rewriter), state(state), loc(op.getLoc()) {}
+      : IndexArithmetic(op.getLoc(), rewriter), op(op), rewriter(rewriter),
+        state(state) {}
 
   LogicalResult lower(CopyEngineType engine, const FormatPlan &plan);
 
@@ -266,23 +242,10 @@ private:
     return success();
   }
 
-  Value indexConstant(int64_t value) {
-    return rewriter.create<arith::ConstantIndexOp>(loc, value);
-  }
-  Value add(Value a, Value b) {
-    return rewriter.create<arith::AddIOp>(loc, a, b);
-  }
-  Value mul(Value a, int64_t c) {
-    return createMulByConstant(a, c, loc, rewriter);
-  }
-  Value div(Value a, int64_t c) {
-    return createDivByConstant(a, c, loc, rewriter);
-  }
 
   DmaGM2L1Op op;
   PatternRewriter &rewriter;
   KernelLoweringState &state;
-  Location loc;
   velkir::TensorType srcType, dstType;
 };
 
@@ -321,9 +284,9 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
   const bool stackM =
       engine.getDstNdArrangement() == CopyDstNdArrangement::stack_m;
 
-  LeafVector srcShape = layoutShapeLeaves(srcType.getLogicalLayout());
-  LeafVector srcStrides = layoutStrideLeaves(srcType.getLogicalLayout());
-  LeafVector dstShape = layoutShapeLeaves(dstType.getLogicalLayout());
+  LeafVector srcShape = copy_rules::shapeLeaves(srcType.getLogicalLayout());
+  LeafVector srcStrides = copy_rules::strideLeaves(srcType.getLogicalLayout());
+  LeafVector dstShape = copy_rules::shapeLeaves(dstType.getLogicalLayout());
   const int64_t srcRank = srcShape.size();
   const int64_t dstRank = dstShape.size();
   if ((srcRank != 2 && srcRank != 3) || srcStrides.size() != srcShape.size() ||
@@ -388,8 +351,8 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
 
   // The destination root holds (outer..., R, C) fractals; r counts its
   // physical leaves.
-  LeafVector physShape = layoutShapeLeaves(dstView.rootPhysicalLayout);
-  LeafVector physStrides = layoutStrideLeaves(dstView.rootPhysicalLayout);
+  LeafVector physShape = copy_rules::shapeLeaves(dstView.rootPhysicalLayout);
+  LeafVector physStrides = copy_rules::strideLeaves(dstView.rootPhysicalLayout);
   const int64_t r = (stackM ? dstRank : srcRank) + 2;
   bool canonical = static_cast<int64_t>(physShape.size()) == r &&
                    static_cast<int64_t>(physStrides.size()) == r &&
@@ -659,7 +622,7 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
       Value tail = rewriter.create<arith::SubIOp>(loc, padded, k);
       Value gap =
           rewriter.create<arith::SubIOp>(loc, indexConstant(dstC0Stride), tail);
-      buildZeroFill(copy.dst, start, ceilDivToI32(other, dstC0, loc, rewriter),
+      buildZeroFillL1(copy.dst, start, ceilDivToI32(other, dstC0, loc, rewriter),
                     castToI32(tail, loc, rewriter),
                     castToI32(gap, loc, rewriter), loc, rewriter);
     } else {
@@ -686,7 +649,7 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
         rewriter.setInsertionPoint(loop.getBody()->getTerminator());
         start = add(start, mul(loop.getInductionVar(), physStrides[0]));
       }
-      buildZeroFill(copy.dst, start, one32, blockLength, zero32, loc, rewriter);
+      buildZeroFillL1(copy.dst, start, one32, blockLength, zero32, loc, rewriter);
     }
   }
   rewriter.eraseOp(op);
@@ -704,9 +667,9 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
       getElementBitWidth(dstElement) != 8)
     return fail("mx scale GM->L1 expects 1-byte e8m0 source and destination "
                 "storage");
-  LeafVector srcShape = layoutShapeLeaves(srcType.getLogicalLayout());
-  LeafVector srcStrides = layoutStrideLeaves(srcType.getLogicalLayout());
-  LeafVector dstShape = layoutShapeLeaves(dstType.getLogicalLayout());
+  LeafVector srcShape = copy_rules::shapeLeaves(srcType.getLogicalLayout());
+  LeafVector srcStrides = copy_rules::strideLeaves(srcType.getLogicalLayout());
+  LeafVector dstShape = copy_rules::shapeLeaves(dstType.getLogicalLayout());
   const int64_t d = dstShape.size();
   const int64_t n = srcShape.size();
   if ((d != 2 && d != 3) || srcStrides.size() != srcShape.size())
@@ -831,8 +794,8 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
                 "kind");
 
   // The scale-only fractal: 16 rows of 2 scales (32 bytes).
-  LeafVector physShape = layoutShapeLeaves(dstView.rootPhysicalLayout);
-  LeafVector physStrides = layoutStrideLeaves(dstView.rootPhysicalLayout);
+  LeafVector physShape = copy_rules::shapeLeaves(dstView.rootPhysicalLayout);
+  LeafVector physStrides = copy_rules::strideLeaves(dstView.rootPhysicalLayout);
   int64_t pitch = 0;
   bool canonical = static_cast<int64_t>(physShape.size()) == d + 2 &&
                    static_cast<int64_t>(physStrides.size()) == d + 2 &&
@@ -940,24 +903,26 @@ LogicalResult LowerDmaGm2L1::matchAndRewrite(DmaGM2L1Op op,
   // After the first failure of the kernel the copy is left alone.
   if (state->failed || isLoweringReported(*state, op))
     return failure();
-  Value engineValue = op.getEngine();
-  auto engine = engineValue ? dyn_cast<CopyEngineType>(engineValue.getType())
-                            : CopyEngineType();
+  // The engine is read as a plain operand: an earlier rewrite may have
+  // retyped it.
+  OperandRange engineGroup = op.getODSOperands(3);
+  auto engine = engineGroup.empty()
+                    ? CopyEngineType()
+                    : dyn_cast<CopyEngineType>(engineGroup.front().getType());
   FormatPlan plan =
       engine ? planFormat(engine.getFormatTransform()) : FormatPlan();
-  // The copies that move data unchanged have no lowering yet: they survive
-  // and the pass's survivor check reports them.
-  if (!plan.formatted)
-    return failure();
 
   LoweringScratch scratch(rewriter);
-  Gm2L1Lowering lowering(op, rewriter, *state);
-  if (succeeded(lowering.lower(engine, plan))) {
+  // Copies that move data unchanged (no engine, identity, nz2nd, transpose,
+  // auto) become burst copies.
+  LogicalResult lowered =
+      plan.formatted ? Gm2L1Lowering(op, rewriter, *state).lower(engine, plan)
+                     : lowerRawDmaGm2L1(op, rewriter, *state);
+  if (succeeded(lowered)) {
     scratch.commit();
     return success();
   }
-  // Reported here or by a helper, or left for the survivor check: the copy
-  // is not tried again.
+  // Reported here or by a helper: the copy is not tried again.
   state->reportedOps.insert(op);
   return failure();
 }

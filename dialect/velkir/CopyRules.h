@@ -82,6 +82,38 @@ FailureOr<int64_t> verifyL1ToUBSpan(Operation *op, TensorType dst,
 std::optional<int64_t> getPhysicalElementOffset(TensorType tensor, int64_t row,
                                                 int64_t col);
 
+/// `accumulator` times `factor` when the factor is positive and the product
+/// fits a signed 64-bit integer; none otherwise.
+std::optional<int64_t> checkedMulUpperBound(int64_t accumulator,
+                                            int64_t factor);
+
+/// The DMA parameters of a whole copy of FRACTAL_NZ storage bounded by the
+/// physical shape `bound` (outer extents, then the 16-row and C0 axes):
+/// one burst per outer fractal stripe.
+struct FractalNzBoundProducts {
+  /// The product of the entries before the last three.
+  int64_t nBurst = 0;
+  /// The product of the last three entries, in elements.
+  int64_t burstLen = 0;
+  /// nBurst x burstLen elements.
+  int64_t allocation = 0;
+  int64_t allocationBits = 0;
+  int64_t burstLenBits = 0;
+};
+
+/// The products of `bound` for elements of `bitWidth` bits, formed with
+/// `checkedMulUpperBound`; when one fails, none and `failedProduct` names it
+/// ("nBurst", "burstLen", "allocation", "allocation bits", "burstLen bits").
+std::optional<FractalNzBoundProducts>
+computeFractalNzBoundProducts(ArrayRef<int64_t> bound, int64_t bitWidth,
+                              StringRef &failedProduct);
+
+/// The first limit `products` break, as its diagnostic text: whole bytes in
+/// the allocation and in one burst, the 512 KiB L1 budget, the 32-bit burst
+/// count and byte length of the copy. None when every limit holds.
+std::optional<StringRef>
+checkFractalNzBoundLimits(const FractalNzBoundProducts &products);
+
 } // namespace velkir
 } // namespace mlir
 

@@ -18,10 +18,18 @@
 //             not model); on every operation carrying `test.name`,
 //             `successors <s>, ...`, `successors none` or `unreached`,
 //             <s> the successor's `test.name`, else its operation name
+//   ordered   per usage, on the function, `ordered <u>: <b>`: whether the
+//             completion-path ordering proof orders the resource's accesses
+//   prove     the pairwise coverage proof of the resources one core reaches
+//             from several pipes outside lock scopes (no unit-flag
+//             exemption): `proved` or `not proved: resource <u>` on the
+//             function, the proof's error standing
 //   plan      the same-PIPE plan check in planning mode; on every operation
 //             with reasons or a planned barrier, in pre-order,
 //               plan barrier <b>: <reason> | <reason>...
 //   verify    the same check in verify mode; `plan ok <b>` on the function
+// and always, on every operation carrying `test.unit_flag`, `unit flag <b>`:
+// whether its operand 0 is 2 or 3 on every execution;
 // where <u> is the position of the access's resource among the usages and
 // <b> is "true" or "false".
 //
@@ -31,11 +39,13 @@
 
 #include "transforms/sync/BufferAccessModel.h"
 #include "transforms/sync/CompletionOrder.h"
+#include "transforms/sync/CoverageProver.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/LaunchBounds.h"
 #include "transforms/sync/SyncEventIndex.h"
 #include "transforms/sync/SyncPlanCheck.h"
 #include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/UnitFlag.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinOps.h"
@@ -72,13 +82,14 @@ struct TestCoverageProverPass
 
   Option<std::string> report{
       *this, "report",
-      llvm::cl::desc(
-          "What to report: accesses, events, successors, plan or verify"),
+      llvm::cl::desc("What to report: accesses, events, successors, "
+                     "ordered, prove, plan or verify"),
       llvm::cl::init("accesses")};
 
   void runOnOperation() override {
     if (report != "accesses" && report != "events" &&
         report != "successors" &&
+        report != "ordered" && report != "prove" &&
         report != "plan" && report != "verify") {
       getOperation()->emitError()
           << "test-velkir-coverage-prover cannot report '" << report << "'";
@@ -97,6 +108,11 @@ struct TestCoverageProverPass
   }
 
   void reportFunction(func::FuncOp function, const LaunchBoundsTable &table) {
+    function->walk([&](Operation *op) {
+      if (op->hasAttr("test.unit_flag") && op->getNumOperands() != 0)
+        op->emitRemark() << "unit flag "
+                         << toText(isUnitFlagTwoOrThree(op->getOperand(0), 0));
+    });
     SyncProofContext context(&table);
     initializeSyncProofContext(context, function);
     if (!context.mutexBracketsValid)
@@ -111,6 +127,10 @@ struct TestCoverageProverPass
       return reportEvents(function);
     if (report == "successors")
       return reportSuccessors(function, table);
+    if (report == "ordered")
+      return reportOrdered(function, context, collector, table);
+    if (report == "prove")
+      return reportProve(function, collector, scoped, table);
     if (report == "plan" || report == "verify")
       return reportPlan(function, table, collector.accesses, scoped);
     for (const BufferAccess &access : collector.accesses)
@@ -162,6 +182,39 @@ struct TestCoverageProverPass
     });
     function->emitRemark() << "straight-line "
                            << toText(graph.straightLineUsable);
+  }
+
+  void reportOrdered(func::FuncOp function, SyncProofContext &context,
+                     const BufferAccessCollector &collector,
+                     const LaunchBoundsTable &table) {
+    CompletionContext completion(&table);
+    prepareCompletionContext(completion, context, function);
+    for (auto [index, usage] : llvm::enumerate(collector.usages)) {
+      SmallVector<BufferAccess> group;
+      for (const BufferAccess &access : collector.accesses)
+        if (access.resource == usage.resource)
+          group.push_back(access);
+      function->emitRemark()
+          << "ordered " << index << ": "
+          << toText(proveGroupOrderedByPipes(completion, group));
+    }
+  }
+
+  void reportProve(func::FuncOp function,
+                   const BufferAccessCollector &collector,
+                   const ScopedAccessIndex &scoped,
+                   const LaunchBoundsTable &table) {
+    llvm::DenseSet<Value> proofResources = selectProofResources(
+        collector.usages, collector.accesses, scoped, /*exempt=*/nullptr);
+    SyncProofContext proverContext(&table);
+    initializeSyncProofContext(proverContext, function);
+    Value failed;
+    if (proveBufferCoverage(proverContext, function, collector.accesses,
+                            proofResources, &failed))
+      function->emitRemark() << "proved";
+    else
+      function->emitRemark() << "not proved: resource "
+                             << collector.usageIndex.lookup(failed);
   }
 
   void reportPlan(func::FuncOp function, const LaunchBoundsTable &table,

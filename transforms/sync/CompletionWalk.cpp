@@ -29,23 +29,6 @@ llvm::SmallVector<T, 6> intersect(llvm::ArrayRef<T> a, llvm::ArrayRef<T> b) {
   return kept;
 }
 
-/// The pipe of a barrier of the core `core`: `all` for its `sync_all`, the
-/// pipe of its `sync_pipe`; none for any other operation.
-std::optional<uint32_t> getBarrierPipe(Operation *op, uint32_t core) {
-  if (core == kCubeCore) {
-    if (isa<orvcube::SyncAllOp>(op))
-      return kPipeAll;
-    if (auto barrier = dyn_cast<orvcube::SyncPipeOp>(op))
-      return uint32_t(barrier.getPipe());
-    return std::nullopt;
-  }
-  if (isa<orvvec::SyncAllOp>(op))
-    return kPipeAll;
-  if (auto barrier = dyn_cast<orvvec::SyncPipeOp>(op))
-    return uint32_t(barrier.getPipe());
-  return std::nullopt;
-}
-
 /// Whether the barrier `op` completes the work pending on `pending`.
 bool completesPending(Operation *op, CoreEndpoint pending,
                       const CompletionQuery &query) {
@@ -114,6 +97,22 @@ void visitIf(CompletionWalkQuery &query, scf::IfOp ifOp,
 }
 
 } // namespace
+
+std::optional<uint32_t> mlir::velkir::getBarrierPipe(Operation *op,
+                                                     uint32_t core) {
+  if (core == kCubeCore) {
+    if (isa<orvcube::SyncAllOp>(op))
+      return kPipeAll;
+    if (auto barrier = dyn_cast<orvcube::SyncPipeOp>(op))
+      return uint32_t(barrier.getPipe());
+    return std::nullopt;
+  }
+  if (isa<orvvec::SyncAllOp>(op))
+    return kPipeAll;
+  if (auto barrier = dyn_cast<orvvec::SyncPipeOp>(op))
+    return uint32_t(barrier.getPipe());
+  return std::nullopt;
+}
 
 bool mlir::velkir::completesPipe(Operation *op, CoreEndpoint endpoint) {
   std::optional<uint32_t> pipe = getBarrierPipe(op, endpoint.getCore());

@@ -100,6 +100,11 @@ private:
   AccessComparisonMemo comparisons;
 };
 
+/// The pipe of a barrier of the core `core` (`orvcube` for the cube core,
+/// `orvvec` otherwise): `all` for its `sync_all`, the pipe of its
+/// `sync_pipe`; none for any other operation.
+std::optional<uint32_t> getBarrierPipe(Operation *op, uint32_t core);
+
 /// Whether `op` forces completion of the earlier work of `endpoint`'s pipe:
 /// a `sync_all` of the endpoint's core (`orvcube` for the cube core,
 /// `orvvec` otherwise), or a `sync_pipe` of that core whose pipe is all or

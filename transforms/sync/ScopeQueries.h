@@ -63,8 +63,9 @@ private:
 inline constexpr uint32_t kVectorCore = 0;
 inline constexpr uint32_t kCubeCore = 1;
 
-/// The Pipe values of the scalar pipe and of all pipes.
+/// The Pipe values of the scalar pipe, the vector pipe and of all pipes.
 inline constexpr uint32_t kPipeS = 1;
+inline constexpr uint32_t kPipeV = 2;
 inline constexpr uint32_t kPipeAll = 10;
 
 /// The block holding the given operations (or their ancestors) in sequence,

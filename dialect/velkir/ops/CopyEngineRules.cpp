@@ -451,3 +451,79 @@ mlir::velkir::getPhysicalElementOffset(velkir::TensorType tensor, int64_t row,
   }
   return offset;
 }
+
+//===----------------------------------------------------------------------===//
+// Bounded FRACTAL_NZ copies
+//===----------------------------------------------------------------------===//
+
+std::optional<int64_t> mlir::velkir::checkedMulUpperBound(int64_t accumulator,
+                                                          int64_t factor) {
+  int64_t product = 0;
+  if (factor <= 0 || llvm::MulOverflow(accumulator, factor, product))
+    return std::nullopt;
+  return product;
+}
+
+std::optional<FractalNzBoundProducts>
+mlir::velkir::computeFractalNzBoundProducts(ArrayRef<int64_t> bound,
+                                            int64_t bitWidth,
+                                            StringRef &failedProduct) {
+  if (bound.size() < 3) {
+    failedProduct = "burstLen";
+    return std::nullopt;
+  }
+  auto product = [](int64_t start,
+                    ArrayRef<int64_t> factors) -> std::optional<int64_t> {
+    std::optional<int64_t> result = start;
+    for (int64_t factor : factors)
+      if (!(result = checkedMulUpperBound(*result, factor)))
+        return std::nullopt;
+    return result;
+  };
+  FractalNzBoundProducts products;
+  std::optional<int64_t> value;
+  if (!(value = product(1, bound.drop_back(3)))) {
+    failedProduct = "nBurst";
+    return std::nullopt;
+  }
+  products.nBurst = *value;
+  if (!(value = product(1, bound.take_back(3)))) {
+    failedProduct = "burstLen";
+    return std::nullopt;
+  }
+  products.burstLen = *value;
+  if (!(value = product(products.nBurst, products.burstLen))) {
+    failedProduct = "allocation";
+    return std::nullopt;
+  }
+  products.allocation = *value;
+  if (!(value = product(products.allocation, bitWidth))) {
+    failedProduct = "allocation bits";
+    return std::nullopt;
+  }
+  products.allocationBits = *value;
+  if (!(value = product(products.burstLen, bitWidth))) {
+    failedProduct = "burstLen bits";
+    return std::nullopt;
+  }
+  products.burstLenBits = *value;
+  return products;
+}
+
+std::optional<StringRef>
+mlir::velkir::checkFractalNzBoundLimits(const FractalNzBoundProducts &products) {
+  if (products.allocationBits % 8 != 0)
+    return StringRef(
+        "FRACTAL_NZ physical upper bound is not a whole number of bytes");
+  if (products.burstLenBits % 8 != 0)
+    return StringRef("FRACTAL_NZ burst length is not a whole number of bytes");
+  // 524288 bytes: the bits of one byte more would reach 4194312.
+  if (products.allocationBits > 4194311)
+    return StringRef(
+        "FRACTAL_NZ physical upper bound exceeds the 512 KiB L1 budget");
+  // A burst of 2^31 bytes or more does not fit the signed 32-bit length.
+  if (products.nBurst > 2147483647 || products.burstLenBits > 17179869183)
+    return StringRef(
+        "FRACTAL_NZ physical upper bound exceeds i32 DMA parameters");
+  return std::nullopt;
+}

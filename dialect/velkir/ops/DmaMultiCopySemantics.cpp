@@ -203,54 +203,23 @@ LogicalResult DmaGM2L1Op::verify() {
       o[1] = roundUp(o[1], k);
   }
 
-  // Checked products of positive factors.
-  bool overflowed = false;
-  auto product = [&](ArrayRef<int64_t> factors) -> int64_t {
-    int64_t result = 1;
-    for (int64_t factor : factors)
-      if (factor <= 0 || llvm::MulOverflow(result, factor, result)) {
-        overflowed = true;
-        return 0;
-      }
-    return result;
-  };
-  auto overflowError = [&](StringRef name) {
-    return emitOpError() << "FRACTAL_NZ " << name
+  // Checked products of positive factors. Within the 512 KiB budget the
+  // burst count and byte length always fit their 32-bit fields, so testing
+  // the capacity after every limit reports the same first failure.
+  StringRef failedProduct;
+  std::optional<FractalNzBoundProducts> products =
+      computeFractalNzBoundProducts(o, width, failedProduct);
+  if (!products)
+    return emitOpError() << "FRACTAL_NZ " << failedProduct
                          << " upper bound is non-positive or overflows int64";
-  };
-  int64_t nBurst = product(ArrayRef<int64_t>(o).take_front(h - 3));
-  if (overflowed)
-    return overflowError("nBurst");
-  int64_t burstLen = product(ArrayRef<int64_t>(o).take_back(3));
-  if (overflowed)
-    return overflowError("burstLen");
-  int64_t allocation = product({nBurst, burstLen});
-  if (overflowed)
-    return overflowError("allocation");
-  int64_t allocationBits = product({allocation, static_cast<int64_t>(width)});
-  if (overflowed)
-    return overflowError("allocation bits");
-  if (allocationBits % 8 != 0)
-    return emitOpError(
-        "FRACTAL_NZ physical upper bound is not a whole number of bytes");
-  int64_t burstBits = product({burstLen, static_cast<int64_t>(width)});
-  if (overflowed)
-    return overflowError("burstLen bits");
-  if (burstBits % 8 != 0)
-    return emitOpError("FRACTAL_NZ burst length is not a whole number of "
-                       "bytes");
-  int64_t allocationBytes = allocationBits / 8;
-  if (allocationBytes > 524288)
-    return emitOpError(
-        "FRACTAL_NZ physical upper bound exceeds the 512 KiB L1 budget");
+  if (std::optional<StringRef> broken = checkFractalNzBoundLimits(*products))
+    return emitOpError(*broken);
+  int64_t allocationBytes = products->allocationBits / 8;
   if (cap < allocationBytes)
     return emitOpError() << "L1 destination capacity " << cap
                          << " bytes is smaller than the bounded FRACTAL_NZ "
                             "physical allocation of "
                          << allocationBytes << " bytes";
-  if (nBurst > 2147483647 || burstBits > 17179869183)
-    return emitOpError(
-        "FRACTAL_NZ physical upper bound exceeds i32 DMA parameters");
   return success();
 }
 

@@ -70,22 +70,6 @@ func.func @index_source(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
 
 // -----
 
-// Copies that move data unchanged are not lowered here: they survive.
-
-!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-!gm = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-
-func.func @raw(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
-  %e = velkir.make_copy_engine : !velkir.copy_engine<identity>
-  // expected-error @+1 {{VELKIR data op survived convert-velkir-to-orv; it must be lowered before OrvaneC translation}}
-  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<identity> l2_cache_ctl %c : !l1, !gm
-  // expected-error @+1 {{VELKIR data op survived convert-velkir-to-orv; it must be lowered before OrvaneC translation}}
-  velkir.dma_gm2l1 %d, %s l2_cache_ctl %c : !l1, !gm
-  return
-}
-
-// -----
-
 !l1 = !velkir.tensor<<l1, f16>, <<(64, 48)>, <(48, 1)>>, <<(3, 4, 16, 16)>, <(1024, 256, 16, 1)>>, nd2nz>
 !gm = !velkir.tensor<<gm, f16>, <<(64, 48)>, <(1, 64)>>, <<(64, 48)>, <(1, 64)>>, identity>
 

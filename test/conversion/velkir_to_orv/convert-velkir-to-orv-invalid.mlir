@@ -76,9 +76,12 @@ func.func @vector_survivor(%u: !ub, %v: !ub) attributes {velkir.device} {
 !gm = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 
+// A copy whose source has no allocation to address is declined without a
+// diagnostic of its own and survives.
 func.func @data_survivor(%u: !ub, %g: !gm, %c: i32) attributes {velkir.device} {
+  %o = "test.make"() : () -> !gm
   // expected-error @+1 {{VELKIR data op survived convert-velkir-to-orv; it must be lowered before OrvaneC translation}}
-  velkir.multi_src_copy %u, [%g, %g] l2_cache_ctl %c : !ub, !gm, !gm
+  velkir.multi_src_copy %u, [%o] l2_cache_ctl %c : !ub, !gm
   return
 }
 

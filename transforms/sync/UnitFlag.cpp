@@ -1,0 +1,100 @@
+//===- UnitFlag.cpp - is a unit flag always 2 or 3 -----------------------===//
+
+#include "transforms/sync/UnitFlag.h"
+
+#include "transforms/sync/IntegerRanges.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/BuiltinAttributes.h"
+#include "mlir/IR/BuiltinTypes.h"
+#include "mlir/IR/Matchers.h"
+#include "llvm/ADT/DenseMap.h"
+
+#include <utility>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+using UnitFlagMemo = llvm::DenseMap<std::pair<Value, unsigned>, bool>;
+
+bool isTwoOrThree(const APInt &value) {
+  if (value.getSignificantBits() > 64)
+    return false;
+  int64_t number = value.getSExtValue();
+  return number == 2 || number == 3;
+}
+
+/// The answer for a constant-like definition: the folded integer, or the
+/// splat integer, of an integer, index, vector or ranked tensor result.
+std::optional<bool> testFoldedConstant(Value value) {
+  Operation *def = value.getDefiningOp();
+  if (!def || !def->hasTrait<OpTrait::ConstantLike>())
+    return std::nullopt;
+  if (!isa<IntegerType, IndexType, VectorType, RankedTensorType>(
+          value.getType()))
+    return std::nullopt;
+  Attribute folded;
+  if (!matchPattern(value, m_Constant(&folded)))
+    return std::nullopt;
+  if (auto integer = dyn_cast<IntegerAttr>(folded))
+    return isTwoOrThree(integer.getValue());
+  if (auto splat = dyn_cast<SplatElementsAttr>(folded))
+    if (isa<IntegerType, IndexType>(splat.getElementType()))
+      return isTwoOrThree(splat.getSplatValue<APInt>());
+  return std::nullopt;
+}
+
+bool isTwoOrThreeImpl(Value value, unsigned depth, UnitFlagMemo &memo);
+
+bool computeTwoOrThree(Value value, unsigned depth, UnitFlagMemo &memo) {
+  if (depth > kUnitFlagDepthLimit || !value)
+    return false;
+  if (std::optional<int64_t> constant = getConstantIntThroughCasts(value))
+    return *constant == 2 || *constant == 3;
+  if (std::optional<bool> folded = testFoldedConstant(value))
+    return *folded;
+  Operation *def = value.getDefiningOp();
+  if (!def)
+    return false;
+  if (isa<arith::TruncIOp, arith::ExtSIOp, arith::ExtUIOp, arith::IndexCastOp,
+          arith::IndexCastUIOp>(def)) {
+    if (value.getType().isInteger(1))
+      return false;
+    return isTwoOrThreeImpl(def->getOperand(0), depth + 1, memo);
+  }
+  if (auto select = dyn_cast<arith::SelectOp>(def))
+    return isTwoOrThreeImpl(select.getTrueValue(), depth + 1, memo) &&
+           isTwoOrThreeImpl(select.getFalseValue(), depth + 1, memo);
+  if (auto ifOp = dyn_cast<scf::IfOp>(def)) {
+    unsigned index = cast<OpResult>(value).getResultNumber();
+    for (Region &region : ifOp->getRegions()) {
+      if (region.empty() || region.front().empty())
+        return false;
+      Operation *terminator = &region.front().back();
+      if (index >= terminator->getNumOperands() ||
+          !isTwoOrThreeImpl(terminator->getOperand(index), depth + 1, memo))
+        return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool isTwoOrThreeImpl(Value value, unsigned depth, UnitFlagMemo &memo) {
+  auto key = std::make_pair(value, depth);
+  if (auto it = memo.find(key); it != memo.end())
+    return it->second;
+  bool answer = computeTwoOrThree(value, depth, memo);
+  memo[key] = answer;
+  return answer;
+}
+
+} // namespace
+
+bool mlir::velkir::isUnitFlagTwoOrThree(Value value, unsigned depth) {
+  UnitFlagMemo memo;
+  return isTwoOrThreeImpl(value, depth, memo);
+}
