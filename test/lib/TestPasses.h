@@ -24,6 +24,7 @@ void registerTestCompletionProofPasses();
 void registerTestCoverageProverPass();
 void registerTestControlPredicatesPass();
 void registerTestCrossCorePlanPass();
+void registerTestCrossCoreSyncPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -39,6 +40,7 @@ inline void registerTestPasses() {
   registerTestCoverageProverPass();
   registerTestControlPredicatesPass();
   registerTestCrossCorePlanPass();
+  registerTestCrossCoreSyncPass();
 }
 
 } // namespace test
