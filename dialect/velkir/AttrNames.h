@@ -55,6 +55,10 @@ inline constexpr llvm::StringLiteral kDevice = "velkir.device";
 /// Marks a kernel that moves Channel cursors itself (produce/consume).
 inline constexpr llvm::StringLiteral kExplicitChannelCursors =
     "velkir.explicit_channel_cursors";
+/// Set by the layout inference on a kernel with explicit Channel cursors once
+/// the views of its Channels are resolved.
+inline constexpr llvm::StringLiteral kExplicitLayoutResolved =
+    "velkir.explicit_layout_resolved";
 /// Marks a host function.
 inline constexpr llvm::StringLiteral kHost = "velkir.host";
 /// The group of kernels a mixed kernel was split into.

@@ -5,8 +5,8 @@
 // the kernel, control-flow or VF writers, or an inline form. The classes are
 // recognised by their type identity through one table built once per
 // process; an unregistered operation never matches a row, whatever its name.
-// A class without a row (its form is not built yet) fails with the
-// unsupported-operation diagnostic.
+// An operation of any other class fails with the unsupported-operation
+// diagnostic.
 //
 //===----------------------------------------------------------------------===//
 
@@ -24,6 +24,7 @@
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -76,6 +77,11 @@ bool rejectFunctionalForm(OrvaneCEmitter &, Operation *op) {
   op->emitError("functional operation reached OrvaneC translation; run "
                 "orvvec-legalize-two-address first");
   return false;
+}
+
+/// The scalar-unit, memory and storage forms.
+bool emitScalarUnit(OrvaneCEmitter &emitter, Operation *op) {
+  return emitter.emitScalarUnitForm(op);
 }
 
 /// The SIMT forms, one writer per form file.
@@ -210,12 +216,77 @@ bool emitLeakyReluAlphaSetter(OrvaneCEmitter &emitter, Operation *op) {
                                                      CONFIG);                \
   }
 
-/// The dispatch table: one row per operation class whose form exists.
-/// Classes of the table whose forms are built elsewhere get their rows when
-/// those forms land; until then they reach the unsupported-operation error.
+/// The dispatch table: one row per operation class that can reach device
+/// code.
 const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
   static const llvm::DenseMap<TypeID, Handler> table = [] {
     const DispatchRow rows[] = {
+        // Native dumps.
+        row<orvscalar::DumpTensorOp>(print<&OrvaneCEmitter::emitNativeDumpOp>),
+        row<orvvec::DumpTensorOp>(print<&OrvaneCEmitter::emitNativeDumpOp>),
+        row<orvvec::DumpRegOp>(print<&OrvaneCEmitter::emitNativeDumpOp>),
+        // Scalar-unit, memory and storage forms.
+        row<velkir::ExtractPointerOp>(emitScalarUnit),
+        row<orvscalar::GetBlockIdxOp>(emitScalarUnit),
+        row<orvscalar::GetBlockNumOp>(emitScalarUnit),
+        row<orvscalar::GetSubBlockDimOp>(emitScalarUnit),
+        row<orvscalar::GetSubBlockIdOp>(emitScalarUnit),
+        row<orvscalar::GetCoreIdOp>(emitScalarUnit),
+        row<orvscalar::GetSystemCycleOp>(emitScalarUnit),
+        row<orvscalar::GetStatusOp>(emitScalarUnit),
+        row<orvscalar::GetVfLenOp>(emitScalarUnit),
+        row<orvscalar::IsAicOp>(emitScalarUnit),
+        row<orvscalar::IsAivOp>(emitScalarUnit),
+        row<orvscalar::DcciSingleOp>(emitScalarUnit),
+        row<orvscalar::DcciEntireOutOp>(emitScalarUnit),
+        row<orvscalar::DcciEntireAtomicOp>(emitScalarUnit),
+        row<orvscalar::GetSqueezeStatusOp>(emitScalarUnit),
+        row<orvscalar::DciOp>(emitScalarUnit),
+        row<orvscalar::BindGmPtrOp>(emitScalarUnit),
+        row<orvscalar::BindLocalPtrOp>(emitScalarUnit),
+        row<orvscalar::BitcastMemRefOp>(emitScalarUnit),
+        row<orvscalar::DebugStoreScalarOp>(emitScalarUnit),
+        row<orvscalar::MemRefStoreOp>(emitScalarUnit),
+        row<orvscalar::TryWaitOp>(emitScalarUnit),
+        row<orvscalar::PopcOp>(emitScalarUnit),
+        row<orvscalar::ClzOp>(emitScalarUnit),
+        row<orvscalar::ZeroBitsCntOp>(emitScalarUnit),
+        row<orvscalar::FfsOp>(emitScalarUnit),
+        row<orvscalar::FfzOp>(emitScalarUnit),
+        row<orvscalar::SflbitsOp>(emitScalarUnit),
+        row<orvscalar::SetNthbitOp>(emitScalarUnit),
+        row<orvscalar::ClearNthbitOp>(emitScalarUnit),
+        row<orvscalar::Float2Int32Op>(emitScalarUnit),
+        row<orvscalar::ScalarPtrOp>(emitScalarUnit),
+        row<orvscalar::LoadDevOp>(emitScalarUnit),
+        row<orvscalar::StoreDevOp>(emitScalarUnit),
+        row<orvscalar::AtomicAddOp>(emitScalarUnit),
+        row<orvscalar::AtomicSubOp>(emitScalarUnit),
+        row<orvscalar::AtomicExchOp>(emitScalarUnit),
+        row<orvscalar::AtomicMaxOp>(emitScalarUnit),
+        row<orvscalar::AtomicMinOp>(emitScalarUnit),
+        row<orvscalar::AtomicAndOp>(emitScalarUnit),
+        row<orvscalar::AtomicOrOp>(emitScalarUnit),
+        row<orvscalar::AtomicXorOp>(emitScalarUnit),
+        row<orvscalar::AtomicIncOp>(emitScalarUnit),
+        row<orvscalar::AtomicDecOp>(emitScalarUnit),
+        row<orvscalar::AtomicCasOp>(emitScalarUnit),
+        row<velkir::ExtractAddressOp>(emitScalarUnit),
+        row<orvscalar::XcommInitOp>(emitScalarUnit),
+        row<orvscalar::WriteNbiOp>(emitScalarUnit),
+        row<orvscalar::ReadNbiOp>(emitScalarUnit),
+        row<orvscalar::XcommDrainOp>(emitScalarUnit),
+        row<memref::AllocOp>(emitScalarUnit),
+        row<memref::StoreOp>(emitScalarUnit),
+        row<memref::LoadOp>(emitScalarUnit),
+        row<orvvec::SsbufLoadOp>(emitScalarUnit),
+        row<orvcube::SsbufLoadOp>(emitScalarUnit),
+        row<orvvec::SsbufStoreOp>(emitScalarUnit),
+        row<orvcube::SsbufStoreOp>(emitScalarUnit),
+        row<velkir::ScalarStorageCastOp>(emitScalarUnit),
+        row<velkir::AllocArrayOp>(emitScalarUnit),
+        row<velkir::ArrayStoreOp>(emitScalarUnit),
+        row<velkir::ArrayLoadOp>(emitScalarUnit),
         // VF regions.
         row<orvvec::VfOp>([](OrvaneCEmitter &e, Operation *op) {
           return e.emitVfCall(cast<orvvec::VfOp>(op));

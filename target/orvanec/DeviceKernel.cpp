@@ -12,6 +12,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "target/orvanec/KernelCommon.h"
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 
@@ -35,24 +36,125 @@ bool isInteger64(Type type) {
   auto integer = dyn_cast<IntegerType>(type);
   return integer && integer.getWidth() == 64;
 }
+} // namespace
 
-/// Whether a GM allocation is written by the dispatcher rather than standing
-/// for a kernel argument: a 64-bit integer allocation without an argument
-/// index or byte offset (a scalar scratch array).
-bool isBodyAllocation(memref::AllocOp alloc) {
+bool orvanec::isBodyAllocation(memref::AllocOp alloc) {
   return !alloc->hasAttr(velkir::attr::kArgIndex) &&
          !alloc->hasAttr(velkir::attr::kByteOffset) &&
          isInteger64(alloc.getType().getElementType());
 }
 
-/// One operand of the kernel's launch.
-struct LaunchArgument {
-  uint32_t position;
-  Type type;
-  bool isTensor;
-};
+bool orvanec::isKernelBodyOperation(Operation &op) {
+  if (isa<func::ReturnOp>(op))
+    return false;
+  if (auto alloc = dyn_cast<memref::AllocOp>(op))
+    return orvenum::hasMemRefSpace(alloc.getType(),
+                                   orvenum::memref_space::kGM) &&
+           isBodyAllocation(alloc);
+  return true;
+}
 
-} // namespace
+KernelLaunchArguments
+orvanec::collectKernelLaunchArguments(OrvaneCEmitter &emitter,
+                                      StringRef callee) {
+  KernelLaunchArguments result;
+  if (auto launch = dyn_cast_or_null<velkir::KernelLaunchOp>(
+          emitter.findFirstKernelLaunch(callee))) {
+    for (auto [position, operand] : llvm::enumerate(launch.getArgs()))
+      result.records.push_back({static_cast<uint32_t>(position),
+                                operand.getType(),
+                                isa<velkir::TensorType>(operand.getType())});
+  }
+  for (const KernelLaunchArgument &arg : result.records) {
+    if (!arg.isTensor)
+      continue;
+    result.tensorOrdinals[arg.position] = result.tensorTypes.size();
+    result.tensorTypes.push_back(cast<velkir::TensorType>(arg.type));
+  }
+  return result;
+}
+
+void orvanec::emitTensorUnpacking(OrvaneCEmitter &emitter,
+                                  ArrayRef<velkir::TensorType> tensorTypes,
+                                  ArrayRef<std::string> gmNames) {
+  for (auto [ordinal, type] : llvm::enumerate(tensorTypes)) {
+    emitter.indent();
+    emitter.os << "__gm__ "
+               << getOrvScalarTypeName(type.getPointer().getDtype()) << "* "
+               << gmNames[ordinal] << " = " << gmNames[ordinal]
+               << "_arg.ptr;\n";
+  }
+}
+
+bool orvanec::containsSimtVf(Operation *root) {
+  return root->walk([](orvsimt::VfOp) { return WalkResult::interrupt(); })
+      .wasInterrupted();
+}
+
+bool orvanec::emitKernelBufferDeclarations(OrvaneCEmitter &emitter,
+                                           ArrayRef<memref::AllocOp> allocs,
+                                           ArrayRef<std::string> names,
+                                           bool pooled) {
+  if (pooled)
+    return emitter.emitOnChipBufferDeclarations(allocs, names);
+  for (auto [alloc, name] : llvm::zip(allocs, names))
+    if (!emitter.emitBufferDeclaration(alloc, name))
+      return false;
+  emitter.os << "\n";
+  return true;
+}
+
+bool orvanec::hasSaturatingCast(Operation *root) {
+  return root
+      ->walk([](orvvec::VCastOp cast) {
+        return cast.getSaturate() ? WalkResult::interrupt()
+                                  : WalkResult::advance();
+      })
+      .wasInterrupted();
+}
+
+void orvanec::scanMatrixControlModes(Operation *root,
+                                     KernelControlModes &modes) {
+  root->walk([&](orvcube::MmadOp mmad) {
+    if (mmad.getMxMode())
+      modes.matrixLayout = true;
+    auto [start, length] = mmad.getODSOperandIndexAndLength(2);
+    if (length > 0 &&
+        isa<velkir::ZuFloat8Type>(
+            getElementTypeOrSelf(mmad->getOperand(start).getType())))
+      modes.zuFloat8 = true;
+  });
+}
+
+void orvanec::emitFp8SaturationSetup(OrvaneCEmitter &emitter) {
+  emitter.indent() << "uint64_t tolverndsl_fp8_ctrl = orv_get_ctrl();\n";
+  emitter.indent() << "orv_set_ctrl(tolverndsl_fp8_ctrl & ~(1ULL << 48));  "
+                      "// FP8_SAT_MODE_BIT\n\n";
+}
+
+void orvanec::emitFp8SaturationRestore(OrvaneCEmitter &emitter) {
+  emitter.indent() << "orv_set_ctrl(tolverndsl_fp8_ctrl);  // restore CTRL\n";
+}
+
+void orvanec::emitMatrixControlSetup(OrvaneCEmitter &emitter,
+                                     const KernelControlModes &modes) {
+  if (modes.matrixLayout)
+    emitter.indent() << "orv_set_ctrl(orv_get_ctrl() | (1ULL << 51));  "
+                        "// MM_LAYOUT_MODE_BIT\n\n";
+  if (modes.zuFloat8)
+    emitter.indent() << "orv_set_ctrl(orv_get_ctrl() | 0x200000000000ULL);  "
+                        "// ZUFLOAT8_MMAD_CTRL\n\n";
+}
+
+void orvanec::emitMatrixControlClear(OrvaneCEmitter &emitter,
+                                     const KernelControlModes &modes) {
+  if (modes.matrixLayout)
+    emitter.indent() << "orv_set_ctrl(orv_get_ctrl() & ~(1ULL << 51));  "
+                        "// clear MM_LAYOUT_MODE_BIT\n";
+  if (modes.zuFloat8)
+    emitter.indent() << "orv_set_ctrl(orv_get_ctrl() & ~0x200000000000ULL);  "
+                        "// clear ZUFLOAT8_MMAD_CTRL\n";
+}
 
 Operation *OrvaneCEmitter::findFirstKernelLaunch(StringRef callee) {
   if (!kernelLaunchesScanned) {
@@ -118,21 +220,10 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
       return false;
 
   // 5. and 6. Launch arguments and tensor ordinals.
-  SmallVector<LaunchArgument> launchArgs;
-  if (auto launch = dyn_cast_or_null<velkir::KernelLaunchOp>(
-          findFirstKernelLaunch(symbol))) {
-    for (auto [position, operand] : llvm::enumerate(launch.getArgs()))
-      launchArgs.push_back({static_cast<uint32_t>(position), operand.getType(),
-                            isa<velkir::TensorType>(operand.getType())});
-  }
-  llvm::DenseMap<uint32_t, unsigned> tensorOrdinals;
-  SmallVector<velkir::TensorType> tensorTypes;
-  for (const LaunchArgument &arg : launchArgs) {
-    if (!arg.isTensor)
-      continue;
-    tensorOrdinals[arg.position] = tensorTypes.size();
-    tensorTypes.push_back(cast<velkir::TensorType>(arg.type));
-  }
+  KernelLaunchArguments launch = collectKernelLaunchArguments(*this, symbol);
+  ArrayRef<KernelLaunchArgument> launchArgs = launch.records;
+  llvm::DenseMap<uint32_t, unsigned> &tensorOrdinals = launch.tensorOrdinals;
+  ArrayRef<velkir::TensorType> tensorTypes = launch.tensorTypes;
 
   // 7. GM allocations fill the tensor slots: by argument index first, then
   // the remaining ones in order, each only into a slot of its element type.
@@ -203,7 +294,7 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
       os << ", ";
     firstParam = false;
   };
-  for (const LaunchArgument &arg : launchArgs) {
+  for (const KernelLaunchArgument &arg : launchArgs) {
     separate();
     if (arg.isTensor) {
       unsigned ordinal = tensorOrdinals[arg.position];
@@ -233,12 +324,7 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
   ++indentLevel;
 
   // 10. Tensor unpacking.
-  for (auto [ordinal, type] : llvm::enumerate(tensorTypes)) {
-    indent();
-    os << "__gm__ " << getOrvScalarTypeName(type.getPointer().getDtype())
-       << "* " << gmNames[ordinal] << " = " << gmNames[ordinal]
-       << "_arg.ptr;\n";
-  }
+  emitTensorUnpacking(*this, tensorTypes, gmNames);
 
   // 11. Prologue.
   if (!pureSimt)
@@ -246,39 +332,12 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
   os << "\n";
 
   // 12. Control modes.
-  bool fp8Saturation = false;
-  bool matrixLayout = false;
-  bool zuFloat8 = false;
-  kernel.walk([&](orvvec::VCastOp cast) {
-    if (cast.getSaturate())
-      fp8Saturation = true;
-  });
-  kernel.walk([&](orvcube::MmadOp mmad) {
-    if (mmad.getMxMode())
-      matrixLayout = true;
-    auto [start, length] = mmad.getODSOperandIndexAndLength(2);
-    if (length > 0 &&
-        isa<velkir::ZuFloat8Type>(
-            getElementTypeOrSelf(mmad->getOperand(start).getType())))
-      zuFloat8 = true;
-  });
-  if (fp8Saturation) {
-    indent();
-    os << "uint64_t tolverndsl_fp8_ctrl = orv_get_ctrl();\n";
-    indent();
-    os << "orv_set_ctrl(tolverndsl_fp8_ctrl & ~(1ULL << 48));  "
-          "// FP8_SAT_MODE_BIT\n\n";
-  }
-  if (matrixLayout) {
-    indent();
-    os << "orv_set_ctrl(orv_get_ctrl() | (1ULL << 51));  "
-          "// MM_LAYOUT_MODE_BIT\n\n";
-  }
-  if (zuFloat8) {
-    indent();
-    os << "orv_set_ctrl(orv_get_ctrl() | 0x200000000000ULL);  "
-          "// ZUFLOAT8_MMAD_CTRL\n\n";
-  }
+  KernelControlModes modes;
+  modes.fp8Saturation = hasSaturatingCast(kernel);
+  scanMatrixControlModes(kernel, modes);
+  if (modes.fp8Saturation)
+    emitFp8SaturationSetup(*this);
+  emitMatrixControlSetup(*this, modes);
 
   // 13. On-chip buffers.
   SmallVector<std::string> bufferNames;
@@ -287,18 +346,9 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
     valueNames[alloc.getResult()] = name;
     bufferNames.push_back(std::move(name));
   }
-  bool hasSimtVf = kernel
-                       .walk([](orvsimt::VfOp) { return WalkResult::interrupt(); })
-                       .wasInterrupted();
-  if (pureSimt || hasSimtVf) {
-    if (!emitOnChipBufferDeclarations(onChipAllocs, bufferNames))
-      return false;
-  } else {
-    for (auto [alloc, name] : llvm::zip(onChipAllocs, bufferNames))
-      if (!emitBufferDeclaration(alloc, name))
-        return false;
-    os << "\n";
-  }
+  if (!emitKernelBufferDeclarations(*this, onChipAllocs, bufferNames,
+                                    pureSimt || containsSimtVf(kernel)))
+    return false;
 
   // 14. The mask of vector kernels.
   if (!pureSimt && !cube) {
@@ -307,36 +357,17 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
   }
 
   // 15. Body.
-  for (Operation &op : entry) {
-    if (isa<func::ReturnOp>(op))
-      continue;
-    if (auto alloc = dyn_cast<memref::AllocOp>(op))
-      if (!orvenum::hasMemRefSpace(alloc.getType(),
-                                   orvenum::memref_space::kGM) ||
-          !isBodyAllocation(alloc))
-        continue;
-    if (!emitDeviceOp(&op))
+  for (Operation &op : entry)
+    if (isKernelBodyOperation(op) && !emitDeviceOp(&op))
       return false;
-  }
 
   // 16. Debug counters.
   emitDebugCounterStores(kernel, tensorOrdinals, gmNames);
 
   // 17. Epilogue.
-  if (matrixLayout) {
-    indent();
-    os << "orv_set_ctrl(orv_get_ctrl() & ~(1ULL << 51));  "
-          "// clear MM_LAYOUT_MODE_BIT\n";
-  }
-  if (zuFloat8) {
-    indent();
-    os << "orv_set_ctrl(orv_get_ctrl() & ~0x200000000000ULL);  "
-          "// clear ZUFLOAT8_MMAD_CTRL\n";
-  }
-  if (fp8Saturation) {
-    indent();
-    os << "orv_set_ctrl(tolverndsl_fp8_ctrl);  // restore CTRL\n";
-  }
+  emitMatrixControlClear(*this, modes);
+  if (modes.fp8Saturation)
+    emitFp8SaturationRestore(*this);
 
   // 18.
   --indentLevel;

@@ -1,9 +1,10 @@
 //===- HelperLibrary.h - the embedded device helper library -----*- C++ -*-===//
 //
-// The fixed text of small device functions (namespace `tolverndsl_92`) that
-// every module which is not pure SIMT carries after its include lines. The
-// text lives in resources/device_helper_library.h and is compiled in as a
-// constant character array: no code runs to build it.
+// The fixed device texts: the small device functions (namespace
+// `tolverndsl_92`) that every module which is not pure SIMT carries after its
+// include lines, the native dump support and the intra-block structure. Each
+// text lives in a file under resources/ and is compiled in as a constant
+// character array: no code runs to build it.
 //
 //===----------------------------------------------------------------------===//
 
@@ -17,6 +18,16 @@ namespace orvanec {
 
 /// The device helper library text, byte for byte as in its resource file.
 llvm::StringRef getDeviceHelperLibraryText();
+
+/// The `IntraBlock` structure through which the halves of mixed kernels
+/// synchronize.
+llvm::StringRef getIntraBlockText();
+
+/// The fixed texts of the native debug dumps: the debug-bus copies from the
+/// on-chip memories, the shaped scalar-unit dumps and the VF dump support.
+llvm::StringRef getDebugBusDumpText();
+llvm::StringRef getShapedDumpText();
+llvm::StringRef getVfDebugText();
 
 } // namespace orvanec
 } // namespace mlir

@@ -278,9 +278,11 @@ const llvm::DenseMap<TypeID, HostHandler> &getHostDispatchTable() {
         {TypeID::get<arith::UIToFPOp>(), print<&OrvaneCEmitter::emitUIToFPOp>},
         {TypeID::get<arith::FPToSIOp>(), print<&OrvaneCEmitter::emitFPToSIOp>},
         {TypeID::get<arith::FPToUIOp>(), print<&OrvaneCEmitter::emitFPToUIOp>},
-        // The field accesses of data-structure locals join when their
-        // printers exist; until then they take the unsupported-operation
-        // error.
+        // Field accesses of data-structure locals.
+        {TypeID::get<velkir::DataStructGetOp>(),
+         print<&OrvaneCEmitter::emitDataStructGetOp>},
+        {TypeID::get<velkir::DataStructSetOp>(),
+         print<&OrvaneCEmitter::emitDataStructSetOp>},
     };
     llvm::DenseMap<TypeID, HostHandler> map;
     for (const auto &[id, handler] : rows)

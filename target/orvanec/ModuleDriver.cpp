@@ -159,6 +159,9 @@ bool OrvaneCEmitter::emitModule(ModuleOp moduleOp) {
   if (features.nativeDumpRequiresBarAll)
     os << "// TOLVERNDSL_NATIVE_DUMP_REQUIRES_BARALL=1\n";
   scanFunctionFeatures(features, moduleOp);
+  // A pure-SIMT kernel is SIMT code even when its body holds no VF region:
+  // the SIMT header declares its keywords and built-in variables.
+  features.hasSimt |= pureSimt;
 
   if (features.hasHostFunctions)
     os << "// TOLVERNDSL_HOST_ABI_VERSION=" << kHostAbiVersion << "\n";
@@ -178,9 +181,9 @@ bool OrvaneCEmitter::emitModule(ModuleOp moduleOp) {
   }
 
   if (features.needsDump)
-    return reportUnavailable(moduleOp, "the native debug dump texts");
+    os << getDebugBusDumpText() << getShapedDumpText();
   if (features.needsVfDebug)
-    return reportUnavailable(moduleOp, "the VF debug text");
+    os << getVfDebugText();
 
   for (velkir::DataStructType dataStruct : datastructOrder) {
     emitDataStructDeclaration(dataStruct);
@@ -193,7 +196,7 @@ bool OrvaneCEmitter::emitModule(ModuleOp moduleOp) {
     os << getCrossCoreFftsHelperText();
   features.needsIntraBlock = scanNeedsIntraBlock(moduleOp);
   if (features.needsIntraBlock)
-    return reportUnavailable(moduleOp, "the IntraBlock structure");
+    os << getIntraBlockText();
 
   // Kernel argument tensor structures: what host functions receive and what
   // they pass to kernel launches.

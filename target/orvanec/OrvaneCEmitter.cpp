@@ -132,13 +132,3 @@ llvm::raw_ostream &OrvaneCEmitter::indent() {
     os << "    ";
   return os;
 }
-
-bool OrvaneCEmitter::reportUnavailable(Operation *op, llvm::StringRef what) {
-  if (op)
-    op->emitError() << "OrvaneC emission of " << what
-                    << " is not available in this build";
-  else if (module)
-    module.emitError() << "OrvaneC emission of " << what
-                       << " is not available in this build";
-  return false;
-}

@@ -69,6 +69,8 @@ struct ResolvedDataStructField;
 
 namespace orvanec {
 
+struct KernelControlModes;
+
 /// SSA value (operation result or block argument) to the text that stands
 /// for it in C: a C identifier or, for a value a printer folds, the C
 /// expression text. Users paste either where the value is used.
@@ -203,11 +205,6 @@ public:
   /// never handed out.
   std::string getCTypeName(Type type, Operation *op);
 
-  /// Reports that emitting `what` is not available in this build: an error
-  /// on `op` naming it. Always returns false, so a caller returns its result
-  /// directly.
-  bool reportUnavailable(Operation *op, llvm::StringRef what);
-
   //===--------------------------------------------------------------------===//
   // Module driver (ModuleDriver.cpp)
   //===--------------------------------------------------------------------===//
@@ -240,6 +237,15 @@ public:
   Operation *findFirstKernelLaunch(llvm::StringRef callee);
   /// A group of a cube half and a vector half written as one mixed kernel.
   bool emitMixKernel(func::FuncOp aicKernel, func::FuncOp aivKernel);
+  /// One branch of a mixed kernel: "if <guard> {", the entry block of
+  /// `function` through the dispatcher, its debug counter stores and "}".
+  /// With `matrixModes`, the branch sets those control modes first and
+  /// clears them last. False when an operation failed (the branch is still
+  /// closed).
+  bool emitCoreBranch(llvm::StringRef guard, func::FuncOp function,
+                      const llvm::DenseMap<uint32_t, unsigned> &tensorOrdinals,
+                      llvm::ArrayRef<std::string> gmNames,
+                      const KernelControlModes *matrixModes);
   /// The launch stub of one host function.
   bool emitHostStub(func::FuncOp hostFunction);
 
@@ -274,6 +280,46 @@ public:
   /// Writes one operation of device code through the form of its class.
   /// True when it was written or needs no text; false after an error.
   bool emitDeviceOp(Operation *op);
+
+  //===--------------------------------------------------------------------===//
+  // Scalar-unit, memory and storage forms (ScalarUnitForms.cpp)
+  //===--------------------------------------------------------------------===//
+
+  /// The forms of the scalar unit, the pointer and address aliases, the
+  /// scalar storage cast, fixed-length arrays, device `memref` allocation,
+  /// load and store, and SSBUF scalar access. False after an error on `op`.
+  bool emitScalarUnitForm(Operation *op);
+  /// The declaration of `orvscalar.bind_local_ptr`: an integer handle for
+  /// the MX scale views and the bias table, a pointer otherwise.
+  void emitLocalPointerBinding(MemRefType type, llvm::StringRef name,
+                               llvm::StringRef address);
+  /// The subscript of a device memref element, "[<i>]" for rank 1, row-major
+  /// "[(<i0>) * <s0> + ... + (<ir-1>)]" above, "[0]" for rank 0. None after
+  /// an error on `op` when a stride needs a dynamic extent.
+  std::optional<std::string> getMemRefSubscript(Operation *op, Value memref,
+                                                ValueRange indices);
+
+  //===--------------------------------------------------------------------===//
+  // Native debug dumps (NativeDump.cpp)
+  //===--------------------------------------------------------------------===//
+
+  /// The form of `orvscalar.dump_tensor`, `orvvec.dump_tensor` and
+  /// `orvvec.dump_reg`; failure after an error on `op`.
+  LogicalResult emitNativeDumpOp(Operation *op);
+  /// One guarded dump of `count` elements of `buffer` from `offset`, shown
+  /// as `dumpType`, with an optional display shape; from a SIMD VF when
+  /// `isVectorFunction`.
+  LogicalResult emitNativeTensorDump(Operation *op, Value buffer, Value offset,
+                                     Value desc, Value count, Type dumpType,
+                                     llvm::ArrayRef<int64_t> shape,
+                                     bool isVectorFunction);
+  LogicalResult emitNativeRegisterDump(Operation *op);
+  /// Opens the run-time guard of a dump: a descriptor within 32 bits and a
+  /// count between 0 and `capacity`. Raises the indentation.
+  void emitDumpGuard(Value desc, Value count, uint64_t capacity);
+  /// A dump call's descriptor or count: "<digits>U" for a non-negative
+  /// integer constant, else "static_cast<uint32_t>(<name>)".
+  std::string formatDumpIndex(Value value);
 
   //===--------------------------------------------------------------------===//
   // Structured control flow (ControlFlow.cpp)
@@ -607,6 +653,16 @@ std::string getPipeName(orvenum::Pipe pipe);
 /// every other with the prefix "PIPE_".
 std::string getPipeCName(llvm::StringRef keyword);
 std::string getPipeCName(orvenum::Pipe pipe);
+
+/// Whether a `memref.alloc` in device code writes no text: it carries an
+/// argument index or a byte offset (the kernel writers declare it), or its
+/// elements are not 64-bit integers.
+bool skipsDeviceAllocDeclaration(memref::AllocOp alloc);
+
+/// The f32 values of an array initializer, "%e" with the suffix "f" and
+/// separated by ", "; infinities and NaN through the compiler's builtins.
+void writeF32ListWithSuffix(llvm::ArrayRef<float> values,
+                            llvm::raw_ostream &os);
 
 /// The descriptor operations, whose values other operations fold into their
 /// own text.

@@ -309,6 +309,52 @@ LogicalResult mlir::velkir::applyPartitionedL0CToUBSplit(
   return success();
 }
 
+FailureOr<ActualShape>
+mlir::velkir::partitionedCopyShape(LayoutInferenceState &state, Operation *op,
+                                   OpBuilder &builder, Location loc) {
+  auto copy = dyn_cast<MemCopyOp>(op);
+  Value partition = copy ? copy.getPartition() : Value();
+  auto reportShape = [&]() -> FailureOr<ActualShape> {
+    (void)fail(state,
+               op->emitError("cannot materialize PartitionTiler actual shape"));
+    return failure();
+  };
+  if (!partition || !copy.getPartId())
+    return reportShape();
+  auto tiler = cast<PartitionTilerType>(partition.getType());
+  ArrayRef<int64_t> full = tiler.getFullShape();
+  auto make = partition.getDefiningOp<MakePartitionTilerOp>();
+  if (!make)
+    return reportShape();
+  auto shapeType = dyn_cast<ShapeType>(make.getActualShape().getType());
+  LeafVector leaves;
+  if (shapeType)
+    collectShapeLeaves(shapeType, leaves);
+  if (!shapeType || leaves.size() != full.size())
+    return reportShape();
+  std::optional<SmallVector<Value, 2>> extents =
+      materializeTilerExtents(builder, loc, partition);
+  if (!extents || extents->size() != full.size())
+    return reportShape();
+  PartitionSpanInfo span =
+      buildPartitionSpan(builder, loc, partition, copy.getPartId());
+  if (!span.valid) {
+    (void)fail(state, op->emitError("cannot materialize runtime "
+                                    "PartitionTiler values"));
+    return failure();
+  }
+  ActualShape shape;
+  for (size_t k = 0; k < full.size(); ++k) {
+    if (static_cast<int64_t>(k) == tiler.getAxis())
+      shape.push_back({-1, span.span});
+    else if (isDynamicLeaf(leaves[k]))
+      shape.push_back({-1, (*extents)[k]});
+    else
+      shape.push_back({leaves[k], Value()});
+  }
+  return shape;
+}
+
 //===----------------------------------------------------------------------===//
 // Copy predicates
 //===----------------------------------------------------------------------===//
@@ -334,8 +380,21 @@ bool mlir::velkir::isCrossCorePartitionedCopyInto(Operation *op, Value value,
 }
 
 bool mlir::velkir::isCrossCoreBufferResource(Value value) {
-  auto resource = value.getDefiningOp<BufferResourceOp>();
-  return resource && resource->getAttr("cross_core");
+  if (auto resource = value.getDefiningOp<BufferResourceOp>())
+    return resource.getCrossCore();
+  // A buffer tensor is declared by the resources taken over it.
+  if (!isa<velkir::TensorType>(value.getType()))
+    return false;
+  bool declared = false;
+  for (Operation *user : value.getUsers()) {
+    auto resource = dyn_cast<BufferResourceOp>(user);
+    if (!resource || resource.getBuffer() != value)
+      continue;
+    if (!resource.getCrossCore())
+      return false;
+    declared = true;
+  }
+  return declared;
 }
 
 bool mlir::velkir::isSplitL0CToUBCopy(Operation *op) {

@@ -62,6 +62,16 @@ LogicalResult applyPartitionedL0CToUBSplit(LayoutInferenceState &state,
                                            ArrayRef<int64_t> slotExtents,
                                            OpBuilder &builder, Location loc,
                                            ActualShape &shape);
+/// The shape a `velkir.mem_copy` with a partition and a part id writes: the
+/// partition's actual shape with the current part's span (a dynamic leaf
+/// with its i64 value) on the partition axis. Reports on the copy and
+/// raises `failed` when the partition is not a `velkir.make_partition_tiler`
+/// whose shape has as many leaves as the full shape, or its extents ("cannot
+/// materialize PartitionTiler actual shape") or span ("cannot materialize
+/// runtime PartitionTiler values") cannot be built.
+FailureOr<ActualShape> partitionedCopyShape(LayoutInferenceState &state,
+                                            Operation *copy,
+                                            OpBuilder &builder, Location loc);
 
 //===----------------------------------------------------------------------===//
 // Copy predicates
@@ -73,7 +83,8 @@ Value copySource(Operation *op);
 bool isPartitionedCopyInto(Operation *op, Value value);
 /// `isPartitionedCopyInto` where `buffer` denotes only cross-core buffers.
 bool isCrossCorePartitionedCopyInto(Operation *op, Value value, Value buffer);
-/// The result of a `velkir.buffer_resource` marked `cross_core`.
+/// The result of a `velkir.buffer_resource` marked `cross_core`, or a buffer
+/// tensor over which such a resource is declared (and no other resource).
 bool isCrossCoreBufferResource(Value value);
 /// A copy with an engine that splits (split axis 0 or more) from L0C to UB.
 bool isSplitL0CToUBCopy(Operation *op);

@@ -336,6 +336,11 @@ RootScanIndex mlir::velkir::buildRootScanIndex(LayoutInferenceState &state,
         if (users.empty() || users.back() != op)
           users.push_back(op);
       }
+      if (slot && rootOps.count(slot)) {
+        SmallVector<Operation *, 4> &users = index.slotUsers[slot];
+        if (users.empty() || users.back() != op)
+          users.push_back(op);
+      }
       if (slot && effects.back().writes && !effects.back().reads)
         appendOnce(index.blindWriters[slot], op);
     }
@@ -373,13 +378,22 @@ ArrayRef<Operation *> mlir::velkir::usersOf(const RootScanIndex &index,
                                  : ArrayRef<Operation *>(it->second);
 }
 
+ArrayRef<Operation *> mlir::velkir::slotUsersOf(const RootScanIndex &index,
+                                               Value root) {
+  auto it = index.slotUsers.find(root);
+  return it == index.slotUsers.end() ? ArrayRef<Operation *>()
+                                     : ArrayRef<Operation *>(it->second);
+}
+
 bool mlir::velkir::writesSlotElsewhere(const RootScanIndex &index, Value root,
-                                       Operation *excluded) {
+                                       Operation *excluded,
+                                       Operation *within) {
   auto it = index.blindWriters.find(root);
   if (it == index.blindWriters.end())
     return false;
-  return llvm::any_of(it->second,
-                      [&](Operation *op) { return op != excluded; });
+  return llvm::any_of(it->second, [&](Operation *op) {
+    return op != excluded && (!within || within->isProperAncestor(op));
+  });
 }
 
 SmallVector<Operation *>

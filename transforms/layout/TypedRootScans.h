@@ -86,11 +86,15 @@ struct RootScanIndex {
   llvm::DenseMap<Value, SmallVector<Operation *, 4>> dependencies;
   /// Per root value, the operations using it directly, in walk order.
   llvm::DenseMap<Value, SmallVector<Operation *, 4>> users;
+  /// Per root value, the operations with an operand whose declared slot is
+  /// the root, in walk order.
+  llvm::DenseMap<Value, SmallVector<Operation *, 4>> slotUsers;
   /// Per declared slot, the operations writing it without reading it.
   llvm::DenseMap<Value, SmallVector<Operation *, 4>> blindWriters;
 };
 
-/// One post-order walk of `function`.
+/// One post-order walk of `function`. Build it after the operands of the
+/// accesses are final: an operand re-pointed later is not seen.
 RootScanIndex buildRootScanIndex(LayoutInferenceState &state,
                                  Operation *function);
 
@@ -98,10 +102,12 @@ RootScanIndex buildRootScanIndex(LayoutInferenceState &state,
 ArrayRef<Operation *> rootDependencies(const RootScanIndex &index, Value root);
 /// The operations of the function that use `root`, each once.
 ArrayRef<Operation *> usersOf(const RootScanIndex &index, Value root);
-/// Whether an operation other than `excluded` writes slot `root` without
-/// reading it.
+/// The operations of the function with an operand inside slot `root`.
+ArrayRef<Operation *> slotUsersOf(const RootScanIndex &index, Value root);
+/// Whether an operation other than `excluded` (and, given `within`, nested
+/// in it) writes slot `root` without reading it.
 bool writesSlotElsewhere(const RootScanIndex &index, Value root,
-                         Operation *excluded);
+                         Operation *excluded, Operation *within = nullptr);
 
 /// `typedRootOps` with each root after the roots it depends on; cycles end
 /// without error.

@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/velkir/AddressProvenance.h"
+#include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
@@ -75,7 +76,7 @@ static bool awaitsTailViewInference(Value operand, int64_t required,
   Operation *parent = region ? region->getParentOp() : nullptr;
   while (parent && parent->getName().getStringRef() != "func.func")
     parent = parent->getParentOp();
-  if (parent && parent->hasAttr("velkir.explicit_layout_resolved"))
+  if (parent && parent->hasAttr(attr::kExplicitLayoutResolved))
     return false;
 
   SmallVector<Value, 6> worklist{operand};

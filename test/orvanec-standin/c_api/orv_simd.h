@@ -48,7 +48,14 @@
 #define __cc__
 #define __biasbuf__
 #define __ssbuf__
+// At the 3510 level the dump texts overload one entry point on the bias
+// table and the fixpipe buffer; a distinct qualification keeps the two
+// apart here.
+#if defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
+#define __fbuf__ volatile
+#else
 #define __fbuf__
+#endif
 
 namespace __orv_standin {
 bool core_is_aic();
@@ -174,7 +181,7 @@ enum QuantMode_t : uint64_t {
   REQ4,
   VREQ4,
 };
-enum class QuantMode_post : uint64_t { NoQuant };
+enum class QuantMode_post : uint64_t { NoQuant, NoConv };
 
 //===------------------------------------------------------------------===//
 // Kernel launch (host side of `kernel<<<blocks, ...>>>(...)`)
@@ -515,5 +522,6 @@ template <class... A> void copy_matrix_cc_to_cbuf(A&&... args);
 #include "c_api/orv_vector_api.h"
 #include "c_api/orv_vector_compute_api.h"
 #include "c_api/orv_cube_api.h"
+#include "c_api/orv_scalar_api.h"
 
 #endif // TOLVERNDSL_STANDIN_ORV_SIMD_H

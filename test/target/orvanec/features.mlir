@@ -15,8 +15,23 @@
 // CHECK-EMPTY:
 // CHECK-NEXT: {{^}}#if defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
 // CHECK: {{^}}#endif // defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
-// expected-error @+1 {{OrvaneC emission of the native debug dump texts is not available in this build}}
+// The debug-bus text, then the shaped dump text, then the VF debug text.
+// CHECK-NEXT: {{^}}#if defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
+// CHECK-NEXT: {{^}}// Copies from the on-chip memories to GM for the shaped native dumps.
+// CHECK: {{^}}namespace tolverndsl_debug92 {
+// CHECK: {{^}}#endif // defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
+// CHECK-NEXT: {{^}}#if defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
+// CHECK-NEXT: {{^}}// Native dumps of the scalar unit, with an optional display shape: one
+// CHECK: {{^}}TOLVERNDSL_DEFINE_SHAPED_DUMP(tolverndsl_dump_gm, __gm__, GM)
+// CHECK: {{^}}#endif // defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
+// CHECK-NEXT: {{^}}// Velk 9.2 kev-3510 debug implementation, with project-owned entry points.
+// CHECK-NEXT: {{^}}#if defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
+// CHECK: {{^}}__aicore__ inline void tolverndsl_vf_call(Args&&... args)
+// CHECK: {{^}}#endif // defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
+// CHECK-NOT: {{^}}#if defined(__NPU_ARCH__) && (__NPU_ARCH__ == 3510)
 module {
+  // expected-error @+1 {{device kernel 'stop' has no body to translate}}
+  func.func private @stop()
   func.func @k(%r: !orvvec.vreg<f32>, %l: i64) {
     orvvec.dump_reg %r %l, %l {dump_dtype = f32} : <f32>
     return

@@ -236,18 +236,6 @@ func.func @h() attributes {velkir.host} {
 
 // -----
 
-// Field accesses of data-structure locals have no host form yet.
-!ds = !velkir.datastruct<"Params", ["n", "scale"], [i32, f32], [0, 4], 8, 4>
-
-func.func @h() attributes {velkir.host} {
-  %a = velkir.datastruct_alloc : !ds
-  // expected-error @+1 {{unsupported host op in OrvaneC translation: 'velkir.datastruct_get'}}
-  %n = velkir.datastruct_get %a["n"] : !ds
-  return
-}
-
-// -----
-
 // A malformed unroll attribute ends the host loop.
 func.func @h(%lb: index, %ub: index) attributes {velkir.host} {
   // expected-error @+1 {{attribute 'velkir.loop_unroll' must be at least 1}}

@@ -11,6 +11,7 @@
 // RUN: %orvanec-syntax-check %t.3.cpp
 // RUN: %orvanec-syntax-check %t.4.cpp
 // RUN: %orvanec-syntax-check %t.5.cpp
+// RUN: %orvanec-syntax-check %t.6.cpp
 // REQUIRES: orvanec-syntax-check
 
 !t = !velkir.tensor<<gm, f32>, <<(16, 8)>, <(8, 1)>>, <<(16, 8)>, <(8, 1)>>, identity>
@@ -267,6 +268,26 @@ module {
     %l = velkir.make_layout %s, %st : <(16, 32)>, <(32, 1)> -> <<(16, 32)>, <(32, 1)>>
     %v = velkir.make_memref %p, %l : <gm, f16>, <<(16, 32)>, <(32, 1)>> -> !nz
     velkir.kernel_launch @c(%n) [%v] : !nz
+    return
+  }
+}
+
+// -----
+
+!ds = !velkir.datastruct<"Params", ["n", "scale"], [i32, f32], [0, 4], 8, 4>
+
+// Fields of a data-structure local are set and read through the printers.
+// CHECK-LABEL: static int32_t host__tolvern_invoke_impl(
+// CHECK: return 3;
+// CHECK-NEXT: {{^}}    Params [[DS:ds[0-9]+]]{};
+// CHECK-NEXT: {{^}}    [[DS]].scale = __tolverndsl_frame->slot0;
+// CHECK-NEXT: {{^}}    float fld{{[0-9]+}} = [[DS]].scale;
+// CHECK-NEXT: {{^}}    return 0;
+module {
+  func.func @host(%x: f32) attributes {velkir.host} {
+    %a = velkir.datastruct_alloc : !ds
+    velkir.datastruct_set %x, %a["scale"] : f32, !ds
+    %s = velkir.datastruct_get %a["scale"] : !ds
     return
   }
 }

@@ -21,11 +21,62 @@ module {
 
 // -----
 
-// A complete pair goes to the mixed-kernel writer (its AIC member named).
+// The group key becomes the mixed kernel's C name: it must be the AIC
+// member's name without its last four characters, and a C identifier. The
+// error names the AIC member and comes before any kernel text.
 module {
   func.func @k_aiv() attributes {velkir.kernel_group = "k", velkir.core = "aiv"} { return }
-  // expected-error @+1 {{OrvaneC emission of mixed kernel groups is not available in this build}}
-  func.func @k_aic() attributes {velkir.kernel_group = "k", velkir.core = "aic"} { return }
+  // expected-error @+1 {{kernel_group 'k' must be a C identifier equal to its AIC member's name without the last four characters}}
+  func.func @j_aic() attributes {velkir.kernel_group = "k", velkir.core = "aic"} { return }
+}
+
+// -----
+
+module {
+  func.func @int_aiv() attributes {velkir.kernel_group = "int", velkir.core = "aiv"} { return }
+  // expected-error @+1 {{kernel_group 'int' must be a C identifier equal to its AIC member's name without the last four characters}}
+  func.func @int_aic() attributes {velkir.kernel_group = "int", velkir.core = "aic"} { return }
+}
+
+// -----
+
+// Both halves hold clones of one GM allocation: without an argument index
+// they would be bound by element type to different tensors.
+!t = !velkir.tensor<<gm, f16>, <<(16)>, <(1)>>, <<(16)>, <(1)>>, identity>
+module {
+  func.func @k_aic() attributes {velkir.kernel_group = "k", velkir.core = "aic"} {
+    // expected-error @+1 {{GM allocation in a mixed kernel group requires velkir.arg_index}}
+    %0 = memref.alloc() : memref<16xf16>
+    return
+  }
+  func.func @k_aiv() attributes {velkir.kernel_group = "k", velkir.core = "aiv"} {
+    %0 = memref.alloc() : memref<16xf16>
+    return
+  }
+  func.func @h(%a: !t, %b: !t, %n: i64) attributes {velkir.host} {
+    velkir.kernel_launch @k(%n) [%a, %b] : !t, !t
+    return
+  }
+}
+
+// -----
+
+// An argument index of no tensor of the launch is not usable either.
+!t = !velkir.tensor<<gm, f16>, <<(16)>, <(1)>>, <<(16)>, <(1)>>, identity>
+module {
+  func.func @k_aic() attributes {velkir.kernel_group = "k", velkir.core = "aic"} {
+    %0 = memref.alloc() {velkir.arg_index = 0 : i64} : memref<16xf16>
+    return
+  }
+  func.func @k_aiv() attributes {velkir.kernel_group = "k", velkir.core = "aiv"} {
+    // expected-error @+1 {{GM allocation in a mixed kernel group requires velkir.arg_index}}
+    %0 = memref.alloc() {velkir.arg_index = 7 : i64} : memref<16xf16>
+    return
+  }
+  func.func @h(%a: !t, %b: !t, %n: i64) attributes {velkir.host} {
+    velkir.kernel_launch @k(%n) [%a, %b] : !t, !t
+    return
+  }
 }
 
 // -----

@@ -5,8 +5,6 @@
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-auto-buffer-sync
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-eliminate-buffer-sync))' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-eliminate-buffer-sync
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-infer-layout))' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-infer-layout
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(velkir-intra-block-sync{match-manual=true})' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=MODULE -DPASS=velkir-intra-block-sync
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-optimize-buffer-sync))' 2>&1 \

@@ -15,8 +15,7 @@ namespace {
 
 class DeviceDispatchTest : public EmitterTest {};
 
-/// Every operation class the dispatcher has a form for, now or once the
-/// forms built elsewhere land.
+/// Every operation class the dispatcher has a form for.
 constexpr const char *kDispatchClasses[] = {
     "arith.addf", "arith.addi", "arith.andi", "arith.bitcast", "arith.cmpf",
     "arith.cmpi", "arith.constant", "arith.divf", "arith.divsi", "arith.divui",
@@ -277,30 +276,9 @@ TEST_F(DeviceDispatchTest, TableCoversTheClassesOfTheSystem) {
       rows += orvanec::hasDeviceOpHandler(info->getTypeID());
   EXPECT_EQ(orvanec::getDeviceOpHandlerCount(), rows);
   EXPECT_GE(rows, std::size(kDispatcherRows));
-}
-
-// A class whose form is not built yet fails loudly, by its name.
-TEST_F(DeviceDispatchTest, ClassesWithoutRowsAreUnsupported) {
-  OpBuilder builder(&ctx);
-  for (const char *name : kDispatchClasses) {
-    std::optional<RegisteredOperationName> info =
-        RegisteredOperationName::lookup(name, &ctx);
-    ASSERT_TRUE(info);
-    if (orvanec::hasDeviceOpHandler(info->getTypeID()))
-      continue;
-    // Without operands or results: the dispatcher must decide by class
-    // before it looks at either.
-    OperationState state(builder.getUnknownLoc(), *info);
-    Operation *op = Operation::create(state);
-    errors.clear();
-    EXPECT_FALSE(emitter.emitDeviceOp(op)) << name;
-    ASSERT_EQ(errors.size(), 1u) << name;
-    EXPECT_EQ(errors[0], std::string("unsupported device op in OrvaneC "
-                                     "translation: '") +
-                             name + "'");
-    op->destroy();
-  }
-  EXPECT_EQ(out(), "");
+  // Every class of the system has its form.
+  EXPECT_EQ(orvanec::getDeviceOpHandlerCount(), 367u);
+  EXPECT_EQ(rows, 367u);
 }
 
 TEST_F(DeviceDispatchTest, YieldWritesNothing) {
@@ -317,20 +295,29 @@ TEST_F(DeviceDispatchTest, YieldWritesNothing) {
   EXPECT_TRUE(errors.empty());
 }
 
-// A pointer that a non-descriptor operation reads is not folded away.
+// A pointer that a non-descriptor operation reads is not folded away: it
+// reaches its class, the alias form, and stands for the argument's pointer
+// (the name less "_arg"; a name of just "_arg" stays whole).
 TEST_F(DeviceDispatchTest, ExtractPointerWithOtherUsersReachesItsClass) {
   parse(R"mlir(
     !t = !velkir.tensor<<ub, f16>, <<(8)>, <(1)>>, <<(8)>, <(1)>>, identity>
-    func.func @k(%t: !t) {
+    func.func @k(%t: !t, %u: !t) {
       %p = velkir.extract_pointer %t : !t
       "test.use"(%p) : (!velkir.ptr<ub, f16>) -> ()
+      %q = velkir.extract_pointer %u : !t
+      "test.use"(%q) : (!velkir.ptr<ub, f16>) -> ()
       return
     }
   )mlir");
-  EXPECT_FALSE(emitter.emitDeviceOp(first<velkir::ExtractPointerOp>()));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "unsupported device op in OrvaneC translation: "
-                       "'velkir.extract_pointer'");
+  bindArguments("k", {"gm3_arg", "_arg"});
+  SmallVector<velkir::ExtractPointerOp> extracts;
+  func("k").walk([&](velkir::ExtractPointerOp op) { extracts.push_back(op); });
+  for (velkir::ExtractPointerOp extract : extracts)
+    EXPECT_TRUE(emitter.emitDeviceOp(extract));
+  EXPECT_EQ(emitter.valueNames.lookup(extracts[0].getResult()), "gm3");
+  EXPECT_EQ(emitter.valueNames.lookup(extracts[1].getResult()), "_arg");
+  EXPECT_EQ(out(), "");
+  EXPECT_TRUE(errors.empty());
 }
 
 /// The intra-block operations do not parse with velkir loaded, so they are

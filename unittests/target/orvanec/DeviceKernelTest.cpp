@@ -17,13 +17,6 @@ namespace {
 
 class DeviceKernelTest : public EmitterTest {
 protected:
-  /// The lines of the written text.
-  std::vector<std::string> lines() {
-    std::string written = out();
-    SmallVector<StringRef> parts;
-    StringRef(written).split(parts, '\n');
-    return std::vector<std::string>(parts.begin(), parts.end());
-  }
   bool hasLine(StringRef line) {
     return llvm::is_contained(lines(), line.str());
   }

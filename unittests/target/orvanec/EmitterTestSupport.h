@@ -92,6 +92,14 @@ protected:
     return text;
   }
 
+  /// The lines of the text written so far.
+  std::vector<std::string> lines() {
+    std::string written = out();
+    llvm::SmallVector<llvm::StringRef> parts;
+    llvm::StringRef(written).split(parts, '\n');
+    return std::vector<std::string>(parts.begin(), parts.end());
+  }
+
   mlir::MLIRContext ctx;
   std::string text;
   llvm::raw_string_ostream stream;

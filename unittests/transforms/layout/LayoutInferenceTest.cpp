@@ -3,19 +3,23 @@
 // The helpers of the layout inference that no lit table reaches: the access
 // view of a read (kept operand, view before the read, one view per VF
 // group), the failure report of a tail view, the slot-aware shape lookups,
-// the retargeting of layout reads and the MX K alignment of a transposing
-// copy. Fixtures are parsed without verification where a case needs IR the
+// the retargeting of layout reads, the MX K alignment of a transposing
+// copy, the copy split plan a marked copy gets from its reaching shape (and
+// its errors), and the copies of L0C extent computations in front of a
+// reader. Fixtures are parsed without verification where a case needs IR the
 // verifiers would reject.
 //
 //===----------------------------------------------------------------------===//
 
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/CopyShapeRules.h"
+#include "transforms/layout/CopySplitActual.h"
 #include "transforms/layout/CubeBufferTails.h"
 #include "transforms/layout/TypedRootScans.h"
 
 #include "unittests/transforms/TransformTestHelpers.h"
 
+#include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
 
@@ -213,6 +217,148 @@ TEST_F(LayoutInferenceTest, MxScaleKKeepsATransposingCopy) {
   ActualShape plain = staticLeaves({16, 40});
   alignMxScaleK(op("plain"), plain);
   EXPECT_EQ(plain[1].extent, 48);
+}
+
+constexpr const char *kSplitTypes = R"(
+!ub = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!pt = !velkir.partition_tiler<[16, 16], axis = 0, parts = 2, alignment = 16>
+)";
+
+constexpr const char *kSplitCopy = R"(
+func.func @f(%u: !ub, %c: !l0c, %part: !pt, %z: i32) {
+  %v = "test.load"() : () -> i64
+  velkir.mem_copy %u, %c partition(%part : !pt) l2_cache_ctl %z unit_flag %z {test.id = "copy", velkir.copy_split_infer_actual} : !ub, !l0c
+  %w = "test.load"() {test.id = "late"} : () -> i64
+  return
+})";
+
+TEST_F(LayoutInferenceTest, StaticReachingShapeBecomesThePartitionPlan) {
+  parse(std::string(kSplitTypes) + kSplitCopy);
+  auto copy = cast<MemCopyOp>(op("copy"));
+  DominanceInfo dominance(func);
+  ActualShape reaching = staticLeaves({10, 16});
+  ASSERT_TRUE(succeeded(
+      inferCopySplitActual(dominance, reaching, /*hasWrite=*/true, copy)));
+  EXPECT_FALSE(copy->hasAttr(attr::kCopySplitInferActual));
+  auto tiler = copy.getPartition().getDefiningOp<MakePartitionTilerOp>();
+  ASSERT_TRUE(tiler);
+  EXPECT_EQ(tiler.getType(), func.getArgument(2).getType());
+  auto shape = tiler.getActualShape().getDefiningOp<MakeShapeOp>();
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->getNumOperands(), 0u);
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  os << shape.getType();
+  EXPECT_EQ(os.str(), "!velkir.shape<(10, 16)>");
+  EXPECT_EQ(tiler->getNextNode(), copy.getOperation());
+}
+
+TEST_F(LayoutInferenceTest, WithoutWriteOrPartitionOnlyTheMarkerGoes) {
+  parse(std::string(kSplitTypes) + kSplitCopy);
+  auto copy = cast<MemCopyOp>(op("copy"));
+  DominanceInfo dominance(func);
+  ActualShape reaching = staticLeaves({10, 16});
+  ASSERT_TRUE(succeeded(
+      inferCopySplitActual(dominance, reaching, /*hasWrite=*/false, copy)));
+  EXPECT_FALSE(copy->hasAttr(attr::kCopySplitInferActual));
+  EXPECT_EQ(copy.getPartition(), func.getArgument(2));
+  EXPECT_EQ(count("velkir.make_shape"), 0u);
+}
+
+TEST_F(LayoutInferenceTest, ReportsWhatThePlanCannotUse) {
+  // The first leaf: static 10, the value of the operation with the test
+  // identifier, or dynamic without a value (empty identifier).
+  struct Case {
+    const char *name;
+    unsigned rank;
+    const char *firstLeaf;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"rank", 3, "static",
+       "'velkir.mem_copy' op copy split could not infer the split actual "
+       "shape: the reaching shape rank does not match the partition plan"},
+      // A leaf read from memory after the copy cannot be copied in front of
+      // it.
+      {"memory read", 2, "late",
+       "'velkir.mem_copy' op copy split could not infer the split actual "
+       "shape near this copy; pass the actual explicitly via a "
+       "reinterpret(..., shape=...) operand"},
+      {"no value", 2, "",
+       "'velkir.mem_copy' op copy split could not infer the split actual "
+       "shape: a dynamic reaching leaf carries no SSA value"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    parse(std::string(kSplitTypes) + kSplitCopy);
+    auto copy = cast<MemCopyOp>(op("copy"));
+    DominanceInfo dominance(func);
+    ActualShape reaching = staticLeaves({10, 16, 1});
+    reaching.resize(c.rank);
+    if (StringRef(c.firstLeaf) != "static")
+      reaching[0] = {-1, *c.firstLeaf ? op(c.firstLeaf)->getResult(0)
+                                      : Value()};
+    LogicalResult result = success();
+    std::vector<std::string> errors = collectErrors(ctx, [&] {
+      result = inferCopySplitActual(dominance, reaching, true, copy);
+    });
+    EXPECT_TRUE(failed(result));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], c.error);
+    EXPECT_EQ(copy.getPartition(), func.getArgument(2));
+  }
+}
+
+TEST_F(LayoutInferenceTest, L0CExtentsAreCopiedBeforeTheReader) {
+  parse(std::string(kSplitTypes) + R"(
+func.func @f(%c: !l0c, %i: i64) {
+  "test.reader"() {test.id = "reader"} : () -> ()
+  %j = arith.addi %i, %i : i64
+  %coord = velkir.make_coord(%i, %j) : <(-1, -1)>
+  %tile = velkir.make_tile() : <(8, 16)>
+  %t = velkir.tile_slice %c, %tile, %coord : !l0c, <(8, 16)>, <(-1, -1)>
+  %l = velkir.extract_layout %t : !velkir.tensor<<l0c, f32>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+  %s = velkir.extract_shape %l : <<(8, 16)>, <(16, 1)>> -> <(8, 16)>
+  %d = velkir.extract_dim %s[0] {test.id = "dim"} : !velkir.shape<(8, 16)>
+  return
+})");
+  Operation *reader = op("reader");
+  DominanceInfo dominance(func);
+  ActualShape shape = {{-1, op("dim")->getResult(0)}, {16, Value()}};
+  ASSERT_TRUE(copyL0CExtentsBefore(dominance, func.getArgument(0), reader,
+                                   shape));
+  // The extent now comes from a copy in front of the reader, made with the
+  // slice it reads; the coordinate the extent does not depend on (and that
+  // is not available there) becomes zero.
+  Operation *dim = shape[0].value.getDefiningOp();
+  ASSERT_TRUE(isa_and_nonnull<ExtractDimOp>(dim));
+  EXPECT_NE(dim, op("dim"));
+  EXPECT_EQ(dim->getNextNode(), reader);
+  EXPECT_EQ(count("velkir.tile_slice"), 2u);
+  EXPECT_EQ(count("velkir.extract_dim"), 2u);
+  MakeCoordOp coord;
+  for (Operation *before = reader->getPrevNode(); before && !coord;
+       before = before->getPrevNode())
+    coord = dyn_cast<MakeCoordOp>(before);
+  ASSERT_TRUE(coord);
+  EXPECT_EQ(coord->getOperand(0), func.getArgument(1));
+  auto zero = coord->getOperand(1).getDefiningOp<arith::ConstantOp>();
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(cast<IntegerAttr>(zero.getValue()).getInt(), 0);
+
+  // Outside L0C nothing is copied.
+  parse(std::string(kSplitTypes) + R"(
+func.func @g(%u: !ub) {
+  "test.reader"() {test.id = "reader"} : () -> ()
+  %v = "test.value"() {test.id = "v"} : () -> i64
+  return
+})");
+  DominanceInfo again(func);
+  ActualShape ub = {{-1, op("v")->getResult(0)}, {16, Value()}};
+  EXPECT_FALSE(copyL0CExtentsBefore(again, func.getArgument(0), op("reader"),
+                                    ub));
+  EXPECT_EQ(ub[0].value, op("v")->getResult(0));
 }
 
 } // namespace
