@@ -23,6 +23,10 @@
 //       waits cube <n>, vector <n>, arrivals <n>
 //     the numbers of waits and arrivals below the function that may be on
 //     the counter (second-AIV copies not counted).
+//   test.wait (on counter waits)
+//       common lock <b>
+//     on the function: whether `findCommonLockResource` finds a lock
+//     resource common to the marked waits, in order.
 //
 //===----------------------------------------------------------------------===//
 
@@ -30,6 +34,7 @@
 
 #include "transforms/sync/BufferAccessModel.h"
 #include "transforms/sync/CounterEndpointSearch.h"
+#include "transforms/sync/CounterWaitOrder.h"
 #include "transforms/sync/CrossCoreModel.h"
 #include "transforms/sync/CrossCoreQueries.h"
 #include "transforms/sync/DisjointSelections.h"
@@ -72,6 +77,20 @@ struct TestCrossCoreSyncPass
   }
 
   void reportMarkers(func::FuncOp function, const LaunchBoundsTable &table) {
+    SmallVector<CounterWaitRef> waits;
+    function->walk([&](Operation *op) {
+      std::optional<SyncEndpoint> endpoint = decodeSyncEndpoint(op);
+      if (endpoint && endpoint->isWait && op->hasAttr("test.wait"))
+        waits.push_back({op, endpoint->coreUnit, endpoint->pipe});
+    });
+    if (!waits.empty()) {
+      SyncProofContext context(&table);
+      initializeSyncProofContext(context, function);
+      function->emitRemark()
+          << "common lock "
+          << toText(bool(
+                 findCommonLockResource(context.lockModel, context, waits)));
+    }
     function->walk([&](Operation *op) {
       if (op->hasAttr("test.counters") && op->getNumOperands() >= 2) {
         CrossCoreSyncModel model(function, &table);
