@@ -6,7 +6,8 @@
 // completed, unguarded lock scope of one resource on their own PIPE are
 // serialized by that lock. `findCommonLockResource` finds that resource;
 // the resource allocation uses the same query to pick the Buffer a counter
-// drain is bracketed by.
+// drain is bracketed by. `verifyCounterWaitOrder` requires such an order,
+// or one PIPE, for the waits of each core on every counter of a resource.
 //
 //===----------------------------------------------------------------------===//
 
@@ -18,6 +19,7 @@
 
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/MapVector.h"
 
 namespace mlir {
 namespace velkir {
@@ -30,6 +32,19 @@ namespace velkir {
 Value findCommonLockResource(BufferLockScopeModel &locks,
                              SyncProofState &proofs,
                              llvm::ArrayRef<CounterWaitRef> waits);
+
+/// The error of two unordered waits of one core on one counter.
+inline constexpr llvm::StringLiteral kUnorderedCounterWaitsMessage =
+    "cross-core waits on one counter use different PIPEs without a proven "
+    "local FIFO order";
+
+/// Whether, for every counter of `resourceCounters`, the waits of each core
+/// on it run on one PIPE or are ordered locally (a common lock, mutually
+/// exclusive passes, or a proven completion). Reports the first unordered
+/// wait and answers false; a failed lock pairing (reported by the pairing
+/// itself) answers false too.
+bool verifyCounterWaitOrder(CrossCoreSyncModel &model, Operation *function,
+                            const llvm::MapVector<Value, Value> &resourceCounters);
 
 } // namespace velkir
 } // namespace mlir

@@ -8,6 +8,7 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/BufferAccessModel.h"
 #include "transforms/sync/CounterLifecycle.h"
+#include "transforms/sync/CounterWaitOrder.h"
 #include "transforms/sync/CrossCoreModel.h"
 #include "transforms/sync/CrossCoreQueries.h"
 #include "transforms/sync/DisjointSelections.h"
@@ -211,6 +212,54 @@ TEST_F(CrossCoreSyncTest, CreditPairingStopsAtTheBudget) {
   Errors errors = checkCredits(*this, {kPrime, kCubeHalf, kVectorHalf, kDrain},
                                /*budget=*/0);
   EXPECT_EQ(errors, Errors{kPairBudgetMessage.str()});
+}
+
+/// Two vector phases on one counter, on v and on mte3, with `between`
+/// between them; returns the errors of `verifyCounterWaitOrder`.
+std::vector<std::string> checkWaitOrder(CrossCoreSyncTest &test,
+                                        llvm::StringRef between) {
+  std::string body = R"mlir(
+    func.func @f(%u1: !hub, %u2: !hub, %c: !l0c, %g: !gm, %z: i32) {
+      %k = velkir.sync_resource
+      orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
+      velkir.cube_store_ub %u1, %c unit_flag %z : !hub, !l0c
+      velkir.cube_store_ub %u2, %c unit_flag %z : !hub, !l0c
+      orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 1 : i32}
+      orvvec.sync_intra_wait v, %k
+      velkir.vf(%u1 : !hub) {
+      ^bb0(%x: !hub):
+        velkir.vf_yield
+      } {velkir.vf_arg_effects = [1 : i8]}
+      orvvec.sync_intra_arrive v, %k
+  )mlir";
+  body += between.str();
+  body += R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      velkir.dma_ub2gm %g, %u2 l2_cache_ctl %z : !gm, !hub
+      orvvec.sync_intra_arrive mte3, %k
+      return
+    }
+  )mlir";
+  test.parse(body);
+  Operation *f = test.function("f");
+  return collectErrors(test.ctx, [&] {
+    CrossCoreSyncModel model(f);
+    Value counter;
+    f->walk([&](SyncResourceOp op) { counter = op; });
+    auto function = cast<func::FuncOp>(f);
+    llvm::MapVector<Value, Value> resourceCounters;
+    resourceCounters[function.getArgument(0)] = counter;
+    resourceCounters[function.getArgument(1)] = counter;
+    bool ordered = verifyCounterWaitOrder(model, f, resourceCounters);
+    EXPECT_EQ(ordered, model.ok);
+  });
+}
+
+TEST_F(CrossCoreSyncTest, CounterWaitOrder) {
+  using Errors = std::vector<std::string>;
+  EXPECT_EQ(checkWaitOrder(*this, ""),
+            Errors{kUnorderedCounterWaitsMessage.str()});
+  EXPECT_EQ(checkWaitOrder(*this, "orvvec.sync_pipe all\n"), Errors{});
 }
 
 } // namespace
