@@ -1,9 +1,8 @@
 //===- DmaPatterns.cpp - GM, UB and L1 DMA patterns -----------------------===//
 //
-// The GM<->UB copies are lowered here; the GM->L1 copy belongs to the cube
-// set. The debug printing and tensor dump operations and the UB->L1 copy
-// have no pattern yet: they survive the kernel driver and the pass's
-// survivor checks report them.
+// The GM<->UB copies, the debug printing and tensor dump operations and the
+// UB->L1 copy, registered in this order; the GM->L1 copy belongs to the
+// cube set.
 //
 //===----------------------------------------------------------------------===//
 
@@ -14,4 +13,8 @@ void mlir::velkir::populateDmaPatterns(RewritePatternSet &patterns,
                                        KernelLoweringState &state) {
   patterns.add<LowerDmaGm2Ub>(patterns.getContext(), &state);
   patterns.add<LowerDmaUb2Gm>(patterns.getContext(), &state);
+  patterns.add<LowerDebugPrint>(patterns.getContext(), &state);
+  patterns.add<LowerDumpTensor>(patterns.getContext(), &state);
+  patterns.add<LowerDebugPrintScalar>(patterns.getContext(), &state);
+  patterns.add<LowerDmaUb2L1>(patterns.getContext(), &state);
 }

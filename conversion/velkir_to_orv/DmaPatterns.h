@@ -39,6 +39,53 @@ private:
   KernelLoweringState *state;
 };
 
+/// `velkir.debug_print` to one raw copy of the tensor's bytes into a record
+/// of the debug-print buffer.
+struct LowerDebugPrint : OpRewritePattern<DebugPrintOp> {
+  LowerDebugPrint(MLIRContext *context, KernelLoweringState *state)
+      : OpRewritePattern<DebugPrintOp>(context, /*benefit=*/1), state(state) {}
+  LogicalResult matchAndRewrite(DebugPrintOp op,
+                                PatternRewriter &rewriter) const override;
+
+private:
+  KernelLoweringState *state;
+};
+
+/// `velkir.dump_tensor` outside vector functions to `orvscalar.dump_tensor`.
+struct LowerDumpTensor : OpRewritePattern<DumpTensorOp> {
+  LowerDumpTensor(MLIRContext *context, KernelLoweringState *state)
+      : OpRewritePattern<DumpTensorOp>(context, /*benefit=*/1), state(state) {}
+  LogicalResult matchAndRewrite(DumpTensorOp op,
+                                PatternRewriter &rewriter) const override;
+
+private:
+  KernelLoweringState *state;
+};
+
+/// `velkir.debug_print_scalar` to `orvscalar.debug_store_scalar` into a
+/// record of the debug-print buffer.
+struct LowerDebugPrintScalar : OpRewritePattern<DebugPrintScalarOp> {
+  LowerDebugPrintScalar(MLIRContext *context, KernelLoweringState *state)
+      : OpRewritePattern<DebugPrintScalarOp>(context, /*benefit=*/1),
+        state(state) {}
+  LogicalResult matchAndRewrite(DebugPrintScalarOp op,
+                                PatternRewriter &rewriter) const override;
+
+private:
+  KernelLoweringState *state;
+};
+
+/// `velkir.dma_ub2l1` to `orvvec.copy_ub2l1` or `orvvec.copy_ub2l1_strided`.
+struct LowerDmaUb2L1 : OpRewritePattern<DmaUB2L1Op> {
+  LowerDmaUb2L1(MLIRContext *context, KernelLoweringState *state)
+      : OpRewritePattern<DmaUB2L1Op>(context, /*benefit=*/1), state(state) {}
+  LogicalResult matchAndRewrite(DmaUB2L1Op op,
+                                PatternRewriter &rewriter) const override;
+
+private:
+  KernelLoweringState *state;
+};
+
 /// `velkir.dma_gm2l1`: formatted copies (ND2NZ, DN2NZ, MX scales) to
 /// `orvcube.copy_gm2l1`, with the zero fill of an MX contraction tail;
 /// copies without format conversion to `orvcube.copy_gm2l1_burst`.

@@ -111,18 +111,6 @@ struct LayoutLeaves {
   }
 };
 
-/// (N1, M1, 16, C0) with strides (S0, 16 * C0, C0, 1), S0 a positive
-/// multiple of C0; a dynamic leaf never matches.
-bool isCanonicalNzStorage(LayoutType layout, int64_t c0) {
-  LayoutLeaves leaves(layout);
-  if (leaves.shape.size() != 4 || leaves.stride.size() != 4)
-    return false;
-  int64_t s0 = leaves.stride[0];
-  return leaves.shape[2] == kFractalRows && leaves.shape[3] == c0 &&
-         leaves.stride[1] == kFractalRows * c0 && leaves.stride[2] == c0 &&
-         leaves.stride[3] == 1 && s0 > 0 && s0 % c0 == 0;
-}
-
 /// Stride leaf 0 of a layout that passed `isCanonicalNzStorage`.
 int64_t getFractalColumnStride(LayoutType layout) {
   return LayoutLeaves(layout).stride[0];

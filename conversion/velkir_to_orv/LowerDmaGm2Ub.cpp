@@ -22,6 +22,7 @@
 #include "transforms/kernel/TargetDescription.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
+#include "llvm/Support/MathExtras.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -209,6 +210,17 @@ LogicalResult Gm2UbLowering::lowerBurst() {
       return fail("Identity GM->UB fast path has invalid rank");
     if (partition && !partId)
       return fail("a GM->UB partition requires part_id");
+    // Rows written into padded UB rows keep the destination's row pitch,
+    // which must be static and fit the 32-bit UB stride.
+    int64_t pitchBytes = 0;
+    if (!compact && dstRank == 2 && !hasPackedLogicalLayout(dst) &&
+        (geometry.strideLeaves.size() != 2 ||
+         isDynamicLeaf(geometry.strideLeaves[0]) ||
+         llvm::MulOverflow(geometry.strideLeaves[0], elementBytes,
+                           pitchBytes) ||
+         pitchBytes <= 0 || pitchBytes > INT32_MAX))
+      return fail("Identity GM->UB fast path cannot address a non-packed UB "
+                  "destination of rank 2");
   } else if (dstRank > 1 && !hasPackedLogicalLayout(dst)) {
     // One burst would copy the row padding of the destination: rows are
     // moved one burst each, which needs static padded rows.
@@ -339,6 +351,10 @@ LogicalResult Gm2UbLowering::lowerBurst() {
           rewriter.create<arith::SubIOp>(loc, pitch, ext1), loc, rewriter);
       burst.ubStride = castToI32(
           rewriter.create<arith::MulIOp>(loc, elemC, dstPitch), loc, rewriter);
+    } else if (dstRank == 2 && !hasPackedLogicalLayout(dst)) {
+      // Padded rows: each burst starts one destination row further.
+      burst.ubStride = createI32Constant(
+          loc, rewriter, geometry.strideLeaves[0] * elementBytes);
     } else {
       burst.ubStride = burst.length;
     }

@@ -80,6 +80,19 @@ bool mlir::velkir::hasPaddedRowLayout(Value value) {
          stride[1] == 1 && !isDynamicLeaf(stride[0]) && stride[0] > shape[1];
 }
 
+bool mlir::velkir::isCanonicalNzStorage(LayoutType layout, int64_t c0) {
+  if (!layout || c0 <= 0)
+    return false;
+  SmallVector<int64_t, 4> shape, stride;
+  collectShapeLeaves(layout.getShape(), shape);
+  collectStrideLeaves(layout.getStride(), stride);
+  if (shape.size() != 4 || stride.size() != 4)
+    return false;
+  int64_t s0 = stride[0];
+  return shape[2] == 16 && shape[3] == c0 && stride[1] == 16 * c0 &&
+         stride[2] == c0 && stride[3] == 1 && s0 > 0 && s0 % c0 == 0;
+}
+
 bool mlir::velkir::hasStaticPositiveShape(velkir::TensorType tensor) {
   if (!tensor)
     return false;

@@ -44,6 +44,11 @@ bool hasPackedLogicalLayout(Value value);
 /// static row stride wider than the row.
 bool hasPaddedRowLayout(Value value);
 
+/// Canonical NZ fractal storage: (N1, M1, 16, C0) with strides
+/// (S0, 16 * C0, C0, 1), S0 a positive multiple of C0 (fractal columns on
+/// 32-byte boundaries); a dynamic leaf never matches.
+bool isCanonicalNzStorage(LayoutType layout, int64_t c0);
+
 /// Every logical shape leaf is at least 1 (true for no leaves).
 bool hasStaticPositiveShape(TensorType tensor);
 bool hasStaticPositiveShape(Value value);

@@ -168,26 +168,6 @@ func.func @flat_not_packed(%z: !gm) attributes {velkir.device} {
 
 // -----
 
-// The UB->L1 copy has no lowering yet: it survives and is reported.
-
-!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-func.func @ub_to_l1() attributes {velkir.device} {
-  %a = arith.constant 0 : i64
-  %s = velkir.make_shape() : <(16, 16)>
-  %st = velkir.make_stride() : <(16, 1)>
-  %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
-  %p = velkir.make_pointer %a : <ub, f16>
-  %u = velkir.make_memref %p, %l : <ub, f16>, <<(16, 16)>, <(16, 1)>> -> !ub
-  %q = velkir.make_pointer %a : <l1, f16>
-  %m = velkir.make_memref %q, %l : <l1, f16>, <<(16, 16)>, <(16, 1)>> -> !l1
-  // expected-error @+1 {{VELKIR data op survived convert-velkir-to-orv; it must be lowered before OrvaneC translation}}
-  velkir.dma_ub2l1 %m, %u : !l1, !ub
-  return
-}
-
-// -----
-
 // A partition that does not come from a partition tiler cannot be resolved:
 // the resolver reports once, with the partition geometry as requester.
 
@@ -273,5 +253,29 @@ func.func @single_element_ub(%x: !gm, %z: !gm) attributes {velkir.device} {
   %c = arith.constant 0 : i32
   velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
   velkir.dma_ub2gm %z, %u l2_cache_ctl %c : !gm, !ub
+  return
+}
+
+// -----
+
+// Rows into padded UB rows keep the destination row pitch: a dynamic one
+// cannot be addressed.
+
+!gm = !velkir.tensor<<gm, f16>, <<(8, 64)>, <(64, 1)>>, <<(8, 64)>, <(64, 1)>>, identity>
+!gmt = !velkir.tensor<<gm, f16>, <<(4, 10)>, <(64, 1)>>, <<(4, 10)>, <(64, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(4, 10)>, <(-1, 1)>>, <<(4, 10)>, <(-1, 1)>>, identity>
+func.func @fast_dynamic_pitch(%x: !gm, %n: i64) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(4, 10)>
+  %st = velkir.make_stride(%n) : <(-1, 1)>
+  %l = velkir.make_layout %s, %st : <(4, 10)>, <(-1, 1)> -> <<(4, 10)>, <(-1, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(4, 10)>, <(-1, 1)>> -> !ub
+  %t = velkir.make_tile() : <(4, 10)>
+  %o = velkir.make_coord() : <(0, 0)>
+  %v = velkir.tile_slice %x, %t, %o : !gm, <(4, 10)>, <(0, 0)>
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB fast path cannot address a non-packed UB destination of rank 2}}
+  velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub, !gmt
   return
 }

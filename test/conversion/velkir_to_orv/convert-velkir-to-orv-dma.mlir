@@ -95,6 +95,38 @@ func.func @fast_pitch12(%x: !gm) attributes {velkir.device} {
 
 // -----
 
+// The same rows into a UB buffer with padded rows of pitch 16 that is not
+// compact: each row lands one destination row (32 bytes) further, not
+// packed behind the previous one.
+
+!gm = !velkir.tensor<<gm, f16>, <<(8, 64)>, <(64, 1)>>, <<(8, 64)>, <(64, 1)>>, identity>
+!gmt = !velkir.tensor<<gm, f16>, <<(4, 10)>, <(64, 1)>>, <<(4, 10)>, <(64, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(4, 10)>, <(16, 1)>>, <<(4, 10)>, <(16, 1)>>, identity>
+
+// CHECK-LABEL: sym_name = "fast_padded_rows"
+// CHECK-DAG:   %[[Z32:.*]] = "arith.constant"() <{value = 0 : i32}>
+// CHECK-DAG:   %[[CNT:.*]] = "arith.constant"() <{value = 4 : i32}>
+// CHECK-DAG:   %[[LEN:.*]] = "arith.constant"() <{value = 20 : i32}>
+// CHECK-DAG:   %[[GS:.*]] = "arith.constant"() <{value = 128 : i64}>
+// CHECK-DAG:   %[[US:.*]] = "arith.constant"() <{value = 32 : i32}>
+// CHECK:       "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[Z32]], %[[CNT]], %[[LEN]], %[[GS]], %[[US]], %[[Z32]], %[[Z32]])
+func.func @fast_padded_rows(%x: !gm) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(4, 10)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(4, 10)>, <(16, 1)> -> <<(4, 10)>, <(16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(4, 10)>, <(16, 1)>> -> !ub
+  %t = velkir.make_tile() : <(4, 10)>
+  %o = velkir.make_coord() : <(0, 0)>
+  %v = velkir.tile_slice %x, %t, %o : !gm, <(4, 10)>, <(0, 0)>
+  %c = arith.constant 0 : i32
+  velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub, !gmt
+  return
+}
+
+// -----
+
 // NDDMA of rank 3: slot 0 is the innermost axis, each padding value stays
 // with its axis, unused slots loop once with stride 0. Static extents need
 // no guard.
