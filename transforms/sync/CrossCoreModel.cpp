@@ -201,6 +201,16 @@ bool CrossCoreSyncModel::consumePairStep() {
   return false;
 }
 
+bool CrossCoreSyncModel::checkConditionLimit() {
+  if (!conditions.exhausted())
+    return true;
+  if (!conditionLimitReported) {
+    conditionLimitReported = true;
+    reportError(function, kConditionLimitMessage);
+  }
+  return false;
+}
+
 void mlir::velkir::reportCrossCoreError(CrossCoreSyncModel &model,
                                         Operation *op,
                                         llvm::StringRef message) {

@@ -62,6 +62,10 @@ inline constexpr uint64_t kCrossCorePairBudget = 1u << 20;
 inline constexpr llvm::StringLiteral kPairBudgetMessage =
     "cross-core verification exceeded its budget of 1048576 pair comparisons";
 
+/// The error of a function whose path conditions overflow the node table.
+inline constexpr llvm::StringLiteral kConditionLimitMessage =
+    "cross-core path conditions exceed the decision-diagram node limit";
+
 /// A decoded counter endpoint: `orvcube` / `orvvec` `sync_intra_wait` or
 /// `sync_intra_arrive`.
 struct SyncEndpoint {
@@ -161,6 +165,10 @@ public:
   /// Counts one comparison of two records. Past the budget: reports once on
   /// the function, clears `ok` and answers false (the caller stops).
   bool consumePairStep();
+  /// Whether the path conditions are still exact. Once the node table is
+  /// exhausted a false node no longer means "never runs": reports once on
+  /// the function, clears `ok` and answers false.
+  bool checkConditionLimit();
   /// Lowers the budget (tests).
   void setPairBudget(uint64_t budget) { pairBudget = budget; }
 
@@ -201,6 +209,7 @@ private:
   uint64_t pairBudget = kCrossCorePairBudget;
   uint64_t pairSteps = 0;
   bool budgetReported = false;
+  bool conditionLimitReported = false;
 };
 
 /// The resources that are cross-core in `accesses`: accessed on the cube

@@ -243,4 +243,5 @@ void mlir::velkir::walkFunctionOwnership(CrossCoreSyncModel &model) {
     return;
   for (Block &block : function->getRegion(0))
     walkCrossCoreOwnership(model, block, OwnershipState(), kTruePredicate);
+  model.checkConditionLimit();
 }

@@ -51,7 +51,8 @@ OwnershipState walkIfBranchOwnership(CrossCoreSyncModel &model, scf::IfOp ifOp,
                                      bool thenBranch);
 
 /// Walks every block of the body of the model's function in order, each
-/// from an empty state under the true predicate.
+/// from an empty state under the true predicate; then checks that the path
+/// conditions stayed within the node limit (`checkConditionLimit`).
 void walkFunctionOwnership(CrossCoreSyncModel &model);
 
 } // namespace velkir

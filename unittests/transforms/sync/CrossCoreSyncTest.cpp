@@ -255,6 +255,53 @@ std::vector<std::string> checkWaitOrder(CrossCoreSyncTest &test,
   });
 }
 
+// With a node table too small for the branch conditions, the walk's false
+// nodes mean nothing: the function is refused instead of trusted.
+TEST_F(CrossCoreSyncTest, WalkRefusesExhaustedConditions) {
+  parse(R"mlir(
+    func.func @f(%u: !hub, %c: !l0c, %g: !gm, %z: i32, %p: i1, %q: i1) {
+      %k = velkir.sync_resource
+      orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
+      velkir.cube_store_ub %u, %c unit_flag %z : !hub, !l0c
+      orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 1 : i32}
+      scf.if %p {
+        orvvec.sync_intra_wait mte3, %k
+      } else {
+        orvvec.sync_intra_wait mte3, %k
+      }
+      scf.if %q {
+        velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub
+      }
+      orvvec.sync_intra_arrive mte3, %k
+      return
+    }
+  )mlir");
+  Operation *f = function("f");
+  auto walk = [&](uint32_t nodeLimit) {
+    bool ok = true;
+    std::vector<std::string> errors = collectErrors(ctx, [&] {
+      SyncProofContext context;
+      initializeSyncProofContext(context, f);
+      bool failed = false;
+      ScopedAccessIndex scoped;
+      BufferAccessCollector collector(failed, context, scoped);
+      collectFunctionBufferAccesses(collector, f);
+      ASSERT_FALSE(failed);
+      CrossCoreSyncModel model(f, nullptr, nodeLimit);
+      for (Value resource : selectCrossCoreResources(collector.accesses))
+        model.crossCoreResources.insert(resource);
+      model.addCrossCoreAccesses(collector.accesses);
+      walkFunctionOwnership(model);
+      ok = model.ok;
+    });
+    return std::make_pair(ok, errors);
+  };
+  EXPECT_EQ(walk(kDefaultPredicateNodeLimit),
+            std::make_pair(true, std::vector<std::string>{}));
+  EXPECT_EQ(walk(3), std::make_pair(false, std::vector<std::string>{
+                                               kConditionLimitMessage.str()}));
+}
+
 TEST_F(CrossCoreSyncTest, CounterWaitOrder) {
   using Errors = std::vector<std::string>;
   EXPECT_EQ(checkWaitOrder(*this, ""),
