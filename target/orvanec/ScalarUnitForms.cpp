@@ -378,6 +378,14 @@ bool OrvaneCEmitter::emitScalarUnitForm(Operation *op) {
                << getSsaName(load.getPtr()) << "));\n";
       return true;
     }
+    // The helper library loads 8- to 64-bit integers only: any other type
+    // would name an overload that does not exist.
+    auto integer = dyn_cast<IntegerType>(type);
+    if (!integer || !llvm::is_contained({8u, 16u, 32u, 64u}, integer.getWidth())) {
+      op->emitOpError() << "OrvaneC translation has no device-coherent load of "
+                        << type;
+      return false;
+    }
     indent() << getCTypeName(type, op) << " " << result
              << " = tolverndsl_92::tolverndsl_load_dev("
              << getSsaName(load.getPtr()) << ");\n";

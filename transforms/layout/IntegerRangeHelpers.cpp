@@ -676,27 +676,6 @@ static arith::CmpIPredicate negate(arith::CmpIPredicate predicate) {
   return arith::invertPredicate(predicate);
 }
 
-/// The predicate with its operands swapped (a < b is b > a); none for the
-/// predicates the guarded range does not use.
-static std::optional<arith::CmpIPredicate>
-mirror(arith::CmpIPredicate predicate) {
-  using P = arith::CmpIPredicate;
-  switch (predicate) {
-  case P::eq:
-    return P::eq;
-  case P::slt:
-    return P::sgt;
-  case P::sgt:
-    return P::slt;
-  case P::sle:
-    return P::sge;
-  case P::sge:
-    return P::sle;
-  default:
-    return std::nullopt;
-  }
-}
-
 std::optional<IntegerRange> GuardedRanges::fromFacts(Value value, int128 lo,
                                                      int128 hi, int128 typeLo,
                                                      int128 typeHi) {
@@ -710,10 +689,8 @@ std::optional<IntegerRange> GuardedRanges::fromFacts(Value value, int128 lo,
     Value lhs = peelExtentAliases(cmp.getLhs());
     Value rhs = peelExtentAliases(cmp.getRhs());
     if (rhs == value && lhs != value) {
-      std::optional<P> mirrored = mirror(predicate);
-      if (!mirrored)
-        continue;
-      predicate = *mirrored;
+      // Predicates the ranges below do not use are skipped there.
+      predicate = swapCmpIPredicate(predicate);
       std::swap(lhs, rhs);
     }
     if (lhs != value)

@@ -46,18 +46,7 @@ ControlPredicateAlgebra::whileEntryPredicate(scf::WhileOp whileOp) {
   Value r = getLoopEntryValue(whileOp, cmp.getRhs());
   if (!l || !r)
     return std::nullopt;
-  switch (cmp.getPredicate()) {
-  case arith::CmpIPredicate::slt:
-    return lessThanAtom(l, r);
-  case arith::CmpIPredicate::sgt:
-    return lessThanAtom(r, l);
-  case arith::CmpIPredicate::sle:
-    return negate(lessThanAtom(r, l));
-  case arith::CmpIPredicate::sge:
-    return negate(lessThanAtom(l, r));
-  default:
-    return std::nullopt;
-  }
+  return signedOrdering(cmp.getPredicate(), l, r);
 }
 
 PredicateId ControlPredicateAlgebra::activationPredicateOf(Operation *op) {

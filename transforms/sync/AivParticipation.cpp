@@ -177,33 +177,6 @@ mlir::velkir::evaluateParityComparison(arith::CmpIPredicate predicate,
   return std::nullopt;
 }
 
-/// The predicate with its operands swapped (x < c as c > x).
-static arith::CmpIPredicate mirrorPredicate(arith::CmpIPredicate predicate) {
-  using P = arith::CmpIPredicate;
-  switch (predicate) {
-  case P::slt:
-    return P::sgt;
-  case P::sgt:
-    return P::slt;
-  case P::sle:
-    return P::sge;
-  case P::sge:
-    return P::sle;
-  case P::ult:
-    return P::ugt;
-  case P::ugt:
-    return P::ult;
-  case P::ule:
-    return P::uge;
-  case P::uge:
-    return P::ule;
-  case P::eq:
-  case P::ne:
-    return predicate;
-  }
-  return predicate;
-}
-
 static std::optional<SubblockLanes>
 evaluateComparison(arith::CmpIOp cmp, SubblockQueryMemo &memo) {
   Value lhs = cmp.getLhs(), rhs = cmp.getRhs();
@@ -216,7 +189,7 @@ evaluateComparison(arith::CmpIOp cmp, SubblockQueryMemo &memo) {
     g = getConstantIntThroughCasts(lhs);
     // The constant stands on the left: compare x against it with the
     // mirrored predicate.
-    predicate = mirrorPredicate(predicate);
+    predicate = swapCmpIPredicate(predicate);
   }
   Operation *xDef = x.getDefiningOp();
   if (isSubblockId(x) ||

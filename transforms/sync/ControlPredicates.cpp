@@ -220,20 +220,28 @@ PredicateId ControlPredicateAlgebra::translateCondition(Value cond,
       PredicateId same = choose(*this, l, r, negate(r));
       return predicate == arith::CmpIPredicate::eq ? same : negate(same);
     }
-    switch (predicate) {
-    case arith::CmpIPredicate::slt:
-      return lessThanAtom(lhs, rhs);
-    case arith::CmpIPredicate::sgt:
-      return lessThanAtom(rhs, lhs);
-    case arith::CmpIPredicate::sle:
-      return negate(lessThanAtom(rhs, lhs));
-    case arith::CmpIPredicate::sge:
-      return negate(lessThanAtom(lhs, rhs));
-    default:
-      break;
-    }
+    if (std::optional<PredicateId> ordered =
+            signedOrdering(predicate, lhs, rhs))
+      return *ordered;
   }
   return opaqueAtom(cond);
+}
+
+std::optional<PredicateId>
+ControlPredicateAlgebra::signedOrdering(arith::CmpIPredicate predicate,
+                                        Value lhs, Value rhs) {
+  switch (predicate) {
+  case arith::CmpIPredicate::slt:
+    return lessThanAtom(lhs, rhs);
+  case arith::CmpIPredicate::sgt:
+    return lessThanAtom(rhs, lhs);
+  case arith::CmpIPredicate::sle:
+    return negate(lessThanAtom(rhs, lhs));
+  case arith::CmpIPredicate::sge:
+    return negate(lessThanAtom(lhs, rhs));
+  default:
+    return std::nullopt;
+  }
 }
 
 PredicateId ControlPredicateAlgebra::conditionOf(Value cond) {

@@ -30,6 +30,7 @@
 #include "transforms/sync/ControlFacts.h"
 #include "transforms/sync/IntegerEquality.h"
 
+#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Dominance.h"
 #include "mlir/IR/Operation.h"
@@ -165,6 +166,10 @@ private:
   PredicateId opaqueAtom(Value cond);
   PredicateId conditionOf(Value cond, unsigned depth);
   PredicateId translateCondition(Value cond, unsigned depth);
+  /// The predicate of `lhs` `predicate` `rhs` for the signed orderings
+  /// (slt, sgt, sle, sge) in terms of `lessThanAtom`; none for the others.
+  std::optional<PredicateId> signedOrdering(arith::CmpIPredicate predicate,
+                                            Value lhs, Value rhs);
   /// The substitution step of `projectOntoLoop`.
   std::optional<PredicateId>
   substitute(PredicateId n, scf::ForOp forOp,

@@ -9,64 +9,32 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-Operation *mlir::velkir::createOrvcubeGetBufOp(OpBuilder &builder,
-                                               Location loc,
-                                               orvenum::PipeAttr pipe,
-                                               Value resource,
-                                               IntegerAttr mode) {
-  return builder.create<orvcube::GetBufOp>(loc, pipe, resource, mode);
-}
+// The eight creation functions differ only in the operation class.
+#define DEFINE_LOCK_CREATOR(NAME, OP)                                          \
+  Operation *mlir::velkir::NAME(OpBuilder &builder, Location loc,              \
+                                orvenum::PipeAttr pipe, Value resource,        \
+                                IntegerAttr mode) {                            \
+    return builder.create<OP>(loc, pipe, resource, mode);                      \
+  }
+#define DEFINE_COUNTER_CREATOR(NAME, OP)                                       \
+  Operation *mlir::velkir::NAME(OpBuilder &builder, Location loc,              \
+                                orvenum::PipeAttr pipe, Value counter) {       \
+    return builder.create<OP>(loc, pipe, counter);                             \
+  }
 
-Operation *mlir::velkir::createOrvcubeReleaseBufOp(OpBuilder &builder,
-                                                   Location loc,
-                                                   orvenum::PipeAttr pipe,
-                                                   Value resource,
-                                                   IntegerAttr mode) {
-  return builder.create<orvcube::ReleaseBufOp>(loc, pipe, resource, mode);
-}
+DEFINE_LOCK_CREATOR(createOrvcubeGetBufOp, orvcube::GetBufOp)
+DEFINE_LOCK_CREATOR(createOrvcubeReleaseBufOp, orvcube::ReleaseBufOp)
+DEFINE_LOCK_CREATOR(createOrvvecGetBufOp, orvvec::GetBufOp)
+DEFINE_LOCK_CREATOR(createOrvvecReleaseBufOp, orvvec::ReleaseBufOp)
+DEFINE_COUNTER_CREATOR(createOrvvecSyncIntraWaitOp, orvvec::SyncIntraWaitOp)
+DEFINE_COUNTER_CREATOR(createOrvvecSyncIntraArriveOp,
+                       orvvec::SyncIntraArriveOp)
+DEFINE_COUNTER_CREATOR(createOrvcubeSyncIntraWaitOp, orvcube::SyncIntraWaitOp)
+DEFINE_COUNTER_CREATOR(createOrvcubeSyncIntraArriveOp,
+                       orvcube::SyncIntraArriveOp)
 
-Operation *mlir::velkir::createOrvvecGetBufOp(OpBuilder &builder, Location loc,
-                                              orvenum::PipeAttr pipe,
-                                              Value resource,
-                                              IntegerAttr mode) {
-  return builder.create<orvvec::GetBufOp>(loc, pipe, resource, mode);
-}
-
-Operation *mlir::velkir::createOrvvecReleaseBufOp(OpBuilder &builder,
-                                                  Location loc,
-                                                  orvenum::PipeAttr pipe,
-                                                  Value resource,
-                                                  IntegerAttr mode) {
-  return builder.create<orvvec::ReleaseBufOp>(loc, pipe, resource, mode);
-}
-
-Operation *mlir::velkir::createOrvvecSyncIntraWaitOp(OpBuilder &builder,
-                                                     Location loc,
-                                                     orvenum::PipeAttr pipe,
-                                                     Value counter) {
-  return builder.create<orvvec::SyncIntraWaitOp>(loc, pipe, counter);
-}
-
-Operation *mlir::velkir::createOrvvecSyncIntraArriveOp(OpBuilder &builder,
-                                                       Location loc,
-                                                       orvenum::PipeAttr pipe,
-                                                       Value counter) {
-  return builder.create<orvvec::SyncIntraArriveOp>(loc, pipe, counter);
-}
-
-Operation *mlir::velkir::createOrvcubeSyncIntraWaitOp(OpBuilder &builder,
-                                                      Location loc,
-                                                      orvenum::PipeAttr pipe,
-                                                      Value counter) {
-  return builder.create<orvcube::SyncIntraWaitOp>(loc, pipe, counter);
-}
-
-Operation *mlir::velkir::createOrvcubeSyncIntraArriveOp(OpBuilder &builder,
-                                                        Location loc,
-                                                        orvenum::PipeAttr pipe,
-                                                        Value counter) {
-  return builder.create<orvcube::SyncIntraArriveOp>(loc, pipe, counter);
-}
+#undef DEFINE_LOCK_CREATOR
+#undef DEFINE_COUNTER_CREATOR
 
 void mlir::velkir::buildHandoffDependencyPair(Operation *anchor,
                                               bool insertBefore,

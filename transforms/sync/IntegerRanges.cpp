@@ -329,6 +329,33 @@ rangeOfStep(Value argument, IntegerRange argumentRange, Value u, unsigned depth,
 // Widths and fitting
 //===----------------------------------------------------------------------===//
 
+arith::CmpIPredicate
+mlir::velkir::swapCmpIPredicate(arith::CmpIPredicate predicate) {
+  using P = arith::CmpIPredicate;
+  switch (predicate) {
+  case P::eq:
+  case P::ne:
+    return predicate;
+  case P::slt:
+    return P::sgt;
+  case P::sgt:
+    return P::slt;
+  case P::sle:
+    return P::sge;
+  case P::sge:
+    return P::sle;
+  case P::ult:
+    return P::ugt;
+  case P::ugt:
+    return P::ult;
+  case P::ule:
+    return P::uge;
+  case P::uge:
+    return P::ule;
+  }
+  return predicate;
+}
+
 unsigned mlir::velkir::getIntegerOrIndexWidth(Type type) {
   if (!type)
     return 0;

@@ -16,6 +16,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_INTEGERRANGES_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_INTEGERRANGES_H
 
+#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/APInt.h"
@@ -80,6 +81,10 @@ struct IntegerRangeContext {
   /// The table in effect: the engine's when there is an engine.
   const LaunchBoundsTable *getLaunchBounds() const;
 };
+
+/// The predicate that compares the same way with its operands swapped
+/// (a < b is b > a); eq and ne are their own.
+arith::CmpIPredicate swapCmpIPredicate(arith::CmpIPredicate predicate);
 
 /// The bit width of an integer or index type (64 for `index`); 0 for any
 /// other type.

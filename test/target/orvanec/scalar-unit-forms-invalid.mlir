@@ -25,3 +25,16 @@ func.func @k(%m: memref<2x?xi64>, %i: index) {
   %0 = memref.load %m[%i, %i] : memref<2x?xi64>
   return
 }
+
+// -----
+
+// The device-coherent loads of the helper library read 8- to 64-bit
+// integers; a float load would name an overload that does not exist.
+func.func @k() {
+  %i = arith.constant 0 : index
+  %g = memref.alloc() {velkir.arg_index = 0 : i64} : memref<64xf32>
+  %sp = orvscalar.scalar_ptr %g[%i] : memref<64xf32>, index -> <gm, f32>
+  // expected-error @+1 {{'orvscalar.load_dev' op OrvaneC translation has no device-coherent load of 'f32'}}
+  %ld = orvscalar.load_dev %sp : <gm, f32> -> f32
+  return
+}

@@ -130,9 +130,11 @@ TEST_F(PredicateAlgebraTest, ComplementsImplicationAndRestriction) {
       EXPECT_EQ(algebra.implies(f.id, care.id), implied);
       // Where the care set holds, the restriction agrees with f.
       PredicateId restricted = algebra.restrict(f.id, care.id);
-      for (unsigned a = 0; a < (1u << kAtoms); ++a)
-        if (care.table[a])
+      for (unsigned a = 0; a < (1u << kAtoms); ++a) {
+        if (care.table[a]) {
           ASSERT_EQ(evaluate(algebra, restricted, a), f.table[a]);
+        }
+      }
     }
   }
 }
