@@ -25,6 +25,7 @@ void registerTestCoverageProverPass();
 void registerTestControlPredicatesPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
+void registerTestCrossCoreSyncPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -41,6 +42,7 @@ inline void registerTestPasses() {
   registerTestControlPredicatesPass();
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
+  registerTestCrossCoreSyncPass();
 }
 
 } // namespace test

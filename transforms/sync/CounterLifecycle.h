@@ -1,0 +1,61 @@
+//===- CounterLifecycle.h - cross-core counter lifecycle --------*- C++ -*-===//
+//
+// Once a counter has a hardware number, a kernel may start it with an
+// initial credit: an arrival that ends no ownership phase (the prime), sent
+// before the handoffs it protects, and take the credit back at the end with
+// a wait whose phase is never released (the drain). `verifyCounterCredits`
+// checks, for one allocated counter, that primes and drains pair up in one
+// block, that every released phase of the counter lies between exactly one
+// prime and its drain, that a pair encloses a real handoff, and that the
+// credit is sent by the core that does not receive the Buffer first.
+//
+// Errors go through `reportCrossCoreError`; every occurrence is reported.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_COUNTERLIFECYCLE_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_COUNTERLIFECYCLE_H
+
+#include "transforms/sync/BufferAccess.h"
+#include "transforms/sync/CrossCoreModel.h"
+
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/MapVector.h"
+
+namespace mlir {
+namespace velkir {
+
+/// The errors of the prime and drain credits.
+inline constexpr llvm::StringLiteral kPrimeWithoutDrainMessage =
+    "cross-core counter prime has no matching final drain";
+inline constexpr llvm::StringLiteral kDrainWithoutPrimeMessage =
+    "cross-core counter drain has no matching initial prime";
+inline constexpr llvm::StringLiteral kOverlappingCreditsMessage =
+    "cross-core counter has overlapping initial credits";
+inline constexpr llvm::StringLiteral kNotEnclosedByCreditMessage =
+    "cross-core access is not enclosed by its counter prime and drain";
+inline constexpr llvm::StringLiteral kNoProtectedHandoffMessage =
+    "cross-core counter lifecycle has no protected handoff";
+inline constexpr llvm::StringLiteral kWrongCreditReceiverMessage =
+    "cross-core initial credit is sent to the wrong participant";
+
+/// Checks the prime and drain credits of the allocated counter `counter`:
+/// `primes` are its arrivals that end no phase (in collected order),
+/// `drains` the waits of its unreleased phases, `releasedPhases` its
+/// released phases (table order) and `protectedPhases` those of them that
+/// hold a protected access.
+void verifyCounterCredits(CrossCoreSyncModel &model, Value counter,
+                          llvm::ArrayRef<Operation *> primes,
+                          llvm::ArrayRef<Operation *> drains,
+                          llvm::ArrayRef<uint32_t> releasedPhases,
+                          const llvm::DenseSet<uint32_t> &protectedPhases,
+                          llvm::ArrayRef<BufferAccess> accesses,
+                          const llvm::MapVector<Value, Value> &resourceCounters);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_COUNTERLIFECYCLE_H

@@ -1,0 +1,238 @@
+//===- CrossCoreModel.cpp - model of cross-core counter ownership ---------===//
+
+#include "transforms/sync/CrossCoreModel.h"
+
+#include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/orvvec/OrvVecOps.h"
+#include "transforms/sync/CrossCoreQueries.h"
+#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/IntegerRanges.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Interfaces/SideEffectInterfaces.h"
+#include "llvm/ADT/STLExtras.h"
+
+#include <algorithm>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+//===----------------------------------------------------------------------===//
+// Endpoints
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+template <typename OpTy>
+std::optional<SyncEndpoint> decodeAs(Operation *op, uint32_t coreUnit,
+                                     bool isWait) {
+  auto endpointOp = dyn_cast<OpTy>(op);
+  if (!endpointOp)
+    return std::nullopt;
+  SyncEndpoint endpoint;
+  endpoint.coreUnit = coreUnit;
+  endpoint.pipe = uint32_t(endpointOp.getPipe());
+  endpoint.counterOperand = op->getOperand(0);
+  endpoint.counter = stripSecondAivOffset(endpoint.counterOperand).first;
+  endpoint.isWait = isWait;
+  return endpoint;
+}
+
+} // namespace
+
+std::optional<SyncEndpoint> mlir::velkir::decodeSyncEndpoint(Operation *op) {
+  if (!op)
+    return std::nullopt;
+  if (auto endpoint = decodeAs<orvcube::SyncIntraWaitOp>(op, kCubeCore, true))
+    return endpoint;
+  if (auto endpoint =
+          decodeAs<orvcube::SyncIntraArriveOp>(op, kCubeCore, false))
+    return endpoint;
+  if (auto endpoint = decodeAs<orvvec::SyncIntraWaitOp>(op, kVectorCore, true))
+    return endpoint;
+  return decodeAs<orvvec::SyncIntraArriveOp>(op, kVectorCore, false);
+}
+
+std::pair<Value, bool> mlir::velkir::stripSecondAivOffset(Value value) {
+  auto add = value ? value.getDefiningOp<arith::AddIOp>() : arith::AddIOp();
+  if (!add)
+    return {value, false};
+  if (getConstantIntThroughCasts(add.getRhs()) == kSecondAivCounterOffset)
+    return {add.getLhs(), true};
+  if (getConstantIntThroughCasts(add.getLhs()) == kSecondAivCounterOffset)
+    return {add.getRhs(), true};
+  return {value, false};
+}
+
+bool mlir::velkir::flattenIntegerSum(Value value, IntegerSum &sum,
+                                     unsigned depth) {
+  if (depth >= 65 || !value)
+    return false;
+  if (std::optional<int64_t> constant = getConstantIntThroughCasts(value)) {
+    int64_t total;
+    if (llvm::AddOverflow(sum.total, *constant, total))
+      return false;
+    sum.total = total;
+    return true;
+  }
+  if (auto add = value.getDefiningOp<arith::AddIOp>())
+    return flattenIntegerSum(add.getLhs(), sum, depth + 1) &&
+           flattenIntegerSum(add.getRhs(), sum, depth + 1);
+  sum.terms.push_back(value);
+  return true;
+}
+
+namespace {
+
+/// One side of a second-AIV pair as a sum: the value's own `arith.addi`
+/// operands are flattened from depth 1.
+bool splitCounterSum(Value value, IntegerSum &sum) {
+  if (!value)
+    return false;
+  if (auto add = value.getDefiningOp<arith::AddIOp>())
+    return flattenIntegerSum(add.getLhs(), sum, 1) &&
+           flattenIntegerSum(add.getRhs(), sum, 1);
+  return flattenIntegerSum(value, sum, 0);
+}
+
+} // namespace
+
+bool mlir::velkir::isSecondAivCounterPair(CrossCoreSyncModel &model,
+                                          Value first, Value second) {
+  IntegerSum firstSum, secondSum;
+  if (!splitCounterSum(first, firstSum) || !splitCounterSum(second, secondSum))
+    return false;
+  int64_t difference;
+  if (llvm::SubOverflow(secondSum.total, firstSum.total, difference) ||
+      difference != kSecondAivCounterOffset ||
+      firstSum.terms.size() != secondSum.terms.size())
+    return false;
+  llvm::SmallVector<Value, 4> unpaired(secondSum.terms);
+  for (Value term : firstSum.terms) {
+    auto *match = llvm::find_if(unpaired, [&](Value candidate) {
+      return proveSameCounter(model, term, candidate);
+    });
+    if (match == unpaired.end())
+      return false;
+    unpaired.erase(match);
+  }
+  return true;
+}
+
+Operation *mlir::velkir::findAdjacentEffectfulOp(Operation *op, bool forward) {
+  if (!op || !op->getBlock())
+    return nullptr;
+  for (Operation *x = forward ? op->getNextNode() : op->getPrevNode(); x;
+       x = forward ? x->getNextNode() : x->getPrevNode())
+    if (x->getNumRegions() != 0 || !isMemoryEffectFree(x))
+      return x;
+  return nullptr;
+}
+
+bool mlir::velkir::isSecondAivTwin(CrossCoreSyncModel &model, Operation *op,
+                                   const SyncEndpoint &endpoint) {
+  Operation *previous = findAdjacentEffectfulOp(op, /*forward=*/false);
+  std::optional<SyncEndpoint> before = decodeSyncEndpoint(previous);
+  return before && before->coreUnit == endpoint.coreUnit &&
+         before->pipe == endpoint.pipe && before->isWait == endpoint.isWait &&
+         isSecondAivCounterPair(model, before->counterOperand,
+                                endpoint.counterOperand);
+}
+
+void mlir::velkir::orderByNestingDepth(llvm::SmallVectorImpl<Operation *> &ops) {
+  auto depthOf = [](Operation *op) {
+    unsigned depth = 0;
+    for (Operation *x = op; x;) {
+      ++depth;
+      Block *block = x->getBlock();
+      x = block ? block->getParentOp() : nullptr;
+    }
+    return depth;
+  };
+  llvm::SmallVector<std::pair<unsigned, Operation *>> keyed;
+  keyed.reserve(ops.size());
+  for (Operation *op : ops)
+    keyed.push_back({depthOf(op), op});
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto &a, const auto &b) { return a.first > b.first; });
+  for (auto [index, entry] : llvm::enumerate(keyed))
+    ops[index] = entry.second;
+}
+
+//===----------------------------------------------------------------------===//
+// The model
+//===----------------------------------------------------------------------===//
+
+CrossCoreSyncModel::CrossCoreSyncModel(Operation *function,
+                                       const LaunchBoundsTable *launchBounds,
+                                       uint32_t nodeLimit)
+    : proofState(launchBounds), context(launchBounds),
+      conditions(function, nodeLimit), function(function) {
+  initializeSyncProofContext(context, function);
+}
+
+void CrossCoreSyncModel::addCrossCoreAccesses(
+    llvm::ArrayRef<BufferAccess> accesses) {
+  for (const BufferAccess &access : accesses)
+    if (crossCoreResources.contains(access.resource))
+      accessesByOp[access.op].push_back(access);
+}
+
+uint32_t CrossCoreSyncModel::addPhase(OwnershipPhase phase) {
+  phases.push_back(std::move(phase));
+  return uint32_t(phases.size() - 1);
+}
+
+InFlightDiagnostic CrossCoreSyncModel::reportError(Operation *op,
+                                                   llvm::StringRef message) {
+  ok = false;
+  return op->emitError(message);
+}
+
+bool CrossCoreSyncModel::consumePairStep() {
+  if (pairSteps < pairBudget) {
+    ++pairSteps;
+    return true;
+  }
+  if (!budgetReported) {
+    budgetReported = true;
+    reportError(function, kPairBudgetMessage);
+  }
+  return false;
+}
+
+bool CrossCoreSyncModel::checkConditionLimit() {
+  if (!conditions.exhausted())
+    return true;
+  if (!conditionLimitReported) {
+    conditionLimitReported = true;
+    reportError(function, kConditionLimitMessage);
+  }
+  return false;
+}
+
+void mlir::velkir::reportCrossCoreError(CrossCoreSyncModel &model,
+                                        Operation *op,
+                                        llvm::StringRef message) {
+  model.reportError(op, message);
+}
+
+llvm::SmallVector<Value, 4>
+mlir::velkir::selectCrossCoreResources(llvm::ArrayRef<BufferAccess> accesses) {
+  enum : unsigned { kOnCube = 1, kOnVector = 2, kWritten = 4, kAll = 7 };
+  llvm::MapVector<Value, unsigned> seen;
+  for (const BufferAccess &access : accesses) {
+    unsigned &bits = seen[access.resource];
+    if (access.core == kCubeCore)
+      bits |= kOnCube;
+    else if (access.core == kVectorCore)
+      bits |= kOnVector;
+    if (access.writes)
+      bits |= kWritten;
+  }
+  llvm::SmallVector<Value, 4> resources;
+  for (auto [resource, bits] : seen)
+    if (bits == kAll)
+      resources.push_back(resource);
+  return resources;
+}

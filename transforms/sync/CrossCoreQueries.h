@@ -1,0 +1,75 @@
+//===- CrossCoreQueries.h - counter and resource queries --------*- C++ -*-===//
+//
+// The cross-core checks compare the SSA values that name counters and
+// Buffer resources: whether two endpoints hold the same counter, which
+// counter a select chain picks for the Tensor an access goes through,
+// whether a counter expression may be a given counter, whether two operands
+// denote one resource, and whether one operation completes before another
+// on possibly different PIPEs.
+//
+// Every query takes the `CrossCoreSyncModel` for its proof state and
+// answers conservatively (not proved, no counter) instead of failing;
+// recursions are bounded (64 levels for structural comparisons and
+// resources, 65 for counter resolution).
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREQUERIES_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREQUERIES_H
+
+#include "transforms/sync/CrossCoreModel.h"
+
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/ArrayRef.h"
+
+namespace mlir {
+namespace velkir {
+
+/// Whether `a` and `b` provably name the same counter: the resource
+/// equality proof, else a structural comparison of `arith` definitions.
+bool proveSameCounter(CrossCoreSyncModel &model, Value a, Value b);
+
+/// Whether no entry of `values` is `proveSameCounter` with `value`.
+bool lacksSameCounter(CrossCoreSyncModel &model, llvm::ArrayRef<Value> values,
+                      Value value);
+
+/// The identity a Buffer value is locked by: the identity operand of a
+/// `velkir.make_buf`, the one `velkir.buffer_resource` over the value, else
+/// the value itself.
+Value getResourceHandle(Value value);
+
+/// Whether the resource value `resource` and the selector value `selector`
+/// provably denote the same Buffer resource.
+bool proveSameResource(CrossCoreSyncModel &model, Value resource,
+                       Value selector, unsigned depth);
+
+/// The counter the expression `counter` selects for an access to `tensor`
+/// of `resource`, or null.
+Value resolveCounterForTensor(CrossCoreSyncModel &model, Value counter,
+                              Value tensor, Value resource, unsigned depth);
+
+/// Whether the expression `counter` can be the counter `candidate`.
+bool mayCounterBe(CrossCoreSyncModel &model, Value counter, Value candidate);
+
+/// Whether the endpoint's counter may be one of the counters of `counters`.
+template <typename Map>
+bool anyCounterMayBe(const Map &counters, CrossCoreSyncModel &model,
+                     const SyncEndpoint &endpoint) {
+  for (const auto &entry : counters)
+    if (entry.second && mayCounterBe(model, endpoint.counter, entry.second))
+      return true;
+  return false;
+}
+
+/// Whether `a`, issued on `aQueue`, completes before `b` starts on
+/// `bQueue`: program order on one queue, else the reuse-cut completion
+/// proof under the branch facts of both operations.
+bool provesCompletesBefore(CrossCoreSyncModel &model, Operation *a,
+                           CoreEndpoint aQueue, Operation *b,
+                           CoreEndpoint bQueue);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREQUERIES_H
