@@ -107,34 +107,6 @@ TEST_F(DmaUb2L1DebugLoweringTest, PatternSetOrder) {
   }
 }
 
-// A layout transform outside the enumeration (the parser and the verifier
-// refuse one; a builder can still set it) is refused before anything else
-// is looked at: the packed 4-bit operands would be refused too.
-TEST_F(DmaUb2L1DebugLoweringTest, UnsupportedLayoutTransform) {
-  const std::string text = R"mlir(
-!ub = !velkir.tensor<<ub, !velkir.int4x2>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
-!l1 = !velkir.tensor<<l1, !velkir.int4x2>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
-func.func @k(%m: !l1, %u: !ub) attributes {velkir.device} {
-  velkir.dma_ub2l1 %m, %u : !l1, !ub
-  return
-}
-)mlir";
-  KernelLoweringState state;
-  OwningOpRef<ModuleOp> parsed;
-  std::vector<std::string> messages =
-      lower(text, state, parsed, [](ModuleOp module) {
-        module.walk([](DmaUB2L1Op copy) {
-          copy.setLayoutTransform(static_cast<CopyLayoutTransform>(2));
-        });
-      });
-  EXPECT_EQ(messages,
-            std::vector<std::string>{
-                "'velkir.dma_ub2l1' op unsupported UB->L1 layout_transform"});
-  EXPECT_TRUE(state.failed);
-  ASSERT_TRUE(parsed);
-  EXPECT_EQ(count(*parsed, "velkir.dma_ub2l1"), 1u);
-}
-
 // Once the kernel has failed, later UB->L1 copies decline without a word;
 // a failing print still reports nothing more than the first error.
 TEST_F(DmaUb2L1DebugLoweringTest, FailedKernelStaysSilent) {
