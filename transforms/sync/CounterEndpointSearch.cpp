@@ -14,8 +14,7 @@ namespace {
 /// Calls `visit` with every endpoint below `root` that is not the
 /// second-AIV copy of a cube endpoint, in program order.
 template <typename Visit>
-void forEachEndpoint(CrossCoreSyncModel &model, Operation *root,
-                     Visit visit) {
+void forEachEndpoint(CrossCoreSyncModel &model, Operation *root, Visit visit) {
   if (!root)
     return;
   root->walk<WalkOrder::PostOrder>([&](Operation *op) {
@@ -57,8 +56,7 @@ Operation *leaveLockScopes(CrossCoreSyncModel &model, Operation *start,
     if (index >= locks.lockScopes.size())
       continue;
     const LockScopeRecord &scope = locks.lockScopes[index];
-    Operation *edge =
-        forward ? scope.releaseOperation : scope.acquireOperation;
+    Operation *edge = forward ? scope.releaseOperation : scope.acquireOperation;
     Operation *ancestor = edge ? block->findAncestorOpInBlock(*edge) : nullptr;
     if (!ancestor || ancestor == start)
       continue;
@@ -133,9 +131,10 @@ void mlir::velkir::collectCounterArrivals(
       });
 }
 
-Operation *mlir::velkir::findBoundingEndpoint(
-    const BoundingEndpointSearch &search, const BoundaryVersion &version,
-    bool forward) {
+Operation *
+mlir::velkir::findBoundingEndpoint(const BoundingEndpointSearch &search,
+                                   const BoundaryVersion &version,
+                                   bool forward) {
   if (version.uses.empty())
     return nullptr;
   const VersionUse &use = forward ? version.uses.back() : version.uses.front();
@@ -168,40 +167,40 @@ void mlir::velkir::checkRetainedVersionEndpoints(
     const RetainedEndpointCheck &check, Operation *root) {
   CrossCoreSyncModel &model = check.model;
   const OwnershipBoundaryAnalysis &analysis = check.analysis;
-  forEachEndpoint(model, root, [&](Operation *op,
-                                   const SyncEndpoint &endpoint) {
-    if (endpoint.coreUnit == check.publisherCore ||
-        !anyCounterMayBe(check.publicationCounters, model, endpoint) ||
-        isSecondAivTwin(model, op, endpoint) ||
-        check.matchedEndpoints.contains(op))
-      return;
-    // Only a free arrival on a fixed counter may stand outside a version.
-    bool ok = !endpoint.isWait &&
-              getConstantIntThroughCasts(endpoint.counter).has_value();
-    if (!analysis.versions.empty()) {
-      for (auto [index, version] : llvm::enumerate(analysis.versions)) {
-        if (!ok)
-          break;
-        bool retained = (index < analysis.predecessors.size() &&
-                         !analysis.predecessors[index].empty()) ||
-                        (index < analysis.successors.size() &&
-                         !analysis.successors[index].empty());
-        if (!retained)
-          continue;
-        for (unsigned position : version.accesses) {
-          if (position >= analysis.accesses.size())
-            continue;
-          Operation *accessOp = analysis.accesses[position].op;
-          if (accessOp == op)
-            continue;
-          if (!check.dominance.properlyDominates(op, accessOp)) {
-            ok = false;
-            break;
+  forEachEndpoint(
+      model, root, [&](Operation *op, const SyncEndpoint &endpoint) {
+        if (endpoint.coreUnit == check.publisherCore ||
+            !anyCounterMayBe(check.publicationCounters, model, endpoint) ||
+            isSecondAivTwin(model, op, endpoint) ||
+            check.matchedEndpoints.contains(op))
+          return;
+        // Only a free arrival on a fixed counter may stand outside a version.
+        bool ok = !endpoint.isWait &&
+                  getConstantIntThroughCasts(endpoint.counter).has_value();
+        if (!analysis.versions.empty()) {
+          for (auto [index, version] : llvm::enumerate(analysis.versions)) {
+            if (!ok)
+              break;
+            bool retained = (index < analysis.predecessors.size() &&
+                             !analysis.predecessors[index].empty()) ||
+                            (index < analysis.successors.size() &&
+                             !analysis.successors[index].empty());
+            if (!retained)
+              continue;
+            for (unsigned position : version.accesses) {
+              if (position >= analysis.accesses.size())
+                continue;
+              Operation *accessOp = analysis.accesses[position].op;
+              if (accessOp == op)
+                continue;
+              if (!check.dominance.properlyDominates(op, accessOp)) {
+                ok = false;
+                break;
+              }
+            }
           }
         }
-      }
-    }
-    if (!ok)
-      reportCrossCoreError(model, op, kRetainedExtraEndpointMessage);
-  });
+        if (!ok)
+          reportCrossCoreError(model, op, kRetainedExtraEndpointMessage);
+      });
 }

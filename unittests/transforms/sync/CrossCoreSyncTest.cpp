@@ -335,10 +335,16 @@ TEST_F(CrossCoreSyncTest, NearestMarkedVersion) {
     Operation *expected;
   };
   Case cases[] = {
-      {"own mark counts", {{a, b}, {c, nullptr}, {nullptr, nullptr}}, 1, true,
+      {"own mark counts",
+       {{a, b}, {c, nullptr}, {nullptr, nullptr}},
+       1,
+       true,
        c},
       {"through predecessors", {{a, b}, {}, {}}, 2, true, a},
-      {"through successors", {{nullptr, nullptr}, {}, {nullptr, b}}, 0, false,
+      {"through successors",
+       {{nullptr, nullptr}, {}, {nullptr, b}},
+       0,
+       false,
        b},
       {"the other mark only", {{nullptr, b}}, 2, true, nullptr},
       {"cycle without marks", {}, 3, true, nullptr},
@@ -357,8 +363,7 @@ TEST_F(CrossCoreSyncTest, NearestMarkedVersion) {
 /// with `constantCounter`), with `vector` as the vector side and `prologue`
 /// before both halves. The read to
 /// bound is the `velkir.dma_ub2gm` marked "read".
-std::string retainedKernel(llvm::StringRef vector,
-                           bool constantCounter = false,
+std::string retainedKernel(llvm::StringRef vector, bool constantCounter = false,
                            llvm::StringRef prologue = "") {
   std::string body =
       "func.func @f(%u: !hub, %c: !l0c, %g: !gm, %z: i32, %p: i1) {\n";
@@ -509,18 +514,28 @@ TEST_F(CrossCoreSyncTest, RetainedVersionEndpoints) {
   Case cases[] = {
       {"matched bounds only", "", "", "", false, true, {}},
       {"extra ready wait", "", kExtraWait, "", false, true, extra},
-      {"extra ready wait, no retained version", "", "", kExtraWait, true,
-       false, extra},
+      {"extra ready wait, no retained version", "", "", kExtraWait, true, false,
+       extra},
       {"early release on an allocated counter", kExtraArrive, "", "", false,
        true, extra},
-      {"free arrival on a constant before the versions", kExtraArrive, "", "",
-       true, true, {}},
-      {"free arrival on a constant between the versions", "", kExtraArrive,
-       "", true, true, extra},
-      {"free arrival on a constant after the reads", "", "", kExtraArrive,
+      {"free arrival on a constant before the versions",
+       kExtraArrive,
+       "",
+       "",
+       true,
+       true,
+       {}},
+      {"free arrival on a constant between the versions", "", kExtraArrive, "",
        true, true, extra},
-      {"free arrival after the reads, nothing retained", "", "", kExtraArrive,
-       true, false, {}},
+      {"free arrival on a constant after the reads", "", "", kExtraArrive, true,
+       true, extra},
+      {"free arrival after the reads, nothing retained",
+       "",
+       "",
+       kExtraArrive,
+       true,
+       false,
+       {}},
   };
   for (const Case &testCase : cases) {
     std::string vector =
@@ -553,9 +568,9 @@ TEST_F(CrossCoreSyncTest, RetainedVersionEndpoints) {
           matched.insert(op);
       });
       DominanceInfo dominance(f);
-      RetainedEndpointCheck check{kCubeCore,        fixture.publicationCounters,
-                                  fixture.model,    matched,
-                                  analysis,         dominance};
+      RetainedEndpointCheck check{kCubeCore,     fixture.publicationCounters,
+                                  fixture.model, matched,
+                                  analysis,      dominance};
       checkRetainedVersionEndpoints(check, f);
       EXPECT_EQ(fixture.model.ok, testCase.errors.empty());
     });
