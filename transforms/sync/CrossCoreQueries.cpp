@@ -13,6 +13,7 @@
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/OperationSupport.h"
+#include "llvm/ADT/BitVector.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -255,4 +256,27 @@ bool mlir::velkir::provesCompletesBefore(CrossCoreSyncModel &model,
   return proveReuseCutCompletion(model.context, a, aQueue, b,
                                  /*cutIsLoopReentry=*/false, facts, query)
       .proved;
+}
+
+Operation *mlir::velkir::findNearestMarkedNode(const VersionMarkTable &table,
+                                               unsigned start, bool first) {
+  const OwnershipBoundaryAnalysis &analysis = table.analysis;
+  const auto &neighbours = first ? analysis.predecessors : analysis.successors;
+  llvm::BitVector visited(analysis.versions.size());
+  llvm::SmallVector<unsigned, 16> stack = {start};
+  while (!stack.empty()) {
+    unsigned node = stack.pop_back_val();
+    if (node >= visited.size() || visited.test(node))
+      continue;
+    visited.set(node);
+    if (node < table.marks.size()) {
+      Operation *mark =
+          first ? table.marks[node].first : table.marks[node].second;
+      if (mark)
+        return mark;
+    }
+    if (node < neighbours.size())
+      stack.append(neighbours[node].begin(), neighbours[node].end());
+  }
+  return nullptr;
 }

@@ -18,6 +18,7 @@
 #define TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREQUERIES_H
 
 #include "transforms/sync/CrossCoreModel.h"
+#include "transforms/sync/OwnershipBoundaryAnalysis.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"
@@ -68,6 +69,21 @@ bool anyCounterMayBe(const Map &counters, CrossCoreSyncModel &model,
 bool provesCompletesBefore(CrossCoreSyncModel &model, Operation *a,
                            CoreEndpoint aQueue, Operation *b,
                            CoreEndpoint bQueue);
+
+/// Two marks per ownership version of an analysis (the retained-read check
+/// stores the matched ready wait and free arrival of each version).
+struct VersionMarkTable {
+  const OwnershipBoundaryAnalysis &analysis;
+  /// Indexed by version; a missing entry has no marks.
+  llvm::ArrayRef<std::pair<Operation *, Operation *>> marks;
+};
+
+/// The nearest mark from version `start` (its own mark included): the first
+/// marks through the versions it continues (`first` set) or the second marks
+/// through those that continue it; depth first, neighbours in list order.
+/// Null when no reachable version is marked.
+Operation *findNearestMarkedNode(const VersionMarkTable &table, unsigned start,
+                                 bool first);
 
 } // namespace velkir
 } // namespace mlir

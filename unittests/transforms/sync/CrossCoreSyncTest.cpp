@@ -7,11 +7,13 @@
 
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/BufferAccessModel.h"
+#include "transforms/sync/CounterEndpointSearch.h"
 #include "transforms/sync/CounterLifecycle.h"
 #include "transforms/sync/CounterWaitOrder.h"
 #include "transforms/sync/CrossCoreModel.h"
 #include "transforms/sync/CrossCoreQueries.h"
 #include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/OwnershipBoundaryAnalysis.h"
 #include "transforms/sync/OwnershipWalk.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
@@ -307,6 +309,273 @@ TEST_F(CrossCoreSyncTest, CounterWaitOrder) {
   EXPECT_EQ(checkWaitOrder(*this, ""),
             Errors{kUnorderedCounterWaitsMessage.str()});
   EXPECT_EQ(checkWaitOrder(*this, "orvvec.sync_pipe all\n"), Errors{});
+}
+
+// Versions 0 <- 1 <- 2 continue each other, 3 <-> 4 form a cycle.
+TEST_F(CrossCoreSyncTest, NearestMarkedVersion) {
+  parse(R"mlir(
+    func.func @f() {
+      %a = arith.constant {test.id = "a"} 0 : i64
+      %b = arith.constant {test.id = "b"} 1 : i64
+      %c = arith.constant {test.id = "c"} 2 : i64
+      return
+    }
+  )mlir");
+  Operation *f = function("f");
+  OwnershipBoundaryAnalysis analysis(f, {}, {});
+  analysis.versions.resize(5);
+  analysis.predecessors = {{}, {0}, {1}, {4}, {3}};
+  analysis.successors = {{1}, {2}, {}, {4}, {3}};
+  Operation *a = op("a"), *b = op("b"), *c = op("c");
+  struct Case {
+    const char *name;
+    SmallVector<std::pair<Operation *, Operation *>> marks;
+    unsigned start;
+    bool first;
+    Operation *expected;
+  };
+  Case cases[] = {
+      {"own mark counts",
+       {{a, b}, {c, nullptr}, {nullptr, nullptr}},
+       1,
+       true,
+       c},
+      {"through predecessors", {{a, b}, {}, {}}, 2, true, a},
+      {"through successors",
+       {{nullptr, nullptr}, {}, {nullptr, b}},
+       0,
+       false,
+       b},
+      {"the other mark only", {{nullptr, b}}, 2, true, nullptr},
+      {"cycle without marks", {}, 3, true, nullptr},
+      {"out of the table", {{a, a}}, 9, true, nullptr},
+  };
+  for (const Case &testCase : cases) {
+    VersionMarkTable table{analysis, testCase.marks};
+    EXPECT_EQ(findNearestMarkedNode(table, testCase.start, testCase.first),
+              testCase.expected)
+        << testCase.name;
+  }
+}
+
+/// A function whose vector core copies out the UB Buffer the cube core
+/// stored, on the counter `%k` (a `velkir.sync_resource`, or the constant 3
+/// with `constantCounter`), with `vector` as the vector side and `prologue`
+/// before both halves. The read to
+/// bound is the `velkir.dma_ub2gm` marked "read".
+std::string retainedKernel(llvm::StringRef vector, bool constantCounter = false,
+                           llvm::StringRef prologue = "") {
+  std::string body =
+      "func.func @f(%u: !hub, %c: !l0c, %g: !gm, %z: i32, %p: i1) {\n";
+  body += constantCounter ? "  %k = arith.constant 3 : i64\n"
+                          : "  %k = velkir.sync_resource\n";
+  body += "  %i = arith.constant 7 : i64\n";
+  body += prologue.str();
+  body += kCubeHalf.str();
+  body += vector.str();
+  body += "  return\n}\n";
+  return body;
+}
+
+/// The accesses of `f`, its cross-core resources and a model filled with
+/// them.
+struct RetainedFixture {
+  explicit RetainedFixture(Operation *f) : scoped(), model(f) {
+    initializeSyncProofContext(context, f);
+    BufferAccessCollector collector(failed, context, scoped);
+    collectFunctionBufferAccesses(collector, f);
+    accesses = collector.accesses;
+    resources = selectCrossCoreResources(accesses);
+    for (Value resource : resources)
+      model.crossCoreResources.insert(resource);
+    model.addCrossCoreAccesses(accesses);
+    f->walk([&](Operation *op) {
+      if (op->getName().getStringRef() == "velkir.sync_resource" ||
+          (isa<arith::ConstantOp>(op) && !counter))
+        counter = op->getResult(0);
+    });
+    for (Value resource : resources)
+      publicationCounters[resource] = counter;
+  }
+
+  bool failed = false;
+  SyncProofContext context;
+  ScopedAccessIndex scoped;
+  SmallVector<BufferAccess> accesses;
+  SmallVector<Value, 4> resources;
+  CrossCoreSyncModel model;
+  Value counter;
+  llvm::MapVector<Value, Value> publicationCounters;
+};
+
+TEST_F(CrossCoreSyncTest, BoundingEndpoint) {
+  constexpr llvm::StringLiteral kRead =
+      "velkir.dma_ub2gm %g, %u l2_cache_ctl %z {test.id = \"read\"} : !gm, "
+      "!hub\n";
+  constexpr llvm::StringLiteral kOtherRead =
+      "velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub\n";
+  constexpr llvm::StringLiteral kWait =
+      "orvvec.sync_intra_wait mte3, %k {test.id = \"wait\"}\n";
+  constexpr llvm::StringLiteral kArrive =
+      "orvvec.sync_intra_arrive mte3, %k {test.id = \"arrive\"}\n";
+  constexpr llvm::StringLiteral kBranch = "scf.if %p {\n}\n";
+  constexpr llvm::StringLiteral kOtherPipeWait =
+      "orvvec.sync_intra_wait v, %k\n";
+  // The select may be %k, but which counter it is for the read is unknown.
+  constexpr llvm::StringLiteral kSelectedWait =
+      "%s = arith.select %p, %k, %i : i64\n"
+      "orvvec.sync_intra_wait mte3, %s\n";
+  constexpr llvm::StringLiteral kAcquire = "orvvec.get_buf mte3, %i, 0\n";
+  constexpr llvm::StringLiteral kRelease = "orvvec.release_buf mte3, %i, 0\n";
+  struct Case {
+    const char *name;
+    SmallVector<llvm::StringRef> vector;
+    // The ids of the expected ready wait and free arrival ("" for none).
+    const char *wait;
+    const char *arrive;
+  };
+  Case cases[] = {
+      {"adjacent", {kWait, kRead, kArrive}, "wait", "arrive"},
+      {"nearest candidate on another PIPE",
+       {kWait, kOtherPipeWait, kRead, kArrive},
+       "",
+       "arrive"},
+      {"nearest candidate on an unresolved counter",
+       {kWait, kSelectedWait, kRead, kArrive},
+       "",
+       "arrive"},
+      {"operation with regions first",
+       {kWait, kRead, kBranch, kArrive},
+       "wait",
+       ""},
+      {"access to the group first",
+       {kWait, kOtherRead, kRead, kArrive},
+       "",
+       "arrive"},
+      {"lock scope left first",
+       {kWait, kAcquire, kBranch, kRead, kBranch, kRelease, kArrive},
+       "wait",
+       "arrive"},
+      {"no endpoint", {kRead}, "", ""},
+  };
+  for (const Case &testCase : cases) {
+    std::string vector;
+    for (llvm::StringRef line : testCase.vector)
+      vector += line.str();
+    parse(retainedKernel(vector));
+    Operation *f = function("f");
+    Operation *read = op("read");
+    auto idOf = [](Operation *found) -> std::string {
+      if (!found)
+        return "";
+      auto id = found->getAttrOfType<StringAttr>("test.id");
+      return id ? id.str() : "unnamed";
+    };
+    std::vector<std::string> errors = collectErrors(ctx, [&] {
+      RetainedFixture fixture(f);
+      ASSERT_FALSE(fixture.failed);
+      ASSERT_EQ(fixture.resources.size(), 1u);
+      BoundaryVersion version;
+      version.core = kVectorCore;
+      version.uses.push_back(VersionUse{read, read, read->getOperand(1)});
+      BoundingEndpointSearch search{fixture.model, fixture.publicationCounters,
+                                    CoreEndpoint(kVectorCore, 6),
+                                    fixture.resources};
+      EXPECT_EQ(idOf(findBoundingEndpoint(search, version, false)),
+                testCase.wait)
+          << testCase.name;
+      EXPECT_EQ(idOf(findBoundingEndpoint(search, version, true)),
+                testCase.arrive)
+          << testCase.name;
+    });
+    EXPECT_TRUE(errors.empty()) << testCase.name;
+  }
+}
+
+TEST_F(CrossCoreSyncTest, RetainedVersionEndpoints) {
+  using Errors = std::vector<std::string>;
+  const Errors extra = {kRetainedExtraEndpointMessage.str()};
+  constexpr llvm::StringLiteral kBounded = R"mlir(
+      orvvec.sync_intra_wait mte3, %k {test.id = "matched"}
+      velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub
+      orvvec.sync_intra_arrive mte3, %k {test.id = "matched"}
+  )mlir";
+  constexpr llvm::StringLiteral kExtraWait =
+      "orvvec.sync_intra_wait mte3, %k\n";
+  constexpr llvm::StringLiteral kExtraArrive =
+      "orvvec.sync_intra_arrive mte3, %k\n";
+  struct Case {
+    const char *name;
+    llvm::StringRef prologue, before, after;
+    bool constantCounter;
+    bool retained;
+    Errors errors;
+  };
+  Case cases[] = {
+      {"matched bounds only", "", "", "", false, true, {}},
+      {"extra ready wait", "", kExtraWait, "", false, true, extra},
+      {"extra ready wait, no retained version", "", "", kExtraWait, true, false,
+       extra},
+      {"early release on an allocated counter", kExtraArrive, "", "", false,
+       true, extra},
+      {"free arrival on a constant before the versions",
+       kExtraArrive,
+       "",
+       "",
+       true,
+       true,
+       {}},
+      {"free arrival on a constant between the versions", "", kExtraArrive, "",
+       true, true, extra},
+      {"free arrival on a constant after the reads", "", "", kExtraArrive, true,
+       true, extra},
+      {"free arrival after the reads, nothing retained",
+       "",
+       "",
+       kExtraArrive,
+       true,
+       false,
+       {}},
+  };
+  for (const Case &testCase : cases) {
+    std::string vector =
+        testCase.before.str() + kBounded.str() + testCase.after.str();
+    parse(retainedKernel(vector, testCase.constantCounter, testCase.prologue));
+    Operation *f = function("f");
+    Errors errors = collectErrors(ctx, [&] {
+      RetainedFixture fixture(f);
+      ASSERT_FALSE(fixture.failed);
+      OwnershipBoundaryAnalysis analysis(f, fixture.resources,
+                                         fixture.accesses);
+      // One version per access, the later continuing the earlier.
+      for (auto [index, access] : llvm::enumerate(fixture.accesses)) {
+        BoundaryVersion version;
+        version.core = access.core;
+        version.accesses.push_back(index);
+        analysis.versions.push_back(version);
+      }
+      analysis.predecessors.resize(analysis.versions.size());
+      analysis.successors.resize(analysis.versions.size());
+      if (testCase.retained)
+        for (unsigned index = 1; index < analysis.versions.size(); ++index) {
+          analysis.predecessors[index].push_back(index - 1);
+          analysis.successors[index - 1].push_back(index);
+        }
+      llvm::DenseSet<Operation *> matched;
+      f->walk([&](Operation *op) {
+        auto id = op->getAttrOfType<StringAttr>("test.id");
+        if (id && id.getValue() == "matched")
+          matched.insert(op);
+      });
+      DominanceInfo dominance(f);
+      RetainedEndpointCheck check{kCubeCore,     fixture.publicationCounters,
+                                  fixture.model, matched,
+                                  analysis,      dominance};
+      checkRetainedVersionEndpoints(check, f);
+      EXPECT_EQ(fixture.model.ok, testCase.errors.empty());
+    });
+    EXPECT_EQ(errors, testCase.errors) << testCase.name;
+  }
 }
 
 } // namespace
