@@ -39,6 +39,7 @@
 #include "transforms/sync/CrossCoreQueries.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/LaunchBounds.h"
+#include "transforms/sync/OwnershipScopes.h"
 #include "transforms/sync/OwnershipWalk.h"
 #include "transforms/sync/SyncProofContext.h"
 
@@ -130,6 +131,38 @@ struct TestCrossCoreSyncPass
     });
   }
 
+  /// Runs the ownership-scope check with the counter of the first phase
+  /// held over an access of each resource on the access's own core.
+  void reportOwnershipScopes(CrossCoreSyncModel &model, func::FuncOp function,
+                             ArrayRef<BufferAccess> accesses) {
+    for (const BufferAccess &access : accesses) {
+      if (!model.crossCoreResources.contains(access.resource) ||
+          model.resourceCounters.count(access.resource))
+        continue;
+      auto held = model.heldPhasesByOp.find(access.op);
+      if (held == model.heldPhasesByOp.end())
+        continue;
+      for (uint32_t index : held->second) {
+        const OwnershipPhase &phase = model.phases[index];
+        if (phase.endpoint.coreUnit != access.core)
+          continue;
+        if (Value counter =
+                resolveCounterForTensor(model, phase.endpoint.counter,
+                                        access.tensor, access.resource, 0)) {
+          model.resourceCounters[access.resource] = counter;
+          break;
+        }
+      }
+    }
+    verifyCrossCoreOwnershipScopes(model, function, accesses,
+                                   model.resourceCounters);
+    function->emitRemark() << "cross-core ownership scopes ok "
+                           << toText(model.ok) << ", unsettled publications "
+                           << model.unsettledPublicationOps.size()
+                           << ", stray writes "
+                           << model.strayVersionWrites.size();
+  }
+
   void reportFunction(func::FuncOp function, const LaunchBoundsTable &table) {
     SyncProofContext context(&table);
     initializeSyncProofContext(context, function);
@@ -150,6 +183,8 @@ struct TestCrossCoreSyncPass
       model.addCrossCoreAccesses(collector.accesses);
       walkFunctionOwnership(model);
       ok = model.ok;
+      if (ok && function->hasAttr("test.ownership_scopes"))
+        reportOwnershipScopes(model, function, collector.accesses);
     }
     function->emitRemark() << "cross-core ownership walk ok " << toText(ok);
   }

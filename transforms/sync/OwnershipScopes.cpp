@@ -1,0 +1,267 @@
+//===- OwnershipScopes.cpp - cross-core ownership scopes ------------------===//
+
+#include "transforms/sync/OwnershipScopes.h"
+
+#include "transforms/sync/CrossCoreContext.h"
+#include "transforms/sync/CrossCoreQueries.h"
+#include "transforms/sync/OwnershipBoundaryAnalysis.h"
+#include "transforms/sync/ResourceAccessEquality.h"
+#include "transforms/sync/ValueAvailability.h"
+
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "llvm/ADT/STLExtras.h"
+
+#include <memory>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+using AnalysisList =
+    llvm::SmallVector<std::unique_ptr<OwnershipBoundaryAnalysis>, 1>;
+using AnalysisByResource = llvm::DenseMap<Value, OwnershipBoundaryAnalysis *>;
+using UseLists =
+    llvm::MapVector<Value, llvm::SmallVector<const BufferAccess *, 4>>;
+
+/// The paths on which phase `index` is held over `op`.
+PredicateId heldAt(CrossCoreSyncModel &model, Operation *op, uint32_t index) {
+  auto conditions = model.phaseConditionsByOp.find(op);
+  if (conditions == model.phaseConditionsByOp.end())
+    return kFalsePredicate;
+  return conditions->second.lookup(index);
+}
+
+/// Whether phase `index` is a phase of `access`'s core on the counter
+/// `counter` for the access's Tensor.
+bool phaseServesAccess(CrossCoreSyncModel &model, uint32_t index,
+                       const BufferAccess &access, Value counter) {
+  const OwnershipPhase &phase = model.phases[index];
+  if (phase.endpoint.coreUnit != access.core)
+    return false;
+  Value selected = resolveCounterForTensor(model, phase.endpoint.counter,
+                                           access.tensor, access.resource, 0);
+  return selected && proveSameCounter(model, selected, counter);
+}
+
+/// The phases held over `op`, in phase order.
+llvm::SmallVector<uint32_t, 4> heldPhases(CrossCoreSyncModel &model,
+                                          Operation *op) {
+  llvm::SmallVector<uint32_t, 4> held;
+  auto found = model.heldPhasesByOp.find(op);
+  if (found != model.heldPhasesByOp.end())
+    held.assign(found->second.begin(), found->second.end());
+  llvm::sort(held);
+  return held;
+}
+
+/// Builds and runs the boundary analyses of the groups that hold a counted
+/// resource and records their unsettled publications and stray writes;
+/// false after an error.
+bool analyzeGroups(CrossCoreSyncModel &model, Operation *function,
+                   llvm::ArrayRef<BufferAccess> accesses,
+                   const llvm::MapVector<Value, Value> &resourceCounters,
+                   AnalysisList &analyses, AnalysisByResource &byResource) {
+  std::optional<llvm::SmallVector<ResourceGroup, 1>> groups =
+      partitionCrossCoreResources(accesses);
+  if (!groups) {
+    model.ok = false;
+    return false;
+  }
+  for (const ResourceGroup &group : *groups) {
+    if (llvm::none_of(group,
+                      [&](Value r) { return resourceCounters.count(r); }))
+      continue;
+    analyses.push_back(
+        std::make_unique<OwnershipBoundaryAnalysis>(function, group, accesses));
+    OwnershipBoundaryAnalysis &analysis = *analyses.back();
+    if (!analysis.run()) {
+      model.ok = false;
+      return false;
+    }
+    for (const BoundaryVersion &version : analysis.versions) {
+      bool writes = llvm::any_of(version.accesses, [&](unsigned i) {
+        return analysis.accesses[i].writes;
+      });
+      if (writes)
+        continue;
+      for (const VersionPublication &publication : version.publications)
+        if (publication.operation &&
+            !isPredicateAvailableAt(analysis.getPredicates(),
+                                    publication.condition,
+                                    publication.operation))
+          model.unsettledPublicationOps.insert(publication.operation);
+    }
+    for (const BoundaryVersion &version : analysis.versions) {
+      for (unsigned i : version.accesses) {
+        const BufferAccess &access = analysis.accesses[i];
+        if (!access.writes)
+          continue;
+        auto links = analysis.opLinks.find(access.op);
+        bool stray = links == analysis.opLinks.end() ||
+                     llvm::any_of(links->second, [&](Operation *linked) {
+                       return analysis.precedingLoops.contains(linked);
+                     });
+        if (stray)
+          model.strayVersionWrites.push_back(access);
+      }
+    }
+    for (Value resource : group)
+      byResource[resource] = &analysis;
+  }
+  return true;
+}
+
+/// Compares every access with the earlier accesses of its resource on its
+/// core; appends the checked accesses to `uses`. False after an error.
+bool verifyContinuousUse(CrossCoreSyncModel &model,
+                         llvm::ArrayRef<BufferAccess> accesses,
+                         const llvm::MapVector<Value, Value> &resourceCounters,
+                         const AnalysisByResource &byResource,
+                         UseLists &uses) {
+  ControlPredicateAlgebra &conditions = model.conditions;
+  for (const BufferAccess &a : accesses) {
+    if (model.retainedResources.contains(a.resource))
+      continue;
+    auto counterEntry = resourceCounters.find(a.resource);
+    if (counterEntry == resourceCounters.end())
+      continue;
+    Value counter = counterEntry->second;
+    OwnershipBoundaryAnalysis *analysis = byResource.lookup(a.resource);
+    llvm::SmallVector<const BufferAccess *, 4> &list = uses[a.resource];
+    PredicateId u = conditions.activationPredicateOf(a.op);
+    for (const BufferAccess *b : llvm::reverse(list)) {
+      if (u == kFalsePredicate)
+        break;
+      if (b->op == a.op || b->core != a.core)
+        continue;
+      if (!model.consumePairStep())
+        return false;
+      PredicateId bRuns = conditions.activationPredicateOf(b->op);
+      PredicateId both = conditions.conjoin(u, bRuns);
+      if (both != kFalsePredicate &&
+          proveResourceAccessEquality(model.proofState, b->tensor, a.tensor,
+                                      {}, /*sharedFacts=*/false,
+                                      IterationFacts(), {})
+              .proved) {
+        std::optional<unsigned> aVersion, bVersion;
+        if (analysis) {
+          auto aFound = analysis->versionOfOp.find(a.op);
+          auto bFound = analysis->versionOfOp.find(b->op);
+          if (aFound != analysis->versionOfOp.end())
+            aVersion = aFound->second;
+          if (bFound != analysis->versionOfOp.end())
+            bVersion = bFound->second;
+        }
+        if (!aVersion || !bVersion) {
+          reportCrossCoreError(model, a.op, kNoOwnershipPhaseMessage);
+          return false;
+        }
+        PredicateId sameScope = kFalsePredicate;
+        for (uint32_t index : heldPhases(model, a.op))
+          if (phaseServesAccess(model, index, a, counter))
+            sameScope = conditions.disjoin(
+                sameScope, conditions.conjoin(heldAt(model, a.op, index),
+                                              heldAt(model, b->op, index)));
+        if (*aVersion != *bVersion) {
+          if (conditions.conjoin(both, sameScope) != kFalsePredicate) {
+            model.reportError(a.op, kMergedVersionsMessage)
+                    .attachNote(b->op->getLoc())
+                << kMergedVersionsNote;
+            return false;
+          }
+        } else if (conditions.conjoin(both, conditions.negate(sameScope)) !=
+                   kFalsePredicate) {
+          reportCrossCoreError(model, a.op, kBrokenContinuousUseMessage);
+          return false;
+        }
+      }
+      u = conditions.conjoin(u, conditions.negate(bRuns));
+    }
+    list.push_back(&a);
+  }
+  return true;
+}
+
+/// Whether `op` lies inside `loop`.
+bool isInside(Operation *loop, Operation *op) {
+  return op && loop->isProperAncestor(op);
+}
+
+/// Checks the uses `loopUses` of `resource` inside `loop`; false after an
+/// error.
+bool verifyLoopUses(CrossCoreSyncModel &model, Operation *loop,
+                    llvm::ArrayRef<const BufferAccess *> loopUses,
+                    Value counter) {
+  ControlPredicateAlgebra &conditions = model.conditions;
+  if (auto forOp = dyn_cast<scf::ForOp>(loop)) {
+    PredicateId any = kFalsePredicate;
+    for (const BufferAccess *use : loopUses)
+      any = conditions.disjoin(any, conditions.activationPredicateOf(use->op));
+    if (conditions.selectsSingleIteration(any, forOp))
+      return true;
+  }
+  uint32_t core = loopUses.front()->core;
+  for (const BufferAccess *use : loopUses)
+    if (use->core != core || model.proofState.variesWithLoop(use->tensor, loop))
+      return true;
+  for (const BufferAccess *use : loopUses) {
+    PredicateId carried = kFalsePredicate;
+    for (uint32_t index : heldPhases(model, use->op)) {
+      const OwnershipPhase &phase = model.phases[index];
+      if (phase.endpoint.coreUnit != use->core ||
+          isInside(loop, phase.acquireOp) ||
+          llvm::any_of(phase.releases, [&](const PhaseRelease &release) {
+            return isInside(loop, release.op);
+          }))
+        continue;
+      if (phaseServesAccess(model, index, *use, counter))
+        carried = conditions.disjoin(carried, heldAt(model, use->op, index));
+    }
+    if (conditions.conjoin(conditions.activationPredicateOf(use->op),
+                           conditions.negate(carried)) != kFalsePredicate) {
+      reportCrossCoreError(model, use->op, kLoopReacquireMessage);
+      return false;
+    }
+  }
+  return true;
+}
+
+/// Checks the uses of every resource inside each loop enclosing them.
+void verifyLoopReacquire(CrossCoreSyncModel &model, Operation *function,
+                         const llvm::MapVector<Value, Value> &resourceCounters,
+                         const UseLists &uses) {
+  for (const auto &[resource, list] : uses) {
+    llvm::MapVector<Operation *, llvm::SmallVector<const BufferAccess *, 4>>
+        byLoop;
+    for (const BufferAccess *use : list)
+      for (Operation *parent = use->op->getParentOp();
+           parent && parent != function; parent = parent->getParentOp())
+        if (isa<scf::ForOp, scf::WhileOp>(parent))
+          byLoop[parent].push_back(use);
+    Value counter = resourceCounters.lookup(resource);
+    for (const auto &[loop, loopUses] : byLoop)
+      if (!verifyLoopUses(model, loop, loopUses, counter))
+        return;
+  }
+}
+
+} // namespace
+
+void mlir::velkir::verifyCrossCoreOwnershipScopes(
+    CrossCoreSyncModel &model, Operation *function,
+    llvm::ArrayRef<BufferAccess> accesses,
+    const llvm::MapVector<Value, Value> &resourceCounters) {
+  AnalysisList analyses;
+  AnalysisByResource byResource;
+  if (!analyzeGroups(model, function, accesses, resourceCounters, analyses,
+                     byResource))
+    return;
+  UseLists uses;
+  if (!verifyContinuousUse(model, accesses, resourceCounters, byResource,
+                           uses))
+    return;
+  verifyLoopReacquire(model, function, resourceCounters, uses);
+  // A false node of an exhausted table does not mean "never": refuse.
+  model.checkConditionLimit();
+}
