@@ -261,18 +261,18 @@ struct TestCrossCorePlanPass
         continue;
       }
       OpBuilder builder(op);
-      CounterEndpointSpec spec(builder, op->getLoc());
-      spec.core = (*values)[0];
-      spec.waits = role.getValue().starts_with("wait");
-      spec.pipe = orvenum::PipeAttr::get(op->getContext(),
+      CounterEndpointRequest request(builder, op->getLoc());
+      request.core = (*values)[0];
+      request.waits = role.getValue().starts_with("wait");
+      request.pipe = orvenum::PipeAttr::get(op->getContext(),
                                          orvenum::Pipe((*values)[1]));
-      spec.role = role.getValue();
-      spec.aivMask = (*values)[2];
+      request.role = role.getValue();
+      request.aivMask = (*values)[2];
       Operation *slot = nullptr;
-      spec.slot = &slot;
-      buildCounterEndpoint(spec, op->getOperand(0), /*mirror=*/false);
+      request.slot = &slot;
+      buildCounterEndpoint(request, op->getOperand(0), /*mirror=*/false);
       if (mirror)
-        buildCounterEndpoint(spec, op->getOperand(1), /*mirror=*/true);
+        buildCounterEndpoint(request, op->getOperand(1), /*mirror=*/true);
       op->emitRemark() << "slot " << (slot ? getTestName(slot) : "empty");
     }
   }

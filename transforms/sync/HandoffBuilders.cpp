@@ -60,26 +60,26 @@ void mlir::velkir::buildHandoffDependencyPair(Operation *anchor,
   release->setAttr(attr::kBufferHandoffDependency, builder.getUnitAttr());
 }
 
-void mlir::velkir::buildCounterEndpoint(CounterEndpointSpec &spec,
+void mlir::velkir::buildCounterEndpoint(CounterEndpointRequest &request,
                                         Value counter, bool mirror) {
-  OpBuilder &builder = spec.builder;
+  OpBuilder &builder = request.builder;
   Operation *op;
-  if (spec.core == kVectorCore)
-    op = spec.waits ? createOrvvecSyncIntraWaitOp(builder, spec.loc, spec.pipe,
+  if (request.core == kVectorCore)
+    op = request.waits ? createOrvvecSyncIntraWaitOp(builder, request.loc, request.pipe,
                                                   counter)
-                    : createOrvvecSyncIntraArriveOp(builder, spec.loc,
-                                                    spec.pipe, counter);
+                    : createOrvvecSyncIntraArriveOp(builder, request.loc,
+                                                    request.pipe, counter);
   else
-    op = spec.waits ? createOrvcubeSyncIntraWaitOp(builder, spec.loc,
-                                                   spec.pipe, counter)
-                    : createOrvcubeSyncIntraArriveOp(builder, spec.loc,
-                                                     spec.pipe, counter);
-  op->setAttr(attr::kSyncRole, builder.getStringAttr(spec.role));
-  op->setAttr(attr::kSyncBanks, builder.getI32IntegerAttr(spec.aivMask));
+    op = request.waits ? createOrvcubeSyncIntraWaitOp(builder, request.loc,
+                                                   request.pipe, counter)
+                    : createOrvcubeSyncIntraArriveOp(builder, request.loc,
+                                                     request.pipe, counter);
+  op->setAttr(attr::kSyncRole, builder.getStringAttr(request.role));
+  op->setAttr(attr::kSyncBanks, builder.getI32IntegerAttr(request.aivMask));
   if (mirror) {
     op->setAttr(attr::kSyncMirror, builder.getUnitAttr());
     return;
   }
-  if (spec.slot)
-    *spec.slot = op;
+  if (request.slot)
+    *request.slot = op;
 }

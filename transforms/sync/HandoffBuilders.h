@@ -69,8 +69,9 @@ Operation *createOrvcubeSyncIntraArriveOp(OpBuilder &builder, Location loc,
                                           Value counter);
 
 /// What the counter endpoints of one boundary share.
-struct CounterEndpointSpec {
-  CounterEndpointSpec(OpBuilder &builder, Location loc) : builder(builder), loc(loc) {}
+struct CounterEndpointRequest {
+  CounterEndpointRequest(OpBuilder &builder, Location loc)
+      : builder(builder), loc(loc) {}
 
   /// The core kind (0 vector, 1 cube).
   uint32_t core = kVectorCore;
@@ -95,10 +96,10 @@ struct CounterEndpointSpec {
 void buildHandoffDependencyPair(Operation *anchor, bool insertBefore,
                                 CoreEndpoint unitAndPipe, Value resource);
 
-/// Builds one counter endpoint on `counter` with the spec's role and AIV
-/// mask; a `mirror` endpoint is marked `velkir.sync.mirror` and not stored
+/// Builds one counter endpoint on `counter` with the core, pipe, role and
+/// AIV mask of `request`; a `mirror` endpoint is marked `velkir.sync.mirror` and not stored
 /// into the slot.
-void buildCounterEndpoint(CounterEndpointSpec &spec, Value counter,
+void buildCounterEndpoint(CounterEndpointRequest &request, Value counter,
                           bool mirror);
 
 } // namespace velkir
