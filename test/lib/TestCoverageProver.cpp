@@ -117,12 +117,11 @@ struct TestCoverageProverPass
     initializeSyncProofContext(context, function);
     if (!context.mutexBracketsValid)
       return;
-    bool failed = false;
-    ScopedAccessIndex scoped;
-    BufferAccessCollector collector(failed, context, scoped);
-    collectFunctionBufferAccesses(collector, function);
-    if (failed)
+    FunctionBufferAccesses collected(context);
+    if (!collected.collect(function))
       return;
+    BufferAccessCollector &collector = collected.collector;
+    ScopedAccessIndex &scoped = collected.scoped;
     if (report == "events")
       return reportEvents(function);
     if (report == "successors")

@@ -168,19 +168,14 @@ struct TestCrossCoreSyncPass
     initializeSyncProofContext(context, function);
     if (!context.mutexBracketsValid)
       return;
-    bool failed = false;
-    ScopedAccessIndex scoped;
-    BufferAccessCollector collector(failed, context, scoped);
-    collectFunctionBufferAccesses(collector, function);
-    if (failed)
+    FunctionBufferAccesses collected(context);
+    if (!collected.collect(function))
       return;
-    SmallVector<Value, 4> resources =
-        selectCrossCoreResources(collector.accesses);
+    const BufferAccessCollector &collector = collected.collector;
     bool ok = true;
-    if (!resources.empty()) {
+    if (!selectCrossCoreResources(collector.accesses).empty()) {
       CrossCoreSyncModel model(function, &table);
-      model.crossCoreResources.insert(resources.begin(), resources.end());
-      model.addCrossCoreAccesses(collector.accesses);
+      model.adoptCrossCoreAccesses(collector.accesses);
       walkFunctionOwnership(model);
       ok = model.ok;
       if (ok && function->hasAttr("test.ownership_scopes"))

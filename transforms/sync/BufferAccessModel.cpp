@@ -182,3 +182,8 @@ void mlir::velkir::collectFunctionBufferAccesses(
   // the operation that holds them, the function itself last.
   function->walk([&](Operation *op) { collectBufferAccesses(collector, op); });
 }
+
+bool mlir::velkir::FunctionBufferAccesses::collect(Operation *function) {
+  collectFunctionBufferAccesses(collector, function);
+  return !failed;
+}

@@ -107,6 +107,23 @@ void collectBufferAccesses(BufferAccessCollector &collector, Operation *op);
 
 /// Collects the accesses of every operation nested in `function`, and of
 /// `function` itself, in post-order.
+/// The Buffer accesses of one function together with the lock-scope index
+/// and failure flag their collector writes to.
+struct FunctionBufferAccesses {
+  explicit FunctionBufferAccesses(SyncProofContext &context)
+      : collector(failed, context, scoped) {}
+  FunctionBufferAccesses(const FunctionBufferAccesses &) = delete;
+  FunctionBufferAccesses &operator=(const FunctionBufferAccesses &) = delete;
+
+  /// Collects the accesses of `function`; false when collection reported
+  /// an error.
+  bool collect(Operation *function);
+
+  bool failed = false;
+  ScopedAccessIndex scoped;
+  BufferAccessCollector collector;
+};
+
 void collectFunctionBufferAccesses(BufferAccessCollector &collector,
                                    Operation *function);
 

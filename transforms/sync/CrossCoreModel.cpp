@@ -178,6 +178,14 @@ void CrossCoreSyncModel::addCrossCoreAccesses(
       accessesByOp[access.op].push_back(access);
 }
 
+bool CrossCoreSyncModel::adoptCrossCoreAccesses(
+    llvm::ArrayRef<BufferAccess> accesses) {
+  SmallVector<Value, 4> resources = selectCrossCoreResources(accesses);
+  crossCoreResources.insert(resources.begin(), resources.end());
+  addCrossCoreAccesses(accesses);
+  return !resources.empty();
+}
+
 uint32_t CrossCoreSyncModel::addPhase(OwnershipPhase phase) {
   phases.push_back(std::move(phase));
   return uint32_t(phases.size() - 1);

@@ -156,6 +156,10 @@ public:
   /// `accessesByOp`, in list order.
   void addCrossCoreAccesses(llvm::ArrayRef<BufferAccess> accesses);
 
+  /// Makes the cross-core resources of `accesses` (selectCrossCoreResources)
+  /// this model's and adds their accesses; false when there are none.
+  bool adoptCrossCoreAccesses(llvm::ArrayRef<BufferAccess> accesses);
+
   /// Appends a phase and returns its index.
   uint32_t addPhase(OwnershipPhase phase);
 

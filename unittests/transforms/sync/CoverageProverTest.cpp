@@ -50,11 +50,10 @@ protected:
     Operation *f = function("f");
     SyncProofContext context;
     initializeSyncProofContext(context, f);
-    bool collectionFailed = false;
-    ScopedAccessIndex scoped;
-    BufferAccessCollector collector(collectionFailed, context, scoped);
-    collectFunctionBufferAccesses(collector, f);
-    EXPECT_FALSE(collectionFailed);
+    FunctionBufferAccesses collected(context);
+    EXPECT_TRUE(collected.collect(f));
+    BufferAccessCollector &collector = collected.collector;
+    ScopedAccessIndex &scoped = collected.scoped;
     llvm::DenseSet<Value> resources = selectProofResources(
         collector.usages, collector.accesses, scoped, /*exempt=*/nullptr);
     if (allResources)

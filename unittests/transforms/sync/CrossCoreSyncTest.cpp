@@ -123,16 +123,12 @@ std::vector<std::string> checkCredits(CrossCoreSyncTest &test,
   return collectErrors(test.ctx, [&] {
     SyncProofContext context;
     initializeSyncProofContext(context, f);
-    bool failed = false;
-    ScopedAccessIndex scoped;
-    BufferAccessCollector collector(failed, context, scoped);
-    collectFunctionBufferAccesses(collector, f);
-    ASSERT_FALSE(failed);
+    FunctionBufferAccesses collected(context);
+    ASSERT_TRUE(collected.collect(f));
+    const BufferAccessCollector &collector = collected.collector;
     CrossCoreSyncModel model(f);
     model.setPairBudget(budget);
-    for (Value resource : selectCrossCoreResources(collector.accesses))
-      model.crossCoreResources.insert(resource);
-    model.addCrossCoreAccesses(collector.accesses);
+    model.adoptCrossCoreAccesses(collector.accesses);
     walkFunctionOwnership(model);
     ASSERT_TRUE(model.ok);
     Value counter;
@@ -284,15 +280,11 @@ TEST_F(CrossCoreSyncTest, WalkRefusesExhaustedConditions) {
     std::vector<std::string> errors = collectErrors(ctx, [&] {
       SyncProofContext context;
       initializeSyncProofContext(context, f);
-      bool failed = false;
-      ScopedAccessIndex scoped;
-      BufferAccessCollector collector(failed, context, scoped);
-      collectFunctionBufferAccesses(collector, f);
-      ASSERT_FALSE(failed);
+      FunctionBufferAccesses collected(context);
+      ASSERT_TRUE(collected.collect(f));
+      const BufferAccessCollector &collector = collected.collector;
       CrossCoreSyncModel model(f, nullptr, nodeLimit);
-      for (Value resource : selectCrossCoreResources(collector.accesses))
-        model.crossCoreResources.insert(resource);
-      model.addCrossCoreAccesses(collector.accesses);
+      model.adoptCrossCoreAccesses(collector.accesses);
       walkFunctionOwnership(model);
       ok = model.ok;
     });
