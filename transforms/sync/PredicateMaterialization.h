@@ -1,4 +1,4 @@
-//===- PredicateMaterialization.h - predicates rebuilt as i1 values -*- C++ -*-===//
+//===- PredicateMaterialization.h - predicates as i1 values -----*- C++ -*-===//
 //
 // A handoff boundary that runs only on some paths carries its condition as
 // a `PredicateId` of the plan's `ControlPredicateAlgebra`. Before the

@@ -68,8 +68,8 @@ private:
 /// earlier. Operations are built at the builder's insertion point with the
 /// anchor's location. Null when the slot cannot be selected there.
 Value materializeSlotSelector(CrossCoreHandoffPlan &plan, OpBuilder &builder,
-                             Value tensor, Operation *anchor,
-                             IRMapping &mapping);
+                              Value tensor, Operation *anchor,
+                              IRMapping &mapping);
 
 } // namespace velkir
 } // namespace mlir
