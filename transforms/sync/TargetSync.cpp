@@ -15,6 +15,8 @@
 #include "dialect/velkir/AttrNames.h"
 #include "transforms/sync/AutoSyncRefusal.h"
 #include "transforms/sync/CoverageAnalysis.h"
+#include "transforms/sync/ScalarNormalization.h"
+#include "transforms/sync/TargetEvents.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinAttributes.h"
@@ -56,33 +58,6 @@ TargetBufferSyncVerification::clearReferencePrograms() {
     state = std::make_unique<State>();
   destroyReferencePrograms(*state);
   return *state;
-}
-
-//===----------------------------------------------------------------------===//
-// Markers and normalization patterns
-//===----------------------------------------------------------------------===//
-
-void mlir::velkir::removeTargetMarkers(Operation *op) {
-  // `removeAttr` clears an inherent attribute of that name when the
-  // operation's properties define one, and the discardable entry otherwise.
-  op->removeAttr(attr::kBufferTargetEvent);
-  op->removeAttr(attr::kBufferTargetStorage);
-  op->removeAttr(attr::kBufferTargetObservation);
-}
-
-void mlir::velkir::stripTargetMarkers(Operation *op) {
-  op->walk<WalkOrder::PostOrder>(
-      [](Operation *nested) { removeTargetMarkers(nested); });
-}
-
-FrozenRewritePatternSet
-mlir::velkir::buildNormalizationPatterns(MLIRContext *context) {
-  RewritePatternSet patterns(context);
-  for (RegisteredOperationName name : context->getRegisteredOperations())
-    if (name.getDialectNamespace() == "arith" ||
-        name.getStringRef() == "scf.if")
-      name.getCanonicalizationPatterns(patterns, context);
-  return FrozenRewritePatternSet(std::move(patterns));
 }
 
 //===----------------------------------------------------------------------===//
