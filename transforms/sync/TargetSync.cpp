@@ -1,10 +1,12 @@
 //===- TargetSync.cpp - target synchronization snapshot ------------------===//
 //
 // The snapshot object, the capture and the verification of a module. The
-// event collection of a lowered kernel and the comparison of a kernel with
-// its reference program are not built yet: a kernel that would need them (a
-// `velkir.buffer.auto_sync` function with a body) is refused at capture, and
-// a reference program met by the verification is refused as well. Modules
+// events, markers and normalization a kernel's capture needs are built
+// (TargetEvents.h, ScalarNormalization.h), but the capture of a kernel and
+// the comparison of a kernel with its reference program are not: a kernel
+// that would need them (a `velkir.buffer.auto_sync` function with a body) is
+// refused at capture, and a reference program met by the verification is
+// refused as well. Modules
 // without such kernels are captured and verified completely: no reference
 // program, no kernel group left over, and the markers stripped on request.
 //
