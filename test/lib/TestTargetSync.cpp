@@ -77,8 +77,8 @@ void printAccesses(llvm::raw_ostream &os, const TargetSyncEvent &event) {
       event.effects->accesses, os,
       [&](const TargetAccess &access) {
         auto operands = event.op->getOperands();
-        os << (llvm::find(operands, access.resource) - operands.begin())
-           << ":" << (access.reads ? "r" : "") << (access.writes ? "w" : "");
+        os << (llvm::find(operands, access.resource) - operands.begin()) << ":"
+           << (access.reads ? "r" : "") << (access.writes ? "w" : "");
       },
       " ");
 }
@@ -118,7 +118,8 @@ struct TestTargetEventsPass
     bool anyFailed = false;
     for (func::FuncOp function : functions) {
       if (normalize) {
-        FailureOr<func::FuncOp> copy = insertNormalizedCopy(function, *patterns);
+        FailureOr<func::FuncOp> copy =
+            insertNormalizedCopy(function, *patterns);
         if (failed(copy)) {
           anyFailed = true;
           continue;

@@ -102,9 +102,8 @@ static void mergeEqualArithInRegion(Region &region, RewriterBase &rewriter) {
     mergeEqualArithInBlock(block, rewriter);
 }
 
-LogicalResult
-mlir::velkir::normalizeScalarExpressions(func::FuncOp function,
-                                         const FrozenRewritePatternSet &patterns) {
+LogicalResult mlir::velkir::normalizeScalarExpressions(
+    func::FuncOp function, const FrozenRewritePatternSet &patterns) {
   IRRewriter rewriter(function.getContext());
   promoteSingleIterationLoops(function, rewriter);
   mergeEqualArithInRegion(function.getBody(), rewriter);
@@ -113,8 +112,7 @@ mlir::velkir::normalizeScalarExpressions(func::FuncOp function,
   int64_t numOperations = 0;
   function->walk<WalkOrder::PostOrder>([&](Operation *op) {
     ++numOperations;
-    if ((isArithOperation(op) || isa<scf::IfOp>(op)) &&
-        isMemoryEffectFree(op))
+    if ((isArithOperation(op) || isa<scf::IfOp>(op)) && isMemoryEffectFree(op))
       ops.push_back(op);
   });
 

@@ -27,8 +27,9 @@ FrozenRewritePatternSet buildNormalizationPatterns(MLIRContext *context);
 /// Normalizes `function`, which must be a copy that no pass is working on,
 /// in place with `patterns`. Failure when the canonicalization did not
 /// converge; the copy is then left as far as it got.
-LogicalResult normalizeScalarExpressions(func::FuncOp function,
-                                         const FrozenRewritePatternSet &patterns);
+LogicalResult
+normalizeScalarExpressions(func::FuncOp function,
+                           const FrozenRewritePatternSet &patterns);
 
 } // namespace velkir
 } // namespace mlir

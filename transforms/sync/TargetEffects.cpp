@@ -119,8 +119,8 @@ getModelledEffects(Operation *op) {
                                         {writeOf(operandOrNull(op, 0))});
   if (isa<orvcube::CopyL12L0AOp, orvcube::CopyL13DToL0AOp,
           orvcube::CopyL12L0BOp, orvcube::CopyL12L0BTransOp,
-          orvcube::CopyL12BTOp, orvcube::CopyL12BTSizeOp,
-          orvcube::CopyL12UBOp>(op))
+          orvcube::CopyL12BTOp, orvcube::CopyL12BTSizeOp, orvcube::CopyL12UBOp>(
+          op))
     return makeCopyEffects(op, kCubeCore, kPipeMte1);
   if (isa<orvcube::CopyL12FBOp, orvcube::CopyL12FBSizeOp>(op))
     return makeCopyEffects(op, kCubeCore, kPipeFixpipe);
@@ -160,8 +160,8 @@ getModelledEffects(Operation *op) {
   if (isa<orvvec::CopyGM2UBOp, orvvec::CopyGM2UBLoopOp,
           orvvec::CopyGM2UBNDDMAOp>(op))
     return makeCopyEffects(op, kVectorCore, kPipeMte2);
-  if (isa<orvvec::CopyUB2GMOp, orvvec::CopyUB2L1Op,
-          orvvec::CopyUB2L1StridedOp>(op))
+  if (isa<orvvec::CopyUB2GMOp, orvvec::CopyUB2L1Op, orvvec::CopyUB2L1StridedOp>(
+          op))
     return makeCopyEffects(op, kVectorCore, kPipeMte3);
 
   // Vector register loads and stores, and the SIMT element accesses.
@@ -169,9 +169,9 @@ getModelledEffects(Operation *op) {
           orvvec::LoadAlignUpsampleOp, orvvec::LoadAlignDownsampleOp,
           orvvec::LoadAlignUnpackOp, orvvec::LoadAlignMaskOp,
           orvvec::LoadAlignDeintlvOp, orvvec::LoadAlignStridedOp,
-          orvvec::LoadUnalignInitOp, orvvec::LoadUnalignOp,
-          orvvec::VGatherOp, orvvec::VGatherDatablockOp,
-          orvvec::DumpTensorOp, orvsimt::LoadOp>(op))
+          orvvec::LoadUnalignInitOp, orvvec::LoadUnalignOp, orvvec::VGatherOp,
+          orvvec::VGatherDatablockOp, orvvec::DumpTensorOp, orvsimt::LoadOp>(
+          op))
     return makeTargetInstructionEffects(kVectorCore, kPipeV,
                                         {readOf(operandOrNull(op, 0))});
   if (isa<orvvec::StoreAlignOp, orvvec::StoreAlignPackOp,

@@ -1,4 +1,4 @@
-//===- TargetEffects.h - on-chip effects of lowered instructions -*- C++ -*-===//
+//===- TargetEffects.h - on-chip effects of instructions ------*- C++ -*-===//
 //
 // What one operation of a lowered kernel does to on-chip memory: the core and
 // hardware PIPE that run it and the local memrefs it reads and writes. The

@@ -42,10 +42,9 @@ static std::optional<uint32_t> getSynchronizationCore(Operation *op) {
           orvcube::CubeSyncWaitOp>(op))
     return kCubeCore;
   if (isa<orvvec::GetBufOp, orvvec::ReleaseBufOp, orvvec::SyncPipeOp,
-          orvvec::SyncAllOp, orvvec::SyncIntraWaitOp,
-          orvvec::SyncIntraArriveOp, orvvec::SyncBlockWaitOp,
-          orvvec::SyncBlockArriveOp, orvvec::MemBarOp, orvvec::SyncNotifyOp,
-          orvvec::SyncWaitOp>(op))
+          orvvec::SyncAllOp, orvvec::SyncIntraWaitOp, orvvec::SyncIntraArriveOp,
+          orvvec::SyncBlockWaitOp, orvvec::SyncBlockArriveOp, orvvec::MemBarOp,
+          orvvec::SyncNotifyOp, orvvec::SyncWaitOp>(op))
     return kVectorCore;
   return std::nullopt;
 }

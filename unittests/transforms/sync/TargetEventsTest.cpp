@@ -6,9 +6,9 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "transforms/sync/TargetEvents.h"
 #include "transforms/sync/ScalarNormalization.h"
 #include "transforms/sync/TargetEffects.h"
-#include "transforms/sync/TargetEvents.h"
 
 #include "dialect/orvsimt/OrvSimtDialect.h"
 #include "dialect/orvvec/OrvVecDialect.h"
@@ -96,8 +96,8 @@ TEST_F(TargetEventsTest, ScalarLoadsInVectorFunctions) {
   struct Case {
     const char *id;
     uint32_t pipe;
-  } cases[] = {{"simt", 2},        {"simd_in_simt", 2}, {"velkir_simt", 2},
-               {"not_a_string", 1}, {"simd", 1},        {"outside", 1}};
+  } cases[] = {{"simt", 2},         {"simd_in_simt", 2}, {"velkir_simt", 2},
+               {"not_a_string", 1}, {"simd", 1},         {"outside", 1}};
   for (const Case &c : cases) {
     Operation *load = findOpByTestId(m, c.id);
     ASSERT_NE(load, nullptr) << c.id;
@@ -153,10 +153,8 @@ TEST_F(TargetEventsTest, StampingReplacesOldMarkers) {
     Operation *op = findOpByTestId(m, e.id);
     ASSERT_NE(op, nullptr) << e.id;
     EXPECT_EQ(markerOf(op, "velkir.buffer.target_event"), e.event) << e.id;
-    EXPECT_EQ(markerOf(op, "velkir.buffer.target_storage"), e.storage)
-        << e.id;
-    EXPECT_EQ(markerOf(op, "velkir.buffer.target_observation"),
-              e.observation)
+    EXPECT_EQ(markerOf(op, "velkir.buffer.target_storage"), e.storage) << e.id;
+    EXPECT_EQ(markerOf(op, "velkir.buffer.target_observation"), e.observation)
         << e.id;
   }
   EXPECT_FALSE(function->hasAttr("velkir.buffer.target_event"));
@@ -165,9 +163,9 @@ TEST_F(TargetEventsTest, StampingReplacesOldMarkers) {
   Operation *event = findOpByTestId(m, "event");
   stampMarkerId(event, "velkir.buffer.target_event", counter);
   EXPECT_EQ(markerOf(event, "velkir.buffer.target_event"), 14);
-  EXPECT_EQ(event->getAttrOfType<IntegerAttr>("velkir.buffer.target_event")
-                .getType(),
-            IntegerType::get(&ctx, 64));
+  EXPECT_EQ(
+      event->getAttrOfType<IntegerAttr>("velkir.buffer.target_event").getType(),
+      IntegerType::get(&ctx, 64));
   stripTargetMarkers(function);
   function->walk([&](Operation *op) {
     EXPECT_FALSE(op->hasAttr("velkir.buffer.target_event"));
@@ -204,8 +202,8 @@ TEST_F(TargetEventsTest, NormalizationThatNeverSettlesFails) {
   cycling.add<SwapAddOperands>(&ctx);
   FrozenRewritePatternSet frozen(std::move(cycling));
   EXPECT_TRUE(failed(normalizeScalarExpressions(function, frozen)));
-  EXPECT_TRUE(succeeded(normalizeScalarExpressions(
-      function, buildNormalizationPatterns(&ctx))));
+  EXPECT_TRUE(succeeded(
+      normalizeScalarExpressions(function, buildNormalizationPatterns(&ctx))));
 }
 
 // Trip counts of loops with constant bounds, computed without overflow.
