@@ -18,12 +18,34 @@ namespace {
 /// The bound on nested definitions followed by one question.
 constexpr unsigned kMaxRebuildDepth = 64;
 
+/// Whether the results of `anchor` can be used at the builder's insertion
+/// point: a release boundary builds after its anchor, an acquire boundary
+/// before it, where the anchor's own results do not exist yet.
+bool anchorPrecedesInsertionPoint(CrossCoreHandoffPlan &plan,
+                                  OpBuilder &builder, Operation *anchor) {
+  Block *block = builder.getInsertionBlock();
+  if (!block)
+    return false;
+  if (builder.getInsertionPoint() != block->end())
+    return plan.dominance.properlyDominates(anchor,
+                                            &*builder.getInsertionPoint(),
+                                            /*enclosingOpOk=*/false);
+  if (block == anchor->getBlock())
+    return true;
+  Operation *parent = block->getParentOp();
+  return parent && plan.dominance.properlyDominates(anchor, parent,
+                                                    /*enclosingOpOk=*/false);
+}
+
 Value rematerialize(CrossCoreHandoffPlan &plan, OpBuilder &builder, Value v,
                     Operation *anchor, IRMapping &mapping, unsigned depth) {
   if (!v)
     return {};
   Operation *def = v.getDefiningOp();
-  if ((def && def == anchor) || plan.dominance.properlyDominates(v, anchor))
+  if (def && def == anchor &&
+      anchorPrecedesInsertionPoint(plan, builder, anchor))
+    return v;
+  if (plan.dominance.properlyDominates(v, anchor))
     return v;
   // A mapped value: the clone built earlier, or null for a value that
   // could not be rebuilt at this insertion point.

@@ -32,11 +32,12 @@
 namespace mlir {
 namespace velkir {
 
-/// `value` made available at `anchor`: itself when it is a result of
-/// `anchor` or properly dominates it (`plan.dominance`), the value `mapping`
-/// recorded for it, or a clone of its pure, region-free defining operation
-/// built at the builder's insertion point from rematerialized operands.
-/// Null when that is impossible (also remembered in `mapping`).
+/// `value` made available at `anchor`: itself when it properly dominates
+/// `anchor` (`plan.dominance`) or is a result of `anchor` and the insertion
+/// point follows `anchor`, the value `mapping` recorded for it, or a clone
+/// of its pure, region-free defining operation built at the builder's
+/// insertion point from rematerialized operands. Null when that is
+/// impossible (also remembered in `mapping`).
 Value rematerializeValueAt(CrossCoreHandoffPlan &plan, OpBuilder &builder,
                            Value value, Operation *anchor, IRMapping &mapping);
 
