@@ -91,11 +91,12 @@ bool mlir::velkir::createCrossCorePlans(
   return true;
 }
 
-Value CrossCoreHandoffPlan::getSlotDeclarationAt(Value key, Operation *anchor) {
+Value CrossCoreHandoffPlan::getSlotDeclarationAt(Value key, Operation *anchor,
+                                                 bool afterAnchor) {
   Value declaration = slotDeclarations ? slotDeclarations->lookup(key) : Value();
   if (!declaration)
     return Value();
-  if (declaration.getDefiningOp() == anchor ||
+  if ((afterAnchor && declaration.getDefiningOp() == anchor) ||
       dominance.properlyDominates(declaration, anchor))
     return declaration;
   return Value();
@@ -134,8 +135,8 @@ public:
     for (unsigned i = 0, e = plan.versions.size(); i != e; ++i) {
       VersionBoundaries boundaries;
       if (!searchVersion(i, boundaries) ||
-          !checkDeclarations(boundaries.acquire) ||
-          !checkDeclarations(boundaries.release))
+          !checkDeclarations(boundaries.acquire, /*afterAnchor=*/false) ||
+          !checkDeclarations(boundaries.release, /*afterAnchor=*/true))
         return false;
       for (const OwnershipBoundary &boundary : boundaries.acquire)
         plan.acquireEndpoints.push_back(boundary.endpoint);
@@ -273,11 +274,13 @@ private:
     }
   }
 
-  /// Every slot declaration of the plan must be visible at every anchor.
-  bool checkDeclarations(llvm::ArrayRef<OwnershipBoundary> list) {
+  /// Every slot declaration of the plan must be visible where the
+  /// endpoints of every boundary go.
+  bool checkDeclarations(llvm::ArrayRef<OwnershipBoundary> list,
+                         bool afterAnchor) {
     for (const OwnershipBoundary &boundary : list)
       for (Value key : plan.resources)
-        if (!plan.getSlotDeclarationAt(key, boundary.anchor)) {
+        if (!plan.getSlotDeclarationAt(key, boundary.anchor, afterAnchor)) {
           boundary.anchor->emitError() << kSlotDeclarationDominanceMessage;
           return false;
         }
@@ -303,6 +306,20 @@ void refreshAfterMaterialization(CrossCoreHandoffPlan &plan,
 
 } // namespace
 
+bool mlir::velkir::planOwnershipBoundaries(CrossCoreHandoffPlan &plan) {
+  plan.aivMasks.clear();
+  for (const OwnershipVersion &version : plan.versions)
+    plan.aivMasks.push_back(computeVersionAivMask(version));
+  if (!BoundarySearch(plan).run())
+    return false;
+  // Every answer of an exhausted algebra is meaningless.
+  if (plan.predicates.exhausted()) {
+    plan.function->emitError() << kOwnershipNodeLimitMessage;
+    return false;
+  }
+  return true;
+}
+
 bool mlir::velkir::planCrossCoreHandoffs(
     Operation *function, const BufferAccess *accesses, size_t count,
     const llvm::DenseMap<Value, Value> &slotDeclarations,
@@ -316,20 +333,9 @@ bool mlir::velkir::planCrossCoreHandoffs(
                             plans))
     return false;
 
-  for (std::unique_ptr<CrossCoreHandoffPlan> &plan : plans.plans) {
-    if (!plan->analyzeOwnershipBoundaries())
+  for (std::unique_ptr<CrossCoreHandoffPlan> &plan : plans.plans)
+    if (!plan->analyzeOwnershipBoundaries() || !planOwnershipBoundaries(*plan))
       return false;
-    plan->aivMasks.clear();
-    for (const OwnershipVersion &version : plan->versions)
-      plan->aivMasks.push_back(computeVersionAivMask(version));
-    if (!BoundarySearch(*plan).run())
-      return false;
-    // Every answer of an exhausted algebra is meaningless.
-    if (plan->predicates.exhausted()) {
-      function->emitError() << kOwnershipNodeLimitMessage;
-      return false;
-    }
-  }
 
   // Each materialization inserts operations and regions: the plans
   // materialized after the first see the changed IR afresh.

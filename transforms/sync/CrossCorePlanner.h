@@ -60,6 +60,13 @@ bool planCrossCoreHandoffs(Operation *function, const BufferAccess *accesses,
                            llvm::SmallVectorImpl<HandoffRecord> &handoffRecords,
                            const LaunchBoundsTable *launchBounds = nullptr);
 
+/// Completes an analysed plan: the AIV mask of every version, then its
+/// acquire and release boundaries with their endpoints, each checked to be
+/// buildable (its guard and selected slot available at the anchor, every
+/// slot declaration visible there). False after an error diagnostic, also
+/// when the plan's predicate algebra ran out of nodes. Changes no IR.
+bool planOwnershipBoundaries(CrossCoreHandoffPlan &plan);
+
 /// The plans of one function with the groups they borrow.
 struct CrossCorePlans {
   llvm::SmallVector<ResourceGroup, 1> groups;

@@ -184,20 +184,23 @@ private:
   // Endpoints
   //===--------------------------------------------------------------------===//
 
-  /// Whether `v` can be used at `anchor` as the planner's checks see it.
-  bool reaches(Value v, Operation *anchor) {
-    return v.getDefiningOp() == anchor ||
+  /// Whether `v` can be used at the endpoints of a boundary at `anchor`:
+  /// before it only when it properly dominates it, after it also when it is
+  /// a result of it.
+  bool reaches(Value v, Operation *anchor, bool afterAnchor) {
+    return (afterAnchor && v.getDefiningOp() == anchor) ||
            plan.dominance.properlyDominates(v, anchor);
   }
 
   /// The counter of the slot the boundary's Tensor selects, built at the
   /// builder's insertion point unless the version already built one that
-  /// reaches the anchor. Sets `slot`; null counter after an error.
+  /// reaches it. Sets `slot`; null counter after an error.
   Value buildCounter(OpBuilder &builder, const OwnershipBoundary &boundary,
-                     IRMapping &mapping, Value &slot) {
+                     bool acquire, IRMapping &mapping, Value &slot) {
     Operation *anchor = boundary.anchor;
     for (auto [cachedSlot, counter] : selectionCache)
-      if (reaches(cachedSlot, anchor) && reaches(counter, anchor)) {
+      if (reaches(cachedSlot, anchor, !acquire) &&
+          reaches(counter, anchor, !acquire)) {
         slot = cachedSlot;
         return counter;
       }
@@ -209,7 +212,8 @@ private:
     }
     Value counter = counters.front();
     for (unsigned k = 1, e = plan.resources.size(); k != e; ++k) {
-      Value declaration = plan.getSlotDeclarationAt(plan.resources[k], anchor);
+      Value declaration =
+          plan.getSlotDeclarationAt(plan.resources[k], anchor, !acquire);
       if (!declaration) {
         anchor->emitError() << kSlotDeclarationDominanceMessage;
         return Value();
@@ -276,7 +280,7 @@ private:
     }
 
     Value slot;
-    Value counter = buildCounter(builder, boundary, mapping, slot);
+    Value counter = buildCounter(builder, boundary, acquire, mapping, slot);
     if (!counter)
       return false;
 
