@@ -82,6 +82,27 @@ func.func @cube_write_vector_reads(%t0: !ub) {
   return
 }
 
+// The same on the cube core: its wait is doubled by a mirror, and the lock
+// pair that ties the wait to the read on the other PIPE follows the mirror.
+// CHECK-LABEL: func.func @cube_reads_two_pipes
+// CHECK: orvcube.sync_intra_wait mte1, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.role = "wait_ready"}
+// CHECK-NEXT: arith.constant 16
+// CHECK-NEXT: arith.addi
+// CHECK-NEXT: orvcube.sync_intra_wait mte1, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.mirror, velkir.sync.role = "wait_ready"}
+// CHECK-NEXT: orvcube.get_buf mte1, %[[R:[^,]+]], 0 {velkir.buffer.handoff_dependency}
+// CHECK-NEXT: orvcube.release_buf mte1, %[[R]], 0 {velkir.buffer.handoff_dependency}
+// CHECK-NEXT: call @use(%{{.*}}) {test.access = "r", test.endpoint = [1, 4]}
+func.func @cube_reads_two_pipes(%t0: !ub) {
+  %r0 = velkir.buffer_resource %t0 : !ub
+  %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+  // expected-remark @below {{handoff 0: selections 1, acquire endpoints 1, release endpoints 1}}
+  func.call @use(%b0) {test.access = "w", test.endpoint = [0, 6]} : (!ub) -> ()
+  // expected-remark @below {{handoff 1: selections 2, acquire endpoints 1, release endpoints 1}}
+  func.call @use(%b0) {test.access = "r", test.endpoint = [1, 4]} : (!ub) -> ()
+  func.call @use(%b0) {test.access = "r", test.endpoint = [1, 11]} : (!ub) -> ()
+  return
+}
+
 // Only vector sub-block 1 reads: the cube endpoints use the counter plus
 // 16 alone, without a mirror; the vector endpoints stay in the branch.
 // CHECK-LABEL: func.func @subblock_one
