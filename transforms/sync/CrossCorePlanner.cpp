@@ -93,7 +93,8 @@ bool mlir::velkir::createCrossCorePlans(
 
 Value CrossCoreHandoffPlan::getSlotDeclarationAt(Value key, Operation *anchor,
                                                  bool afterAnchor) {
-  Value declaration = slotDeclarations ? slotDeclarations->lookup(key) : Value();
+  Value declaration =
+      slotDeclarations ? slotDeclarations->lookup(key) : Value();
   if (!declaration)
     return Value();
   if ((afterAnchor && declaration.getDefiningOp() == anchor) ||
@@ -196,8 +197,8 @@ private:
   bool searchDirection(const Direction &d,
                        llvm::SmallVectorImpl<OwnershipBoundary> &list) {
     const OwnershipVersion &version = plan.versions[d.version];
-    auto &preset = d.acquire ? plan.presetAcquireBoundaries
-                             : plan.presetReleaseBoundaries;
+    auto &preset =
+        d.acquire ? plan.presetAcquireBoundaries : plan.presetReleaseBoundaries;
     if (d.version < preset.size() && !preset[d.version].empty())
       return true;
     SyncProofContext &context = *plan.proofContext;
@@ -212,17 +213,16 @@ private:
       unsigned j = d.acquire ? k : count - 1 - k;
       const OwnershipAccessSite &site = version.sites[j];
       Operation *anchor = context.widenToLockScope(
-          d.acquire ? site.acquireOperation : site.releaseOperation,
-          d.acquire);
+          d.acquire ? site.acquireOperation : site.releaseOperation, d.acquire);
       PredicateId fresh =
           algebra.conjoin(d.siteConditions[j], algebra.negate(covered));
       covered = algebra.disjoin(covered, d.siteConditions[j]);
       PredicateId residual = algebra.restrict(fresh, pathPredicate(anchor));
       if (residual == kFalsePredicate)
         continue;
-      list.push_back(
-          {anchor, site.tensor,
-           d.acquire ? site.acquireEndpoint : site.releaseEndpoint, residual});
+      list.push_back({anchor, site.tensor,
+                      d.acquire ? site.acquireEndpoint : site.releaseEndpoint,
+                      residual});
       ok = ok && isBuildableAt(residual, site.tensor, anchor);
     }
     uint32_t mask = plan.aivMasks[d.version];
@@ -329,8 +329,7 @@ bool mlir::velkir::planCrossCoreHandoffs(
   initializeSyncProofContext(context, function);
   CrossCorePlans plans;
   if (!createCrossCorePlans(function, llvm::ArrayRef(accesses, count),
-                            &slotDeclarations, &handoffRecords, context,
-                            plans))
+                            &slotDeclarations, &handoffRecords, context, plans))
     return false;
 
   for (std::unique_ptr<CrossCoreHandoffPlan> &plan : plans.plans)

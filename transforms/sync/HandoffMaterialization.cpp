@@ -68,7 +68,8 @@ public:
     for (HandoffRecord &record : records)
       plan.handoffRecords->push_back(std::move(record));
     return connectAccesses(
-        llvm::MutableArrayRef<HandoffRecord>(*plan.handoffRecords).drop_front(firstRecord));
+        llvm::MutableArrayRef<HandoffRecord>(*plan.handoffRecords)
+            .drop_front(firstRecord));
   }
 
 private:
@@ -267,9 +268,8 @@ private:
       builder.setInsertionPointAfter(anchor);
     IRMapping mapping;
     if (boundary.condition != kTruePredicate) {
-      Value condition = materializePredicateAt(plan, builder,
-                                               boundary.condition, anchor,
-                                               mapping);
+      Value condition = materializePredicateAt(
+          plan, builder, boundary.condition, anchor, mapping);
       if (!condition) {
         anchor->emitError() << kUnavailableBoundaryMessage;
         return false;
@@ -306,8 +306,7 @@ private:
     } else {
       buildCounterEndpoint(request, counter, /*mirror=*/false);
       if (masks[v] == 3)
-        buildCounterEndpoint(request,
-                             subblockOneCounter(builder, loc, counter),
+        buildCounterEndpoint(request, subblockOneCounter(builder, loc, counter),
                              /*mirror=*/true);
     }
 

@@ -1,4 +1,5 @@
-//===- HandoffMaterialization.h - cross-core handoffs built as IR -*- C++ -*-===//
+//===- HandoffMaterialization.h - cross-core handoffs built as IR -*- C++
+//-*-===//
 //
 // An accepted `CrossCoreHandoffPlan` becomes IR in one call: a counter
 // resource (`velkir.sync_resource`) per Buffer of the group, a PIPE mutex
