@@ -310,14 +310,14 @@ bool mlir::velkir::planOwnershipBoundaries(CrossCoreHandoffPlan &plan) {
   plan.aivMasks.clear();
   for (const OwnershipVersion &version : plan.versions)
     plan.aivMasks.push_back(computeVersionAivMask(version));
-  if (!BoundarySearch(plan).run())
-    return false;
-  // Every answer of an exhausted algebra is meaningless.
+  bool searched = BoundarySearch(plan).run();
+  // Every answer of an exhausted algebra is meaningless, a failed search's
+  // included.
   if (plan.predicates.exhausted()) {
     plan.function->emitError() << kOwnershipNodeLimitMessage;
     return false;
   }
-  return true;
+  return searched;
 }
 
 bool mlir::velkir::planCrossCoreHandoffs(
