@@ -67,9 +67,8 @@ public:
       return connectAccesses(records);
     for (HandoffRecord &record : records)
       plan.handoffRecords->push_back(std::move(record));
-    return connectAccesses(
-        llvm::MutableArrayRef<HandoffRecord>(*plan.handoffRecords)
-            .drop_front(firstRecord));
+    return connectAccesses(llvm::ArrayRef<HandoffRecord>(*plan.handoffRecords)
+                               .drop_front(firstRecord));
   }
 
 private:
@@ -443,7 +442,7 @@ private:
     return false;
   }
 
-  bool connectAccesses(llvm::MutableArrayRef<HandoffRecord> records) {
+  bool connectAccesses(llvm::ArrayRef<HandoffRecord> records) {
     ControlPredicateAlgebra algebra(function);
     for (const HandoffRecord &record : records)
       for (bool acquire : {true, false})
