@@ -18,6 +18,7 @@
 #include "transforms/sync/CrossCoreQueries.h"
 #include "transforms/sync/OwnershipScopes.h"
 #include "transforms/sync/OwnershipWalk.h"
+#include "transforms/sync/RetainedReads.h"
 
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
@@ -151,11 +152,7 @@ bool mlir::velkir::verifyCrossCoreSync(Operation *function,
   if (!model.ok)
     return false;
 
-  // Retained reads are not checked by this build yet: refuse rather than
-  // answer for them.
-  model.reportError(function,
-                    "cross-core verification of retained reads is not "
-                    "available in this build");
+  verifyRetainedCrossCoreReads(model, function, accesses);
   if (!model.ok)
     return false;
 
