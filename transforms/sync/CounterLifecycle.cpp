@@ -177,3 +177,13 @@ void mlir::velkir::verifyCounterCredits(
       reportCrossCoreError(model, pair.prime, kWrongCreditReceiverMessage);
   }
 }
+
+void mlir::velkir::verifyCrossCoreCounterLifecycle(
+    CrossCoreSyncModel &model, Operation *function,
+    llvm::ArrayRef<BufferAccess> accesses,
+    const llvm::MapVector<Value, Value> &resourceCounters) {
+  (void)accesses;
+  (void)resourceCounters;
+  reportCrossCoreError(model, function,
+                       "cross-core counter lifecycle check is not built yet");
+}

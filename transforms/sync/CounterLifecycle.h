@@ -55,6 +55,17 @@ void verifyCounterCredits(CrossCoreSyncModel &model, Value counter,
                           llvm::ArrayRef<BufferAccess> accesses,
                           const llvm::MapVector<Value, Value> &resourceCounters);
 
+/// Checks every counter of `resourceCounters` as a whole: each acquire is
+/// released on all of its paths, each handoff hands over a Buffer access or
+/// is one half of a local rendezvous, each arrival and wait has a partner,
+/// and the counter has an identity the hardware can use (allocated counters
+/// also have their credits checked). Reports every problem it finds and
+/// clears the model's `ok`.
+void verifyCrossCoreCounterLifecycle(
+    CrossCoreSyncModel &model, Operation *function,
+    llvm::ArrayRef<BufferAccess> accesses,
+    const llvm::MapVector<Value, Value> &resourceCounters);
+
 } // namespace velkir
 } // namespace mlir
 
