@@ -13,6 +13,7 @@
 #include "transforms/sync/CrossCoreVerify.h"
 
 #include "transforms/sync/BufferAccessModel.h"
+#include "transforms/sync/CounterLifecycle.h"
 #include "transforms/sync/CounterWaitOrder.h"
 #include "transforms/sync/CrossCoreModel.h"
 #include "transforms/sync/CrossCoreQueries.h"
@@ -173,9 +174,7 @@ bool mlir::velkir::verifyCrossCoreSync(Operation *function,
   if (!verifyCounterWaitOrder(model, function, model.resourceCounters))
     return false;
 
-  // The counter lifecycle is not checked by this build yet.
-  if (model.ok)
-    model.reportError(function, "cross-core verification of the counter "
-                                "lifecycle is not available in this build");
-  return model.ok;
+  verifyCrossCoreCounterLifecycle(model, function, accesses,
+                                  model.resourceCounters);
+  return model.ok && model.checkConditionLimit();
 }
