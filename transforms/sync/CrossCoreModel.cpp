@@ -169,6 +169,9 @@ CrossCoreSyncModel::CrossCoreSyncModel(Operation *function,
     : proofState(launchBounds), context(launchBounds),
       conditions(function, nodeLimit), function(function) {
   initializeSyncProofContext(context, function);
+  // Loop-variance answers depend only on the IR, which the verification
+  // never changes.
+  proofState.varianceMemoEnabled = true;
 }
 
 void CrossCoreSyncModel::addCrossCoreAccesses(

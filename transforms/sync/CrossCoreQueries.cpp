@@ -258,6 +258,11 @@ bool mlir::velkir::provesCompletesBefore(CrossCoreSyncModel &model,
       .proved;
 }
 
+bool mlir::velkir::isRootVaryingInsideMemo(SyncProofState &state, Value value,
+                                           Operation *op) {
+  return state.variesWithLoop(value, op);
+}
+
 Operation *mlir::velkir::findNearestMarkedNode(const VersionMarkTable &table,
                                                unsigned start, bool first) {
   const OwnershipBoundaryAnalysis &analysis = table.analysis;

@@ -70,6 +70,14 @@ bool provesCompletesBefore(CrossCoreSyncModel &model, Operation *a,
                            CoreEndpoint aQueue, Operation *b,
                            CoreEndpoint bQueue);
 
+/// Whether the resource root of `value` may vary inside `op`: a block
+/// argument of a region at or below `op`, or a result of an operation
+/// inside it that has regions or effects or varying operands; false for a
+/// Buffer resource root and for a root defined outside `op`. Asked in the
+/// Tensor mode when `value` is a Tensor, and remembered per (value, op,
+/// mode) while the state's variance memo is on.
+bool isRootVaryingInsideMemo(SyncProofState &state, Value value, Operation *op);
+
 /// Two marks per ownership version of an analysis (the retained-read check
 /// stores the matched ready wait and free arrival of each version).
 struct VersionMarkTable {

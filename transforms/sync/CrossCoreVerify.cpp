@@ -54,8 +54,7 @@ Value coverCounterOf(CrossCoreSyncModel &model, uint32_t index,
 
 /// Checks that `access` is covered and that its counters agree with the
 /// earlier accesses of its resource (`participants`).
-void verifyAccessCoverage(CrossCoreSyncModel &model,
-                          const BufferAccess &access,
+void verifyAccessCoverage(CrossCoreSyncModel &model, const BufferAccess &access,
                           ParticipantCounters &participants) {
   ControlPredicateAlgebra &conditions = model.conditions;
   PredicateId runs = conditions.activationPredicateOf(access.op);
@@ -82,8 +81,8 @@ void verifyAccessCoverage(CrossCoreSyncModel &model,
     for (const PhaseRelease &release : phase.releases) {
       PredicateId both = conditions.conjoin(held, release.condition);
       if (both != kFalsePredicate &&
-          provesCompletesBefore(model, access.op, access.endpoint(),
-                                release.op, release.releaser))
+          provesCompletesBefore(model, access.op, access.endpoint(), release.op,
+                                release.releaser))
         released = conditions.disjoin(released, both);
     }
     if (released == kFalsePredicate)
@@ -135,8 +134,7 @@ void verifyAccessCoverage(CrossCoreSyncModel &model,
     return lacksSameCounter(model, agreed, counter);
   });
   if (list.empty())
-    reportCrossCoreError(model, access.op,
-                         kParticipantCounterMismatchMessage);
+    reportCrossCoreError(model, access.op, kParticipantCounterMismatchMessage);
 }
 
 } // namespace

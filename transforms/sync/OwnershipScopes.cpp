@@ -153,8 +153,9 @@ bool verifyContinuousUse(CrossCoreSyncModel &model,
         for (uint32_t index : heldPhases(model, a.op))
           if (phaseServesAccess(model, index, a, counter))
             sameScope = conditions.disjoin(
-                sameScope, conditions.conjoin(model.heldCondition(a.op, index),
-                                              model.heldCondition(b->op, index)));
+                sameScope,
+                conditions.conjoin(model.heldCondition(a.op, index),
+                                   model.heldCondition(b->op, index)));
         if (*aVersion != *bVersion) {
           if (conditions.conjoin(both, sameScope) != kFalsePredicate) {
             model.reportError(a.op, kMergedVersionsMessage)
@@ -195,7 +196,8 @@ bool verifyLoopUses(CrossCoreSyncModel &model, Operation *loop,
   }
   uint32_t core = loopUses.front()->core;
   for (const BufferAccess *use : loopUses)
-    if (use->core != core || model.proofState.variesWithLoop(use->tensor, loop))
+    if (use->core != core ||
+        isRootVaryingInsideMemo(model.proofState, use->tensor, loop))
       return true;
   for (const BufferAccess *use : loopUses) {
     PredicateId carried = kFalsePredicate;
@@ -208,7 +210,8 @@ bool verifyLoopUses(CrossCoreSyncModel &model, Operation *loop,
           }))
         continue;
       if (phaseServesAccess(model, index, *use, counter))
-        carried = conditions.disjoin(carried, model.heldCondition(use->op, index));
+        carried =
+            conditions.disjoin(carried, model.heldCondition(use->op, index));
     }
     if (conditions.conjoin(conditions.activationPredicateOf(use->op),
                            conditions.negate(carried)) != kFalsePredicate) {

@@ -70,8 +70,8 @@ publicationCountersOf(CrossCoreSyncModel &model, const BufferAccess &access,
         !provesCompletesBefore(model, phase.acquireOp, phase.endpoint.queue(),
                                access.op, access.endpoint()))
       continue;
-    if (Value counter = resolveCounterForTensor(
-            model, phase.endpoint.counter, access.tensor, resource, 0))
+    if (Value counter = resolveCounterForTensor(model, phase.endpoint.counter,
+                                                access.tensor, resource, 0))
       counters.push_back(counter);
   }
   return counters;
@@ -135,8 +135,7 @@ void recordRetainedPhase(CrossCoreSyncModel &model,
   PredicateId runs = kFalsePredicate;
   for (unsigned position : record.accesses)
     runs = conditions.disjoin(
-        runs,
-        conditions.activationPredicateOf(analysis.accesses[position].op));
+        runs, conditions.activationPredicateOf(analysis.accesses[position].op));
 
   Operation *named = ownMarks.first    ? ownMarks.first
                      : ownMarks.second ? ownMarks.second
@@ -183,8 +182,7 @@ void recordRetainedPhase(CrossCoreSyncModel &model,
     llvm::SmallVector<uint32_t, 4> &held = model.heldPhasesByOp[op];
     if (!llvm::is_contained(held, index))
       held.push_back(index);
-    model.phaseConditionsByOp[op][index] =
-        conditions.activationPredicateOf(op);
+    model.phaseConditionsByOp[op][index] = conditions.activationPredicateOf(op);
   }
 }
 
@@ -225,9 +223,8 @@ bool verifyGroup(CrossCoreSyncModel &model, Operation *function,
   std::optional<CoreEndpoint> reader;
   for (unsigned version : retained)
     if (!analysis.versions[version].accesses.empty()) {
-      reader =
-          analysis.accesses[analysis.versions[version].accesses.front()]
-              .endpoint();
+      reader = analysis.accesses[analysis.versions[version].accesses.front()]
+                   .endpoint();
       break;
     }
   if (!reader) {
@@ -253,9 +250,9 @@ bool verifyGroup(CrossCoreSyncModel &model, Operation *function,
     if (!hasNeighbour(analysis.predecessors, version)) {
       Operation *wait = findBoundingEndpoint(search, record, false);
       if (!wait) {
-        reportCrossCoreError(
-            model, record.firstReadOp ? record.firstReadOp : function,
-            kRetainedNoReadyWaitMessage);
+        reportCrossCoreError(model,
+                             record.firstReadOp ? record.firstReadOp : function,
+                             kRetainedNoReadyWaitMessage);
         return false;
       }
       marks[version].first = wait;
@@ -264,9 +261,9 @@ bool verifyGroup(CrossCoreSyncModel &model, Operation *function,
     if (!hasNeighbour(analysis.successors, version)) {
       Operation *arrival = findBoundingEndpoint(search, record, true);
       if (!arrival) {
-        reportCrossCoreError(
-            model, record.lastReadOp ? record.lastReadOp : function,
-            kRetainedNoFreeArrivalMessage);
+        reportCrossCoreError(model,
+                             record.lastReadOp ? record.lastReadOp : function,
+                             kRetainedNoFreeArrivalMessage);
         return false;
       }
       marks[version].second = arrival;
@@ -274,8 +271,8 @@ bool verifyGroup(CrossCoreSyncModel &model, Operation *function,
     }
   }
 
-  RetainedEndpointCheck check{*publisher, *counters,  model,
-                              matched,    analysis,   analysis.getDominance()};
+  RetainedEndpointCheck check{*publisher, *counters, model,
+                              matched,    analysis,  analysis.getDominance()};
   checkRetainedVersionEndpoints(check, function);
   if (!model.ok)
     return false;
@@ -286,9 +283,9 @@ bool verifyGroup(CrossCoreSyncModel &model, Operation *function,
     Operation *acquire = findNearestMarkedNode(table, version, true);
     Operation *release = findNearestMarkedNode(table, version, false);
     if (!acquire || !release) {
-      reportCrossCoreError(
-          model, record.firstReadOp ? record.firstReadOp : function,
-          kRetainedOpenChainMessage);
+      reportCrossCoreError(model,
+                           record.firstReadOp ? record.firstReadOp : function,
+                           kRetainedOpenChainMessage);
       return false;
     }
     recordRetainedPhase(model, analysis, version, acquire, release,
