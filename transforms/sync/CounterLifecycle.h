@@ -25,6 +25,9 @@
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/MapVector.h"
 
+#include <optional>
+#include <utility>
+
 namespace mlir {
 namespace velkir {
 
@@ -54,6 +57,31 @@ void verifyCounterCredits(CrossCoreSyncModel &model, Value counter,
                           const llvm::DenseSet<uint32_t> &protectedPhases,
                           llvm::ArrayRef<BufferAccess> accesses,
                           const llvm::MapVector<Value, Value> &resourceCounters);
+
+/// The errors of the counter lifecycle.
+inline constexpr llvm::StringLiteral kUnreleasedAcquireMessage =
+    "cross-core acquire is not released on every executing path";
+inline constexpr llvm::StringLiteral kEmptyHandoffPathMessage =
+    "cross-core handoff executes on a path with no Buffer access";
+inline constexpr llvm::StringLiteral kNoRendezvousPeerMessage =
+    "cross-core handoff has no protected access or local rendezvous peer";
+inline constexpr llvm::StringLiteral kIncompleteRendezvousMessage =
+    "cross-core empty handoff is not a completed local rendezvous";
+inline constexpr llvm::StringLiteral kLogicalUnmatchedArrivalMessage =
+    "cross-core logical counter has an unmatched arrival";
+inline constexpr llvm::StringLiteral kLogicalUnmatchedWaitMessage =
+    "cross-core logical counter has an unmatched wait";
+inline constexpr llvm::StringLiteral kUnallocatedCounterMessage =
+    "cross-core lifecycle requires an allocated counter identity";
+
+/// The condition, at the level of `scope`, under which at least one of the
+/// operations of `held` runs with its condition: conditions of operations
+/// in loops that do not enclose `scope` are lifted out of those loops
+/// (deepest first). None when a loop's condition cannot be lifted.
+std::optional<PredicateId>
+liftConditionOutOfLoops(ControlPredicateAlgebra &conditions,
+                        llvm::ArrayRef<std::pair<Operation *, PredicateId>> held,
+                        Operation *scope);
 
 /// Checks every counter of `resourceCounters` as a whole: each acquire is
 /// released on all of its paths, each handoff hands over a Buffer access or

@@ -191,6 +191,14 @@ uint32_t CrossCoreSyncModel::addPhase(OwnershipPhase phase) {
   return uint32_t(phases.size() - 1);
 }
 
+PredicateId CrossCoreSyncModel::heldCondition(Operation *op,
+                                              uint32_t index) const {
+  auto conditions = phaseConditionsByOp.find(op);
+  if (conditions == phaseConditionsByOp.end())
+    return kFalsePredicate;
+  return conditions->second.lookup(index);
+}
+
 InFlightDiagnostic CrossCoreSyncModel::reportError(Operation *op,
                                                    llvm::StringRef message) {
   ok = false;

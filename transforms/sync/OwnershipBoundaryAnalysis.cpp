@@ -65,10 +65,17 @@ bool OwnershipBoundaryAnalysis::run() {
   successors.assign(plan->presetReleaseBoundaries.begin(),
                     plan->presetReleaseBoundaries.end());
   versionOfOp = plan->lastVersionOfSelection;
-  for (auto &[op, entry] : plan->predecessors)
+  // Every accessing operation the peer propagation reached is linked, to no
+  // operation when no access of the other core precedes it: the first owner
+  // of a Buffer is not a write outside its version.
+  for (auto &[op, entry] : plan->predecessors) {
+    if (!accessesByOperation.count(op))
+      continue;
+    llvm::SmallVector<Operation *, 2> &links = opLinks[op];
     for (const PeerPair &peer : entry.peers)
-      if (peer.first && accessesByOperation.count(op))
-        opLinks[op].push_back(peer.first);
+      if (peer.first)
+        links.push_back(peer.first);
+  }
   precedingLoops = plan->loopsEnteredBeforeOwner;
   return true;
 }

@@ -14,6 +14,7 @@
 #include "transforms/sync/CrossCoreQueries.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/OwnershipBoundaryAnalysis.h"
+#include "transforms/sync/OwnershipScopes.h"
 #include "transforms/sync/OwnershipWalk.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
@@ -54,6 +55,10 @@ constexpr llvm::StringLiteral kCubePrime = R"mlir(
 )mlir";
 constexpr llvm::StringLiteral kVectorDrain = R"mlir(
       orvvec.sync_intra_wait mte3, %k
+)mlir";
+constexpr llvm::StringLiteral kEmptyPairForBudget = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      orvvec.sync_intra_arrive mte3, %k
 )mlir";
 
 class CrossCoreSyncTest : public SyncProofTestFixture {
@@ -210,6 +215,173 @@ TEST_F(CrossCoreSyncTest, CreditPairingStopsAtTheBudget) {
   Errors errors = checkCredits(*this, {kPrime, kCubeHalf, kVectorHalf, kDrain},
                                /*budget=*/0);
   EXPECT_EQ(errors, Errors{kPairBudgetMessage.str()});
+}
+
+/// Runs the walk, the ownership scopes and the counter lifecycle on
+/// `@f(%u, %c, %g, %z, %p, %n)` whose body is `parts` after the counter
+/// `%k` (a `velkir.sync_resource`, or the constant 3 with
+/// `constantCounter`); every cross-core resource maps to `%k`. Returns the
+/// errors of the lifecycle (the earlier stages must pass); its pair budget
+/// is `budget`.
+std::vector<std::string>
+checkLifecycle(CrossCoreSyncTest &test, llvm::ArrayRef<llvm::StringRef> parts,
+               bool constantCounter = false,
+               std::optional<uint64_t> budget = std::nullopt) {
+  std::string body = "func.func @f(%u: !hub, %c: !l0c, %g: !gm, %z: i32, "
+                     "%p: i1, %n: index) {\n"
+                     "  %c0 = arith.constant 0 : index\n"
+                     "  %c1 = arith.constant 1 : index\n"
+                     "  %c4 = arith.constant 4 : index\n";
+  body += constantCounter ? "  %k = arith.constant 3 : i64\n"
+                          : "  %k = velkir.sync_resource\n";
+  for (llvm::StringRef part : parts)
+    body += part.str();
+  body += "  return\n}\n";
+  test.parse(body);
+  Operation *f = test.function("f");
+  return collectErrors(test.ctx, [&] {
+    SyncProofContext context;
+    initializeSyncProofContext(context, f);
+    FunctionBufferAccesses collected(context);
+    ASSERT_TRUE(collected.collect(f));
+    llvm::ArrayRef<BufferAccess> accesses = collected.collector.accesses;
+    CrossCoreSyncModel model(f);
+    ASSERT_TRUE(model.adoptCrossCoreAccesses(accesses));
+    walkFunctionOwnership(model);
+    ASSERT_TRUE(model.ok);
+    Value counter;
+    f->walk([&](Operation *op) {
+      if (!counter && op->getNumResults() == 1 &&
+          op->getResult(0).getType().isInteger(64))
+        counter = op->getResult(0);
+    });
+    llvm::MapVector<Value, Value> resourceCounters;
+    for (Value resource : model.crossCoreResources)
+      resourceCounters[resource] = counter;
+    verifyCrossCoreOwnershipScopes(model, f, accesses, resourceCounters);
+    ASSERT_TRUE(model.ok);
+    if (budget)
+      model.setPairBudget(*budget);
+    verifyCrossCoreCounterLifecycle(model, f, accesses, resourceCounters);
+  });
+}
+
+TEST_F(CrossCoreSyncTest, CounterLifecycle) {
+  using Errors = std::vector<std::string>;
+  constexpr llvm::StringLiteral kEmptyVectorPair = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      orvvec.sync_intra_arrive mte3, %k
+  )mlir";
+  constexpr llvm::StringLiteral kCubeStore = R"mlir(
+      orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
+      velkir.cube_store_ub %u, %c unit_flag %z : !hub, !l0c
+      orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 1 : i32}
+  )mlir";
+  // The vector core waits before the cube core's wait, and arrives after
+  // it.
+  constexpr llvm::StringLiteral kCrossedPair = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
+      orvvec.sync_intra_arrive mte3, %k
+      velkir.cube_store_ub %u, %c unit_flag %z : !hub, !l0c
+      orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 1 : i32}
+  )mlir";
+  constexpr llvm::StringLiteral kBranchRead = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      scf.if %p {
+        velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub
+      }
+      orvvec.sync_intra_arrive mte3, %k
+  )mlir";
+  constexpr llvm::StringLiteral kReleasedInBranch = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      scf.if %p {
+        velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub
+        orvvec.sync_intra_arrive mte3, %k
+      }
+  )mlir";
+  // The read runs in the first iteration only: lifted out of the loop, it
+  // runs whenever the wait does.
+  constexpr llvm::StringLiteral kFirstIterationRead = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      scf.for %i = %c0 to %c4 step %c1 {
+        %first = arith.cmpi eq, %i, %c0 : index
+        scf.if %first {
+          velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub
+        }
+      }
+      orvvec.sync_intra_arrive mte3, %k
+  )mlir";
+  constexpr llvm::StringLiteral kMaybeNoIteration = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      scf.for %i = %c0 to %n step %c1 {
+        velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub
+      }
+      orvvec.sync_intra_arrive mte3, %k
+  )mlir";
+  constexpr llvm::StringLiteral kExtraArrival =
+      "orvvec.sync_intra_arrive mte3, %k\n";
+  constexpr llvm::StringLiteral kExtraWait = "orvvec.sync_intra_wait mte3, %k\n";
+  struct Case {
+    const char *name;
+    SmallVector<llvm::StringRef> parts;
+    Errors errors;
+  };
+  Case cases[] = {
+      {"plain handoff", {kCubeHalf, kVectorHalf}, {}},
+      {"empty pair after the handoff",
+       {kCubeHalf, kVectorHalf, kEmptyVectorPair},
+       {kNoRendezvousPeerMessage.str()}},
+      {"empty pair, then a cube phase released after it",
+       {kCubeHalf, kVectorHalf, kEmptyVectorPair, kCubeStore},
+       {}},
+      {"empty pair released after the cube phase's wait",
+       {kCubeHalf, kVectorHalf, kCrossedPair},
+       {kIncompleteRendezvousMessage.str()}},
+      {"second arrival", {kCubeHalf, kVectorHalf, kExtraArrival},
+       {kLogicalUnmatchedArrivalMessage.str()}},
+      {"trailing wait", {kCubeHalf, kVectorHalf, kExtraWait},
+       {kLogicalUnmatchedWaitMessage.str()}},
+      {"released in one branch only",
+       {kCubeHalf, kReleasedInBranch},
+       {kUnreleasedAcquireMessage.str()}},
+      // The cube core published before the wait on every path on which the
+      // read is skipped.
+      {"read in one branch after the publication",
+       {kCubeHalf, kBranchRead},
+       {}},
+      {"read in one branch, nothing published before",
+       {kBranchRead, kCubeHalf},
+       {kEmptyHandoffPathMessage.str()}},
+      {"read in the first iteration", {kFirstIterationRead, kCubeHalf}, {}},
+      {"loop that may not run", {kMaybeNoIteration, kCubeHalf},
+       {kEmptyHandoffPathMessage.str()}},
+  };
+  for (const Case &testCase : cases)
+    EXPECT_EQ(checkLifecycle(*this, testCase.parts), testCase.errors)
+        << testCase.name;
+}
+
+// An allocated counter has its credits checked; a logical one has none.
+TEST_F(CrossCoreSyncTest, CounterLifecycleChecksCreditsOfAllocatedCounters) {
+  using Errors = std::vector<std::string>;
+  EXPECT_EQ(checkLifecycle(*this, {kCubeHalf, kVectorHalf},
+                           /*constantCounter=*/true),
+            (Errors{kNotEnclosedByCreditMessage.str(),
+                    kNotEnclosedByCreditMessage.str()}));
+  EXPECT_EQ(checkLifecycle(*this, {kPrime, kCubeHalf, kVectorHalf, kDrain},
+                           /*constantCounter=*/true),
+            Errors{});
+  EXPECT_EQ(checkLifecycle(*this, {kPrime, kCubeHalf, kVectorHalf, kDrain}),
+            (Errors{kLogicalUnmatchedArrivalMessage.str(),
+                    kLogicalUnmatchedWaitMessage.str()}));
+}
+
+TEST_F(CrossCoreSyncTest, CounterLifecycleStopsAtTheBudget) {
+  using Errors = std::vector<std::string>;
+  EXPECT_EQ(checkLifecycle(*this, {kCubeHalf, kVectorHalf, kEmptyPairForBudget},
+                           /*constantCounter=*/false, /*budget=*/0),
+            Errors{kPairBudgetMessage.str()});
 }
 
 /// Two vector phases on one counter, on v and on mte3, with `between`
