@@ -350,6 +350,10 @@ TEST_F(CrossCoreSyncTest, CounterLifecycle) {
       {"read in one branch after the publication",
        {kCubeHalf, kBranchRead},
        {}},
+      // Only the phases before the wait can have published for it.
+      {"read in one branch, published before and after",
+       {kCubeHalf, kBranchRead, kCubeStore},
+       {}},
       {"read in one branch, nothing published before",
        {kBranchRead, kCubeHalf},
        {kEmptyHandoffPathMessage.str()}},
