@@ -1,5 +1,14 @@
 //===- CounterLifecycle.h - cross-core counter lifecycle --------*- C++ -*-===//
 //
+// Once every cross-core access is covered by an ownership phase,
+// `verifyCrossCoreCounterLifecycle` looks at each counter as a whole: every
+// acquire is released on all of its paths; every handoff hands over a
+// Buffer access on every path it runs, unless earlier handoffs of the other
+// core published for it (a local rendezvous); every phase without a
+// protected access is paired with a protected phase of the other core in
+// its block; a logical counter has no arrival and no wait without a
+// partner; and an allocated counter has its credits checked.
+//
 // Once a counter has a hardware number, a kernel may start it with an
 // initial credit: an arrival that ends no ownership phase (the prime), sent
 // before the handoffs it protects, and take the credit back at the end with
