@@ -436,9 +436,8 @@ CounterLifecycleCheck::acceptsRendezvousHandoff(uint32_t index) {
       if (!access.writes || access.core != peer.endpoint.coreUnit ||
           !isCounted(access.resource))
         continue;
-      Value selected = resolveCounterForTensor(model, peer.endpoint.counter,
-                                               access.tensor, access.resource,
-                                               0);
+      Value selected = resolveCounterForTensor(
+          model, peer.endpoint.counter, access.tensor, access.resource, 0);
       if (!selected || !proveSameCounter(model, selected, counter))
         continue;
       PredicateId heldThere = model.heldCondition(access.op, peerIndex);
@@ -475,18 +474,20 @@ void CounterLifecycleCheck::verifyRendezvousPairs() {
         continue;
       }
       const OwnershipPhase &partner = model.phases[group[partnerPosition]];
-      const OwnershipPhase &earlier = position < partnerPosition ? phase : partner;
-      const OwnershipPhase &later = position < partnerPosition ? partner : phase;
+      const OwnershipPhase &earlier =
+          position < partnerPosition ? phase : partner;
+      const OwnershipPhase &later =
+          position < partnerPosition ? partner : phase;
       Operation *earlierRelease =
           earlier.firstReleaseOp
               ? block->findAncestorOpInBlock(*earlier.firstReleaseOp)
               : nullptr;
-      bool completed =
-          protectedPhases.contains(group[partnerPosition]) &&
-          phase.endpoint.coreUnit != partner.endpoint.coreUnit &&
-          proveSameCounter(model, phase.endpoint.counter,
-                           partner.endpoint.counter) &&
-          earlierRelease && earlierRelease->isBeforeInBlock(later.acquireOp);
+      bool completed = protectedPhases.contains(group[partnerPosition]) &&
+                       phase.endpoint.coreUnit != partner.endpoint.coreUnit &&
+                       proveSameCounter(model, phase.endpoint.counter,
+                                        partner.endpoint.counter) &&
+                       earlierRelease &&
+                       earlierRelease->isBeforeInBlock(later.acquireOp);
       if (!completed)
         reportCrossCoreError(model, phase.acquireOp,
                              kIncompleteRendezvousMessage);

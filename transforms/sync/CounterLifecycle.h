@@ -59,13 +59,13 @@ inline constexpr llvm::StringLiteral kWrongCreditReceiverMessage =
 /// `drains` the waits of its unreleased phases, `releasedPhases` its
 /// released phases (table order) and `protectedPhases` those of them that
 /// hold a protected access.
-void verifyCounterCredits(CrossCoreSyncModel &model, Value counter,
-                          llvm::ArrayRef<Operation *> primes,
-                          llvm::ArrayRef<Operation *> drains,
-                          llvm::ArrayRef<uint32_t> releasedPhases,
-                          const llvm::DenseSet<uint32_t> &protectedPhases,
-                          llvm::ArrayRef<BufferAccess> accesses,
-                          const llvm::MapVector<Value, Value> &resourceCounters);
+void verifyCounterCredits(
+    CrossCoreSyncModel &model, Value counter,
+    llvm::ArrayRef<Operation *> primes, llvm::ArrayRef<Operation *> drains,
+    llvm::ArrayRef<uint32_t> releasedPhases,
+    const llvm::DenseSet<uint32_t> &protectedPhases,
+    llvm::ArrayRef<BufferAccess> accesses,
+    const llvm::MapVector<Value, Value> &resourceCounters);
 
 /// The errors of the counter lifecycle.
 inline constexpr llvm::StringLiteral kUnreleasedAcquireMessage =
@@ -87,10 +87,9 @@ inline constexpr llvm::StringLiteral kUnallocatedCounterMessage =
 /// operations of `held` runs with its condition: conditions of operations
 /// in loops that do not enclose `scope` are lifted out of those loops
 /// (deepest first). None when a loop's condition cannot be lifted.
-std::optional<PredicateId>
-liftConditionOutOfLoops(ControlPredicateAlgebra &conditions,
-                        llvm::ArrayRef<std::pair<Operation *, PredicateId>> held,
-                        Operation *scope);
+std::optional<PredicateId> liftConditionOutOfLoops(
+    ControlPredicateAlgebra &conditions,
+    llvm::ArrayRef<std::pair<Operation *, PredicateId>> held, Operation *scope);
 
 /// Checks every counter of `resourceCounters` as a whole: each acquire is
 /// released on all of its paths, each handoff hands over a Buffer access or

@@ -45,9 +45,8 @@ bool OwnershipBoundaryAnalysis::run() {
     for (const OwnershipAccessSite &site : version.sites)
       record.uses.push_back(
           {site.acquireOperation, site.releaseOperation, site.tensor});
-    bool writes = llvm::any_of(version.selections, [](const BufferAccess *a) {
-      return a->writes;
-    });
+    bool writes = llvm::any_of(version.selections,
+                               [](const BufferAccess *a) { return a->writes; });
     if (!writes) {
       PredicateId any = kFalsePredicate;
       for (const OwnershipAccessSite &site : version.sites)
