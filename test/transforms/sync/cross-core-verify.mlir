@@ -58,6 +58,24 @@ func.func @phase_on_other_pipe(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   return
 }
 
+// D runs on every path but its phase is held only when %p holds.
+// expected-remark @below {{cross-core verified false}}
+func.func @covered_on_some_paths(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %p: i1) {
+  %k = velkir.sync_resource
+  orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
+  velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+  orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 1 : i32}
+  scf.if %p {
+    orvvec.sync_intra_wait mte3, %k
+  }
+  // expected-error @below {{uncovered cross-core Buffer access: no completed wait/arrive scope on its execution PIPE}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  scf.if %p {
+    orvvec.sync_intra_arrive mte3, %k
+  }
+  return
+}
+
 // D and its wait and arrival inside one branch: covered on the branch's
 // paths; a D that never runs needs no cover.
 // expected-remark @below {{cross-core verified true}}
