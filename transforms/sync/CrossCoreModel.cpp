@@ -199,8 +199,7 @@ PredicateId CrossCoreSyncModel::heldCondition(Operation *op,
   auto conditions = phaseConditionsByOp.find(op);
   if (conditions == phaseConditionsByOp.end())
     return kFalsePredicate;
-  auto it = conditions->second.find(index);
-  return it == conditions->second.end() ? kFalsePredicate : it->second;
+  return conditions->second.lookup(index);
 }
 
 InFlightDiagnostic CrossCoreSyncModel::reportError(Operation *op,
