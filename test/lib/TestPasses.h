@@ -23,6 +23,7 @@ void registerTestLayoutInferencePass();
 void registerTestCompletionProofPasses();
 void registerTestCoverageProverPass();
 void registerTestControlPredicatesPass();
+void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
@@ -40,6 +41,7 @@ inline void registerTestPasses() {
   registerTestCompletionProofPasses();
   registerTestCoverageProverPass();
   registerTestControlPredicatesPass();
+  registerTestCrossCoreHandoffsPass();
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
