@@ -247,28 +247,25 @@ bool verifyGroup(CrossCoreSyncModel &model, Operation *function,
         return false;
       }
     }
-    if (!hasNeighbour(analysis.predecessors, version)) {
-      Operation *wait = findBoundingEndpoint(search, record, false);
-      if (!wait) {
-        reportCrossCoreError(model,
-                             record.firstReadOp ? record.firstReadOp : function,
-                             kRetainedNoReadyWaitMessage);
-        return false;
+    // A chain start needs its ready wait, a chain end its free arrival.
+    auto bound = [&](bool forward, Operation *&mark) {
+      if (hasNeighbour(forward ? analysis.successors : analysis.predecessors,
+                       version))
+        return true;
+      mark = findBoundingEndpoint(search, record, forward);
+      if (mark) {
+        matched.insert(mark);
+        return true;
       }
-      marks[version].first = wait;
-      matched.insert(wait);
-    }
-    if (!hasNeighbour(analysis.successors, version)) {
-      Operation *arrival = findBoundingEndpoint(search, record, true);
-      if (!arrival) {
-        reportCrossCoreError(model,
-                             record.lastReadOp ? record.lastReadOp : function,
-                             kRetainedNoFreeArrivalMessage);
-        return false;
-      }
-      marks[version].second = arrival;
-      matched.insert(arrival);
-    }
+      Operation *read = forward ? record.lastReadOp : record.firstReadOp;
+      reportCrossCoreError(model, read ? read : function,
+                           forward ? kRetainedNoFreeArrivalMessage
+                                   : kRetainedNoReadyWaitMessage);
+      return false;
+    };
+    if (!bound(false, marks[version].first) ||
+        !bound(true, marks[version].second))
+      return false;
   }
 
   RetainedEndpointCheck check{*publisher, *counters, model,
