@@ -22,6 +22,7 @@ void registerTestCoreClassificationPass();
 void registerTestLayoutInferencePass();
 void registerTestCompletionProofPasses();
 void registerTestCoverageProverPass();
+void registerTestBufferCoveragePass();
 void registerTestControlPredicatesPass();
 void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
@@ -40,6 +41,7 @@ inline void registerTestPasses() {
   registerTestLayoutInferencePass();
   registerTestCompletionProofPasses();
   registerTestCoverageProverPass();
+  registerTestBufferCoveragePass();
   registerTestControlPredicatesPass();
   registerTestCrossCoreHandoffsPass();
   registerTestCrossCorePlanPass();
