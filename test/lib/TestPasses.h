@@ -26,6 +26,7 @@ void registerTestControlPredicatesPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
+void registerTestAutoSyncResourcesPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -43,6 +44,7 @@ inline void registerTestPasses() {
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
+  registerTestAutoSyncResourcesPass();
 }
 
 } // namespace test
