@@ -428,10 +428,11 @@ void walkIf(InitializationCheckContext &context, scf::IfOp ifOp,
   written = std::move(merged);
 }
 
-/// Whether the body of `loop` provably never runs.
+/// Whether the body of `loop`, of `trips` iterations when known, provably
+/// never runs.
 bool isLoopProvablySkipped(InitializationCheckContext &context,
-                           scf::ForOp loop, const FirstIterationLoops &loops) {
-  std::optional<int64_t> trips = getStaticTripCount(context.loopEngine, loop);
+                           scf::ForOp loop, std::optional<int64_t> trips,
+                           const FirstIterationLoops &loops) {
   if (trips && *trips == 0)
     return true;
   Value lower = loop.getLowerBound();
@@ -453,14 +454,14 @@ bool isLoopProvablySkipped(InitializationCheckContext &context,
 void walkFor(InitializationCheckContext &context, scf::ForOp loop,
              WrittenResources &written, const ControlFacts &facts,
              const FirstIterationLoops &loops, bool report) {
-  if (isLoopProvablySkipped(context, loop, loops))
+  std::optional<int64_t> trips = getStaticTripCount(context.loopEngine, loop);
+  if (isLoopProvablySkipped(context, loop, trips, loops))
     return;
   Block &body = *loop.getBody();
   FirstIterationLoops firstLoops = loops;
   firstLoops[loop] = 0;
   WrittenResources first =
       checkUninitializedReads(context, body, written, facts, firstLoops, report);
-  std::optional<int64_t> trips = getStaticTripCount(context.loopEngine, loop);
   if (trips && *trips == 1) {
     written = std::move(first);
     return;

@@ -183,7 +183,7 @@ void mlir::velkir::createResourceIdentities(
     // Block arguments were refused; the remaining declarations are
     // allocations and declared Buffers, all Tensors.
     Operation *definition = resource.getDefiningOp();
-    if (!definition || !isa<velkir::TensorType>(resource.getType()))
+    if (!definition)
       continue;
     OpBuilder builder(definition->getContext());
     builder.setInsertionPointAfter(definition);

@@ -161,6 +161,28 @@ func.func @first_iteration_branch(%l: !lay, %g: !gm, %z: i32, %n: index) attribu
   return
 }
 
+// A loop of exactly one iteration runs only its first: the write guarded
+// by a later iteration never happens.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @single_iteration(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c2 = arith.constant 2 : index
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %c0 to %c2 step %c2 {
+    %later = arith.cmpi ne, %i, %c0 : index
+    scf.if %later {
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    }
+  }
+  // expected-remark @below {{access u 0:6 r}}
+  // expected-error @below {{provably uninitialized local Tensor read}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  return
+}
+
 // A selection of two slots is initialized when one of them is written;
 // with neither written it is reported once.
 // expected-remark @below {{collection failed false, no-root false}}
