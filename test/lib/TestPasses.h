@@ -23,6 +23,7 @@ void registerTestLayoutInferencePass();
 void registerTestCompletionProofPasses();
 void registerTestCoverageProverPass();
 void registerTestControlPredicatesPass();
+void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
@@ -41,6 +42,7 @@ inline void registerTestPasses() {
   registerTestCompletionProofPasses();
   registerTestCoverageProverPass();
   registerTestControlPredicatesPass();
+  registerTestCrossCoreHandoffsPass();
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
