@@ -28,6 +28,7 @@ void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
+void registerTestAutoSyncResourcesPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -47,6 +48,7 @@ inline void registerTestPasses() {
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
+  registerTestAutoSyncResourcesPass();
 }
 
 } // namespace test

@@ -2,6 +2,7 @@
 
 #include "transforms/sync/BufferAccessModel.h"
 
+#include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/kernel/VfEffects.h"
@@ -10,15 +11,14 @@
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 #include "llvm/ADT/STLExtras.h"
 
+#include <algorithm>
+
 using namespace mlir;
 using namespace mlir::velkir;
 
-namespace {
-
-/// Whether `value` is a Tensor whose storage lies in an on-chip Buffer:
-/// every location but gm and ssbuf.
-bool isBufferTensor(Value value) {
-  auto tensor = dyn_cast<velkir::TensorType>(value.getType());
+bool mlir::velkir::isBufferTensor(Value value) {
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
+                      : velkir::TensorType();
   if (!tensor)
     return false;
   PointerType pointer = tensor.getPointer();
@@ -27,6 +27,8 @@ bool isBufferTensor(Value value) {
   MemLoc memloc = pointer.getMemloc();
   return memloc != MemLoc::gm && memloc != MemLoc::ssbuf;
 }
+
+namespace {
 
 /// Attributes the access of `op` to `tensor` to the first enclosing lock
 /// scope of its own queue that locks the same resource.
@@ -61,6 +63,23 @@ bool ScopedAccessIndex::isScopedAccess(Operation *op, Value tensor) const {
 TensorOperandEffects mlir::velkir::getTensorOperandEffects(Operation *op,
                                                            Value value) {
   TensorOperandEffects result;
+  if (isa<VfOp>(op)) {
+    // The summary array as it stands, complete or not: the masks of every
+    // operand position it covers that holds `value`.
+    auto masks = dyn_cast_or_null<ArrayAttr>(op->getAttr(attr::kVfArgEffects));
+    if (!masks || !value)
+      return result;
+    unsigned count = std::min<size_t>(masks.size(), op->getNumOperands());
+    for (unsigned index = 0; index < count; ++index) {
+      auto mask = dyn_cast<IntegerAttr>(masks[index]);
+      if (!mask || op->getOperand(index) != value)
+        continue;
+      uint64_t bits = mask.getValue().getZExtValue();
+      result.reads |= (bits & kVfEffectRead) != 0;
+      result.writes |= (bits & kVfEffectWrite) != 0;
+    }
+    return result;
+  }
   auto interface = dyn_cast<MemoryEffectOpInterface>(op);
   if (!interface)
     return result;
@@ -113,13 +132,10 @@ void mlir::velkir::collectBufferAccesses(BufferAccessCollector &collector,
   std::optional<CoreEndpoint> endpoint = getOpCoreAndPipe(op);
   if (!endpoint)
     return;
-  bool isVf = isa<VfOp>(op);
-  std::optional<SmallVector<uint8_t, 8>> vfMasks;
-  if (isVf) {
-    // Unknown, missing, mis-sized or malformed summaries (an element that
-    // is not an i8 mask of the read and write bits) are all incomplete.
-    vfMasks = readVfArgEffects(op);
-    if (!vfMasks) {
+  // Unknown, missing, mis-sized or malformed summaries (an element that is
+  // not an i8 mask of the read and write bits) are all incomplete.
+  if (isa<VfOp>(op)) {
+    if (!readVfArgEffects(op)) {
       op->emitError(kIncompleteVfEffectsMessage);
       collector.failed = true;
       return;
@@ -129,17 +145,9 @@ void mlir::velkir::collectBufferAccesses(BufferAccessCollector &collector,
   for (Value value : op->getOperands()) {
     if (!isBufferTensor(value))
       continue;
-    bool reads = false;
-    bool writes = false;
-    if (isVf) {
-      uint8_t mask = getVfEffectMaskOf(op, *vfMasks, value);
-      reads = mask & kVfEffectRead;
-      writes = mask & kVfEffectWrite;
-    } else {
-      TensorOperandEffects effects = getTensorOperandEffects(op, value);
-      reads = effects.reads;
-      writes = effects.writes;
-    }
+    TensorOperandEffects effects = getTensorOperandEffects(op, value);
+    bool reads = effects.reads;
+    bool writes = effects.writes;
     if (!reads && !writes)
       continue;
 

@@ -92,10 +92,18 @@ struct BufferAccessCollector {
   llvm::SmallVector<BufferAccess> accesses;
 };
 
-/// The read and write effects `op` (not a `velkir.vf`) declares on the
-/// value `value`, directly or through an operand slot holding it;
-/// allocation and free effects count for neither. Both false when `op`
-/// declares no memory effects.
+/// Whether `value` is a Tensor whose storage lies in an on-chip Buffer:
+/// every memory location but gm and ssbuf.
+bool isBufferTensor(Value value);
+
+/// The read and write effects `op` has on the value `value`. A `velkir.vf`
+/// answers from its argument effect array as it stands (the masks of every
+/// operand position below both the array length and the operand count that
+/// holds `value`; nothing without an array), whether or not the summary is
+/// complete. Any other operation answers from the effects it declares on
+/// `value`, directly or through an operand slot holding it; allocation and
+/// free effects count for neither, and an operation declaring no memory
+/// effects has none.
 struct TensorOperandEffects {
   bool reads = false;
   bool writes = false;
