@@ -22,7 +22,6 @@
 
 namespace mlir {
 namespace velkir {
-#define GEN_PASS_DEF_AUTOBUFFERSYNCPASS
 #define GEN_PASS_DEF_ELIMINATEBUFFERSYNCPASS
 #define GEN_PASS_DEF_INTRABLOCKSYNCPASS
 #define GEN_PASS_DEF_OPTIMIZEBUFFERSYNCPASS
@@ -49,7 +48,6 @@ void reportNotImplemented(Pass &pass, Operation *anchor) {
     }                                                                          \
   };
 
-VELKIR_PLACEHOLDER_PASS(velkir, AutoBufferSyncPass)
 VELKIR_PLACEHOLDER_PASS(velkir, EliminateBufferSyncPass)
 VELKIR_PLACEHOLDER_PASS(velkir, IntraBlockSyncPass)
 VELKIR_PLACEHOLDER_PASS(velkir, OptimizeBufferSyncPass)

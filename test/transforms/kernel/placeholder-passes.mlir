@@ -1,8 +1,6 @@
 // Passes declared but not built yet: each fails at its anchor operation
 // with a not-implemented error instead of leaving the IR unprocessed.
 //
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync))' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-auto-buffer-sync
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-eliminate-buffer-sync))' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-eliminate-buffer-sync
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(velkir-intra-block-sync{match-manual=true})' 2>&1 \
