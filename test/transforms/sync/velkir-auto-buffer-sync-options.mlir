@@ -2,6 +2,7 @@
 // RUN: velkir-opt %t/modes.mlir --pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync))' | FileCheck %t/modes.mlir
 // RUN: velkir-opt %t/modes.mlir --pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync{logical-only=true}))' | FileCheck %t/modes.mlir --check-prefix=LOGICAL
 // RUN: not velkir-opt %t/cursors.mlir --pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync{logical-only=true}))' 2>&1 | FileCheck %t/cursors.mlir
+// RUN: velkir-opt %t/cursors.mlir --pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync))' | FileCheck %t/cursors.mlir --check-prefix=SYNC
 // RUN: velkir-opt %t/barrier.mlir --pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync{verify-initialization=false}))' -o %t/barrier.out.mlir
 // RUN: FileCheck %t/barrier.mlir --input-file=%t/barrier.out.mlir
 // RUN: velkir-opt %t/barrier.out.mlir --emit-bytecode | velkir-opt | FileCheck %t/barrier.mlir
@@ -12,31 +13,21 @@
 
 //--- modes.mlir
 // A declaration is left alone in every mode; a host function without
-// explicit cursors loses the mark; one with them is synchronized; with
-// "logical-only" nothing is synchronized and the mark goes.
-// CHECK-LABEL: func.func private @declared()
-// CHECK-NOT:     velkir.buffer
+// explicit cursors loses the mark; with "logical-only" nothing is
+// synchronized and the mark goes.
+// CHECK-LABEL: func.func private @declared() attributes {velkir.buffer.auto_sync}{{$}}
 // CHECK-LABEL: func.func @host()
-// CHECK-SAME:    attributes {velkir.host}
-// CHECK-LABEL: func.func @host_cursors()
-// CHECK-SAME:    velkir.buffer.auto_sync
-// CHECK-SAME:    velkir.buffer.sync_analyzed
-// CHECK-SAME:    velkir.buffer.sync_snapshot
+// CHECK-SAME:    attributes {velkir.host} {
 // CHECK-LABEL: func.func @empty_kernel()
 // CHECK-SAME:    velkir.buffer.sync_analyzed
 // CHECK-SAME:    velkir.buffer.sync_snapshot
-// LOGICAL-LABEL: func.func private @declared()
+// LOGICAL-LABEL: func.func private @declared() attributes {velkir.buffer.auto_sync}{{$}}
 // LOGICAL-LABEL: func.func @host()
-// LOGICAL-SAME:    attributes {velkir.host}
-// LOGICAL-LABEL: func.func @host_cursors()
-// LOGICAL-NOT:     velkir.buffer
+// LOGICAL-SAME:    attributes {velkir.host} {
 // LOGICAL-LABEL: func.func @empty_kernel()
 // LOGICAL-SAME:    attributes {velkir.device}
 func.func private @declared() attributes {velkir.buffer.auto_sync}
 func.func @host() attributes {velkir.host, velkir.buffer.auto_sync} {
-  return
-}
-func.func @host_cursors() attributes {velkir.host} {
   return
 }
 func.func @empty_kernel() attributes {velkir.device, velkir.buffer.auto_sync} {
@@ -44,8 +35,14 @@ func.func @empty_kernel() attributes {velkir.device, velkir.buffer.auto_sync} {
 }
 
 //--- cursors.mlir
+// A host function with explicit channel cursors is synchronized; with
+// "logical-only" it is refused.
+// SYNC-LABEL: func.func @cursors()
+// SYNC-SAME:    velkir.buffer.auto_sync
+// SYNC-SAME:    velkir.buffer.sync_analyzed
+// SYNC-SAME:    velkir.buffer.sync_snapshot
 // CHECK: error: produce/consume kernels require automatic Buffer synchronization; TOLVERNDSL_AUTO_BUFFER_SYNC cannot be disabled
-func.func @cursors() attributes {velkir.device, velkir.explicit_channel_cursors} {
+func.func @cursors() attributes {velkir.host, velkir.explicit_channel_cursors} {
   return
 }
 

@@ -31,8 +31,7 @@
 // CHECK-NEXT:    orvvec.get_buf v, %[[R1]], 0 {velkir.buffer.generated_sync}
 // CHECK-NEXT:    orvvec.get_buf v, %[[R2]], 0 {velkir.buffer.generated_sync}
 // CHECK-NEXT:    velkir.vf(%[[B0]], %[[B1]], %[[B2]]
-// CHECK:         velkir.vf_yield
-// CHECK-NEXT:    }
+// CHECK:         } {velkir.vf_arg_effects
 // CHECK-NEXT:    orvvec.release_buf v, %[[R2]], 0 {velkir.buffer.generated_sync}
 // CHECK-NEXT:    orvvec.release_buf v, %[[R1]], 0 {velkir.buffer.generated_sync}
 // CHECK-NEXT:    orvvec.release_buf v, %[[R0]], 0 {velkir.buffer.generated_sync}

@@ -23,13 +23,12 @@
 // CHECK-NEXT:      orvvec.get_buf v, %[[RA]], 0 {velkir.buffer.generated_sync}
 // CHECK-NEXT:    }
 // CHECK-NEXT:    velkir.vf
-// CHECK:         velkir.vf_yield
-// CHECK-NEXT:    }
+// CHECK:         } {velkir.vf_arg_effects
 // CHECK-NEXT:    scf.if %[[NE]] {
 // CHECK-NEXT:      orvvec.release_buf v, %[[RA]], 0 {velkir.buffer.generated_sync}
 // CHECK-NEXT:    }
 // CHECK-NEXT:    orvvec.release_buf v, %[[SEL]], 0 {velkir.buffer.generated_sync}
-func.func @selection(%l: !lay, %x: !gm, %sel: index) attributes {velkir.device} {
+func.func @selection(%l: !lay, %x: !gm, %sel: i64) attributes {velkir.device} {
   %z = arith.constant 0 : i32
   %ua = "velkir.onchip_alloc"(%l) : (!lay) -> !ub
   %ub = "velkir.onchip_alloc"(%l) : (!lay) -> !ub
@@ -52,13 +51,14 @@ func.func @selection(%l: !lay, %x: !gm, %sel: index) attributes {velkir.device} 
 // sharing, or when the sum overlaps another placed UB buffer, the locks
 // stay plain.
 // CHECK-LABEL: func.func @pending_read(
-// CHECK:         %[[R2:.*]] = velkir.buffer_resource %[[U2:[^ ]*]]
+// CHECK:         velkir.buffer_resource
+// CHECK:         velkir.buffer_resource
+// CHECK:         %[[R2:.*]] = velkir.buffer_resource
 // CHECK:         velkir.dma_ub2gm
 // CHECK-NEXT:    orvvec.release_buf mte3, %[[R2]], 0 {velkir.buffer.generated_sync, velkir.buffer.pending_read_guard}
 // CHECK-NEXT:    orvvec.get_buf v, %[[R2]], 0 {velkir.buffer.generated_sync, velkir.buffer.pending_read}
 // CHECK-NEXT:    velkir.vf
-// CHECK:         velkir.vf_yield
-// CHECK-NEXT:    }
+// CHECK:         } {velkir.vf_arg_effects
 // CHECK-NEXT:    orvvec.release_buf v, %[[R2]], 0 {velkir.buffer.generated_sync, velkir.buffer.pending_read}
 // CHECK-NEXT:    velkir.buffer_read_completion %[[R2]]
 // CHECK-NEXT:    return
@@ -108,21 +108,6 @@ func.func @pending_read(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.device} {
 // CHECK-NOT:     pending_read
 // CHECK-NOT:     buffer_read_completion
 // CHECK:         return
-func.func @overlapping_sum(
-// CHECK:         %[[R2:.*]] = velkir.buffer_resource %[[U2:[^ ]*]]
-// CHECK:         velkir.dma_ub2gm
-// CHECK-NEXT:    orvvec.release_buf mte3, %[[R2]], 0 {velkir.buffer.generated_sync, velkir.buffer.pending_read_guard}
-// CHECK-NEXT:    orvvec.get_buf v, %[[R2]], 0 {velkir.buffer.generated_sync, velkir.buffer.pending_read}
-// CHECK-NEXT:    velkir.vf
-// CHECK:         velkir.vf_yield
-// CHECK-NEXT:    }
-// CHECK-NEXT:    orvvec.release_buf v, %[[R2]], 0 {velkir.buffer.generated_sync, velkir.buffer.pending_read}
-// CHECK-NEXT:    velkir.buffer_read_completion %[[R2]]
-// CHECK-NEXT:    return
-// PLAIN-LABEL: func.func @overlapping_sum(
-// PLAIN-NOT:     pending_read
-// PLAIN-NOT:     buffer_read_completion
-// PLAIN:         return
 func.func @overlapping_sum(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.device} {
   %s = velkir.make_shape() : <(64)>
   %st = velkir.make_stride() : <(1)>
