@@ -39,7 +39,7 @@ protected:
 TEST_F(LockScopePlanningTest, SharedSelectionsAreBuiltOnce) {
   // t1 selects between two buffers, every later t(k) selects t(k-1) twice.
   std::string body = R"mlir(
-    func.func @f(%l: !lay, %s: index, %ida: i64, %idb: i64) {
+    func.func @f(%l: !lay, %s: i64, %ida: i64, %idb: i64) {
       %a = "velkir.onchip_alloc"(%l) {test.id = "a"} : (!lay) -> !ub
       %b = "velkir.onchip_alloc"(%l) {test.id = "b"} : (!lay) -> !ub
       %t1 = velkir.tensor_select %s, %a, %b : !ub
@@ -72,7 +72,7 @@ TEST_F(LockScopePlanningTest, ProvenanceCycleHasNoIdentity) {
   // A module body is a graph region: two selections may name each other.
   parse(R"mlir(
     module {
-      %s = arith.constant {test.id = "s"} 0 : index
+      %s = arith.constant {test.id = "s"} 0 : i64
       %id = arith.constant {test.id = "id"} 7 : i64
       %sh = velkir.make_shape() : <(64)>
       %st = velkir.make_stride() : <(1)>
