@@ -1,5 +1,7 @@
 // RUN: velkir-opt %s --split-input-file --verify-diagnostics --velkir-verify-target-buffer-sync | FileCheck %s
-// RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(test-velkir-capture-target-sync,func.func(cse),velkir-verify-target-buffer-sync)' | FileCheck %s --check-prefix=CAPTURED
+// RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(test-velkir-capture-target-sync,velkir-verify-target-buffer-sync)' | FileCheck %s --check-prefix=CAPTURED
+// RUN: not velkir-opt %s --split-input-file --pass-pipeline='builtin.module(test-velkir-capture-target-sync,func.func(cse),velkir-verify-target-buffer-sync)' 2>&1 | FileCheck %s --check-prefix=DROPPED
+// RUN: not velkir-opt %s --split-input-file --pass-pipeline='builtin.module(test-velkir-capture-target-sync,canonicalize,velkir-verify-target-buffer-sync)' 2>&1 | FileCheck %s --check-prefix=DROPPED
 // RUN: not velkir-opt %s --split-input-file --pass-pipeline='builtin.module(test-velkir-capture-target-sync,velkir-verify-target-buffer-sync,velkir-verify-target-buffer-sync)' 2>&1 | FileCheck %s --check-prefix=TWICE
 
 // Without a marked function nothing is compared and nothing changes, with
@@ -17,12 +19,13 @@ func.func @plain() {
 
 // A marked function needs the snapshot this pipeline captured: markers in
 // the IR are no proof. A marked declaration takes part in no comparison, so
-// a captured snapshot verifies, even across a function pipeline (which drops
-// every other module analysis), and the markers leave the module. A second
-// verification in the same pipeline finds the snapshot consumed.
+// a captured snapshot verifies and the markers leave the module. A pass that
+// does not keep the snapshot in between, a function pipeline included,
+// drops it, and so does the first verification for a second one.
 // CAPTURED-LABEL: func.func private @d
 // CAPTURED: func.func @other
 // CAPTURED-NEXT: orvvec.sync_all{{$}}
+// DROPPED: error: target Buffer verification requires the source lowering analysis in this pass pipeline; copied IR attributes are not a proof
 // TWICE: error: target Buffer verification requires the source lowering analysis in this pass pipeline; copied IR attributes are not a proof
 // expected-error @+1 {{target Buffer verification requires the source lowering analysis in this pass pipeline; copied IR attributes are not a proof}}
 module {

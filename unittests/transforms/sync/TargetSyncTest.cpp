@@ -141,16 +141,21 @@ TEST_F(TargetSyncTest, DestroyingTwiceDoesNothing) {
   EXPECT_FALSE(snapshot.isConsumed());
 }
 
-TEST_F(TargetSyncTest, KeptUntilConsumed) {
+TEST_F(TargetSyncTest, KeptOnlyWhilePreservedAndUnconsumed) {
   ModuleOp m = parse(kUnmarked);
   TargetBufferSyncVerification snapshot(m);
-  detail::PreservedAnalyses none;
-  EXPECT_FALSE(snapshot.isInvalidated(none));
-  snapshot.destroyTargetBufferSync();
+  detail::PreservedAnalyses none, kept, all;
+  kept.preserve<TargetBufferSyncVerification>();
+  all.preserveAll();
   EXPECT_TRUE(snapshot.isInvalidated(none));
+  EXPECT_FALSE(snapshot.isInvalidated(kept));
+  EXPECT_FALSE(snapshot.isInvalidated(all));
+  snapshot.destroyTargetBufferSync();
+  EXPECT_TRUE(snapshot.isInvalidated(kept));
+  EXPECT_TRUE(snapshot.isInvalidated(all));
 }
 
-TEST_F(TargetSyncTest, MarkedKernelWithBodyIsRefused) {
+TEST_F(TargetSyncTest, MarkedKernelWithBodyIsCaptured) {
   ModuleOp m = parse(R"mlir(
     func.func private @d() attributes {velkir.buffer.auto_sync}
     func.func @k(%a: i64) attributes {velkir.buffer.auto_sync = false} {
@@ -159,11 +164,14 @@ TEST_F(TargetSyncTest, MarkedKernelWithBodyIsRefused) {
   )mlir");
   TargetBufferSyncVerification snapshot(m);
   std::vector<std::string> errors =
-      errorsOf([&] { EXPECT_FALSE(captureTargetBufferSync(snapshot, m)); });
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("is not implemented yet"), std::string::npos);
+      errorsOf([&] { EXPECT_TRUE(captureTargetBufferSync(snapshot, m)); });
+  EXPECT_TRUE(errors.empty());
+  // Only the presence of the attribute counts; the declaration is skipped.
+  ASSERT_EQ(snapshot.getState()->referencePrograms.size(), 1u);
+  EXPECT_EQ(snapshot.getState()->referencePrograms.front().first.getValue(),
+            "k");
 
-  // The coverage gate answers the same way; a declaration passes it. The
+  // The coverage gate refuses the kernel; a declaration passes it. The
   // failed resource is reset on entry and names no resource after a refusal.
   Value failedResource = m.lookupSymbol<func::FuncOp>("k").getArgument(0);
   errors = errorsOf([&] {
