@@ -14,8 +14,6 @@
 #include "transforms/sync/CoverageAnalysis.h"
 #include "transforms/sync/ScalarNormalization.h"
 #include "transforms/sync/TargetEvents.h"
-#include "transforms/sync/AutoSyncRefusal.h"
-#include "mlir/IR/SymbolTable.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinAttributes.h"
@@ -106,46 +104,4 @@ bool mlir::velkir::captureTargetBufferSync(
       copy->erase();
   }
   return true;
-}
-//===----------------------------------------------------------------------===//
-// Verification
-//===----------------------------------------------------------------------===//
-
-LogicalResult mlir::velkir::verifyTargetBufferSync(
-    const TargetBufferSyncVerification &snapshot, ModuleOp module,
-    bool strip) {
-  const TargetBufferSyncVerification::State *state = snapshot.getState();
-  if (!state)
-    return module.emitError(kMissingTargetSnapshotMessage);
-
-  // Kernel groups: the split functions of one kernel share the string
-  // `velkir.kernel_group`; an unsplit kernel is its own group.
-  llvm::MapVector<StringRef, SmallVector<Operation *, 2>> groups;
-  for (Operation &op : module.getBody()->getOperations()) {
-    if (!isa<func::FuncOp>(op) || !isTargetCheckedKernel(cast<func::FuncOp>(op)))
-      continue;
-    StringRef key;
-    if (auto group = op.getAttrOfType<StringAttr>(attr::kKernelGroup))
-      key = group.getValue();
-    else
-      key = cast<func::FuncOp>(op).getSymName();
-    groups[key].push_back(&op);
-  }
-
-  for (const auto &entry : state->referencePrograms) {
-    Operation *target = SymbolTable::lookupSymbolIn(module, entry.first);
-    (void)refuseAutoSyncedFunction(
-        target ? target : module.getOperation(),
-        "the comparison of a kernel with its target synchronization "
-        "reference program");
-    return failure();
-  }
-
-  if (!groups.empty())
-    return module.emitError("target Buffer verification found a kernel with "
-                            "no checked source program");
-
-  if (strip)
-    stripTargetMarkers(module);
-  return success();
 }

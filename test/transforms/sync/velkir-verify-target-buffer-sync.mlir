@@ -35,3 +35,24 @@ module {
     return
   }
 }
+
+// -----
+
+// A captured kernel that the passes in between left alone verifies, and the
+// markers leave it; a pass that does not keep the snapshot (a function
+// pipeline, or any other module pass) leaves nothing to verify against.
+// CAPTURED-LABEL: func.func @kernel
+// CAPTURED-NOT: velkir.buffer.target
+// CAPTURED: return
+// TWICE: error: target Buffer verification requires the source lowering analysis in this pass pipeline; copied IR attributes are not a proof
+// DROPPED: error: target Buffer verification requires the source lowering analysis in this pass pipeline; copied IR attributes are not a proof
+// expected-error @+1 {{target Buffer verification requires the source lowering analysis in this pass pipeline; copied IR attributes are not a proof}}
+module {
+  func.func @kernel(%gm: memref<256xf16>, %a: i32, %l: i64) attributes {velkir.buffer.auto_sync} {
+    %c0 = arith.constant 0 : index
+    %ub = memref.alloc() : memref<256xf16, 1>
+    orvvec.copy_gm2ub %ub[%c0], %gm[%c0], %a, %a, %l, %a, %a, %a l2_cache_ctl %a : memref<256xf16, 1>, memref<256xf16>
+    orvvec.sync_pipe mte2
+    return
+  }
+}

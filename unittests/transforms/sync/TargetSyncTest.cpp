@@ -109,12 +109,12 @@ TEST_F(TargetSyncTest, SecondCaptureReplacesTheFirst) {
   Operation *copy = m.lookupSymbol("k")->clone();
   snapshot.getState()->referencePrograms.insert(
       {StringAttr::get(&ctx, "k"), copy});
-  // While it is held, verification meets it and refuses the comparison.
+  // While it is held, verification looks for a marked kernel @k and finds
+  // none.
   std::vector<std::string> errors = errorsOf(
       [&] { EXPECT_TRUE(failed(verifyTargetBufferSync(snapshot, m, false))); });
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("reference program is not implemented yet"),
-            std::string::npos);
+  EXPECT_EQ(errors[0], "target Buffer verification lost a checked kernel");
 
   EXPECT_TRUE(captureTargetBufferSync(snapshot, m));
   EXPECT_TRUE(snapshot.getState()->referencePrograms.empty());
