@@ -21,8 +21,8 @@ using namespace mlir::velkir;
 PathConditionDiagram::PathConditionDiagram(ConditionAtomComparator compareAtoms,
                                            TargetComparisonBudget &budget)
     : compareAtoms(compareAtoms), budget(budget) {
-  nodes.push_back({kTerminalConditionVariable, kFalseConditionNode,
-                   kFalseConditionNode});
+  nodes.push_back(
+      {kTerminalConditionVariable, kFalseConditionNode, kFalseConditionNode});
   nodes.push_back(
       {kTerminalConditionVariable, kTrueConditionNode, kTrueConditionNode});
 }
@@ -129,9 +129,7 @@ PathConditionNode PathConditionDiagram::translate(Value value,
   if (!budget.charge())
     return kFalseConditionNode;
 
-  auto sub = [&](Value operand) {
-    return translate(operand, side, depth + 1);
-  };
+  auto sub = [&](Value operand) { return translate(operand, side, depth + 1); };
   PathConditionNode node;
   Operation *def = value.getDefiningOp();
   if (std::optional<int64_t> constant = getConstantIntThroughCasts(value)) {
@@ -219,9 +217,10 @@ PathConditionNode PathConditionDiagram::atomNode(Value value,
   return node;
 }
 
-PathConditionNode mlir::velkir::pathConjunction(
-    PathConditionDiagram &diagram, ArrayRef<PathConditionStep> steps,
-    PathConditionSide side) {
+PathConditionNode
+mlir::velkir::pathConjunction(PathConditionDiagram &diagram,
+                              ArrayRef<PathConditionStep> steps,
+                              PathConditionSide side) {
   PathConditionNode result = kTrueConditionNode;
   for (const PathConditionStep &step : steps) {
     PathConditionNode condition = diagram.conditionNode(step.condition, side);

@@ -1,4 +1,4 @@
-//===- TargetComparisonBudget.h - work bound of a kernel comparison -*- C++ -*-===//
+//===- TargetComparisonBudget.h - work bound of a comparison ---*- C++ -*-===//
 //
 // Comparing a lowered kernel with its stored reference copy is a search: the
 // value matcher (TargetValueMatcher.h) recurses through both programs, the

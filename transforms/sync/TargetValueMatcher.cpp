@@ -59,8 +59,8 @@ DictionaryAttr mlir::velkir::filterTargetAttributes(Operation *op) {
 void TargetValueMatcher::writeEntry(const Key &key, MemoEntry entry) {
   auto [it, inserted] = memo.try_emplace(key, entry);
   if (tryDepth)
-    memoJournal.emplace_back(key, inserted ? std::nullopt
-                                           : std::optional<MemoEntry>(it->second));
+    memoJournal.emplace_back(
+        key, inserted ? std::nullopt : std::optional<MemoEntry>(it->second));
   if (!inserted)
     it->second = entry;
 }
@@ -282,8 +282,7 @@ bool TargetValueMatcher::tryCompareDefinitions(Value reference, Value actual) {
 // Look-through
 //===----------------------------------------------------------------------===//
 
-Value TargetValueMatcher::lookThrough(Value value,
-                                      TargetMatchMode mode) const {
+Value TargetValueMatcher::lookThrough(Value value, TargetMatchMode mode) const {
   if (auto argument = dyn_cast<BlockArgument>(value)) {
     Operation *owner = argument.getOwner()->getParentOp();
     if (!owner)
@@ -338,8 +337,8 @@ bool TargetValueMatcher::compareDefinitions(Value reference, Value actual,
 /// of the actual operation is looked at only when the reference one has
 /// one: storage the lowering did not mark may have been marked later.
 static bool haveSameMarkers(Operation *reference, Operation *actual) {
-  for (StringRef name : {attr::kBufferTargetEvent,
-                         attr::kBufferTargetObservation})
+  for (StringRef name :
+       {attr::kBufferTargetEvent, attr::kBufferTargetObservation})
     if (reference->getAttr(name) != actual->getAttr(name))
       return false;
   if (Attribute storage = reference->getAttr(attr::kBufferTargetStorage))
@@ -400,8 +399,7 @@ bool TargetValueMatcher::compareResults(OpResult reference, OpResult actual,
     return false;
   for (auto [referenceOperand, actualOperand] :
        llvm::zip_equal(referenceOp->getOperands(), actualOp->getOperands()))
-    if (!areEquivalent(referenceOperand, actualOperand,
-                       TargetMatchMode::Value))
+    if (!areEquivalent(referenceOperand, actualOperand, TargetMatchMode::Value))
       return false;
   return true;
 }
@@ -420,8 +418,7 @@ bool TargetValueMatcher::compareArguments(BlockArgument reference,
     // Only the function arguments themselves: arguments of later blocks
     // are not tied to one another by their position.
     return reference.getOwner()->isEntryBlock() &&
-           actual.getOwner()->isEntryBlock() &&
-           referenceNumber == actualNumber;
+           actual.getOwner()->isEntryBlock() && referenceNumber == actualNumber;
   }
 
   if (auto referenceLoop = dyn_cast<scf::ForOp>(referenceOwner)) {
@@ -468,11 +465,10 @@ bool TargetValueMatcher::matchZeroExtendedCondition(
   if (!one || *one != 1 || !zero || *zero != 0)
     return false;
   Value condition = extension.getIn();
-  return selectIsReference
-             ? areEquivalent(select.condition, condition,
-                             TargetMatchMode::Value)
-             : areEquivalent(condition, select.condition,
-                             TargetMatchMode::Value);
+  return selectIsReference ? areEquivalent(select.condition, condition,
+                                           TargetMatchMode::Value)
+                           : areEquivalent(condition, select.condition,
+                                           TargetMatchMode::Value);
 }
 
 //===----------------------------------------------------------------------===//

@@ -220,8 +220,7 @@ TEST_F(TargetComparisonTest, DiagramActualAtoms) {
     PathConditionNode other = diagram.conditionNode(v("act_other"), kActual);
     EXPECT_NE(reference, other);
     PathConditionNode x = diagram.conditionNode(funcArg("act", 2), kActual);
-    EXPECT_GE(diagram.getNode(x).variable,
-              diagram.getReferenceAtoms().size());
+    EXPECT_GE(diagram.getNode(x).variable, diagram.getReferenceAtoms().size());
   }
   {
     // Without an atom comparator nothing of the actual side matches.
@@ -341,8 +340,8 @@ TEST_F(TargetComparisonTest, MatcherSeesThroughRegionsOfOneRun) {
   )");
   TargetValueMatcher matcher(budget);
   // The induction variable of a loop from 3 to 4 is the constant 3.
-  EXPECT_TRUE(matcher.areEquivalent(regionArg("ref_single", 0), v("act_c3"),
-                                    kValue));
+  EXPECT_TRUE(
+      matcher.areEquivalent(regionArg("ref_single", 0), v("act_c3"), kValue));
   EXPECT_FALSE(matcher.areEquivalent(regionArg("ref_single", 0),
                                      funcArg("act", 0), kValue));
   EXPECT_TRUE(matcher.areEquivalent(v("ref_x"), v("act_x"), kValue));
@@ -351,8 +350,8 @@ TEST_F(TargetComparisonTest, MatcherSeesThroughRegionsOfOneRun) {
   EXPECT_TRUE(matcher.areEquivalent(regionArg("ref_single_carry", 1),
                                     funcArg("act", 0), kValue));
   // A VF argument is the operand passed at its position.
-  EXPECT_TRUE(matcher.areEquivalent(regionArg("ref_vf", 0), funcArg("act", 0),
-                                    kValue));
+  EXPECT_TRUE(
+      matcher.areEquivalent(regionArg("ref_vf", 0), funcArg("act", 0), kValue));
   EXPECT_TRUE(matcher.areEquivalent(v("ref_z"), v("act_z"), kValue));
   EXPECT_FALSE(matcher.areEquivalent(v("ref_z"), v("act_x"), kValue));
 }
@@ -436,11 +435,50 @@ TEST_F(TargetComparisonTest, MatcherTakesBackAnswersOfARefutedPair) {
                                  regionArg("act_wrong", 1), kValue),
             TargetValueMatcher::MatchState::Unequal);
   // So a later question about them is answered afresh, and correctly.
-  EXPECT_FALSE(
-      matcher.areEquivalent(v("ref_inc"), v("act_inc_wrong"), kValue));
+  EXPECT_FALSE(matcher.areEquivalent(v("ref_inc"), v("act_inc_wrong"), kValue));
   // Answers that assumed nothing stay settled.
   EXPECT_EQ(matcher.lookupAnswer(funcArg("ref", 1), funcArg("act", 1), kValue),
             TargetValueMatcher::MatchState::Equal);
+}
+
+TEST_F(TargetComparisonTest, MatcherTakesBackAnswersThatReusedAnAssumption) {
+  // %f reuses the answer for %e, which rests on the carried arguments being
+  // equal; the final additions then refute them.
+  parse(R"(
+    func.func @ref(%n: index, %s: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %c2 = arith.constant 2 : index
+      %c5 = arith.constant 5 : index
+      %r = scf.for %i = %c0 to %n step %c1 iter_args(%x = %s) -> index {
+        %e = arith.addi %x, %c1 : index
+        %f = arith.muli %e, %c2 {test.id = "ref_f"} : index
+        %g = arith.addi %e, %f : index
+        %h = arith.addi %g, %c5 : index
+        scf.yield %h : index
+      } {test.id = "ref_loop"}
+      return
+    }
+    func.func @act(%n: index, %s: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %c2 = arith.constant 2 : index
+      %c6 = arith.constant 6 : index
+      %r = scf.for %i = %c0 to %n step %c1 iter_args(%x = %s) -> index {
+        %e = arith.addi %x, %c1 : index
+        %f = arith.muli %e, %c2 {test.id = "act_f"} : index
+        %g = arith.addi %e, %f : index
+        %h = arith.addi %g, %c6 : index
+        scf.yield %h : index
+      } {test.id = "act_loop"}
+      return
+    }
+  )");
+  TargetValueMatcher matcher(budget);
+  EXPECT_FALSE(matcher.areEquivalent(v("ref_loop"), v("act_loop"), kValue));
+  EXPECT_NE(matcher.lookupAnswer(v("ref_f"), v("act_f"), kValue),
+            TargetValueMatcher::MatchState::Equal);
+  EXPECT_FALSE(matcher.areEquivalent(v("ref_f"), v("act_f"), kValue));
 }
 
 TEST_F(TargetComparisonTest, MatcherCountsEachTripleOnce) {
@@ -602,8 +640,7 @@ TEST_F(TargetComparisonTest, MatcherComparesWhileLoopsAndSelects) {
   EXPECT_TRUE(matcher.areEquivalent(v("ref_body"), v("act_body"), kValue));
   EXPECT_EQ(matcher.getPairedLoop(op("ref_while")), op("act_while"));
   TargetValueMatcher other(budget);
-  EXPECT_FALSE(
-      other.areEquivalent(v("ref_while"), v("act_while_le"), kValue));
+  EXPECT_FALSE(other.areEquivalent(v("ref_while"), v("act_while_le"), kValue));
   EXPECT_TRUE(matcher.areEquivalent(v("ref_select"), v("act_if"), kValue));
   EXPECT_FALSE(
       matcher.areEquivalent(v("ref_select"), v("act_if_swapped"), kValue));
@@ -662,8 +699,8 @@ TEST_F(TargetComparisonTest, MatcherStopsAtItsBudget) {
   {
     TargetComparisonBudget ample(1u << 20);
     TargetValueMatcher matcher(ample);
-    EXPECT_FALSE(matcher.areEquivalent(v("ref" + last), v("act" + last),
-                                       kValue));
+    EXPECT_FALSE(
+        matcher.areEquivalent(v("ref" + last), v("act" + last), kValue));
     EXPECT_TRUE(ample.isExhausted());
   }
   {
@@ -676,8 +713,8 @@ TEST_F(TargetComparisonTest, MatcherStopsAtItsBudget) {
     EXPECT_TRUE(small.isExhausted());
     // Once exhausted, nothing is equal any more, not even settled answers.
     EXPECT_FALSE(matcher.areEquivalent(v("ref2"), v("act2"), kValue));
-    EXPECT_FALSE(matcher.areEquivalent(funcArg("ref", 0), funcArg("act", 0),
-                                       kValue));
+    EXPECT_FALSE(
+        matcher.areEquivalent(funcArg("ref", 0), funcArg("act", 0), kValue));
   }
   TargetComparisonBudget forBoth = TargetComparisonBudget::forPrograms(
       module->lookupSymbol("ref"), module->lookupSymbol("act"));
