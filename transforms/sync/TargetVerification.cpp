@@ -495,6 +495,14 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
     groups[key].functions.push_back(function);
   }
 
+  // A capture always builds the patterns; a snapshot filled otherwise gets
+  // the same set here, so both sides still see the same rewrites.
+  std::optional<FrozenRewritePatternSet> ownPatterns;
+  const FrozenRewritePatternSet *patterns = state->normalizationPatterns.get();
+  if (!patterns && !state->referencePrograms.empty())
+    patterns = &ownPatterns.emplace(
+        buildNormalizationPatterns(module.getContext()));
+
   for (const auto &[name, program] : state->referencePrograms) {
     auto found = groups.find(name.getValue());
     if (found == groups.end())
@@ -517,9 +525,7 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
     }
 
     for (func::FuncOp function : group.functions)
-      if (failed(FunctionCheck(function, reference, group,
-                               *state->normalizationPatterns)
-                     .run()))
+      if (failed(FunctionCheck(function, reference, group, *patterns).run()))
         return failure();
 
     bool split = group.functions.size() > 1 ||

@@ -314,3 +314,25 @@ module {
     }
   }
 }
+
+// -----
+
+// A copy from UB into L1 hands data to the cube core: a split of the kernel
+// needs the cube half too, although every access is on the vector core.
+module {
+  module {
+    func.func @k(%l1: memref<256xf16, 2>, %ub: memref<256xf16, 1>, %b: i32) attributes {velkir.buffer.auto_sync} {
+      %c0 = arith.constant 0 : index
+      orvvec.copy_ub2l1 %l1[%c0], %ub[%c0], %b : memref<256xf16, 2>, memref<256xf16, 1>
+      return
+    }
+  }
+  // expected-error @+1 {{target Buffer verification lost an execution-core participant}}
+  module {
+    func.func @k_aiv(%l1: memref<256xf16, 2>, %ub: memref<256xf16, 1>, %b: i32) attributes {velkir.buffer.auto_sync, velkir.core = "aiv", velkir.kernel_group = "k"} {
+      %c0 = arith.constant 0 : index
+      orvvec.copy_ub2l1 %l1[%c0], %ub[%c0], %b {velkir.buffer.target_event = 1 : i64} : memref<256xf16, 2>, memref<256xf16, 1>
+      return
+    }
+  }
+}

@@ -143,6 +143,25 @@ TEST_F(TargetVerificationTest, OrderChecksPastTheBudgetAreRefused) {
   EXPECT_EQ(errors[0], kComparisonBudgetExceededMessage.str());
 }
 
+TEST_F(TargetVerificationTest, ProgramsWithoutPatternsAreStillNormalized) {
+  // A snapshot filled by hand, not by a capture, has no pattern set.
+  OwningOpRef<ModuleOp> module = parse(R"mlir(
+    func.func @k(%a: index) attributes {velkir.buffer.auto_sync} {
+      %b = arith.addi %a, %a : index
+      return
+    }
+  )mlir");
+  ASSERT_TRUE(module);
+  TargetBufferSyncVerification snapshot(*module);
+  snapshot.getState()->referencePrograms.insert(
+      {StringAttr::get(&ctx, "k"), module->lookupSymbol("k")->clone()});
+  ASSERT_EQ(snapshot.getState()->normalizationPatterns, nullptr);
+  std::vector<std::string> errors = collectErrors(ctx, [&] {
+    EXPECT_TRUE(succeeded(verifyTargetBufferSync(snapshot, *module, false)));
+  });
+  EXPECT_TRUE(errors.empty());
+}
+
 /// Takes the automatic-synchronization attribute off every function and
 /// keeps the snapshot, as a faulty late pass might.
 struct DropAutoSyncPass
