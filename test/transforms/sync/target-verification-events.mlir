@@ -105,18 +105,28 @@ module {
 // show both paths.
 module {
   module {
-    func.func @k(%id: i64, %c: i1) attributes {velkir.buffer.auto_sync} {
+    func.func @k(%id: i64, %c: i1, %x: index, %y: index) attributes {velkir.buffer.auto_sync} {
       // expected-note @+1 {{expected branch 0: <block argument> of type 'i1' at index: 1}}
       scf.if %c {
-        orvvec.get_buf mte2, %id, 1
+        %less = arith.cmpi ult, %x, %y : index
+        // expected-note @+3 {{expected branch 1: }}
+        // expected-note @+2 {{expected condition operand: <block argument> of type 'index' at index: 2}}
+        // expected-note @+1 {{expected condition operand: <block argument> of type 'index' at index: 3}}
+        scf.if %less {
+        } else {
+          orvvec.get_buf mte2, %id, 1
+        }
       }
       return
     }
   }
   module {
-    func.func @k(%id: i64, %c: i1) attributes {velkir.buffer.auto_sync} {
-      // expected-error @+1 {{target Buffer verification changed an event's execution core or control path}}
-      orvvec.get_buf mte2, %id, 1 {velkir.buffer.target_event = 1 : i64}
+    func.func @k(%id: i64, %c: i1, %x: index, %y: index) attributes {velkir.buffer.auto_sync} {
+      // expected-note @+1 {{actual branch 0: <block argument> of type 'i1' at index: 1}}
+      scf.if %c {
+        // expected-error @+1 {{target Buffer verification changed an event's execution core or control path}}
+        orvvec.get_buf mte2, %id, 1 {velkir.buffer.target_event = 1 : i64}
+      }
       return
     }
   }

@@ -10,6 +10,8 @@
 // CHECK: orvcube.copy_gm2l1 {{.*}}velkir.buffer.target_event = 3
 // STRIP-LABEL: func.func @k_aic
 // STRIP-NOT: velkir.buffer.target
+// STRIP-LABEL: func.func @k_aiv
+// STRIP-NOT: velkir.buffer.target
 // STRIP: return
 module {
   module {

@@ -87,10 +87,24 @@ TEST_F(TargetVerificationTest, LoadMovedIntoSimtFunctionChangesPipe) {
   )mlir",
                                        /*verify=*/false);
   ASSERT_TRUE(reference && actual);
-  std::vector<std::string> errors = captureAndVerify(*reference, *actual);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0],
-            "target Buffer verification changed a memory PIPE or effect count");
+  // The snapshot is only read: a second verification of the unchanged
+  // module says the same, and a failure strips nothing.
+  std::vector<std::string> errors = collectErrors(ctx, [&] {
+    TargetBufferSyncVerification snapshot(*reference);
+    ASSERT_TRUE(captureTargetBufferSync(snapshot, *reference));
+    for (int i = 0; i < 2; ++i)
+      EXPECT_TRUE(failed(verifyTargetBufferSync(snapshot, *actual, true)));
+  });
+  ASSERT_EQ(errors.size(), 2u);
+  for (const std::string &error : errors)
+    EXPECT_EQ(error,
+              "target Buffer verification changed a memory PIPE or effect "
+              "count");
+  bool marked = false;
+  actual->walk([&](Operation *op) {
+    marked |= op->hasAttr("velkir.buffer.target_event");
+  });
+  EXPECT_TRUE(marked);
 }
 
 /// A kernel with `n` barriers in each branch of one condition; with
