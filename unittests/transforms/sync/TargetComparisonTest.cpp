@@ -309,6 +309,25 @@ TEST_F(TargetComparisonTest, MatcherLeavesAndSimpleOperations) {
   }
 }
 
+TEST_F(TargetComparisonTest, MatcherTiesOnlyFunctionArgumentsByPosition) {
+  parse(R"(
+    func.func @ref(%n: index) {
+      return
+    ^bb1(%x: index):
+      %y = arith.addi %x, %x {test.id = "ref_later"} : index
+      return
+    }
+    func.func @act(%n: index) {
+      %y = arith.addi %n, %n {test.id = "act_entry"} : index
+      return
+    }
+  )");
+  TargetValueMatcher matcher(budget);
+  EXPECT_FALSE(matcher.areEquivalent(v("ref_later"), v("act_entry"), kValue));
+  EXPECT_TRUE(
+      matcher.areEquivalent(funcArg("ref", 0), funcArg("act", 0), kValue));
+}
+
 TEST_F(TargetComparisonTest, MatcherSeesThroughRegionsOfOneRun) {
   parse(R"(
     func.func @ref(%n: index, %buf: memref<64xf32, 1>) {
