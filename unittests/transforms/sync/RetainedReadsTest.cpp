@@ -6,11 +6,11 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "transforms/sync/RetainedReads.h"
 #include "transforms/sync/BufferAccessModel.h"
 #include "transforms/sync/CrossCoreModel.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/OwnershipWalk.h"
-#include "transforms/sync/RetainedReads.h"
 #include "unittests/transforms/TransformTestHelpers.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
@@ -55,6 +55,28 @@ public:
   RetainedReadsTest() : SyncProofTestFixture(kTypes) {}
 };
 
+/// The accesses of `function` and a model of it the ownership walk filled.
+struct WalkedFunction {
+  explicit WalkedFunction(Operation *function)
+      : collected(context), model(function) {
+    initializeSyncProofContext(context, function);
+    if (!collected.collect(function) ||
+        !model.adoptCrossCoreAccesses(accesses())) {
+      model.ok = false;
+      return;
+    }
+    walkFunctionOwnership(model);
+  }
+
+  llvm::ArrayRef<BufferAccess> accesses() const {
+    return collected.collector.accesses;
+  }
+
+  SyncProofContext context;
+  FunctionBufferAccesses collected;
+  CrossCoreSyncModel model;
+};
+
 /// The retained phase held over `op`, if any.
 const OwnershipPhase *retainedPhaseAt(CrossCoreSyncModel &model,
                                       Operation *op) {
@@ -68,15 +90,10 @@ TEST_F(RetainedReadsTest, ChainBecomesRetainedPhases) {
   parse(kRetainedChain);
   Operation *f = function("f");
   std::vector<std::string> errors = collectErrors(ctx, [&] {
-    SyncProofContext context;
-    initializeSyncProofContext(context, f);
-    FunctionBufferAccesses collected(context);
-    ASSERT_TRUE(collected.collect(f));
-    CrossCoreSyncModel model(f);
-    ASSERT_TRUE(model.adoptCrossCoreAccesses(collected.collector.accesses));
-    walkFunctionOwnership(model);
-    ASSERT_TRUE(model.ok);
-    verifyRetainedCrossCoreReads(model, f, collected.collector.accesses);
+    WalkedFunction walked(f);
+    ASSERT_TRUE(walked.model.ok);
+    CrossCoreSyncModel &model = walked.model;
+    verifyRetainedCrossCoreReads(model, f, walked.accesses());
     ASSERT_TRUE(model.ok);
 
     // Both reads are held by a retained phase from the chain's ready wait
@@ -117,16 +134,11 @@ TEST_F(RetainedReadsTest, PublicationScanStopsAtTheBudget) {
   parse(kRetainedChain);
   Operation *f = function("f");
   std::vector<std::string> errors = collectErrors(ctx, [&] {
-    SyncProofContext context;
-    initializeSyncProofContext(context, f);
-    FunctionBufferAccesses collected(context);
-    ASSERT_TRUE(collected.collect(f));
-    CrossCoreSyncModel model(f);
-    model.adoptCrossCoreAccesses(collected.collector.accesses);
-    walkFunctionOwnership(model);
-    ASSERT_TRUE(model.ok);
+    WalkedFunction walked(f);
+    ASSERT_TRUE(walked.model.ok);
+    CrossCoreSyncModel &model = walked.model;
     model.setPairBudget(1);
-    verifyRetainedCrossCoreReads(model, f, collected.collector.accesses);
+    verifyRetainedCrossCoreReads(model, f, walked.accesses());
     EXPECT_FALSE(model.ok);
     EXPECT_TRUE(model.retainedResources.empty());
   });
