@@ -210,8 +210,9 @@ void mlir::velkir::lowerKernelToOrv(bool &passFailed, MLIRContext *context,
   // A declaration has no body to lower.
   if (function.isExternal())
     return;
-  // Preserving the verified synchronization of an automatically
-  // synchronized kernel through its rewrites is not built.
+  // The lowered form of an automatically synchronized kernel is checked
+  // against the target synchronization snapshot, whose capture is not
+  // built: such a kernel is not lowered.
   if (function->hasAttr(attr::kBufferAutoSync)) {
     (void)refuseAutoSyncedFunction(function,
                                    "Synchronization-preserving lowering of "
@@ -219,6 +220,14 @@ void mlir::velkir::lowerKernelToOrv(bool &passFailed, MLIRContext *context,
     passFailed = true;
     return;
   }
+  runKernelLowering(passFailed, context, function);
+}
+
+void mlir::velkir::runKernelLowering(bool &passFailed, MLIRContext *context,
+                                     func::FuncOp function,
+                                     ExtraKernelPatterns extraPatterns) {
+  if (passFailed || isLaunchingHostFunction(function) || function.isExternal())
+    return;
 
   KernelLoweringState state;
   function.walk([&](AssumePositiveOp assume) {
@@ -256,6 +265,8 @@ void mlir::velkir::lowerKernelToOrv(bool &passFailed, MLIRContext *context,
   populateMultiDstCopyPatterns(patterns, state);
   populateScalarControlPatterns(patterns, state);
   populateCubePatterns(patterns, state);
+  if (extraPatterns)
+    extraPatterns(patterns, state);
 
   SyncPreservationListener listener(function, state);
   FrozenRewritePatternSet frozen(std::move(patterns));
