@@ -40,6 +40,18 @@ func.func @erase_unreachable() attributes {velkir.buffer.auto_sync} {
 
 // -----
 
+// Local notify and wait events are synchronization too.
+
+func.func @erase_local_events() attributes {velkir.buffer.auto_sync} {
+  // expected-error @+1 {{Tensor lowering erased a reachable source synchronization event}}
+  "orvvec.sync_notify"() <{src_pipe = 2 : i32, dst_pipe = 6 : i32, event_id = 0 : i32}> {test.erase} : () -> ()
+  // expected-error @+1 {{Tensor lowering erased a reachable source synchronization event}}
+  "orvcube.sync_wait"() <{src_pipe = 4 : i32, dst_pipe = 3 : i32, event_id = 1 : i32}> {test.erase} : () -> ()
+  return
+}
+
+// -----
+
 // An event's attributes are part of the verified synchronization.
 
 func.func @touch_event(%r: i64) attributes {velkir.buffer.auto_sync} {

@@ -168,9 +168,14 @@ const char *kMatmulTypes = R"(
 TEST_F(SyncPreservationTest, MxModeRoundsKUpTo64) {
   func::FuncOp f = parse(std::string(kMatmulTypes) + R"(
 func.func @k(%c: !c, %a: !a, %b: !b, %lc: memref<256xf32, 5>, %la: memref<1120xf16, 3>, %lb: memref<1120xf16, 4>, %o: index, %z: i32) {
-  %m = arith.constant 16 : i32
-  %k70 = arith.constant 70 : i32
-  %k128 = arith.constant 128 : i32
+  %i16 = arith.constant 16 : index
+  %i70 = arith.constant 70 : index
+  %m = arith.index_cast %i16 : index to i32
+  %k70 = arith.index_cast %i70 : index to i32
+  %c63 = arith.constant 63 : i32
+  %cm64 = arith.constant -64 : i32
+  %sum = arith.addi %k70, %c63 : i32
+  %k128 = arith.andi %sum, %cm64 : i32
   velkir.matmul %c, %a, %b {mx_mode = true, test.id = "matmul"} : !c, !a, !b
   orvcube.mmad %lc[%o], %la, %lb, %m, %k128, %m, %z {c_matrix_init_val = true, test.id = "rounded"} : memref<256xf32, 5>, memref<1120xf16, 3>, memref<1120xf16, 4>
   orvcube.mmad %lc[%o], %la, %lb, %m, %k70, %m, %z {c_matrix_init_val = true, test.id = "unrounded"} : memref<256xf32, 5>, memref<1120xf16, 3>, memref<1120xf16, 4>
@@ -182,7 +187,9 @@ func.func @k(%c: !c, %a: !a, %b: !b, %lc: memref<256xf32, 5>, %la: memref<1120xf
   ErrorLog log(ctx);
   listener.captureSourceMmad(opById("matmul"));
   ASSERT_TRUE(listener.getSourceMmad()) << log.messages.size();
-  // K is (70 + 63) & -64, built before the matmul.
+  // K is (70 + 63) & -64, built before the matmul. The proofs are
+  // structural: the multiply's operands are built the way the cube patterns
+  // build them, from index extents.
   auto andi = listener.getSourceMmad()->k.getDefiningOp<arith::AndIOp>();
   ASSERT_TRUE(andi);
   auto addi = andi.getLhs().getDefiningOp<arith::AddIOp>();
@@ -206,8 +213,10 @@ func.func @k(%c: !c, %a: !a, %b: !b, %lc: memref<256xf32, 5>, %la: memref<1120xf
 TEST_F(SyncPreservationTest, InitializationAndMissingSource) {
   func::FuncOp f = parse(std::string(kMatmulTypes) + R"(
 func.func @k(%c: !c, %a: !a, %b: !b, %lc: memref<256xf32, 5>, %la: memref<1120xf16, 3>, %lb: memref<1120xf16, 4>, %o: index, %z: i32) {
-  %m = arith.constant 16 : i32
-  %k = arith.constant 70 : i32
+  %i16 = arith.constant 16 : index
+  %i70 = arith.constant 70 : index
+  %m = arith.index_cast %i16 : index to i32
+  %k = arith.index_cast %i70 : index to i32
   velkir.matmul %c, %a, %b {init = false, test.id = "accumulate"} : !c, !a, !b
   orvcube.mmad %lc[%o], %la, %lb, %m, %k, %m, %z {c_matrix_init_val = true, test.id = "initializing"} : memref<256xf32, 5>, memref<1120xf16, 3>, memref<1120xf16, 4>
   orvcube.mmad %lc[%o], %la, %lb, %m, %k, %m, %z {c_matrix_init_val = false, test.id = "accumulating"} : memref<256xf32, 5>, memref<1120xf16, 3>, memref<1120xf16, 4>
