@@ -178,3 +178,30 @@ func.func @while_select(%c: i1, %k: i64, %l: !velkir.layout<<(64)>, <(1)>>) {
   "test.use"(%r) : (!ub) -> ()
   return
 }
+
+// -----
+
+// The branches of one result must address their storage the same way: a
+// compact slice in one, a full slot in the other.
+
+!ub = !velkir.tensor<<ub, f32>, <<(4, 8)>, <(8, 1)>>, <<(4, 8)>, <(8, 1)>>, identity>
+!ub2 = !velkir.tensor<<ub, f32>, <<(2, 8)>, <(8, 1)>>, <<(2, 8)>, <(8, 1)>>, identity>
+
+func.func @packing(%c: i1, %l: !velkir.layout<<(4, 8)>, <(8, 1)>>, %l2: !velkir.layout<<(2, 8)>, <(8, 1)>>) {
+  %a = arith.constant 0 : i64
+  %p = velkir.make_pointer %a : <ub, f32>
+  %t = velkir.make_memref %p, %l : <ub, f32>, <<(4, 8)>, <(8, 1)>> -> !ub
+  %b = arith.constant 512 : i64
+  %q = velkir.make_pointer %b : <ub, f32>
+  // expected-error @+1 {{carried Tensor branches disagree on compact/full-slot packing}}
+  %full = velkir.make_memref %q, %l2 : <ub, f32>, <<(2, 8)>, <(8, 1)>> -> !ub2
+  %tile = velkir.make_tile() : <(2, 8)>
+  %r = scf.if %c -> (!ub2) {
+    %s = velkir.local_slice %t, %tile : !ub, <(2, 8)>
+    scf.yield %s : !ub2
+  } else {
+    scf.yield %full : !ub2
+  }
+  "test.use"(%r) : (!ub2) -> ()
+  return
+}
