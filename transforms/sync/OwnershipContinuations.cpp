@@ -179,12 +179,7 @@ static bool precedesOrEncloses(Operation *a, Operation *b) {
   return ap && bp && ap != bp && ap->isBeforeInBlock(bp);
 }
 
-void CrossCoreHandoffPlan::analyzeConsumerContinuations() {
-  presetAcquireBoundaries.assign(versions.size(), {});
-  presetReleaseBoundaries.assign(versions.size(), {});
-
-  // The producer: the only writing core, else the only core whose first
-  // access is a pure write.
+std::optional<uint32_t> CrossCoreHandoffPlan::findProducerCore() const {
   llvm::DenseSet<Value> members(resources.begin(), resources.end());
   bool anyWrites[2] = {false, false}, seen[2] = {false, false},
        pureFirst[2] = {false, false};
@@ -197,13 +192,21 @@ void CrossCoreHandoffPlan::analyzeConsumerContinuations() {
       pureFirst[access.core] = access.writes && !access.reads;
     }
   }
-  uint32_t producer;
   if (anyWrites[0] != anyWrites[1])
-    producer = anyWrites[1] ? 1 : 0;
-  else if (pureFirst[0] != pureFirst[1])
-    producer = pureFirst[1] ? 1 : 0;
-  else
+    return anyWrites[1] ? kCubeCore : kVectorCore;
+  if (pureFirst[0] != pureFirst[1])
+    return pureFirst[1] ? kCubeCore : kVectorCore;
+  return std::nullopt;
+}
+
+void CrossCoreHandoffPlan::analyzeConsumerContinuations() {
+  presetAcquireBoundaries.assign(versions.size(), {});
+  presetReleaseBoundaries.assign(versions.size(), {});
+
+  std::optional<uint32_t> producerCore = findProducerCore();
+  if (!producerCore)
     return;
+  uint32_t producer = *producerCore;
 
   seedLoopCarriedTensors(function, *this);
   linkLoopInits(function, *this);
