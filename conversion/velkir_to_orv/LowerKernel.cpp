@@ -205,15 +205,11 @@ static bool isAutomaticMatmul(MatMulOp matmul) {
 
 void mlir::velkir::lowerKernelToOrv(bool &passFailed, MLIRContext *context,
                                     func::FuncOp function) {
-  if (passFailed || isLaunchingHostFunction(function))
-    return;
-  // A declaration has no body to lower.
-  if (function.isExternal())
-    return;
   // The lowered form of an automatically synchronized kernel is checked
   // against the target synchronization snapshot, whose capture is not
-  // built: such a kernel is not lowered.
-  if (function->hasAttr(attr::kBufferAutoSync)) {
+  // built: such a kernel is not lowered. A declaration has nothing to lower.
+  if (!passFailed && function->hasAttr(attr::kBufferAutoSync) &&
+      !function.isExternal() && !isLaunchingHostFunction(function)) {
     (void)refuseAutoSyncedFunction(function,
                                    "Synchronization-preserving lowering of "
                                    "velkir.buffer.auto_sync kernels");
@@ -226,7 +222,10 @@ void mlir::velkir::lowerKernelToOrv(bool &passFailed, MLIRContext *context,
 void mlir::velkir::runKernelLowering(bool &passFailed, MLIRContext *context,
                                      func::FuncOp function,
                                      ExtraKernelPatterns extraPatterns) {
-  if (passFailed || isLaunchingHostFunction(function) || function.isExternal())
+  if (passFailed || isLaunchingHostFunction(function))
+    return;
+  // A declaration has no body to lower.
+  if (function.isExternal())
     return;
 
   KernelLoweringState state;

@@ -159,19 +159,23 @@ TEST_F(SyncPreservationTest, ChainedSelectionsCostLinearSteps) {
 // MMAD checks
 //===----------------------------------------------------------------------===//
 
-const char *kMatmulTypes = R"(
+/// A kernel with a 16 x 16 x 70 matmul's operands and, as the cube patterns
+/// build them, the i32 extents %m (16) and %k70 (70); `body` follows.
+std::string matmulKernel(const char *body) {
+  return std::string(R"(
 !c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !a = !velkir.tensor<<l0a, f16>, <<(16, 70)>, <(70, 1)>>, <<(16, 70)>, <(70, 1)>>, identity>
 !b = !velkir.tensor<<l0b, f16>, <<(16, 70)>, <(70, 1)>>, <<(16, 70)>, <(70, 1)>>, identity>
-)";
-
-TEST_F(SyncPreservationTest, MxModeRoundsKUpTo64) {
-  func::FuncOp f = parse(std::string(kMatmulTypes) + R"(
 func.func @k(%c: !c, %a: !a, %b: !b, %lc: memref<256xf32, 5>, %la: memref<1120xf16, 3>, %lb: memref<1120xf16, 4>, %o: index, %z: i32) {
   %i16 = arith.constant 16 : index
   %i70 = arith.constant 70 : index
   %m = arith.index_cast %i16 : index to i32
   %k70 = arith.index_cast %i70 : index to i32
+)") + body + "  return\n}";
+}
+
+TEST_F(SyncPreservationTest, MxModeRoundsKUpTo64) {
+  func::FuncOp f = parse(matmulKernel(R"(
   %c63 = arith.constant 63 : i32
   %cm64 = arith.constant -64 : i32
   %sum = arith.addi %k70, %c63 : i32
@@ -179,8 +183,7 @@ func.func @k(%c: !c, %a: !a, %b: !b, %lc: memref<256xf32, 5>, %la: memref<1120xf
   velkir.matmul %c, %a, %b {mx_mode = true, test.id = "matmul"} : !c, !a, !b
   orvcube.mmad %lc[%o], %la, %lb, %m, %k128, %m, %z {c_matrix_init_val = true, test.id = "rounded"} : memref<256xf32, 5>, memref<1120xf16, 3>, memref<1120xf16, 4>
   orvcube.mmad %lc[%o], %la, %lb, %m, %k70, %m, %z {c_matrix_init_val = true, test.id = "unrounded"} : memref<256xf32, 5>, memref<1120xf16, 3>, memref<1120xf16, 4>
-  return
-})");
+)"));
   ASSERT_TRUE(f);
   KernelLoweringState state;
   SyncPreservationListener listener(f, state);
@@ -211,17 +214,11 @@ func.func @k(%c: !c, %a: !a, %b: !b, %lc: memref<256xf32, 5>, %la: memref<1120xf
 }
 
 TEST_F(SyncPreservationTest, InitializationAndMissingSource) {
-  func::FuncOp f = parse(std::string(kMatmulTypes) + R"(
-func.func @k(%c: !c, %a: !a, %b: !b, %lc: memref<256xf32, 5>, %la: memref<1120xf16, 3>, %lb: memref<1120xf16, 4>, %o: index, %z: i32) {
-  %i16 = arith.constant 16 : index
-  %i70 = arith.constant 70 : index
-  %m = arith.index_cast %i16 : index to i32
-  %k = arith.index_cast %i70 : index to i32
+  func::FuncOp f = parse(matmulKernel(R"(
   velkir.matmul %c, %a, %b {init = false, test.id = "accumulate"} : !c, !a, !b
-  orvcube.mmad %lc[%o], %la, %lb, %m, %k, %m, %z {c_matrix_init_val = true, test.id = "initializing"} : memref<256xf32, 5>, memref<1120xf16, 3>, memref<1120xf16, 4>
-  orvcube.mmad %lc[%o], %la, %lb, %m, %k, %m, %z {c_matrix_init_val = false, test.id = "accumulating"} : memref<256xf32, 5>, memref<1120xf16, 3>, memref<1120xf16, 4>
-  return
-})");
+  orvcube.mmad %lc[%o], %la, %lb, %m, %k70, %m, %z {c_matrix_init_val = true, test.id = "initializing"} : memref<256xf32, 5>, memref<1120xf16, 3>, memref<1120xf16, 4>
+  orvcube.mmad %lc[%o], %la, %lb, %m, %k70, %m, %z {c_matrix_init_val = false, test.id = "accumulating"} : memref<256xf32, 5>, memref<1120xf16, 3>, memref<1120xf16, 4>
+)"));
   ASSERT_TRUE(f);
   KernelLoweringState state;
   SyncPreservationListener listener(f, state);
