@@ -205,3 +205,10 @@ func.func @packing(%c: i1, %l: !velkir.layout<<(4, 8)>, <(8, 1)>>, %l2: !velkir.
   "test.use"(%r) : (!ub2) -> ()
   return
 }
+
+// -----
+
+// A declaration has no body to rebuild.
+
+// CHECK-LABEL: func.func private @declaration
+func.func private @declaration(i1) attributes {velkir.buffer.auto_sync}
