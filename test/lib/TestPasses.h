@@ -22,6 +22,7 @@ void registerTestCoreClassificationPass();
 void registerTestLayoutInferencePass();
 void registerTestCompletionProofPasses();
 void registerTestCoverageProverPass();
+void registerTestBufferCoveragePass();
 void registerTestControlPredicatesPass();
 void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
@@ -41,6 +42,7 @@ inline void registerTestPasses() {
   registerTestLayoutInferencePass();
   registerTestCompletionProofPasses();
   registerTestCoverageProverPass();
+  registerTestBufferCoveragePass();
   registerTestControlPredicatesPass();
   registerTestCrossCoreHandoffsPass();
   registerTestCrossCorePlanPass();

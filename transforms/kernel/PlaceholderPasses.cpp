@@ -26,7 +26,6 @@ namespace velkir {
 #define GEN_PASS_DEF_ELIMINATEBUFFERSYNCPASS
 #define GEN_PASS_DEF_INTRABLOCKSYNCPASS
 #define GEN_PASS_DEF_OPTIMIZEBUFFERSYNCPASS
-#define GEN_PASS_DEF_VERIFYBUFFERSYNCPASS
 #include "transforms/kernel/Passes.h.inc"
 } // namespace velkir
 } // namespace mlir
@@ -54,7 +53,6 @@ VELKIR_PLACEHOLDER_PASS(velkir, AutoBufferSyncPass)
 VELKIR_PLACEHOLDER_PASS(velkir, EliminateBufferSyncPass)
 VELKIR_PLACEHOLDER_PASS(velkir, IntraBlockSyncPass)
 VELKIR_PLACEHOLDER_PASS(velkir, OptimizeBufferSyncPass)
-VELKIR_PLACEHOLDER_PASS(velkir, VerifyBufferSyncPass)
 
 #undef VELKIR_PLACEHOLDER_PASS
 

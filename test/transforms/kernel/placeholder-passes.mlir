@@ -9,8 +9,6 @@
 // RUN:   | FileCheck %s --check-prefix=MODULE -DPASS=velkir-intra-block-sync
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-optimize-buffer-sync))' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-optimize-buffer-sync
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-verify-buffer-sync
 
 // MODULE: placeholder-passes.mlir:[[@LINE+2]]:1: error: pass [[PASS]] is not implemented
 // FUNC: placeholder-passes.mlir:[[@LINE+2]]:3: error: pass [[PASS]] is not implemented

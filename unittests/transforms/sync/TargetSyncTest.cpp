@@ -144,7 +144,7 @@ TEST_F(TargetSyncTest, DestroyingTwiceDoesNothing) {
 TEST_F(TargetSyncTest, KeptOnlyWhilePreservedAndUnconsumed) {
   ModuleOp m = parse(kUnmarked);
   TargetBufferSyncVerification snapshot(m);
-  detail::PreservedAnalyses none, kept, all;
+  mlir::detail::PreservedAnalyses none, kept, all;
   kept.preserve<TargetBufferSyncVerification>();
   all.preserveAll();
   EXPECT_TRUE(snapshot.isInvalidated(none));
@@ -171,16 +171,16 @@ TEST_F(TargetSyncTest, MarkedKernelWithBodyIsCaptured) {
   EXPECT_EQ(snapshot.getState()->referencePrograms.front().first.getValue(),
             "k");
 
-  // The coverage gate refuses the kernel; a declaration passes it. The
-  // failed resource is reset on entry and names no resource after a refusal.
+  // The coverage gate proves both: the declaration has nothing to walk and
+  // the kernel no Buffer access. The failed resource is reset on entry.
   Value failedResource = m.lookupSymbol<func::FuncOp>("k").getArgument(0);
   errors = errorsOf([&] {
     EXPECT_TRUE(verifyBufferSyncCoverage(m.lookupSymbol("d"), &failedResource));
     EXPECT_FALSE(failedResource);
     failedResource = m.lookupSymbol<func::FuncOp>("k").getArgument(0);
-    EXPECT_FALSE(verifyBufferSyncCoverage(m.lookupSymbol("k"), &failedResource));
+    EXPECT_TRUE(verifyBufferSyncCoverage(m.lookupSymbol("k"), &failedResource));
   });
-  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(failedResource);
 }
 
