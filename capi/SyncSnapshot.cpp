@@ -5,7 +5,10 @@
 // the lowering caches as a module analysis; capture and verification are the
 // functions that object's pass pipeline uses. Verification through this
 // handle never strips the capture's marker attributes and never consumes the
-// snapshot, so a handle may be verified again after further changes.
+// snapshot, so a handle may be verified again after further changes. The
+// holder records the context it was captured in: the reference programs are
+// that context's IR, and a module of another context is refused before
+// anything compares the two.
 //
 //===----------------------------------------------------------------------===//
 
@@ -23,8 +26,10 @@ namespace {
 /// What a `VelkirTargetBufferSync` points to.
 struct TargetBufferSyncHolder {
   explicit TargetBufferSyncHolder(ModuleOp module)
-      : snapshot(module.getOperation()) {}
+      : context(module.getContext()), snapshot(module.getOperation()) {}
 
+  /// The context of the captured module.
+  MLIRContext *context;
   TargetBufferSyncVerification snapshot;
 };
 
@@ -57,10 +62,11 @@ bool velkirVerifyTargetBufferSync(VelkirTargetBufferSync snapshot,
   if (!snapshot)
     return false;
   ModuleOp moduleOp = velkir::capi::getModuleArgument(module);
-  if (!moduleOp)
+  TargetBufferSyncHolder *holder = unwrapSnapshot(snapshot);
+  if (!moduleOp || moduleOp.getContext() != holder->context)
     return false;
-  return succeeded(velkir::verifyTargetBufferSync(
-      unwrapSnapshot(snapshot)->snapshot, moduleOp, /*strip=*/false));
+  return succeeded(velkir::verifyTargetBufferSync(holder->snapshot, moduleOp,
+                                                  /*strip=*/false));
 }
 
 void velkirDestroyTargetBufferSync(VelkirTargetBufferSync snapshot) {

@@ -79,12 +79,14 @@ MLIR_CAPI_EXPORTED bool velkirTranslateToOrvaneC(MlirOperation module,
  * that context's IR but holds no reference to it. */
 typedef struct VelkirTargetBufferSyncOpaque *VelkirTargetBufferSync;
 
-/* Captures the buffer synchronization of `module` before target lowering.
- * Null without a diagnostic for a null handle or an operation that is not a
- * module; null after the capture's diagnostic when capture fails (for now
- * any kernel marked `velkir.buffer.auto_sync` that has a body is refused:
- * the capture of automatically synchronized kernels is not built yet). A
- * module without such kernels gives an empty snapshot. Capture stamps marker
+/* Captures the target synchronization of the lowered `module`: every kernel
+ * marked `velkir.buffer.auto_sync` that has a body is recorded with its
+ * buffer accesses and synchronization operations. Null without a diagnostic
+ * for a null handle or an operation that is not a module; null after the
+ * capture's diagnostic when capture fails (an operation touching on-chip
+ * memory without a known effect, or a kernel whose scalar expressions cannot
+ * be normalized). A module without such kernels gives an empty snapshot.
+ * The snapshot belongs to the module's context. Capture stamps marker
  * attributes on the operations of the kernels it records, and a failed
  * capture may leave the markers it stamped before it failed; a failed
  * capture frees everything it allocated. */
@@ -92,10 +94,11 @@ MLIR_CAPI_EXPORTED VelkirTargetBufferSync
 velkirCaptureTargetBufferSync(MlirOperation module);
 
 /* Checks that the present synchronization of `module` refines the captured
- * one. False without a diagnostic for a null snapshot, a null handle or an
- * operation that is not a module; false after a diagnostic when verification
- * fails (a kernel marked `velkir.buffer.auto_sync` that the snapshot does not
- * hold, or, for now, any snapshot that holds a kernel). The snapshot is not
+ * one. False without a diagnostic for a null snapshot, a null handle, an
+ * operation that is not a module or a module of another context than the
+ * captured one; false after a diagnostic when verification fails (a captured
+ * kernel or event that is gone or changed, an event added, events reordered,
+ * or a marked kernel that the snapshot does not hold). The snapshot is not
  * consumed, so the same handle may be verified again, and the markers that
  * capture stamped stay on the module whatever the outcome. */
 MLIR_CAPI_EXPORTED bool

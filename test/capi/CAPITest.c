@@ -493,12 +493,58 @@ static void testSnapshot(void) {
   CHECK(velkirVerifyTargetBufferSync(snapshot, moduleOp));
   velkirDestroyTargetBufferSync(snapshot);
 
-  /* A marked kernel with a body cannot be captured yet: null, after the
-   * diagnostic at the kernel. */
-  CHECK(velkirCaptureTargetBufferSync(markedOp) == NULL);
-  CHECK(diagnosed("the target Buffer event collection of the synchronization "
-                  "snapshot is not implemented yet; this function cannot "
-                  "pass this step"));
+  /* A marked lowered kernel is captured: verification succeeds any number
+   * of times and leaves the markers in place. */
+  MlirModule lowered = parseModule(
+      ctx, "func.func @k(%gm: memref<256xf16>, %a: i32, %l: i64) attributes "
+           "{velkir.buffer.auto_sync} {\n"
+           "  %c0 = arith.constant 0 : index\n"
+           "  %ub = memref.alloc() : memref<256xf16, 1>\n"
+           "  orvvec.copy_gm2ub %ub[%c0], %gm[%c0], %a, %a, %l, %a, %a, %a "
+           "l2_cache_ctl %a : memref<256xf16, 1>, memref<256xf16>\n"
+           "  orvvec.sync_pipe mte2\n"
+           "  return\n"
+           "}\n");
+  CHECK(!mlirModuleIsNull(lowered));
+  MlirOperation loweredOp = mlirModuleGetOperation(lowered);
+  clearText(&diagnostics);
+  snapshot = velkirCaptureTargetBufferSync(loweredOp);
+  CHECK(snapshot != NULL);
+  CHECK(velkirVerifyTargetBufferSync(snapshot, loweredOp));
+  CHECK(velkirVerifyTargetBufferSync(snapshot, loweredOp));
+  CHECK(diagnostics.length == 0);
+  CHECK(printsWith(loweredOp, "velkir.buffer.target_event = 3"));
+
+  /* The captured text without its marked barrier, parsed again in the same
+   * context, has lost an event. */
+  static Text captured;
+  clearText(&captured);
+  mlirOperationPrint(loweredOp, appendText, &captured);
+  char *barrier = strstr(captured.text, "orvvec.sync_pipe");
+  CHECK(barrier != NULL);
+  char *end = barrier ? strchr(barrier, '\n') : NULL;
+  CHECK(end != NULL);
+  if (end)
+    memmove(barrier, end, strlen(end) + 1);
+  MlirModule edited = parseModule(ctx, captured.text);
+  CHECK(!mlirModuleIsNull(edited));
+  CHECK(!velkirVerifyTargetBufferSync(snapshot, mlirModuleGetOperation(edited)));
+  CHECK(diagnosed("target Buffer verification lost an access or "
+                  "synchronization event"));
+
+  /* The same text in another context is no module of this snapshot: false,
+   * with nothing said (that context reports to the same record). */
+  MlirContext other = createContext();
+  MlirModule foreign = parseModule(other, captured.text);
+  CHECK(!mlirModuleIsNull(foreign));
+  clearText(&diagnostics);
+  CHECK(!velkirVerifyTargetBufferSync(snapshot, mlirModuleGetOperation(foreign)));
+  CHECK(diagnostics.length == 0);
+  velkirDestroyTargetBufferSync(snapshot);
+  mlirModuleDestroy(foreign);
+  mlirContextDestroy(other);
+  mlirModuleDestroy(edited);
+  mlirModuleDestroy(lowered);
 
   mlirModuleDestroy(marked);
   mlirModuleDestroy(module);

@@ -5,6 +5,11 @@
 // the lowering does at its end, so that the verification pass can be tested
 // without the lowering. A failed capture discards the snapshot and fails.
 //
+// --test-velkir-verify-target-sync: the module holds two nested modules;
+// the first is captured into a fresh snapshot and the second, written with
+// the markers the capture would stamp, is verified against it (`strip=true`
+// removes the markers on success). Either step failing fails the pass.
+//
 // --test-velkir-target-events: the target events of every function with a
 // body, one remark each at its operation:
 //   event <i>: core <c>, sync, path <p>
@@ -54,6 +59,42 @@ struct TestCaptureTargetSyncPass
       return signalPassFailure();
     }
     markAnalysesPreserved<TargetBufferSyncVerification>();
+  }
+};
+
+struct TestVerifyTargetSyncPass
+    : PassWrapper<TestVerifyTargetSyncPass, OperationPass<ModuleOp>> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestVerifyTargetSyncPass)
+
+  TestVerifyTargetSyncPass() = default;
+  TestVerifyTargetSyncPass(const TestVerifyTargetSyncPass &other)
+      : PassWrapper(other) {}
+
+  StringRef getArgument() const final {
+    return "test-velkir-verify-target-sync";
+  }
+  StringRef getDescription() const final {
+    return "Capture the first nested module and verify the second against "
+           "it";
+  }
+
+  Option<bool> strip{*this, "strip",
+                     llvm::cl::desc("Remove the markers of the verified "
+                                    "module on success"),
+                     llvm::cl::init(false)};
+
+  void runOnOperation() override {
+    auto modules = getOperation().getBody()->getOps<ModuleOp>();
+    SmallVector<ModuleOp, 2> pair(modules.begin(), modules.end());
+    if (pair.size() != 2) {
+      getOperation().emitError("expected two nested modules, the captured "
+                               "one and the verified one");
+      return signalPassFailure();
+    }
+    TargetBufferSyncVerification snapshot(pair[0]);
+    if (!captureTargetBufferSync(snapshot, pair[0]) ||
+        failed(verifyTargetBufferSync(snapshot, pair[1], strip)))
+      signalPassFailure();
   }
 };
 
@@ -180,4 +221,5 @@ struct TestTargetEventsPass
 void mlir::velkir::test::registerTestTargetSyncPasses() {
   PassRegistration<TestCaptureTargetSyncPass>();
   PassRegistration<TestTargetEventsPass>();
+  PassRegistration<TestVerifyTargetSyncPass>();
 }

@@ -248,30 +248,55 @@ def capture_module():
 # CHECK: capture verified
 
 
-# A marked kernel with a body is refused after its diagnostic, and a snapshot
-# that does not hold a marked kernel refuses to verify it.
-# CHECK-LABEL: TEST: capture_refuses_marked_kernel
+LOWERED_KERNEL = """
+func.func @k(%gm: memref<256xf16>, %a: i32, %l: i64)
+    attributes {velkir.buffer.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %ub = memref.alloc() : memref<256xf16, 1>
+  orvvec.copy_gm2ub %ub[%c0], %gm[%c0], %a, %a, %l, %a, %a, %a l2_cache_ctl %a : memref<256xf16, 1>, memref<256xf16>
+  orvvec.sync_pipe mte2
+  return
+}
+"""
+
+
+# A marked lowered kernel is captured and verifies twice with its markers
+# left in place; the captured text without its barrier has lost an event. A
+# snapshot that does not hold a marked kernel refuses to verify it, and an
+# operation of another context is refused before the C API runs.
+# CHECK-LABEL: TEST: capture_and_verify_marked_kernel
 @run
-def capture_refuses_marked_kernel():
+def capture_and_verify_marked_kernel():
     context = make_context()
+    lowered = ir.Module.parse(LOWERED_KERNEL, context)
+    snapshot = _velkir._capture_target_buffer_sync(lowered.operation)
+    for _ in range(2):
+        _velkir._verify_target_buffer_sync(snapshot, lowered.operation)
+    captured = str(lowered)
+    assert "velkir.buffer.target_event = 3" in captured, captured
+    edited = ir.Module.parse(
+        "\n".join(line for line in captured.splitlines()
+                  if "orvvec.sync_pipe" not in line), context)
+    text = raises(ValueError, _velkir._verify_target_buffer_sync, snapshot,
+                  edited.operation)
+    assert text == "target Buffer synchronization refinement failed", text
+
     marked = ir.Module.parse(KERNEL, context)
-    text = raises(ValueError, _velkir._capture_target_buffer_sync,
-                  marked.operation)
-    assert text == "cannot capture target Buffer synchronization", text
     empty = ir.Module.parse("module {}", context)
     snapshot = _velkir._capture_target_buffer_sync(empty.operation)
     text = raises(ValueError, _velkir._verify_target_buffer_sync, snapshot,
                   marked.operation)
     assert text == "target Buffer synchronization refinement failed", text
     _velkir._verify_target_buffer_sync(snapshot, empty.operation)
-    # An operation of another context is refused before the C API runs.
     foreign = ir.Module.parse("module {}", make_context())
     text = raises(ValueError, _velkir._verify_target_buffer_sync, snapshot,
                   foreign.operation)
     assert text == "_verify_target_buffer_sync: operation belongs to another " \
         "MLIR context", text
-# CHECK: error: the target Buffer event collection of the synchronization snapshot is not implemented yet; this function cannot pass this step
+    print("marked kernel verified")
+# CHECK: error: target Buffer verification lost an access or synchronization event
 # CHECK: error: target Buffer verification found a kernel with no checked source program
+# CHECK: marked kernel verified
 
 
 def scale_tile_tensor():

@@ -8,13 +8,12 @@
 // 64-bit IDs.
 //
 // As an analysis of the `builtin.module` it is filled by the lowering
-// (`captureTargetBufferSync`, marked preserved) and consumed by
-// `velkir-verify-target-buffer-sync`. The snapshot holds detached copies and
-// never refers to live IR, so it stays valid whatever runs between capture
-// and verification: it is not dropped by passes that do not preserve it
-// (a nested function pipeline drops every module analysis in MLIR 19), only
-// once the verification pass has consumed it. A consumed snapshot counts as
-// absent.
+// (`captureTargetBufferSync`), kept by the late module passes that mark it
+// preserved, and consumed by `velkir-verify-target-buffer-sync`. Any other
+// pass drops it, a nested function pipeline included (MLIR's adaptor
+// preserves nothing of the parent), and the verification then refuses: the
+// snapshot vouches only for what ran while it was kept. A consumed snapshot
+// counts as absent.
 //
 //===----------------------------------------------------------------------===//
 
@@ -23,6 +22,7 @@
 
 #include "transforms/sync/TargetEvents.h"
 
+#include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Operation.h"
@@ -64,9 +64,12 @@ public:
   TargetBufferSyncVerification &
   operator=(const TargetBufferSyncVerification &) = delete;
 
-  /// Kept by every pass until consumed: the snapshot refers to no live IR.
-  bool isInvalidated(const AnalysisManager::PreservedAnalyses &) const {
-    return isConsumed();
+  /// Dropped once consumed, and by every pass that does not mark it
+  /// preserved.
+  bool isInvalidated(const AnalysisManager::PreservedAnalyses &preserved) const {
+    return isConsumed() ||
+           !(preserved.isAll() ||
+             preserved.isPreserved<TargetBufferSyncVerification>());
   }
 
   /// Whether the state was destroyed (by the verification pass, or by
@@ -92,13 +95,18 @@ private:
 
 /// Fills `snapshot` from the lowered `module`: stamps the marker attributes
 /// of every captured kernel and stores normalized copies, replacing what the
-/// snapshot held. True on success; on false an error has been emitted (a
-/// marked kernel with a body is refused for now, see AutoSyncRefusal.h). A
-/// consumed snapshot gets a new empty state first.
+/// snapshot held. True on success; on false an error has been emitted (by
+/// the effect model, or because a copy could not be normalized), and the
+/// markers and copies made before the failing kernel stay. A consumed
+/// snapshot gets a new empty state first.
 bool captureTargetBufferSync(TargetBufferSyncVerification &snapshot,
                              ModuleOp module);
 
-/// Checks `module` against `snapshot`. On success with `strip` set, the
+/// Whether `function` is a kernel the snapshot covers: it carries
+/// `velkir.buffer.auto_sync` and has a body.
+bool isTargetCheckedKernel(func::FuncOp function);
+
+/// Checks `module` against `snapshot` (TargetVerification.cpp). On success with `strip` set, the
 /// three marker attributes are removed from every operation of the module.
 /// On failure an error has been emitted and the module is unchanged. A
 /// consumed snapshot fails with the refusal of a missing snapshot.

@@ -2,10 +2,10 @@
 //
 // The last gate of the synchronization chain: the final kernels are checked
 // against the snapshot the lowering cached in this pass pipeline, and the
-// marker attributes leave the module when they pass. Only a cached snapshot
-// counts: markers found in the IR prove nothing on their own. The pass
-// consumes the snapshot whatever the outcome, so a second verification in
-// the same pipeline finds none.
+// marker attributes leave the module when they pass. Only a snapshot cached
+// by this pipeline and kept by every pass since counts: markers found in the
+// IR prove nothing on their own. The pass consumes the snapshot whatever the
+// outcome, so a second verification in the same pipeline finds none.
 //
 //===----------------------------------------------------------------------===//
 
@@ -33,26 +33,26 @@ struct VerifyTargetBufferSyncPass
     ModuleOp module = getOperation();
     auto cached = getCachedAnalysis<TargetBufferSyncVerification>();
     TargetBufferSyncVerification *snapshot =
-        cached ? &cached->get() : nullptr;
+        cached && !cached->get().isConsumed() ? &cached->get() : nullptr;
 
-    bool anyAutoSync = false;
-    for (func::FuncOp function : module.getBody()->getOps<func::FuncOp>())
-      if (hasBufferAutoSync(function)) {
-        anyAutoSync = true;
-        break;
-      }
-    if (!anyAutoSync) {
-      if (snapshot)
-        snapshot->destroyTargetBufferSync();
-      // The IR is unchanged; the consumed snapshot reads as missing to any
-      // later verification, as a dropped one would.
-      return markAllAnalysesPreserved();
-    }
+    // Nothing to compare: no marked function is left and the snapshot, if
+    // any, holds no kernel. A snapshot that holds kernels is verified even
+    // then, since a marked kernel that disappeared is a lost kernel, not a
+    // pass.
+    bool anyAutoSync = llvm::any_of(
+        module.getBody()->getOps<func::FuncOp>(),
+        [](func::FuncOp function) { return hasBufferAutoSync(function); });
+    bool holdsKernels =
+        snapshot && !snapshot->getState()->referencePrograms.empty();
+    if (!anyAutoSync && !holdsKernels)
+      return;
 
-    if (!snapshot || snapshot->isConsumed()) {
+    if (!snapshot) {
       module.emitError(kMissingTargetSnapshotMessage);
       return signalPassFailure();
     }
+    // The snapshot is consumed whatever the outcome; preserving nothing
+    // drops it from the cache as well.
     LogicalResult verified =
         verifyTargetBufferSync(*snapshot, module, /*strip=*/true);
     snapshot->destroyTargetBufferSync();

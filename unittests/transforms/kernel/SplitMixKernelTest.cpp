@@ -21,6 +21,7 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Pass/PassManager.h"
+#include "mlir/Transforms/Passes.h"
 #include "gtest/gtest.h"
 
 #include <string>
@@ -90,13 +91,17 @@ protected:
     return collectErrors(ctx, std::forward<Fn>(body));
   }
 
-  /// Whether the snapshot captured before `pass` is still cached after it.
+  /// Whether the snapshot captured before `pass` is still cached after it;
+  /// with `nested` the pass runs in a function pipeline.
   bool snapshotSurvives(ModuleOp module, std::unique_ptr<Pass> pass,
-                        bool &succeeded) {
+                        bool &succeeded, bool nested = false) {
     bool cached = false;
     PassManager pm(&ctx);
     pm.addPass(std::make_unique<CaptureSnapshotPass>());
-    pm.addPass(std::move(pass));
+    if (nested)
+      pm.addNestedPass<func::FuncOp>(std::move(pass));
+    else
+      pm.addPass(std::move(pass));
     pm.addPass(std::make_unique<ProbeSnapshotPass>(cached));
     succeeded = mlir::succeeded(pm.run(module));
     return cached;
@@ -114,6 +119,13 @@ TEST_F(SplitMixKernelTest, SnapshotSurvivesBothPasses) {
   EXPECT_TRUE(module->lookupSymbol("k_aiv") && module->lookupSymbol("k_aic"));
   EXPECT_TRUE(
       snapshotSurvives(*module, createInsertDebugOrvSyncPass(), succeeded));
+  EXPECT_TRUE(succeeded);
+  // Any other pass drops it, a function pipeline (whose adaptor preserves
+  // nothing of the module) as much as a module pass.
+  EXPECT_FALSE(snapshotSurvives(*module, createCSEPass(), succeeded,
+                                /*nested=*/true));
+  EXPECT_TRUE(succeeded);
+  EXPECT_FALSE(snapshotSurvives(*module, createCanonicalizerPass(), succeeded));
   EXPECT_TRUE(succeeded);
 }
 

@@ -109,12 +109,12 @@ TEST_F(TargetSyncTest, SecondCaptureReplacesTheFirst) {
   Operation *copy = m.lookupSymbol("k")->clone();
   snapshot.getState()->referencePrograms.insert(
       {StringAttr::get(&ctx, "k"), copy});
-  // While it is held, verification meets it and refuses the comparison.
+  // While it is held, verification looks for a marked kernel @k and finds
+  // none.
   std::vector<std::string> errors = errorsOf(
       [&] { EXPECT_TRUE(failed(verifyTargetBufferSync(snapshot, m, false))); });
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("reference program is not implemented yet"),
-            std::string::npos);
+  EXPECT_EQ(errors[0], "target Buffer verification lost a checked kernel");
 
   EXPECT_TRUE(captureTargetBufferSync(snapshot, m));
   EXPECT_TRUE(snapshot.getState()->referencePrograms.empty());
@@ -141,16 +141,21 @@ TEST_F(TargetSyncTest, DestroyingTwiceDoesNothing) {
   EXPECT_FALSE(snapshot.isConsumed());
 }
 
-TEST_F(TargetSyncTest, KeptUntilConsumed) {
+TEST_F(TargetSyncTest, KeptOnlyWhilePreservedAndUnconsumed) {
   ModuleOp m = parse(kUnmarked);
   TargetBufferSyncVerification snapshot(m);
-  mlir::detail::PreservedAnalyses none;
-  EXPECT_FALSE(snapshot.isInvalidated(none));
-  snapshot.destroyTargetBufferSync();
+  mlir::detail::PreservedAnalyses none, kept, all;
+  kept.preserve<TargetBufferSyncVerification>();
+  all.preserveAll();
   EXPECT_TRUE(snapshot.isInvalidated(none));
+  EXPECT_FALSE(snapshot.isInvalidated(kept));
+  EXPECT_FALSE(snapshot.isInvalidated(all));
+  snapshot.destroyTargetBufferSync();
+  EXPECT_TRUE(snapshot.isInvalidated(kept));
+  EXPECT_TRUE(snapshot.isInvalidated(all));
 }
 
-TEST_F(TargetSyncTest, MarkedKernelWithBodyIsRefused) {
+TEST_F(TargetSyncTest, MarkedKernelWithBodyIsCaptured) {
   ModuleOp m = parse(R"mlir(
     func.func private @d() attributes {velkir.buffer.auto_sync}
     func.func @k(%a: i64) attributes {velkir.buffer.auto_sync = false} {
@@ -159,9 +164,12 @@ TEST_F(TargetSyncTest, MarkedKernelWithBodyIsRefused) {
   )mlir");
   TargetBufferSyncVerification snapshot(m);
   std::vector<std::string> errors =
-      errorsOf([&] { EXPECT_FALSE(captureTargetBufferSync(snapshot, m)); });
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("is not implemented yet"), std::string::npos);
+      errorsOf([&] { EXPECT_TRUE(captureTargetBufferSync(snapshot, m)); });
+  EXPECT_TRUE(errors.empty());
+  // Only the presence of the attribute counts; the declaration is skipped.
+  ASSERT_EQ(snapshot.getState()->referencePrograms.size(), 1u);
+  EXPECT_EQ(snapshot.getState()->referencePrograms.front().first.getValue(),
+            "k");
 
   // The coverage gate proves both: the declaration has nothing to walk and
   // the kernel no Buffer access. The failed resource is reset on entry.

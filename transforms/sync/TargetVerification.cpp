@@ -1,0 +1,546 @@
+//===- TargetVerification.cpp - final kernels against the snapshot --------===//
+//
+// Each reference program is compared with the functions of its kernel group
+// one function at a time, on a normalized working copy of the function so
+// that both sides see the same scalar rewrites. Events are paired by their
+// event markers; everything else is compared structurally by one value
+// matcher per function, which keeps its loop pairings for all events of the
+// function. The first violation ends the verification.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/sync/TargetVerification.h"
+
+#include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/orvvec/OrvVecOps.h"
+#include "dialect/velkir/AttrNames.h"
+#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/PathConditionDiagram.h"
+#include "transforms/sync/ScalarNormalization.h"
+#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/TargetComparisonBudget.h"
+#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/TargetValueMatcher.h"
+
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/BuiltinAttributes.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SetVector.h"
+
+#include <set>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+//===----------------------------------------------------------------------===//
+// Queries
+//===----------------------------------------------------------------------===//
+
+/// The first operand of each of `groups` of `op`, in that order.
+template <typename OpTy>
+static SmallVector<Value, 5> getGroupStarts(OpTy op,
+                                            llvm::ArrayRef<unsigned> groups) {
+  SmallVector<Value, 5> operands;
+  for (unsigned group : groups) {
+    auto range = op.getODSOperands(group);
+    if (!range.empty())
+      operands.push_back(range.front());
+  }
+  return operands;
+}
+
+SmallVector<Value, 5> mlir::velkir::getCompletionOperands(Operation *op) {
+  if (auto mmad = dyn_cast<orvcube::MmadOp>(op))
+    return getGroupStarts(mmad, {11, 1, 8, 9, 10});
+  if (auto copy = dyn_cast<orvcube::CopyL0C2GMOp>(op))
+    return getGroupStarts(copy, {9});
+  if (auto copy = dyn_cast<orvcube::CopyL0C2UBOp>(op))
+    return getGroupStarts(copy, {8, 9});
+  if (auto copy = dyn_cast<orvcube::CopyL0C2L1Op>(op))
+    return getGroupStarts(copy, {8});
+  return {};
+}
+
+bool mlir::velkir::hasCrossUnitLocalCopy(func::FuncOp function) {
+  return function
+      ->walk([](Operation *op) {
+        return isa<orvcube::CopyL0C2UBOp, orvcube::CopyL12UBOp,
+                   orvvec::CopyUB2L1Op, orvvec::CopyUB2L1StridedOp>(op)
+                   ? WalkResult::interrupt()
+                   : WalkResult::advance();
+      })
+      .wasInterrupted();
+}
+
+bool mlir::velkir::findDuplicateStorageIdentity(func::FuncOp function) {
+  llvm::DenseSet<Attribute> seen;
+  return function
+      ->walk<WalkOrder::PostOrder>([&](Operation *op) {
+        Attribute storage = op->getAttr(attr::kBufferTargetStorage);
+        if (storage && !seen.insert(storage).second)
+          return WalkResult::interrupt();
+        return WalkResult::advance();
+      })
+      .wasInterrupted();
+}
+
+void mlir::velkir::attachControlPathNotes(InFlightDiagnostic &diag,
+                                          llvm::ArrayRef<TargetPathStep> path,
+                                          llvm::StringRef label) {
+  for (const TargetPathStep &step : path) {
+    auto ifOp = dyn_cast<scf::IfOp>(step.op);
+    if (!ifOp)
+      continue;
+    Value condition = ifOp.getCondition();
+    diag.attachNote(ifOp.getLoc())
+        << label << " branch " << step.regionIndex << ": " << condition;
+    Operation *definition = condition.getDefiningOp();
+    if (!definition)
+      continue;
+    for (Value operand : definition->getOperands())
+      diag.attachNote(ifOp.getLoc())
+          << label << " condition operand: " << operand;
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// The function check
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// The diagnostics of the verification, word for word.
+constexpr llvm::StringLiteral kLostKernel =
+    "target Buffer verification lost a checked kernel";
+constexpr llvm::StringLiteral kNormalizeFailed =
+    "target Buffer verification could not normalize actual scalar "
+    "expressions";
+constexpr llvm::StringLiteral kInvalidParticipant =
+    "target Buffer verification found an invalid execution-core participant";
+constexpr llvm::StringLiteral kDuplicateParticipants =
+    "target Buffer verification found duplicate execution-core participants";
+constexpr llvm::StringLiteral kNeedsSplitCores =
+    "target Buffer verification requires explicit split execution cores";
+constexpr llvm::StringLiteral kDuplicateStorage =
+    "target Buffer verification found a duplicated storage identity";
+constexpr llvm::StringLiteral kAddedEvent =
+    "target Buffer verification found an added or duplicated "
+    "access/synchronization event";
+constexpr llvm::StringLiteral kReordered =
+    "target Buffer verification reordered co-executing "
+    "access/synchronization events";
+constexpr llvm::StringLiteral kChangedPath =
+    "target Buffer verification changed an event's execution core or control "
+    "path";
+constexpr llvm::StringLiteral kChangedPipe =
+    "target Buffer verification changed a memory PIPE or effect count";
+constexpr llvm::StringLiteral kChangedResource =
+    "target Buffer verification changed a resource selection or read/write "
+    "effect";
+constexpr llvm::StringLiteral kChangedCompletion =
+    "target Buffer verification changed hardware completion or participant "
+    "operands";
+constexpr llvm::StringLiteral kChangedSyncMode =
+    "target Buffer verification changed synchronization mode, PIPE or "
+    "participants";
+constexpr llvm::StringLiteral kChangedSyncOperand =
+    "target Buffer verification changed a synchronization resource or "
+    "counter selection";
+constexpr llvm::StringLiteral kLostEvent =
+    "target Buffer verification lost an access or synchronization event";
+constexpr llvm::StringLiteral kLostParticipant =
+    "target Buffer verification lost an execution-core participant";
+constexpr llvm::StringLiteral kUncheckedKernel =
+    "target Buffer verification found a kernel with no checked source "
+    "program";
+
+/// A reference program with the events collected from it.
+struct ReferenceKernel {
+  func::FuncOp program;
+  TargetSyncEventList events;
+  /// The cores that must take part when the kernel is split.
+  llvm::SmallSetVector<uint32_t, 2> requiredCores;
+};
+
+/// The functions of one kernel in the module, in module order, and the
+/// execution cores they have claimed so far.
+struct KernelGroup {
+  SmallVector<func::FuncOp, 2> functions;
+  llvm::SmallSetVector<uint32_t, 2> participants;
+};
+
+/// Destroys a detached working copy when the check ends, however it ends.
+struct WorkingCopy {
+  explicit WorkingCopy(func::FuncOp copy) : copy(copy) {}
+  ~WorkingCopy() { copy->erase(); }
+  WorkingCopy(const WorkingCopy &) = delete;
+  WorkingCopy &operator=(const WorkingCopy &) = delete;
+  func::FuncOp copy;
+};
+
+/// Whether `op` is a barrier a late pass may add without a marker.
+bool isPlainBarrier(Operation *op) {
+  return isa<orvcube::SyncPipeOp, orvcube::SyncAllOp, orvvec::SyncPipeOp,
+             orvvec::SyncAllOp, orvvec::MemBarOp>(op);
+}
+
+/// Whether `op` is a cross-block wait or arrival of mode 2, which a kernel
+/// that runs on one core only does not need.
+bool isModeTwoBlockSync(Operation *op) {
+  if (auto wait = dyn_cast<orvcube::SyncBlockWaitOp>(op))
+    return wait.getMode() == 2;
+  if (auto arrive = dyn_cast<orvcube::SyncBlockArriveOp>(op))
+    return arrive.getMode() == 2;
+  if (auto wait = dyn_cast<orvvec::SyncBlockWaitOp>(op))
+    return wait.getMode() == 2;
+  if (auto arrive = dyn_cast<orvvec::SyncBlockArriveOp>(op))
+    return arrive.getMode() == 2;
+  return false;
+}
+
+/// The conditions of the `scf.if` steps of `path`, innermost first, each
+/// with whether the path runs through the then-region.
+SmallVector<PathConditionStep, 3>
+getBranchSteps(llvm::ArrayRef<TargetPathStep> path) {
+  SmallVector<PathConditionStep, 3> steps;
+  for (const TargetPathStep &step : path)
+    if (auto ifOp = dyn_cast<scf::IfOp>(step.op))
+      steps.push_back({ifOp.getCondition(), step.regionIndex == 0});
+  return steps;
+}
+
+/// Compares one function of a kernel group with its reference program.
+class FunctionCheck {
+public:
+  FunctionCheck(func::FuncOp function, const ReferenceKernel &reference,
+                KernelGroup &group, const FrozenRewritePatternSet &patterns)
+      : function(function), reference(reference), group(group),
+        patterns(patterns) {}
+
+  LogicalResult run();
+
+private:
+  LogicalResult checkParticipant(func::FuncOp copy);
+  void buildExpectedList();
+  LogicalResult checkEvent(const TargetSyncEvent &actual);
+  LogicalResult checkOrder(const TargetSyncEvent &actual, unsigned position);
+  bool areExclusive(const TargetSyncEvent &a, const TargetSyncEvent &b);
+  bool controlPathsMatch(const TargetSyncEvent &expected,
+                         const TargetSyncEvent &actual);
+  LogicalResult checkAccess(const TargetSyncEvent &expected,
+                            const TargetSyncEvent &actual);
+  LogicalResult checkSynchronization(const TargetSyncEvent &expected,
+                                     const TargetSyncEvent &actual);
+  /// Reports `message` at `op`, or the exhausted budget at the working copy
+  /// when the comparisons that led here ran out of steps (their "unequal"
+  /// then means nothing).
+  InFlightDiagnostic mismatch(Operation *op, StringRef message);
+
+  func::FuncOp function;
+  const ReferenceKernel &reference;
+  KernelGroup &group;
+  const FrozenRewritePatternSet &patterns;
+
+  /// The core of a split function; none for an unsplit one.
+  std::optional<uint32_t> core;
+  SmallVector<const TargetSyncEvent *> expected;
+  llvm::DenseMap<Attribute, unsigned> positionOfMarker;
+  llvm::DenseSet<Attribute> matchedMarkers;
+  std::set<unsigned> matchedPositions;
+  func::FuncOp workingCopy;
+  std::optional<TargetComparisonBudget> budget;
+  std::optional<TargetValueMatcher> matcher;
+};
+
+InFlightDiagnostic FunctionCheck::mismatch(Operation *op, StringRef message) {
+  if (budget && budget->isExhausted())
+    return workingCopy.emitError(kComparisonBudgetExceededMessage);
+  return op->emitError(message);
+}
+
+LogicalResult FunctionCheck::checkParticipant(func::FuncOp copy) {
+  auto coreName = copy->getAttrOfType<StringAttr>(attr::kCore);
+  if (!coreName) {
+    if (group.functions.size() > 1)
+      return copy.emitError(kNeedsSplitCores);
+    return success();
+  }
+  if (coreName.getValue() == "aic")
+    core = kCubeCore;
+  else if (coreName.getValue() == "aiv")
+    core = kVectorCore;
+  else
+    return copy.emitError(kInvalidParticipant);
+  if (!group.participants.insert(*core))
+    return copy.emitError(kDuplicateParticipants);
+  return success();
+}
+
+void FunctionCheck::buildExpectedList() {
+  bool dropModeTwo = core && group.functions.size() == 1 &&
+                     reference.requiredCores.size() == 1;
+  for (const TargetSyncEvent &event : reference.events) {
+    if (core && event.core != *core)
+      continue;
+    if (dropModeTwo && isModeTwoBlockSync(event.op))
+      continue;
+    if (Attribute marker = event.op->getAttr(attr::kBufferTargetEvent))
+      positionOfMarker.try_emplace(marker, expected.size());
+    expected.push_back(&event);
+  }
+}
+
+bool FunctionCheck::areExclusive(const TargetSyncEvent &a,
+                                 const TargetSyncEvent &b) {
+  SmallVector<PathConditionStep, 3> stepsOfA = getBranchSteps(a.controlPath);
+  SmallVector<PathConditionStep, 3> stepsOfB = getBranchSteps(b.controlPath);
+  for (const PathConditionStep &stepOfA : stepsOfA)
+    for (const PathConditionStep &stepOfB : stepsOfB) {
+      if (stepOfA.taken == stepOfB.taken)
+        continue;
+      IntegerEqualityEngine engine;
+      if (engine.proveResourceIdentity(stepOfA.condition, stepOfB.condition)
+              .proved)
+        return true;
+    }
+  return false;
+}
+
+LogicalResult FunctionCheck::checkOrder(const TargetSyncEvent &actual,
+                                        unsigned position) {
+  const TargetSyncEvent &event = *expected[position];
+  for (auto it = matchedPositions.upper_bound(position);
+       it != matchedPositions.end(); ++it) {
+    if (!budget->charge() || !areExclusive(*expected[*it], event))
+      return mismatch(actual.op, kReordered);
+  }
+  matchedPositions.insert(position);
+  return success();
+}
+
+bool FunctionCheck::controlPathsMatch(const TargetSyncEvent &expectedEvent,
+                                      const TargetSyncEvent &actual) {
+  SmallVector<TargetPathStep, 3> loopsOfExpected, loopsOfActual;
+  for (const TargetPathStep &step : expectedEvent.controlPath)
+    if (!isa<scf::IfOp>(step.op))
+      loopsOfExpected.push_back(step);
+  for (const TargetPathStep &step : actual.controlPath)
+    if (!isa<scf::IfOp>(step.op))
+      loopsOfActual.push_back(step);
+  if (loopsOfExpected.size() != loopsOfActual.size())
+    return false;
+  for (auto [ref, act] : llvm::zip_equal(loopsOfExpected, loopsOfActual)) {
+    if (ref.regionIndex != act.regionIndex ||
+        ref.op->getName() != act.op->getName())
+      return false;
+    if (auto loop = dyn_cast<scf::ForOp>(ref.op)) {
+      if (!matcher->matchForLoops(loop, cast<scf::ForOp>(act.op)))
+        return false;
+    } else if (auto loop = dyn_cast<scf::WhileOp>(ref.op)) {
+      if (!matcher->matchWhileLoops(loop, cast<scf::WhileOp>(act.op)))
+        return false;
+    } else {
+      return false;
+    }
+  }
+  auto compareAtoms = [this](Value ref, Value act) {
+    return matcher->compareConditionAtoms(ref, act);
+  };
+  PathConditionDiagram diagram(compareAtoms, *budget);
+  // The reference side is built completely before the actual side.
+  PathConditionNode expectedNode =
+      pathConjunction(diagram, getBranchSteps(expectedEvent.controlPath),
+                      PathConditionSide::Reference);
+  PathConditionNode actualNode =
+      pathConjunction(diagram, getBranchSteps(actual.controlPath),
+                      PathConditionSide::Actual);
+  return expectedNode == actualNode;
+}
+
+LogicalResult FunctionCheck::checkAccess(const TargetSyncEvent &expectedEvent,
+                                         const TargetSyncEvent &actual) {
+  const TargetInstructionEffects &ref = *expectedEvent.effects;
+  const TargetInstructionEffects &act = *actual.effects;
+  if (expectedEvent.op->getName() != actual.op->getName() ||
+      filterTargetAttributes(expectedEvent.op) !=
+          filterTargetAttributes(actual.op) ||
+      ref.pipe != act.pipe || ref.accesses.size() != act.accesses.size())
+    return mismatch(actual.op, kChangedPipe);
+  for (auto [refAccess, actAccess] :
+       llvm::zip_equal(ref.accesses, act.accesses)) {
+    if (refAccess.reads != actAccess.reads ||
+        refAccess.writes != actAccess.writes ||
+        !matcher->areEquivalent(refAccess.resource, actAccess.resource,
+                                TargetMatchMode::Resource))
+      return mismatch(actual.op, kChangedResource);
+  }
+  SmallVector<Value, 5> refOperands = getCompletionOperands(expectedEvent.op);
+  SmallVector<Value, 5> actOperands = getCompletionOperands(actual.op);
+  for (auto [refOperand, actOperand] : llvm::zip(refOperands, actOperands))
+    if (!matcher->areEquivalent(refOperand, actOperand,
+                                TargetMatchMode::Value))
+      return mismatch(actual.op, kChangedCompletion);
+  return success();
+}
+
+LogicalResult
+FunctionCheck::checkSynchronization(const TargetSyncEvent &expectedEvent,
+                                    const TargetSyncEvent &actual) {
+  if (expectedEvent.op->getName() != actual.op->getName() ||
+      filterTargetAttributes(expectedEvent.op) !=
+          filterTargetAttributes(actual.op) ||
+      expectedEvent.op->getNumOperands() != actual.op->getNumOperands())
+    return mismatch(actual.op, kChangedSyncMode);
+  for (auto [refOperand, actOperand] :
+       llvm::zip_equal(expectedEvent.op->getOperands(),
+                       actual.op->getOperands()))
+    if (!matcher->areEquivalent(refOperand, actOperand,
+                                TargetMatchMode::Value))
+      return mismatch(actual.op, kChangedSyncOperand);
+  return success();
+}
+
+LogicalResult FunctionCheck::checkEvent(const TargetSyncEvent &actual) {
+  Attribute marker = actual.op->getAttr(attr::kBufferTargetEvent);
+  if (!marker) {
+    if (!actual.effects && isPlainBarrier(actual.op) &&
+        (!core || actual.core == *core))
+      return success();
+    return actual.op->emitError(kAddedEvent);
+  }
+  auto found = positionOfMarker.find(marker);
+  if (found == positionOfMarker.end() ||
+      !matchedMarkers.insert(marker).second)
+    return actual.op->emitError(kAddedEvent);
+  unsigned position = found->second;
+  const TargetSyncEvent &expectedEvent = *expected[position];
+
+  if (failed(checkOrder(actual, position)))
+    return failure();
+
+  if (actual.core != expectedEvent.core ||
+      actual.effects.has_value() != expectedEvent.effects.has_value() ||
+      !controlPathsMatch(expectedEvent, actual)) {
+    InFlightDiagnostic diag = mismatch(actual.op, kChangedPath);
+    if (budget->isExhausted())
+      return diag;
+    attachControlPathNotes(diag, expectedEvent.controlPath, "expected");
+    attachControlPathNotes(diag, actual.controlPath, "actual");
+    return diag;
+  }
+
+  if (actual.effects)
+    return checkAccess(expectedEvent, actual);
+  return checkSynchronization(expectedEvent, actual);
+}
+
+LogicalResult FunctionCheck::run() {
+  WorkingCopy working(cast<func::FuncOp>(function->clone()));
+  func::FuncOp copy = working.copy;
+  workingCopy = copy;
+  if (failed(normalizeScalarExpressions(copy, patterns)))
+    return function.emitError(kNormalizeFailed);
+
+  if (failed(checkParticipant(copy)))
+    return failure();
+
+  FailureOr<TargetSyncEventList> actualEvents = collectTargetSyncEvents(copy);
+  if (failed(actualEvents))
+    return failure();
+
+  if (findDuplicateStorageIdentity(copy))
+    return copy.emitError(kDuplicateStorage);
+
+  buildExpectedList();
+
+  budget.emplace(TargetComparisonBudget::forPrograms(reference.program, copy));
+  matcher.emplace(*budget);
+  for (const TargetSyncEvent &actual : *actualEvents) {
+    if (failed(checkEvent(actual)))
+      return failure();
+    if (budget->isExhausted())
+      return copy.emitError(kComparisonBudgetExceededMessage);
+  }
+
+  if (matchedPositions.size() < expected.size())
+    return copy.emitError(kLostEvent);
+  return success();
+}
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// Verification of a module
+//===----------------------------------------------------------------------===//
+
+LogicalResult
+mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapshot,
+                                     ModuleOp module, bool strip) {
+  const TargetBufferSyncVerification::State *state = snapshot.getState();
+  if (!state)
+    return module.emitError(kMissingTargetSnapshotMessage);
+
+  // Kernel groups: the split functions of one kernel share the string
+  // `velkir.kernel_group`; an unsplit kernel is its own group.
+  llvm::MapVector<StringRef, KernelGroup> groups;
+  for (auto function : module.getBody()->getOps<func::FuncOp>()) {
+    if (!isTargetCheckedKernel(function))
+      continue;
+    StringRef key = function.getSymName();
+    if (auto name = function->getAttrOfType<StringAttr>(attr::kKernelGroup))
+      key = name.getValue();
+    groups[key].functions.push_back(function);
+  }
+
+  // A capture always builds the patterns; a snapshot filled otherwise gets
+  // the same set here, so both sides still see the same rewrites.
+  std::optional<FrozenRewritePatternSet> ownPatterns;
+  const FrozenRewritePatternSet *patterns = state->normalizationPatterns.get();
+  if (!patterns && !state->referencePrograms.empty())
+    patterns = &ownPatterns.emplace(
+        buildNormalizationPatterns(module.getContext()));
+
+  for (const auto &[name, program] : state->referencePrograms) {
+    auto found = groups.find(name.getValue());
+    if (found == groups.end())
+      return module.emitError(kLostKernel);
+    KernelGroup &group = found->second;
+
+    ReferenceKernel reference;
+    reference.program = cast<func::FuncOp>(program);
+    FailureOr<TargetSyncEventList> events =
+        collectTargetSyncEvents(reference.program);
+    if (failed(events))
+      return failure();
+    reference.events = std::move(*events);
+    for (const TargetSyncEvent &event : reference.events)
+      if (event.effects)
+        reference.requiredCores.insert(event.core);
+    if (hasCrossUnitLocalCopy(reference.program)) {
+      reference.requiredCores.insert(kVectorCore);
+      reference.requiredCores.insert(kCubeCore);
+    }
+
+    for (func::FuncOp function : group.functions)
+      if (failed(FunctionCheck(function, reference, group, *patterns).run()))
+        return failure();
+
+    bool split = group.functions.size() > 1 ||
+                 group.functions.front()->hasAttr(attr::kCore);
+    if (split)
+      for (uint32_t core : reference.requiredCores)
+        if (!group.participants.contains(core))
+          return module.emitError(kLostParticipant);
+    groups.erase(found);
+  }
+
+  if (!groups.empty())
+    return module.emitError(kUncheckedKernel);
+
+  if (strip)
+    stripTargetMarkers(module);
+  return success();
+}
