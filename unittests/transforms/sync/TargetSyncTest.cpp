@@ -144,7 +144,7 @@ TEST_F(TargetSyncTest, DestroyingTwiceDoesNothing) {
 TEST_F(TargetSyncTest, KeptUntilConsumed) {
   ModuleOp m = parse(kUnmarked);
   TargetBufferSyncVerification snapshot(m);
-  detail::PreservedAnalyses none;
+  mlir::detail::PreservedAnalyses none;
   EXPECT_FALSE(snapshot.isInvalidated(none));
   snapshot.destroyTargetBufferSync();
   EXPECT_TRUE(snapshot.isInvalidated(none));
