@@ -74,9 +74,10 @@ TensorOperandEffects mlir::velkir::getTensorOperandEffects(Operation *op,
       auto mask = dyn_cast<IntegerAttr>(masks[index]);
       if (!mask || op->getOperand(index) != value)
         continue;
-      uint64_t bits = mask.getValue().getZExtValue();
-      result.reads |= (bits & kVfEffectRead) != 0;
-      result.writes |= (bits & kVfEffectWrite) != 0;
+      // Bit 0 reads, bit 1 writes, whatever the element's width.
+      const llvm::APInt &bits = mask.getValue();
+      result.reads |= bits.getBitWidth() > 0 && bits[0];
+      result.writes |= bits.getBitWidth() > 1 && bits[1];
     }
     return result;
   }
