@@ -134,7 +134,8 @@ struct TestAutoSyncResourcesPass
   }
 
   void reportCondition(Operation *op) {
-    if (op->getNumOperands() < 1)
+    if (op->getNumOperands() < 1 ||
+        !op->getOperand(0).getType().isSignlessInteger(1))
       return;
     ControlFacts facts;
     Operation *child = op;

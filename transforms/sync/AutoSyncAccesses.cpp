@@ -29,10 +29,7 @@ bool isStructuralOp(Operation *op) {
 /// an operation that has Tensor operands but no effect model at all.
 void reportUnplacedOp(AutoSyncCollector &collector, Operation *op) {
   for (Value value : op->getOperands()) {
-    if (!isBufferTensor(value))
-      continue;
-    TensorOperandEffects effects = getTensorOperandEffects(op, value);
-    if (!effects.reads && !effects.writes)
+    if (!getBufferTensorEffects(op, value))
       continue;
     op->emitError(kNoCorePipeMessage);
     collector.failed = true;
@@ -45,35 +42,6 @@ void reportUnplacedOp(AutoSyncCollector &collector, Operation *op) {
     op->emitError(kNoEffectModelMessage);
     collector.failed = true;
   }
-}
-
-/// Records one access of `op` to the declaration `resource`.
-void recordAccess(AutoSyncCollector &collector, Operation *op, Value resource,
-                  Value tensor, CoreEndpoint endpoint,
-                  TensorOperandEffects effects) {
-  auto [it, inserted] =
-      collector.usageIndex.try_emplace(resource, collector.usages.size());
-  if (inserted) {
-    BufferResourceUsage usage;
-    usage.resource = resource;
-    collector.usages.push_back(std::move(usage));
-  }
-  BufferResourceUsage &usage = collector.usages[it->second];
-  usage.written |= effects.writes;
-  if (!llvm::is_contained(usage.corePipes, endpoint))
-    usage.corePipes.push_back(endpoint);
-
-  BufferAccess access;
-  access.op = op;
-  access.resource = resource;
-  access.tensor = tensor;
-  access.core = endpoint.getCore();
-  access.pipe = endpoint.getPipe();
-  access.reads = effects.reads;
-  access.writes = effects.writes;
-  collector.accesses.push_back(access);
-  if (collector.accessOpSet.insert(op).second)
-    collector.accessOps.push_back(op);
 }
 
 } // namespace
@@ -107,10 +75,9 @@ void mlir::velkir::collectAutoSyncAccesses(AutoSyncCollector &collector,
   }
 
   for (Value value : op->getOperands()) {
-    if (!isBufferTensor(value))
-      continue;
-    TensorOperandEffects effects = getTensorOperandEffects(op, value);
-    if (!effects.reads && !effects.writes)
+    std::optional<TensorOperandEffects> effects =
+        getBufferTensorEffects(op, value);
+    if (!effects)
       continue;
     SmallVector<Value, 6> declarations;
     if (!collectBufferDeclarations(value, declarations)) {
@@ -122,7 +89,11 @@ void mlir::velkir::collectAutoSyncAccesses(AutoSyncCollector &collector,
         collector.noAllocationRoot = true;
         return;
       }
-      recordAccess(collector, op, declaration, value, *endpoint, effects);
+      recordBufferAccess(collector.usageIndex, collector.usages,
+                         collector.accesses, op, declaration, value,
+                         *endpoint, *effects);
+      if (collector.accessOpSet.insert(op).second)
+        collector.accessOps.push_back(op);
     }
   }
 }

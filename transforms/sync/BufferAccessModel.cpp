@@ -74,9 +74,10 @@ TensorOperandEffects mlir::velkir::getTensorOperandEffects(Operation *op,
       auto mask = dyn_cast<IntegerAttr>(masks[index]);
       if (!mask || op->getOperand(index) != value)
         continue;
-      uint64_t bits = mask.getValue().getZExtValue();
-      result.reads |= (bits & kVfEffectRead) != 0;
-      result.writes |= (bits & kVfEffectWrite) != 0;
+      // Bit 0 reads, bit 1 writes, whatever the element's width.
+      const llvm::APInt &bits = mask.getValue();
+      result.reads |= bits.getBitWidth() > 0 && bits[0];
+      result.writes |= bits.getBitWidth() > 1 && bits[1];
     }
     return result;
   }
@@ -96,6 +97,44 @@ TensorOperandEffects mlir::velkir::getTensorOperandEffects(Operation *op,
       result.writes = true;
   }
   return result;
+}
+
+std::optional<TensorOperandEffects>
+mlir::velkir::getBufferTensorEffects(Operation *op, Value value) {
+  if (!isBufferTensor(value))
+    return std::nullopt;
+  TensorOperandEffects effects = getTensorOperandEffects(op, value);
+  if (!effects.reads && !effects.writes)
+    return std::nullopt;
+  return effects;
+}
+
+void mlir::velkir::recordBufferAccess(
+    llvm::DenseMap<Value, unsigned> &usageIndex,
+    llvm::SmallVectorImpl<BufferResourceUsage> &usages,
+    llvm::SmallVectorImpl<BufferAccess> &accesses, Operation *op,
+    Value resource, Value tensor, CoreEndpoint endpoint,
+    TensorOperandEffects effects) {
+  auto [it, inserted] = usageIndex.try_emplace(resource, usages.size());
+  if (inserted) {
+    BufferResourceUsage usage;
+    usage.resource = resource;
+    usages.push_back(std::move(usage));
+  }
+  BufferResourceUsage &usage = usages[it->second];
+  usage.written |= effects.writes;
+  if (!llvm::is_contained(usage.corePipes, endpoint))
+    usage.corePipes.push_back(endpoint);
+
+  BufferAccess access;
+  access.op = op;
+  access.resource = resource;
+  access.tensor = tensor;
+  access.core = endpoint.getCore();
+  access.pipe = endpoint.getPipe();
+  access.reads = effects.reads;
+  access.writes = effects.writes;
+  accesses.push_back(access);
 }
 
 void mlir::velkir::recordScopedAccess(ScopedAccessIndex &index, Operation *op,
@@ -143,12 +182,9 @@ void mlir::velkir::collectBufferAccesses(BufferAccessCollector &collector,
   }
 
   for (Value value : op->getOperands()) {
-    if (!isBufferTensor(value))
-      continue;
-    TensorOperandEffects effects = getTensorOperandEffects(op, value);
-    bool reads = effects.reads;
-    bool writes = effects.writes;
-    if (!reads && !writes)
+    std::optional<TensorOperandEffects> effects =
+        getBufferTensorEffects(op, value);
+    if (!effects)
       continue;
 
     SmallVector<Value, 6> resources;
@@ -159,28 +195,10 @@ void mlir::velkir::collectBufferAccesses(BufferAccessCollector &collector,
     }
     attributeToLockScope(collector, op, value, *endpoint);
 
-    for (Value resource : resources) {
-      auto [it, inserted] =
-          collector.usageIndex.try_emplace(resource, collector.usages.size());
-      if (inserted) {
-        BufferResourceUsage usage;
-        usage.resource = resource;
-        collector.usages.push_back(std::move(usage));
-      }
-      BufferResourceUsage &usage = collector.usages[it->second];
-      usage.written |= writes;
-      if (!llvm::is_contained(usage.corePipes, *endpoint))
-        usage.corePipes.push_back(*endpoint);
-      BufferAccess access;
-      access.op = op;
-      access.resource = resource;
-      access.tensor = value;
-      access.core = endpoint->getCore();
-      access.pipe = endpoint->getPipe();
-      access.reads = reads;
-      access.writes = writes;
-      collector.accesses.push_back(access);
-    }
+    for (Value resource : resources)
+      recordBufferAccess(collector.usageIndex, collector.usages,
+                         collector.accesses, op, resource, value, *endpoint,
+                         *effects);
   }
 }
 

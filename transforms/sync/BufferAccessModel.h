@@ -28,6 +28,7 @@
 #include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace mlir {
 namespace velkir {
@@ -109,6 +110,21 @@ struct TensorOperandEffects {
   bool writes = false;
 };
 TensorOperandEffects getTensorOperandEffects(Operation *op, Value value);
+
+/// The effects of `op` on `value` when `value` is a Buffer Tensor that `op`
+/// reads or writes; none otherwise.
+std::optional<TensorOperandEffects> getBufferTensorEffects(Operation *op,
+                                                           Value value);
+
+/// Records the access of `op` to `resource` through `tensor` on `endpoint`:
+/// the resource's usage (created on first sight, in `usageIndex` and
+/// `usages`) takes the write and the queue, and the access is appended to
+/// `accesses`.
+void recordBufferAccess(llvm::DenseMap<Value, unsigned> &usageIndex,
+                        llvm::SmallVectorImpl<BufferResourceUsage> &usages,
+                        llvm::SmallVectorImpl<BufferAccess> &accesses,
+                        Operation *op, Value resource, Value tensor,
+                        CoreEndpoint endpoint, TensorOperandEffects effects);
 
 /// Collects the accesses of `op` into `collector`.
 void collectBufferAccesses(BufferAccessCollector &collector, Operation *op);

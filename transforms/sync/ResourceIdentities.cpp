@@ -15,7 +15,7 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/UnitFlag.h"
+#include "transforms/sync/CoverageAnalysis.h"
 
 #include "mlir/IR/Builders.h"
 #include "llvm/ADT/STLExtras.h"
@@ -105,7 +105,7 @@ bool isIdentityValue(Value resource) {
 void mlir::velkir::classifyResources(llvm::ArrayRef<BufferResourceUsage> usages,
                                      llvm::ArrayRef<BufferAccess> accesses,
                                      ResourceClasses &classes) {
-  ResourceAccessLists accessesOfResource = groupAccessesByResource(accesses);
+  ResourceSet unitFlagResources = selectUnitFlagResources(usages, accesses);
   for (const BufferResourceUsage &usage : usages) {
     if (!usage.written)
       continue;
@@ -118,8 +118,7 @@ void mlir::velkir::classifyResources(llvm::ArrayRef<BufferResourceUsage> usages,
       classes.crossCoreResources.insert(usage.resource);
     if (usage.corePipes.size() <= 1)
       continue;
-    if (isL0CUnitFlagResource(usage.resource,
-                              accessesOfResource.lookup(usage.resource))) {
+    if (unitFlagResources.contains(usage.resource)) {
       classes.unitFlagResources.insert(usage.resource);
       continue;
     }

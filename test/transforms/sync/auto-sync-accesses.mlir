@@ -75,6 +75,20 @@ func.func @vf_incomplete(%l: !lay) attributes {test.auto_sync} {
   return
 }
 
+// A malformed summary is refused too; an element of any width still gives
+// its read (bit 0) and write (bit 1).
+// expected-remark @below {{collection failed true, no-root false}}
+func.func @vf_wide_mask(%l: !lay) attributes {test.auto_sync} {
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  // expected-error @below {{automatic synchronization requires a complete VF storage-effect summary}}
+  // expected-remark @below {{access u 0:2 rw}}
+  velkir.vf(%u : !ub) {
+  ^bb0(%a: !ub):
+    velkir.vf_yield
+  } {velkir.vf_arg_effects = [36893488147419103235 : i128]}
+  return
+}
+
 // A local read by an operation without a core/PIPE; structural operations
 // forwarding a local Tensor are fine.
 // expected-remark @below {{collection failed true, no-root false}}
