@@ -29,6 +29,7 @@ void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
 void registerTestKernelLoweringPasses();
+void registerTestAutoSyncResourcesPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -49,6 +50,7 @@ inline void registerTestPasses() {
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
   registerTestKernelLoweringPasses();
+  registerTestAutoSyncResourcesPass();
 }
 
 } // namespace test
