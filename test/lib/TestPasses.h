@@ -27,6 +27,7 @@ void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
+void registerTestSyncPhasesPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -45,6 +46,7 @@ inline void registerTestPasses() {
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
+  registerTestSyncPhasesPass();
 }
 
 } // namespace test
