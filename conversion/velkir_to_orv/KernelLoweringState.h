@@ -34,6 +34,8 @@ public:
   Value lookup(Value key) const { return forward.lookup(key); }
   bool contains(Value key) const { return forward.count(key); }
   size_t size() const { return forward.size(); }
+  /// Every (key, value) entry, in no particular order.
+  const llvm::DenseMap<Value, Value> &entries() const { return forward; }
 
   /// Caches `value` under `key` (replacing an earlier entry). A null value
   /// is not cached: the entry of `key` is removed instead.

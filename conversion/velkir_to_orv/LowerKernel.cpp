@@ -205,20 +205,28 @@ static bool isAutomaticMatmul(MatMulOp matmul) {
 
 void mlir::velkir::lowerKernelToOrv(bool &passFailed, MLIRContext *context,
                                     func::FuncOp function) {
-  if (passFailed || isLaunchingHostFunction(function))
-    return;
-  // A declaration has no body to lower.
-  if (function.isExternal())
-    return;
-  // Preserving the verified synchronization of an automatically
-  // synchronized kernel through its rewrites is not built.
-  if (function->hasAttr(attr::kBufferAutoSync)) {
+  // The lowered form of an automatically synchronized kernel is checked
+  // against the target synchronization snapshot, whose capture is not
+  // built: such a kernel is not lowered. A declaration has nothing to lower.
+  if (!passFailed && function->hasAttr(attr::kBufferAutoSync) &&
+      !function.isExternal() && !isLaunchingHostFunction(function)) {
     (void)refuseAutoSyncedFunction(function,
                                    "Synchronization-preserving lowering of "
                                    "velkir.buffer.auto_sync kernels");
     passFailed = true;
     return;
   }
+  runKernelLowering(passFailed, context, function);
+}
+
+void mlir::velkir::runKernelLowering(bool &passFailed, MLIRContext *context,
+                                     func::FuncOp function,
+                                     ExtraKernelPatterns extraPatterns) {
+  if (passFailed || isLaunchingHostFunction(function))
+    return;
+  // A declaration has no body to lower.
+  if (function.isExternal())
+    return;
 
   KernelLoweringState state;
   function.walk([&](AssumePositiveOp assume) {
@@ -256,6 +264,8 @@ void mlir::velkir::lowerKernelToOrv(bool &passFailed, MLIRContext *context,
   populateMultiDstCopyPatterns(patterns, state);
   populateScalarControlPatterns(patterns, state);
   populateCubePatterns(patterns, state);
+  if (extraPatterns)
+    extraPatterns(patterns, state);
 
   SyncPreservationListener listener(function, state);
   FrozenRewritePatternSet frozen(std::move(patterns));

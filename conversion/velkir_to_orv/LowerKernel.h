@@ -14,6 +14,8 @@
 #define TOLVERNDSL_CONVERSION_VELKIRTOORV_LOWERKERNEL_H
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/IR/PatternMatch.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
 
 namespace mlir {
 namespace velkir {
@@ -22,6 +24,20 @@ namespace velkir {
 /// reported its diagnostics and sets `passFailed`.
 void lowerKernelToOrv(bool &passFailed, MLIRContext *context,
                       func::FuncOp function);
+
+struct KernelLoweringState;
+
+/// Adds patterns of the caller's to a kernel's pattern set, after the
+/// lowering's own.
+using ExtraKernelPatterns =
+    llvm::function_ref<void(RewritePatternSet &, KernelLoweringState &)>;
+
+/// The per-kernel driver proper, for every function including the
+/// automatically synchronized ones: `lowerKernelToOrv` without its refusal,
+/// with `extraPatterns` (when given) added to the pattern set.
+void runKernelLowering(bool &passFailed, MLIRContext *context,
+                       func::FuncOp function,
+                       ExtraKernelPatterns extraPatterns = nullptr);
 
 /// Whether `function` is a host function that launches kernels: such a
 /// function is left to the host-operation pass.

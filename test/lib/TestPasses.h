@@ -28,6 +28,7 @@ void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
 void registerTestSyncPhasesPass();
+void registerTestKernelLoweringPasses();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -47,6 +48,7 @@ inline void registerTestPasses() {
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
   registerTestSyncPhasesPass();
+  registerTestKernelLoweringPasses();
 }
 
 } // namespace test

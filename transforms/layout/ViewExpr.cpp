@@ -4,6 +4,7 @@
 
 #include "transforms/sync/IntegerRanges.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/Support/MathExtras.h"
 
 #include <algorithm>
@@ -182,4 +183,47 @@ ViewExprRef ViewExpr::byteOffsetToElements(ViewExprRef byteOffset,
           0)
     return nullptr;
   return makeDivU(std::move(byteOffset), constant(elementBytes));
+}
+
+//===----------------------------------------------------------------------===//
+// Structural equality
+//===----------------------------------------------------------------------===//
+
+namespace {
+/// One structural comparison; remembers the answer of every node pair.
+class ViewExprComparator {
+public:
+  bool equal(const ViewExpr *lhs, const ViewExpr *rhs) {
+    if (lhs == rhs)
+      return true;
+    if (!lhs || !rhs)
+      return false;
+    auto key = std::make_pair(lhs, rhs);
+    auto known = memo.find(key);
+    if (known != memo.end())
+      return known->second;
+    // A pair under comparison counts as equal while its operands are
+    // compared; expressions are trees, so no pair is met again on its own
+    // path.
+    memo[key] = true;
+    bool same = lhs->getKind() == rhs->getKind() &&
+                lhs->getConstant() == rhs->getConstant() &&
+                lhs->getValue() == rhs->getValue() &&
+                lhs->getAxis() == rhs->getAxis() &&
+                equal(lhs->getLhs().get(), rhs->getLhs().get()) &&
+                equal(lhs->getRhs().get(), rhs->getRhs().get()) &&
+                equal(lhs->getCondition().get(), rhs->getCondition().get());
+    memo[key] = same;
+    return same;
+  }
+
+private:
+  llvm::DenseMap<std::pair<const ViewExpr *, const ViewExpr *>, bool> memo;
+};
+} // namespace
+
+bool mlir::velkir::sameViewExpr(const ViewExprRef &lhs,
+                                const ViewExprRef &rhs) {
+  ViewExprComparator comparator;
+  return comparator.equal(lhs.get(), rhs.get());
 }

@@ -13,8 +13,9 @@
 //
 // Nodes are shared through reference-counted handles (`ViewExprRef`, atomic
 // counts); copying a handle never copies a node. Identity is the node's
-// address: there is no structural equality and no hashing, so a consumer that
-// caches per expression keys its cache by the node's address.
+// address and there is no hashing, so a consumer that caches per expression
+// keys its cache by the node's address; `sameViewExpr` compares two trees
+// structurally.
 //
 //===----------------------------------------------------------------------===//
 
@@ -151,6 +152,11 @@ private:
   ViewExprRef rhs;
   ViewExprRef condition;
 };
+
+/// Structural equality: both empty, or nodes of one kind with equal
+/// constants, values and axes and structurally equal operands. Each pair of
+/// nodes is compared once per call, so shared subtrees cost linear time.
+bool sameViewExpr(const ViewExprRef &lhs, const ViewExprRef &rhs);
 
 } // namespace velkir
 } // namespace mlir

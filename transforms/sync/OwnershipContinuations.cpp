@@ -181,22 +181,11 @@ static bool precedesOrEncloses(Operation *a, Operation *b) {
 
 std::optional<uint32_t> CrossCoreHandoffPlan::findProducerCore() const {
   llvm::DenseSet<Value> members(resources.begin(), resources.end());
-  bool anyWrites[2] = {false, false}, seen[2] = {false, false},
-       pureFirst[2] = {false, false};
-  for (const BufferAccess &access : accesses) {
-    if (!members.contains(access.resource) || access.core > 1)
-      continue;
-    anyWrites[access.core] |= access.writes;
-    if (!seen[access.core]) {
-      seen[access.core] = true;
-      pureFirst[access.core] = access.writes && !access.reads;
-    }
-  }
-  if (anyWrites[0] != anyWrites[1])
-    return anyWrites[1] ? kCubeCore : kVectorCore;
-  if (pureFirst[0] != pureFirst[1])
-    return pureFirst[1] ? kCubeCore : kVectorCore;
-  return std::nullopt;
+  PublishingCoreVote vote;
+  for (const BufferAccess &access : accesses)
+    if (members.contains(access.resource))
+      vote.add(access);
+  return vote.result();
 }
 
 void CrossCoreHandoffPlan::analyzeConsumerContinuations() {

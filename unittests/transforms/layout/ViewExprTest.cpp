@@ -202,6 +202,35 @@ TEST_F(ViewExprTest, RootLeavesAreNeverFolded) {
   EXPECT_EQ(stride->getValue(), x->getValue());
 }
 
+TEST_F(ViewExprTest, StructuralEqualityComparesSharedTreesOnce) {
+  ViewExprRef x = symbol();
+  auto func = *module->getOps<func::FuncOp>().begin();
+  ViewExprRef y = ViewExpr::fromValue(func.getArgument(1));
+  auto sum = [](ViewExprRef a, ViewExprRef b) {
+    return ViewExpr::makeAdd(std::move(a), std::move(b));
+  };
+  EXPECT_TRUE(sameViewExpr(nullptr, nullptr));
+  EXPECT_FALSE(sameViewExpr(x, nullptr));
+  EXPECT_TRUE(sameViewExpr(sum(x, c(4)), sum(x, c(4))));
+  EXPECT_FALSE(sameViewExpr(sum(x, c(4)), sum(x, c(5))));
+  EXPECT_FALSE(sameViewExpr(sum(x, c(4)), sum(y, c(4))));
+  EXPECT_FALSE(sameViewExpr(sum(x, y), sum(y, x)));
+  EXPECT_FALSE(sameViewExpr(ViewExpr::rootExtent(x->getValue(), 0),
+                            ViewExpr::rootExtent(x->getValue(), 1)));
+  EXPECT_FALSE(sameViewExpr(ViewExpr::rootExtent(x->getValue(), 0),
+                            ViewExpr::rootStride(x->getValue(), 0)));
+  // Two separately built towers of 80 levels, each level the sum of the
+  // level below with itself: 2^80 paths, compared once per node pair.
+  ViewExprRef lhs = x, rhs = x, other = y;
+  for (int level = 0; level < 80; ++level) {
+    lhs = sum(lhs, lhs);
+    rhs = sum(rhs, rhs);
+    other = sum(other, other);
+  }
+  EXPECT_TRUE(sameViewExpr(lhs, rhs));
+  EXPECT_FALSE(sameViewExpr(lhs, other));
+}
+
 //===----------------------------------------------------------------------===//
 // Resolver properties
 //===----------------------------------------------------------------------===//

@@ -1,0 +1,214 @@
+//===- TestKernelLowering.cpp - the kernel driver without the pass --------===//
+//
+// --test-velkir-sync-listener: the per-kernel lowering driver, with its
+// rewrite listener, on every `func.func` with a body, without the module
+// pass around it (no fingerprint, coverage or snapshot). Five faulty
+// rewrites can be injected, each once per operation that carries its
+// trigger attribute (the attributes are removed before lowering), by
+// patterns that win over the lowering's own:
+//   test.erase  erases the operation;
+//   test.touch  sets the unit attribute `test.touched` on it in place;
+//   test.sink   moves it before its block's terminator;
+//   test.load   replaces a velkir operation (its results by zeros) by a
+//               `memref.load` at index 0 of the typed address of its first
+//               on-chip Tensor operand;
+//   test.store  the same with an `orvscalar.memref_store` of zero.
+// The pass fails when a kernel fails.
+//
+// --test-velkir-carried-tensors: the flattening of carried Tensors on every
+// `func.func` with a body, marked or not; fails when it fails.
+//
+//===----------------------------------------------------------------------===//
+
+#include "test/lib/TestPasses.h"
+
+#include "conversion/velkir_to_orv/CarriedTensors.h"
+#include "conversion/velkir_to_orv/KernelLoweringState.h"
+#include "conversion/velkir_to_orv/LowerKernel.h"
+#include "conversion/velkir_to_orv/TypedAddress.h"
+
+#include "dialect/orvcube/OrvCubeDialect.h"
+#include "dialect/orvscalar/OrvScalarDialect.h"
+#include "dialect/orvscalar/OrvScalarOps.h"
+#include "dialect/orvvec/OrvVecDialect.h"
+#include "dialect/velkir/VelkirDialect.h"
+#include "dialect/velkir/VelkirTypes.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/MemRef/IR/MemRef.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/PatternMatch.h"
+#include "mlir/Pass/Pass.h"
+#include "llvm/ADT/DenseSet.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+enum class Injection { Erase, Touch, Sink, Load, Store };
+
+constexpr std::pair<llvm::StringLiteral, Injection> kTriggers[] = {
+    {"test.erase", Injection::Erase},
+    {"test.touch", Injection::Touch},
+    {"test.sink", Injection::Sink},
+    {"test.load", Injection::Load},
+    {"test.store", Injection::Store}};
+
+using TriggerSet = llvm::DenseSet<Operation *>;
+
+/// Fires once on every operation recorded for its injection.
+class InjectFault : public RewritePattern {
+public:
+  InjectFault(MLIRContext *context, Injection kind, TriggerSet &pending,
+              KernelLoweringState &state)
+      : RewritePattern(MatchAnyOpTypeTag(), /*benefit=*/2, context),
+        kind(kind), pending(pending), state(state) {}
+
+  LogicalResult matchAndRewrite(Operation *op,
+                                PatternRewriter &rewriter) const override {
+    if (!pending.contains(op))
+      return failure();
+    switch (kind) {
+    case Injection::Erase:
+      if (!op->use_empty())
+        return failure();
+      pending.erase(op);
+      rewriter.eraseOp(op);
+      return success();
+    case Injection::Touch:
+      pending.erase(op);
+      rewriter.modifyOpInPlace(
+          op, [&] { op->setAttr("test.touched", rewriter.getUnitAttr()); });
+      return success();
+    case Injection::Sink:
+      pending.erase(op);
+      rewriter.moveOpBefore(op, op->getBlock()->getTerminator());
+      return success();
+    case Injection::Load:
+    case Injection::Store:
+      return replaceByAccess(op, rewriter);
+    }
+    return failure();
+  }
+
+private:
+  LogicalResult replaceByAccess(Operation *op,
+                                PatternRewriter &rewriter) const {
+    Value tensor;
+    for (Value operand : op->getOperands()) {
+      auto type = dyn_cast<velkir::TensorType>(operand.getType());
+      if (type && type.getPointer() &&
+          type.getPointer().getMemloc() != MemLoc::gm) {
+        tensor = operand;
+        break;
+      }
+    }
+    SmallVector<TypedAttr, 2> zeroAttrs;
+    for (Type type : op->getResultTypes()) {
+      zeroAttrs.push_back(rewriter.getZeroAttr(type));
+      if (!zeroAttrs.back())
+        return failure();
+    }
+    if (!tensor)
+      return failure();
+    rewriter.setInsertionPoint(op);
+    Value address =
+        materializeTypedAddress(tensor, op->getLoc(), rewriter, state);
+    if (!address)
+      return failure();
+    pending.erase(op);
+    rewriter.setInsertionPoint(op);
+    Location loc = op->getLoc();
+    SmallVector<Value, 2> zeros;
+    for (TypedAttr zero : zeroAttrs)
+      zeros.push_back(rewriter.create<arith::ConstantOp>(loc, zero));
+    Value index = rewriter.create<arith::ConstantIndexOp>(loc, 0);
+    if (kind == Injection::Load) {
+      rewriter.create<memref::LoadOp>(loc, address, ValueRange{index});
+    } else {
+      Type element = cast<MemRefType>(address.getType()).getElementType();
+      Value zero = rewriter.create<arith::ConstantOp>(
+          loc, rewriter.getZeroAttr(element));
+      rewriter.create<orvscalar::MemRefStoreOp>(loc, address, index, zero,
+                                                /*core=*/nullptr);
+    }
+    rewriter.replaceOp(op, zeros);
+    return success();
+  }
+
+  Injection kind;
+  TriggerSet &pending;
+  KernelLoweringState &state;
+};
+
+struct TestSyncListenerPass
+    : PassWrapper<TestSyncListenerPass, OperationPass<ModuleOp>> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestSyncListenerPass)
+
+  StringRef getArgument() const final { return "test-velkir-sync-listener"; }
+  StringRef getDescription() const final {
+    return "Run the per-kernel lowering driver with injectable faulty "
+           "rewrites";
+  }
+  void getDependentDialects(DialectRegistry &registry) const override {
+    registry.insert<orvvec::OrvVecDialect, orvcube::OrvCubeDialect,
+                    orvscalar::OrvScalarDialect, scf::SCFDialect,
+                    arith::ArithDialect, func::FuncDialect,
+                    memref::MemRefDialect>();
+  }
+
+  void runOnOperation() override {
+    TriggerSet pending[std::size(kTriggers)];
+    getOperation()->walk([&](Operation *op) {
+      for (auto [index, trigger] : llvm::enumerate(kTriggers))
+        if (op->removeAttr(trigger.first))
+          pending[index].insert(op);
+    });
+    bool failed = false;
+    for (auto function : getOperation().getOps<func::FuncOp>()) {
+      if (function.isExternal())
+        continue;
+      runKernelLowering(
+          failed, &getContext(), function,
+          [&](RewritePatternSet &patterns, KernelLoweringState &state) {
+            for (auto [index, trigger] : llvm::enumerate(kTriggers))
+              patterns.add<InjectFault>(&getContext(), trigger.second,
+                                        pending[index], state);
+          });
+    }
+    if (failed)
+      signalPassFailure();
+  }
+};
+
+struct TestCarriedTensorsPass
+    : PassWrapper<TestCarriedTensorsPass, OperationPass<ModuleOp>> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestCarriedTensorsPass)
+
+  StringRef getArgument() const final { return "test-velkir-carried-tensors"; }
+  StringRef getDescription() const final {
+    return "Flatten the on-chip Tensors carried through structured control "
+           "flow";
+  }
+  void getDependentDialects(DialectRegistry &registry) const override {
+    registry.insert<arith::ArithDialect, scf::SCFDialect>();
+  }
+
+  void runOnOperation() override {
+    bool failed = false;
+    for (auto function : getOperation().getOps<func::FuncOp>())
+      failed |= mlir::failed(lowerCarriedTensors(function));
+    if (failed)
+      signalPassFailure();
+  }
+};
+
+} // namespace
+
+void mlir::velkir::test::registerTestKernelLoweringPasses() {
+  PassRegistration<TestSyncListenerPass>();
+  PassRegistration<TestCarriedTensorsPass>();
+}
