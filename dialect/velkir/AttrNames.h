@@ -214,6 +214,9 @@ inline constexpr llvm::StringLiteral kSyncBanks = "velkir.sync.banks";
 inline constexpr llvm::StringLiteral kSyncMirror = "velkir.sync.mirror";
 /// The role of a counter endpoint in the two-counter handoff protocol.
 inline constexpr llvm::StringLiteral kSyncRole = "velkir.sync.role";
+/// Marks a `velkir.alloc_array` used as a ring of slots advanced by a cursor
+/// (a delay line of Buffers between the cores).
+inline constexpr llvm::StringLiteral kRingCursor = "velkir.ring_cursor";
 /// Marks a `velkir.vf` in neither SIMD nor SIMT mode (a user VF).
 inline constexpr llvm::StringLiteral kUserVf = "velkir.user_vf";
 /// The outputs of a user VF, copied from the tagged operations.

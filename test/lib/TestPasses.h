@@ -28,6 +28,7 @@ void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
+void registerTestSyncPhasesPass();
 void registerTestKernelLoweringPasses();
 void registerTestAutoSyncResourcesPass();
 
@@ -49,6 +50,7 @@ inline void registerTestPasses() {
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
+  registerTestSyncPhasesPass();
   registerTestKernelLoweringPasses();
   registerTestAutoSyncResourcesPass();
 }
