@@ -23,8 +23,6 @@
 namespace mlir {
 namespace velkir {
 #define GEN_PASS_DEF_AUTOBUFFERSYNCPASS
-#define GEN_PASS_DEF_ELIMINATEBUFFERSYNCPASS
-#define GEN_PASS_DEF_OPTIMIZEBUFFERSYNCPASS
 #define GEN_PASS_DEF_VERIFYBUFFERSYNCPASS
 #include "transforms/kernel/Passes.h.inc"
 } // namespace velkir
@@ -50,8 +48,6 @@ void reportNotImplemented(Pass &pass, Operation *anchor) {
   };
 
 VELKIR_PLACEHOLDER_PASS(velkir, AutoBufferSyncPass)
-VELKIR_PLACEHOLDER_PASS(velkir, EliminateBufferSyncPass)
-VELKIR_PLACEHOLDER_PASS(velkir, OptimizeBufferSyncPass)
 VELKIR_PLACEHOLDER_PASS(velkir, VerifyBufferSyncPass)
 
 #undef VELKIR_PLACEHOLDER_PASS

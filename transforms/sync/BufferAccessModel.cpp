@@ -2,6 +2,7 @@
 
 #include "transforms/sync/BufferAccessModel.h"
 
+#include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/kernel/VfEffects.h"
@@ -61,6 +62,24 @@ bool ScopedAccessIndex::isScopedAccess(Operation *op, Value tensor) const {
 TensorOperandEffects mlir::velkir::getTensorOperandEffects(Operation *op,
                                                            Value value) {
   TensorOperandEffects result;
+  if (isa<VfOp>(op)) {
+    // The summary's integers at every operand position holding `value`;
+    // positions past either end, and elements that are no integers, add
+    // nothing.
+    auto masks = dyn_cast_or_null<ArrayAttr>(op->getAttr(attr::kVfArgEffects));
+    if (!masks)
+      return result;
+    uint64_t combined = 0;
+    for (auto [index, operand] : llvm::enumerate(op->getOperands())) {
+      if (operand != value || index >= masks.size())
+        continue;
+      if (auto mask = dyn_cast<IntegerAttr>(masks[index]))
+        combined |= mask.getValue().getZExtValue();
+    }
+    result.reads = combined & kVfEffectRead;
+    result.writes = combined & kVfEffectWrite;
+    return result;
+  }
   auto interface = dyn_cast<MemoryEffectOpInterface>(op);
   if (!interface)
     return result;
@@ -113,33 +132,20 @@ void mlir::velkir::collectBufferAccesses(BufferAccessCollector &collector,
   std::optional<CoreEndpoint> endpoint = getOpCoreAndPipe(op);
   if (!endpoint)
     return;
-  bool isVf = isa<VfOp>(op);
-  std::optional<SmallVector<uint8_t, 8>> vfMasks;
-  if (isVf) {
-    // Unknown, missing, mis-sized or malformed summaries (an element that
-    // is not an i8 mask of the read and write bits) are all incomplete.
-    vfMasks = readVfArgEffects(op);
-    if (!vfMasks) {
-      op->emitError(kIncompleteVfEffectsMessage);
-      collector.failed = true;
-      return;
-    }
+  // Unknown, missing, mis-sized or malformed summaries (an element that is
+  // not an i8 mask of the read and write bits) are all incomplete.
+  if (isa<VfOp>(op) && !readVfArgEffects(op)) {
+    op->emitError(kIncompleteVfEffectsMessage);
+    collector.failed = true;
+    return;
   }
 
   for (Value value : op->getOperands()) {
     if (!isBufferTensor(value))
       continue;
-    bool reads = false;
-    bool writes = false;
-    if (isVf) {
-      uint8_t mask = getVfEffectMaskOf(op, *vfMasks, value);
-      reads = mask & kVfEffectRead;
-      writes = mask & kVfEffectWrite;
-    } else {
-      TensorOperandEffects effects = getTensorOperandEffects(op, value);
-      reads = effects.reads;
-      writes = effects.writes;
-    }
+    TensorOperandEffects effects = getTensorOperandEffects(op, value);
+    bool reads = effects.reads;
+    bool writes = effects.writes;
     if (!reads && !writes)
       continue;
 

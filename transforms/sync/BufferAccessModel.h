@@ -92,10 +92,13 @@ struct BufferAccessCollector {
   llvm::SmallVector<BufferAccess> accesses;
 };
 
-/// The read and write effects `op` (not a `velkir.vf`) declares on the
-/// value `value`, directly or through an operand slot holding it;
-/// allocation and free effects count for neither. Both false when `op`
-/// declares no memory effects.
+/// The read and write effects `op` has on the value `value`. A `velkir.vf`
+/// has those of its `velkir.vf_arg_effects` summary: the integers at every
+/// operand position holding `value` or'ed together, bit 0 a read and bit 1
+/// a write (none without a summary array). Any other operation has those
+/// it declares on `value`, directly or through an operand slot holding it;
+/// allocation and free effects count for neither, and an operation that
+/// declares no memory effects has none.
 struct TensorOperandEffects {
   bool reads = false;
   bool writes = false;

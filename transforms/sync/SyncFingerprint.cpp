@@ -77,3 +77,11 @@ bool mlir::velkir::isSyncSnapshotCurrent(Operation *function) {
     return false;
   return stored.getValue() == computeSyncSnapshot(function);
 }
+
+LogicalResult mlir::velkir::checkSyncSnapshotCurrent(Operation *function) {
+  if (isSyncSnapshotCurrent(function))
+    return success();
+  if (function)
+    function->emitError(kStaleSyncCoverageMessage);
+  return failure();
+}

@@ -28,6 +28,7 @@
 #define TOLVERNDSL_TRANSFORMS_SYNC_SYNCFINGERPRINT_H
 
 #include "mlir/IR/Operation.h"
+#include "mlir/Support/LogicalResult.h"
 #include "llvm/ADT/StringRef.h"
 
 #include <string>
@@ -63,6 +64,10 @@ void stampSyncSnapshot(Operation *function);
 /// Whether `function` carries a `velkir.buffer.sync_snapshot` string equal
 /// to its fresh chain fingerprint.
 bool isSyncSnapshotCurrent(Operation *function);
+
+/// Success when `isSyncSnapshotCurrent(function)`; otherwise the error
+/// `kStaleSyncCoverageMessage` on `function` and failure.
+LogicalResult checkSyncSnapshotCurrent(Operation *function);
 
 } // namespace velkir
 } // namespace mlir
