@@ -32,6 +32,10 @@ inline constexpr llvm::StringLiteral kBufferSyncAnalyzed =
 /// The fingerprint of a function stamped by the synchronization analysis.
 inline constexpr llvm::StringLiteral kBufferSyncSnapshot =
     "velkir.buffer.sync_snapshot";
+/// The reasons the same-PIPE plan check recorded for an operation's
+/// decisions, in recording order (an array of strings; nothing reads it).
+inline constexpr llvm::StringLiteral kBufferSyncReasons =
+    "velkir.buffer.sync_reasons";
 /// Marks a function whose synchronization the target lowering proved again.
 inline constexpr llvm::StringLiteral kBufferSyncVerified =
     "velkir.buffer.sync_verified";

@@ -39,6 +39,7 @@
 
 #include "transforms/sync/BufferAccessModel.h"
 #include "transforms/sync/CompletionOrder.h"
+#include "transforms/sync/CoverageAnalysis.h"
 #include "transforms/sync/CoverageProver.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/LaunchBounds.h"
@@ -203,7 +204,7 @@ struct TestCoverageProverPass
                    const BufferAccessCollector &collector,
                    const ScopedAccessIndex &scoped,
                    const LaunchBoundsTable &table) {
-    llvm::DenseSet<Value> proofResources = selectProofResources(
+    ResourceSet proofResources = selectProofResources(
         collector.usages, collector.accesses, scoped, /*exempt=*/nullptr);
     SyncProofContext proverContext(&table);
     initializeSyncProofContext(proverContext, function);
@@ -220,7 +221,8 @@ struct TestCoverageProverPass
                   llvm::ArrayRef<BufferAccess> accesses,
                   const ScopedAccessIndex &scoped) {
     BufferSyncCoverage coverage(function, &table);
-    indexCoverageAccesses(coverage, accesses, scoped);
+    prepareCoverage(coverage, function, accesses, scoped,
+                    /*unitFlagResources=*/nullptr);
     coverage.verifyMode = report == "verify";
     checkSyncPlan(coverage, function.getBody().front(), PlanState(),
                   ControlFacts(), IterationFacts());

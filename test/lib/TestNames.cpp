@@ -17,3 +17,16 @@ std::string mlir::velkir::test::getTestName(Value value) {
     return "arg" + std::to_string(arg.getArgNumber());
   return getTestName(value.getDefiningOp());
 }
+
+std::string mlir::velkir::test::getTestLabel(Operation *op) {
+  if (op)
+    if (auto name = op->getAttrOfType<StringAttr>("test.name"))
+      return name.getValue().str();
+  return "?";
+}
+
+std::string mlir::velkir::test::getTestLabel(Value value) {
+  if (auto arg = dyn_cast<BlockArgument>(value))
+    return "arg" + std::to_string(arg.getArgNumber());
+  return getTestLabel(value.getDefiningOp());
+}

@@ -2,7 +2,8 @@
 //
 // The test passes name what they report the same way: an operation by its
 // `test.name` string attribute, else by its operation name; a value by the
-// name of its defining operation, or `arg<k>` for a block argument.
+// name of its defining operation, or `arg<k>` for a block argument. Labels
+// are the strict form: the `test.name` string or `?`.
 //
 //===----------------------------------------------------------------------===//
 
@@ -23,6 +24,13 @@ std::string getTestName(Operation *op);
 
 /// The name of the defining operation of `value`, or `arg<k>`.
 std::string getTestName(Value value);
+
+/// `test.name` of `op`, else `?`.
+std::string getTestLabel(Operation *op);
+
+/// `test.name` of the defining operation of `value`, `arg<k>` for argument
+/// k of a block, else `?`.
+std::string getTestLabel(Value value);
 
 } // namespace test
 } // namespace velkir

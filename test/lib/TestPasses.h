@@ -22,6 +22,7 @@ void registerTestCoreClassificationPass();
 void registerTestLayoutInferencePass();
 void registerTestCompletionProofPasses();
 void registerTestCoverageProverPass();
+void registerTestBufferCoveragePass();
 void registerTestControlPredicatesPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
@@ -39,6 +40,7 @@ inline void registerTestPasses() {
   registerTestLayoutInferencePass();
   registerTestCompletionProofPasses();
   registerTestCoverageProverPass();
+  registerTestBufferCoveragePass();
   registerTestControlPredicatesPass();
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();

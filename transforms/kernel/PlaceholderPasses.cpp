@@ -23,7 +23,6 @@
 namespace mlir {
 namespace velkir {
 #define GEN_PASS_DEF_AUTOBUFFERSYNCPASS
-#define GEN_PASS_DEF_VERIFYBUFFERSYNCPASS
 #include "transforms/kernel/Passes.h.inc"
 } // namespace velkir
 } // namespace mlir
@@ -48,7 +47,6 @@ void reportNotImplemented(Pass &pass, Operation *anchor) {
   };
 
 VELKIR_PLACEHOLDER_PASS(velkir, AutoBufferSyncPass)
-VELKIR_PLACEHOLDER_PASS(velkir, VerifyBufferSyncPass)
 
 #undef VELKIR_PLACEHOLDER_PASS
 

@@ -16,11 +16,16 @@
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"
+#include "llvm/ADT/SetVector.h"
 
 #include <cstdint>
 
 namespace mlir {
 namespace velkir {
+
+/// A set of resource values that iterates in insertion order (the order the
+/// resources are first met in an access list).
+using ResourceSet = llvm::SetVector<Value>;
 
 /// One access of `op` to `resource` through the Tensor `tensor`. At least
 /// one of `reads` and `writes` holds.

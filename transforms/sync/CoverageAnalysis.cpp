@@ -1,36 +1,166 @@
 //===- CoverageAnalysis.cpp - Buffer synchronization coverage ------------===//
 //
-// The gate of the coverage analysis. A function without
-// `velkir.buffer.auto_sync` passes unverified; a marked declaration has no
-// body whose accesses could conflict and passes as well. The proof itself
-// (lock pairing, access collection, cross-core verification, pairwise
-// proofs and the same-PIPE plan check) is not built yet, so a marked
-// function with a body is refused.
+// The driver of the coverage analysis and the verify-mode entry of the
+// same-PIPE plan check (`BufferSyncCoverage::recompute`).
 //
 //===----------------------------------------------------------------------===//
 
 #include "transforms/sync/CoverageAnalysis.h"
 
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/AutoSyncRefusal.h"
+#include "transforms/sync/CrossCoreVerify.h"
+#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/SyncEventIndex.h"
+#include "transforms/sync/SyncPlanCheck.h"
+#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/UnitFlag.h"
+
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/BuiltinAttributes.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallVector.h"
 
 using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+/// The entry block of the body of `function`, or null for a declaration
+/// (no region, or a region without blocks).
+Block *getBodyEntryBlock(Operation *function) {
+  if (!function || function->getNumRegions() == 0 ||
+      function->getRegion(0).empty())
+    return nullptr;
+  return &function->getRegion(0).front();
+}
+
+} // namespace
 
 bool mlir::velkir::hasBufferAutoSync(Operation *op) {
   return op && op->getAttr(attr::kBufferAutoSync) != nullptr;
 }
 
+ResourceSet mlir::velkir::selectUnitFlagResources(
+    llvm::ArrayRef<BufferResourceUsage> usages,
+    llvm::ArrayRef<BufferAccess> accesses) {
+  ResourceSet unitFlagResources;
+  bool anyCandidate = llvm::any_of(usages, [](const BufferResourceUsage &u) {
+    return u.written && u.corePipes.size() > 1;
+  });
+  if (!anyCandidate)
+    return unitFlagResources;
+  ResourceAccessLists byResource = groupAccessesByResource(accesses);
+  for (const BufferResourceUsage &usage : usages) {
+    if (!usage.written || usage.corePipes.size() <= 1)
+      continue;
+    auto found = byResource.find(usage.resource);
+    if (found == byResource.end())
+      continue;
+    if (isL0CUnitFlagResource(usage.resource, found->second))
+      unitFlagResources.insert(usage.resource);
+  }
+  return unitFlagResources;
+}
+
+void mlir::velkir::prepareCoverage(BufferSyncCoverage &coverage,
+                                   Operation *function,
+                                   llvm::ArrayRef<BufferAccess> accesses,
+                                   const ScopedAccessIndex &scopedAccesses,
+                                   const ResourceSet *unitFlagResources) {
+  coverage.function = function;
+  coverage.scopedAccesses = &scopedAccesses;
+  coverage.unitFlagResources = unitFlagResources;
+  numberLoops(function, coverage.loopOrder);
+  llvm::DenseSet<Value> unscoped;
+  for (const BufferAccess &access : accesses) {
+    coverage.accessesOfOp[access.op].push_back(&access);
+    if (!scopedAccesses.isScopedAccess(access.op, access.tensor))
+      unscoped.insert(access.resource);
+  }
+  for (const BufferAccess &access : accesses)
+    if (!unscoped.contains(access.resource))
+      coverage.lockedResources.insert(access.resource);
+}
+
+bool BufferSyncCoverage::recompute(const ResourceSet *skip) {
+  planMemo.clear();
+  verifyMode = true;
+  skipResources = skip;
+  // A declaration has no entry block: nothing is pending and nothing can
+  // be uncovered.
+  if (Block *entry = getBodyEntryBlock(function))
+    (void)checkSyncPlan(*this, *entry, PlanState(), ControlFacts(),
+                        IterationFacts());
+  for (auto &[op, texts] : reasons) {
+    if (texts.empty())
+      continue;
+    Builder builder(op->getContext());
+    llvm::SmallVector<Attribute, 3> items;
+    for (const std::string &text : texts)
+      items.push_back(builder.getStringAttr(text));
+    op->setAttr(attr::kBufferSyncReasons, builder.getArrayAttr(items));
+  }
+  return ok;
+}
+
 bool mlir::velkir::verifyBufferSyncCoverage(Operation *function,
-                                            Value *failedResource) {
+                                            Value *failedResource,
+                                            BufferCoverageSets *sets) {
   if (failedResource)
     *failedResource = Value();
+  if (sets)
+    *sets = BufferCoverageSets();
   if (!hasBufferAutoSync(function))
     return true;
-  // A declaration has no entry block to walk and no access to order.
-  if (function->getNumRegions() == 0 || function->getRegion(0).empty())
+  // A declaration has no access to order and no entry block to walk.
+  if (!getBodyEntryBlock(function))
     return true;
-  (void)refuseAutoSyncedFunction(
-      function, "the Buffer synchronization coverage proof of "
-                "velkir.buffer.auto_sync functions");
-  return false;
+
+  // Lock scopes, their pairing errors reported.
+  SyncProofContext context;
+  initializeSyncProofContext(context, function, /*reportFailures=*/true);
+  if (!context.mutexBracketsValid)
+    return false;
+
+  // Every Buffer access.
+  FunctionBufferAccesses collected(context);
+  if (!collected.collect(function))
+    return false;
+  const BufferAccessCollector &collector = collected.collector;
+  llvm::ArrayRef<BufferAccess> accesses = collector.accesses;
+
+  // Buffers handed between the cube and the vector cores.
+  if (!verifyCrossCoreSync(function, accesses, /*launchBounds=*/nullptr))
+    return false;
+
+  // The resources the unit-flag protocol covers, and those that need the
+  // pairwise proof.
+  ResourceSet unitFlagResources =
+      selectUnitFlagResources(collector.usages, accesses);
+  MultiPipeCoreMap multiPipeCores;
+  ResourceSet proofResources =
+      selectProofResources(collector.usages, accesses, collected.scoped,
+                           &unitFlagResources, &multiPipeCores);
+  if (sets) {
+    sets->unitFlagResources = unitFlagResources;
+    sets->multiPipeCores = multiPipeCores;
+    sets->proofResources = proofResources;
+  }
+
+  if (!proofResources.empty()) {
+    // The prover's lock model is a second, silent one: the pairing errors
+    // were reported above.
+    SyncProofContext proverContext;
+    initializeSyncProofContext(proverContext, function);
+    if (!proveBufferCoverage(proverContext, function, accesses, proofResources,
+                             failedResource))
+      return false;
+  }
+
+  BufferSyncCoverage coverage(function);
+  prepareCoverage(coverage, function, accesses, collected.scoped,
+                  &unitFlagResources);
+  if (sets)
+    sets->lockedResources = coverage.lockedResources;
+  return coverage.recompute(&proofResources);
 }

@@ -6,30 +6,87 @@
 // the lowering) treats a false answer as its own failure, the diagnostics
 // having been emitted already.
 //
+// A run over a function marked `velkir.buffer.auto_sync` goes through these
+// stages in order and ends at the first that fails, so one call reports the
+// errors of one stage only:
+//   1. the pairing of Buffer acquires and releases into lock scopes (its
+//      errors reported);
+//   2. the collection of every Buffer access (LockScopes, BufferAccessModel);
+//   3. the cross-core verification of the Buffers handed between the cube
+//      and the vector cores (CrossCoreVerify);
+//   4. the choice of the resources that need more: the L0C resources that
+//      follow the unit-flag protocol need nothing; a resource one core
+//      reaches through several pipes outside lock scopes needs the pairwise
+//      proof (CoverageProver), which then runs over a second, silent lock
+//      model;
+//   5. the same-PIPE plan check in verify mode (SyncPlanCheck), which skips
+//      the resources the pairwise proof already covered.
+// The run uses no launch bounds, so a function pass and a module pass,
+// threaded or not, get the same answer.
+//
 //===----------------------------------------------------------------------===//
 
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_COVERAGEANALYSIS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_COVERAGEANALYSIS_H
 
+#include "transforms/sync/BufferAccess.h"
+#include "transforms/sync/BufferAccessModel.h"
+#include "transforms/sync/CoverageProver.h"
+#include "transforms/sync/CoverageRecords.h"
+
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"
+#include "llvm/ADT/ArrayRef.h"
 
 namespace mlir {
 namespace velkir {
 
+/// The working sets of one coverage run, in first-access order. A set the
+/// run did not reach stays empty.
+struct BufferCoverageSets {
+  /// The resources exempt through the L0C unit-flag protocol.
+  ResourceSet unitFlagResources;
+  /// Per resource, the core kinds (cube first) reaching it through more
+  /// than one pipe.
+  MultiPipeCoreMap multiPipeCores;
+  /// The resources that needed the pairwise proof.
+  ResourceSet proofResources;
+  /// The resources all of whose accesses lie inside a lock scope recording
+  /// their Tensor.
+  ResourceSet lockedResources;
+};
+
 /// Whether the Buffer synchronization of `function` (a `func.func`) is
 /// proven. True at once for a function without `velkir.buffer.auto_sync`
-/// (nothing is verified) and for a marked declaration without a body (there
-/// is nothing to verify). A marked function with a body is refused (see
-/// AutoSyncRefusal.h): false with an error on the function. When
-/// `failedResource` is given it is set to null on entry; it names the
-/// resource whose pairwise proof failed.
+/// (nothing is verified) and for a marked function whose body region has
+/// no block (nothing to order). When `failedResource` is given it is set to
+/// null on entry; after a failed pairwise proof it names the resource of the
+/// failing group. When `sets` is given it receives the run's working sets.
 bool verifyBufferSyncCoverage(Operation *function,
-                              Value *failedResource = nullptr);
+                              Value *failedResource = nullptr,
+                              BufferCoverageSets *sets = nullptr);
 
 /// Whether `op` carries `velkir.buffer.auto_sync` (any value), as an
 /// inherent attribute or a discardable one.
 bool hasBufferAutoSync(Operation *op);
+
+/// The written multi-queue resources of `usages` whose accesses (among
+/// `accesses`) follow the L0C unit-flag protocol (`isL0CUnitFlagResource`),
+/// in usage order. Linear in usages and accesses.
+ResourceSet selectUnitFlagResources(llvm::ArrayRef<BufferResourceUsage> usages,
+                                    llvm::ArrayRef<BufferAccess> accesses);
+
+/// Fills the access-derived members of `coverage` (built for `function`)
+/// without changing its mode: the operation index `accessesOfOp`, the loop
+/// ordinals, `scopedAccesses`, `unitFlagResources` (may be null), and
+/// `lockedResources` (the resources none of whose accesses is outside a
+/// lock scope recording its Tensor, in first-access order). `accesses`,
+/// `scopedAccesses` and `unitFlagResources` must outlive `coverage`
+/// unchanged. Linear in the accesses.
+void prepareCoverage(BufferSyncCoverage &coverage, Operation *function,
+                     llvm::ArrayRef<BufferAccess> accesses,
+                     const ScopedAccessIndex &scopedAccesses,
+                     const ResourceSet *unitFlagResources);
 
 } // namespace velkir
 } // namespace mlir

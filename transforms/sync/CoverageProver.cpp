@@ -22,13 +22,16 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-llvm::DenseSet<Value> mlir::velkir::selectProofResources(
+ResourceSet mlir::velkir::selectProofResources(
     llvm::ArrayRef<BufferResourceUsage> usages,
     llvm::ArrayRef<BufferAccess> accesses,
-    const ScopedAccessIndex &scopedAccesses,
-    const llvm::DenseSet<Value> *exempt) {
+    const ScopedAccessIndex &scopedAccesses, const ResourceSet *exempt,
+    MultiPipeCoreMap *multiPipeCoresOut) {
   // Per resource, the core kinds that reach it through several pipes.
-  llvm::DenseMap<Value, llvm::SmallVector<uint32_t, 12>> multiPipeCores;
+  MultiPipeCoreMap localMultiPipeCores;
+  MultiPipeCoreMap &multiPipeCores =
+      multiPipeCoresOut ? *multiPipeCoresOut : localMultiPipeCores;
+  multiPipeCores.clear();
   for (const BufferResourceUsage &usage : usages) {
     if (!usage.written || usage.corePipes.size() <= 1 ||
         (exempt && exempt->contains(usage.resource)))
@@ -39,7 +42,7 @@ llvm::DenseSet<Value> mlir::velkir::selectProofResources(
           }) > 1)
         multiPipeCores[usage.resource].push_back(core);
   }
-  llvm::DenseSet<Value> proofResources;
+  ResourceSet proofResources;
   for (const BufferAccess &access : accesses) {
     auto it = multiPipeCores.find(access.resource);
     if (it != multiPipeCores.end() &&
@@ -93,7 +96,7 @@ public:
 
   /// Groups the accesses to `proofResources` and records their paths.
   void group(llvm::ArrayRef<BufferAccess> accesses,
-             const llvm::DenseSet<Value> &proofResources);
+             const ResourceSet &proofResources);
   /// Proves every group; false after reporting the first failure.
   bool proveAll(const CompletionContext &completion, Value *failedResource);
 
@@ -112,7 +115,7 @@ private:
 };
 
 void PairwiseProver::group(llvm::ArrayRef<BufferAccess> accesses,
-                           const llvm::DenseSet<Value> &proofResources) {
+                           const ResourceSet &proofResources) {
   for (const BufferAccess &access : accesses) {
     if (!proofResources.contains(access.resource))
       continue;
@@ -239,7 +242,7 @@ bool PairwiseProver::proveGroup(const CompletionContext &completion,
 bool mlir::velkir::proveBufferCoverage(
     SyncProofContext &context, Operation *function,
     llvm::ArrayRef<BufferAccess> accesses,
-    const llvm::DenseSet<Value> &proofResources, Value *failedResource) {
+    const ResourceSet &proofResources, Value *failedResource) {
   CompletionContext completion(context.firstEngine.getLaunchBounds());
   prepareCompletionContext(completion, context, function);
   PairwiseProver prover(context, function);

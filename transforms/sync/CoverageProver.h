@@ -31,6 +31,8 @@
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 
 namespace mlir {
@@ -54,16 +56,22 @@ inline constexpr llvm::StringLiteral kConflictingPredecessorNote =
 /// proof.
 inline constexpr unsigned kPairwiseAccessLimit = 4096;
 
-/// The resources whose accesses need a pairwise proof: per usage that is
-/// written and reached from more than one queue (and not in `exempt`, when
-/// given), the core kinds that reach it through more than one pipe; a
-/// resource with such a core kind that some access of that core makes
-/// outside a lock scope recording its Tensor.
-llvm::DenseSet<Value>
-selectProofResources(llvm::ArrayRef<BufferResourceUsage> usages,
-                     llvm::ArrayRef<BufferAccess> accesses,
-                     const ScopedAccessIndex &scopedAccesses,
-                     const llvm::DenseSet<Value> *exempt);
+/// Per resource, the core kinds (cube first) that reach it through more than
+/// one pipe; resources in usage order.
+using MultiPipeCoreMap =
+    llvm::MapVector<Value, llvm::SmallVector<uint32_t, 12>>;
+
+/// The resources whose accesses need a pairwise proof, in first-access
+/// order: per usage that is written and reached from more than one queue
+/// (and not in `exempt`, when given), the core kinds that reach it through
+/// more than one pipe (into `multiPipeCores` when given); a resource with
+/// such a core kind that some access of that core makes outside a lock
+/// scope recording its Tensor. Linear in usages and accesses.
+ResourceSet selectProofResources(llvm::ArrayRef<BufferResourceUsage> usages,
+                                 llvm::ArrayRef<BufferAccess> accesses,
+                                 const ScopedAccessIndex &scopedAccesses,
+                                 const ResourceSet *exempt,
+                                 MultiPipeCoreMap *multiPipeCores = nullptr);
 
 /// Whether the accesses of `function` (`accesses`, in collection order) to
 /// `proofResources` are proven ordered. `context` is the function's proof
@@ -73,7 +81,7 @@ selectProofResources(llvm::ArrayRef<BufferResourceUsage> usages,
 /// the failing group's resource; it is null after success.
 bool proveBufferCoverage(SyncProofContext &context, Operation *function,
                          llvm::ArrayRef<BufferAccess> accesses,
-                         const llvm::DenseSet<Value> &proofResources,
+                         const ResourceSet &proofResources,
                          Value *failedResource);
 
 } // namespace velkir

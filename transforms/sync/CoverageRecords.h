@@ -135,10 +135,10 @@ struct BufferSyncCoverage {
   const ScopedAccessIndex *scopedAccesses = nullptr;
   /// The resources whose accesses all follow the L0C unit-flag protocol;
   /// null when the run has none to offer.
-  const llvm::DenseSet<Value> *unitFlagResources = nullptr;
+  const ResourceSet *unitFlagResources = nullptr;
   /// The resources all of whose accesses lie inside a lock scope that
-  /// records the accessed Tensor.
-  llvm::DenseSet<Value> lockedResources;
+  /// records the accessed Tensor, in first-access order.
+  ResourceSet lockedResources;
   /// The operations before which the plan keeps a same-PIPE barrier
   /// (planning mode only).
   llvm::DenseSet<Operation *> barrierOps;
@@ -162,7 +162,7 @@ struct BufferSyncCoverage {
   /// exceeds its budget.
   bool ok = true;
   /// The resources the check leaves alone in verify mode; may be null.
-  const llvm::DenseSet<Value> *skipResources = nullptr;
+  const ResourceSet *skipResources = nullptr;
 
   /// The walk's bookkeeping: the nesting depth of block walks, the
   /// operations visited by the current outermost walk (remembered block
@@ -189,28 +189,12 @@ struct BufferSyncCoverage {
 
   /// Clears `planMemo`, switches to verify mode with `skipResources` (may be
   /// null), checks the plan over the function body from an empty state,
-  /// writes `velkir.buffer.sync_reasons` from `reasons`, and returns `ok`.
-  bool recompute(const llvm::DenseSet<Value> *skipResources);
+  /// writes `velkir.buffer.sync_reasons` from `reasons` (on the operations
+  /// that have some, replacing an earlier value), and returns `ok`. A
+  /// function without a body block has nothing to walk: `ok` unchanged.
+  /// Defined with the coverage analysis (CoverageAnalysis.cpp).
+  bool recompute(const ResourceSet *skipResources);
 };
-
-/// Fills the access-derived members of `coverage` from the run's access
-/// list: its operation index (`accessesOfOp`), the loop ordinals of the
-/// function, and `lockedResources` (the resources none of whose accesses is
-/// outside a lock scope recording its Tensor). `accesses` must outlive
-/// `coverage` unchanged.
-inline void indexCoverageAccesses(BufferSyncCoverage &coverage,
-                                  llvm::ArrayRef<BufferAccess> accesses,
-                                  const ScopedAccessIndex &scopedAccesses) {
-  coverage.scopedAccesses = &scopedAccesses;
-  numberLoops(coverage.function, coverage.loopOrder);
-  for (const BufferAccess &access : accesses) {
-    coverage.accessesOfOp[access.op].push_back(&access);
-    coverage.lockedResources.insert(access.resource);
-  }
-  for (const BufferAccess &access : accesses)
-    if (!scopedAccesses.isScopedAccess(access.op, access.tensor))
-      coverage.lockedResources.erase(access.resource);
-}
 
 } // namespace velkir
 } // namespace mlir

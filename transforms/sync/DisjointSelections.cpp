@@ -29,7 +29,8 @@ ProofResult mlir::velkir::proveDisjointResourceSelections(
 }
 
 void mlir::velkir::initializeSyncProofContext(SyncProofContext &context,
-                                              Operation *function) {
+                                              Operation *function,
+                                              bool reportFailures) {
   for (SyncProofState *state :
        {static_cast<SyncProofState *>(&context),
         static_cast<SyncProofState *>(&context.lockModel)}) {
@@ -49,7 +50,7 @@ void mlir::velkir::initializeSyncProofContext(SyncProofContext &context,
   model.scopesAroundOp.clear();
   model.sameResourceMemo.clear();
   model.distinctResourceMemo.clear();
-  model.reportFailures = false;
+  model.reportFailures = reportFailures;
   model.valid = true;
   context.walkEngine.resetMemo();
   if (function && function->getNumRegions() != 0)

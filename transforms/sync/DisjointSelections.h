@@ -32,12 +32,13 @@ inline constexpr llvm::StringLiteral kDisjointSelectionsNotProvedReason =
     "resource selections may overlap or their snapshot relation is unknown";
 
 /// Builds `context` for `function`: every member emptied, the variance
-/// memo enabled, the lock brackets of each body block verified silently
-/// into the lock model, `mutexBracketsValid` taken from it (true for a
-/// body without blocks), and the lock scopes indexed by their acquire and
-/// release operations.
+/// memo enabled, the lock brackets of each body block verified into the
+/// lock model (silently, unless `reportFailures` asks for their errors),
+/// `mutexBracketsValid` taken from it (true for a body without blocks), and
+/// the lock scopes indexed by their acquire and release operations.
 void initializeSyncProofContext(SyncProofContext &context,
-                                Operation *function);
+                                Operation *function,
+                                bool reportFailures = false);
 
 /// Whether the earlier selection `a` and the later selection `b` never
 /// denote the same resource; `facts` describe the path of `b`, and

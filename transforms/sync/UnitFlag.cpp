@@ -2,6 +2,10 @@
 
 #include "transforms/sync/UnitFlag.h"
 
+#include "dialect/velkir/VelkirOps.h"
+#include "dialect/velkir/VelkirTypes.h"
+#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/IntegerEquality.h"
 #include "transforms/sync/IntegerRanges.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -10,6 +14,7 @@
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Matchers.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SetVector.h"
 
 #include <utility>
 
@@ -97,4 +102,87 @@ bool isTwoOrThreeImpl(Value value, unsigned depth, UnitFlagMemo &memo) {
 bool mlir::velkir::isUnitFlagTwoOrThree(Value value, unsigned depth) {
   UnitFlagMemo memo;
   return isTwoOrThreeImpl(value, depth, memo);
+}
+
+ResourceAccessLists mlir::velkir::groupAccessesByResource(
+    llvm::ArrayRef<BufferAccess> accesses) {
+  ResourceAccessLists lists;
+  for (const BufferAccess &access : accesses)
+    lists[access.resource].push_back(&access);
+  return lists;
+}
+
+namespace {
+
+/// Whether `declaration` (a `velkir.buffer_resource` standing for the
+/// Tensor it names) is a Tensor stored in l0c.
+bool isL0CDeclaration(Value declaration) {
+  if (auto resource = declaration.getDefiningOp<BufferResourceOp>())
+    declaration = resource.getBuffer();
+  auto tensor = dyn_cast<velkir::TensorType>(declaration.getType());
+  if (!tensor || !tensor.getPointer())
+    return false;
+  return tensor.getPointer().getMemloc() == MemLoc::l0c;
+}
+
+/// Whether the matmul writes with a unit flag of 2 or 3.
+bool isUnitFlagWriter(Operation *op) {
+  auto matmul = dyn_cast<MatMulOp>(op);
+  if (!matmul)
+    return false;
+  if (Value flag = matmul.getUnitFlagValue())
+    return isUnitFlagTwoOrThree(flag, 0);
+  uint32_t flag = matmul.getUnitFlag();
+  return flag == 2 || flag == 3;
+}
+
+/// The `unit_flag` operand of a fixpipe copy that can read L0C under the
+/// protocol; null for any other operation.
+Value getReaderUnitFlag(Operation *op) {
+  if (auto copy = dyn_cast<MemCopyOp>(op))
+    return copy.getUnitFlag();
+  if (auto store = dyn_cast<CubeStoreGMOp>(op))
+    return store.getUnitFlag();
+  if (auto store = dyn_cast<CubeStoreL1Op>(op))
+    return store.getUnitFlag();
+  if (auto store = dyn_cast<CubeStoreUBOp>(op))
+    return store.getUnitFlag();
+  return Value();
+}
+
+/// Whether the reader's flag is provably 3 on every execution.
+bool isUnitFlagReader(Operation *op) {
+  Value flag = getReaderUnitFlag(op);
+  if (!flag)
+    return false;
+  std::optional<int64_t> constant = getConstantIntThroughCasts(flag);
+  if (constant && *constant == 0)
+    return false;
+  IntegerEqualityEngine engine;
+  IntegerRange range = engine.getIntegerRange(flag);
+  return range.isValid() && range.low == 3 && range.high == 3;
+}
+
+} // namespace
+
+bool mlir::velkir::isL0CUnitFlagResource(
+    Value resource, llvm::ArrayRef<const BufferAccess *> accesses) {
+  llvm::SetVector<Value> declarations;
+  declarations.insert(resource);
+  llvm::SetVector<Operation *> writers, readers;
+  for (const BufferAccess *access : accesses) {
+    llvm::SmallVector<Value, 6> found;
+    if (!collectBufferDeclarations(access->tensor, found))
+      return false;
+    declarations.insert(found.begin(), found.end());
+    if (access->writes)
+      writers.insert(access->op);
+    if (access->reads && !(access->writes && isa<MatMulOp>(access->op)))
+      readers.insert(access->op);
+  }
+  if (writers.empty() || readers.empty())
+    return false;
+  return llvm::all_of(declarations, isL0CDeclaration) &&
+         llvm::all_of(writers, isUnitFlagWriter) &&
+         llvm::all_of(readers, isUnitFlagReader);
 }

@@ -3,8 +3,6 @@
 //
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync))' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-auto-buffer-sync
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-verify-buffer-sync
 
 // FUNC: placeholder-passes.mlir:[[@LINE+2]]:3: error: pass [[PASS]] is not implemented
 module {

@@ -54,7 +54,7 @@ protected:
     EXPECT_TRUE(collected.collect(f));
     BufferAccessCollector &collector = collected.collector;
     ScopedAccessIndex &scoped = collected.scoped;
-    llvm::DenseSet<Value> resources = selectProofResources(
+    ResourceSet resources = selectProofResources(
         collector.usages, collector.accesses, scoped, /*exempt=*/nullptr);
     if (allResources)
       for (const BufferAccess &access : collector.accesses)

@@ -1,5 +1,6 @@
 //===- CoverageRecordsTest.cpp - records of the coverage checks ----------===//
 
+#include "transforms/sync/CoverageAnalysis.h"
 #include "transforms/sync/CoverageRecords.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
@@ -108,7 +109,8 @@ func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %c: i32) {
   ASSERT_EQ(collector.accesses.size(), 3u);
 
   BufferSyncCoverage coverage(f);
-  indexCoverageAccesses(coverage, collector.accesses, scoped);
+  prepareCoverage(coverage, f, collector.accesses, scoped,
+                  /*unitFlagResources=*/nullptr);
   EXPECT_EQ(coverage.scopedAccesses, &scoped);
   EXPECT_EQ(coverage.loopOrder.size(), 1u);
   ASSERT_EQ(coverage.accessesOfOp[op("w0")].size(), 1u);

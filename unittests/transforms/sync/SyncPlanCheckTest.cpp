@@ -139,7 +139,8 @@ func.func @f(%u: !ub, %c: i32) {
 }
 )mlir");
   Value u = argument(0);
-  llvm::DenseSet<Value> skipped = {u};
+  ResourceSet skipped;
+  skipped.insert(u);
   Operation *first = op("x1"), *second = op("x2");
   const BufferAccess *write = makeAccess(first, u, kCubeCore, 5, false, true);
   const BufferAccess *read = makeAccess(second, u, kCubeCore, 5, true, false);
