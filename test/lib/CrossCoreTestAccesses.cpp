@@ -66,3 +66,12 @@ mlir::velkir::test::readCrossCoreTestAccesses(Operation *function) {
   });
   return accesses;
 }
+
+DenseMap<Value, Value> mlir::velkir::test::readCrossCoreSlotDeclarations(
+    ArrayRef<BufferAccess> accesses) {
+  DenseMap<Value, Value> slotDeclarations;
+  for (const BufferAccess &access : accesses)
+    if (access.resource)
+      slotDeclarations.try_emplace(access.resource, access.resource);
+  return slotDeclarations;
+}

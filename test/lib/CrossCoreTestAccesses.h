@@ -5,7 +5,8 @@
 // `test.endpoint = [<core>, <pipe>]` accesses each of its Tensor operands
 // (or the operands listed by `test.operand = [<k>, ...]`), one
 // `BufferAccess` per Buffer declaration the operand may denote, or one with
-// a null resource when the declarations cannot be collected.
+// a null resource when the declarations cannot be collected. Every
+// resource key of the accesses is its own slot declaration.
 //
 //===----------------------------------------------------------------------===//
 
@@ -16,6 +17,9 @@
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
@@ -30,6 +34,10 @@ bool forEachFunctionWithBody(Operation *root,
 
 /// The marked accesses below `function`, in pre-order.
 llvm::SmallVector<BufferAccess> readCrossCoreTestAccesses(Operation *function);
+
+/// The slot declarations of `accesses`: each resource key maps to itself.
+llvm::DenseMap<Value, Value>
+readCrossCoreSlotDeclarations(llvm::ArrayRef<BufferAccess> accesses);
 
 } // namespace test
 } // namespace velkir

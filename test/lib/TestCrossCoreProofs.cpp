@@ -89,10 +89,8 @@ struct TestCrossCoreProofsPass
 
     SmallVector<BufferAccess> accesses =
         test::readCrossCoreTestAccesses(function);
-    DenseMap<Value, Value> slotDeclarations;
-    for (const BufferAccess &access : accesses)
-      if (access.resource)
-        slotDeclarations.try_emplace(access.resource, access.resource);
+    DenseMap<Value, Value> slotDeclarations =
+        test::readCrossCoreSlotDeclarations(accesses);
     SmallVector<HandoffRecord, 1> records;
     CrossCorePlans plans;
     if (!createCrossCorePlans(function, accesses, &slotDeclarations, &records,

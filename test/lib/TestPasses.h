@@ -24,6 +24,7 @@ void registerTestCompletionProofPasses();
 void registerTestCoverageProverPass();
 void registerTestBufferCoveragePass();
 void registerTestControlPredicatesPass();
+void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
@@ -42,6 +43,7 @@ inline void registerTestPasses() {
   registerTestCoverageProverPass();
   registerTestBufferCoveragePass();
   registerTestControlPredicatesPass();
+  registerTestCrossCoreHandoffsPass();
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();

@@ -1,10 +1,12 @@
 //===- TargetSync.cpp - target synchronization snapshot ------------------===//
 //
 // The snapshot object, the capture and the verification of a module. The
-// event collection of a lowered kernel and the comparison of a kernel with
-// its reference program are not built yet: a kernel that would need them (a
-// `velkir.buffer.auto_sync` function with a body) is refused at capture, and
-// a reference program met by the verification is refused as well. Modules
+// events, markers and normalization a kernel's capture needs are built
+// (TargetEvents.h, ScalarNormalization.h), but the capture of a kernel and
+// the comparison of a kernel with its reference program are not: a kernel
+// that would need them (a `velkir.buffer.auto_sync` function with a body) is
+// refused at capture, and a reference program met by the verification is
+// refused as well. Modules
 // without such kernels are captured and verified completely: no reference
 // program, no kernel group left over, and the markers stripped on request.
 //
@@ -15,6 +17,8 @@
 #include "dialect/velkir/AttrNames.h"
 #include "transforms/sync/AutoSyncRefusal.h"
 #include "transforms/sync/CoverageAnalysis.h"
+#include "transforms/sync/ScalarNormalization.h"
+#include "transforms/sync/TargetEvents.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinAttributes.h"
@@ -56,33 +60,6 @@ TargetBufferSyncVerification::clearReferencePrograms() {
     state = std::make_unique<State>();
   destroyReferencePrograms(*state);
   return *state;
-}
-
-//===----------------------------------------------------------------------===//
-// Markers and normalization patterns
-//===----------------------------------------------------------------------===//
-
-void mlir::velkir::removeTargetMarkers(Operation *op) {
-  // `removeAttr` clears an inherent attribute of that name when the
-  // operation's properties define one, and the discardable entry otherwise.
-  op->removeAttr(attr::kBufferTargetEvent);
-  op->removeAttr(attr::kBufferTargetStorage);
-  op->removeAttr(attr::kBufferTargetObservation);
-}
-
-void mlir::velkir::stripTargetMarkers(Operation *op) {
-  op->walk<WalkOrder::PostOrder>(
-      [](Operation *nested) { removeTargetMarkers(nested); });
-}
-
-FrozenRewritePatternSet
-mlir::velkir::buildNormalizationPatterns(MLIRContext *context) {
-  RewritePatternSet patterns(context);
-  for (RegisteredOperationName name : context->getRegisteredOperations())
-    if (name.getDialectNamespace() == "arith" ||
-        name.getStringRef() == "scf.if")
-      name.getCanonicalizationPatterns(patterns, context);
-  return FrozenRewritePatternSet(std::move(patterns));
 }
 
 //===----------------------------------------------------------------------===//

@@ -21,6 +21,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_TARGETSYNC_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_TARGETSYNC_H
 
+#include "transforms/sync/TargetEvents.h"
+
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Operation.h"
@@ -39,38 +41,6 @@
 
 namespace mlir {
 namespace velkir {
-
-/// One memory access of a lowered instruction to a local memref.
-struct TargetAccess {
-  Value resource;
-  bool reads = false;
-  bool writes = false;
-};
-
-/// What one lowered hardware instruction does to on-chip memory.
-struct TargetInstructionEffects {
-  /// 1 the cube core, 0 the vector core.
-  uint32_t core = 0;
-  /// The orvenum Pipe value.
-  uint32_t pipe = 0;
-  SmallVector<TargetAccess, 3> accesses;
-};
-
-/// One enclosing control operation of an event and the region holding it.
-struct TargetPathStep {
-  Operation *op = nullptr;
-  uint32_t regionIndex = 0;
-};
-
-/// One Buffer access or synchronization operation of a kernel.
-struct TargetSyncEvent {
-  Operation *op = nullptr;
-  uint32_t core = 0;
-  /// Present for an access, absent for a synchronization.
-  std::optional<TargetInstructionEffects> effects;
-  /// Innermost first, not including the enclosing `func.func`.
-  SmallVector<TargetPathStep, 3> controlPath;
-};
 
 /// The target synchronization snapshot of a module.
 class TargetBufferSyncVerification {
@@ -134,18 +104,6 @@ bool captureTargetBufferSync(TargetBufferSyncVerification &snapshot,
 /// consumed snapshot fails with the refusal of a missing snapshot.
 LogicalResult verifyTargetBufferSync(const TargetBufferSyncVerification &snapshot,
                                      ModuleOp module, bool strip);
-
-/// The canonicalization patterns of every registered `arith` operation and
-/// of `scf.if` in `context`, frozen.
-FrozenRewritePatternSet buildNormalizationPatterns(MLIRContext *context);
-
-/// Removes the three marker attributes from `op` alone (not from nested
-/// operations).
-void removeTargetMarkers(Operation *op);
-
-/// Removes the three marker attributes from every operation nested in `op`
-/// (children before parents) and from `op` itself.
-void stripTargetMarkers(Operation *op);
 
 /// The refusal of `velkir-verify-target-buffer-sync` without a snapshot.
 inline constexpr llvm::StringLiteral kMissingTargetSnapshotMessage =
