@@ -167,8 +167,7 @@ struct EliminateBufferSyncPass
     func::FuncOp function = getOperation();
     if (!hasBufferAutoSync(function))
       return markAllAnalysesPreserved();
-    if (failed(checkSyncSnapshotCurrent(function)) ||
-        !verifyBufferSyncCoverage(function))
+    if (failed(checkFreshSyncCoverage(function)))
       return signalPassFailure();
 
     llvm::DenseSet<Value> loopAccessedResources =

@@ -145,41 +145,39 @@ bool containsChannelOps(func::FuncOp function) {
       .wasInterrupted();
 }
 
+/// Records `op` when it is a flag operation of type `OpTy`: its flag id
+/// takes the class of its pipe, and when that pipe is an MTE pipe exactly
+/// when `recordsMtePipe`, `pipe` and `present` record it.
+template <typename OpTy>
+bool recordFlagOp(Operation *op, IntraBlockSyncState &state,
+                  bool recordsMtePipe, Pipe &pipe, bool &present) {
+  auto flagOp = dyn_cast<OpTy>(op);
+  if (!flagOp)
+    return false;
+  Pipe opPipe = flagOp.getPipe();
+  if (isMtePipe(opPipe) == recordsMtePipe) {
+    pipe = opPipe;
+    present = true;
+  }
+  setFlagRole(state, op->getOperand(0),
+              isMtePipe(opPipe) ? kMtePipeClass : kOtherPipeClass);
+  return true;
+}
+
 void recordManualIntraSync(func::FuncOp function, IntraBlockSyncState &state) {
   function->walk<WalkOrder::PostOrder>([&](Operation *op) {
-    if (auto wait = dyn_cast<orvcube::SyncIntraWaitOp>(op)) {
-      Pipe pipe = wait.getPipe();
-      if (!isMtePipe(pipe)) {
-        state.cubeWaitPipe = pipe;
-        state.hasCubeWait = true;
-      }
-      setFlagRole(state, wait.getId(),
-                  isMtePipe(pipe) ? kMtePipeClass : kOtherPipeClass);
-    } else if (auto arrive = dyn_cast<orvvec::SyncIntraArriveOp>(op)) {
-      Pipe pipe = arrive.getPipe();
-      if (!isMtePipe(pipe)) {
-        state.vectorArrivePipe = pipe;
-        state.hasVectorArrive = true;
-      }
-      setFlagRole(state, arrive.getSyncId(),
-                  isMtePipe(pipe) ? kMtePipeClass : kOtherPipeClass);
-    } else if (auto wait = dyn_cast<orvvec::SyncIntraWaitOp>(op)) {
-      Pipe pipe = wait.getPipe();
-      if (isMtePipe(pipe)) {
-        state.vectorWaitPipe = pipe;
-        state.hasVectorWait = true;
-      }
-      setFlagRole(state, wait.getSyncId(),
-                  isMtePipe(pipe) ? kMtePipeClass : kOtherPipeClass);
-    } else if (auto arrive = dyn_cast<orvcube::SyncIntraArriveOp>(op)) {
-      Pipe pipe = arrive.getPipe();
-      if (isMtePipe(pipe)) {
-        state.cubeArrivePipe = pipe;
-        state.hasCubeArrive = true;
-      }
-      setFlagRole(state, arrive.getId(),
-                  isMtePipe(pipe) ? kMtePipeClass : kOtherPipeClass);
-    }
+    (void)(recordFlagOp<orvcube::SyncIntraWaitOp>(
+               op, state, /*recordsMtePipe=*/false, state.cubeWaitPipe,
+               state.hasCubeWait) ||
+           recordFlagOp<orvvec::SyncIntraArriveOp>(
+               op, state, /*recordsMtePipe=*/false, state.vectorArrivePipe,
+               state.hasVectorArrive) ||
+           recordFlagOp<orvvec::SyncIntraWaitOp>(
+               op, state, /*recordsMtePipe=*/true, state.vectorWaitPipe,
+               state.hasVectorWait) ||
+           recordFlagOp<orvcube::SyncIntraArriveOp>(
+               op, state, /*recordsMtePipe=*/true, state.cubeArrivePipe,
+               state.hasCubeArrive));
   });
 }
 

@@ -309,8 +309,7 @@ struct OptimizeBufferSyncPass
     func::FuncOp function = getOperation();
     if (!hasBufferAutoSync(function))
       return markAllAnalysesPreserved();
-    if (failed(checkSyncSnapshotCurrent(function)) ||
-        !verifyBufferSyncCoverage(function))
+    if (failed(checkFreshSyncCoverage(function)))
       return signalPassFailure();
 
     // Coalescing.

@@ -12,6 +12,8 @@
 
 #include "transforms/sync/SyncFingerprint.h"
 
+#include "transforms/sync/CoverageAnalysis.h"
+
 #include "dialect/velkir/AttrNames.h"
 #include "transforms/sync/LaunchBounds.h"
 
@@ -84,4 +86,11 @@ LogicalResult mlir::velkir::checkSyncSnapshotCurrent(Operation *function) {
   if (function)
     function->emitError(kStaleSyncCoverageMessage);
   return failure();
+}
+
+LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function) {
+  if (failed(checkSyncSnapshotCurrent(function)) ||
+      !verifyBufferSyncCoverage(function))
+    return failure();
+  return success();
 }

@@ -69,6 +69,11 @@ bool isSyncSnapshotCurrent(Operation *function);
 /// `kStaleSyncCoverageMessage` on `function` and failure.
 LogicalResult checkSyncSnapshotCurrent(Operation *function);
 
+/// The entry gate of a pass that rewrites verified synchronization: success
+/// when `function` carries a current fingerprint and its coverage still
+/// verifies; otherwise failure, the diagnostics emitted.
+LogicalResult checkFreshSyncCoverage(Operation *function);
+
 } // namespace velkir
 } // namespace mlir
 

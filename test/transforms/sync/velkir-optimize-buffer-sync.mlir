@@ -17,6 +17,11 @@
 // RUN: velkir-opt %t/stamped.mlir -pass-pipeline='builtin.module(func.func(velkir-optimize-buffer-sync))' -o %t/optimized.mlir
 // RUN: diff %t/stamped.mlir %t/optimized.mlir
 //
+// At most 32 completions are tried per function and run; later ones stay.
+// RUN: %python %S/Inputs/completion-loops.py 33 \
+// RUN:   | velkir-opt -pass-pipeline='builtin.module(test-velkir-sync-snapshot{stamp=true},func.func(velkir-optimize-buffer-sync))' 2>/dev/null \
+// RUN:   | FileCheck %s --check-prefix=BUDGET
+//
 // A function edited after fingerprinting is refused before any rewrite.
 // RUN: velkir-opt %t/coalesce.mlir -pass-pipeline='builtin.module(test-velkir-sync-snapshot{stamp=true})' 2>/dev/null \
 // RUN:   | sed -e 's/arith.constant 7 : index/arith.constant 8 : index/' > %t/edited.mlir
@@ -64,6 +69,11 @@
 // REWRITE-NEXT:    }
 // REWRITE-NEXT:    orvvec.release_buf mte2
 // REWRITE-NEXT:    return
+
+// BUDGET-COUNT-32: {{^    }}orvvec.sync_pipe mte2 {velkir.buffer.generated_completion}
+// BUDGET-NOT:      sync_pipe
+// BUDGET:          {{^      }}orvvec.sync_pipe mte2 {velkir.buffer.generated_completion}
+// BUDGET-NOT:      sync_pipe
 
 // STALE:     error: Buffer synchronization coverage is missing or stale after an IR change; rerun analysis from pre-synchronization IR before target lowering
 // STALE:     IR Dump After OptimizeBufferSyncPass Failed
