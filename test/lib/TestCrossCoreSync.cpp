@@ -3,11 +3,9 @@
 // --test-velkir-cross-core-sync (never fails on the input): per function
 // with a body, a proof context from `initializeSyncProofContext`, then the
 // function's Buffer accesses; invalid lock brackets or a failed collection
-// end the function, the collection's errors standing. When some resource is
-// cross-core, a model of the function takes its cross-core accesses and
-// the ownership walk runs over its body, reporting its errors; then
-// `cross-core ownership walk ok <b>` on the function (true at once when no
-// resource is cross-core).
+// end the function, the collection's errors standing. Otherwise the
+// cross-core verification runs over the accesses, reporting its errors,
+// and `cross-core verified <b>` goes on the function.
 //
 // Markers, each answered on a fresh model of its function:
 //   test.counters (operands a, b)
@@ -37,10 +35,9 @@
 #include "transforms/sync/CounterWaitOrder.h"
 #include "transforms/sync/CrossCoreModel.h"
 #include "transforms/sync/CrossCoreQueries.h"
+#include "transforms/sync/CrossCoreVerify.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/LaunchBounds.h"
-#include "transforms/sync/OwnershipScopes.h"
-#include "transforms/sync/OwnershipWalk.h"
 #include "transforms/sync/SyncProofContext.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -131,38 +128,6 @@ struct TestCrossCoreSyncPass
     });
   }
 
-  /// Runs the ownership-scope check with the counter of the first phase
-  /// held over an access of each resource on the access's own core.
-  void reportOwnershipScopes(CrossCoreSyncModel &model, func::FuncOp function,
-                             ArrayRef<BufferAccess> accesses) {
-    for (const BufferAccess &access : accesses) {
-      if (!model.crossCoreResources.contains(access.resource) ||
-          model.resourceCounters.count(access.resource))
-        continue;
-      auto held = model.heldPhasesByOp.find(access.op);
-      if (held == model.heldPhasesByOp.end())
-        continue;
-      for (uint32_t index : held->second) {
-        const OwnershipPhase &phase = model.phases[index];
-        if (phase.endpoint.coreUnit != access.core)
-          continue;
-        if (Value counter =
-                resolveCounterForTensor(model, phase.endpoint.counter,
-                                        access.tensor, access.resource, 0)) {
-          model.resourceCounters[access.resource] = counter;
-          break;
-        }
-      }
-    }
-    verifyCrossCoreOwnershipScopes(model, function, accesses,
-                                   model.resourceCounters);
-    function->emitRemark() << "cross-core ownership scopes ok "
-                           << toText(model.ok) << ", unsettled publications "
-                           << model.unsettledPublicationOps.size()
-                           << ", stray writes "
-                           << model.strayVersionWrites.size();
-  }
-
   void reportFunction(func::FuncOp function, const LaunchBoundsTable &table) {
     SyncProofContext context(&table);
     initializeSyncProofContext(context, function);
@@ -171,17 +136,9 @@ struct TestCrossCoreSyncPass
     FunctionBufferAccesses collected(context);
     if (!collected.collect(function))
       return;
-    const BufferAccessCollector &collector = collected.collector;
-    bool ok = true;
-    if (!selectCrossCoreResources(collector.accesses).empty()) {
-      CrossCoreSyncModel model(function, &table);
-      model.adoptCrossCoreAccesses(collector.accesses);
-      walkFunctionOwnership(model);
-      ok = model.ok;
-      if (ok && function->hasAttr("test.ownership_scopes"))
-        reportOwnershipScopes(model, function, collector.accesses);
-    }
-    function->emitRemark() << "cross-core ownership walk ok " << toText(ok);
+    bool verified =
+        verifyCrossCoreSync(function, collected.collector.accesses, &table);
+    function->emitRemark() << "cross-core verified " << toText(verified);
   }
 };
 

@@ -2,10 +2,17 @@
 
 #include "transforms/sync/CounterLifecycle.h"
 
+#include "dialect/velkir/VelkirOps.h"
+#include "transforms/sync/CounterEndpointSearch.h"
+#include "transforms/sync/CrossCoreContext.h"
 #include "transforms/sync/CrossCoreQueries.h"
 #include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/ValueAvailability.h"
 
+#include "mlir/Dialect/SCF/IR/SCF.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SetVector.h"
 
 #include <optional>
 
@@ -176,4 +183,409 @@ void mlir::velkir::verifyCounterCredits(
     if (receiver && primeEndpoint && primeEndpoint->coreUnit == *receiver)
       reportCrossCoreError(model, pair.prime, kWrongCreditReceiverMessage);
   }
+}
+
+//===----------------------------------------------------------------------===//
+// The lifecycle of every counter
+//===----------------------------------------------------------------------===//
+
+std::optional<PredicateId> mlir::velkir::liftConditionOutOfLoops(
+    ControlPredicateAlgebra &conditions,
+    llvm::ArrayRef<std::pair<Operation *, PredicateId>> held,
+    Operation *scope) {
+  // The innermost loop around `op` that does not enclose the scope.
+  auto innerLoopOutside = [&](Operation *op) -> Operation * {
+    for (Operation *parent = op->getParentOp(); parent;
+         parent = parent->getParentOp()) {
+      if (parent->isProperAncestor(scope))
+        return nullptr;
+      if (isa<scf::ForOp, scf::WhileOp>(parent))
+        return parent;
+    }
+    return nullptr;
+  };
+  PredicateId result = kFalsePredicate;
+  llvm::DenseMap<Operation *, PredicateId> loopConditions;
+  llvm::SetVector<Operation *> loops;
+  for (auto [op, condition] : held) {
+    Operation *loop = op ? innerLoopOutside(op) : nullptr;
+    if (!loop) {
+      result = conditions.disjoin(result, condition);
+      continue;
+    }
+    PredicateId &joined =
+        loopConditions.try_emplace(loop, kFalsePredicate).first->second;
+    joined = conditions.disjoin(joined, condition);
+    for (Operation *outer = loop; outer; outer = innerLoopOutside(outer))
+      loops.insert(outer);
+  }
+  llvm::SmallVector<Operation *> ordered(loops.begin(), loops.end());
+  orderByNestingDepth(ordered);
+  for (Operation *loop : ordered) {
+    PredicateId h = loopConditions.lookup(loop);
+    PredicateId lifted = h;
+    if (auto forOp = dyn_cast<scf::ForOp>(loop)) {
+      std::optional<PredicateId> projected =
+          conditions.projectOntoLoop(h, forOp);
+      if (!projected)
+        return std::nullopt;
+      lifted = *projected;
+    } else if (!isPredicateAvailableAt(conditions, h, loop)) {
+      return std::nullopt;
+    }
+    if (Operation *outer = innerLoopOutside(loop)) {
+      PredicateId &joined =
+          loopConditions.try_emplace(outer, kFalsePredicate).first->second;
+      joined = conditions.disjoin(joined, lifted);
+    } else {
+      result = conditions.disjoin(result, lifted);
+    }
+  }
+  return result;
+}
+
+namespace {
+
+/// The ancestor of `op` in `block` reached through `scf.if` operations
+/// only; null when another operation, or no ancestor, is on the way.
+Operation *climbThroughBranches(Operation *op, Block *block) {
+  while (op && op->getBlock() != block) {
+    Operation *parent = op->getParentOp();
+    if (!isa_and_nonnull<scf::IfOp>(parent))
+      return nullptr;
+    op = parent;
+  }
+  return op;
+}
+
+/// Whether `op` may run no earlier than `reference`: unless both lie, through
+/// `scf.if` operations only, in one block as different operations with `op`
+/// first.
+bool mayNotPrecede(Operation *op, Operation *reference) {
+  Block *block = findCommonAncestorBlock(op->getBlock(), reference->getBlock());
+  Operation *mine = climbThroughBranches(op, block);
+  Operation *theirs = climbThroughBranches(reference, block);
+  if (!mine || !theirs || mine == theirs)
+    return true;
+  return !mine->isBeforeInBlock(theirs);
+}
+
+/// The lifecycle check of one function.
+class CounterLifecycleCheck {
+public:
+  CounterLifecycleCheck(CrossCoreSyncModel &model, Operation *function,
+                        llvm::ArrayRef<BufferAccess> accesses,
+                        const llvm::MapVector<Value, Value> &resourceCounters)
+      : model(model), conditions(model.conditions), function(function),
+        accesses(accesses), resourceCounters(resourceCounters) {}
+
+  void run();
+
+private:
+  /// An access of the list and the paths on which a phase is held over it.
+  using HeldAccess = std::pair<Operation *, PredicateId>;
+
+  /// Fills the per-phase and per-resource access lists and the stray-write
+  /// set.
+  void buildIndex();
+  /// Whether the counter of `resource` is the current counter.
+  bool isCounted(Value resource);
+  /// Whether `access` is a protected access of phase `index`.
+  bool isProtected(uint32_t index, const BufferAccess &access);
+  /// The release check of every phase; fills `releaseOps`.
+  void verifyReleases();
+  /// The checks of the current counter; false when the budget ran out.
+  bool verifyCounter();
+  /// Whether the empty paths of phase `index` are served by earlier peer
+  /// handoffs on the current counter that publish for it; none when the
+  /// budget ran out.
+  std::optional<bool> acceptsRendezvousHandoff(uint32_t index);
+  /// Reports the unprotected released phases that are no half of a
+  /// completed local rendezvous.
+  void verifyRendezvousPairs();
+
+  CrossCoreSyncModel &model;
+  ControlPredicateAlgebra &conditions;
+  Operation *function;
+  llvm::ArrayRef<BufferAccess> accesses;
+  const llvm::MapVector<Value, Value> &resourceCounters;
+
+  /// Per phase, the positions in `accesses` of the accesses it is held over.
+  llvm::DenseMap<uint32_t, llvm::SmallVector<unsigned, 4>> accessesByPhase;
+  /// Per counted resource, the positions of its accesses.
+  llvm::MapVector<Value, llvm::SmallVector<unsigned, 4>> accessesByResource;
+  /// The writes outside their version, by operation, resource and Tensor.
+  llvm::DenseSet<std::tuple<Operation *, Value, Value>> strayWrites;
+  /// The arrivals that end some phase.
+  llvm::DenseSet<Operation *> releaseOps;
+
+  /// The counter being checked and what was gathered for it.
+  Value counter;
+  llvm::DenseMap<Value, bool> countedResources;
+  llvm::SmallVector<uint32_t> releasedPhases;
+  llvm::SmallVector<Operation *> unmatchedWaits;
+  llvm::DenseSet<uint32_t> protectedPhases;
+};
+
+void CounterLifecycleCheck::buildIndex() {
+  for (auto [position, access] : llvm::enumerate(accesses)) {
+    auto held = model.heldPhasesByOp.find(access.op);
+    if (held == model.heldPhasesByOp.end())
+      continue;
+    for (uint32_t index : held->second)
+      accessesByPhase[index].push_back(position);
+  }
+  for (auto [position, access] : llvm::enumerate(accesses))
+    if (resourceCounters.count(access.resource))
+      accessesByResource[access.resource].push_back(position);
+  for (const BufferAccess &write : model.strayVersionWrites)
+    strayWrites.insert({write.op, write.resource, write.tensor});
+}
+
+bool CounterLifecycleCheck::isCounted(Value resource) {
+  auto [entry, inserted] = countedResources.try_emplace(resource, false);
+  if (inserted) {
+    Value resourceCounter = resourceCounters.lookup(resource);
+    entry->second =
+        resourceCounter && proveSameCounter(model, resourceCounter, counter);
+  }
+  return entry->second;
+}
+
+bool CounterLifecycleCheck::isProtected(uint32_t index,
+                                        const BufferAccess &access) {
+  if (access.core != model.phases[index].endpoint.coreUnit ||
+      !isCounted(access.resource))
+    return false;
+  Value held = resolvePhaseCounterForAccess(model, index, access);
+  return held && proveSameCounter(model, held, counter);
+}
+
+void CounterLifecycleCheck::verifyReleases() {
+  for (const OwnershipPhase &phase : model.phases) {
+    PredicateId released = kFalsePredicate;
+    for (const PhaseRelease &release : phase.releases) {
+      releaseOps.insert(release.op);
+      released = conditions.disjoin(released, release.condition);
+    }
+    if (!phase.retained && phase.firstReleaseOp &&
+        !conditions.implies(phase.acquireCondition, released))
+      reportCrossCoreError(model, phase.acquireOp, kUnreleasedAcquireMessage);
+  }
+}
+
+std::optional<bool>
+CounterLifecycleCheck::acceptsRendezvousHandoff(uint32_t index) {
+  const OwnershipPhase &own = model.phases[index];
+  if (own.releases.empty())
+    return false;
+  // The paths on which this phase consumes a publication whose condition is
+  // not settled where it is published.
+  PredicateId unsettled = kFalsePredicate;
+  for (unsigned position : accessesByPhase.lookup(index)) {
+    const BufferAccess &access = accesses[position];
+    if (!isCounted(access.resource))
+      continue;
+    if (access.writes && access.core == own.endpoint.coreUnit &&
+        model.heldCondition(access.op, index) != kFalsePredicate)
+      return false;
+    for (Operation *ancestor = access.op; ancestor && ancestor != function;
+         ancestor = ancestor->getParentOp())
+      if (model.unsettledPublicationOps.contains(ancestor))
+        unsettled = conditions.disjoin(
+            unsettled,
+            conditions.conjoinFacts(collectEnclosingControlFacts(ancestor)));
+  }
+  PredicateId uncovered = own.acquireCondition;
+  PredicateId settledPaths =
+      conditions.conjoin(own.acquireCondition, conditions.negate(unsettled));
+  for (uint32_t peerIndex : llvm::reverse(releasedPhases)) {
+    if (peerIndex == index)
+      continue;
+    const OwnershipPhase &peer = model.phases[peerIndex];
+    PredicateId both = conditions.conjoin(uncovered, peer.acquireCondition);
+    if (both == kFalsePredicate)
+      continue;
+    if (!model.consumePairStep())
+      return std::nullopt;
+    // The peer acquires before this phase in a block both reach through
+    // branches only.
+    Block *block = findCommonAncestorBlock(peer.acquireOp->getBlock(),
+                                           own.acquireOp->getBlock());
+    if (!block)
+      return false;
+    Operation *peerAnchor = climbThroughBranches(peer.acquireOp, block);
+    Operation *ownAnchor = climbThroughBranches(own.acquireOp, block);
+    if (!peerAnchor || !ownAnchor || peerAnchor == ownAnchor ||
+        !peerAnchor->isBeforeInBlock(ownAnchor))
+      return false;
+    if (peer.endpoint.coreUnit == own.endpoint.coreUnit ||
+        !proveSameCounter(model, peer.endpoint.counter, own.endpoint.counter) ||
+        peer.releases.empty() ||
+        llvm::any_of(peer.releases, [&](const PhaseRelease &release) {
+          return conditions.conjoin(release.condition, both) !=
+                     kFalsePredicate &&
+                 mayNotPrecede(release.op, own.acquireOp);
+        }))
+      return false;
+    // The peer writes the Buffer under its phase on every path it shares
+    // with this one.
+    llvm::SmallVector<HeldAccess> writes;
+    for (unsigned position : accessesByPhase.lookup(peerIndex)) {
+      const BufferAccess &access = accesses[position];
+      if (!access.writes || access.core != peer.endpoint.coreUnit ||
+          !isCounted(access.resource))
+        continue;
+      Value selected = resolveCounterForTensor(
+          model, peer.endpoint.counter, access.tensor, access.resource, 0);
+      if (!selected || !proveSameCounter(model, selected, counter))
+        continue;
+      PredicateId heldThere = model.heldCondition(access.op, peerIndex);
+      if (heldThere != kFalsePredicate && settledPaths != kFalsePredicate &&
+          strayWrites.contains({access.op, access.resource, access.tensor}))
+        return false;
+      writes.push_back({access.op, heldThere});
+    }
+    std::optional<PredicateId> written =
+        liftConditionOutOfLoops(conditions, writes, peer.acquireOp);
+    if (!written || conditions.conjoin(both, conditions.negate(*written)) !=
+                        kFalsePredicate)
+      return false;
+    uncovered =
+        conditions.conjoin(uncovered, conditions.negate(peer.acquireCondition));
+    if (uncovered == kFalsePredicate)
+      return true;
+  }
+  return false;
+}
+
+void CounterLifecycleCheck::verifyRendezvousPairs() {
+  llvm::MapVector<Block *, llvm::SmallVector<uint32_t, 4>> byBlock;
+  for (uint32_t index : releasedPhases)
+    byBlock[model.phases[index].acquireOp->getBlock()].push_back(index);
+  for (auto &[block, group] : byBlock) {
+    for (auto [position, index] : llvm::enumerate(group)) {
+      if (protectedPhases.contains(index))
+        continue;
+      const OwnershipPhase &phase = model.phases[index];
+      size_t partnerPosition = position ^ 1;
+      if (partnerPosition >= group.size()) {
+        reportCrossCoreError(model, phase.acquireOp, kNoRendezvousPeerMessage);
+        continue;
+      }
+      const OwnershipPhase &partner = model.phases[group[partnerPosition]];
+      const OwnershipPhase &earlier =
+          position < partnerPosition ? phase : partner;
+      const OwnershipPhase &later =
+          position < partnerPosition ? partner : phase;
+      Operation *earlierRelease =
+          earlier.firstReleaseOp
+              ? block->findAncestorOpInBlock(*earlier.firstReleaseOp)
+              : nullptr;
+      bool completed = protectedPhases.contains(group[partnerPosition]) &&
+                       phase.endpoint.coreUnit != partner.endpoint.coreUnit &&
+                       proveSameCounter(model, phase.endpoint.counter,
+                                        partner.endpoint.counter) &&
+                       earlierRelease &&
+                       earlierRelease->isBeforeInBlock(later.acquireOp);
+      if (!completed)
+        reportCrossCoreError(model, phase.acquireOp,
+                             kIncompleteRendezvousMessage);
+    }
+  }
+}
+
+bool CounterLifecycleCheck::verifyCounter() {
+  countedResources.clear();
+  releasedPhases.clear();
+  unmatchedWaits.clear();
+  protectedPhases.clear();
+
+  // The phases on the counter: the released ones with their handoff test,
+  // the others waits without a partner. The rendezvous search of a phase
+  // looks at the released phases before it.
+  for (auto [index, phase] : llvm::enumerate(model.phases)) {
+    if (!model.consumePairStep())
+      return false;
+    if (!mayCounterBe(model, phase.endpoint.counter, counter))
+      continue;
+    if (!phase.firstReleaseOp) {
+      unmatchedWaits.push_back(phase.acquireOp);
+      continue;
+    }
+    releasedPhases.push_back(index);
+    llvm::SmallVector<HeldAccess> held;
+    for (unsigned position : accessesByPhase.lookup(index)) {
+      const BufferAccess &access = accesses[position];
+      if (isProtected(index, access))
+        held.push_back({access.op, model.heldCondition(access.op, index)});
+    }
+    if (held.empty())
+      continue;
+    protectedPhases.insert(index);
+    PredicateId accessed = kFalsePredicate;
+    for (const HeldAccess &entry : held)
+      accessed = conditions.disjoin(accessed, entry.second);
+    if (std::optional<PredicateId> lifted =
+            liftConditionOutOfLoops(conditions, held, phase.acquireOp))
+      accessed = *lifted;
+    if (phase.retained || accessed == kFalsePredicate ||
+        conditions.conjoin(phase.acquireCondition,
+                           conditions.negate(accessed)) == kFalsePredicate)
+      continue;
+    std::optional<bool> accepted = acceptsRendezvousHandoff(index);
+    if (!accepted)
+      return false;
+    if (!*accepted)
+      reportCrossCoreError(model, phase.acquireOp, kEmptyHandoffPathMessage);
+  }
+
+  llvm::SmallVector<Operation *> unmatchedArrivals;
+  collectCounterArrivals(releaseOps, model, function, counter,
+                         unmatchedArrivals);
+  verifyRendezvousPairs();
+
+  if (counter.getDefiningOp<SyncResourceOp>()) {
+    for (Operation *arrival : unmatchedArrivals)
+      reportCrossCoreError(model, arrival, kLogicalUnmatchedArrivalMessage);
+    for (Operation *wait : unmatchedWaits)
+      reportCrossCoreError(model, wait, kLogicalUnmatchedWaitMessage);
+  } else if (getConstantIntThroughCasts(counter)) {
+    // Only the accesses of this counter's resources go to the credits.
+    llvm::SmallVector<unsigned> positions;
+    for (const auto &[resource, list] : accessesByResource)
+      if (isCounted(resource))
+        positions.append(list.begin(), list.end());
+    llvm::sort(positions);
+    llvm::SmallVector<BufferAccess> counted;
+    for (unsigned position : positions)
+      counted.push_back(accesses[position]);
+    verifyCounterCredits(model, counter, unmatchedArrivals, unmatchedWaits,
+                         releasedPhases, protectedPhases, counted,
+                         resourceCounters);
+  } else {
+    reportCrossCoreError(model, function, kUnallocatedCounterMessage);
+  }
+  return true;
+}
+
+void CounterLifecycleCheck::run() {
+  buildIndex();
+  verifyReleases();
+  for (Value distinct : collectDistinctCounters(model, resourceCounters)) {
+    counter = distinct;
+    if (!verifyCounter())
+      return;
+  }
+}
+
+} // namespace
+
+void mlir::velkir::verifyCrossCoreCounterLifecycle(
+    CrossCoreSyncModel &model, Operation *function,
+    llvm::ArrayRef<BufferAccess> accesses,
+    const llvm::MapVector<Value, Value> &resourceCounters) {
+  CounterLifecycleCheck(model, function, accesses, resourceCounters).run();
+  // A false node of an exhausted table does not mean "never": refuse.
+  model.checkConditionLimit();
 }

@@ -136,11 +136,7 @@ bool mlir::velkir::verifyCounterWaitOrder(
     model.ok = false;
     return false;
   }
-  llvm::SmallVector<Value, 4> counters;
-  for (const auto &entry : resourceCounters)
-    if (entry.second && lacksSameCounter(model, counters, entry.second))
-      counters.push_back(entry.second);
-  for (Value counter : counters) {
+  for (Value counter : collectDistinctCounters(model, resourceCounters)) {
     llvm::SmallVector<CounterWaitRef> cubeWaits, vectorWaits;
     collectCounterWaits(model, function, counter, cubeWaits, vectorWaits);
     if (!areWaitListOrdered(model, locks, function, cubeWaits) ||

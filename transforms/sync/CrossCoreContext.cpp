@@ -17,6 +17,28 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 //===----------------------------------------------------------------------===//
+// Publishing core
+//===----------------------------------------------------------------------===//
+
+void PublishingCoreVote::add(const BufferAccess &access) {
+  if (access.core > 1)
+    return;
+  writes[access.core] |= access.writes;
+  if (!seen[access.core]) {
+    seen[access.core] = true;
+    writeFirst[access.core] = access.writes && !access.reads;
+  }
+}
+
+std::optional<uint32_t> PublishingCoreVote::result() const {
+  if (writes[0] != writes[1])
+    return writes[1] ? 1u : 0u;
+  if (writeFirst[0] != writeFirst[1])
+    return writeFirst[1] ? 1u : 0u;
+  return std::nullopt;
+}
+
+//===----------------------------------------------------------------------===//
 // Resource groups
 //===----------------------------------------------------------------------===//
 

@@ -54,6 +54,21 @@ using ResourceGroup = llvm::SmallVector<Value, 6>;
 std::optional<llvm::SmallVector<ResourceGroup, 1>>
 partitionCrossCoreResources(llvm::ArrayRef<BufferAccess> accesses);
 
+/// Decides which core unit publishes a resource group: fed the group's
+/// accesses in list order, it names the only core unit that writes, else
+/// the only one whose first access writes without reading; none when both
+/// or neither qualify (or an access names no core unit).
+class PublishingCoreVote {
+public:
+  void add(const BufferAccess &access);
+  std::optional<uint32_t> result() const;
+
+private:
+  bool writes[2] = {false, false};
+  bool seen[2] = {false, false};
+  bool writeFirst[2] = {false, false};
+};
+
 /// The facts of the `scf.if` branches enclosing `op`, innermost first
 /// (polarity true in a then region).
 ControlFacts collectEnclosingControlFacts(Operation *op);

@@ -169,6 +169,9 @@ CrossCoreSyncModel::CrossCoreSyncModel(Operation *function,
     : proofState(launchBounds), context(launchBounds),
       conditions(function, nodeLimit), function(function) {
   initializeSyncProofContext(context, function);
+  // Loop-variance answers depend only on the IR, which the verification
+  // never changes.
+  proofState.varianceMemoEnabled = true;
 }
 
 void CrossCoreSyncModel::addCrossCoreAccesses(
@@ -189,6 +192,14 @@ bool CrossCoreSyncModel::adoptCrossCoreAccesses(
 uint32_t CrossCoreSyncModel::addPhase(OwnershipPhase phase) {
   phases.push_back(std::move(phase));
   return uint32_t(phases.size() - 1);
+}
+
+PredicateId CrossCoreSyncModel::heldCondition(Operation *op,
+                                              uint32_t index) const {
+  auto conditions = phaseConditionsByOp.find(op);
+  if (conditions == phaseConditionsByOp.end())
+    return kFalsePredicate;
+  return conditions->second.lookup(index);
 }
 
 InFlightDiagnostic CrossCoreSyncModel::reportError(Operation *op,

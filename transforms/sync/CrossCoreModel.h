@@ -163,6 +163,10 @@ public:
   /// Appends a phase and returns its index.
   uint32_t addPhase(OwnershipPhase phase);
 
+  /// The paths on which phase `index` is held over `op` (false when it is
+  /// not held there).
+  PredicateId heldCondition(Operation *op, uint32_t index) const;
+
   /// Emits `message` as an error on `op` and clears `ok`.
   InFlightDiagnostic reportError(Operation *op, llvm::StringRef message);
 

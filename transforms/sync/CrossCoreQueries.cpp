@@ -237,6 +237,26 @@ Value mlir::velkir::resolveCounterForTensor(CrossCoreSyncModel &model,
   return Value();
 }
 
+llvm::SmallVector<Value, 4> mlir::velkir::collectDistinctCounters(
+    CrossCoreSyncModel &model,
+    const llvm::MapVector<Value, Value> &resourceCounters) {
+  llvm::SmallVector<Value, 4> counters;
+  for (const auto &entry : resourceCounters)
+    if (entry.second && lacksSameCounter(model, counters, entry.second))
+      counters.push_back(entry.second);
+  return counters;
+}
+
+Value mlir::velkir::resolvePhaseCounterForAccess(CrossCoreSyncModel &model,
+                                                 uint32_t index,
+                                                 const BufferAccess &access) {
+  auto cached = model.phaseCounterCache.find(index);
+  if (cached != model.phaseCounterCache.end())
+    return cached->second.lookup(access.resource);
+  return resolveCounterForTensor(model, model.phases[index].endpoint.counter,
+                                 access.tensor, access.resource, 0);
+}
+
 bool mlir::velkir::mayCounterBe(CrossCoreSyncModel &model, Value counter,
                                 Value candidate) {
   return mayCounterBeAt(model, counter, candidate, 0);
@@ -256,6 +276,11 @@ bool mlir::velkir::provesCompletesBefore(CrossCoreSyncModel &model,
   return proveReuseCutCompletion(model.context, a, aQueue, b,
                                  /*cutIsLoopReentry=*/false, facts, query)
       .proved;
+}
+
+bool mlir::velkir::isRootVaryingInsideMemo(SyncProofState &state, Value value,
+                                           Operation *op) {
+  return state.variesWithLoop(value, op);
 }
 
 Operation *mlir::velkir::findNearestMarkedNode(const VersionMarkTable &table,

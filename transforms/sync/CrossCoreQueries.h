@@ -23,6 +23,8 @@
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SmallVector.h"
 
 namespace mlir {
 namespace velkir {
@@ -34,6 +36,12 @@ bool proveSameCounter(CrossCoreSyncModel &model, Value a, Value b);
 /// Whether no entry of `values` is `proveSameCounter` with `value`.
 bool lacksSameCounter(CrossCoreSyncModel &model, llvm::ArrayRef<Value> values,
                       Value value);
+
+/// The counters of `resourceCounters` without repeats: a counter is listed
+/// when no counter listed before it is `proveSameCounter` with it.
+llvm::SmallVector<Value, 4>
+collectDistinctCounters(CrossCoreSyncModel &model,
+                        const llvm::MapVector<Value, Value> &resourceCounters);
 
 /// The identity a Buffer value is locked by: the identity operand of a
 /// `velkir.make_buf`, the one `velkir.buffer_resource` over the value, else
@@ -49,6 +57,12 @@ bool proveSameResource(CrossCoreSyncModel &model, Value resource,
 /// of `resource`, or null.
 Value resolveCounterForTensor(CrossCoreSyncModel &model, Value counter,
                               Value tensor, Value resource, unsigned depth);
+
+/// The counter phase `index` holds for `access`: the one a retained phase
+/// recorded for the access's resource (null when it recorded none), else
+/// the counter its endpoint selects for the access's Tensor (possibly null).
+Value resolvePhaseCounterForAccess(CrossCoreSyncModel &model, uint32_t index,
+                                   const BufferAccess &access);
 
 /// Whether the expression `counter` can be the counter `candidate`.
 bool mayCounterBe(CrossCoreSyncModel &model, Value counter, Value candidate);
@@ -69,6 +83,14 @@ bool anyCounterMayBe(const Map &counters, CrossCoreSyncModel &model,
 bool provesCompletesBefore(CrossCoreSyncModel &model, Operation *a,
                            CoreEndpoint aQueue, Operation *b,
                            CoreEndpoint bQueue);
+
+/// Whether the resource root of `value` may vary inside `op`: a block
+/// argument of a region at or below `op`, or a result of an operation
+/// inside it that has regions or effects or varying operands; false for a
+/// Buffer resource root and for a root defined outside `op`. Asked in the
+/// Tensor mode when `value` is a Tensor, and remembered per (value, op,
+/// mode) while the state's variance memo is on.
+bool isRootVaryingInsideMemo(SyncProofState &state, Value value, Operation *op);
 
 /// Two marks per ownership version of an analysis (the retained-read check
 /// stores the matched ready wait and free arrival of each version).

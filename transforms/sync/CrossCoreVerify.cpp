@@ -13,11 +13,13 @@
 #include "transforms/sync/CrossCoreVerify.h"
 
 #include "transforms/sync/BufferAccessModel.h"
+#include "transforms/sync/CounterLifecycle.h"
 #include "transforms/sync/CounterWaitOrder.h"
 #include "transforms/sync/CrossCoreModel.h"
 #include "transforms/sync/CrossCoreQueries.h"
 #include "transforms/sync/OwnershipScopes.h"
 #include "transforms/sync/OwnershipWalk.h"
+#include "transforms/sync/RetainedReads.h"
 
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
@@ -52,8 +54,7 @@ Value coverCounterOf(CrossCoreSyncModel &model, uint32_t index,
 
 /// Checks that `access` is covered and that its counters agree with the
 /// earlier accesses of its resource (`participants`).
-void verifyAccessCoverage(CrossCoreSyncModel &model,
-                          const BufferAccess &access,
+void verifyAccessCoverage(CrossCoreSyncModel &model, const BufferAccess &access,
                           ParticipantCounters &participants) {
   ControlPredicateAlgebra &conditions = model.conditions;
   PredicateId runs = conditions.activationPredicateOf(access.op);
@@ -80,8 +81,8 @@ void verifyAccessCoverage(CrossCoreSyncModel &model,
     for (const PhaseRelease &release : phase.releases) {
       PredicateId both = conditions.conjoin(held, release.condition);
       if (both != kFalsePredicate &&
-          provesCompletesBefore(model, access.op, access.endpoint(),
-                                release.op, release.releaser))
+          provesCompletesBefore(model, access.op, access.endpoint(), release.op,
+                                release.releaser))
         released = conditions.disjoin(released, both);
     }
     if (released == kFalsePredicate)
@@ -133,8 +134,7 @@ void verifyAccessCoverage(CrossCoreSyncModel &model,
     return lacksSameCounter(model, agreed, counter);
   });
   if (list.empty())
-    reportCrossCoreError(model, access.op,
-                         kParticipantCounterMismatchMessage);
+    reportCrossCoreError(model, access.op, kParticipantCounterMismatchMessage);
 }
 
 } // namespace
@@ -151,11 +151,7 @@ bool mlir::velkir::verifyCrossCoreSync(Operation *function,
   if (!model.ok)
     return false;
 
-  // Retained reads are not checked by this build yet: refuse rather than
-  // answer for them.
-  model.reportError(function,
-                    "cross-core verification of retained reads is not "
-                    "available in this build");
+  verifyRetainedCrossCoreReads(model, function, accesses);
   if (!model.ok)
     return false;
 
@@ -176,9 +172,7 @@ bool mlir::velkir::verifyCrossCoreSync(Operation *function,
   if (!verifyCounterWaitOrder(model, function, model.resourceCounters))
     return false;
 
-  // The counter lifecycle is not checked by this build yet.
-  if (model.ok)
-    model.reportError(function, "cross-core verification of the counter "
-                                "lifecycle is not available in this build");
-  return model.ok;
+  verifyCrossCoreCounterLifecycle(model, function, accesses,
+                                  model.resourceCounters);
+  return model.ok && model.checkConditionLimit();
 }

@@ -45,9 +45,8 @@ bool OwnershipBoundaryAnalysis::run() {
     for (const OwnershipAccessSite &site : version.sites)
       record.uses.push_back(
           {site.acquireOperation, site.releaseOperation, site.tensor});
-    bool writes = llvm::any_of(version.selections, [](const BufferAccess *a) {
-      return a->writes;
-    });
+    bool writes = llvm::any_of(version.selections,
+                               [](const BufferAccess *a) { return a->writes; });
     if (!writes) {
       PredicateId any = kFalsePredicate;
       for (const OwnershipAccessSite &site : version.sites)
@@ -65,10 +64,17 @@ bool OwnershipBoundaryAnalysis::run() {
   successors.assign(plan->presetReleaseBoundaries.begin(),
                     plan->presetReleaseBoundaries.end());
   versionOfOp = plan->lastVersionOfSelection;
-  for (auto &[op, entry] : plan->predecessors)
+  // Every accessing operation the peer propagation reached is linked, to no
+  // operation when no access of the other core precedes it: the first owner
+  // of a Buffer is not a write outside its version.
+  for (auto &[op, entry] : plan->predecessors) {
+    if (!accessesByOperation.count(op))
+      continue;
+    llvm::SmallVector<Operation *, 2> &links = opLinks[op];
     for (const PeerPair &peer : entry.peers)
-      if (peer.first && accessesByOperation.count(op))
-        opLinks[op].push_back(peer.first);
+      if (peer.first)
+        links.push_back(peer.first);
+  }
   precedingLoops = plan->loopsEnteredBeforeOwner;
   return true;
 }

@@ -70,7 +70,8 @@ public:
   llvm::SmallVector<llvm::SmallVector<unsigned, 12>, 1> successors;
   /// The last version of every accessing operation.
   llvm::DenseMap<Operation *, unsigned> versionOfOp;
-  /// The peer access operations of every accessing operation.
+  /// The peer access operations of every accessing operation the analysis
+  /// reached (an empty list when no access of the other core precedes it).
   llvm::DenseMap<Operation *, llvm::SmallVector<Operation *, 2>> opLinks;
   /// Loops a handoff treats as re-entered before an owner.
   llvm::DenseSet<Operation *> precedingLoops;

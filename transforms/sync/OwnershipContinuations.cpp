@@ -186,24 +186,14 @@ void CrossCoreHandoffPlan::analyzeConsumerContinuations() {
   // The producer: the only writing core, else the only core whose first
   // access is a pure write.
   llvm::DenseSet<Value> members(resources.begin(), resources.end());
-  bool anyWrites[2] = {false, false}, seen[2] = {false, false},
-       pureFirst[2] = {false, false};
-  for (const BufferAccess &access : accesses) {
-    if (!members.contains(access.resource) || access.core > 1)
-      continue;
-    anyWrites[access.core] |= access.writes;
-    if (!seen[access.core]) {
-      seen[access.core] = true;
-      pureFirst[access.core] = access.writes && !access.reads;
-    }
-  }
-  uint32_t producer;
-  if (anyWrites[0] != anyWrites[1])
-    producer = anyWrites[1] ? 1 : 0;
-  else if (pureFirst[0] != pureFirst[1])
-    producer = pureFirst[1] ? 1 : 0;
-  else
+  PublishingCoreVote vote;
+  for (const BufferAccess &access : accesses)
+    if (members.contains(access.resource))
+      vote.add(access);
+  std::optional<uint32_t> publisher = vote.result();
+  if (!publisher)
     return;
+  uint32_t producer = *publisher;
 
   seedLoopCarriedTensors(function, *this);
   linkLoopInits(function, *this);

@@ -24,14 +24,6 @@ using AnalysisByResource = llvm::DenseMap<Value, OwnershipBoundaryAnalysis *>;
 using UseLists =
     llvm::MapVector<Value, llvm::SmallVector<const BufferAccess *, 4>>;
 
-/// The paths on which phase `index` is held over `op`.
-PredicateId heldAt(CrossCoreSyncModel &model, Operation *op, uint32_t index) {
-  auto conditions = model.phaseConditionsByOp.find(op);
-  if (conditions == model.phaseConditionsByOp.end())
-    return kFalsePredicate;
-  return conditions->second.lookup(index);
-}
-
 /// Whether phase `index` is a phase of `access`'s core on the counter
 /// `counter` for the access's Tensor.
 bool phaseServesAccess(CrossCoreSyncModel &model, uint32_t index,
@@ -161,8 +153,9 @@ bool verifyContinuousUse(CrossCoreSyncModel &model,
         for (uint32_t index : heldPhases(model, a.op))
           if (phaseServesAccess(model, index, a, counter))
             sameScope = conditions.disjoin(
-                sameScope, conditions.conjoin(heldAt(model, a.op, index),
-                                              heldAt(model, b->op, index)));
+                sameScope,
+                conditions.conjoin(model.heldCondition(a.op, index),
+                                   model.heldCondition(b->op, index)));
         if (*aVersion != *bVersion) {
           if (conditions.conjoin(both, sameScope) != kFalsePredicate) {
             model.reportError(a.op, kMergedVersionsMessage)
@@ -203,7 +196,8 @@ bool verifyLoopUses(CrossCoreSyncModel &model, Operation *loop,
   }
   uint32_t core = loopUses.front()->core;
   for (const BufferAccess *use : loopUses)
-    if (use->core != core || model.proofState.variesWithLoop(use->tensor, loop))
+    if (use->core != core ||
+        isRootVaryingInsideMemo(model.proofState, use->tensor, loop))
       return true;
   for (const BufferAccess *use : loopUses) {
     PredicateId carried = kFalsePredicate;
@@ -216,7 +210,8 @@ bool verifyLoopUses(CrossCoreSyncModel &model, Operation *loop,
           }))
         continue;
       if (phaseServesAccess(model, index, *use, counter))
-        carried = conditions.disjoin(carried, heldAt(model, use->op, index));
+        carried =
+            conditions.disjoin(carried, model.heldCondition(use->op, index));
     }
     if (conditions.conjoin(conditions.activationPredicateOf(use->op),
                            conditions.negate(carried)) != kFalsePredicate) {

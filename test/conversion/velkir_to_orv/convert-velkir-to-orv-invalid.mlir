@@ -132,10 +132,31 @@ func.func @host_without_launch(%g: !gm) attributes {velkir.host} {
 
 // -----
 
-// A kernel with automatic synchronization and a fresh fingerprint is
-// refused by the coverage proof, which is not built yet.
+// A kernel with automatic synchronization and a fresh fingerprint passes
+// the coverage proof (it has no Buffer access) and is refused by the next
+// step whose automatic-synchronization machinery is not built yet.
 
-// expected-error @+1 {{Buffer synchronization coverage proof of velkir.buffer.auto_sync functions is not implemented yet; this function cannot pass this step}}
+// expected-error @+1 {{Carried Tensor lowering of velkir.buffer.auto_sync functions is not implemented yet; this function cannot pass this step}}
 func.func @marked() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "81B9F3422743336E4754AE9A5C895A9DE881229FBD9F1EC014659610917B9BA6"} {
+  return
+}
+
+// -----
+
+// With a fresh fingerprint the coverage proof runs before lowering: a UB
+// read on the vector PIPE after a DMA on mte2 with nothing completing the
+// DMA is reported, and nothing is lowered.
+
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @marked_uncovered(%u: !ub, %g: !gm) attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "C1917E0DCF50B3811C8CE17764857B3D27746C393114386E955E8FCA4FF341CD"} {
+  %z = arith.constant 0 : i32
+  // expected-note @+1 {{possibly conflicting predecessor}}
+  velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+  // expected-error @+1 {{uncovered Buffer access: no actual completion path for RAW/WAR/WAW}}
+  velkir.vf(%u : !ub) {
+  ^bb0(%a: !ub):
+    velkir.vf_yield
+  } {velkir.vf_arg_effects = [1 : i8]}
   return
 }

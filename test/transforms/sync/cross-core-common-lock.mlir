@@ -7,7 +7,7 @@
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 
 // expected-remark @below {{common lock true}}
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @shared_lock(%t: !ub, %k: i64) {
   %r = velkir.buffer_resource %t : !ub
   orvvec.get_buf v, %r, 0
@@ -20,7 +20,7 @@ func.func @shared_lock(%t: !ub, %k: i64) {
 }
 
 // expected-remark @below {{common lock false}}
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @different_locks(%t0: !ub, %t1: !ub, %k: i64) {
   %r0 = velkir.buffer_resource %t0 : !ub
   %r1 = velkir.buffer_resource %t1 : !ub
@@ -35,7 +35,7 @@ func.func @different_locks(%t0: !ub, %t1: !ub, %k: i64) {
 
 // A lock on another PIPE than the wait does not order it.
 // expected-remark @below {{common lock false}}
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @lock_on_other_pipe(%t: !ub, %k: i64) {
   %r = velkir.buffer_resource %t : !ub
   orvvec.get_buf v, %r, 0
@@ -48,7 +48,7 @@ func.func @lock_on_other_pipe(%t: !ub, %k: i64) {
 }
 
 // expected-remark @below {{common lock false}}
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @unlocked(%k: i64) {
   orvvec.sync_intra_wait v, %k {test.wait}
   orvvec.sync_intra_wait mte2, %k {test.wait}

@@ -5,7 +5,7 @@
 // isSecondAivCounterPair(a, b), mayCounterBe(b, a)) and the decoding of
 // counter endpoints (`test.endpoint`).
 
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @counter_pairs(%p: i64, %q: i64) {
   %c3 = arith.constant 3 : i64
   %c8 = arith.constant 8 : i64
@@ -36,7 +36,7 @@ func.func @counter_pairs(%p: i64, %q: i64) {
   return
 }
 
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @endpoints(%p: i64) {
   %c16 = arith.constant 16 : i64
   // expected-remark @below {{endpoint core 1, pipe 11, wait, stripped false, second copy false}}
@@ -57,7 +57,7 @@ func.func @endpoints(%p: i64) {
 // The endpoints of one counter: the second-AIV copy of a cube wait is not a
 // second wait; a select that may be the counter is listed; an endpoint on a
 // different counter is not.
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @counter_endpoints(%p: i64, %q: i64, %b: i1) {
   %c16 = arith.constant 16 : i64
   %p16 = arith.addi %p, %c16 : i64

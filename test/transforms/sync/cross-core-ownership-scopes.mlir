@@ -1,10 +1,10 @@
 // RUN: velkir-opt %s --test-velkir-cross-core-sync --mlir-print-op-on-diagnostic=false -verify-diagnostics -o /dev/null
 
-// Cross-core ownership scopes (`--test-velkir-cross-core-sync`, functions
-// marked `test.ownership_scopes`): the ownership phases of the walk must
-// match the publication versions of the accesses. One phase never spans two
-// versions, one version read twice on one core stays in one phase, and a
-// loop never waits again for a version that no peer republishes in it.
+// Cross-core ownership scopes (`--test-velkir-cross-core-sync`): the
+// ownership phases of the walk must match the publication versions of the
+// accesses. One phase never spans two versions, one version read twice on
+// one core stays in one phase, and a loop never waits again for a version
+// that no peer republishes in it.
 
 !ub = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
@@ -12,9 +12,8 @@
 
 
 // Two reads of one version inside one wait/arrive pair.
-// expected-remark @below {{cross-core ownership walk ok true}}
-// expected-remark @below {{cross-core ownership scopes ok true}}
-func.func @one_phase(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.ownership_scopes} {
+// expected-remark @below {{cross-core verified true}}
+func.func @one_phase(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %k = velkir.sync_resource
   orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
   velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
@@ -29,9 +28,8 @@ func.func @one_phase(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.owner
 
 // The same two reads with an arrival and a new wait between them and no
 // publication by the cube core in between.
-// expected-remark @below {{cross-core ownership walk ok true}}
-// expected-remark @below {{cross-core ownership scopes ok false}}
-func.func @reacquire(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.ownership_scopes} {
+// expected-remark @below {{cross-core verified false}}
+func.func @reacquire(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %k = velkir.sync_resource
   orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
   velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
@@ -49,9 +47,8 @@ func.func @reacquire(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.owner
 
 // The cube core publishes again while the vector phase is still open: the
 // phase spans two versions.
-// expected-remark @below {{cross-core ownership walk ok true}}
-// expected-remark @below {{cross-core ownership scopes ok false}}
-func.func @two_versions(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.ownership_scopes} {
+// expected-remark @below {{cross-core verified false}}
+func.func @two_versions(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %k = velkir.sync_resource
   orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
   velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
@@ -70,9 +67,8 @@ func.func @two_versions(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.ow
 
 
 // A wait in every iteration for a Buffer the loop never republishes.
-// expected-remark @below {{cross-core ownership walk ok true}}
-// expected-remark @below {{cross-core ownership scopes ok false}}
-func.func @loop_wait(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.ownership_scopes} {
+// expected-remark @below {{cross-core verified false}}
+func.func @loop_wait(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %c0 = arith.constant 0 : index
   %c1 = arith.constant 1 : index
   %c4 = arith.constant 4 : index
@@ -91,9 +87,8 @@ func.func @loop_wait(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.owner
 
 
 // The same read with the wait before the loop and the arrival after it.
-// expected-remark @below {{cross-core ownership walk ok true}}
-// expected-remark @below {{cross-core ownership scopes ok true}}
-func.func @loop_outside(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.ownership_scopes} {
+// expected-remark @below {{cross-core verified true}}
+func.func @loop_outside(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %c0 = arith.constant 0 : index
   %c1 = arith.constant 1 : index
   %c4 = arith.constant 4 : index
@@ -112,9 +107,8 @@ func.func @loop_outside(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.ow
 
 // The read runs in at most one iteration (induction variable equal to a
 // value from before the loop).
-// expected-remark @below {{cross-core ownership walk ok true}}
-// expected-remark @below {{cross-core ownership scopes ok true}}
-func.func @loop_single(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %n: index) attributes {test.ownership_scopes} {
+// expected-remark @below {{cross-core verified true}}
+func.func @loop_single(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %n: index) {
   %c0 = arith.constant 0 : index
   %c1 = arith.constant 1 : index
   %c4 = arith.constant 4 : index
@@ -136,9 +130,8 @@ func.func @loop_single(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %n: index) attribute
 
 // The cube core republishes the Buffer in every iteration: the uses inside
 // the loop are not all of one core, so the loop is not checked.
-// expected-remark @below {{cross-core ownership walk ok true}}
-// expected-remark @below {{cross-core ownership scopes ok true}}
-func.func @loop_republished(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {test.ownership_scopes} {
+// expected-remark @below {{cross-core verified true}}
+func.func @loop_republished(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %c0 = arith.constant 0 : index
   %c1 = arith.constant 1 : index
   %c4 = arith.constant 4 : index
@@ -157,9 +150,8 @@ func.func @loop_republished(%u: !ub, %c: !l0c, %g: !gm, %z: i32) attributes {tes
 // The second read goes through a selection between two Buffers that the
 // proof cannot show to be the first read's Buffer: the reads are not
 // compared.
-// expected-remark @below {{cross-core ownership walk ok true}}
-// expected-remark @below {{cross-core ownership scopes ok true}}
-func.func @unproven_tensors(%u: !ub, %v: !ub, %c: !l0c, %g: !gm, %z: i32, %p: i1) attributes {test.ownership_scopes} {
+// expected-remark @below {{cross-core verified true}}
+func.func @unproven_tensors(%u: !ub, %v: !ub, %c: !l0c, %g: !gm, %z: i32, %p: i1) {
   %k = velkir.sync_resource
   orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
   velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c

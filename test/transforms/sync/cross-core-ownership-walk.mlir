@@ -14,7 +14,7 @@
 
 // The cube core stores a UB Buffer that a vector core copies out, each
 // inside its own wait/arrive pair on one counter.
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @handoff(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %k = velkir.sync_resource
   orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
@@ -28,7 +28,7 @@ func.func @handoff(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
 
 // No Buffer is written by one core and accessed by the other: the endpoints
 // are not checked at all, not even the second-AIV rule.
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @read_only_sharing(%a: !l0a, %l: !l1) {
   %k = velkir.sync_resource
   velkir.cube_load_a %a, %l : !l0a, !l1
@@ -42,7 +42,7 @@ func.func @read_only_sharing(%a: !l0a, %l: !l1) {
 
 // A doubled vector wait is a duplicate acquire; the access after the
 // arrival is not the walk's concern.
-// expected-remark @below {{cross-core ownership walk ok false}}
+// expected-remark @below {{cross-core verified false}}
 func.func @duplicate_acquire(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %k = velkir.sync_resource
   orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
@@ -58,7 +58,7 @@ func.func @duplicate_acquire(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
 }
 
 // The wait runs only when %p holds; the arrival runs on every path.
-// expected-remark @below {{cross-core ownership walk ok false}}
+// expected-remark @below {{cross-core verified false}}
 func.func @conditional_acquire(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %p: i1) {
   %k = velkir.sync_resource
   orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
@@ -74,7 +74,7 @@ func.func @conditional_acquire(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %p: i1) {
 }
 
 // A wait in both branches and one arrival after them: no error.
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @acquire_in_both_branches(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %p: i1) {
   %k = velkir.sync_resource
   orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
@@ -91,7 +91,7 @@ func.func @acquire_in_both_branches(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %p: i1)
 }
 
 // Held at the loop entry, released inside the body.
-// expected-remark @below {{cross-core ownership walk ok false}}
+// expected-remark @below {{cross-core verified false}}
 func.func @release_inside_loop(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %k = velkir.sync_resource
   %c0 = arith.constant 0 : index
@@ -110,7 +110,7 @@ func.func @release_inside_loop(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
 }
 
 // Acquired in the body, released only when %p holds.
-// expected-remark @below {{cross-core ownership walk ok false}}
+// expected-remark @below {{cross-core verified false}}
 func.func @partial_release_in_loop(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %p: i1) {
   %k = velkir.sync_resource
   %c0 = arith.constant 0 : index
@@ -132,7 +132,7 @@ func.func @partial_release_in_loop(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %p: i1) 
 
 // A cube endpoint without banks serves both vector sub-blocks and needs its
 // copy on the counter plus 16; with banks 3 as well.
-// expected-remark @below {{cross-core ownership walk ok false}}
+// expected-remark @below {{cross-core verified false}}
 func.func @missing_second_aiv_copy(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %k = velkir.sync_resource
   // expected-error @below {{cross-core CUBE endpoint lacks the matching second-AIV counter (+16)}}
@@ -148,7 +148,7 @@ func.func @missing_second_aiv_copy(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
 
 // Each cube endpoint followed by its copy on 16 + counter (pure ops between
 // them do not break the pair).
-// expected-remark @below {{cross-core ownership walk ok true}}
+// expected-remark @below {{cross-core verified true}}
 func.func @second_aiv_copies(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %k = velkir.sync_resource
   %c16 = arith.constant 16 : i64
@@ -165,7 +165,7 @@ func.func @second_aiv_copies(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
 }
 
 // A single-AIV endpoint must not have a copy.
-// expected-remark @below {{cross-core ownership walk ok false}}
+// expected-remark @below {{cross-core verified false}}
 func.func @single_aiv_with_copy(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   %k = velkir.sync_resource
   %c16 = arith.constant 16 : i64

@@ -2,15 +2,15 @@
 // RUN: not velkir-opt %s --pass-pipeline='builtin.module(test-velkir-sync-snapshot{stamp=true},velkir-allocate-local-events,func.func(velkir-allocate-buffer-ids,velkir-allocate-sync-ids),velkir-verify-target-buffer-sync)' --mlir-print-op-on-diagnostic=false 2>&1 | FileCheck %s --check-prefix=FRESH
 
 // The same kernel marked for automatic synchronization. Without a
-// fingerprint the first pass refuses it as stale; with a fresh one it gets
-// as far as the coverage proof, which is refused as not built, and the IR is
-// not printed.
+// fingerprint the first pass refuses it as stale; with a fresh one the
+// coverage proof runs and refuses the VF, whose storage effects were never
+// summarized, and the IR is not printed.
 
 // STALE: error: Buffer synchronization coverage is missing or stale after an IR change; rerun analysis from pre-synchronization IR before target lowering
 // STALE-NOT: error:
 
 // FRESH-NOT: stale
-// FRESH: error: the Buffer synchronization coverage proof of velkir.buffer.auto_sync functions is not implemented yet; this function cannot pass this step
+// FRESH: error: Buffer verifier requires complete VF storage effects
 // FRESH-NOT: error:
 // passes and the target verification unchanged.
 

@@ -14,6 +14,7 @@
 #include "transforms/sync/CrossCoreQueries.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/OwnershipBoundaryAnalysis.h"
+#include "transforms/sync/OwnershipScopes.h"
 #include "transforms/sync/OwnershipWalk.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
@@ -32,7 +33,7 @@ constexpr llvm::StringLiteral kTypes = R"mlir(
 )mlir";
 
 /// The cube core stores a UB Buffer that a vector core copies out, on the
-/// allocated counter 3.
+/// counter %k.
 constexpr llvm::StringLiteral kCubeHalf = R"mlir(
       orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
       velkir.cube_store_ub %u, %c unit_flag %z : !hub, !l0c
@@ -54,6 +55,11 @@ constexpr llvm::StringLiteral kCubePrime = R"mlir(
 )mlir";
 constexpr llvm::StringLiteral kVectorDrain = R"mlir(
       orvvec.sync_intra_wait mte3, %k
+)mlir";
+/// A vector handoff without an access.
+constexpr llvm::StringLiteral kEmptyVectorPair = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      orvvec.sync_intra_arrive mte3, %k
 )mlir";
 
 class CrossCoreSyncTest : public SyncProofTestFixture {
@@ -99,22 +105,33 @@ TEST_F(CrossCoreSyncTest, OrderByNestingDepthIsStableDeepestFirst) {
       return
     }
   )mlir");
-  SmallVector<Operation *> ops = {op("a"), nullptr, op("b"), op("c"),
-                                  op("d")};
+  SmallVector<Operation *> ops = {op("a"), nullptr, op("b"), op("c"), op("d")};
   orderByNestingDepth(ops);
   SmallVector<Operation *> expected = {op("c"), op("b"), op("a"), op("d"),
                                        nullptr};
   EXPECT_EQ(ops, expected);
 }
 
-/// Walks the function `@f`, gathers the lists of the counter 3 as the
-/// counter lifecycle does (every UB access maps to the counter) and
-/// returns the errors of `verifyCounterCredits`.
-std::vector<std::string> checkCredits(CrossCoreSyncTest &test,
-                                      llvm::ArrayRef<llvm::StringRef> parts,
-                                      uint64_t budget = kCrossCorePairBudget) {
-  std::string body = "func.func @f(%u: !hub, %c: !l0c, %g: !gm, %z: i32) {\n"
-                     "  %k = arith.constant 3 : i64\n";
+/// A kernel `@f(%u, %c, %g, %z, %p, %n)` whose body is `parts` after the
+/// counter `%k` (a `velkir.sync_resource`, or the constant 3 with
+/// `constantCounter`) and the index constants `%c0`, `%c1` and `%c4`.
+/// Parses it, walks its cross-core accesses in a fresh model with the pair
+/// budget `budget` (the walk must pass) and hands the model, the accesses
+/// and the map of every cross-core resource to `%k` to `check`; returns the
+/// errors.
+std::vector<std::string> checkWalkedKernel(
+    CrossCoreSyncTest &test, llvm::ArrayRef<llvm::StringRef> parts,
+    bool constantCounter, uint64_t budget,
+    llvm::function_ref<void(CrossCoreSyncModel &, llvm::ArrayRef<BufferAccess>,
+                            Value, const llvm::MapVector<Value, Value> &)>
+        check) {
+  std::string body = "func.func @f(%u: !hub, %c: !l0c, %g: !gm, %z: i32, "
+                     "%p: i1, %n: index) {\n"
+                     "  %c0 = arith.constant 0 : index\n"
+                     "  %c1 = arith.constant 1 : index\n"
+                     "  %c4 = arith.constant 4 : index\n";
+  body += constantCounter ? "  %k = arith.constant 3 : i64\n"
+                          : "  %k = velkir.sync_resource\n";
   for (llvm::StringRef part : parts)
     body += part.str();
   body += "  return\n}\n";
@@ -125,42 +142,60 @@ std::vector<std::string> checkCredits(CrossCoreSyncTest &test,
     initializeSyncProofContext(context, f);
     FunctionBufferAccesses collected(context);
     ASSERT_TRUE(collected.collect(f));
-    const BufferAccessCollector &collector = collected.collector;
+    llvm::ArrayRef<BufferAccess> accesses = collected.collector.accesses;
     CrossCoreSyncModel model(f);
     model.setPairBudget(budget);
-    model.adoptCrossCoreAccesses(collector.accesses);
+    ASSERT_TRUE(model.adoptCrossCoreAccesses(accesses));
     walkFunctionOwnership(model);
     ASSERT_TRUE(model.ok);
     Value counter;
-    f->walk([&](arith::ConstantOp constant) { counter = constant; });
+    f->walk([&](Operation *op) {
+      if (!counter && op->getNumResults() == 1 &&
+          op->getResult(0).getType().isInteger(64))
+        counter = op->getResult(0);
+    });
     llvm::MapVector<Value, Value> resourceCounters;
     for (Value resource : model.crossCoreResources)
       resourceCounters[resource] = counter;
-    llvm::DenseSet<Operation *> released;
-    SmallVector<Operation *> drains;
-    SmallVector<uint32_t> releasedPhases;
-    llvm::DenseSet<uint32_t> protectedPhases;
-    for (auto [index, phase] : llvm::enumerate(model.phases)) {
-      for (const PhaseRelease &release : phase.releases)
-        released.insert(release.op);
-      if (!phase.firstReleaseOp) {
-        drains.push_back(phase.acquireOp);
-        continue;
-      }
-      releasedPhases.push_back(index);
-      if (phase.coversOwnCoreAccess)
-        protectedPhases.insert(index);
-    }
-    SmallVector<Operation *> primes;
-    f->walk([&](Operation *op) {
-      std::optional<SyncEndpoint> endpoint = decodeSyncEndpoint(op);
-      if (endpoint && !endpoint->isWait && !released.contains(op))
-        primes.push_back(op);
-    });
-    verifyCounterCredits(model, counter, primes, drains, releasedPhases,
-                         protectedPhases, collector.accesses,
-                         resourceCounters);
+    check(model, accesses, counter, resourceCounters);
   });
+}
+
+/// Gathers the lists of the counter 3 of the kernel of `parts` as the
+/// counter lifecycle does and returns the errors of `verifyCounterCredits`.
+std::vector<std::string> checkCredits(CrossCoreSyncTest &test,
+                                      llvm::ArrayRef<llvm::StringRef> parts,
+                                      uint64_t budget = kCrossCorePairBudget) {
+  return checkWalkedKernel(
+      test, parts, /*constantCounter=*/true, budget,
+      [&](CrossCoreSyncModel &model, llvm::ArrayRef<BufferAccess> accesses,
+          Value counter,
+          const llvm::MapVector<Value, Value> &resourceCounters) {
+        Operation *f = model.getFunction();
+        llvm::DenseSet<Operation *> released;
+        SmallVector<Operation *> drains;
+        SmallVector<uint32_t> releasedPhases;
+        llvm::DenseSet<uint32_t> protectedPhases;
+        for (auto [index, phase] : llvm::enumerate(model.phases)) {
+          for (const PhaseRelease &release : phase.releases)
+            released.insert(release.op);
+          if (!phase.firstReleaseOp) {
+            drains.push_back(phase.acquireOp);
+            continue;
+          }
+          releasedPhases.push_back(index);
+          if (phase.coversOwnCoreAccess)
+            protectedPhases.insert(index);
+        }
+        SmallVector<Operation *> primes;
+        f->walk([&](Operation *op) {
+          std::optional<SyncEndpoint> endpoint = decodeSyncEndpoint(op);
+          if (endpoint && !endpoint->isWait && !released.contains(op))
+            primes.push_back(op);
+        });
+        verifyCounterCredits(model, counter, primes, drains, releasedPhases,
+                             protectedPhases, accesses, resourceCounters);
+      });
 }
 
 TEST_F(CrossCoreSyncTest, CounterCredits) {
@@ -171,7 +206,9 @@ TEST_F(CrossCoreSyncTest, CounterCredits) {
     Errors errors;
   };
   Case cases[] = {
-      {"enclosed, primed by the reader", {kPrime, kCubeHalf, kVectorHalf, kDrain}, {}},
+      {"enclosed, primed by the reader",
+       {kPrime, kCubeHalf, kVectorHalf, kDrain},
+       {}},
       {"no credit at all",
        {kCubeHalf, kVectorHalf},
        {kNotEnclosedByCreditMessage.str(), kNotEnclosedByCreditMessage.str()}},
@@ -210,6 +247,143 @@ TEST_F(CrossCoreSyncTest, CreditPairingStopsAtTheBudget) {
   Errors errors = checkCredits(*this, {kPrime, kCubeHalf, kVectorHalf, kDrain},
                                /*budget=*/0);
   EXPECT_EQ(errors, Errors{kPairBudgetMessage.str()});
+}
+
+/// Runs the ownership scopes and then the counter lifecycle, with the pair
+/// budget `budget`, on the walked kernel of `parts` (the scopes must pass);
+/// returns the errors of the lifecycle.
+std::vector<std::string>
+checkLifecycle(CrossCoreSyncTest &test, llvm::ArrayRef<llvm::StringRef> parts,
+               bool constantCounter = false,
+               std::optional<uint64_t> budget = std::nullopt) {
+  return checkWalkedKernel(
+      test, parts, constantCounter, kCrossCorePairBudget,
+      [&](CrossCoreSyncModel &model, llvm::ArrayRef<BufferAccess> accesses,
+          Value, const llvm::MapVector<Value, Value> &resourceCounters) {
+        Operation *f = model.getFunction();
+        verifyCrossCoreOwnershipScopes(model, f, accesses, resourceCounters);
+        ASSERT_TRUE(model.ok);
+        if (budget)
+          model.setPairBudget(*budget);
+        verifyCrossCoreCounterLifecycle(model, f, accesses, resourceCounters);
+      });
+}
+
+TEST_F(CrossCoreSyncTest, CounterLifecycle) {
+  using Errors = std::vector<std::string>;
+  // The vector core waits before the cube core's wait, and arrives after
+  // it.
+  constexpr llvm::StringLiteral kCrossedPair = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
+      orvvec.sync_intra_arrive mte3, %k
+      velkir.cube_store_ub %u, %c unit_flag %z : !hub, !l0c
+      orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 1 : i32}
+  )mlir";
+  constexpr llvm::StringLiteral kBranchRead = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      scf.if %p {
+        velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub
+      }
+      orvvec.sync_intra_arrive mte3, %k
+  )mlir";
+  constexpr llvm::StringLiteral kReleasedInBranch = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      scf.if %p {
+        velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub
+        orvvec.sync_intra_arrive mte3, %k
+      }
+  )mlir";
+  // The read runs in the first iteration only: lifted out of the loop, it
+  // runs whenever the wait does.
+  constexpr llvm::StringLiteral kFirstIterationRead = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      scf.for %i = %c0 to %c4 step %c1 {
+        %first = arith.cmpi eq, %i, %c0 : index
+        scf.if %first {
+          velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub
+        }
+      }
+      orvvec.sync_intra_arrive mte3, %k
+  )mlir";
+  constexpr llvm::StringLiteral kMaybeNoIteration = R"mlir(
+      orvvec.sync_intra_wait mte3, %k
+      scf.for %i = %c0 to %n step %c1 {
+        velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !hub
+      }
+      orvvec.sync_intra_arrive mte3, %k
+  )mlir";
+  constexpr llvm::StringLiteral kExtraArrival =
+      "orvvec.sync_intra_arrive mte3, %k\n";
+  constexpr llvm::StringLiteral kExtraWait =
+      "orvvec.sync_intra_wait mte3, %k\n";
+  struct Case {
+    const char *name;
+    SmallVector<llvm::StringRef> parts;
+    Errors errors;
+  };
+  Case cases[] = {
+      {"plain handoff", {kCubeHalf, kVectorHalf}, {}},
+      {"empty pair after the handoff",
+       {kCubeHalf, kVectorHalf, kEmptyVectorPair},
+       {kNoRendezvousPeerMessage.str()}},
+      {"empty pair, then a cube phase released after it",
+       {kCubeHalf, kVectorHalf, kEmptyVectorPair, kCubeHalf},
+       {}},
+      {"empty pair released after the cube phase's wait",
+       {kCubeHalf, kVectorHalf, kCrossedPair},
+       {kIncompleteRendezvousMessage.str()}},
+      {"second arrival",
+       {kCubeHalf, kVectorHalf, kExtraArrival},
+       {kLogicalUnmatchedArrivalMessage.str()}},
+      {"trailing wait",
+       {kCubeHalf, kVectorHalf, kExtraWait},
+       {kLogicalUnmatchedWaitMessage.str()}},
+      {"released in one branch only",
+       {kCubeHalf, kReleasedInBranch},
+       {kUnreleasedAcquireMessage.str()}},
+      // The cube core published before the wait on every path on which the
+      // read is skipped.
+      {"read in one branch after the publication",
+       {kCubeHalf, kBranchRead},
+       {}},
+      // Only the phases before the wait can have published for it.
+      {"read in one branch, published before and after",
+       {kCubeHalf, kBranchRead, kCubeHalf},
+       {}},
+      {"read in one branch, nothing published before",
+       {kBranchRead, kCubeHalf},
+       {kEmptyHandoffPathMessage.str()}},
+      {"read in the first iteration", {kFirstIterationRead, kCubeHalf}, {}},
+      {"loop that may not run",
+       {kMaybeNoIteration, kCubeHalf},
+       {kEmptyHandoffPathMessage.str()}},
+  };
+  for (const Case &testCase : cases)
+    EXPECT_EQ(checkLifecycle(*this, testCase.parts), testCase.errors)
+        << testCase.name;
+}
+
+// An allocated counter has its credits checked; a logical one has none.
+TEST_F(CrossCoreSyncTest, CounterLifecycleChecksCreditsOfAllocatedCounters) {
+  using Errors = std::vector<std::string>;
+  EXPECT_EQ(checkLifecycle(*this, {kCubeHalf, kVectorHalf},
+                           /*constantCounter=*/true),
+            (Errors{kNotEnclosedByCreditMessage.str(),
+                    kNotEnclosedByCreditMessage.str()}));
+  EXPECT_EQ(checkLifecycle(*this, {kPrime, kCubeHalf, kVectorHalf, kDrain},
+                           /*constantCounter=*/true),
+            Errors{});
+  EXPECT_EQ(checkLifecycle(*this, {kPrime, kCubeHalf, kVectorHalf, kDrain}),
+            (Errors{kLogicalUnmatchedArrivalMessage.str(),
+                    kLogicalUnmatchedWaitMessage.str()}));
+}
+
+TEST_F(CrossCoreSyncTest, CounterLifecycleStopsAtTheBudget) {
+  using Errors = std::vector<std::string>;
+  EXPECT_EQ(checkLifecycle(*this, {kCubeHalf, kVectorHalf, kEmptyVectorPair},
+                           /*constantCounter=*/false, /*budget=*/0),
+            Errors{kPairBudgetMessage.str()});
 }
 
 /// Two vector phases on one counter, on v and on mte3, with `between`

@@ -1,6 +1,7 @@
 //===- PendingAccessTest.cpp - operations on pending Buffer accesses ------===//
 
 #include "transforms/sync/PendingAccess.h"
+#include "transforms/sync/CoverageAnalysis.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
@@ -32,7 +33,8 @@ protected:
     collectFunctionBufferAccesses(*collector, f);
     ASSERT_FALSE(failed);
     coverage = std::make_unique<BufferSyncCoverage>(f);
-    indexCoverageAccesses(*coverage, collector->accesses, scoped);
+    prepareCoverage(*coverage, f, collector->accesses, scoped,
+                    /*unitFlagResources=*/nullptr);
   }
 
   /// The first access of the operation with `test.id = "<id>"`.

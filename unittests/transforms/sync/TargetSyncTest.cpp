@@ -144,7 +144,7 @@ TEST_F(TargetSyncTest, DestroyingTwiceDoesNothing) {
 TEST_F(TargetSyncTest, KeptUntilConsumed) {
   ModuleOp m = parse(kUnmarked);
   TargetBufferSyncVerification snapshot(m);
-  detail::PreservedAnalyses none;
+  mlir::detail::PreservedAnalyses none;
   EXPECT_FALSE(snapshot.isInvalidated(none));
   snapshot.destroyTargetBufferSync();
   EXPECT_TRUE(snapshot.isInvalidated(none));
@@ -163,16 +163,16 @@ TEST_F(TargetSyncTest, MarkedKernelWithBodyIsRefused) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("is not implemented yet"), std::string::npos);
 
-  // The coverage gate answers the same way; a declaration passes it. The
-  // failed resource is reset on entry and names no resource after a refusal.
+  // The coverage gate proves both: the declaration has nothing to walk and
+  // the kernel no Buffer access. The failed resource is reset on entry.
   Value failedResource = m.lookupSymbol<func::FuncOp>("k").getArgument(0);
   errors = errorsOf([&] {
     EXPECT_TRUE(verifyBufferSyncCoverage(m.lookupSymbol("d"), &failedResource));
     EXPECT_FALSE(failedResource);
     failedResource = m.lookupSymbol<func::FuncOp>("k").getArgument(0);
-    EXPECT_FALSE(verifyBufferSyncCoverage(m.lookupSymbol("k"), &failedResource));
+    EXPECT_TRUE(verifyBufferSyncCoverage(m.lookupSymbol("k"), &failedResource));
   });
-  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(failedResource);
 }
 
