@@ -124,6 +124,10 @@ inline constexpr llvm::StringLiteral kBufferPendingRead =
 /// Marks the MTE3 release that must wait for a pending readonly access.
 inline constexpr llvm::StringLiteral kBufferPendingReadGuard =
     "velkir.buffer.pending_read_guard";
+/// The prefix of every attribute of Buffer synchronization state (generated
+/// operations, markers, reasons), which structural comparisons of lowered
+/// kernels leave out.
+inline constexpr llvm::StringLiteral kBufferPrefix = "velkir.buffer.";
 /// Marks the event operations that complete a pending readonly access.
 inline constexpr llvm::StringLiteral kBufferReadCompletion =
     "velkir.buffer.read_completion";

@@ -11,7 +11,15 @@
 //   test.predicate      the activation predicate of the marked operation
 //                       built before it, then "test.predicate"(%p) :
 //                       (i1) -> ()
-// A malformed marker fails the pass.
+// A malformed marker fails the pass. Then the function's cross-core
+// handoffs are planned and built over the marked accesses, without the slot
+// declarations of resource keys whose defining operation carries
+// `test.undeclared`, and with the Tensor slots declared by
+// "test.declare_slot"(%tensor, %slot) operations; a failed plan fails the
+// pass after its diagnostics,
+// and a successful one gives, per handoff record in list order, at its
+// first selection's operation
+//   handoff <k>: selections <n>, acquire endpoints <a>, release endpoints <r>
 //
 //===----------------------------------------------------------------------===//
 
@@ -22,6 +30,7 @@
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/CrossCorePlanner.h"
 #include "transforms/sync/PredicateMaterialization.h"
 #include "transforms/sync/SlotSelectors.h"
 
@@ -76,6 +85,38 @@ struct TestCrossCoreHandoffsPass
         test::readCrossCoreSlotDeclarations(accesses);
     if (!materializeMarkers(function, slotDeclarations))
       return false;
+    return planHandoffs(function, accesses, slotDeclarations);
+  }
+
+  //===--------------------------------------------------------------------===//
+  // Handoff planning
+  //===--------------------------------------------------------------------===//
+
+  bool planHandoffs(func::FuncOp function, ArrayRef<BufferAccess> accesses,
+                    const DenseMap<Value, Value> &slotDeclarations) {
+    DenseMap<Value, Value> declared = slotDeclarations;
+    for (const BufferAccess &access : accesses)
+      if (Operation *def = access.resource ? access.resource.getDefiningOp()
+                                           : nullptr)
+        if (def->hasAttr("test.undeclared"))
+          declared.erase(access.resource);
+    function->walk([&](Operation *op) {
+      if (op->getName().getStringRef() == "test.declare_slot" &&
+          op->getNumOperands() == 2)
+        declared[op->getOperand(0)] = op->getOperand(1);
+    });
+    SmallVector<HandoffRecord, 1> records;
+    if (!planCrossCoreHandoffs(function, accesses.data(), accesses.size(),
+                               declared, records))
+      return false;
+    for (auto [k, record] : llvm::enumerate(records)) {
+      if (record.selections.empty())
+        continue;
+      record.selections.front().operation->emitRemark()
+          << "handoff " << k << ": selections " << record.selections.size()
+          << ", acquire endpoints " << record.acquireEndpoints.size()
+          << ", release endpoints " << record.releaseEndpoints.size();
+    }
     return true;
   }
 

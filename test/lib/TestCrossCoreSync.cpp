@@ -57,7 +57,7 @@ struct TestCrossCoreSyncPass
 
   StringRef getArgument() const final { return "test-velkir-cross-core-sync"; }
   StringRef getDescription() const final {
-    return "Report the cross-core ownership of each function as remarks";
+    return "Report the cross-core verification of each function as remarks";
   }
 
   void runOnOperation() override {

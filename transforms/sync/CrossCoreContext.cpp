@@ -32,9 +32,9 @@ void PublishingCoreVote::add(const BufferAccess &access) {
 
 std::optional<uint32_t> PublishingCoreVote::result() const {
   if (writes[0] != writes[1])
-    return writes[1] ? 1u : 0u;
+    return writes[1] ? kCubeCore : kVectorCore;
   if (writeFirst[0] != writeFirst[1])
-    return writeFirst[1] ? 1u : 0u;
+    return writeFirst[1] ? kCubeCore : kVectorCore;
   return std::nullopt;
 }
 

@@ -39,6 +39,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace mlir {
@@ -220,6 +221,15 @@ public:
   bool analyzeOwnershipBoundaries();
   /// Links the consumer versions that continue each other.
   void analyzeConsumerContinuations();
+  /// The core whose versions produce the Buffer: the only core among the
+  /// group's accesses that writes, else the only core whose first access
+  /// writes without reading; none when neither rule decides.
+  std::optional<uint32_t> findProducerCore() const;
+  /// The slot declaration of the resource key `key` when it can be used
+  /// just before `anchor` (it properly dominates it) or, with
+  /// `afterAnchor`, just after it (a result of `anchor` too); null
+  /// otherwise, also when the key has no declaration.
+  Value getSlotDeclarationAt(Value key, Operation *anchor, bool afterAnchor);
 
   // The members in the order the planner's design lists them.
   AccessTree structure;

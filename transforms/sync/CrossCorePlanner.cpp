@@ -1,7 +1,22 @@
 //===- CrossCorePlanner.cpp - plans of the cross-core handoffs ------------===//
+//
+// The planner's own work lies between the ownership analysis and the
+// materialization: the AIV participation of every version, and the acquire
+// and release boundaries of every version with the checks that make them
+// buildable (guards, selected slots and slot declarations available at the
+// anchor). Nothing here changes IR until every plan has passed.
+//
+//===----------------------------------------------------------------------===//
 
 #include "transforms/sync/CrossCorePlanner.h"
 
+#include "transforms/sync/AivParticipation.h"
+#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/HandoffMaterialization.h"
+#include "transforms/sync/OwnershipVersions.h"
+#include "transforms/sync/PublicationSearch.h"
+
+#include "mlir/IR/OperationSupport.h"
 #include "llvm/ADT/DenseSet.h"
 
 #include <algorithm>
@@ -72,6 +87,265 @@ bool mlir::velkir::createCrossCorePlans(
     plan->proofContext = &context;
     groupCrossCoreAccesses(*plan);
     result.plans.push_back(std::move(plan));
+  }
+  return true;
+}
+
+Value CrossCoreHandoffPlan::getSlotDeclarationAt(Value key, Operation *anchor,
+                                                 bool afterAnchor) {
+  Value declaration =
+      slotDeclarations ? slotDeclarations->lookup(key) : Value();
+  if (!declaration)
+    return Value();
+  if ((afterAnchor && declaration.getDefiningOp() == anchor) ||
+      dominance.properlyDominates(declaration, anchor))
+    return declaration;
+  return Value();
+}
+
+namespace {
+
+/// The AIV mask of a version: the union of the sub-blocks that may run its
+/// vector-core selections (0 without any), or 3 as soon as one enclosing
+/// condition cannot be decided per sub-block.
+uint32_t computeVersionAivMask(const OwnershipVersion &version) {
+  uint32_t mask = 0;
+  for (const BufferAccess *access : version.selections) {
+    if (access->core != kVectorCore)
+      continue;
+    Value undecided;
+    uint32_t participation = computeAivParticipation(access->op, &undecided);
+    if (undecided)
+      return 3;
+    mask |= participation;
+  }
+  return mask;
+}
+
+/// The boundary search of one plan, version by version.
+class BoundarySearch {
+public:
+  explicit BoundarySearch(CrossCoreHandoffPlan &plan)
+      : plan(plan), algebra(plan.predicates) {}
+
+  /// Fills `versionBoundaries` and `acquireEndpoints`; false after an
+  /// error diagnostic.
+  bool run() {
+    plan.versionBoundaries.clear();
+    plan.acquireEndpoints.clear();
+    for (unsigned i = 0, e = plan.versions.size(); i != e; ++i) {
+      VersionBoundaries boundaries;
+      if (!searchVersion(i, boundaries) ||
+          !checkDeclarations(boundaries.acquire, /*afterAnchor=*/false) ||
+          !checkDeclarations(boundaries.release, /*afterAnchor=*/true))
+        return false;
+      for (const OwnershipBoundary &boundary : boundaries.acquire)
+        plan.acquireEndpoints.push_back(boundary.endpoint);
+      plan.versionBoundaries.push_back(std::move(boundaries));
+    }
+    return true;
+  }
+
+private:
+  /// The conjunction of the `scf.if` facts around `anchor`.
+  PredicateId pathPredicate(Operation *anchor) {
+    return algebra.conjoinFacts(collectEnclosingControlFacts(anchor));
+  }
+
+  bool isBuildableAt(PredicateId condition, Value tensor, Operation *anchor) {
+    return plan.isPredicateAvailableAt(condition, anchor) &&
+           plan.isResourceValueAvailableAt(tensor, anchor);
+  }
+
+  bool searchVersion(unsigned i, VersionBoundaries &boundaries) {
+    const OwnershipVersion &version = plan.versions[i];
+    llvm::SmallVector<PredicateId, 4> siteConditions;
+    PredicateId any = kFalsePredicate;
+    for (const OwnershipAccessSite &site : version.sites) {
+      siteConditions.push_back(plan.accessPredicateOf(site));
+      any = algebra.disjoin(any, siteConditions.back());
+    }
+
+    // A publication that may happen when no site of the version runs is
+    // uncovered: the version must then hand over under the publication's
+    // own condition.
+    llvm::SmallVector<OwnershipVersion, 1> reader{version};
+    std::optional<PredicateId> publication = findPrecedingPublication(
+        plan, llvm::ArrayRef(plan.versions).take_front(i), reader,
+        version.acquireOperation, any);
+    bool uncovered =
+        publication &&
+        algebra.conjoin(*publication, algebra.negate(any)) != kFalsePredicate;
+
+    for (bool acquire : {true, false}) {
+      Direction direction{i, acquire, siteConditions, publication, uncovered};
+      if (!searchDirection(direction,
+                           acquire ? boundaries.acquire : boundaries.release))
+        return false;
+    }
+    return true;
+  }
+
+  struct Direction {
+    unsigned version;
+    bool acquire;
+    llvm::ArrayRef<PredicateId> siteConditions;
+    std::optional<PredicateId> publication;
+    bool uncovered;
+  };
+
+  bool searchDirection(const Direction &d,
+                       llvm::SmallVectorImpl<OwnershipBoundary> &list) {
+    const OwnershipVersion &version = plan.versions[d.version];
+    auto &preset =
+        d.acquire ? plan.presetAcquireBoundaries : plan.presetReleaseBoundaries;
+    if (d.version < preset.size() && !preset[d.version].empty())
+      return true;
+    SyncProofContext &context = *plan.proofContext;
+
+    // One boundary per site, for the part of its condition that no earlier
+    // site (in the direction's order) covers yet and that its anchor's
+    // branches do not already imply.
+    PredicateId covered = kFalsePredicate;
+    bool ok = true;
+    unsigned count = version.sites.size();
+    for (unsigned k = 0; k != count; ++k) {
+      unsigned j = d.acquire ? k : count - 1 - k;
+      const OwnershipAccessSite &site = version.sites[j];
+      Operation *anchor = context.widenToLockScope(
+          d.acquire ? site.acquireOperation : site.releaseOperation, d.acquire);
+      PredicateId fresh =
+          algebra.conjoin(d.siteConditions[j], algebra.negate(covered));
+      covered = algebra.disjoin(covered, d.siteConditions[j]);
+      PredicateId residual = algebra.restrict(fresh, pathPredicate(anchor));
+      if (residual == kFalsePredicate)
+        continue;
+      list.push_back({anchor, site.tensor,
+                      d.acquire ? site.acquireEndpoint : site.releaseEndpoint,
+                      residual});
+      ok = ok && isBuildableAt(residual, site.tensor, anchor);
+    }
+    uint32_t mask = plan.aivMasks[d.version];
+    if (ok && !(d.uncovered && (mask == 0 || mask == 3)))
+      return true;
+
+    // One boundary for the whole version.
+    PredicateId base = d.uncovered ? *d.publication : covered;
+    Operation *anchor = context.widenToLockScope(
+        d.acquire ? version.acquireOperation : version.releaseOperation,
+        d.acquire);
+    PredicateId residual = algebra.restrict(base, pathPredicate(anchor));
+    if (!isBuildableAt(residual, version.tensor, anchor)) {
+      reportMissingBoundary(d, anchor);
+      return false;
+    }
+    CoreEndpoint endpoint;
+    if (!version.sites.empty())
+      endpoint = d.acquire ? version.sites.front().acquireEndpoint
+                           : version.sites.back().releaseEndpoint;
+    list.clear();
+    list.push_back({anchor, version.tensor, endpoint, residual});
+    return true;
+  }
+
+  void reportMissingBoundary(const Direction &d, Operation *anchor) {
+    const OwnershipVersion &version = plan.versions[d.version];
+    bool loop = isa<scf::ForOp, scf::WhileOp>(anchor);
+    InFlightDiagnostic diag =
+        anchor->emitError()
+        << (loop ? kNoOwnershipBoundaryMessage : kUnavailableBoundaryMessage);
+    diag.attachNote() << (d.acquire ? "acquire" : "release") << " for "
+                      << version.sites.size() << " access sites";
+    diag.attachNote() << "selected tensor: " << version.tensor;
+    if (!d.publication)
+      diag.attachNote() << plan.boundaryReason;
+    OpPrintingFlags withoutRegions;
+    withoutRegions.skipRegions();
+    for (const OwnershipAccessSite &site : version.sites) {
+      Diagnostic &note = diag.attachNote();
+      note << "access boundary: ";
+      note.appendOp(*site.acquireOperation, withoutRegions);
+    }
+    if (d.version != 0) {
+      Diagnostic &note = diag.attachNote();
+      note << "preceding owner ends at: ";
+      note.appendOp(*plan.versions[d.version - 1].releaseOperation,
+                    withoutRegions);
+    }
+  }
+
+  /// Every slot declaration of the plan must be visible where the
+  /// endpoints of every boundary go.
+  bool checkDeclarations(llvm::ArrayRef<OwnershipBoundary> list,
+                         bool afterAnchor) {
+    for (const OwnershipBoundary &boundary : list)
+      for (Value key : plan.resources)
+        if (!plan.getSlotDeclarationAt(key, boundary.anchor, afterAnchor)) {
+          boundary.anchor->emitError() << kSlotDeclarationDominanceMessage;
+          return false;
+        }
+    return true;
+  }
+
+  CrossCoreHandoffPlan &plan;
+  ControlPredicateAlgebra &algebra;
+};
+
+/// Forgets what the plan and the shared proof context computed about IR
+/// that a materialization has changed since: dominance, the lock model and
+/// the memos of the provers.
+void refreshAfterMaterialization(CrossCoreHandoffPlan &plan,
+                                 SyncProofContext &context) {
+  initializeSyncProofContext(context, plan.function);
+  plan.dominance.invalidate();
+  plan.predicates.getDominance().invalidate();
+  plan.predicates.getEngine().resetMemo();
+  plan.accessEquality.reset();
+  plan.disjointSelections.clear();
+}
+
+} // namespace
+
+bool mlir::velkir::planOwnershipBoundaries(CrossCoreHandoffPlan &plan) {
+  plan.aivMasks.clear();
+  for (const OwnershipVersion &version : plan.versions)
+    plan.aivMasks.push_back(computeVersionAivMask(version));
+  bool searched = BoundarySearch(plan).run();
+  // Every answer of an exhausted algebra is meaningless, a failed search's
+  // included.
+  if (plan.predicates.exhausted()) {
+    plan.function->emitError() << kOwnershipNodeLimitMessage;
+    return false;
+  }
+  return searched;
+}
+
+bool mlir::velkir::planCrossCoreHandoffs(
+    Operation *function, const BufferAccess *accesses, size_t count,
+    const llvm::DenseMap<Value, Value> &slotDeclarations,
+    llvm::SmallVectorImpl<HandoffRecord> &handoffRecords,
+    const LaunchBoundsTable *launchBounds) {
+  SyncProofContext context(launchBounds);
+  initializeSyncProofContext(context, function);
+  CrossCorePlans plans;
+  if (!createCrossCorePlans(function, llvm::ArrayRef(accesses, count),
+                            &slotDeclarations, &handoffRecords, context, plans))
+    return false;
+
+  for (std::unique_ptr<CrossCoreHandoffPlan> &plan : plans.plans)
+    if (!plan->analyzeOwnershipBoundaries() || !planOwnershipBoundaries(*plan))
+      return false;
+
+  // Each materialization inserts operations and regions: the plans
+  // materialized after the first see the changed IR afresh.
+  bool changed = false;
+  for (std::unique_ptr<CrossCoreHandoffPlan> &plan :
+       llvm::reverse(plans.plans)) {
+    if (changed)
+      refreshAfterMaterialization(*plan, context);
+    if (!materializeCrossCoreHandoff(*plan))
+      return false;
+    changed = true;
   }
   return true;
 }

@@ -105,6 +105,14 @@ bool mlir::velkir::proveHandoffReuseCompletion(
     llvm::ArrayRef<ControlFact> facts) {
   SyncProofContext context;
   initializeSyncProofContext(context, function);
+  return proveHandoffReuseCompletion(context, accessFirst, opA, endpointA, opB,
+                                     endpointB, facts);
+}
+
+bool mlir::velkir::proveHandoffReuseCompletion(
+    SyncProofContext &context, bool accessFirst, Operation *opA,
+    CoreEndpoint endpointA, Operation *opB, CoreEndpoint endpointB,
+    llvm::ArrayRef<ControlFact> facts) {
   Operation *access = accessFirst ? opA : opB;
   CoreEndpoint accessEndpoint = accessFirst ? endpointA : endpointB;
   Operation *cut = accessFirst ? opB : opA;

@@ -51,8 +51,15 @@ ProofResult proveDisjointResourceSelections(
 
 /// Whether one side's access completes, on its own core, before the other
 /// side's operation reuses the resource: with `accessFirst` side A is the
-/// access and side B the reuse cut, otherwise the other way round. Each
-/// question builds its own proof context for `function`.
+/// access and side B the reuse cut, otherwise the other way round. The
+/// question is answered in `context`, which `initializeSyncProofContext`
+/// must have built for the function as it stands now.
+bool proveHandoffReuseCompletion(SyncProofContext &context, bool accessFirst,
+                                 Operation *opA, CoreEndpoint endpointA,
+                                 Operation *opB, CoreEndpoint endpointB,
+                                 llvm::ArrayRef<ControlFact> facts);
+
+/// The same question in a proof context built for `function` for it alone.
 bool proveHandoffReuseCompletion(Operation *function, bool accessFirst,
                                  Operation *opA, CoreEndpoint endpointA,
                                  Operation *opB, CoreEndpoint endpointB,

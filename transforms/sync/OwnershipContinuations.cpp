@@ -179,21 +179,23 @@ static bool precedesOrEncloses(Operation *a, Operation *b) {
   return ap && bp && ap != bp && ap->isBeforeInBlock(bp);
 }
 
-void CrossCoreHandoffPlan::analyzeConsumerContinuations() {
-  presetAcquireBoundaries.assign(versions.size(), {});
-  presetReleaseBoundaries.assign(versions.size(), {});
-
-  // The producer: the only writing core, else the only core whose first
-  // access is a pure write.
+std::optional<uint32_t> CrossCoreHandoffPlan::findProducerCore() const {
   llvm::DenseSet<Value> members(resources.begin(), resources.end());
   PublishingCoreVote vote;
   for (const BufferAccess &access : accesses)
     if (members.contains(access.resource))
       vote.add(access);
-  std::optional<uint32_t> publisher = vote.result();
-  if (!publisher)
+  return vote.result();
+}
+
+void CrossCoreHandoffPlan::analyzeConsumerContinuations() {
+  presetAcquireBoundaries.assign(versions.size(), {});
+  presetReleaseBoundaries.assign(versions.size(), {});
+
+  std::optional<uint32_t> producerCore = findProducerCore();
+  if (!producerCore)
     return;
-  uint32_t producer = *publisher;
+  uint32_t producer = *producerCore;
 
   seedLoopCarriedTensors(function, *this);
   linkLoopInits(function, *this);

@@ -27,6 +27,7 @@ using AccessPositions = llvm::DenseMap<Value, SmallVector<unsigned, 4>>;
 /// Per resource, the counter its publications go through.
 using PublicationCounters = llvm::MapVector<Value, Value>;
 
+/// Whether `version` has an entry in the neighbour lists `lists`.
 bool hasNeighbour(
     const llvm::SmallVector<llvm::SmallVector<unsigned, 12>, 1> &lists,
     unsigned version) {

@@ -20,6 +20,8 @@
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/OperationSupport.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/SHA256.h"
 #include "llvm/Support/raw_ostream.h"
@@ -75,7 +77,7 @@ bool mlir::velkir::isSyncSnapshotCurrent(Operation *function) {
     return false;
   auto stored = dyn_cast_or_null<StringAttr>(
       function->getAttr(attr::kBufferSyncSnapshot));
-  if (!stored)
+  if (!stored || !isSyncSnapshotPrintable(function))
     return false;
   return stored.getValue() == computeSyncSnapshot(function);
 }
@@ -93,4 +95,70 @@ LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function) {
       !verifyBufferSyncCoverage(function))
     return failure();
   return success();
+}
+
+namespace {
+
+/// Counts the nodes the printed form of types and attributes expands to
+/// (every use of a nested element printed in full), saturating at the
+/// limit; remembered per distinct element.
+class ExpansionCounter {
+public:
+  uint64_t count(const void *key, llvm::function_ref<void(
+                                      llvm::function_ref<void(Attribute)>,
+                                      llvm::function_ref<void(Type)>)>
+                                      walkChildren) {
+    if (auto it = memo.find(key); it != memo.end())
+      return it->second;
+    uint64_t total = 1;
+    walkChildren([&](Attribute a) { total = add(total, of(a)); },
+                 [&](Type t) { total = add(total, of(t)); });
+    memo[key] = total;
+    return total;
+  }
+  uint64_t of(Attribute attr) {
+    if (!attr)
+      return 0;
+    return count(attr.getAsOpaquePointer(), [&](auto onAttr, auto onType) {
+      attr.walkImmediateSubElements(onAttr, onType);
+    });
+  }
+  uint64_t of(Type type) {
+    if (!type)
+      return 0;
+    return count(type.getAsOpaquePointer(), [&](auto onAttr, auto onType) {
+      type.walkImmediateSubElements(onAttr, onType);
+    });
+  }
+  static uint64_t add(uint64_t a, uint64_t b) {
+    return std::min(a + b, kSyncSnapshotExpansionLimit + 1);
+  }
+
+private:
+  llvm::DenseMap<const void *, uint64_t> memo;
+};
+
+} // namespace
+
+bool mlir::velkir::isSyncSnapshotPrintable(Operation *function) {
+  if (!function)
+    return false;
+  ExpansionCounter counter;
+  uint64_t total = 0;
+  WalkResult walked = function->walk([&](Operation *op) {
+    total = ExpansionCounter::add(total, counter.of(op->getAttrDictionary()));
+    total = ExpansionCounter::add(total,
+                                  counter.of(op->getPropertiesAsAttribute()));
+    for (Type type : op->getOperandTypes())
+      total = ExpansionCounter::add(total, counter.of(type));
+    for (Type type : op->getResultTypes())
+      total = ExpansionCounter::add(total, counter.of(type));
+    for (Region &region : op->getRegions())
+      for (Block &block : region)
+        for (BlockArgument argument : block.getArguments())
+          total = ExpansionCounter::add(total, counter.of(argument.getType()));
+    return total > kSyncSnapshotExpansionLimit ? WalkResult::interrupt()
+                                               : WalkResult::advance();
+  });
+  return !walked.wasInterrupted();
 }

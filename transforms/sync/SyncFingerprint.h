@@ -31,6 +31,7 @@
 #include "mlir/Support/LogicalResult.h"
 #include "llvm/ADT/StringRef.h"
 
+#include <cstdint>
 #include <string>
 
 namespace mlir {
@@ -62,7 +63,8 @@ std::string computeSyncSnapshot(Operation *function);
 void stampSyncSnapshot(Operation *function);
 
 /// Whether `function` carries a `velkir.buffer.sync_snapshot` string equal
-/// to its fresh chain fingerprint.
+/// to its fresh chain fingerprint. False, without printing, when the
+/// function is not `isSyncSnapshotPrintable`.
 bool isSyncSnapshotCurrent(Operation *function);
 
 /// Success when `isSyncSnapshotCurrent(function)`; otherwise the error
@@ -73,6 +75,23 @@ LogicalResult checkSyncSnapshotCurrent(Operation *function);
 /// when `function` carries a current fingerprint and its coverage still
 /// verifies; otherwise failure, the diagnostics emitted.
 LogicalResult checkFreshSyncCoverage(Operation *function);
+
+/// The most type and attribute nodes the printed form of a function may
+/// expand to for its fingerprint to be computed. Printing without aliases
+/// repeats a nested type at every use, so a type nested a few tens of
+/// levels deep, each level holding the previous one twice, would print
+/// exponentially long text.
+inline constexpr uint64_t kSyncSnapshotExpansionLimit = uint64_t(1) << 22;
+
+/// Whether the printed form of `function` stays within
+/// `kSyncSnapshotExpansionLimit` nodes; counted without printing, in time
+/// linear in the distinct types and attributes.
+bool isSyncSnapshotPrintable(Operation *function);
+
+/// The error of a pass that cannot fingerprint a function.
+inline constexpr llvm::StringLiteral kUnprintableSyncSnapshotMessage =
+    "Buffer synchronization fingerprint cannot be computed: the function's "
+    "printed form is too large";
 
 } // namespace velkir
 } // namespace mlir

@@ -45,6 +45,10 @@ struct VerifyBufferSyncPass
       markAllAnalysesPreserved();
       return;
     }
+    if (!isSyncSnapshotPrintable(function)) {
+      function.emitError() << kUnprintableSyncSnapshotMessage;
+      return signalPassFailure();
+    }
     stampSyncSnapshot(function);
   }
 };

@@ -6,6 +6,11 @@
 // RUN: not timeout 20 velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-allocate-sync-ids))' -o /dev/null 2>&1 | FileCheck %s
 // CHECK: error: Buffer synchronization coverage is missing or stale
 // CHECK-NOT: see current operation
+// The function is proven (it has no Buffer access), but its fingerprint,
+// printed without aliases, would be as long: the verification refuses to
+// stamp it, at once.
+// RUN: not timeout 20 velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' -o /dev/null 2>&1 | FileCheck %s --check-prefix=STAMP
+// STAMP: error: Buffer synchronization fingerprint cannot be computed: the function's printed form is too large
 
 !T0 = !velkir.datastruct<"T0", ["x"], [i32], [0], 4, 4>
 !T1 = !velkir.datastruct<"T1", ["a", "b"], [!T0, !T0], [0, 4], 8, 4>

@@ -115,3 +115,40 @@ func.func @second_uncovered(%u: !ub, %w: !ub, %g: !gm) attributes {velkir.buffer
   } {velkir.vf_arg_effects = [1 : i8]}
   return
 }
+
+// Cross-core verification comes before the choice of proof resources: a
+// UB the cube core stores and the vector core copies out inside
+// wait/arrive pairs on one counter is covered, and needs no pairwise proof
+// (each core reaches it through one PIPE).
+!ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0cc = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+// expected-remark @below {{coverage true; failed none; unit-flag []; multi-pipe []; proof []; locked []}}
+func.func @cross_core_handoff(%u: !ubc, %c: !l0cc, %g: !gmc, %z: i32) attributes {velkir.buffer.auto_sync, test.coverage} {
+  %k = velkir.sync_resource
+  orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
+  velkir.cube_store_ub %u, %c unit_flag %z : !ubc, !l0cc
+  orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 1 : i32}
+  orvvec.sync_intra_wait mte3, %k
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gmc, !ubc
+  orvvec.sync_intra_arrive mte3, %k
+  return
+}
+
+// Without the vector wait and arrival the copy is uncovered, and the run
+// ends there: the unordered pair on the other UB is not reported.
+// expected-remark @below {{coverage false; failed none; unit-flag []; multi-pipe []; proof []; locked []}}
+func.func @cross_core_uncovered(%u: !ubc, %c: !l0cc, %g: !gmc, %z: i32, %w: !ub, %x: !gm) attributes {velkir.buffer.auto_sync, test.coverage} {
+  %k = velkir.sync_resource
+  orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
+  velkir.cube_store_ub %u, %c unit_flag %z : !ubc, !l0cc
+  orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 1 : i32}
+  // expected-error @below {{uncovered cross-core Buffer access: no completed wait/arrive scope on its execution PIPE}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gmc, !ubc
+  velkir.dma_gm2ub %w, %x l2_cache_ctl %z : !ub, !gm
+  velkir.vf(%w : !ub) {
+  ^bb0(%a: !ub):
+    velkir.vf_yield
+  } {velkir.vf_arg_effects = [1 : i8]}
+  return
+}

@@ -43,6 +43,16 @@ func.func @uncovered_read(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   return
 }
 
+// No endpoint at all: every uncovered access is reported.
+// expected-remark @below {{cross-core verified false}}
+func.func @nothing_covered(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
+  // expected-error @below {{uncovered cross-core Buffer access: no completed wait/arrive scope on its execution PIPE}}
+  velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+  // expected-error @below {{uncovered cross-core Buffer access: no completed wait/arrive scope on its execution PIPE}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  return
+}
+
 // The vector phase runs on v, D on mte3: nothing proves that the wait
 // completes before D starts.
 // expected-remark @below {{cross-core verified false}}
