@@ -28,8 +28,9 @@ void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
-void registerTestAutoSyncResourcesPass();
+void registerTestSyncPhasesPass();
 void registerTestKernelLoweringPasses();
+void registerTestAutoSyncResourcesPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -49,8 +50,9 @@ inline void registerTestPasses() {
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
-  registerTestAutoSyncResourcesPass();
+  registerTestSyncPhasesPass();
   registerTestKernelLoweringPasses();
+  registerTestAutoSyncResourcesPass();
 }
 
 } // namespace test
