@@ -108,10 +108,6 @@ inline constexpr llvm::StringLiteral kBufferGeneratedCompletion =
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
-/// Marks a same-PIPE completion barrier (`sync_pipe`) inserted by the
-/// automatic synchronization.
-inline constexpr llvm::StringLiteral kBufferGeneratedCompletion =
-    "velkir.buffer.generated_completion";
 /// Marks both lock operations of a local handoff dependency pair.
 inline constexpr llvm::StringLiteral kBufferHandoffDependency =
     "velkir.buffer.handoff_dependency";
