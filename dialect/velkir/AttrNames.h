@@ -104,6 +104,10 @@ inline constexpr llvm::StringLiteral kBufferFullSlotSrcStride =
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
+/// Marks a same-PIPE completion barrier (`sync_pipe`) inserted by the
+/// automatic synchronization.
+inline constexpr llvm::StringLiteral kBufferGeneratedCompletion =
+    "velkir.buffer.generated_completion";
 /// Marks both lock operations of a local handoff dependency pair.
 inline constexpr llvm::StringLiteral kBufferHandoffDependency =
     "velkir.buffer.handoff_dependency";
@@ -214,6 +218,9 @@ inline constexpr llvm::StringLiteral kSyncBanks = "velkir.sync.banks";
 inline constexpr llvm::StringLiteral kSyncMirror = "velkir.sync.mirror";
 /// The role of a counter endpoint in the two-counter handoff protocol.
 inline constexpr llvm::StringLiteral kSyncRole = "velkir.sync.role";
+/// Marks a `velkir.alloc_array` used as a ring of slots advanced by a cursor
+/// (a delay line of Buffers between the cores).
+inline constexpr llvm::StringLiteral kRingCursor = "velkir.ring_cursor";
 /// Marks a `velkir.vf` in neither SIMD nor SIMT mode (a user VF).
 inline constexpr llvm::StringLiteral kUserVf = "velkir.user_vf";
 /// The outputs of a user VF, copied from the tagged operations.

@@ -28,7 +28,9 @@ void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
+void registerTestSyncPhasesPass();
 void registerTestKernelLoweringPasses();
+void registerTestAutoSyncResourcesPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -48,7 +50,9 @@ inline void registerTestPasses() {
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
+  registerTestSyncPhasesPass();
   registerTestKernelLoweringPasses();
+  registerTestAutoSyncResourcesPass();
 }
 
 } // namespace test

@@ -23,9 +23,6 @@
 namespace mlir {
 namespace velkir {
 #define GEN_PASS_DEF_AUTOBUFFERSYNCPASS
-#define GEN_PASS_DEF_ELIMINATEBUFFERSYNCPASS
-#define GEN_PASS_DEF_INTRABLOCKSYNCPASS
-#define GEN_PASS_DEF_OPTIMIZEBUFFERSYNCPASS
 #include "transforms/kernel/Passes.h.inc"
 } // namespace velkir
 } // namespace mlir
@@ -50,9 +47,6 @@ void reportNotImplemented(Pass &pass, Operation *anchor) {
   };
 
 VELKIR_PLACEHOLDER_PASS(velkir, AutoBufferSyncPass)
-VELKIR_PLACEHOLDER_PASS(velkir, EliminateBufferSyncPass)
-VELKIR_PLACEHOLDER_PASS(velkir, IntraBlockSyncPass)
-VELKIR_PLACEHOLDER_PASS(velkir, OptimizeBufferSyncPass)
 
 #undef VELKIR_PLACEHOLDER_PASS
 

@@ -103,10 +103,9 @@ struct AllocateBufferIdsPass
     : public velkir::impl::AllocateBufferIdsPassBase<AllocateBufferIdsPass> {
   void runOnOperation() override {
     func::FuncOp function = getOperation();
-    if (hasBufferAutoSync(function) && !isSyncSnapshotCurrent(function)) {
-      function.emitError(kStaleSyncCoverageMessage);
+    if (hasBufferAutoSync(function) &&
+        failed(checkSyncSnapshotCurrent(function)))
       return signalPassFailure();
-    }
     if (!verifyBufferSyncCoverage(function))
       return signalPassFailure();
 

@@ -187,8 +187,9 @@ struct AllocateLocalEventsPass
   LogicalResult runOnFunction(
       func::FuncOp function,
       const std::optional<llvm::DenseMap<StringAttr, bool>> &hostLaunched) {
-    if (hasBufferAutoSync(function) && !isSyncSnapshotCurrent(function))
-      return function.emitError(kStaleSyncCoverageMessage);
+    if (hasBufferAutoSync(function) &&
+        failed(checkSyncSnapshotCurrent(function)))
+      return failure();
     if (!verifyBufferSyncCoverage(function))
       return failure();
 

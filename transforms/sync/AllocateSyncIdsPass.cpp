@@ -38,10 +38,8 @@ struct AllocateSyncIdsPass
   void runOnOperation() override {
     func::FuncOp function = getOperation();
     bool autoSync = hasBufferAutoSync(function);
-    if (autoSync && !isSyncSnapshotCurrent(function)) {
-      function.emitError(kStaleSyncCoverageMessage);
+    if (autoSync && failed(checkSyncSnapshotCurrent(function)))
       return signalPassFailure();
-    }
     if (!verifyBufferSyncCoverage(function))
       return signalPassFailure();
 

@@ -2,6 +2,7 @@
 
 #include "transforms/sync/BufferAccessModel.h"
 
+#include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/kernel/VfEffects.h"
@@ -10,15 +11,14 @@
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 #include "llvm/ADT/STLExtras.h"
 
+#include <algorithm>
+
 using namespace mlir;
 using namespace mlir::velkir;
 
-namespace {
-
-/// Whether `value` is a Tensor whose storage lies in an on-chip Buffer:
-/// every location but gm and ssbuf.
-bool isBufferTensor(Value value) {
-  auto tensor = dyn_cast<velkir::TensorType>(value.getType());
+bool mlir::velkir::isBufferTensor(Value value) {
+  auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
+                      : velkir::TensorType();
   if (!tensor)
     return false;
   PointerType pointer = tensor.getPointer();
@@ -27,6 +27,8 @@ bool isBufferTensor(Value value) {
   MemLoc memloc = pointer.getMemloc();
   return memloc != MemLoc::gm && memloc != MemLoc::ssbuf;
 }
+
+namespace {
 
 /// Attributes the access of `op` to `tensor` to the first enclosing lock
 /// scope of its own queue that locks the same resource.
@@ -61,6 +63,24 @@ bool ScopedAccessIndex::isScopedAccess(Operation *op, Value tensor) const {
 TensorOperandEffects mlir::velkir::getTensorOperandEffects(Operation *op,
                                                            Value value) {
   TensorOperandEffects result;
+  if (isa<VfOp>(op)) {
+    // The summary array as it stands, complete or not: the masks of every
+    // operand position it covers that holds `value`.
+    auto masks = dyn_cast_or_null<ArrayAttr>(op->getAttr(attr::kVfArgEffects));
+    if (!masks || !value)
+      return result;
+    unsigned count = std::min<size_t>(masks.size(), op->getNumOperands());
+    for (unsigned index = 0; index < count; ++index) {
+      auto mask = dyn_cast<IntegerAttr>(masks[index]);
+      if (!mask || op->getOperand(index) != value)
+        continue;
+      // Bit 0 reads, bit 1 writes, whatever the element's width.
+      const llvm::APInt &bits = mask.getValue();
+      result.reads |= bits.getBitWidth() > 0 && bits[0];
+      result.writes |= bits.getBitWidth() > 1 && bits[1];
+    }
+    return result;
+  }
   auto interface = dyn_cast<MemoryEffectOpInterface>(op);
   if (!interface)
     return result;
@@ -77,6 +97,44 @@ TensorOperandEffects mlir::velkir::getTensorOperandEffects(Operation *op,
       result.writes = true;
   }
   return result;
+}
+
+std::optional<TensorOperandEffects>
+mlir::velkir::getBufferTensorEffects(Operation *op, Value value) {
+  if (!isBufferTensor(value))
+    return std::nullopt;
+  TensorOperandEffects effects = getTensorOperandEffects(op, value);
+  if (!effects.reads && !effects.writes)
+    return std::nullopt;
+  return effects;
+}
+
+void mlir::velkir::recordBufferAccess(
+    llvm::DenseMap<Value, unsigned> &usageIndex,
+    llvm::SmallVectorImpl<BufferResourceUsage> &usages,
+    llvm::SmallVectorImpl<BufferAccess> &accesses, Operation *op,
+    Value resource, Value tensor, CoreEndpoint endpoint,
+    TensorOperandEffects effects) {
+  auto [it, inserted] = usageIndex.try_emplace(resource, usages.size());
+  if (inserted) {
+    BufferResourceUsage usage;
+    usage.resource = resource;
+    usages.push_back(std::move(usage));
+  }
+  BufferResourceUsage &usage = usages[it->second];
+  usage.written |= effects.writes;
+  if (!llvm::is_contained(usage.corePipes, endpoint))
+    usage.corePipes.push_back(endpoint);
+
+  BufferAccess access;
+  access.op = op;
+  access.resource = resource;
+  access.tensor = tensor;
+  access.core = endpoint.getCore();
+  access.pipe = endpoint.getPipe();
+  access.reads = effects.reads;
+  access.writes = effects.writes;
+  accesses.push_back(access);
 }
 
 void mlir::velkir::recordScopedAccess(ScopedAccessIndex &index, Operation *op,
@@ -113,13 +171,10 @@ void mlir::velkir::collectBufferAccesses(BufferAccessCollector &collector,
   std::optional<CoreEndpoint> endpoint = getOpCoreAndPipe(op);
   if (!endpoint)
     return;
-  bool isVf = isa<VfOp>(op);
-  std::optional<SmallVector<uint8_t, 8>> vfMasks;
-  if (isVf) {
-    // Unknown, missing, mis-sized or malformed summaries (an element that
-    // is not an i8 mask of the read and write bits) are all incomplete.
-    vfMasks = readVfArgEffects(op);
-    if (!vfMasks) {
+  // Unknown, missing, mis-sized or malformed summaries (an element that is
+  // not an i8 mask of the read and write bits) are all incomplete.
+  if (isa<VfOp>(op)) {
+    if (!readVfArgEffects(op)) {
       op->emitError(kIncompleteVfEffectsMessage);
       collector.failed = true;
       return;
@@ -127,20 +182,9 @@ void mlir::velkir::collectBufferAccesses(BufferAccessCollector &collector,
   }
 
   for (Value value : op->getOperands()) {
-    if (!isBufferTensor(value))
-      continue;
-    bool reads = false;
-    bool writes = false;
-    if (isVf) {
-      uint8_t mask = getVfEffectMaskOf(op, *vfMasks, value);
-      reads = mask & kVfEffectRead;
-      writes = mask & kVfEffectWrite;
-    } else {
-      TensorOperandEffects effects = getTensorOperandEffects(op, value);
-      reads = effects.reads;
-      writes = effects.writes;
-    }
-    if (!reads && !writes)
+    std::optional<TensorOperandEffects> effects =
+        getBufferTensorEffects(op, value);
+    if (!effects)
       continue;
 
     SmallVector<Value, 6> resources;
@@ -151,28 +195,10 @@ void mlir::velkir::collectBufferAccesses(BufferAccessCollector &collector,
     }
     attributeToLockScope(collector, op, value, *endpoint);
 
-    for (Value resource : resources) {
-      auto [it, inserted] =
-          collector.usageIndex.try_emplace(resource, collector.usages.size());
-      if (inserted) {
-        BufferResourceUsage usage;
-        usage.resource = resource;
-        collector.usages.push_back(std::move(usage));
-      }
-      BufferResourceUsage &usage = collector.usages[it->second];
-      usage.written |= writes;
-      if (!llvm::is_contained(usage.corePipes, *endpoint))
-        usage.corePipes.push_back(*endpoint);
-      BufferAccess access;
-      access.op = op;
-      access.resource = resource;
-      access.tensor = value;
-      access.core = endpoint->getCore();
-      access.pipe = endpoint->getPipe();
-      access.reads = reads;
-      access.writes = writes;
-      collector.accesses.push_back(access);
-    }
+    for (Value resource : resources)
+      recordBufferAccess(collector.usageIndex, collector.usages,
+                         collector.accesses, op, resource, value, *endpoint,
+                         *effects);
   }
 }
 

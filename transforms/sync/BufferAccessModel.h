@@ -28,6 +28,7 @@
 #include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace mlir {
 namespace velkir {
@@ -92,15 +93,38 @@ struct BufferAccessCollector {
   llvm::SmallVector<BufferAccess> accesses;
 };
 
-/// The read and write effects `op` (not a `velkir.vf`) declares on the
-/// value `value`, directly or through an operand slot holding it;
-/// allocation and free effects count for neither. Both false when `op`
-/// declares no memory effects.
+/// Whether `value` is a Tensor whose storage lies in an on-chip Buffer:
+/// every memory location but gm and ssbuf.
+bool isBufferTensor(Value value);
+
+/// The read and write effects `op` has on the value `value`. A `velkir.vf`
+/// answers from its argument effect array as it stands (the masks of every
+/// operand position below both the array length and the operand count that
+/// holds `value`; nothing without an array), whether or not the summary is
+/// complete. Any other operation answers from the effects it declares on
+/// `value`, directly or through an operand slot holding it; allocation and
+/// free effects count for neither, and an operation declaring no memory
+/// effects has none.
 struct TensorOperandEffects {
   bool reads = false;
   bool writes = false;
 };
 TensorOperandEffects getTensorOperandEffects(Operation *op, Value value);
+
+/// The effects of `op` on `value` when `value` is a Buffer Tensor that `op`
+/// reads or writes; none otherwise.
+std::optional<TensorOperandEffects> getBufferTensorEffects(Operation *op,
+                                                           Value value);
+
+/// Records the access of `op` to `resource` through `tensor` on `endpoint`:
+/// the resource's usage (created on first sight, in `usageIndex` and
+/// `usages`) takes the write and the queue, and the access is appended to
+/// `accesses`.
+void recordBufferAccess(llvm::DenseMap<Value, unsigned> &usageIndex,
+                        llvm::SmallVectorImpl<BufferResourceUsage> &usages,
+                        llvm::SmallVectorImpl<BufferAccess> &accesses,
+                        Operation *op, Value resource, Value tensor,
+                        CoreEndpoint endpoint, TensorOperandEffects effects);
 
 /// Collects the accesses of `op` into `collector`.
 void collectBufferAccesses(BufferAccessCollector &collector, Operation *op);

@@ -131,12 +131,8 @@ bool mlir::velkir::verifyCounterWaitOrder(
     CrossCoreSyncModel &model, Operation *function,
     const llvm::MapVector<Value, Value> &resourceCounters) {
   BufferLockScopeModel locks;
-  locks.valid = true;
   locks.reportFailures = true;
-  if (function->getNumRegions() != 0)
-    for (Block &block : function->getRegion(0))
-      verifyBufferAcquireRelease(locks, block, {});
-  if (!locks.valid) {
+  if (!verifyFunctionBufferAcquireRelease(locks, function)) {
     model.ok = false;
     return false;
   }

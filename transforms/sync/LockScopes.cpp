@@ -277,3 +277,12 @@ void mlir::velkir::verifyBufferAcquireRelease(
     model.fail(where, kAcquireWithoutReleaseMessage);
   }
 }
+
+bool mlir::velkir::verifyFunctionBufferAcquireRelease(
+    BufferLockScopeModel &model, Operation *function) {
+  model.valid = true;
+  if (function->getNumRegions() != 0)
+    for (Block &block : function->getRegion(0))
+      verifyBufferAcquireRelease(model, block, {});
+  return model.valid;
+}

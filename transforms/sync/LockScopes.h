@@ -64,6 +64,12 @@ using OpenScopeStack = llvm::SmallVector<unsigned, 12>;
 void verifyBufferAcquireRelease(BufferLockScopeModel &model, Block &block,
                                 llvm::ArrayRef<unsigned> enclosing);
 
+/// Verifies the lock brackets of every block of the body of `function`, in
+/// block order, into `model` (which the caller creates empty and whose
+/// `reportFailures` it chooses); returns `model.valid`.
+bool verifyFunctionBufferAcquireRelease(BufferLockScopeModel &model,
+                                        Operation *function);
+
 /// Checks the acquire `acquire` (guarded by the i1 `guard`, or null) against
 /// the open scopes and opens its scope.
 void handleBufferAcquire(BufferLockScopeModel &model, Operation *acquire,

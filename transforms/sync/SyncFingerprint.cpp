@@ -12,6 +12,8 @@
 
 #include "transforms/sync/SyncFingerprint.h"
 
+#include "transforms/sync/CoverageAnalysis.h"
+
 #include "dialect/velkir/AttrNames.h"
 #include "transforms/sync/LaunchBounds.h"
 
@@ -78,6 +80,21 @@ bool mlir::velkir::isSyncSnapshotCurrent(Operation *function) {
   if (!stored || !isSyncSnapshotPrintable(function))
     return false;
   return stored.getValue() == computeSyncSnapshot(function);
+}
+
+LogicalResult mlir::velkir::checkSyncSnapshotCurrent(Operation *function) {
+  if (isSyncSnapshotCurrent(function))
+    return success();
+  if (function)
+    function->emitError(kStaleSyncCoverageMessage);
+  return failure();
+}
+
+LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function) {
+  if (failed(checkSyncSnapshotCurrent(function)) ||
+      !verifyBufferSyncCoverage(function))
+    return failure();
+  return success();
 }
 
 namespace {

@@ -28,6 +28,7 @@
 #define TOLVERNDSL_TRANSFORMS_SYNC_SYNCFINGERPRINT_H
 
 #include "mlir/IR/Operation.h"
+#include "mlir/Support/LogicalResult.h"
 #include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
@@ -65,6 +66,15 @@ void stampSyncSnapshot(Operation *function);
 /// to its fresh chain fingerprint. False, without printing, when the
 /// function is not `isSyncSnapshotPrintable`.
 bool isSyncSnapshotCurrent(Operation *function);
+
+/// Success when `isSyncSnapshotCurrent(function)`; otherwise the error
+/// `kStaleSyncCoverageMessage` on `function` and failure.
+LogicalResult checkSyncSnapshotCurrent(Operation *function);
+
+/// The entry gate of a pass that rewrites verified synchronization: success
+/// when `function` carries a current fingerprint and its coverage still
+/// verifies; otherwise failure, the diagnostics emitted.
+LogicalResult checkFreshSyncCoverage(Operation *function);
 
 /// The most type and attribute nodes the printed form of a function may
 /// expand to for its fingerprint to be computed. Printing without aliases

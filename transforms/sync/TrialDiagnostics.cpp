@@ -2,6 +2,8 @@
 
 #include "transforms/sync/TrialDiagnostics.h"
 
+#include "transforms/sync/CoverageAnalysis.h"
+
 using namespace mlir;
 using namespace mlir::velkir;
 
@@ -17,4 +19,10 @@ ScopedTrialDiagnosticHandler::ScopedTrialDiagnosticHandler(
       sawError = true;
     return success();
   });
+}
+
+bool mlir::velkir::verifyBufferSyncCoverageQuietly(Operation *function,
+                                                   Value *failedResource) {
+  ScopedTrialDiagnosticHandler trial(function->getContext());
+  return verifyBufferSyncCoverage(function, failedResource);
 }

@@ -12,6 +12,10 @@
 // therefore handles only the diagnostics of the thread that installed it and
 // passes every other one on to the handlers installed before it.
 //
+// Every trial is a whole coverage proof, so a pass bounds the number of
+// trials it makes on one function in one run; past the bound it keeps the
+// synchronization it would have tried to remove or move, which is sound.
+//
 //===----------------------------------------------------------------------===//
 
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_TRIALDIAGNOSTICS_H
@@ -19,6 +23,8 @@
 
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
 
 #include <thread>
 
@@ -41,6 +47,14 @@ private:
   std::thread::id owner;
   bool sawError = false;
 };
+
+/// The trial verifications one pass may make on one function in one run.
+inline constexpr unsigned kMaxTrialVerificationsPerRun = 32;
+
+/// `verifyBufferSyncCoverage` of `function` with the diagnostics of this
+/// thread swallowed: the verdict of a trial.
+bool verifyBufferSyncCoverageQuietly(Operation *function,
+                                     Value *failedResource = nullptr);
 
 } // namespace velkir
 } // namespace mlir

@@ -3,14 +3,7 @@
 //
 // RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync))' 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-auto-buffer-sync
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-eliminate-buffer-sync))' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-eliminate-buffer-sync
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(velkir-intra-block-sync{match-manual=true})' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=MODULE -DPASS=velkir-intra-block-sync
-// RUN: not velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-optimize-buffer-sync))' 2>&1 \
-// RUN:   | FileCheck %s --check-prefix=FUNC -DPASS=velkir-optimize-buffer-sync
 
-// MODULE: placeholder-passes.mlir:[[@LINE+2]]:1: error: pass [[PASS]] is not implemented
 // FUNC: placeholder-passes.mlir:[[@LINE+2]]:3: error: pass [[PASS]] is not implemented
 module {
   func.func @kernel() {

@@ -1,0 +1,432 @@
+// RUN: velkir-opt %s --test-velkir-auto-sync-resources=init-check=true --mlir-print-op-on-diagnostic=false -verify-diagnostics -o /dev/null
+
+// The uninitialized local Tensor read check of automatic Buffer
+// synchronization (`--test-velkir-auto-sync-resources=init-check=true`):
+// a read is an error only when no write of any resource it may select can
+// precede it on any path; branches with a known condition are pruned, loops
+// that provably never run are skipped, and a loop's first iteration is
+// checked on its own.
+
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!lay = !velkir.layout<<(64)>, <(1)>>
+
+// Read before the write: one error, with the resource.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @read_then_write(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  // expected-remark @below {{access u 0:6 r}}
+  // expected-error @below {{provably uninitialized local Tensor read: slot selection does not initialize storage or wait for a future write}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  // expected-remark @below {{access u 0:5 w}}
+  velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+  return
+}
+
+// An operation's own write does not initialize its own read (here an
+// operation of a VF body, checked on its own).
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @read_write_same_op(%l: !lay) attributes {test.auto_sync} {
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  // expected-remark @below {{access u 0:2 rw}}
+  velkir.vf(%u : !ub) {
+  ^bb0(%a: !ub):
+    // expected-error @below {{provably uninitialized local Tensor read}}
+    velkir.ub_copy %a, %a : !ub, !ub
+    velkir.vf_yield
+  } {velkir.vf_arg_effects = [3 : i8]}
+  return
+}
+
+// A write under an unknown condition may have happened.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
+func.func @write_in_unknown_branch(%l: !lay, %g: !gm, %z: i32, %c: i1) attributes {test.auto_sync} {
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.if %c {
+    // expected-remark @below {{access u 0:5 w}}
+    velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+  }
+  // expected-remark @below {{access u 0:6 r}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  return
+}
+
+// A write in a branch that never runs has not happened: the then branch
+// of a condition known false, the else branch of one known true.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @write_in_dead_then(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  %false = arith.constant false
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.if %false {
+    // expected-remark @below {{access u 0:5 w}}
+    velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+  }
+  // expected-remark @below {{access u 0:6 r}}
+  // expected-error @below {{provably uninitialized local Tensor read}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  return
+}
+
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @write_in_dead_else(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  %true = arith.constant true
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.if %true {
+  } else {
+    // expected-remark @below {{access u 0:5 w}}
+    velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+  }
+  // expected-remark @below {{access u 0:6 r}}
+  // expected-error @below {{provably uninitialized local Tensor read}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  return
+}
+
+// A read at the top of a loop body of what only the body writes later:
+// the first iteration reads nothing written; reported once.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @loop_read_before_write(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %c0 to %n step %c1 {
+    // expected-remark @below {{access u 0:6 r}}
+    // expected-error @below {{provably uninitialized local Tensor read}}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    // expected-remark @below {{access u 0:5 w}}
+    velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+  }
+  return
+}
+
+// Loops that provably never run are not looked into: 5 to 3, 0 to 0, and
+// a bound to the same bound plus 0.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
+func.func @loops_never_run(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c3 = arith.constant 3 : index
+  %c5 = arith.constant 5 : index
+  %m = arith.addi %n, %c0 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %c5 to %c3 step %c1 {
+    // expected-remark @below {{access u 0:6 r}}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    // expected-remark @below {{access u 0:5 w}}
+    velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+  }
+  scf.for %i = %c0 to %c0 step %c1 {
+    // expected-remark @below {{access u 0:6 r}}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  }
+  scf.for %i = %n to %m step %c1 {
+    // expected-remark @below {{access u 0:6 r}}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  }
+  return
+}
+
+// A loop whose first iteration fixes the branch: with the induction
+// variable at its lower bound the write runs before the read.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
+func.func @first_iteration_branch(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %c0 to %n step %c1 {
+    %first = arith.cmpi eq, %i, %c0 : index
+    scf.if %first {
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    }
+    // expected-remark @below {{access u 0:6 r}}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  }
+  return
+}
+
+// A loop of exactly one iteration runs only its first: the write guarded
+// by a later iteration never happens.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @single_iteration(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c2 = arith.constant 2 : index
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %c0 to %c2 step %c2 {
+    %later = arith.cmpi ne, %i, %c0 : index
+    scf.if %later {
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    }
+  }
+  // expected-remark @below {{access u 0:6 r}}
+  // expected-error @below {{provably uninitialized local Tensor read}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  return
+}
+
+// A selection of two slots is initialized when one of them is written;
+// with neither written it is reported once.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @selection(%l: !lay, %g: !gm, %z: i32, %sel: i64) attributes {test.auto_sync} {
+  %p = "velkir.onchip_alloc"(%l) {test.name = "p"} : (!lay) -> !ub
+  %q = "velkir.onchip_alloc"(%l) {test.name = "q"} : (!lay) -> !ub
+  %r = "velkir.onchip_alloc"(%l) {test.name = "r"} : (!lay) -> !ub
+  // The note names the first qualifying access's resource.
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %t = "velkir.onchip_alloc"(%l) {test.name = "t"} : (!lay) -> !ub
+  // expected-remark @below {{access p 0:5 w}}
+  velkir.dma_gm2ub %p, %g l2_cache_ctl %z : !ub, !gm
+  %s = velkir.tensor_select %sel, %p, %q : !ub
+  // expected-remark @below {{access q 0:6 r, p 0:6 r}}
+  velkir.dma_ub2gm %g, %s l2_cache_ctl %z : !gm, !ub
+  %s2 = velkir.tensor_select %sel, %r, %t : !ub
+  // expected-remark @below {{access t 0:6 r, r 0:6 r}}
+  // expected-error @below {{provably uninitialized local Tensor read}}
+  velkir.dma_ub2gm %g, %s2 l2_cache_ctl %z : !gm, !ub
+  return
+}
+
+// A while loop whose condition is false after the first pass of its
+// before region never runs its after region.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe []; cube []; vector []; unit-flag []}}
+func.func @while_never_continues(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  %false = arith.constant false
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.while : () -> () {
+    scf.condition(%false)
+  } do {
+    // expected-remark @below {{access u 0:6 r}}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    scf.yield
+  }
+  return
+}
+
+// A while loop that may continue: its after region reads what the before
+// region writes, and the before region reads what only the after region
+// writes.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @while_continues(%l: !lay, %g: !gm, %z: i32, %c: i1) attributes {test.auto_sync} {
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %v = "velkir.onchip_alloc"(%l) {test.name = "v"} : (!lay) -> !ub
+  scf.while : () -> () {
+    // expected-remark @below {{access u 0:5 w}}
+    velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    // expected-remark @below {{access v 0:6 r}}
+    // expected-error @below {{provably uninitialized local Tensor read}}
+    velkir.dma_ub2gm %g, %v l2_cache_ctl %z : !gm, !ub
+    scf.condition(%c)
+  } do {
+    // expected-remark @below {{access u 0:6 r}}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    // expected-remark @below {{access v 0:5 w}}
+    velkir.dma_gm2ub %v, %g l2_cache_ctl %z : !ub, !gm
+    scf.yield
+  }
+  return
+}
+
+// The operations of a VF body are checked one by one, in order: the body
+// writes u from v, then reads u.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [v]; cube []; vector [v]; unit-flag []}}
+func.func @vf_body_in_order(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  %v = "velkir.onchip_alloc"(%l) {test.name = "v"} : (!lay) -> !ub
+  // expected-remark @below {{access v 0:5 w}}
+  velkir.dma_gm2ub %v, %g l2_cache_ctl %z : !ub, !gm
+  // expected-remark @below {{access u 0:2 rw, v 0:2 r}}
+  velkir.vf(%u, %v : !ub, !ub) {
+  ^bb0(%a: !ub, %b: !ub):
+    velkir.ub_copy %a, %b : !ub, !ub
+    velkir.ub_copy %b, %a : !ub, !ub
+    velkir.vf_yield
+  } {velkir.vf_arg_effects = [3 : i8, 3 : i8]}
+  return
+}
+
+// The same body in the other order reads u first, at the inner operation.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @vf_body_out_of_order(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  %v = "velkir.onchip_alloc"(%l) {test.name = "v"} : (!lay) -> !ub
+  // expected-remark @below {{access v 0:5 w}}
+  velkir.dma_gm2ub %v, %g l2_cache_ctl %z : !ub, !gm
+  // expected-remark @below {{access u 0:2 rw, v 0:2 rw}}
+  velkir.vf(%u, %v : !ub, !ub) {
+  ^bb0(%a: !ub, %b: !ub):
+    // expected-error @below {{provably uninitialized local Tensor read}}
+    velkir.ub_copy %b, %a : !ub, !ub
+    velkir.ub_copy %a, %b : !ub, !ub
+    velkir.vf_yield
+  } {velkir.vf_arg_effects = [3 : i8, 3 : i8]}
+  return
+}
+
+// Writes inside region operations the walk does not enter may have
+// happened: a later read is not called uninitialized.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u, v]; cube []; vector [u, v]; unit-flag []}}
+func.func @other_region_ops(%l: !lay, %g: !gm, %z: i32, %k: index) attributes {test.auto_sync} {
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  %v = "velkir.onchip_alloc"(%l) {test.name = "v"} : (!lay) -> !ub
+  scf.execute_region {
+    // expected-remark @below {{access u 0:5 w}}
+    velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    scf.yield
+  }
+  // expected-remark @below {{access u 0:6 r}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  scf.index_switch %k
+  case 1 {
+    // expected-remark @below {{access v 0:5 w}}
+    velkir.dma_gm2ub %v, %g l2_cache_ctl %z : !ub, !gm
+    scf.yield
+  }
+  default {
+  }
+  // expected-remark @below {{access v 0:6 r}}
+  velkir.dma_ub2gm %g, %v l2_cache_ctl %z : !gm, !ub
+  return
+}
+
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!l0b = !velkir.tensor<<l0b, f16>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1a = !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!l1b = !velkir.tensor<<l1, f16>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+!gma = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!gmb = !velkir.tensor<<gm, f16>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+!la = !velkir.layout<<(16, 32)>, <(32, 1)>>
+!lb = !velkir.layout<<(32, 16)>, <(16, 1)>>
+!lc = !velkir.layout<<(16, 16)>, <(16, 1)>>
+
+// A matmul accumulating into its destination reads it, never reported;
+// its operands are checked as usual.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @matmul_destination(%la: !la, %lb: !lb, %lc: !lc, %ga: !gma, %gb: !gmb, %z: i32) attributes {test.auto_sync} {
+  %xa = "velkir.onchip_alloc"(%la) {test.name = "xa"} : (!la) -> !l1a
+  %xb = "velkir.onchip_alloc"(%lb) {test.name = "xb"} : (!lb) -> !l1b
+  %a = "velkir.onchip_alloc"(%la) {test.name = "a"} : (!la) -> !l0a
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %b = "velkir.onchip_alloc"(%lb) {test.name = "b"} : (!lb) -> !l0b
+  %c = "velkir.onchip_alloc"(%lc) {test.name = "c"} : (!lc) -> !l0c
+  // expected-remark @below {{access xa 1:5 w}}
+  velkir.dma_gm2l1 %xa, %ga l2_cache_ctl %z : !l1a, !gma
+  // expected-remark @below {{access xb 1:5 w}}
+  velkir.dma_gm2l1 %xb, %gb l2_cache_ctl %z : !l1b, !gmb
+  // expected-remark @below {{access a 1:4 w, xa 1:4 r}}
+  velkir.cube_load_a %a, %xa : !l0a, !l1a
+  // expected-remark @below {{access c 1:3 rw, a 1:3 r, b 1:3 r}}
+  // expected-error @below {{provably uninitialized local Tensor read}}
+  velkir.matmul %c, %a, %b {init = false} : !l0c, !l0a, !l0b
+  // expected-remark @below {{access b 1:4 w, xb 1:4 r}}
+  velkir.cube_load_b %b, %xb : !l0b, !l1b
+  // expected-remark @below {{access c 1:3 rw, a 1:3 r, b 1:3 r}}
+  velkir.matmul %c, %a, %b {init = false} : !l0c, !l0a, !l0b
+  return
+}
+
+// Nested loops cost the reporting walk two walks of each body per level.
+// Eight levels stay within the budget of the function (64 walks per block
+// plus 4096); fourteen do not, and the check fails rather than run on.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
+func.func @nested_within_budget(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i0 = %c0 to %n step %c1 {
+    scf.for %i1 = %c0 to %n step %c1 {
+      scf.for %i2 = %c0 to %n step %c1 {
+        scf.for %i3 = %c0 to %n step %c1 {
+          scf.for %i4 = %c0 to %n step %c1 {
+            scf.for %i5 = %c0 to %n step %c1 {
+              scf.for %i6 = %c0 to %n step %c1 {
+                scf.for %i7 = %c0 to %n step %c1 {
+                  // expected-remark @below {{access u 0:5 w}}
+                  velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+                  // expected-remark @below {{access u 0:6 r}}
+                  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return
+}
+
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+// expected-error @below {{uninitialized local Tensor read check exceeded its walk budget}}
+func.func @nested_beyond_budget(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i0 = %c0 to %n step %c1 {
+    scf.for %i1 = %c0 to %n step %c1 {
+      scf.for %i2 = %c0 to %n step %c1 {
+        scf.for %i3 = %c0 to %n step %c1 {
+          scf.for %i4 = %c0 to %n step %c1 {
+            scf.for %i5 = %c0 to %n step %c1 {
+              scf.for %i6 = %c0 to %n step %c1 {
+                scf.for %i7 = %c0 to %n step %c1 {
+                  scf.for %i8 = %c0 to %n step %c1 {
+                    scf.for %i9 = %c0 to %n step %c1 {
+                      scf.for %i10 = %c0 to %n step %c1 {
+                        scf.for %i11 = %c0 to %n step %c1 {
+                          scf.for %i12 = %c0 to %n step %c1 {
+                            scf.for %i13 = %c0 to %n step %c1 {
+                              // expected-remark @below {{access u 0:5 w}}
+                              velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+                              // expected-remark @below {{access u 0:6 r}}
+                              velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+                            }
+                          }
+                        }
+                      }
+                    }
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return
+}

@@ -1,0 +1,196 @@
+//===- InitializationCheck.h - uninitialized local Tensor reads -*- C++ -*-===//
+//
+// Automatic Buffer synchronization refuses a kernel that reads a local
+// Tensor from storage nothing can have written before the read. The check
+// is a forward analysis of the resources that may have been written, over
+// the structured control flow of the function: a read is reported only
+// when no write to any resource it may select can precede it on any path.
+// Branches whose condition is known are pruned, loops that provably run
+// zero times are skipped, and the first iteration of every loop is walked
+// on its own (its induction variable equal to the lower bound), so that a
+// read only a later iteration's write would satisfy is still reported.
+//
+// The branch and loop-bound reasoning is conservative: an unknown condition
+// walks both branches, and a loop is skipped only on proof. Conditions are
+// decided under the enclosing branch facts; integer values are compared
+// through a linear normal form (a constant plus coefficient times atom
+// terms, modulo 2^width).
+//
+// Diagnostics, plain errors:
+//   at the reading operation, "provably uninitialized local Tensor read:
+//   slot selection does not initialize storage or wait for a future
+//   write", with the note "resource with no preceding initializing write:
+//   <resource>" at the resource;
+//   on the function, "uninitialized local Tensor read check exceeded its
+//   walk budget" when nested loops would need more block walks than the
+//   function can afford (64 per block plus 4096).
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_INITIALIZATIONCHECK_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_INITIALIZATIONCHECK_H
+
+#include "transforms/sync/BufferAccess.h"
+#include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/IntegerEquality.h"
+
+#include "mlir/IR/Block.h"
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "llvm/ADT/APInt.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace mlir {
+namespace velkir {
+
+inline constexpr llvm::StringLiteral kUninitializedReadMessage =
+    "provably uninitialized local Tensor read: slot selection does not "
+    "initialize storage or wait for a future write";
+inline constexpr llvm::StringLiteral kUninitializedResourceNote =
+    "resource with no preceding initializing write: ";
+inline constexpr llvm::StringLiteral kInitializationBudgetMessage =
+    "uninitialized local Tensor read check exceeded its walk budget";
+
+//===----------------------------------------------------------------------===//
+// Branch and loop-bound reasoning
+//===----------------------------------------------------------------------===//
+
+/// The loops whose first iteration is being walked: an entry of value 0
+/// marks such an `scf.for` or `scf.while`; an absent loop (or another
+/// value) stands for an arbitrary iteration.
+using FirstIterationLoops = IterationFacts;
+
+/// The two engines of the reasoning: `equalityEngine` proves identities
+/// and decides conditions under facts, `loopEngine` resolves values under
+/// first-iteration loops and counts trips.
+struct InitializationEngines {
+  IntegerEqualityEngine &equalityEngine;
+  IntegerEqualityEngine &loopEngine;
+};
+
+/// What an i1 value is known to be: a constant truth when `known`, else
+/// `root` negated when `negated` is set. A known value has no root.
+struct ConditionValue {
+  Value root;
+  bool negated = false;
+  bool known = false;
+  bool value = false;
+};
+
+/// `coefficient` times `atom`.
+struct LinearTerm {
+  Value atom;
+  llvm::APInt coefficient;
+};
+
+/// `constant` plus the sum of the terms, modulo 2^width (64 for `index`,
+/// else the integer width).
+struct LinearForm {
+  llvm::APInt constant;
+  llvm::SmallVector<LinearTerm, 2> terms;
+};
+
+/// The truth of the i1 `condition` under the enclosing branch facts and the
+/// first-iteration loops; none when unknown.
+std::optional<bool> evaluateBranchCondition(InitializationEngines engines,
+                                            Value condition,
+                                            llvm::ArrayRef<ControlFact> facts,
+                                            const FirstIterationLoops &loops);
+
+/// What the i1 `value` reduces to. Callers pass depth 0; beyond 64 the
+/// value stands for itself.
+ConditionValue evaluateCondition(InitializationEngines engines, Value value,
+                                 const FirstIterationLoops &loops,
+                                 unsigned depth);
+
+/// The value that stands for `value` in the walk: VF region arguments are
+/// their VF operands; the induction variable and iteration arguments of an
+/// `scf.for` in its first iteration are its lower bound and initial values.
+Value substituteFirstIteration(Value value, const FirstIterationLoops &loops);
+
+/// The linear form of the integer `value`. Callers pass depth 0; beyond 64
+/// the value is an atom.
+LinearForm buildLinearForm(InitializationEngines engines, Value value,
+                           const FirstIterationLoops &loops, unsigned depth);
+
+/// Whether `a` and `b` have the same type and equal linear forms.
+bool proveLinearEqual(InitializationEngines engines, Value a, Value b,
+                      const FirstIterationLoops &loops);
+
+//===----------------------------------------------------------------------===//
+// The check
+//===----------------------------------------------------------------------===//
+
+/// The resources that may have been written on some path to a point.
+using WrittenResources = llvm::DenseSet<Value>;
+
+/// The state of one run of the check.
+struct InitializationCheckContext {
+  explicit InitializationCheckContext(Operation *function);
+
+  /// Per operation, its accesses in the refined list, in list order.
+  llvm::DenseMap<Operation *, llvm::SmallVector<const BufferAccess *, 6>>
+      accessesOfOp;
+  IntegerEqualityEngine equalityEngine;
+  IntegerEqualityEngine loopEngine;
+  /// Reads that are never reported: a `velkir.matmul` reading its `dst`.
+  std::function<bool(const BufferAccess &)> isExemptRead;
+  llvm::DenseSet<Operation *> reportedOps;
+  /// Cleared by every report; the result of the check.
+  bool ok = true;
+
+  /// The function checked; the budget error goes there.
+  Operation *function;
+  /// Block walks made and allowed.
+  uint64_t walks = 0;
+  uint64_t walkBudget = 0;
+  bool budgetExceeded = false;
+  /// A walk that reports nothing adds to its input a set that depends only
+  /// on the block and the first-iteration loops: that set, per key.
+  std::map<std::pair<Block *, std::vector<std::pair<uintptr_t, int64_t>>>,
+           WrittenResources>
+      mayWriteMemo;
+  /// The writes of the accesses nested in a region operation the walk does
+  /// not enter.
+  llvm::DenseMap<Operation *, llvm::SmallVector<Value, 4>> nestedWrites;
+
+  InitializationEngines engines() {
+    return InitializationEngines{equalityEngine, loopEngine};
+  }
+};
+
+/// Checks `function` (with a body) given its access list; true when no
+/// read was reported.
+bool runInitializationCheck(Operation *function,
+                            llvm::ArrayRef<BufferAccess> accesses);
+
+/// Walks the operations of `block` in order from `written`, checking reads
+/// when `report` is set, and returns the resources written after it.
+WrittenResources checkUninitializedReads(InitializationCheckContext &context,
+                                         Block &block,
+                                         WrittenResources written,
+                                         const ControlFacts &facts,
+                                         const FirstIterationLoops &loops,
+                                         bool report);
+
+/// Whether some access of `opAccesses` with the tensor of `access` has its
+/// resource in `written`.
+bool hasInitializedSelection(llvm::ArrayRef<const BufferAccess *> opAccesses,
+                             const BufferAccess &access,
+                             const WrittenResources &written);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_INITIALIZATIONCHECK_H

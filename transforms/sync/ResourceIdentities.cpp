@@ -1,0 +1,222 @@
+//===- ResourceIdentities.cpp - shared Buffers and their identities -------===//
+//
+// The alias closure adds to a class every declaration that a Tensor
+// accessing a member may also select, until nothing changes. That fixed
+// point is the union of the connected components (declarations linked by
+// an accessed Tensor that may select them all) holding an original member,
+// so it is computed with one union-find per class over the declarations of
+// each distinct Tensor, looked up once.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/sync/ResourceIdentities.h"
+
+#include "dialect/velkir/AttrNames.h"
+#include "dialect/velkir/VelkirOps.h"
+#include "dialect/velkir/VelkirTypes.h"
+#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/CoverageAnalysis.h"
+
+#include "mlir/IR/Builders.h"
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <functional>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+/// Union-find over the declarations of one class.
+class DeclarationClasses {
+public:
+  unsigned add(Value value) {
+    auto [it, inserted] = index.try_emplace(value, parent.size());
+    if (inserted) {
+      parent.push_back(it->second);
+      values.push_back(value);
+    }
+    return it->second;
+  }
+  unsigned find(unsigned x) {
+    while (parent[x] != x) {
+      parent[x] = parent[parent[x]];
+      x = parent[x];
+    }
+    return x;
+  }
+  void unite(unsigned a, unsigned b) {
+    a = find(a);
+    b = find(b);
+    if (a != b)
+      parent[b] = a;
+  }
+  std::optional<unsigned> lookup(Value value) const {
+    auto it = index.find(value);
+    if (it == index.end())
+      return std::nullopt;
+    return it->second;
+  }
+  llvm::ArrayRef<Value> getValues() const { return values; }
+
+private:
+  llvm::DenseMap<Value, unsigned> index;
+  llvm::SmallVector<unsigned> parent;
+  llvm::SmallVector<Value> values;
+};
+
+using DeclarationLists = llvm::DenseMap<Value, SmallVector<Value, 6>>;
+
+/// Closes `members` over the declarations of the Tensors of the accesses
+/// `selected` admits.
+void closeOverAliases(llvm::ArrayRef<BufferAccess> accesses,
+                      const DeclarationLists &declarations,
+                      llvm::function_ref<bool(const BufferAccess &)> selected,
+                      llvm::DenseSet<Value> &members) {
+  DeclarationClasses classes;
+  for (const BufferAccess &access : accesses) {
+    if (!selected(access))
+      continue;
+    auto found = declarations.find(access.tensor);
+    if (found == declarations.end() || found->second.empty())
+      continue;
+    unsigned first = classes.add(found->second.front());
+    for (Value declaration : found->second)
+      classes.unite(first, classes.add(declaration));
+  }
+  llvm::DenseSet<unsigned> joined;
+  for (Value member : members)
+    if (std::optional<unsigned> position = classes.lookup(member))
+      joined.insert(classes.find(*position));
+  for (auto [position, value] : llvm::enumerate(classes.getValues()))
+    if (joined.contains(classes.find(position)))
+      members.insert(value);
+}
+
+/// Whether `resource` already is a run-time identity.
+bool isIdentityValue(Value resource) {
+  return isa_and_nonnull<BufferResourceOp, SyncMutexResourceOp>(
+      resource.getDefiningOp());
+}
+
+} // namespace
+
+void mlir::velkir::classifyResources(llvm::ArrayRef<BufferResourceUsage> usages,
+                                     llvm::ArrayRef<BufferAccess> accesses,
+                                     ResourceClasses &classes) {
+  ResourceSet unitFlagResources = selectUnitFlagResources(usages, accesses);
+  for (const BufferResourceUsage &usage : usages) {
+    if (!usage.written)
+      continue;
+    auto countCore = [&](uint32_t core) {
+      return llvm::count_if(usage.corePipes, [&](CoreEndpoint endpoint) {
+        return endpoint.getCore() == core;
+      });
+    };
+    if (countCore(kCubeCore) != 0 && countCore(kVectorCore) != 0)
+      classes.crossCoreResources.insert(usage.resource);
+    if (usage.corePipes.size() <= 1)
+      continue;
+    if (unitFlagResources.contains(usage.resource)) {
+      classes.unitFlagResources.insert(usage.resource);
+      continue;
+    }
+    if (countCore(kCubeCore) > 1) {
+      classes.multiPipeResources.insert(usage.resource);
+      classes.cubeMultiPipeResources.insert(usage.resource);
+    }
+    if (countCore(kVectorCore) > 1) {
+      classes.multiPipeResources.insert(usage.resource);
+      classes.vectorMultiPipeResources.insert(usage.resource);
+    }
+  }
+
+  DeclarationLists declarations;
+  for (const BufferAccess &access : accesses) {
+    auto [it, inserted] = declarations.try_emplace(access.tensor);
+    // The list is used as the search leaves it: the collection already
+    // traced every accessed Tensor.
+    if (inserted)
+      (void)collectBufferDeclarations(access.tensor, it->second);
+  }
+  closeOverAliases(
+      accesses, declarations, [](const BufferAccess &) { return true; },
+      classes.crossCoreResources);
+  closeOverAliases(
+      accesses, declarations,
+      [](const BufferAccess &access) { return access.core == kCubeCore; },
+      classes.cubeMultiPipeResources);
+  closeOverAliases(
+      accesses, declarations,
+      [](const BufferAccess &access) { return access.core != kCubeCore; },
+      classes.vectorMultiPipeResources);
+  classes.multiPipeResources.insert(classes.cubeMultiPipeResources.begin(),
+                                    classes.cubeMultiPipeResources.end());
+  classes.multiPipeResources.insert(classes.vectorMultiPipeResources.begin(),
+                                    classes.vectorMultiPipeResources.end());
+}
+
+LogicalResult
+mlir::velkir::refuseArgumentResources(Operation *function,
+                                      const ResourceClasses &classes) {
+  auto isArgument = [](Value value) { return isa<BlockArgument>(value); };
+  if (llvm::none_of(classes.multiPipeResources, isArgument) &&
+      llvm::none_of(classes.crossCoreResources, isArgument))
+    return success();
+  return function->emitError(kArgumentResourceMessage);
+}
+
+void mlir::velkir::createResourceIdentities(
+    llvm::ArrayRef<BufferResourceUsage> usages, const ResourceClasses &classes,
+    llvm::DenseMap<Value, Value> &resourceIdentities) {
+  for (const BufferResourceUsage &usage : usages) {
+    Value resource = usage.resource;
+    if (!classes.multiPipeResources.contains(resource) &&
+        !classes.crossCoreResources.contains(resource))
+      continue;
+    if (isIdentityValue(resource)) {
+      resourceIdentities[resource] = resource;
+      continue;
+    }
+    // Block arguments were refused; the remaining declarations are
+    // allocations and declared Buffers, all Tensors.
+    Operation *definition = resource.getDefiningOp();
+    if (!definition)
+      continue;
+    OpBuilder builder(definition->getContext());
+    builder.setInsertionPointAfter(definition);
+    auto identity = builder.create<BufferResourceOp>(
+        definition->getLoc(), builder.getI64Type(), resource, UnitAttr());
+    resourceIdentities[resource] = identity.getResult();
+  }
+}
+
+void mlir::velkir::wrapLogicalBuffers(
+    llvm::ArrayRef<BufferResourceUsage> usages,
+    const llvm::DenseMap<Value, Value> &resourceIdentities) {
+  for (const BufferResourceUsage &usage : usages) {
+    Value resource = usage.resource;
+    Value identity = resourceIdentities.lookup(resource);
+    if (!identity || isIdentityValue(resource))
+      continue;
+    Operation *definition = resource.getDefiningOp();
+    if (!definition)
+      continue;
+    OpBuilder builder(definition->getContext());
+    builder.setInsertionPointAfter(definition);
+    Operation *identityDefinition = identity.getDefiningOp();
+    if (identityDefinition &&
+        identityDefinition->getBlock() == definition->getBlock() &&
+        definition->isBeforeInBlock(identityDefinition))
+      builder.setInsertionPointAfter(identityDefinition);
+    auto wrapper = builder.create<MakeBufOp>(
+        resource.getLoc(), resource.getType(), resource, identity);
+    wrapper->setAttr(attr::kBufferLogical, builder.getUnitAttr());
+    Operation *wrapperOp = wrapper.getOperation();
+    resource.replaceUsesWithIf(wrapper.getResult(), [&](OpOperand &use) {
+      Operation *owner = use.getOwner();
+      return owner != wrapperOp && !isa<BufferResourceOp>(owner);
+    });
+  }
+}

@@ -1,0 +1,89 @@
+//===- ResourceIdentities.h - shared Buffers and their identities -*- C++ -*-===//
+//
+// After the accesses of a kernel are collected, automatic Buffer
+// synchronization decides which resources need synchronization and of
+// which kind, and names each of them at run time by a 64-bit signless
+// integer, the result of a `velkir.buffer_resource`:
+//   - written resources accessed from both core kinds go to the cross-core
+//     planner;
+//   - resources two or more PIPEs of one core kind touch get lock scopes on
+//     that core, and so do the other resources a Tensor may select with
+//     them (the classes are closed over such aliases);
+//   - L0C resources that follow the unit-flag protocol between a matrix
+//     multiply and the fixpipe stores need nothing.
+// Once synchronization is materialized, every resource whose identity was
+// created here is wrapped in a logical `velkir.make_buf` naming it, so
+// that later accesses all go through the identity. Results of
+// `velkir.buffer_resource` and `velkir.sync_mutex_resource` already are
+// identities: they are their own and are never wrapped.
+//
+// The one diagnostic, a plain error on the function:
+//   "local Buffer argument has no allocation identity; inline the caller
+//    first"
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_RESOURCEIDENTITIES_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_RESOURCEIDENTITIES_H
+
+#include "transforms/sync/BufferAccessModel.h"
+
+#include "mlir/IR/Operation.h"
+#include "mlir/IR/Value.h"
+#include "mlir/Support/LogicalResult.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/StringRef.h"
+
+namespace mlir {
+namespace velkir {
+
+inline constexpr llvm::StringLiteral kArgumentResourceMessage =
+    "local Buffer argument has no allocation identity; inline the caller "
+    "first";
+
+/// The kinds of synchronization the resources of a function need; only
+/// membership matters.
+struct ResourceClasses {
+  /// Written resources accessed from both core kinds.
+  llvm::DenseSet<Value> crossCoreResources;
+  /// Resources two or more PIPEs of one core kind touch, and their aliases.
+  llvm::DenseSet<Value> multiPipeResources;
+  /// The same, split by the core kind with the several PIPEs.
+  llvm::DenseSet<Value> cubeMultiPipeResources;
+  llvm::DenseSet<Value> vectorMultiPipeResources;
+  /// Resources exempt by the L0C unit-flag protocol.
+  llvm::DenseSet<Value> unitFlagResources;
+};
+
+/// Classifies the written resources of `usages` and closes the cross-core
+/// and multi-PIPE classes over the declarations each accessed Tensor may
+/// select.
+void classifyResources(llvm::ArrayRef<BufferResourceUsage> usages,
+                       llvm::ArrayRef<BufferAccess> accesses,
+                       ResourceClasses &classes);
+
+/// Refuses (one error on `function`) a block argument among the resources
+/// that need an identity: it has no defining operation to name it after.
+LogicalResult
+refuseArgumentResources(Operation *function, const ResourceClasses &classes);
+
+/// Gives every multi-PIPE or cross-core resource of `usages`, in usage
+/// order, its identity: itself when it already is one, else a new
+/// `velkir.buffer_resource` of it right after its definition.
+void createResourceIdentities(llvm::ArrayRef<BufferResourceUsage> usages,
+                              const ResourceClasses &classes,
+                              llvm::DenseMap<Value, Value> &resourceIdentities);
+
+/// Wraps every resource of `usages` whose identity was created in a logical
+/// `velkir.make_buf` over it and its identity, right after the two, and
+/// makes every other use of the resource (but those of
+/// `velkir.buffer_resource`) use the wrapper.
+void wrapLogicalBuffers(llvm::ArrayRef<BufferResourceUsage> usages,
+                        const llvm::DenseMap<Value, Value> &resourceIdentities);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_RESOURCEIDENTITIES_H
