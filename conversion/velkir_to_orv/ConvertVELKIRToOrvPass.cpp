@@ -12,6 +12,7 @@
 
 #include "transforms/kernel/Passes.h"
 
+#include "conversion/velkir_to_orv/CarriedTensors.h"
 #include "conversion/velkir_to_orv/Cleanups.h"
 #include "conversion/velkir_to_orv/LowerKernel.h"
 #include "conversion/velkir_to_orv/Patterns.h"
@@ -29,7 +30,6 @@
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/kernel/MxMetadata.h"
-#include "transforms/sync/AutoSyncRefusal.h"
 #include "transforms/sync/CoverageAnalysis.h"
 #include "transforms/sync/SyncFingerprint.h"
 #include "transforms/sync/TargetSync.h"
@@ -256,13 +256,12 @@ ConvertVELKIRToOrvPass::prepareMatmulsAndCarriedTensors(ModuleOp module) {
     return failure();
   module->walk(
       [](MatMulOp matmul) { matmul->removeAttr(attr::kMxMetadataPrepared); });
+  // The Tensors an automatically synchronized kernel carries through loops
+  // and branches become their flat address values, so that the listener
+  // can hold every access to the storage it proved.
   module->walk([&](func::FuncOp function) {
-    // Flattening the Tensors carried through loops and branches of an
-    // automatically synchronized kernel is not built.
-    if (function->hasAttr(attr::kBufferAutoSync) && !function.isExternal() &&
-        failed(refuseAutoSyncedFunction(
-            function, "Carried Tensor lowering of velkir.buffer.auto_sync "
-                      "functions")))
+    if (function->hasAttr(attr::kBufferAutoSync) &&
+        failed(lowerCarriedTensors(function)))
       anyFailed = true;
   });
   return failure(anyFailed);

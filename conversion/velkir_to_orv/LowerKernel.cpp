@@ -14,7 +14,6 @@
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/AutoSyncRefusal.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
@@ -204,24 +203,8 @@ static bool isAutomaticMatmul(MatMulOp matmul) {
 }
 
 void mlir::velkir::lowerKernelToOrv(bool &passFailed, MLIRContext *context,
-                                    func::FuncOp function) {
-  // The lowered form of an automatically synchronized kernel is checked
-  // against the target synchronization snapshot, whose capture is not
-  // built: such a kernel is not lowered. A declaration has nothing to lower.
-  if (!passFailed && function->hasAttr(attr::kBufferAutoSync) &&
-      !function.isExternal() && !isLaunchingHostFunction(function)) {
-    (void)refuseAutoSyncedFunction(function,
-                                   "Synchronization-preserving lowering of "
-                                   "velkir.buffer.auto_sync kernels");
-    passFailed = true;
-    return;
-  }
-  runKernelLowering(passFailed, context, function);
-}
-
-void mlir::velkir::runKernelLowering(bool &passFailed, MLIRContext *context,
-                                     func::FuncOp function,
-                                     ExtraKernelPatterns extraPatterns) {
+                                    func::FuncOp function,
+                                    ExtraKernelPatterns extraPatterns) {
   if (passFailed || isLaunchingHostFunction(function))
     return;
   // A declaration has no body to lower.

@@ -20,11 +20,6 @@
 namespace mlir {
 namespace velkir {
 
-/// Lowers `function` unless `passFailed` is already set; on failure it has
-/// reported its diagnostics and sets `passFailed`.
-void lowerKernelToOrv(bool &passFailed, MLIRContext *context,
-                      func::FuncOp function);
-
 struct KernelLoweringState;
 
 /// Adds patterns of the caller's to a kernel's pattern set, after the
@@ -32,12 +27,14 @@ struct KernelLoweringState;
 using ExtraKernelPatterns =
     llvm::function_ref<void(RewritePatternSet &, KernelLoweringState &)>;
 
-/// The per-kernel driver proper, for every function including the
-/// automatically synchronized ones: `lowerKernelToOrv` without its refusal,
-/// with `extraPatterns` (when given) added to the pattern set.
-void runKernelLowering(bool &passFailed, MLIRContext *context,
-                       func::FuncOp function,
-                       ExtraKernelPatterns extraPatterns = nullptr);
+/// Lowers `function` unless `passFailed` is already set, with
+/// `extraPatterns` (when given) added to the pattern set; on failure it has
+/// reported its diagnostics and sets `passFailed`. An automatically
+/// synchronized kernel is lowered under the same listener as any other,
+/// which holds every rewrite to the synchronization proved before.
+void lowerKernelToOrv(bool &passFailed, MLIRContext *context,
+                      func::FuncOp function,
+                      ExtraKernelPatterns extraPatterns = nullptr);
 
 /// Whether `function` is a host function that launches kernels: such a
 /// function is left to the host-operation pass.

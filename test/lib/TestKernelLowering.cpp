@@ -171,7 +171,7 @@ struct TestSyncListenerPass
     for (auto function : getOperation().getOps<func::FuncOp>()) {
       if (function.isExternal())
         continue;
-      runKernelLowering(
+      lowerKernelToOrv(
           failed, &getContext(), function,
           [&](RewritePatternSet &patterns, KernelLoweringState &state) {
             for (auto [index, trigger] : llvm::enumerate(kTriggers))

@@ -132,17 +132,6 @@ func.func @host_without_launch(%g: !gm) attributes {velkir.host} {
 
 // -----
 
-// A kernel with automatic synchronization and a fresh fingerprint passes
-// the coverage proof (it has no Buffer access) and is refused by the next
-// step whose automatic-synchronization machinery is not built yet.
-
-// expected-error @+1 {{Carried Tensor lowering of velkir.buffer.auto_sync functions is not implemented yet; this function cannot pass this step}}
-func.func @marked() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "81B9F3422743336E4754AE9A5C895A9DE881229FBD9F1EC014659610917B9BA6"} {
-  return
-}
-
-// -----
-
 // With a fresh fingerprint the coverage proof runs before lowering: a UB
 // read on the vector PIPE after a DMA on mte2 with nothing completing the
 // DMA is reported, and nothing is lowered.
