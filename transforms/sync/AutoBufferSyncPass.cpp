@@ -225,6 +225,5 @@ LogicalResult AutoBufferSyncPass::materialize(func::FuncOp function,
 
   if (!verifyBufferSyncCoverage(function))
     return failure();
-  stampSyncSnapshot(function);
-  return success();
+  return stampSyncSnapshot(function);
 }
