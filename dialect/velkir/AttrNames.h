@@ -101,13 +101,13 @@ inline constexpr llvm::StringLiteral kBufferExplicitBinding =
 /// Marks a local slice addressed with the strides of its source's full slot.
 inline constexpr llvm::StringLiteral kBufferFullSlotSrcStride =
     "velkir.buffer.full_slot_src_stride";
+/// Marks a same-PIPE completion barrier inserted by the automatic
+/// synchronization.
+inline constexpr llvm::StringLiteral kBufferGeneratedCompletion =
+    "velkir.buffer.generated_completion";
 /// Marks synchronization inserted by the automatic synchronization passes.
 inline constexpr llvm::StringLiteral kBufferGeneratedSync =
     "velkir.buffer.generated_sync";
-/// Marks a same-PIPE completion barrier (`sync_pipe`) inserted by the
-/// automatic synchronization.
-inline constexpr llvm::StringLiteral kBufferGeneratedCompletion =
-    "velkir.buffer.generated_completion";
 /// Marks both lock operations of a local handoff dependency pair.
 inline constexpr llvm::StringLiteral kBufferHandoffDependency =
     "velkir.buffer.handoff_dependency";

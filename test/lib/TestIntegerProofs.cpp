@@ -220,7 +220,7 @@ struct TestSyncSnapshotPass
     }
     if (stamp)
       for (func::FuncOp function : functions)
-        stampSyncSnapshot(function);
+        (void)stampSyncSnapshot(function);
     // Stamping adds an attribute only; the launch bounds stay valid.
     markAllAnalysesPreserved();
   }

@@ -102,10 +102,10 @@ def register_dialects_rejects():
 
 
 # A failing pass makes PassManager.run raise after its diagnostics. Run alone,
-# automatic buffer synchronization refuses a kernel that asks for it: the
-# passes it needs before it have not run.
+# the optimization of automatic buffer synchronization refuses a kernel that
+# asks for it: no synchronization was planned and proved before it.
 # CHECK-LABEL: TEST: failing_pipeline
-# CHECK: error:
+# CHECK: error: Buffer synchronization coverage is missing or stale
 @run
 def failing_pipeline():
     registry = ir.DialectRegistry()
@@ -113,6 +113,8 @@ def failing_pipeline():
     context = ir.Context()
     context.append_dialect_registry(registry)
     module = ir.Module.parse(KERNEL, context)
-    pipeline = PassManager.parse(SYSTEM_PIPELINES[0], context=context)
+    pipeline = PassManager.parse(
+        "builtin.module(func.func(velkir-optimize-buffer-sync))",
+        context=context)
     assert raises(RuntimeError, pipeline.run, module.operation) == \
         "Failure while executing pass pipeline"

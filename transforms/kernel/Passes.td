@@ -130,9 +130,7 @@ def InsertDebugOrvSyncPass
 }
 
 //===----------------------------------------------------------------------===//
-// Passes whose work is not built yet: their declarations are final, their
-// runOnOperation (PlaceholderPasses.cpp) reports that the pass is not
-// implemented and fails.
+// Buffer synchronization passes.
 //===----------------------------------------------------------------------===//
 
 def AutoBufferSyncPass

@@ -254,8 +254,7 @@ struct AllocateLocalEventsPass
     if (!verifyBufferSyncCoverage(function))
       return failure();
     changed |= !completions.empty() || hasBufferAutoSync(function);
-    stampSyncSnapshot(function);
-    return success();
+    return stampSyncSnapshot(function);
   }
 
 private:

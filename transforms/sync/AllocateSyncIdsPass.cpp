@@ -62,8 +62,8 @@ struct AllocateSyncIdsPass
       return markAllAnalysesPreserved();
     for (ResourceBoundaryOp boundary : boundaries)
       boundary.erase();
-    if (autoSync)
-      stampSyncSnapshot(function);
+    if (autoSync && failed(stampSyncSnapshot(function)))
+      return signalPassFailure();
   }
 };
 

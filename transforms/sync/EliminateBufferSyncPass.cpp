@@ -211,9 +211,10 @@ struct EliminateBufferSyncPass
         break;
       changed |= tryRemoveRedundantTickets(function, candidates);
     }
-    if (changed)
-      stampSyncSnapshot(function);
-    else
+    if (changed) {
+      if (failed(stampSyncSnapshot(function)))
+        return signalPassFailure();
+    } else
       markAllAnalysesPreserved();
   }
 

@@ -340,7 +340,8 @@ struct OptimizeBufferSyncPass
 
     if (!verifyBufferSyncCoverage(function))
       return signalPassFailure();
-    stampSyncSnapshot(function);
+    if (failed(stampSyncSnapshot(function)))
+      return signalPassFailure();
   }
 
   /// Tries to move every generated completion at the start of the body of a

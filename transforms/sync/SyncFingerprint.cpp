@@ -64,12 +64,15 @@ std::string mlir::velkir::computeSyncSnapshot(Operation *function) {
   return digestFunction(function, std::nullopt);
 }
 
-void mlir::velkir::stampSyncSnapshot(Operation *function) {
+LogicalResult mlir::velkir::stampSyncSnapshot(Operation *function) {
   if (!function->getAttr(attr::kBufferAutoSync))
-    return;
+    return success();
+  if (!isSyncSnapshotPrintable(function))
+    return function->emitError(kUnprintableSyncSnapshotMessage);
   std::string snapshot = computeSyncSnapshot(function);
   function->setAttr(attr::kBufferSyncSnapshot,
                     StringAttr::get(function->getContext(), snapshot));
+  return success();
 }
 
 bool mlir::velkir::isSyncSnapshotCurrent(Operation *function) {

@@ -60,7 +60,9 @@ std::string computeSyncSnapshot(Operation *function);
 /// When `function` carries `velkir.buffer.auto_sync` (any value), sets
 /// `velkir.buffer.sync_snapshot` to its chain fingerprint; otherwise does
 /// nothing (an existing fingerprint is neither refreshed nor removed).
-void stampSyncSnapshot(Operation *function);
+/// Fails with `kUnprintableSyncSnapshotMessage` on `function`, leaving it
+/// unstamped, when it is not `isSyncSnapshotPrintable`.
+LogicalResult stampSyncSnapshot(Operation *function);
 
 /// Whether `function` carries a `velkir.buffer.sync_snapshot` string equal
 /// to its fresh chain fingerprint. False, without printing, when the

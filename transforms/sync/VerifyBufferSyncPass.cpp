@@ -45,11 +45,8 @@ struct VerifyBufferSyncPass
       markAllAnalysesPreserved();
       return;
     }
-    if (!isSyncSnapshotPrintable(function)) {
-      function.emitError() << kUnprintableSyncSnapshotMessage;
+    if (failed(stampSyncSnapshot(function)))
       return signalPassFailure();
-    }
-    stampSyncSnapshot(function);
   }
 };
 

@@ -11,6 +11,9 @@
 // stamp it, at once.
 // RUN: not timeout 20 velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' -o /dev/null 2>&1 | FileCheck %s --check-prefix=STAMP
 // STAMP: error: Buffer synchronization fingerprint cannot be computed: the function's printed form is too large
+// Every pass that stamps refuses the same way, the automatic synchronization
+// included.
+// RUN: not timeout 20 velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync))' -o /dev/null 2>&1 | FileCheck %s --check-prefix=STAMP
 
 !T0 = !velkir.datastruct<"T0", ["x"], [i32], [0], 4, 4>
 !T1 = !velkir.datastruct<"T1", ["a", "b"], [!T0, !T0], [0, 4], 8, 4>

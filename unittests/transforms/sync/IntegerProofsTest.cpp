@@ -331,7 +331,7 @@ TEST_F(IntegerProofsTest, FingerprintLeavesTheFunctionAsItWas) {
   EXPECT_EQ(first.size(), 64u);
 
   EXPECT_FALSE(isSyncSnapshotCurrent(k));
-  stampSyncSnapshot(k);
+  ASSERT_TRUE(succeeded(stampSyncSnapshot(k)));
   EXPECT_TRUE(isSyncSnapshotCurrent(k));
   EXPECT_EQ(cast<StringAttr>(k->getAttr(attr::kBufferSyncSnapshot)).getValue(),
             computeSyncSnapshot(k));
