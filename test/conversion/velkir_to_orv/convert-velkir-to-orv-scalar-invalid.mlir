@@ -117,3 +117,25 @@ func.func @coordinate_argument(%g: !gm, %c: !velkir.coord<(-1)>) -> i32 attribut
   %e = velkir.memref_load %g, %c : !gm, !velkir.coord<(-1)>
   return %e : i32
 }
+
+// -----
+
+// A velkir operation that is no raw-register operation has no form in a raw
+// SIMD body: the diagnostic says what the body may hold.
+
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @scalar_in_simd(%x: ui64) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+  %a0 = arith.constant 0 : i64
+  %p = velkir.make_pointer %a0 : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(64)>, <(1)>> -> !ub
+  velkir.vf(%u, %x : !ub, ui64) {
+  ^bb0(%a: !ub, %y: ui64):
+    // expected-error @+1 {{'velkir.scalar_popc' op velkir operation has no form in a raw SIMD vector function: its body may hold raw-register operations, tensor dumps, layout leaves of its arguments, scf.for/scf.if and what an orvvec.vf body admits}}
+    %n = velkir.scalar_popc %y : ui64 -> i64
+    "test.use"(%n) : (i64) -> ()
+  } {velkir.vf_mode = "simd"}
+  return
+}

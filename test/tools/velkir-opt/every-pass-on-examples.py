@@ -1,0 +1,48 @@
+# Every pass of the system, alone and with its default options, on every
+# example kernel (and on the examples the test suite keeps beside them):
+# each run succeeds or fails with a diagnostic, never with a crash, and no
+# diagnostic says a step is not implemented or not available in this build.
+#
+# RUN: %python %s %velkir_src_root | FileCheck %s
+# CHECK: 26 passes on {{[1-9][0-9]*}} inputs: {{[0-9]+}} succeeded, {{[0-9]+}} refused with a diagnostic; 0 faults
+
+import glob
+import os
+import subprocess
+import sys
+
+ROOT = sys.argv[1]
+# The words of a step that was never built, which no diagnostic may carry.
+UNBUILT = ("not implemented", "not available in this build")
+
+
+def main():
+    passes = subprocess.run(["velkir-pass-sweep", "--list-passes"],
+                            check=True, capture_output=True,
+                            text=True).stdout.split()
+    inputs = sorted(glob.glob(os.path.join(ROOT, "examples", "*.mlir")))
+    succeeded = refused = faults = 0
+    for name in passes:
+        for path in inputs:
+            run = subprocess.run(
+                ["velkir-opt", "--" + name, path, "-o", os.devnull],
+                capture_output=True, text=True)
+            where = "%s on %s" % (name, os.path.relpath(path, ROOT))
+            said = [w for w in UNBUILT if w in run.stderr]
+            if run.returncode == 0 and not said:
+                succeeded += 1
+            elif run.returncode == 1 and "error:" in run.stderr and not said:
+                refused += 1
+            else:
+                faults += 1
+                print("FAULT: %s: exit %d%s\n%s" % (
+                    where, run.returncode,
+                    (", says '%s'" % said[0]) if said else "",
+                    run.stderr[-2000:]))
+    print("%d passes on %d inputs: %d succeeded, %d refused with a "
+          "diagnostic; %d faults" % (len(passes), len(inputs), succeeded,
+                                     refused, faults))
+    return 1 if faults else 0
+
+
+sys.exit(main())
