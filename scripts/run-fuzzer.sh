@@ -121,29 +121,38 @@ if ((ci)); then
   rm -rf "$OUT/work" "$OUT/work-types" && mkdir -p "$OUT/work" "$OUT/work-types"
 fi
 limits=(-max_total_time="$seconds")
-runs="${VELKIR_FUZZ_RUNS:-60000}"
-type_runs="${VELKIR_FUZZ_TYPE_RUNS:-30000}"
 
-if ((ci)) || [ "$input" = text ]; then
+# libFuzzer in the target's mode $1 (fuzzing $2, said in the log) from the
+# work folder $3 and the seeds $4: in CI for $5 inputs from seed 1, then
+# the count of executed inputs is checked, and that some input reached each
+# stage named after it; by hand for the time given.
+fuzz_mutating_run() {
+  local mode="$1" what="$2" work="$3" seeds="$4" wanted="$5"
+  shift 5
+  local run_limits=("${limits[@]}")
   if ((ci)); then
-    echo "fuzz: text, $runs inputs from seed 1 (at most ${seconds}s)"
-    text_limits=("${limits[@]}" -seed=1 -runs="$runs")
+    echo "fuzz: $what, $wanted inputs from seed 1 (at most ${seconds}s)"
+    run_limits+=(-seed=1 -runs="$wanted")
   else
-    echo "fuzz: text for ${seconds}s"
-    text_limits=("${limits[@]}")
+    echo "fuzz: $what for ${seconds}s"
   fi
-  VELKIR_FUZZ_MODE=text run "$FUZZ" "${flags[@]}" "${text_limits[@]}" \
-    "$OUT/work" "$OUT/corpus/text"
+  VELKIR_FUZZ_MODE="$mode" run "$FUZZ" "${flags[@]}" "${run_limits[@]}" \
+    "$work" "$seeds"
   grep -E "^(stat::number_of_executed_units|Done)" "$log" || true
   if ((ci)); then
-    # The time cap must not turn a short run into a pass, and the seeds
-    # must take some inputs through the pipeline to the translation.
-    fuzz_check_run_count "$log" "$runs" "$seconds" || exit 1
-    fuzz_check_stages "$log" verified "through the pass stage" \
-      "lowered by the pipeline" translated || exit 1
+    # The time cap must not turn a short run into a pass.
+    fuzz_check_run_count "$log" "$wanted" "$seconds" || exit 1
+    fuzz_check_stages "$log" "$@" || exit 1
   else
     grep "^velkir-fuzz: stages:" "$log" | tail -n 1 || true
   fi
+}
+
+if ((ci)) || [ "$input" = text ]; then
+  # The seeds must take some inputs through the pipeline to the translation.
+  fuzz_mutating_run text text "$OUT/work" "$OUT/corpus/text" \
+    "${VELKIR_FUZZ_RUNS:-60000}" verified "through the pass stage" \
+    "lowered by the pipeline" translated
 fi
 
 if ((ci)); then
@@ -162,21 +171,8 @@ if ((ci)); then
 fi
 
 if ((ci)) || [ "$input" = types ]; then
-  if ((ci)); then
-    echo "fuzz: type encodings, $type_runs inputs from seed 1 (at most ${seconds}s)"
-    type_limits=("${limits[@]}" -seed=1 -runs="$type_runs")
-  else
-    echo "fuzz: type encodings for ${seconds}s"
-    type_limits=("${limits[@]}")
-  fi
-  VELKIR_FUZZ_MODE=types run "$FUZZ" "${flags[@]}" "${type_limits[@]}" \
-    "$OUT/work-types" "$OUT/corpus/types"
-  grep -E "^(stat::number_of_executed_units|Done)" "$log" || true
-  if ((ci)); then
-    fuzz_check_run_count "$log" "$type_runs" "$seconds" || exit 1
-    fuzz_check_stages "$log" "type streams" "types read" || exit 1
-  else
-    grep "^velkir-fuzz: stages:" "$log" | tail -n 1 || true
-  fi
+  fuzz_mutating_run types "type encodings" "$OUT/work-types" \
+    "$OUT/corpus/types" "${VELKIR_FUZZ_TYPE_RUNS:-30000}" "type streams" \
+    "types read"
 fi
 echo "fuzz: passed"
