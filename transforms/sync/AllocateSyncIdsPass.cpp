@@ -6,7 +6,8 @@
 // nothing to number (the boundaries, and unused counters, are erased and the
 // fingerprint refreshed). Otherwise it checks the counter endpoints and the
 // lock brackets, assigns the IDs by the counters' phases, warns about an
-// unpipelined cube/vector feedback ring, rewrites the function (ID
+// unpipelined cube/vector feedback ring, checks that every drain can hold
+// the lock of its counter's free waits where it goes, rewrites the function (ID
 // constants, prime and drain, counters and boundaries gone), proves the
 // coverage again and stamps a fresh fingerprint. Every failure before the
 // rewrite leaves the IR as it was.
@@ -79,6 +80,8 @@ struct AllocateSyncIdsPass
     if (failed(planSyncIds(analysis, plan)))
       return signalPassFailure();
     warnOnFeedbackRing(analysis);
+    if (failed(checkDrainBuffers(analysis, plan)))
+      return signalPassFailure();
     materializeSyncIds(analysis, plan, boundaries);
     if (!verifyBufferSyncCoverage(function) ||
         failed(stampSyncSnapshot(function)))

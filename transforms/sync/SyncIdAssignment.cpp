@@ -9,6 +9,7 @@
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/Dominance.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLExtras.h"
 
@@ -24,6 +25,9 @@ constexpr llvm::StringLiteral kExhaustedMessage =
     "sync_id exhausted: live counter protocols or unproven completion "
     "prevent safe reuse";
 constexpr llvm::StringLiteral kConflictNote = "conflicting counter lifetime";
+constexpr llvm::StringLiteral kDrainBufferMessage =
+    "counter drain cannot hold the Buffer lock of its free waits: the lock's "
+    "resource is not defined where the drain goes";
 constexpr llvm::StringLiteral kFeedbackRingMessage =
     "cross-core channels form a CUBE<->VEC feedback ring inside a shared "
     "scf.for but the kernel has no delay-line / software pipeline; channel "
@@ -361,6 +365,29 @@ void mlir::velkir::buildPrimeOrDrain(OpBuilder &builder, Location loc,
   }
   if (locked)
     createOrvcubeReleaseBufOp(builder, loc, pipe, buffer, mode);
+}
+
+LogicalResult mlir::velkir::checkDrainBuffers(CounterEndpointAnalysis &analysis,
+                                              SyncIdPlan &plan) {
+  DominanceInfo dominance(analysis.function);
+  bool ok = true;
+  for (unsigned index : plan.order) {
+    const LogicalCounter &counter = analysis.counters[index];
+    if (!counter.drainBuffer)
+      continue;
+    // A drain always goes before an operation; the constants matter only to
+    // primes.
+    OpBuilder builder(analysis.function.getContext());
+    setPrimeOrDrainInsertionPoint(builder, plan, index, analysis.function,
+                                  /*lastConstant=*/nullptr, /*prime=*/false);
+    Block::iterator point = builder.getInsertionPoint();
+    if (point == builder.getInsertionBlock()->end() ||
+        !dominance.properlyDominates(counter.drainBuffer, &*point)) {
+      counter.op->emitError(kDrainBufferMessage);
+      ok = false;
+    }
+  }
+  return success(ok);
 }
 
 void mlir::velkir::materializeSyncIds(

@@ -103,6 +103,12 @@ void setPrimeOrDrainInsertionPoint(OpBuilder &builder, SyncIdPlan &plan,
 void buildPrimeOrDrain(OpBuilder &builder, Location loc, CoreEndpoint cp,
                        Value syncId, bool prime, Value buffer);
 
+/// Checks that the Buffer each drain holds is defined where the drain
+/// goes (a lock resource made inside a loop is not available after it);
+/// reports the counter and fails otherwise, before anything is rewritten.
+LogicalResult checkDrainBuffers(CounterEndpointAnalysis &analysis,
+                                SyncIdPlan &plan);
+
 /// Rewrites the function of `analysis` with the IDs of `plan`: ID
 /// constants, prime and drain, counters replaced, role and mirror marks
 /// removed, `boundaries` erased.

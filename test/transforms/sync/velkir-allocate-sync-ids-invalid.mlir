@@ -173,3 +173,26 @@ func.func @unreleased_lock(%t: !ub) {
   orvcube.sync_intra_arrive fixpipe, %s {velkir.sync.role = "signal_free", velkir.sync.banks = 1 : i32}
   return
 }
+
+// -----
+
+// The free wait's lock resource is made inside the loop, so the drain after
+// the loop cannot hold it: refused before anything is rewritten, rather
+// than leaving a use of the resource outside the loop.
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @drain_lock_out_of_reach(%t: !ub, %n: index) {
+  // expected-error @below {{counter drain cannot hold the Buffer lock of its free waits: the lock's resource is not defined where the drain goes}}
+  %s = velkir.sync_resource
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  scf.for %i = %c0 to %n step %c1 {
+    %r = velkir.buffer_resource %t : !ub
+    orvvec.get_buf mte2, %r, 0
+    orvvec.sync_intra_wait mte2, %s {velkir.sync.role = "wait_free"}
+    orvvec.release_buf mte2, %r, 0
+    orvvec.sync_intra_arrive mte2, %s {velkir.sync.role = "signal_ready"}
+    orvcube.sync_intra_wait mte1, %s {velkir.sync.role = "wait_ready", velkir.sync.banks = 1 : i32}
+    orvcube.sync_intra_arrive mte1, %s {velkir.sync.role = "signal_free", velkir.sync.banks = 1 : i32}
+  }
+  return
+}
