@@ -224,8 +224,7 @@ void CounterEndpointAnalysis::visit(Operation *op) {
     visitManualEndpoint(op);
 }
 
-void CounterEndpointAnalysis::visitRoleEndpoint(Operation *op,
-                                                CoreEndpoint cp,
+void CounterEndpointAnalysis::visitRoleEndpoint(Operation *op, CoreEndpoint cp,
                                                 StringAttr roleAttr) {
   roleOps.push_back(op);
   std::optional<CounterRole> role = parseCounterRole(roleAttr.getValue());

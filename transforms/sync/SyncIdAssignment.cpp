@@ -204,9 +204,9 @@ LogicalResult mlir::velkir::planSyncIds(CounterEndpointAnalysis &analysis,
     std::bitset<kSyncIdCount> used;
     llvm::SmallVector<unsigned> conflicts;
     for (unsigned other : assigned) {
-      bool overlap = ++asked > budget ||
-                     livesMayOverlap(life, plan.lifetimes[other], plan,
-                                     function, uniformity);
+      bool overlap =
+          ++asked > budget || livesMayOverlap(life, plan.lifetimes[other], plan,
+                                              function, uniformity);
       if (!overlap)
         continue;
       int64_t otherId = plan.syncIdOf[other];
@@ -224,7 +224,8 @@ LogicalResult mlir::velkir::planSyncIds(CounterEndpointAnalysis &analysis,
         chosen = id;
     }
     if (!chosen) {
-      InFlightDiagnostic diag = counters[index].op->emitError(kExhaustedMessage);
+      InFlightDiagnostic diag =
+          counters[index].op->emitError(kExhaustedMessage);
       for (unsigned other : conflicts)
         diag.attachNote(counters[other].op->getLoc()) << kConflictNote;
       return failure();
@@ -245,8 +246,7 @@ bool mlir::velkir::hasDelayLineArray(Operation *function) {
       .wasInterrupted();
 }
 
-void mlir::velkir::warnOnFeedbackRing(
-    const CounterEndpointAnalysis &analysis) {
+void mlir::velkir::warnOnFeedbackRing(const CounterEndpointAnalysis &analysis) {
   Operation *function = analysis.function;
   if (hasDelayLineArray(function))
     return;
@@ -278,12 +278,9 @@ void mlir::velkir::warnOnFeedbackRing(
   }
 }
 
-void mlir::velkir::setPrimeOrDrainInsertionPoint(OpBuilder &builder,
-                                                 SyncIdPlan &plan,
-                                                 unsigned counter,
-                                                 Operation *function,
-                                                 Operation *lastConstant,
-                                                 bool prime) {
+void mlir::velkir::setPrimeOrDrainInsertionPoint(
+    OpBuilder &builder, SyncIdPlan &plan, unsigned counter, Operation *function,
+    Operation *lastConstant, bool prime) {
   const CounterLifetime &life = plan.lifetimes[counter];
   PhaseScope *scope = &plan.functionScope;
   uint32_t phase = prime ? life.minPhase : life.maxPhase;
@@ -336,8 +333,8 @@ void mlir::velkir::setPrimeOrDrainInsertionPoint(OpBuilder &builder,
 void mlir::velkir::buildPrimeOrDrain(OpBuilder &builder, Location loc,
                                      CoreEndpoint cp, Value syncId, bool prime,
                                      Value buffer) {
-  auto pipe = orvenum::PipeAttr::get(builder.getContext(),
-                                     orvenum::Pipe(cp.getPipe()));
+  auto pipe =
+      orvenum::PipeAttr::get(builder.getContext(), orvenum::Pipe(cp.getPipe()));
   IntegerAttr mode = builder.getI32IntegerAttr(0);
   bool locked = !prime && buffer;
   if (cp.getCore() == kVectorCore) {
@@ -403,8 +400,7 @@ void mlir::velkir::materializeSyncIds(
   llvm::SmallVector<Value> ids;
   for (auto [index, counter] : llvm::enumerate(counters))
     ids.push_back(builder.create<arith::ConstantOp>(
-        counter.op->getLoc(),
-        builder.getI64IntegerAttr(plan.syncIdOf[index])));
+        counter.op->getLoc(), builder.getI64IntegerAttr(plan.syncIdOf[index])));
   Operation *lastConstant = ids.back().getDefiningOp();
 
   for (unsigned index : plan.order) {
