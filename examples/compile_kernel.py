@@ -34,17 +34,32 @@ import _velkir_runtime
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 STANDIN_INCLUDE = os.path.join(ROOT, "test", "orvanec-standin")
 
-# The road's pipeline: the kernels order their own synchronization, so the
-# automatic one is off, and velkir-insert-debug-orv-sync orders every step.
+# The default pipeline, in the order of the road of one compilation, every
+# pass with its default options (automatic Buffer synchronization on). This
+# is its one definition: the README quotes it, the build reads it from here
+# (cmake/DefaultPipeline.cmake) for the C++ tools and the tests, so it stays
+# plain string literals, one a line, between "PIPELINE = (" and ")".
 PIPELINE = (
     "builtin.module("
-    "func.func(velkir-normalize-channel-state{auto-buffer-sync=false}, "
-    "velkir-expand-buffer-accesses, velkir-refresh-vf-effects), "
+    "func.func(velkir-normalize-reinterpret, velkir-simplify-layout, "
+    "velkir-plan-onchip-memory, velkir-normalize-channel-state, "
+    "velkir-infer-layout, decompose-mem-copy, velkir-form-vf-regions, "
+    "velkir-lower-ub-copy, velkir-expand-buffer-accesses, "
+    "velkir-refresh-vf-effects, velkir-auto-buffer-sync, "
+    "velkir-verify-buffer-sync, velkir-optimize-buffer-sync, "
+    "velkir-eliminate-buffer-sync), "
     "velkir-allocate-local-events, "
     "func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), "
-    "convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, "
+    "convert-velkir-to-orv, orvcube-plan-state, convert-velkir-host-ops, "
+    "split-mix-kernel, orvvec-legalize-two-address, "
     "velkir-verify-target-buffer-sync)"
 )
+
+# The debugging aid --debug-sync adds: a full pipe barrier after every
+# hardware operation, placed after the mixed-kernel split like the other
+# late kernel passes (the target verifier accepts its plain barriers).
+DEBUG_SYNC_PASS = "velkir-insert-debug-orv-sync"
+DEBUG_SYNC_AFTER = "split-mix-kernel, "
 
 # The architecture levels the text is checked at: the default and 3510.
 SYNTAX_CHECK_LEVELS = [[], ["-D__NPU_ARCH__=3510"]]
@@ -71,6 +86,16 @@ def make_context():
     context.append_dialect_registry(registry)
     context.load_all_available_dialects()
     return context
+
+
+def with_debug_sync(pipeline):
+    """`pipeline` with velkir-insert-debug-orv-sync after split-mix-kernel;
+    raises CompileError when the pipeline has no such place."""
+    if DEBUG_SYNC_AFTER not in pipeline:
+        raise CompileError(f"the pipeline has no '{DEBUG_SYNC_AFTER.strip(', ')}' "
+                           f"to place {DEBUG_SYNC_PASS} after")
+    return pipeline.replace(DEBUG_SYNC_AFTER,
+                            DEBUG_SYNC_AFTER + DEBUG_SYNC_PASS + ", ", 1)
 
 
 def compile_to_orvanec(kernel_text, pipeline=PIPELINE, context=None):
@@ -150,7 +175,11 @@ def main(argv):
     parser.add_argument("-o", dest="output", required=True,
                         help="where to write the OrvaneC text")
     parser.add_argument("--pipeline", default=PIPELINE,
-                        help="the pass pipeline (default: the road's)")
+                        help="the pass pipeline (default: PIPELINE)")
+    parser.add_argument("--debug-sync", action="store_true",
+                        help=f"add {DEBUG_SYNC_PASS} (a full barrier after "
+                             "every hardware operation) to the pipeline, "
+                             "for debugging synchronization")
     parser.add_argument("--require-syntax-check", action="store_true",
                         help="fail when clang++-19 is not there to "
                              "syntax-check the text (the main job, whose "
@@ -169,7 +198,10 @@ def main(argv):
         remove_stale(arguments.output)
         return fail(f"cannot read the kernel ({error})")
     try:
-        text = compile_to_orvanec(kernel_text, arguments.pipeline)
+        pipeline = arguments.pipeline
+        if arguments.debug_sync:
+            pipeline = with_debug_sync(pipeline)
+        text = compile_to_orvanec(kernel_text, pipeline)
     except CompileError as error:
         remove_stale(arguments.output)
         return fail(str(error))

@@ -15,10 +15,10 @@
 #
 # The program's own pipeline against the tools: the same bytes (cmp, since
 # lit's own diff resets PYTHONPATH for the commands after it).
-# RUN: %{compile} %{vector} -o %t/python.cpp | FileCheck %s --check-prefix=SUMMARY -DOUT=%t/python.cpp
+# RUN: %{compile} %{vector} -o %t/python.cpp --pipeline='%{road}' | FileCheck %s --check-prefix=SUMMARY -DOUT=%t/python.cpp
 # RUN: velkir-opt %{vector} --pass-pipeline='%{road}' | velkir-translate --mlir-to-orvanec -o %t/tools.cpp
 # RUN: cmp %t/python.cpp %t/tools.cpp
-# RUN: %{compile} %{cube} -o %t/python-cube.cpp | FileCheck %s --check-prefix=CUBE -DOUT=%t/python-cube.cpp
+# RUN: %{compile} %{cube} -o %t/python-cube.cpp --pipeline='%{road}' | FileCheck %s --check-prefix=CUBE -DOUT=%t/python-cube.cpp
 # RUN: velkir-opt %{cube} --pass-pipeline='%{road}' | velkir-translate --mlir-to-orvanec -o %t/tools-cube.cpp
 # RUN: cmp %t/python-cube.cpp %t/tools-cube.cpp
 #
@@ -42,10 +42,10 @@
 # RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module(no-such-pass)' 2>&1 | FileCheck %s --check-prefix=PIPELINE -DKERNEL=%{vector}
 # RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module()' 2>&1 | FileCheck %s --check-prefix=TRANSLATE -DKERNEL=%{vector}
 # RUN: not test -e %t/out.cpp
-# RUN: not %{compile} %{vector} -o %t/no-such-folder/out.cpp 2>&1 | FileCheck %s --check-prefix=WRITE -DKERNEL=%{vector} -DOUT=%t/no-such-folder/out.cpp
+# RUN: not %{compile} %{vector} -o %t/no-such-folder/out.cpp --pipeline='%{road}' 2>&1 | FileCheck %s --check-prefix=WRITE -DKERNEL=%{vector} -DOUT=%t/no-such-folder/out.cpp
 #
 # The syntax check and the summary, in process.
-# RUN: %python -u %s %velkir_src_root/examples %t 2>&1 | FileCheck %s
+# RUN: %python -u %s %velkir_src_root/examples %t '%{road}' 2>&1 | FileCheck %s
 
 # SUMMARY: kernel: vadd (vector), launched by vadd_host
 # SUMMARY-NEXT: output: [[OUT]] ({{syntax-checked against the stand-in headers|not syntax-checked \(no clang\+\+-19\)}})
@@ -73,7 +73,7 @@ import os
 import shutil
 import sys
 
-examples, scratch = sys.argv[1], sys.argv[2]
+examples, scratch, road = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.path.insert(0, examples)
 import compile_kernel  # noqa: E402
 
@@ -96,7 +96,7 @@ def run_main(clang, *options):
     out, err = io.StringIO(), io.StringIO()
     with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
         status = compile_kernel.main(
-            [*options, os.path.join(examples, "vector_kernel.mlir"), "-o",
+            [*options, "--pipeline", road, os.path.join(examples, "vector_kernel.mlir"), "-o",
              good])
     return status, out.getvalue(), err.getvalue()
 

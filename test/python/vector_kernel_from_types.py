@@ -1,5 +1,6 @@
-# RUN: velkir-opt %velkir_src_root/examples/vector_kernel.mlir --pass-pipeline='builtin.module(func.func(velkir-normalize-channel-state{auto-buffer-sync=false}, velkir-expand-buffer-accesses, velkir-refresh-vf-effects), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, velkir-verify-target-buffer-sync)' | velkir-translate --mlir-to-orvanec -o %t.cpp
-# RUN: %python -u %s %velkir_src_root/examples %t.cpp | FileCheck %s
+# DEFINE: %{road} = builtin.module(func.func(velkir-normalize-channel-state{auto-buffer-sync=false}, velkir-expand-buffer-accesses, velkir-refresh-vf-effects), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, velkir-verify-target-buffer-sync)
+# RUN: velkir-opt %velkir_src_root/examples/vector_kernel.mlir --pass-pipeline='%{road}' | velkir-translate --mlir-to-orvanec -o %t.cpp
+# RUN: %python -u %s %velkir_src_root/examples %t.cpp '%{road}' | FileCheck %s
 #
 # The road's vector kernel as a Python front end writes it: every velkir type
 # made by the _velkir type classes, the module text assembled from their
@@ -74,7 +75,8 @@ func.func @vadd_host(%x: {gm}, %y: {gm}, %z: {gm}) attributes {{velkir.host}} {{
 }}
 """
 
-text = compile_kernel.compile_to_orvanec(KERNEL, context=context)
+text = compile_kernel.compile_to_orvanec(KERNEL, pipeline=sys.argv[3],
+                                          context=context)
 with open(sys.argv[2], encoding="utf-8", newline="") as file:
     expected = file.read()
 assert text == expected
