@@ -39,9 +39,13 @@ func.func @mutex_not_analyzed() {
 
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 
-// Declarations of an analyzed function need the ID assignment, which is
-// refused for now; the function stays unchanged.
-// expected-error @+1 {{Buffer ID assignment for Buffer declarations is not implemented yet; this function cannot pass this step}}
+// An analyzed function gets its IDs: the declaration becomes the constant
+// holding its ID and the locks name it.
+// CHECK-LABEL: func.func @analyzed
+// CHECK-NEXT: %[[ID:.*]] = arith.constant 0 : i64
+// CHECK-NEXT: orvvec.get_buf v, %[[ID]], 0
+// CHECK-NEXT: orvvec.release_buf v, %[[ID]], 0
+// CHECK-NEXT: return
 func.func @analyzed(%t: !ub) attributes {velkir.buffer.sync_analyzed} {
   %r = velkir.buffer_resource %t : !ub
   orvvec.get_buf v, %r, 0
