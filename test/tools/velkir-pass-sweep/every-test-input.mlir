@@ -7,7 +7,7 @@
 // translates what it lowers; pieces that do not parse or verify are
 // skipped.
 // RUN: velkir-pass-sweep %s %velkir_src_root/examples/vector_kernel.mlir %velkir_src_root/examples/cube_kernel.mlir | FileCheck %s
-// CHECK: swept 3 modules with {{[0-9]+}} passes (2 pieces skipped: not parsed or not verified); 1 lowered by the road pipeline, 1 of them translated; 0 faults
+// CHECK: swept 3 modules with {{[0-9]+}} passes (2 pieces skipped: not parsed or not verified); 3 lowered by the road pipeline, 3 of them translated; 0 faults
 
 // The passes it runs are the system's own, as declared.
 // RUN: velkir-pass-sweep --list-passes | sort > %t.listed
