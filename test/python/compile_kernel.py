@@ -27,6 +27,11 @@
 # RUN: %{compile} %{vector} -o %t/debug.cpp --debug-sync | FileCheck %s --check-prefix=SUMMARY -DOUT=%t/debug.cpp
 # RUN: FileCheck %s --check-prefix=DEBUG < %t/debug.cpp
 #
+# The host stubs, compiled with the stand-in launch hooks and run: a good
+# frame launches, a wrong digest returns 3.
+# RUN: %if orvanec-syntax-check %{ %{compile} %{vector} -o %t/host.cpp --run-host-stubs | FileCheck %s --check-prefix=HOST %}
+# RUN: %if orvanec-syntax-check %{ %{compile} %{cube} -o %t/host.cpp --run-host-stubs | FileCheck %s --check-prefix=HOST-CUBE %}
+#
 # Synchronization skipped: the coverage proof refuses the kernel, with a
 # failing status and no file (an older one is removed).
 # RUN: echo stale > %t/auto.cpp
@@ -52,12 +57,17 @@
 # RUN: %python -u %s %velkir_src_root/examples %t 2>&1 | FileCheck %s
 
 # SUMMARY: kernel: vadd (vector), launched by vadd_host
+# SUMMARY-NEXT: sync: 12 inserted: orvvec.get_buf 6, orvvec.release_buf 6
 # SUMMARY-NEXT: output: [[OUT]] ({{syntax-checked against the stand-in headers|not syntax-checked \(no clang\+\+-19\)}})
 # SUMMARY-NEXT: lines: {{ *[1-9][0-9]*$}}
 
 # CUBE: kernel: mm (cube), launched by mm_host
+# CUBE-NEXT: sync: 20 inserted: orvcube.get_buf 10, orvcube.release_buf 10
 # CUBE-NEXT: output: [[OUT]] ({{syntax-checked against the stand-in headers|not syntax-checked \(no clang\+\+-19\)}})
 # CUBE-NEXT: lines: {{ *[1-9][0-9]*$}}
+
+# HOST: host: vadd_host: good frame -> 0, 1 launch on 8 blocks, stream passed, first tensor passed; bad digest -> 3, 0 launches
+# HOST-CUBE: host: mm_host: good frame -> 0, 1 launch on 1 block, stream passed, first tensor passed; bad digest -> 3, 0 launches
 
 # DEBUG: void vadd(
 # DEBUG: orv_lock(PIPE_MTE2,
@@ -102,6 +112,29 @@ if clang:
         assert compile_kernel.syntax_check(good, clang)
         assert not compile_kernel.syntax_check(bad, clang)
 
+# The host-stub run fails a stub that launches on a wrong digest.
+if clang:
+    with open(good) as file:
+        text = file.read()
+    with contextlib.redirect_stderr(io.StringIO()):
+        [(host, passed, said)] = compile_kernel.run_host_stubs(text, clang)
+    assert (host, passed) == ("vadd_host", True), said
+    broken = text.replace("!= 0) return 3;", "!= 0) return 0;")
+    assert broken != text
+    with contextlib.redirect_stderr(io.StringIO()):
+        [(host, passed, said)] = compile_kernel.run_host_stubs(broken, clang)
+    assert not passed and said.endswith("bad digest -> 0, 0 launches"), said
+
+# Inserted synchronization, counted by operation from the printed module.
+assert compile_kernel.count_inserted_sync(
+    '  orvvec.get_buf mte2, %c0, 0 {velkir.buffer.generated_sync}\n'
+    '  orvvec.get_buf v, %c0, 0 {velkir.buffer.generated_sync}\n'
+    '  %t = "orvcube.wait_flag"(%a) {velkir.buffer.generated_sync} : () -> ()\n'
+    '  orvvec.sync_pipe all\n'
+    '  orvvec.release_buf v, %c0, 0 {velkir.buffer.generated_sync}\n') == {
+        "orvcube.wait_flag": 1, "orvvec.get_buf": 2, "orvvec.release_buf": 1}
+assert compile_kernel.describe_sync({}) == "none inserted"
+
 
 def run_main(clang, *options):
     """main's status and output with `clang` standing for the compiler."""
@@ -123,7 +156,7 @@ assert err == f"compile_kernel: error: {good}: the OrvaneC text fails the " \
 assert os.path.exists(good)
 status, out, err = run_main(None)
 assert (status, err) == (0, ""), (status, err)
-assert out.splitlines()[1] == f"output: {good} (not syntax-checked (no " \
+assert out.splitlines()[2] == f"output: {good} (not syntax-checked (no " \
     "clang++-19))", out
 # The main job asks for the check: without a compiler it fails and leaves
 # no text.
@@ -133,6 +166,11 @@ assert err == "compile_kernel: error: " \
     f"{os.path.join(examples, 'vector_kernel.mlir')}: clang++-19 is not " \
     "installed, so the text cannot be syntax-checked; no OrvaneC text " \
     "written\n", err
+assert not os.path.exists(good)
+# So does the run of the host stubs.
+status, out, err = run_main(None, "--run-host-stubs")
+assert (status, out) == (1, ""), (status, out)
+assert "clang++-19 is not installed" in err, err
 assert not os.path.exists(good)
 
 # The first summary line: every kernel with its kind, then the host
