@@ -7,8 +7,8 @@
 // fingerprint refreshed). Otherwise it checks the counter endpoints and the
 // lock brackets, assigns the IDs by the counters' phases, warns about an
 // unpipelined cube/vector feedback ring, checks that every drain can hold
-// the lock of its counter's free waits where it goes, rewrites the function (ID
-// constants, prime and drain, counters and boundaries gone), proves the
+// the lock of its counter's free waits where it goes, rewrites the function
+// (ID constants, prime and drain, counters and boundaries gone), proves the
 // coverage again and stamps a fresh fingerprint. Every failure before the
 // rewrite leaves the IR as it was.
 //

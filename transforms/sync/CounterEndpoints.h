@@ -1,4 +1,4 @@
-//===- CounterEndpoints.h - endpoints of logical cross-core counters -*- C++ -*-===//
+//===- CounterEndpoints.h - endpoints of cross-core counters ----*- C++ -*-===//
 //
 // Automatic synchronization expresses every cross-core handoff as one
 // logical counter, the result of a `velkir.sync_resource`, used as the

@@ -5,6 +5,7 @@
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "transforms/sync/CrossCoreModel.h"
 #include "transforms/sync/HandoffBuilders.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -37,8 +38,6 @@ constexpr llvm::StringLiteral kFeedbackRingMessage =
 
 /// The hardware offers this many sync IDs.
 constexpr int64_t kSyncIdCount = 16;
-/// The offset of the second vector sub-core's copy of a cube sync ID.
-constexpr int64_t kSecondAivOffset = 16;
 
 /// The smallest and largest phase of `counter`'s endpoints in `scope`.
 std::pair<uint32_t, uint32_t> getPhaseSpan(const LogicalCounter &counter,
@@ -204,9 +203,9 @@ LogicalResult mlir::velkir::planSyncIds(CounterEndpointAnalysis &analysis,
     std::bitset<kSyncIdCount> used;
     llvm::SmallVector<unsigned> conflicts;
     for (unsigned other : assigned) {
-      bool overlap = ++asked > budget ||
-                     livesMayOverlap(life, plan.lifetimes[other], plan,
-                                     function, uniformity);
+      bool overlap =
+          ++asked > budget || livesMayOverlap(life, plan.lifetimes[other], plan,
+                                              function, uniformity);
       if (!overlap)
         continue;
       int64_t otherId = plan.syncIdOf[other];
@@ -224,7 +223,8 @@ LogicalResult mlir::velkir::planSyncIds(CounterEndpointAnalysis &analysis,
         chosen = id;
     }
     if (!chosen) {
-      InFlightDiagnostic diag = counters[index].op->emitError(kExhaustedMessage);
+      InFlightDiagnostic diag =
+          counters[index].op->emitError(kExhaustedMessage);
       for (unsigned other : conflicts)
         diag.attachNote(counters[other].op->getLoc()) << kConflictNote;
       return failure();
@@ -245,8 +245,7 @@ bool mlir::velkir::hasDelayLineArray(Operation *function) {
       .wasInterrupted();
 }
 
-void mlir::velkir::warnOnFeedbackRing(
-    const CounterEndpointAnalysis &analysis) {
+void mlir::velkir::warnOnFeedbackRing(const CounterEndpointAnalysis &analysis) {
   Operation *function = analysis.function;
   if (hasDelayLineArray(function))
     return;
@@ -278,12 +277,9 @@ void mlir::velkir::warnOnFeedbackRing(
   }
 }
 
-void mlir::velkir::setPrimeOrDrainInsertionPoint(OpBuilder &builder,
-                                                 SyncIdPlan &plan,
-                                                 unsigned counter,
-                                                 Operation *function,
-                                                 Operation *lastConstant,
-                                                 bool prime) {
+void mlir::velkir::setPrimeOrDrainInsertionPoint(
+    OpBuilder &builder, SyncIdPlan &plan, unsigned counter, Operation *function,
+    Operation *lastConstant, bool prime) {
   const CounterLifetime &life = plan.lifetimes[counter];
   PhaseScope *scope = &plan.functionScope;
   uint32_t phase = prime ? life.minPhase : life.maxPhase;
@@ -336,8 +332,8 @@ void mlir::velkir::setPrimeOrDrainInsertionPoint(OpBuilder &builder,
 void mlir::velkir::buildPrimeOrDrain(OpBuilder &builder, Location loc,
                                      CoreEndpoint cp, Value syncId, bool prime,
                                      Value buffer) {
-  auto pipe = orvenum::PipeAttr::get(builder.getContext(),
-                                     orvenum::Pipe(cp.getPipe()));
+  auto pipe =
+      orvenum::PipeAttr::get(builder.getContext(), orvenum::Pipe(cp.getPipe()));
   IntegerAttr mode = builder.getI32IntegerAttr(0);
   bool locked = !prime && buffer;
   if (cp.getCore() == kVectorCore) {
@@ -355,7 +351,7 @@ void mlir::velkir::buildPrimeOrDrain(OpBuilder &builder, Location loc,
   if (locked)
     createOrvcubeGetBufOp(builder, loc, pipe, buffer, mode);
   Value offset = builder.create<arith::ConstantOp>(
-      loc, builder.getI64IntegerAttr(kSecondAivOffset));
+      loc, builder.getI64IntegerAttr(kSecondAivCounterOffset));
   Value secondId = builder.create<arith::AddIOp>(loc, syncId, offset);
   for (Value id : {syncId, secondId}) {
     if (prime)
@@ -403,8 +399,7 @@ void mlir::velkir::materializeSyncIds(
   llvm::SmallVector<Value> ids;
   for (auto [index, counter] : llvm::enumerate(counters))
     ids.push_back(builder.create<arith::ConstantOp>(
-        counter.op->getLoc(),
-        builder.getI64IntegerAttr(plan.syncIdOf[index])));
+        counter.op->getLoc(), builder.getI64IntegerAttr(plan.syncIdOf[index])));
   Operation *lastConstant = ids.back().getDefiningOp();
 
   for (unsigned index : plan.order) {

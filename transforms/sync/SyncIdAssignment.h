@@ -1,4 +1,4 @@
-//===- SyncIdAssignment.h - sync IDs, prime and drain of counters -*- C++ -*-===//
+//===- SyncIdAssignment.h - sync IDs, prime and drain -----------*- C++ -*-===//
 //
 // Once the endpoints of the logical counters are checked, each counter gets
 // one of the 16 hardware sync IDs. A counter lives from its first to its
