@@ -2,10 +2,9 @@
 
 #include "transforms/sync/CounterEndpoints.h"
 
-#include "dialect/orvcube/OrvCubeOps.h"
-#include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
 #include "transforms/sync/CounterWaitOrder.h"
+#include "transforms/sync/CrossCoreModel.h"
 #include "transforms/sync/DisjointSelections.h"
 #include "transforms/sync/HandoffBuilders.h"
 #include "transforms/sync/IntegerRanges.h"
@@ -43,16 +42,10 @@ constexpr llvm::StringLiteral kIncompleteProtocolMessage =
     "counter requires wait_free, signal_ready, wait_ready and signal_free "
     "endpoints across cores";
 
-/// The offset of the second vector sub-core's copy of a cube sync ID.
-constexpr int64_t kSecondAivOffset = 16;
 /// Manually numbered sync IDs lie in 0 to this value (both sub-cores).
 constexpr int64_t kMaxManualSyncId = 31;
 /// The hardware sync IDs are these values modulo 16.
 constexpr int64_t kSyncIdMask = 15;
-
-bool isWaitEndpoint(Operation *op) {
-  return isa<orvvec::SyncIntraWaitOp, orvcube::SyncIntraWaitOp>(op);
-}
 
 bool isWaitRole(CounterRole role) {
   return role == CounterRole::WaitFree || role == CounterRole::WaitReady;
@@ -93,7 +86,7 @@ bool isMatchingMirror(Operation *op, CoreEndpoint cp, StringAttr role) {
   APInt offset;
   if (!add || !matchPattern(add.getRhs(), m_ConstantInt(&offset)) ||
       offset.getSignificantBits() > 64 ||
-      offset.getSExtValue() != kSecondAivOffset)
+      offset.getSExtValue() != kSecondAivCounterOffset)
     return false;
   Operation *primary = findEffectfulNeighbour(op, /*forward=*/false);
   if (!primary || primary->getName() != op->getName() ||
@@ -123,14 +116,8 @@ std::optional<CounterRole> mlir::velkir::parseCounterRole(StringRef name) {
 
 std::optional<CoreEndpoint>
 mlir::velkir::getIntraSyncCoreAndPipe(Operation *op) {
-  if (auto wait = dyn_cast_or_null<orvvec::SyncIntraWaitOp>(op))
-    return CoreEndpoint(kVectorCore, uint32_t(wait.getPipe()));
-  if (auto arrive = dyn_cast_or_null<orvvec::SyncIntraArriveOp>(op))
-    return CoreEndpoint(kVectorCore, uint32_t(arrive.getPipe()));
-  if (auto wait = dyn_cast_or_null<orvcube::SyncIntraWaitOp>(op))
-    return CoreEndpoint(kCubeCore, uint32_t(wait.getPipe()));
-  if (auto arrive = dyn_cast_or_null<orvcube::SyncIntraArriveOp>(op))
-    return CoreEndpoint(kCubeCore, uint32_t(arrive.getPipe()));
+  if (std::optional<SyncEndpoint> endpoint = decodeSyncEndpoint(op))
+    return endpoint->queue();
   return std::nullopt;
 }
 
@@ -164,16 +151,10 @@ LogicalResult mlir::velkir::resolveLogicalCounters(
     Value current = stack.pop_back_val();
     if (!current || !visited.insert(current).second)
       continue;
-    if (auto add = current.getDefiningOp<arith::AddIOp>()) {
-      Value next;
-      if (getConstantIntThroughCasts(add.getRhs()) == kSecondAivOffset)
-        next = add.getLhs();
-      else if (getConstantIntThroughCasts(add.getLhs()) == kSecondAivOffset)
-        next = add.getRhs();
-      if (next) {
-        stack.push_back(next);
-        continue;
-      }
+    auto [stripped, hadOffset] = stripSecondAivOffset(current);
+    if (hadOffset) {
+      stack.push_back(stripped);
+      continue;
     }
     auto found = indexOf.find(current);
     if (found != indexOf.end()) {
@@ -228,7 +209,7 @@ void CounterEndpointAnalysis::visitRoleEndpoint(Operation *op, CoreEndpoint cp,
                                                 StringAttr roleAttr) {
   roleOps.push_back(op);
   std::optional<CounterRole> role = parseCounterRole(roleAttr.getValue());
-  if (!role || isWaitRole(*role) != isWaitEndpoint(op) ||
+  if (!role || isWaitRole(*role) != decodeSyncEndpoint(op)->isWait ||
       !findCommonSequentialScope(function, {op}).common)
     return fail(op, kInvalidRoleMessage);
 

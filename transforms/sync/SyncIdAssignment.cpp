@@ -5,6 +5,7 @@
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "transforms/sync/CrossCoreModel.h"
 #include "transforms/sync/HandoffBuilders.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -37,8 +38,6 @@ constexpr llvm::StringLiteral kFeedbackRingMessage =
 
 /// The hardware offers this many sync IDs.
 constexpr int64_t kSyncIdCount = 16;
-/// The offset of the second vector sub-core's copy of a cube sync ID.
-constexpr int64_t kSecondAivOffset = 16;
 
 /// The smallest and largest phase of `counter`'s endpoints in `scope`.
 std::pair<uint32_t, uint32_t> getPhaseSpan(const LogicalCounter &counter,
@@ -352,7 +351,7 @@ void mlir::velkir::buildPrimeOrDrain(OpBuilder &builder, Location loc,
   if (locked)
     createOrvcubeGetBufOp(builder, loc, pipe, buffer, mode);
   Value offset = builder.create<arith::ConstantOp>(
-      loc, builder.getI64IntegerAttr(kSecondAivOffset));
+      loc, builder.getI64IntegerAttr(kSecondAivCounterOffset));
   Value secondId = builder.create<arith::AddIOp>(loc, syncId, offset);
   for (Value id : {syncId, secondId}) {
     if (prime)
