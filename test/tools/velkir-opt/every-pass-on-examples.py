@@ -4,7 +4,7 @@
 # diagnostic says a step is not implemented or not available in this build.
 #
 # RUN: rm -rf %t && mkdir %t
-# RUN: %python %s %velkir_src_root %t | FileCheck %s
+# RUN: %python %s %velkir_src_root %t '%velkir_pipeline' | FileCheck %s
 # CHECK: 26 passes on {{[1-9][0-9]*}} inputs ({{[1-9][0-9]*}} synchronized): {{[0-9]+}} succeeded, {{[0-9]+}} refused with a diagnostic; 0 faults
 
 import glob
@@ -14,14 +14,19 @@ import sys
 
 ROOT = sys.argv[1]
 SCRATCH = sys.argv[2]
-# The pipeline's preparation and automatic synchronization.
-SYNCHRONIZE = (
-    "builtin.module(func.func(velkir-normalize-reinterpret, "
-    "velkir-simplify-layout, velkir-plan-onchip-memory, "
-    "velkir-normalize-channel-state, velkir-infer-layout, decompose-mem-copy, "
-    "velkir-form-vf-regions, velkir-lower-ub-copy, "
-    "velkir-expand-buffer-accesses, velkir-refresh-vf-effects, "
-    "velkir-auto-buffer-sync, velkir-verify-buffer-sync))")
+PIPELINE = sys.argv[3]
+
+
+def prefix_through(pipeline, name):
+    """The default pipeline up to and including the pass `name`, with the
+    nestings open there closed."""
+    end = pipeline.index(name) + len(name)
+    head = pipeline[:end]
+    return head + ")" * (head.count("(") - head.count(")"))
+
+
+# The pipeline's preparation, automatic synchronization and its proof.
+SYNCHRONIZE = prefix_through(PIPELINE, "velkir-verify-buffer-sync")
 # The words of a step that was never built, which no diagnostic may carry.
 UNBUILT = ("not implemented", "not available in this build")
 

@@ -5,13 +5,14 @@
 // RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' -verify-diagnostics
 //
 // The fixtures below are the kernels of examples/vector_kernel.mlir and
-// examples/cube_kernel.mlir as the pipeline leaves them after automatic
-// synchronization (its fingerprint left out: the verifier stamps its own),
-// with type aliases. The pipeline up to the verifier still gives that
+// examples/cube_kernel.mlir as the default pipeline leaves them after its
+// automatic synchronization and the proof (its fingerprint left out: the
+// verifier stamps its own), with type aliases. The pipeline, which runs
+// both verifiers, takes the examples through, and still gives that
 // synchronization, in that order:
-// DEFINE: %{synchronize} = velkir-opt --pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret, velkir-simplify-layout, velkir-plan-onchip-memory, velkir-normalize-channel-state, velkir-infer-layout, decompose-mem-copy, velkir-form-vf-regions, velkir-lower-ub-copy, velkir-expand-buffer-accesses, velkir-refresh-vf-effects, velkir-auto-buffer-sync, velkir-verify-buffer-sync))'
-// RUN: %{synchronize} %velkir_src_root/examples/vector_kernel.mlir | FileCheck %s --check-prefix=VECTOR
-// RUN: %{synchronize} %velkir_src_root/examples/cube_kernel.mlir | FileCheck %s --check-prefix=CUBE
+// DEFINE: %{synchronize} = velkir-opt --pass-pipeline='%velkir_pipeline' --mlir-disable-threading --mlir-print-ir-after=velkir-verify-buffer-sync -o /dev/null
+// RUN: %{synchronize} %velkir_src_root/examples/vector_kernel.mlir 2>&1 | FileCheck %s --check-prefix=VECTOR
+// RUN: %{synchronize} %velkir_src_root/examples/cube_kernel.mlir 2>&1 | FileCheck %s --check-prefix=CUBE
 //
 // VECTOR-LABEL: func.func @vadd
 // VECTOR: %[[A:.*]] = velkir.buffer_resource

@@ -8,9 +8,9 @@
 // the capture stamped, as velkir-verify-target-buffer-sync sees it.
 // RUN: velkir-opt %s --split-input-file --test-velkir-verify-target-sync -verify-diagnostics
 //
-// The whole pipeline, with both verifiers, takes the examples through
+// The default pipeline, with both verifiers, takes the examples through
 // (the cases below come from it):
-// DEFINE: %{pipeline} = velkir-opt --pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret, velkir-simplify-layout, velkir-plan-onchip-memory, velkir-normalize-channel-state, velkir-infer-layout, decompose-mem-copy, velkir-form-vf-regions, velkir-lower-ub-copy, velkir-expand-buffer-accesses, velkir-refresh-vf-effects, velkir-auto-buffer-sync, velkir-verify-buffer-sync, velkir-optimize-buffer-sync, velkir-eliminate-buffer-sync), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, orvcube-plan-state, convert-velkir-host-ops, split-mix-kernel, orvvec-legalize-two-address, velkir-verify-target-buffer-sync)'
+// DEFINE: %{pipeline} = velkir-opt --pass-pipeline='%velkir_pipeline'
 // RUN: %{pipeline} %velkir_src_root/examples/vector_kernel.mlir | FileCheck %s --check-prefix=VECTOR
 // RUN: %{pipeline} %velkir_src_root/examples/cube_kernel.mlir | FileCheck %s --check-prefix=CUBE
 // VECTOR: orvvec.get_buf mte2, %[[A:.*]], 0
