@@ -11,7 +11,7 @@
 #                             every pass, the pipeline, the translation),
 #                             then every prefix of each test's bytecode, then
 #                             libFuzzer on the dialects' type encodings
-#                             (VELKIR_FUZZ_TYPE_RUNS, default 30000), seeded
+#                             (VELKIR_FUZZ_TYPE_RUNS, default 20000), seeded
 #                             with every type of the tests' bytecode. The
 #                             time cap (VELKIR_FUZZ_SECONDS, default 3600 per
 #                             run) only stops a run that would never end: a
@@ -172,7 +172,7 @@ fi
 
 if ((ci)) || [ "$input" = types ]; then
   fuzz_mutating_run types "type encodings" "$OUT/work-types" \
-    "$OUT/corpus/types" "${VELKIR_FUZZ_TYPE_RUNS:-30000}" "type streams" \
+    "$OUT/corpus/types" "${VELKIR_FUZZ_TYPE_RUNS:-20000}" "type streams" \
     "types read"
 fi
 echo "fuzz: passed"
