@@ -149,6 +149,25 @@ func.func @reserved() {
 
 // -----
 
+// A manual sync ID known to lie in 14 to 17 reserves 14, 15, 0 and 1.
+// CHECK-LABEL: func.func @reserved_wrapping
+// CHECK-NEXT: arith.constant 2 : i64
+func.func @reserved_wrapping(%a: i64) {
+  %s = velkir.sync_resource
+  %c4 = arith.constant 4 : i64
+  %c14 = arith.constant 14 : i64
+  %rem = arith.remui %a, %c4 : i64
+  %manual = arith.addi %rem, %c14 : i64
+  orvvec.sync_intra_wait mte2, %manual
+  orvcube.sync_intra_wait fixpipe, %s {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
+  orvcube.sync_intra_arrive fixpipe, %s {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
+  orvvec.sync_intra_wait mte2, %s {velkir.sync.role = "wait_ready"}
+  orvvec.sync_intra_arrive mte2, %s {velkir.sync.role = "signal_free"}
+  return
+}
+
+// -----
+
 // Counters whose results are unused and no endpoint with a role: the
 // counters and the boundaries go, nothing else is checked.
 // CHECK-LABEL: func.func @unused_counters
