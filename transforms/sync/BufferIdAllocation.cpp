@@ -306,33 +306,39 @@ bool BufferIdAllocation::conflicts(unsigned curIndex, unsigned oldIndex) {
 bool BufferIdAllocation::chooseIds() {
   unsigned cubeCursor = 0, vectorCursor = 0;
   unsigned nextBoundary = 0;
+  // The active declarations in the order they took their IDs, and the same
+  // declarations by ID.
   SmallVector<unsigned> active;
+  SmallVector<unsigned> holders[kBufferIdsPerUnit];
   for (unsigned cur : allocationList) {
     BufferDeclInfo &record = records[cur];
     // The cursor only moves forward: each boundary prunes the active list
     // once.
+    size_t activeBefore = active.size();
     while (nextBoundary < boundaries.size() &&
            order.lookup(boundaries[nextBoundary]) < record.firstUseOrder) {
       Operation *at = boundaries[nextBoundary++];
       llvm::erase_if(active,
                      [&](unsigned old) { return isReleasedAt(old, at, cur); });
     }
-
-    // A declaration whose ID is already excluded cannot change the mask:
-    // its rule is asked only when the conflicts are reported.
-    uint32_t used = 0;
-    for (unsigned old : active) {
-      uint32_t bit = 1u << assignedIds[old];
-      if (!(used & bit) && conflicts(cur, old))
-        used |= bit;
+    if (active.size() != activeBefore) {
+      for (SmallVector<unsigned> &list : holders)
+        list.clear();
+      for (unsigned old : active)
+        holders[assignedIds[old]].push_back(old);
     }
 
+    // The first ID from the cursor on that no conflicting declaration
+    // holds. IDs are tried in that order and one conflict excludes an ID,
+    // so only the holders of the IDs tried are asked about, latest first;
+    // the full conflict list is built only for the report.
     unsigned &cursor =
         record.coreKinds == kVectorUnitMask ? vectorCursor : cubeCursor;
     std::optional<unsigned> chosen;
     for (unsigned step = 0; step < kBufferIdsPerUnit && !chosen; ++step) {
       unsigned id = (cursor + step) % kBufferIdsPerUnit;
-      if (!(used & (1u << id)))
+      if (llvm::none_of(llvm::reverse(holders[id]),
+                        [&](unsigned old) { return conflicts(cur, old); }))
         chosen = id;
     }
     if (!chosen) {
@@ -346,6 +352,7 @@ bool BufferIdAllocation::chooseIds() {
     assignedIds[cur] = *chosen;
     cursor = (*chosen + 1) % kBufferIdsPerUnit;
     active.push_back(cur);
+    holders[*chosen].push_back(cur);
   }
   return true;
 }
