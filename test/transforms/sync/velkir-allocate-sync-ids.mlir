@@ -149,6 +149,25 @@ func.func @reserved() {
 
 // -----
 
+// A manual sync ID known to lie in 14 to 17 reserves 14, 15, 0 and 1.
+// CHECK-LABEL: func.func @reserved_wrapping
+// CHECK-NEXT: arith.constant 2 : i64
+func.func @reserved_wrapping(%a: i64) {
+  %s = velkir.sync_resource
+  %c4 = arith.constant 4 : i64
+  %c14 = arith.constant 14 : i64
+  %rem = arith.remui %a, %c4 : i64
+  %manual = arith.addi %rem, %c14 : i64
+  orvvec.sync_intra_wait mte2, %manual
+  orvcube.sync_intra_wait fixpipe, %s {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
+  orvcube.sync_intra_arrive fixpipe, %s {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
+  orvvec.sync_intra_wait mte2, %s {velkir.sync.role = "wait_ready"}
+  orvvec.sync_intra_arrive mte2, %s {velkir.sync.role = "signal_free"}
+  return
+}
+
+// -----
+
 // Counters whose results are unused and no endpoint with a role: the
 // counters and the boundaries go, nothing else is checked.
 // CHECK-LABEL: func.func @unused_counters
@@ -305,6 +324,146 @@ func.func @resetting_barrier(%a: i64) {
   orvcube.sync_intra_arrive fixpipe, %s1 {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
   orvvec.sync_intra_wait mte2, %s1 {velkir.sync.role = "wait_ready"}
   orvvec.sync_intra_arrive mte2, %s1 {velkir.sync.role = "signal_free"}
+  return
+}
+
+// -----
+
+// Inside one arm of a uniform `scf.if`, a barrier of the arm ends the first
+// counter's life: both take the only free ID, the first drained before the
+// barrier, the second primed after it.
+// CHECK-LABEL: func.func @region_phases
+// CHECK-NEXT: %[[A:.*]] = arith.constant 0 : i64
+// CHECK-NEXT: %[[B:.*]] = arith.constant 0 : i64
+// CHECK: scf.if
+// CHECK-NEXT: orvvec.sync_intra_arrive mte2, %[[A]]
+// CHECK: orvcube.sync_intra_wait fixpipe, %[[A]]{{$}}
+// CHECK-NEXT: orvcube.sync_intra_wait fixpipe, %{{.*}}{{$}}
+// CHECK-NEXT: orvcube.sync_all
+// CHECK: orvvec.sync_block_wait
+// CHECK-NEXT: orvvec.sync_intra_arrive mte2, %[[B]]
+func.func @region_phases(%a: i64) {
+  %s0 = velkir.sync_resource
+  %s1 = velkir.sync_resource
+  %c15 = arith.constant 15 : i64
+  %c1 = arith.constant 1 : i64
+  %rem = arith.remui %a, %c15 : i64
+  %manual = arith.addi %rem, %c1 : i64
+  orvvec.sync_intra_wait mte2, %manual
+  %f = arith.constant 0 : i64
+  %x = arith.constant 1 : i64
+  %g = arith.constant 2 : i64
+  %b = velkir.get_block_idx
+  %zero = arith.constant 0 : i64
+  %cond = arith.cmpi eq, %b, %zero : i64
+  scf.if %cond {
+    orvcube.sync_intra_wait fixpipe, %s0 {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
+    orvcube.sync_intra_arrive fixpipe, %s0 {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
+    orvvec.sync_intra_wait mte2, %s0 {velkir.sync.role = "wait_ready"}
+    orvvec.sync_intra_arrive mte2, %s0 {velkir.sync.role = "signal_free"}
+    orvcube.sync_all
+    orvvec.sync_all
+    orvvec.sync_block_arrive mte3, %f
+    orvcube.sync_block_wait s, %f
+    orvcube.sync_block_arrive fixpipe, %x {mode = 0 : i32}
+    orvcube.sync_block_wait s, %x {mode = 0 : i32}
+    orvcube.sync_block_arrive mte3, %g
+    orvvec.sync_block_wait s, %g
+    orvcube.sync_intra_wait fixpipe, %s1 {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
+    orvcube.sync_intra_arrive fixpipe, %s1 {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
+    orvvec.sync_intra_wait mte2, %s1 {velkir.sync.role = "wait_ready"}
+    orvvec.sync_intra_arrive mte2, %s1 {velkir.sync.role = "signal_free"}
+  }
+  return
+}
+
+// -----
+
+// A loop whose body ends with a barrier is the scope of the phases; its
+// counters stay alive across iterations, so even a barrier between them
+// does not let two counters share an ID.
+func.func @phased_loop(%a: i64) {
+  // expected-note @below {{conflicting counter lifetime}}
+  %s0 = velkir.sync_resource
+  // expected-error @below {{sync_id exhausted}}
+  %s1 = velkir.sync_resource
+  %c15 = arith.constant 15 : i64
+  %c1 = arith.constant 1 : i64
+  %rem = arith.remui %a, %c15 : i64
+  %manual = arith.addi %rem, %c1 : i64
+  orvvec.sync_intra_wait mte2, %manual
+  %f = arith.constant 0 : i64
+  %x = arith.constant 1 : i64
+  %g = arith.constant 2 : i64
+  %i0 = arith.constant 0 : index
+  %i1 = arith.constant 1 : index
+  %i8 = arith.constant 8 : index
+  scf.for %i = %i0 to %i8 step %i1 {
+    orvcube.sync_intra_wait fixpipe, %s0 {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
+    orvcube.sync_intra_arrive fixpipe, %s0 {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
+    orvvec.sync_intra_wait mte2, %s0 {velkir.sync.role = "wait_ready"}
+    orvvec.sync_intra_arrive mte2, %s0 {velkir.sync.role = "signal_free"}
+    orvcube.sync_all
+    orvvec.sync_all
+    orvvec.sync_block_arrive mte3, %f
+    orvcube.sync_block_wait s, %f
+    orvcube.sync_block_arrive fixpipe, %x {mode = 0 : i32}
+    orvcube.sync_block_wait s, %x {mode = 0 : i32}
+    orvcube.sync_block_arrive mte3, %g
+    orvvec.sync_block_wait s, %g
+    orvcube.sync_intra_wait fixpipe, %s1 {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
+    orvcube.sync_intra_arrive fixpipe, %s1 {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
+    orvvec.sync_intra_wait mte2, %s1 {velkir.sync.role = "wait_ready"}
+    orvvec.sync_intra_arrive mte2, %s1 {velkir.sync.role = "signal_free"}
+    orvcube.sync_all
+    orvvec.sync_all
+    orvvec.sync_block_arrive mte3, %f
+    orvcube.sync_block_wait s, %f
+    orvcube.sync_block_arrive fixpipe, %x {mode = 0 : i32}
+    orvcube.sync_block_wait s, %x {mode = 0 : i32}
+    orvcube.sync_block_arrive mte3, %g
+    orvvec.sync_block_wait s, %g
+  }
+  return
+}
+
+// -----
+
+// A counter of a phased loop is primed before the loop, right after the ID
+// constants, and drained before the function's end.
+// CHECK-LABEL: func.func @phased_loop_placement
+// CHECK-NEXT: %[[ID:.*]] = arith.constant 0 : i64
+// CHECK-NEXT: orvvec.sync_intra_arrive mte2, %[[ID]]
+// CHECK: scf.for
+// CHECK: orvvec.sync_block_wait
+// CHECK-NEXT: }
+// CHECK-NEXT: %[[C16:.*]] = arith.constant 16 : i64
+// CHECK-NEXT: arith.addi %[[ID]], %[[C16]]
+// CHECK-NEXT: orvcube.sync_intra_wait fixpipe, %[[ID]]{{$}}
+// CHECK-NEXT: orvcube.sync_intra_wait fixpipe
+// CHECK-NEXT: return
+func.func @phased_loop_placement() {
+  %s0 = velkir.sync_resource
+  %f = arith.constant 0 : i64
+  %x = arith.constant 1 : i64
+  %g = arith.constant 2 : i64
+  %i0 = arith.constant 0 : index
+  %i1 = arith.constant 1 : index
+  %i8 = arith.constant 8 : index
+  scf.for %i = %i0 to %i8 step %i1 {
+    orvcube.sync_intra_wait fixpipe, %s0 {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
+    orvcube.sync_intra_arrive fixpipe, %s0 {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
+    orvvec.sync_intra_wait mte2, %s0 {velkir.sync.role = "wait_ready"}
+    orvvec.sync_intra_arrive mte2, %s0 {velkir.sync.role = "signal_free"}
+    orvcube.sync_all
+    orvvec.sync_all
+    orvvec.sync_block_arrive mte3, %f
+    orvcube.sync_block_wait s, %f
+    orvcube.sync_block_arrive fixpipe, %x {mode = 0 : i32}
+    orvcube.sync_block_wait s, %x {mode = 0 : i32}
+    orvcube.sync_block_arrive mte3, %g
+    orvvec.sync_block_wait s, %g
+  }
   return
 }
 
