@@ -1,31 +1,43 @@
-// The road's SIMT kernel: y = max(x, 0) over a GM vector of 1024 f32, one
-// element per thread. The kernel is one SIMT vector function over the two
-// GM tensors; thread t of block b reads x[256 b + t] and writes y[256 b + t].
-// A host function launches it on 4 blocks of 256 threads.
+// The road's SIMT kernel: y = max(x, 0) over a GM vector x of 1024 f32. The
+// vector is copied into UB, a SIMT vector function of 256 threads takes the
+// maximum element by element in place (thread t handles the elements t,
+// t + 256, t + 512 and t + 768), and the result is copied back to GM. The
+// UB buffer is placed by hand at 0, as the on-chip memory planning pass
+// would place it. A host function launches the kernel on one block.
 
 !gm = !velkir.tensor<<gm, f32>, <<(1024)>, <(1)>>, <<(1024)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(1024)>, <(1)>>, <<(1024)>, <(1)>>, identity>
 
-func.func @relu(%x: !gm, %y: !gm) attributes {velkir.device, velkir.pure_simt} {
-  velkir.vf(%x, %y : !gm, !gm) {
-  ^bb0(%vx: !gm, %vy: !gm):
+func.func @relu(%x: !gm, %y: !gm) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(1024)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(1024)>, <(1)> -> <<(1024)>, <(1)>>
+  %a0 = arith.constant 0 : i64
+  %p0 = velkir.make_pointer %a0 : <ub, f32>
+  %u = velkir.make_memref %p0, %l : <ub, f32>, <<(1024)>, <(1)>> -> !ub
+  %c = arith.constant 0 : i32
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
+  velkir.vf(%u : !ub) {
+  ^bb0(%v: !ub):
     %t = orvsimt.thread_idx {axis = "x"} : i32
-    %b = orvsimt.block_idx {axis = "x"} : i32
     %n = orvsimt.thread_dim {axis = "x"} : i32
-    %base = arith.muli %b, %n : i32
-    %i32 = arith.addi %base, %t : i32
-    %i = arith.extui %i32 : i32 to i64
-    %at = velkir.make_coord(%i) : <(-1)>
-    %v = velkir.memref_load %vx, %at : !gm, !velkir.coord<(-1)>
+    %end = arith.constant 1024 : i32
     %zero = arith.constant 0.0 : f32
-    %r = arith.maxnumf %v, %zero : f32
-    velkir.memref_store %r, %vy, %at : f32, !gm, <(-1)>
+    scf.for %i = %t to %end step %n : i32 {
+      %i64 = arith.extui %i : i32 to i64
+      %at = velkir.make_coord(%i64) : <(-1)>
+      %e = velkir.memref_load %v, %at : !ub, !velkir.coord<(-1)>
+      %r = arith.maxnumf %e, %zero : f32
+      velkir.memref_store %r, %v, %at : f32, !ub, <(-1)>
+    }
     velkir.vf_yield
   } {velkir.vf_mode = "simt", velkir.vf_threads = 256 : i64}
+  velkir.dma_ub2gm %y, %u l2_cache_ctl %c : !gm, !ub
   return
 }
 
 func.func @relu_host(%x: !gm, %y: !gm) attributes {velkir.host} {
-  %blocks = arith.constant 4 : i64
-  velkir.kernel_launch @relu(%blocks) [%x, %y] {simt_kernel = true, thread_dim = 256 : i64} : !gm, !gm
+  %blocks = arith.constant 1 : i64
+  velkir.kernel_launch @relu(%blocks) [%x, %y] : !gm, !gm
   return
 }

@@ -1,8 +1,8 @@
 // The host stub of the road's SIMT kernel (examples/simt_kernel.mlir
 // through the main job's pipeline) compiles, links with the stand-in launch
-// hooks and runs: a good frame launches the kernel once on a grid of 4
-// blocks of 256 threads with the first tensor's data, a frame with a wrong
-// contract digest returns 3 and launches nothing.
+// hooks and runs: a good frame launches the kernel once on its one block
+// with the first tensor's data, a frame with a wrong contract digest returns
+// 3 and launches nothing.
 //
 // REQUIRES: orvanec-syntax-check
 // RUN: split-file %s %t
@@ -13,7 +13,7 @@
 // RUN: %orvanec-host-link %t/run.o %t/hooks.o -o %t/run
 // RUN: %t/run | FileCheck %s
 
-// CHECK: good 0 launches 1 grid 4 1 1 threads 256 1 1 stream 1 data 1
+// CHECK: good 0 launches 1 blocks 1 1 1 dyn 0 stream 1 data 1
 // CHECK-NEXT: digest 3 launches 1
 
 //--- main.cpp
@@ -45,10 +45,9 @@ int main() {
     const TolvernStandinLaunch* launch = tolverndsl_standin_launch(0);
     if (!launch)
         return 1;
-    std::printf("good %d launches %u grid %u %u %u threads %u %u %u stream %d data %d\n", code,
+    std::printf("good %d launches %u blocks %u %u %u dyn %u stream %d data %d\n", code,
                 tolverndsl_standin_launch_count(), launch->config1[0], launch->config1[1],
-                launch->config1[2], launch->config2[0], launch->config2[1], launch->config2[2],
-                launch->config4 == 0x5000,
+                launch->config1[2], launch->config2[0], launch->config3 == 0x5000,
                 launch->firstArgumentBits == reinterpret_cast<uintptr_t>(x));
 
     frame.header.contract_digest[0] ^= 1;
