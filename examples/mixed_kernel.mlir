@@ -1,12 +1,14 @@
-// The road's mixed kernel: C = A x B + bias for A (16 x 16 f16), B (16 x 64
-// f16) and a bias vector of 64 f32, all in GM. The cube core copies A and B
-// GM -> L1 (ND -> NZ), loads them into L0A / L0B, multiplies into L0C and
-// stores the f32 result L0C -> UB; it then tells the vector core through a
-// cross-core flag. The vector core copies the bias GM -> UB, waits for the
-// flag, adds the bias to every row of the result in a SIMD vector function
-// and copies C UB -> GM. Every on-chip tensor is placed by hand (L1: A at 0,
-// B at 512; L0A, L0B, L0C at 0; UB: C at 0, the bias at 4096).
-// A host function launches the kernel on one block.
+// The road's mixed kernel: C = A x B + bias for A (16 x 16 f16), B given
+// as its transpose (64 x 16 f16, N x K, as the cube takes it) and a bias
+// vector of 64 f32, all in GM. The cube core copies A and B GM -> L1
+// (ND -> NZ), loads them into L0A / L0B, multiplies into L0C and stores the
+// f32 result L0C -> UB of the first vector sub-block; it then tells that
+// sub-block through a cross-core flag. The sub-block copies the bias
+// GM -> UB, waits for the flag, adds the bias to every row of the result in
+// a SIMD vector function and copies C UB -> GM. Every on-chip tensor is
+// placed by hand (L1: A at 0, B at 512; L0A, L0B, L0C at 0; UB: C at 0, the
+// bias at 4096), as the on-chip memory planning pass would place it. A host
+// function launches the kernel on one block.
 
 !gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !gmb = !velkir.tensor<<gm, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
