@@ -21,7 +21,7 @@
 // SPLIT-NOT: orvcube.
 // SPLIT: orvvec.copy_gm2ub
 // SPLIT-NOT: orvcube.
-// SPLIT: orvvec.sync_intra_wait v, %[[ID:.*]]
+// SPLIT: orvvec.sync_intra_wait v,
 // SPLIT-NOT: orvcube.
 // SPLIT: orvvec.vf(
 // SPLIT-NOT: orvcube.
