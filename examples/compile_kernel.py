@@ -10,8 +10,11 @@ only when every step succeeded (a failed run leaves no OUTPUT behind, not
 even an older one), then syntax-checked with clang-19's GPU-language
 host-only mode against the stand-in include tree of the device toolkit in
 test/orvanec-standin/, with and without the 3510 architecture level. Prints
-three lines: the kernels (and the host functions launching them), the output
-file with the outcome of the check, and its line count.
+the kernels (and the host functions launching them), the synchronization
+operations the pipeline inserted (by operation), the output file with the
+outcome of the check, and its line count; with --run-host-stubs, each host
+stub compiled with the stand-in launch hooks is run with a good frame and a
+frame with a wrong digest, one line each.
 
 Needs the extension modules (build/python/) and the bindings package on
 PYTHONPATH; scripts/run-example.sh sets it. Exits 1 after a diagnostic when
@@ -24,6 +27,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from tolverndsl._mlir import ir
 from tolverndsl._mlir.passmanager import PassManager
@@ -33,18 +37,37 @@ import _velkir_runtime
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 STANDIN_INCLUDE = os.path.join(ROOT, "test", "orvanec-standin")
+# The test-only launch hooks and the driver that calls a host stub with a
+# good and a bad frame (--run-host-stubs).
+LAUNCH_HOOKS = os.path.join(STANDIN_INCLUDE, "launch_hooks.cpp")
+HOST_STUB_DRIVER = os.path.join(STANDIN_INCLUDE, "host_stub_driver.cpp")
 
-# The road's pipeline: the kernels order their own synchronization, so the
-# automatic one is off, and velkir-insert-debug-orv-sync orders every step.
+# The default pipeline, in the order of the road of one compilation, every
+# pass with its default options (automatic Buffer synchronization on). This
+# is its one definition: the README quotes it, the build reads it from here
+# (cmake/DefaultPipeline.cmake) for the C++ tools and the tests, so it stays
+# plain string literals, one a line, between "PIPELINE = (" and ")".
 PIPELINE = (
     "builtin.module("
-    "func.func(velkir-normalize-channel-state{auto-buffer-sync=false}, "
-    "velkir-expand-buffer-accesses, velkir-refresh-vf-effects), "
+    "func.func(velkir-normalize-reinterpret, velkir-simplify-layout, "
+    "velkir-plan-onchip-memory, velkir-normalize-channel-state, "
+    "velkir-infer-layout, decompose-mem-copy, velkir-form-vf-regions, "
+    "velkir-lower-ub-copy, velkir-expand-buffer-accesses, "
+    "velkir-refresh-vf-effects, velkir-auto-buffer-sync, "
+    "velkir-verify-buffer-sync, velkir-optimize-buffer-sync, "
+    "velkir-eliminate-buffer-sync), "
     "velkir-allocate-local-events, "
     "func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), "
-    "convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, "
+    "convert-velkir-to-orv, orvcube-plan-state, convert-velkir-host-ops, "
+    "split-mix-kernel, orvvec-legalize-two-address, "
     "velkir-verify-target-buffer-sync)"
 )
+
+# The debugging aid --debug-sync adds: a full pipe barrier after every
+# hardware operation, placed after the mixed-kernel split like the other
+# late kernel passes (the target verifier accepts its plain barriers).
+DEBUG_SYNC_PASS = "velkir-insert-debug-orv-sync"
+DEBUG_SYNC_AFTER = "split-mix-kernel, "
 
 # The architecture levels the text is checked at: the default and 3510.
 SYNTAX_CHECK_LEVELS = [[], ["-D__NPU_ARCH__=3510"]]
@@ -54,6 +77,12 @@ SYNTAX_CHECK_LEVELS = [[], ["-D__NPU_ARCH__=3510"]]
 KERNEL_DEFINITION = re.compile(
     r"^(?:__(vector|cube)__ )?__global__ "
     r"(?:__aicore__|(__launch_bounds__)\(\d+\)) void (\w+)\(",
+    re.MULTILINE)
+# An operation line of the printed module that carries the marker of
+# inserted synchronization; group 1 is the operation's name.
+GENERATED_SYNC = re.compile(
+    r'^\s*(?:%[^=\n]*= )?"?([a-z_]+\.[a-z_0-9.]+)"?\b[^\n]*'
+    r'\bvelkir\.buffer\.generated_sync\b',
     re.MULTILINE)
 HOST_ENTRY = re.compile(r'^extern "C" int32_t (\w+)__tolvern_invoke_v9\(',
                         re.MULTILINE)
@@ -74,9 +103,19 @@ def make_context():
     return context
 
 
-def compile_to_orvanec(kernel_text, pipeline=PIPELINE, context=None):
-    """The OrvaneC text of `kernel_text` after `pipeline`; raises
-    CompileError naming the step that failed."""
+def with_debug_sync(pipeline):
+    """`pipeline` with velkir-insert-debug-orv-sync after split-mix-kernel;
+    raises CompileError when the pipeline has no such place."""
+    if DEBUG_SYNC_AFTER not in pipeline:
+        raise CompileError(f"the pipeline has no '{DEBUG_SYNC_AFTER.strip(', ')}' "
+                           f"to place {DEBUG_SYNC_PASS} after")
+    return pipeline.replace(DEBUG_SYNC_AFTER,
+                            DEBUG_SYNC_AFTER + DEBUG_SYNC_PASS + ", ", 1)
+
+
+def lower(kernel_text, pipeline=PIPELINE, context=None):
+    """The module of `kernel_text` after `pipeline`; raises CompileError
+    naming the step that failed."""
     if context is None:
         context = make_context()
     try:
@@ -93,10 +132,38 @@ def compile_to_orvanec(kernel_text, pipeline=PIPELINE, context=None):
         pass_manager.run(module.operation)
     except RuntimeError:
         raise CompileError("the pass pipeline failed")
+    return module
+
+
+def translate(module):
+    """The OrvaneC text of a lowered module; raises CompileError."""
     try:
         return _velkir.translate_to_orvanec(module.operation)
     except RuntimeError:
         raise CompileError("the translation to OrvaneC failed")
+
+
+def compile_to_orvanec(kernel_text, pipeline=PIPELINE, context=None):
+    """The OrvaneC text of `kernel_text` after `pipeline`; raises
+    CompileError naming the step that failed."""
+    return translate(lower(kernel_text, pipeline, context))
+
+
+def count_inserted_sync(module_text):
+    """{operation name: count} of the synchronization operations that the
+    pipeline inserted (those marked `velkir.buffer.generated_sync`) in the
+    printed lowered module."""
+    counts = {}
+    for match in GENERATED_SYNC.finditer(module_text):
+        counts[match.group(1)] = counts.get(match.group(1), 0) + 1
+    return dict(sorted(counts.items()))
+
+
+def describe_sync(counts):
+    """`N inserted: name n, ...` for count_inserted_sync's answer."""
+    total = sum(counts.values())
+    kinds = ", ".join(f"{name} {count}" for name, count in counts.items())
+    return f"{total} inserted: {kinds}" if kinds else "none inserted"
 
 
 def find_clang():
@@ -113,6 +180,52 @@ def syntax_check(path, clang):
         if subprocess.run(command).returncode != 0:
             return False
     return True
+
+
+def host_compile_command(clang, source, output, *defines):
+    """clang's GPU-language host-only compile of `source` to an object."""
+    return [clang, "-x", "cuda", "--cuda-host-only", "-nocudainc",
+            "-nocudalib", "-Wno-unknown-cuda-version", "-c", *defines,
+            "-I", STANDIN_INCLUDE, source, "-o", output]
+
+
+def run_host_stubs(text, clang):
+    """Compiles each host stub of the OrvaneC `text` with the stand-in
+    launch hooks and the frame-building driver, runs it, and returns
+    [(host, passed, what the driver printed)]; compiler diagnostics go to
+    stderr."""
+    results = []
+    with tempfile.TemporaryDirectory(prefix="compile_kernel.") as scratch:
+        hooks = os.path.join(scratch, "hooks.o")
+        if subprocess.run(host_compile_command(clang, LAUNCH_HOOKS,
+                                               hooks)).returncode != 0:
+            return [(host, False, "the launch hooks do not compile")
+                    for host in HOST_ENTRY.findall(text)]
+        with open(HOST_STUB_DRIVER, encoding="utf-8") as file:
+            driver = file.read()
+        source = os.path.join(scratch, "stub.cpp")
+        with open(source, "w", encoding="utf-8", newline="") as file:
+            file.write(text + "\n" + driver)
+        for host in HOST_ENTRY.findall(text):
+            stub = os.path.join(scratch, f"{host}.o")
+            program = os.path.join(scratch, host)
+            if subprocess.run(host_compile_command(
+                    clang, source, stub,
+                    f"-DTOLVERNDSL_HOST={host}")).returncode != 0:
+                results.append((host, False, "the host stub does not compile"))
+                continue
+            if subprocess.run([clang, stub, hooks, "-o", program]).returncode:
+                results.append((host, False, "the host stub does not link"))
+                continue
+            try:
+                run = subprocess.run([program], capture_output=True,
+                                     text=True, timeout=60)
+            except subprocess.TimeoutExpired:
+                results.append((host, False, "the host stub hangs"))
+                continue
+            said = "; ".join(run.stdout.splitlines())
+            results.append((host, run.returncode == 0, said))
+    return results
 
 
 def describe(text):
@@ -152,11 +265,21 @@ def main(argv):
     parser.add_argument("-o", dest="output", required=True,
                         help="where to write the OrvaneC text")
     parser.add_argument("--pipeline", default=PIPELINE,
-                        help="the pass pipeline (default: the road's)")
+                        help="the pass pipeline (default: PIPELINE)")
+    parser.add_argument("--debug-sync", action="store_true",
+                        help=f"add {DEBUG_SYNC_PASS} (a full barrier after "
+                             "every hardware operation) to the pipeline, "
+                             "for debugging synchronization")
     parser.add_argument("--require-syntax-check", action="store_true",
                         help="fail when clang++-19 is not there to "
                              "syntax-check the text (the main job, whose "
                              "set-up installs it)")
+    parser.add_argument("--run-host-stubs", action="store_true",
+                        help="compile each host stub with the stand-in "
+                             "launch hooks and run it with a good frame "
+                             "(must return 0 and launch) and a frame with "
+                             "a wrong digest (must return 3); needs "
+                             "clang++-19")
     arguments = parser.parse_args(argv)
 
     def fail(message):
@@ -171,7 +294,12 @@ def main(argv):
         remove_stale(arguments.output)
         return fail(f"cannot read the kernel ({error})")
     try:
-        text = compile_to_orvanec(kernel_text, arguments.pipeline)
+        pipeline = arguments.pipeline
+        if arguments.debug_sync:
+            pipeline = with_debug_sync(pipeline)
+        module = lower(kernel_text, pipeline)
+        sync = count_inserted_sync(str(module))
+        text = translate(module)
     except CompileError as error:
         remove_stale(arguments.output)
         return fail(str(error))
@@ -182,7 +310,8 @@ def main(argv):
         return fail(f"cannot write the output ({error})")
 
     clang = find_clang()
-    if not clang and arguments.require_syntax_check:
+    if not clang and (arguments.require_syntax_check or
+                      arguments.run_host_stubs):
         remove_stale(arguments.output)
         return fail("clang++-19 is not installed, so the text cannot be "
                     "syntax-checked")
@@ -194,10 +323,19 @@ def main(argv):
         print(f"compile_kernel: error: {arguments.output}: the OrvaneC text "
               f"fails the syntax check", file=sys.stderr)
         return 1
+    hosts = run_host_stubs(text, clang) if arguments.run_host_stubs else []
     print(f"kernel: {describe(text)}")
+    print(f"sync:   {describe_sync(sync)}")
     print(f"output: {arguments.output} ({check})")
     lines = text.count("\n")
     print(f"lines:  {lines}")
+    for host, _, said in hosts:
+        print(f"host:   {host}: {said}")
+    failed = [host for host, passed, _ in hosts if not passed]
+    if failed:
+        print(f"compile_kernel: error: {arguments.output}: the host stub of "
+              f"{', '.join(failed)} fails its run", file=sys.stderr)
+        return 1
     return 0
 
 

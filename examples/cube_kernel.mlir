@@ -2,9 +2,8 @@
 // accumulated in f32. A and B are copied GM -> L1 through an ND -> NZ copy
 // engine, loaded L1 -> L0A / L0B, multiplied into L0C, and C is stored
 // L0C -> GM. Every on-chip tensor holds one 16 x 16 fractal in NZ order and
-// is placed by hand (L1: A at 0, B at 512; L0A, L0B, L0C at 0), as the
-// on-chip memory planning pass would place it. A host function launches the
-// kernel on one block.
+// is an on-chip allocation that the pipeline's memory planning places. A
+// host function launches the kernel on one block.
 
 !gm16 = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !gm32 = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
@@ -17,18 +16,11 @@ func.func @mm(%a: !gm16, %b: !gm16, %c: !gm32) attributes {velkir.device} {
   %s = velkir.make_shape() : <(16, 16)>
   %st = velkir.make_stride() : <(16, 1)>
   %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
-  %at0 = arith.constant 0 : i64
-  %at512 = arith.constant 512 : i64
-  %pa = velkir.make_pointer %at0 : <l1, f16>
-  %l1a = velkir.make_memref %pa, %l : <l1, f16>, <<(16, 16)>, <(16, 1)>> -> !l1
-  %pb = velkir.make_pointer %at512 : <l1, f16>
-  %l1b = velkir.make_memref %pb, %l : <l1, f16>, <<(16, 16)>, <(16, 1)>> -> !l1
-  %p0a = velkir.make_pointer %at0 : <l0a, f16>
-  %l0a = velkir.make_memref %p0a, %l : <l0a, f16>, <<(16, 16)>, <(16, 1)>> -> !l0a
-  %p0b = velkir.make_pointer %at0 : <l0b, f16>
-  %l0b = velkir.make_memref %p0b, %l : <l0b, f16>, <<(16, 16)>, <(16, 1)>> -> !l0b
-  %p0c = velkir.make_pointer %at0 : <l0c, f32>
-  %l0c = velkir.make_memref %p0c, %l : <l0c, f32>, <<(16, 16)>, <(16, 1)>> -> !l0c
+  %l1a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1
+  %l1b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1
+  %l0a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0a
+  %l0b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0b
+  %l0c = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0c
   %e = velkir.make_copy_engine : <nd2nz>
   %z = arith.constant 0 : i32
   velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1, !gm16

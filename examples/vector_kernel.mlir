@@ -1,8 +1,8 @@
 // The road's vector kernel: two GM vectors of 64 f32 (one 256-byte vector
 // register each) are copied into UB, added element-wise in a SIMD vector
-// function, and the sum is copied back to GM. The UB buffers are placed by
-// hand at 0, 256 and 512, as the on-chip memory planning pass would place
-// them. A host function launches the kernel on 8 blocks.
+// function, and the sum is copied back to GM. The three UB buffers are
+// on-chip allocations that the pipeline's memory planning places. A host
+// function launches the kernel on 8 blocks.
 
 !gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
@@ -11,15 +11,9 @@ func.func @vadd(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.device} {
   %s = velkir.make_shape() : <(64)>
   %st = velkir.make_stride() : <(1)>
   %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
-  %a0 = arith.constant 0 : i64
-  %p0 = velkir.make_pointer %a0 : <ub, f32>
-  %u0 = velkir.make_memref %p0, %l : <ub, f32>, <<(64)>, <(1)>> -> !ub
-  %a1 = arith.constant 256 : i64
-  %p1 = velkir.make_pointer %a1 : <ub, f32>
-  %u1 = velkir.make_memref %p1, %l : <ub, f32>, <<(64)>, <(1)>> -> !ub
-  %a2 = arith.constant 512 : i64
-  %p2 = velkir.make_pointer %a2 : <ub, f32>
-  %u2 = velkir.make_memref %p2, %l : <ub, f32>, <<(64)>, <(1)>> -> !ub
+  %u0 = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
+  %u1 = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
+  %u2 = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
   %c = arith.constant 0 : i32
   velkir.dma_gm2ub %u0, %x l2_cache_ctl %c : !ub, !gm
   velkir.dma_gm2ub %u1, %y l2_cache_ctl %c : !ub, !gm

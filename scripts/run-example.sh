@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and takes the sample kernels as far along
-# the compilation road as the system goes today:
+# Installs what is missing, builds, and runs the main job:
 #  1. examples/kernel.mlir: parse, verify, print, and a round trip through
 #     MLIR bytecode that must give back the same text;
-#  2. the road's kernels (examples/vector_kernel.mlir: the vector kernel and
-#     the host function launching it), each compiled from Python by
-#     examples/compile_kernel.py: the preparation, allocation and lowering
-#     pass pipeline, then translation to OrvaneC source text, written under
-#     the build folder and syntax-checked against the test-only stand-in of
-#     the device toolkit's headers with clang++-19, which the set-up
-#     installs: without it the job fails rather than skip the check.
+#  2. every kernel of KERNELS below (examples/<name>.mlir: a kernel and the
+#     host function launching it), compiled from Python by
+#     examples/compile_kernel.py through the default pipeline (automatic
+#     synchronization) to OrvaneC source text, written under the build
+#     folder, syntax-checked with clang++-19 against the test-only stand-in
+#     of the device toolkit's headers at both architecture levels, and each
+#     host stub compiled with the stand-in launch hooks and run with a good
+#     frame (must return 0 and launch) and a frame with a wrong digest (must
+#     return 3). Per kernel it prints the kernels, the synchronization
+#     operations inserted (by operation), the output file and its line
+#     count, and each host stub's run. clang++-19 comes with the set-up;
+#     without it the job fails rather than skip a check.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing
 build
@@ -32,7 +36,8 @@ else
   exit 1
 fi
 
-# The road's kernels, in the order they are compiled.
+# The kernels of the main job, in the order they are compiled: one name a
+# line, examples/<name>.mlir.
 KERNELS=(
   vector_kernel
   cube_kernel
@@ -54,8 +59,8 @@ OUT_DIR="$BUILD_DIR/examples"
 mkdir -p "$OUT_DIR"
 for kernel in "${KERNELS[@]}"; do
   echo
-  echo "== 2. examples/$kernel.mlir: pass pipeline, then OrvaneC text (from Python)"
+  echo "== 2. examples/$kernel.mlir: default pipeline, OrvaneC text, host stubs (from Python)"
   PYTHONPATH="$BUILD_DIR/python:$BINDINGS" "$PYTHON" "$ROOT/examples/compile_kernel.py" \
-    --require-syntax-check \
+    --require-syntax-check --run-host-stubs \
     "$ROOT/examples/$kernel.mlir" -o "$OUT_DIR/$kernel.orvanec.cpp"
 done

@@ -15,6 +15,8 @@ config.environment["PATH"] = os.pathsep.join(
 )
 config.substitutions.append(("%python", config.python_executable))
 config.substitutions.append(("%velkir_src_root", config.velkir_src_root))
+# The default pipeline, read by the build from examples/compile_kernel.py.
+config.substitutions.append(("%velkir_pipeline", config.velkir_default_pipeline))
 
 # Every test runs under a time limit (lit parameter velkir_test_timeout, in
 # seconds), so that a hang fails its test instead of holding up the run.

@@ -1,38 +1,46 @@
 # The main job's program, examples/compile_kernel.py: the road's vector
-# and cube kernels compiled from Python give the very bytes velkir-opt and
-# velkir-translate give; with automatic synchronization (the option's
-# default) both roads refuse both kernels and leave no file; every failing
+# and cube kernels compiled from Python with its default pipeline (automatic
+# synchronization) give the very bytes velkir-opt and velkir-translate give;
+# --debug-sync adds a full barrier after every step; a kernel that skips
+# the synchronization passes is refused and leaves no file; every failing
 # step is named; the syntax check's outcome reaches the summary and the exit
 # status.
 #
 # DEFINE: %{compile} = %python %velkir_src_root/examples/compile_kernel.py
 # DEFINE: %{vector} = %velkir_src_root/examples/vector_kernel.mlir
 # DEFINE: %{cube} = %velkir_src_root/examples/cube_kernel.mlir
-# DEFINE: %{road} = builtin.module(func.func(velkir-normalize-channel-state{auto-buffer-sync=false}, velkir-expand-buffer-accesses, velkir-refresh-vf-effects), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, velkir-verify-target-buffer-sync)
-# DEFINE: %{auto} = builtin.module(func.func(velkir-normalize-channel-state{auto-buffer-sync=true}, velkir-expand-buffer-accesses, velkir-refresh-vf-effects), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, velkir-verify-target-buffer-sync)
+# DEFINE: %{unsynced} = builtin.module(func.func(velkir-normalize-reinterpret, velkir-simplify-layout, velkir-plan-onchip-memory, velkir-normalize-channel-state, velkir-infer-layout, decompose-mem-copy, velkir-form-vf-regions, velkir-lower-ub-copy, velkir-expand-buffer-accesses, velkir-refresh-vf-effects, velkir-verify-buffer-sync), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, velkir-verify-target-buffer-sync)
 #
 # RUN: rm -rf %t && mkdir %t
 #
 # The program's own pipeline against the tools: the same bytes (cmp, since
 # lit's own diff resets PYTHONPATH for the commands after it).
 # RUN: %{compile} %{vector} -o %t/python.cpp | FileCheck %s --check-prefix=SUMMARY -DOUT=%t/python.cpp
-# RUN: velkir-opt %{vector} --pass-pipeline='%{road}' | velkir-translate --mlir-to-orvanec -o %t/tools.cpp
+# RUN: velkir-opt %{vector} --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t/tools.cpp
 # RUN: cmp %t/python.cpp %t/tools.cpp
 # RUN: %{compile} %{cube} -o %t/python-cube.cpp | FileCheck %s --check-prefix=CUBE -DOUT=%t/python-cube.cpp
-# RUN: velkir-opt %{cube} --pass-pipeline='%{road}' | velkir-translate --mlir-to-orvanec -o %t/tools-cube.cpp
+# RUN: velkir-opt %{cube} --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t/tools-cube.cpp
 # RUN: cmp %t/python-cube.cpp %t/tools-cube.cpp
 #
-# Automatic synchronization: a diagnostic, a failing status, and no file (an
-# older one is removed).
+# The debugging option: a full barrier after every hardware operation, on
+# top of the inserted synchronization, and still a text that passes.
+# RUN: %{compile} %{vector} -o %t/debug.cpp --debug-sync | FileCheck %s --check-prefix=SUMMARY -DOUT=%t/debug.cpp
+# RUN: FileCheck %s --check-prefix=DEBUG < %t/debug.cpp
+#
+# The host stubs, compiled with the stand-in launch hooks and run: a good
+# frame launches, a wrong digest returns 3.
+# RUN: %if orvanec-syntax-check %{ %{compile} %{vector} -o %t/host.cpp --run-host-stubs | FileCheck %s --check-prefix=HOST %}
+# RUN: %if orvanec-syntax-check %{ %{compile} %{cube} -o %t/host.cpp --run-host-stubs | FileCheck %s --check-prefix=HOST-CUBE %}
+#
+# Synchronization skipped: the coverage proof refuses the kernel, with a
+# failing status and no file (an older one is removed).
 # RUN: echo stale > %t/auto.cpp
-# RUN: not %{compile} %{vector} -o %t/auto.cpp --pipeline='%{auto}' 2>&1 | FileCheck %s --check-prefixes=AUTO,AUTO-PY -DKERNEL=%{vector}
+# RUN: not %{compile} %{vector} -o %t/auto.cpp --pipeline='%{unsynced}' 2>&1 | FileCheck %s --check-prefixes=AUTO,AUTO-PY -DKERNEL=%{vector}
 # RUN: not test -e %t/auto.cpp
-# RUN: not %{compile} %{cube} -o %t/auto.cpp --pipeline='%{auto}' 2>&1 | FileCheck %s --check-prefixes=AUTO,AUTO-PY -DKERNEL=%{cube}
+# RUN: not %{compile} %{cube} -o %t/auto.cpp --pipeline='%{unsynced}' 2>&1 | FileCheck %s --check-prefixes=AUTO,AUTO-PY -DKERNEL=%{cube}
 # RUN: not test -e %t/auto.cpp
 # RUN: echo stale > %t/auto.mlir
-# RUN: not velkir-opt %{vector} --pass-pipeline='%{auto}' -o %t/auto.mlir 2>&1 | FileCheck %s --check-prefix=AUTO
-# RUN: not test -e %t/auto.mlir
-# RUN: not velkir-opt %{cube} --pass-pipeline='%{auto}' -o %t/auto.mlir 2>&1 | FileCheck %s --check-prefix=AUTO
+# RUN: not velkir-opt %{vector} --pass-pipeline='%{unsynced}' -o %t/auto.mlir 2>&1 | FileCheck %s --check-prefix=AUTO
 # RUN: not test -e %t/auto.mlir
 #
 # Each failing step, named.
@@ -41,6 +49,7 @@
 # RUN: not %{compile} %t/broken.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=SYNTAX -DKERNEL=%t/broken.mlir
 # RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module(no-such-pass)' 2>&1 | FileCheck %s --check-prefix=PIPELINE -DKERNEL=%{vector}
 # RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module()' 2>&1 | FileCheck %s --check-prefix=TRANSLATE -DKERNEL=%{vector}
+# RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module()' --debug-sync 2>&1 | FileCheck %s --check-prefix=NOSPLIT -DKERNEL=%{vector}
 # RUN: not test -e %t/out.cpp
 # RUN: not %{compile} %{vector} -o %t/no-such-folder/out.cpp 2>&1 | FileCheck %s --check-prefix=WRITE -DKERNEL=%{vector} -DOUT=%t/no-such-folder/out.cpp
 #
@@ -48,14 +57,27 @@
 # RUN: %python -u %s %velkir_src_root/examples %t 2>&1 | FileCheck %s
 
 # SUMMARY: kernel: vadd (vector), launched by vadd_host
+# SUMMARY-NEXT: sync: 12 inserted: orvvec.get_buf 6, orvvec.release_buf 6
 # SUMMARY-NEXT: output: [[OUT]] ({{syntax-checked against the stand-in headers|not syntax-checked \(no clang\+\+-19\)}})
 # SUMMARY-NEXT: lines: {{ *[1-9][0-9]*$}}
 
 # CUBE: kernel: mm (cube), launched by mm_host
+# CUBE-NEXT: sync: 20 inserted: orvcube.get_buf 10, orvcube.release_buf 10
 # CUBE-NEXT: output: [[OUT]] ({{syntax-checked against the stand-in headers|not syntax-checked \(no clang\+\+-19\)}})
 # CUBE-NEXT: lines: {{ *[1-9][0-9]*$}}
 
-# AUTO: error: Buffer synchronization coverage is missing or stale after an IR change; rerun analysis from pre-synchronization IR before target lowering
+# HOST: host: vadd_host: good frame -> 0, 1 launch on 8 blocks, stream passed, first tensor passed; bad digest -> 3, 0 launches
+# HOST-CUBE: host: mm_host: good frame -> 0, 1 launch on 1 block, stream passed, first tensor passed; bad digest -> 3, 0 launches
+
+# DEBUG: void vadd(
+# DEBUG: orv_lock(PIPE_MTE2,
+# DEBUG-NEXT: orv_sync();
+# DEBUG-NEXT: orv_set_gm2ub_loop_size(1, 1);
+# DEBUG-NEXT: tolverndsl_copy_gm2ub_align(
+# DEBUG-NEXT: orv_sync();
+# DEBUG-NEXT: orv_unlock(PIPE_MTE2,
+
+# AUTO: error: uncovered Buffer access: no actual completion path for RAW/WAR/WAW
 # AUTO-PY: compile_kernel: error: [[KERNEL]]: the pass pipeline failed; no OrvaneC text written
 
 # UNREADABLE: compile_kernel: error: [[KERNEL]]: cannot read the kernel ([Errno 2] No such file or directory: '[[KERNEL]]'); no OrvaneC text written
@@ -63,7 +85,8 @@
 # SYNTAX: compile_kernel: error: [[KERNEL]]: the kernel does not parse; no OrvaneC text written
 # PIPELINE: 'no-such-pass' does not refer to a registered pass or pass pipeline
 # PIPELINE: compile_kernel: error: [[KERNEL]]: the pass pipeline does not parse; no OrvaneC text written
-# TRANSLATE: error: unsupported device op in OrvaneC translation: 'velkir.dma_gm2ub'
+# TRANSLATE: error: unsupported device op in OrvaneC translation: 'velkir.onchip_alloc'
+# NOSPLIT: compile_kernel: error: [[KERNEL]]: the pipeline has no 'split-mix-kernel' to place velkir-insert-debug-orv-sync after; no OrvaneC text written
 # TRANSLATE: compile_kernel: error: [[KERNEL]]: the translation to OrvaneC failed; no OrvaneC text written
 # WRITE: compile_kernel: error: [[KERNEL]]: cannot write the output ([Errno 2] No such file or directory: '[[OUT]].tmp'); no OrvaneC text written
 
@@ -89,6 +112,29 @@ if clang:
         assert compile_kernel.syntax_check(good, clang)
         assert not compile_kernel.syntax_check(bad, clang)
 
+# The host-stub run fails a stub that launches on a wrong digest.
+if clang:
+    with open(good) as file:
+        text = file.read()
+    with contextlib.redirect_stderr(io.StringIO()):
+        [(host, passed, said)] = compile_kernel.run_host_stubs(text, clang)
+    assert (host, passed) == ("vadd_host", True), said
+    broken = text.replace("!= 0) return 3;", "!= 0) return 0;")
+    assert broken != text
+    with contextlib.redirect_stderr(io.StringIO()):
+        [(host, passed, said)] = compile_kernel.run_host_stubs(broken, clang)
+    assert not passed and said.endswith("bad digest -> 0, 0 launches"), said
+
+# Inserted synchronization, counted by operation from the printed module.
+assert compile_kernel.count_inserted_sync(
+    '  orvvec.get_buf mte2, %c0, 0 {velkir.buffer.generated_sync}\n'
+    '  orvvec.get_buf v, %c0, 0 {velkir.buffer.generated_sync}\n'
+    '  %t = "orvcube.wait_flag"(%a) {velkir.buffer.generated_sync} : () -> ()\n'
+    '  orvvec.sync_pipe all\n'
+    '  orvvec.release_buf v, %c0, 0 {velkir.buffer.generated_sync}\n') == {
+        "orvcube.wait_flag": 1, "orvvec.get_buf": 2, "orvvec.release_buf": 1}
+assert compile_kernel.describe_sync({}) == "none inserted"
+
 
 def run_main(clang, *options):
     """main's status and output with `clang` standing for the compiler."""
@@ -110,7 +156,7 @@ assert err == f"compile_kernel: error: {good}: the OrvaneC text fails the " \
 assert os.path.exists(good)
 status, out, err = run_main(None)
 assert (status, err) == (0, ""), (status, err)
-assert out.splitlines()[1] == f"output: {good} (not syntax-checked (no " \
+assert out.splitlines()[2] == f"output: {good} (not syntax-checked (no " \
     "clang++-19))", out
 # The main job asks for the check: without a compiler it fails and leaves
 # no text.
@@ -120,6 +166,11 @@ assert err == "compile_kernel: error: " \
     f"{os.path.join(examples, 'vector_kernel.mlir')}: clang++-19 is not " \
     "installed, so the text cannot be syntax-checked; no OrvaneC text " \
     "written\n", err
+assert not os.path.exists(good)
+# So does the run of the host stubs.
+status, out, err = run_main(None, "--run-host-stubs")
+assert (status, out) == (1, ""), (status, out)
+assert "clang++-19 is not installed" in err, err
 assert not os.path.exists(good)
 
 # The first summary line: every kernel with its kind, then the host

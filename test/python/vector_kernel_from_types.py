@@ -1,4 +1,4 @@
-# RUN: velkir-opt %velkir_src_root/examples/vector_kernel.mlir --pass-pipeline='builtin.module(func.func(velkir-normalize-channel-state{auto-buffer-sync=false}, velkir-expand-buffer-accesses, velkir-refresh-vf-effects), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, velkir-verify-target-buffer-sync)' | velkir-translate --mlir-to-orvanec -o %t.cpp
+# RUN: velkir-opt %velkir_src_root/examples/vector_kernel.mlir --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t.cpp
 # RUN: %python -u %s %velkir_src_root/examples %t.cpp | FileCheck %s
 #
 # The road's vector kernel as a Python front end writes it: every velkir type
@@ -18,7 +18,6 @@ import compile_kernel  # noqa: E402
 GM, UB = 0, 1
 IDENTITY = 0
 ELEMENTS = 64
-VECTOR_BYTES = 256
 
 context = compile_kernel.make_context()
 with context:
@@ -33,15 +32,13 @@ with context:
         return pointer, TensorType.get(pointer, layout, physical, IDENTITY)
 
     _, gm = tensor(GM)
-    ub_pointer, ub = tensor(UB)
+    _, ub = tensor(UB)
 
 
 def place(index):
-    """The UB tensor at `index` vector registers into UB."""
+    """The UB tensor `index`: an on-chip allocation the pipeline places."""
     return f"""
-  %a{index} = arith.constant {index * VECTOR_BYTES} : i64
-  %p{index} = velkir.make_pointer %a{index} : {ub_pointer}
-  %u{index} = velkir.make_memref %p{index}, %l : {ub_pointer}, {layout} -> {ub}"""
+  %u{index} = "velkir.onchip_alloc"(%l) : ({layout}) -> {ub}"""
 
 
 KERNEL = f"""

@@ -18,12 +18,11 @@
 
 using namespace mlir;
 
+// Generated at configure time from examples/compile_kernel.py, the one
+// definition of the default pipeline.
 const char mlir::tolvern::roadPipeline[] =
-    "builtin.module(func.func(velkir-normalize-channel-state{auto-buffer-sync="
-    "false}, velkir-expand-buffer-accesses, velkir-refresh-vf-effects), "
-    "velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, "
-    "velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, "
-    "velkir-insert-debug-orv-sync, velkir-verify-target-buffer-sync)";
+#include "tools/pass-sweep/DefaultPipeline.inc"
+    ;
 
 namespace {
 

@@ -24,8 +24,10 @@ class ModuleOp;
 
 namespace tolvern {
 
-/// The pipeline that takes the road kernels from velkir IR (with explicit
-/// synchronization) to the hardware dialects, ready for translation.
+/// The default pipeline, which takes a kernel from velkir IR to the hardware
+/// dialects, ready for translation, synchronizing it automatically. Its one
+/// definition is examples/compile_kernel.py's PIPELINE, which the build
+/// reads at configure time.
 extern const char roadPipeline[];
 
 /// Receives one fault: the stage that caused it (a pass argument, the road

@@ -6,6 +6,7 @@
 // pieces that do not are skipped, and every diagnostic is swallowed. Prints
 // each fault with the file and line of its piece and exits with 1 if there
 // was any. --list-passes prints the passes the sweep runs, one a line;
+// --print-pipeline the default pipeline it runs after them;
 // --only=a,b narrows the sweep to some of them, for tracking a fault down.
 //
 //===----------------------------------------------------------------------===//
@@ -102,12 +103,19 @@ int main(int argc, char **argv) {
   static llvm::cl::opt<bool> listPasses(
       "list-passes",
       llvm::cl::desc("Print the passes the sweep runs and exit"));
+  static llvm::cl::opt<bool> printPipeline(
+      "print-pipeline",
+      llvm::cl::desc("Print the default pipeline the sweep runs and exit"));
   llvm::cl::ParseCommandLineOptions(
       argc, argv, "runs every pass of the system on every verified input\n");
 
   llvm::ArrayRef<std::string> passes = tolvern::systemPassArguments();
   if (only.getNumOccurrences())
     passes = only;
+  if (printPipeline) {
+    llvm::outs() << tolvern::roadPipeline << "\n";
+    return 0;
+  }
   if (listPasses) {
     for (const std::string &pass : passes)
       llvm::outs() << pass << "\n";

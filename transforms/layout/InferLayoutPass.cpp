@@ -19,7 +19,8 @@
 //   12. root order;              13. the access views of every root;
 //   14. clean-up: copy split markers, `lhs_m_axis`, VF markers of metadata
 //       reads;
-//   15. `velkir.explicit_layout_resolved` on a kernel with explicit cursors.
+//   15. `velkir.explicit_layout_resolved` on a kernel with explicit cursors,
+//       whose matmuls must then verify without waiting for tail views.
 // Every error raises the state's `failed` flag; the pass stops with failure
 // after steps 3, 4, 9, inside 11, after each root of 13 and after the
 // matmul axes of 14, never rolling back what was changed.
@@ -257,7 +258,20 @@ void InferLayoutPass::runOnOperation() {
   cleanUp(function);
   if (state.failed)
     return signalPassFailure();
-  if (function->hasAttr(attr::kExplicitChannelCursors))
-    function->setAttr(attr::kExplicitLayoutResolved,
-                      UnitAttr::get(function->getContext()));
+  if (!function->hasAttr(attr::kExplicitChannelCursors))
+    return;
+  // Past this mark the matmul verifier no longer waits for tail views: a
+  // channel-fed operand that no write narrowed to the multiply's extents
+  // now fails it, and the pass says so rather than leave invalid IR.
+  function->setAttr(attr::kExplicitLayoutResolved,
+                    UnitAttr::get(function->getContext()));
+  bool mismatched = false;
+  function->walk([&](MatMulOp matmul) {
+    if (failed(matmul.verify()))
+      mismatched = true;
+  });
+  if (mismatched) {
+    function->removeAttr(attr::kExplicitLayoutResolved);
+    signalPassFailure();
+  }
 }

@@ -3,8 +3,8 @@
 // copies and mmad, in program order, with no velkir operation and no guard
 // left in the kernel.
 //
-// RUN: velkir-opt %velkir_src_root/examples/cube_kernel.mlir --convert-velkir-to-orv | FileCheck %s
-// RUN: velkir-opt %velkir_src_root/examples/cube_kernel.mlir --convert-velkir-to-orv --mlir-print-op-generic | FileCheck %s --check-prefix=PROPS
+// RUN: velkir-opt %velkir_src_root/examples/cube_kernel.mlir --pass-pipeline='builtin.module(func.func(velkir-plan-onchip-memory),convert-velkir-to-orv)' | FileCheck %s
+// RUN: velkir-opt %velkir_src_root/examples/cube_kernel.mlir --pass-pipeline='builtin.module(func.func(velkir-plan-onchip-memory),convert-velkir-to-orv)' --mlir-print-op-generic | FileCheck %s --check-prefix=PROPS
 
 // CHECK-LABEL: func.func @mm(
 // CHECK-DAG: %[[C0I64:.*]] = arith.constant 0 : i64

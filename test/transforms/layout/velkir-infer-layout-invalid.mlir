@@ -171,3 +171,26 @@ func.func @channel_read_first(%a: !ub, %g: !g10, %out: !g16, %n: i64) {
   velkir.mem_copy %slot, %g using %e : !id l2_cache_ctl %z unit_flag %z : !ub, !g10
   return
 }
+
+// -----
+
+!c16 = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!a3264 = !velkir.tensor<<l0a, f16>, <<(32, 64)>, <(64, 1)>>, <<(32, 64)>, <(64, 1)>>, identity>
+!b = !velkir.tensor<<l0b, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
+
+// A left operand larger than the multiply is allowed only while the
+// inference may still narrow it; with no write to narrow it from, marking
+// the kernel resolved would leave a matmul that fails the verifier, so the
+// pass fails instead, and the kernel is not marked.
+// CHECK-LABEL: func.func @matmul_never_narrowed
+// CHECK-NOT: velkir.explicit_layout_resolved
+// CHECK: return
+func.func @matmul_never_narrowed(%c: !c16, %a: !a3264, %b: !b, %i: i64) attributes {velkir.explicit_channel_cursors} {
+  %p = velkir.buffer_resource %a : !a3264
+  %s0 = velkir.make_buf %a, %p {velkir.buffer.logical} : !a3264
+  %s1 = velkir.make_buf %a, %p {velkir.buffer.logical} : !a3264
+  %q = velkir.tensor_select %i, %s0, %s1 : !a3264
+  // expected-error @+1 {{'velkir.matmul' op M dimension mismatch: dst[0]=16 vs lhs[0]=32 / lhs[1]=64}}
+  velkir.matmul %c, %q, %b : !c16, !a3264, !b
+  return
+}

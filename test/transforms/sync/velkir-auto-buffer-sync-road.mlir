@@ -1,4 +1,4 @@
-// RUN: velkir-opt %velkir_src_root/examples/vector_kernel.mlir --pass-pipeline='builtin.module(func.func(velkir-normalize-channel-state,velkir-expand-buffer-accesses,velkir-refresh-vf-effects),test-velkir-sync-snapshot,func.func(velkir-auto-buffer-sync))' -o %t.mlir
+// RUN: velkir-opt %velkir_src_root/examples/vector_kernel.mlir --pass-pipeline='builtin.module(func.func(velkir-plan-onchip-memory,velkir-normalize-channel-state,velkir-expand-buffer-accesses,velkir-refresh-vf-effects),test-velkir-sync-snapshot,func.func(velkir-auto-buffer-sync))' -o %t.mlir
 // RUN: FileCheck %s --input-file=%t.mlir
 // RUN: velkir-opt %t.mlir --emit-bytecode | velkir-opt | FileCheck %s
 // RUN: velkir-opt %t.mlir --velkir-allocate-local-events | FileCheck %s
