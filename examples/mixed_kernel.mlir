@@ -2,13 +2,12 @@
 // as its transpose (64 x 16 f16, N x K, as the cube takes it) and a bias
 // vector of 64 f32, all in GM. The cube core copies A and B GM -> L1
 // (ND -> NZ), loads them into L0A / L0B, multiplies into L0C and stores the
-// f32 result L0C -> UB of the first vector sub-block; it then tells that
-// sub-block through a cross-core flag. The sub-block copies the bias
-// GM -> UB, waits for the flag, adds the bias to every row of the result in
-// a SIMD vector function and copies C UB -> GM. Every on-chip tensor is
-// placed by hand (L1: A at 0, B at 512; L0A, L0B, L0C at 0; UB: C at 0, the
-// bias at 4096), as the on-chip memory planning pass would place it. A host
-// function launches the kernel on one block.
+// f32 result L0C -> UB of the first vector sub-block, which copies the bias
+// GM -> UB, adds it to every row of the result in a SIMD vector function
+// and copies C UB -> GM. The pipeline's automatic synchronization hands C
+// from the cube to the vector core. Every on-chip tensor is an on-chip
+// allocation that the pipeline's memory planning places. A host function
+// launches the kernel on one block.
 
 !gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !gmb = !velkir.tensor<<gm, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
@@ -35,42 +34,30 @@ func.func @mmbias(%a: !gma, %b: !gmb, %bias: !gmbias, %c: !gmc) attributes {velk
   %stv = velkir.make_stride() : <(1)>
   %lv = velkir.make_layout %sv, %stv : <(64)>, <(1)> -> <<(64)>, <(1)>>
   %at0 = arith.constant 0 : i64
-  %at512 = arith.constant 512 : i64
-  %at4096 = arith.constant 4096 : i64
-  %pa = velkir.make_pointer %at0 : <l1, f16>
-  %l1a = velkir.make_memref %pa, %la : <l1, f16>, <<(16, 16)>, <(16, 1)>> -> !l1a
-  %pb = velkir.make_pointer %at512 : <l1, f16>
-  %l1b = velkir.make_memref %pb, %lbt : <l1, f16>, <<(64, 16)>, <(16, 1)>> -> !l1b
-  %p0a = velkir.make_pointer %at0 : <l0a, f16>
-  %l0a = velkir.make_memref %p0a, %la : <l0a, f16>, <<(16, 16)>, <(16, 1)>> -> !l0a
-  %p0b = velkir.make_pointer %at0 : <l0b, f16>
-  %l0b = velkir.make_memref %p0b, %lbt : <l0b, f16>, <<(64, 16)>, <(16, 1)>> -> !l0b
-  %p0c = velkir.make_pointer %at0 : <l0c, f32>
-  %l0c = velkir.make_memref %p0c, %lb : <l0c, f32>, <<(16, 64)>, <(64, 1)>> -> !l0c
-  %puc = velkir.make_pointer %at0 : <ub, f32>
-  %ubc = velkir.make_memref %puc, %lb : <ub, f32>, <<(16, 64)>, <(64, 1)>> -> !ubc
-  %pub = velkir.make_pointer %at4096 : <ub, f32>
-  %ubbias = velkir.make_memref %pub, %lv : <ub, f32>, <<(64)>, <(1)>> -> !ubbias
+  %l1a = "velkir.onchip_alloc"(%la) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1a
+  %l1b = "velkir.onchip_alloc"(%lbt) : (!velkir.layout<<(64, 16)>, <(16, 1)>>) -> !l1b
+  %l0a = "velkir.onchip_alloc"(%la) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0a
+  %l0b = "velkir.onchip_alloc"(%lbt) : (!velkir.layout<<(64, 16)>, <(16, 1)>>) -> !l0b
+  %l0c = "velkir.onchip_alloc"(%lb) : (!velkir.layout<<(16, 64)>, <(64, 1)>>) -> !l0c
+  %ubc = "velkir.onchip_alloc"(%lb) : (!velkir.layout<<(16, 64)>, <(64, 1)>>) -> !ubc
+  %ubbias = "velkir.onchip_alloc"(%lv) : (!velkir.layout<<(64)>, <(1)>>) -> !ubbias
   %e = velkir.make_copy_engine : <nd2nz>
   %z = arith.constant 0 : i32
-  %flag = arith.constant 0 : i64
 
-  // Cube core: C = A x B, stored to UB, then the flag.
+  // Cube core: C = A x B, stored to UB.
   velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
   velkir.dma_gm2l1 %l1b, %b using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1b, !gmb
   velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
   velkir.cube_load_b %l0b, %l1b : !l0b, !l1b
   velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
   velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c
-  orvcube.sync_intra_arrive fixpipe, %flag {velkir.sync.banks = 1 : i32}
 
   // Vector core (its first sub-block, the one the cube stored C to): the
-  // bias, the flag, C + bias, C back to GM.
+  // bias, C + bias, C back to GM.
   %sub = velkir.get_subblock_id
   %first = arith.cmpi eq, %sub, %at0 : i64
   scf.if %first {
     velkir.dma_gm2ub %ubbias, %bias l2_cache_ctl %z : !ubbias, !gmbias
-    orvvec.sync_intra_wait v, %flag
     velkir.vf(%ubc, %ubbias : !ubc, !ubbias) {
     ^bb0(%vc: !ubc, %vb: !ubbias):
       %c0 = arith.constant 0 : index

@@ -2,8 +2,8 @@
 // vector is copied into UB, a SIMT vector function of 256 threads takes the
 // maximum element by element in place (thread t handles the elements t,
 // t + 256, t + 512 and t + 768), and the result is copied back to GM. The
-// UB buffer is placed by hand at 0, as the on-chip memory planning pass
-// would place it. A host function launches the kernel on one block.
+// UB buffer is an on-chip allocation that the pipeline's memory planning
+// places. A host function launches the kernel on one block.
 
 !gm = !velkir.tensor<<gm, f32>, <<(1024)>, <(1)>>, <<(1024)>, <(1)>>, identity>
 !ub = !velkir.tensor<<ub, f32>, <<(1024)>, <(1)>>, <<(1024)>, <(1)>>, identity>
@@ -12,9 +12,7 @@ func.func @relu(%x: !gm, %y: !gm) attributes {velkir.device} {
   %s = velkir.make_shape() : <(1024)>
   %st = velkir.make_stride() : <(1)>
   %l = velkir.make_layout %s, %st : <(1024)>, <(1)> -> <<(1024)>, <(1)>>
-  %a0 = arith.constant 0 : i64
-  %p0 = velkir.make_pointer %a0 : <ub, f32>
-  %u = velkir.make_memref %p0, %l : <ub, f32>, <<(1024)>, <(1)>> -> !ub
+  %u = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(1024)>, <(1)>>) -> !ub
   %c = arith.constant 0 : i32
   velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
   velkir.vf(%u : !ub) {

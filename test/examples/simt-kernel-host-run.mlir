@@ -1,12 +1,12 @@
 // The host stub of the road's SIMT kernel (examples/simt_kernel.mlir
-// through the main job's pipeline) compiles, links with the stand-in launch
+// through the default pipeline) compiles, links with the stand-in launch
 // hooks and runs: a good frame launches the kernel once on its one block
 // with the first tensor's data, a frame with a wrong contract digest returns
 // 3 and launches nothing.
 //
 // REQUIRES: orvanec-syntax-check
 // RUN: split-file %s %t
-// RUN: velkir-opt %velkir_src_root/examples/simt_kernel.mlir --pass-pipeline='builtin.module(func.func(velkir-normalize-channel-state{auto-buffer-sync=false}, velkir-expand-buffer-accesses, velkir-refresh-vf-effects), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, velkir-verify-target-buffer-sync)' | velkir-translate --mlir-to-orvanec -o %t/relu.cpp
+// RUN: velkir-opt %velkir_src_root/examples/simt_kernel.mlir --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t/relu.cpp
 // RUN: cat %t/relu.cpp %t/main.cpp > %t/run.cpp
 // RUN: %orvanec-host-compile %t/run.cpp -o %t/run.o
 // RUN: %orvanec-host-compile %orvanec-standin/launch_hooks.cpp -o %t/hooks.o
