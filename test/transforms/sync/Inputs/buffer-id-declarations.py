@@ -21,6 +21,13 @@ if sys.argv[1:] == ["ids"]:
     print(" ".join(re.findall(r"arith\.constant (-?\d+) : i64", sys.stdin.read())))
     sys.exit(0)
 
+
+
+def lock_pair(i, indent="  "):
+    print("%sorvvec.get_buf v, %%r%d, 0" % (indent, i))
+    print("%sorvvec.release_buf v, %%r%d, 0" % (indent, i))
+
+
 mode, count = sys.argv[1], int(sys.argv[2])
 marks = "velkir.buffer.sync_analyzed"
 flags = sys.argv[3:]
@@ -39,8 +46,7 @@ if mode == "overlap":
         print("  orvvec.release_buf v, %%r%d, 0" % i)
 elif mode in ("sequential", "bounded", "mutex"):
     for i in range(count):
-        print("  orvvec.get_buf v, %%r%d, 0" % i)
-        print("  orvvec.release_buf v, %%r%d, 0" % i)
+        lock_pair(i)
         if "barriers" in flags:
             print("  orvvec.sync_pipe v")
         if mode != "sequential":
@@ -50,28 +56,23 @@ elif mode == "branches":
     for i in range(held):
         print("  orvvec.get_buf v, %%r%d, 0" % i)
     print("  scf.if %c {")
-    print("    orvvec.get_buf v, %%r%d, 0" % held)
-    print("    orvvec.release_buf v, %%r%d, 0" % held)
+    lock_pair(held, "    ")
     print("  } else {")
-    print("    orvvec.get_buf v, %%r%d, 0" % (held + 1))
-    print("    orvvec.release_buf v, %%r%d, 0" % (held + 1))
+    lock_pair(held + 1, "    ")
     print("  }")
     for i in range(held):
         print("  orvvec.release_buf v, %%r%d, 0" % i)
 elif mode == "loop":
     before = count - 2
     for i in range(before):
-        print("  orvvec.get_buf v, %%r%d, 0" % i)
-        print("  orvvec.release_buf v, %%r%d, 0" % i)
+        lock_pair(i)
     print("  %lb = arith.constant 0 : index")
     print("  %ub = arith.constant 4 : index")
     print("  %step = arith.constant 1 : index")
     print("  scf.for %i = %lb to %ub step %step {")
-    print("    orvvec.get_buf v, %%r%d, 0" % before)
-    print("    orvvec.release_buf v, %%r%d, 0" % before)
+    lock_pair(before, "    ")
     print("    orvvec.sync_pipe v")
-    print("    orvvec.get_buf v, %%r%d, 0" % (before + 1))
-    print("    orvvec.release_buf v, %%r%d, 0" % (before + 1))
+    lock_pair(before + 1, "    ")
     if "barriers" in flags:
         print("    orvvec.sync_pipe v")
     print("  }")
