@@ -1,36 +1,48 @@
 #!/usr/bin/env python3
-"""Compile-time cost of the road kernels against MLIR's own floor.
+"""Compile-time cost of the example kernels against MLIR's own floor.
 
-For each road kernel (examples/vector_kernel.mlir, examples/cube_kernel.mlir)
-and N = 10, 100, 1000, writes a module holding N copies of the kernel's
-functions (every symbol renamed with a `_<copy>` suffix, the references to it
-too) and times whole-process runs of:
+For each example kernel (every examples/*_kernel.mlir: vector, cube, mixed,
+SIMT, ...) and N = 10, 100, 1000, 10000, writes a module holding N copies of
+the kernel's functions (every top-level symbol renamed with a `_<copy>`
+suffix, the references to it too) and times whole-process runs of:
 
   (1) round trip  velkir-opt <module> -o <text>        parse, verify, print
-  (2) pipeline    velkir-opt <module> --pass-pipeline=<the road's pipeline>
+  (2) pipeline    velkir-opt <module> --pass-pipeline=<the main pipeline>
   (3) + translate (2), then velkir-translate --mlir-to-orvanec on its output
 
-Each figure is the median of --runs runs (CPU time, user + system, of the
-child processes by default; --measure wall for wall-clock time); the three
-stages' runs are interleaved, and (3) adds the translation to the pipeline
-run of the same round. Peak memory is the largest resident set of the
-processes of a stage. The table gives the
-ratios (2)/(1) and (3)/(1), the growth of each figure from N to 10N, and the
-peak memory of (3) against (1)'s. Targets: (3) <= 5x (1), growth <= 11x per
-10x, peak memory <= 2x the round trip's; figures above them are flagged with
-'!' and the script exits with status 1.
+The pipeline is the one examples/compile_kernel.py runs (its PIPELINE), read
+from that file so that the benchmark measures what the main job compiles;
+--pipeline overrides it. Each figure is the median of --runs runs (CPU time,
+user + system, of the child processes by default; --measure wall for
+wall-clock time); the three stages' runs are interleaved, and (3) adds the
+translation to the pipeline run of the same round. Peak memory is the
+largest resident set of the processes of a stage. The translation also
+reports, through --mlir-timing, the time it spends parsing its input: the
+table gives that share of the translation's own time.
 
-A kernel file that does not exist, or that does not lower (the pipeline or
-the translation fails on one copy), is reported by name and the benchmark
-exits with status 2 after the other kernels; a failure on a larger module
-stops the benchmark with the tool's diagnostics (status 2 as well).
+The table gives the ratios (2)/(1) and (3)/(1), the growth of each figure
+from N/10 to N, the marginal ratio of (3) to (1) from N/10 to N (the
+difference of (3) over the difference of (1)), and the peak memory of (3)
+against (1)'s. Targets: (3) <= 5x (1) at every N; the marginal ratio <= 5x
+from 1000 copies on (below that both differences are mostly process
+start-up); growth <= 11x per 10x; peak memory <= 2x the round trip's.
+Figures above them are flagged with '!' and the script exits with status 1.
 
-Usage: road_kernels_bench.py [--build DIR] [--runs N] [--sizes 10,100,1000]
-                             [--keep DIR] [--measure cpu|wall] [--threads]
+A kernel that does not lower (the pipeline or the translation fails on one
+copy) is reported by name and the benchmark exits with status 2 after the
+other kernels; a failure on a larger module stops the benchmark with the
+tool's diagnostics (status 2 as well).
+
+Usage: road_kernels_bench.py [--build DIR] [--runs N]
+                             [--sizes 10,100,1000,10000] [--kernel NAME=PATH]
+                             [--pipeline TEXT] [--keep DIR]
+                             [--measure cpu|wall] [--threads]
 This is a benchmark, not a test.
 """
 
 import argparse
+import ast
+import glob
 import os
 import re
 import shutil
@@ -41,72 +53,199 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EXAMPLES = os.path.join(ROOT, "examples")
+COMPILE_PROGRAM = os.path.join(EXAMPLES, "compile_kernel.py")
 
-KERNELS = (
-    ("vector", os.path.join(ROOT, "examples", "vector_kernel.mlir")),
-    ("cube", os.path.join(ROOT, "examples", "cube_kernel.mlir")),
-)
-
-PIPELINE = (
-    "builtin.module(func.func(velkir-normalize-channel-state"
-    "{auto-buffer-sync=false}, velkir-expand-buffer-accesses, "
-    "velkir-refresh-vf-effects), velkir-allocate-local-events, "
-    "func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), "
-    "convert-velkir-to-orv, split-mix-kernel, velkir-insert-debug-orv-sync, "
-    "velkir-verify-target-buffer-sync)")
+# Kernels in the order the main job compiles them; any other
+# examples/*_kernel.mlir follows in name order.
+KERNEL_ORDER = ("vector", "cube", "mixed", "simt")
 
 TARGET_TRANSLATE_RATIO = 5.0
+TARGET_MARGINAL_RATIO = 5.0
+MARGINAL_FROM = 1000
 TARGET_GROWTH = 11.0
 TARGET_MEMORY_RATIO = 2.0
 
 ALIAS_RE = re.compile(r"^[!#][\w.$-]+\s*=")
-SYMBOL_RE = re.compile(r"\bfunc\.func\s+(?:(?:private|public|nested)\s+)?@([\w.$-]+)")
-MODULE_OPEN_RE = re.compile(r"^module\b[^{]*\{\s*$")
+# The symbol a top-level operation defines: the first `@name` of a line that
+# starts in the first column (`func.func private @f(`, `memref.global @g`).
+SYMBOL_RE = re.compile(r"^[a-z_][\w.]*\b[^@\n]*@([\w.$-]+)", re.MULTILINE)
+MODULE_OPEN_RE = re.compile(r"^module\b.*\{\s*$")
+
+
+def example_kernels():
+    """(name, path) of every examples/*_kernel.mlir."""
+    found = {}
+    for path in glob.glob(os.path.join(EXAMPLES, "*_kernel.mlir")):
+        found[os.path.basename(path)[:-len("_kernel.mlir")]] = path
+
+    def order(name):
+        if name in KERNEL_ORDER:
+            return (KERNEL_ORDER.index(name), name)
+        return (len(KERNEL_ORDER), name)
+
+    return [(name, found[name]) for name in sorted(found, key=order)]
+
+
+class PipelineNotFound(Exception):
+    pass
+
+
+def _evaluate(node, names):
+    """The string value of a constant expression of compile_kernel.py:
+    literals, `+`, names of earlier top-level constants, f-strings of
+    those, and `"sep".join(<list or tuple>)`."""
+    if isinstance(node, ast.Constant) and isinstance(node.value, str):
+        return node.value
+    if isinstance(node, ast.BinOp) and isinstance(node.op, ast.Add):
+        return _evaluate(node.left, names) + _evaluate(node.right, names)
+    if isinstance(node, ast.Name) and node.id in names:
+        return names[node.id]
+    if isinstance(node, ast.JoinedStr):
+        parts = []
+        for value in node.values:
+            if isinstance(value, ast.FormattedValue):
+                if value.format_spec is not None or value.conversion != -1:
+                    raise PipelineNotFound("formatted value")
+                value = value.value
+            parts.append(_evaluate(value, names))
+        return "".join(parts)
+    if (isinstance(node, ast.Call) and isinstance(node.func, ast.Attribute)
+            and node.func.attr == "join" and len(node.args) == 1
+            and not node.keywords
+            and isinstance(node.args[0], (ast.List, ast.Tuple))):
+        separator = _evaluate(node.func.value, names)
+        return separator.join(_evaluate(e, names) for e in node.args[0].elts)
+    raise PipelineNotFound(ast.dump(node)[:80])
+
+
+def read_pipeline_statically(path):
+    """PIPELINE of compile_kernel.py, evaluated from its source."""
+    with open(path, encoding="utf-8") as file:
+        tree = ast.parse(file.read(), path)
+    names = {}
+    for statement in tree.body:
+        if not isinstance(statement, ast.Assign):
+            continue
+        for target in statement.targets:
+            if not isinstance(target, ast.Name):
+                continue
+            try:
+                names[target.id] = _evaluate(statement.value, names)
+            except PipelineNotFound:
+                names.pop(target.id, None)
+    if "PIPELINE" not in names:
+        raise PipelineNotFound("no constant PIPELINE")
+    return names["PIPELINE"]
+
+
+def read_pipeline_by_import(path, build):
+    """PIPELINE of compile_kernel.py, imported the way the main job runs the
+    program: with the extension modules of `build` and the MLIR bindings
+    package the build makes on the path, by the build's Python."""
+    cache = {}
+    cache_path = os.path.join(build, "CMakeCache.txt")
+    if os.path.exists(cache_path):
+        with open(cache_path, encoding="utf-8") as file:
+            for line in file:
+                key, _, value = line.rstrip("\n").partition("=")
+                cache[key.split(":", 1)[0]] = value
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join(
+        p for p in (os.path.join(build, "python"),
+                    cache.get("VELKIR_STAND_IN_BINDINGS_DIR", ""),
+                    os.path.dirname(path), env.get("PYTHONPATH", "")) if p)
+    module = os.path.splitext(os.path.basename(path))[0]
+    result = subprocess.run(
+        [cache.get("VELKIR_PYTHON") or sys.executable, "-c",
+         f"import {module}; print({module}.PIPELINE)"],
+        env=env, capture_output=True, text=True)
+    if result.returncode != 0 or not result.stdout.strip():
+        raise PipelineNotFound(
+            f"cannot import PIPELINE from {path}: "
+            + (result.stderr.strip().splitlines() or ["no output"])[-1])
+    return result.stdout.strip()
+
+
+def read_pipeline(build):
+    """The pipeline the main job compiles with, from compile_kernel.py."""
+    try:
+        return read_pipeline_statically(COMPILE_PROGRAM)
+    except (PipelineNotFound, OSError, SyntaxError):
+        return read_pipeline_by_import(COMPILE_PROGRAM, build)
 
 
 def split_kernel(text):
-    """Splits a kernel file into its alias definitions (kept once) and its
-    body (copied N times). A top-level `module {` wrapper is dropped."""
+    """Splits a kernel file into its alias definitions (kept once), the
+    opening line of a top-level `module ... {` wrapper (None without one)
+    and its body (copied N times)."""
     aliases, body = [], []
+    header = None
     lines = [l for l in text.splitlines() if not l.lstrip().startswith("//")]
-    wrapped = False
     for line in lines:
-        if not wrapped and not body and MODULE_OPEN_RE.match(line):
-            wrapped = True
+        if header is None and not body and MODULE_OPEN_RE.match(line):
+            header = line
             continue
         if ALIAS_RE.match(line) and not body:
             aliases.append(line)
         elif line.strip() or body:
             body.append(line)
-    if wrapped:
+    if header is not None:
         while body and not body[-1].strip():
             body.pop()
         if not body or body[-1].strip() != "}":
             raise ValueError("unbalanced module wrapper")
         body.pop()
-    return aliases, "\n".join(body)
+    return aliases, header, "\n".join(body)
 
 
 def generate(kernel_text, copies, path):
-    aliases, body = split_kernel(kernel_text)
-    symbols = sorted(set(SYMBOL_RE.findall(body)), key=len, reverse=True)
+    aliases, header, body = split_kernel(kernel_text)
+    # Inside a wrapper the top-level operations are indented by its body's
+    # common indentation.
+    indent = ""
+    if header is not None:
+        indents = [len(l) - len(l.lstrip()) for l in body.splitlines()
+                   if l.strip()]
+        indent = " " * min(indents, default=0)
+    flat = "\n".join(l[len(indent):] if l.startswith(indent) else l
+                     for l in body.splitlines())
+    symbols = sorted(set(SYMBOL_RE.findall(flat)), key=len, reverse=True)
     if not symbols:
-        raise ValueError("the kernel defines no func.func symbol")
+        raise ValueError("the kernel defines no top-level symbol")
     pattern = re.compile(
         r"@(" + "|".join(re.escape(s) for s in symbols) + r")(?![\w.$-])")
     with open(path, "w") as out:
         out.write("\n".join(aliases) + "\n\n")
+        if header is not None:
+            out.write(header + "\n")
         for i in range(copies):
             out.write(pattern.sub(lambda m, i=i: f"@{m.group(1)}_{i}", body))
             out.write("\n\n")
+        if header is not None:
+            out.write("}\n")
 
 
 class Failure(Exception):
     pass
 
 
+# A line of --mlir-timing's list display: `  1.2345 ( 12.3%)  Parser`.
+TIMING_LINE_RE = re.compile(r"^\s*([\d.]+)\s+\(\s*[\d.]+%\)\s+(\S.*?)\s*$")
+
+
+def parse_timing(stderr):
+    """{name: seconds} of the --mlir-timing report in `stderr`."""
+    timings = {}
+    for line in stderr.decode(errors="replace").splitlines():
+        match = TIMING_LINE_RE.match(line)
+        if match:
+            timings[match.group(2)] = float(match.group(1))
+    return timings
+
+
 def run_process(argv, measure):
-    """Runs one process; returns (seconds, peak RSS in KiB)."""
+    """Runs one process; returns (seconds, peak RSS in KiB, stderr)."""
     start = time.perf_counter()
     proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
@@ -120,24 +259,46 @@ def run_process(argv, measure):
                       f"{proc.returncode}:\n"
                       + stderr.decode(errors="replace")[:2000])
     cpu = usage.ru_utime + usage.ru_stime
-    return (wall if measure == "wall" else cpu), usage.ru_maxrss
+    return (wall if measure == "wall" else cpu), usage.ru_maxrss, stderr
+
+
+def translation_time(stderr):
+    """The translation's own time (parsing, translating, printing) from its
+    --mlir-timing report; None when the report has none."""
+    return parse_timing(stderr).get("Total")
+
+
+def parse_time(opt, lowered, extra):
+    """The time velkir-opt's parser takes to read `lowered`, from its
+    --mlir-timing report (the translation reads the same text with the same
+    parser and dialects); None when the report has no parser figure."""
+    _, _, stderr = run_process([opt, lowered, "-o", os.devnull,
+                                "--mlir-timing",
+                                "--mlir-timing-display=list"] + extra, "cpu")
+    return parse_timing(stderr).get("Parser")
 
 
 def measure(round_trip, pipeline, translation, runs, measure_kind):
     """Runs the three stages `runs` times, interleaved so that a change of
     the machine's load falls on all of them alike. Returns the medians of
-    (1), (2) and (3) = (2) + translation of the same run, and the peak RSS of
-    (1), (2) and (3)."""
+    (1), (2) and (3) = (2) + translation of the same run, the peak RSS of
+    (1), (2) and (3), and the median of the translation's own time as its
+    timing report gives it."""
     times = ([], [], [])
     peaks = [0, 0, 0]
+    own = []
     for _ in range(runs):
-        t1, m1 = run_process(round_trip, measure_kind)
-        t2, m2 = run_process(pipeline, measure_kind)
-        tt, mt = run_process(translation, measure_kind)
+        t1, m1, _ = run_process(round_trip, measure_kind)
+        t2, m2, _ = run_process(pipeline, measure_kind)
+        tt, mt, timing = run_process(translation, measure_kind)
+        total = translation_time(timing)
+        if total:
+            own.append(total)
         for i, (t, m) in enumerate(((t1, m1), (t2, m2), (t2 + tt, max(m2, mt)))):
             times[i].append(t)
             peaks[i] = max(peaks[i], m)
-    return [statistics.median(t) for t in times], peaks
+    return ([statistics.median(t) for t in times], peaks,
+            statistics.median(own) if own else None)
 
 
 def bench_kernel(name, path, opts, workdir, extra):
@@ -145,13 +306,18 @@ def bench_kernel(name, path, opts, workdir, extra):
     translate = os.path.join(opts.build, "bin", "velkir-translate")
     with open(path) as f:
         text = f.read()
+    pipeline_option = f"--pass-pipeline={opts.pipeline}"
+    timing = ["--mlir-timing", "--mlir-timing-display=list"]
     # One copy first: a kernel that does not lower is reported and the
     # others still run, while a failure on a larger module stops the
     # benchmark.
     probe = os.path.join(workdir, f"{name}-probe.mlir")
-    generate(text, 1, probe)
     try:
-        run_process([opt, probe, f"--pass-pipeline={PIPELINE}",
+        generate(text, 1, probe)
+    except ValueError as err:
+        return Failure(f"{path}: {err}")
+    try:
+        run_process([opt, probe, pipeline_option,
                      "-o", probe + ".lowered"] + extra, "cpu")
         run_process([translate, "--mlir-to-orvanec", probe + ".lowered",
                      "-o", probe + ".cpp"] + extra, "cpu")
@@ -165,15 +331,15 @@ def bench_kernel(name, path, opts, workdir, extra):
         emitted = os.path.join(workdir, f"{name}-{n}.orvanec.cpp")
         generate(text, n, module)
         round_trip = [opt, module, "-o", printed] + extra
-        pipeline = [opt, module, f"--pass-pipeline={PIPELINE}",
-                    "-o", lowered] + extra
+        pipeline = [opt, module, pipeline_option, "-o", lowered] + extra
         translation = [translate, "--mlir-to-orvanec", lowered,
-                       "-o", emitted] + extra
-        (t1, t2, t3), (m1, m2, m3) = measure(round_trip, pipeline,
-                                             translation, opts.runs,
-                                             opts.measure)
+                       "-o", emitted] + extra + timing
+        (t1, t2, t3), (m1, m2, m3), own = measure(
+            round_trip, pipeline, translation, opts.runs, opts.measure)
+        parsing = parse_time(opt, lowered, extra)
+        share = parsing / own if parsing is not None and own else None
         rows[n] = dict(rt=t1, pipe=t2, full=t3, mem_rt=m1, mem_pipe=m2,
-                       mem_full=m3)
+                       mem_full=m3, parse=share)
     return rows
 
 
@@ -184,15 +350,17 @@ def cell(value, width, limit=None, fmt="{:.2f}"):
     return text.rjust(width)
 
 
-def report(name, rows, sizes):
-    """Prints the table of one kernel; returns the number of figures above
-    target."""
+HEADER = ("N", "(1) s", "(2) s", "(3) s", "(2)/(1)", "(3)/(1)", "gr(1)",
+          "gr(2)", "gr(3)", "marg(3)", "RSS(1)", "RSS(3)", "RSS ratio",
+          "parse")
+WIDTHS = (6, 8, 8, 8, 8, 8, 7, 7, 7, 8, 8, 8, 10, 6)
+
+
+def table_rows(rows, sizes):
+    """The cells of each row of one kernel's table, and the number of
+    figures above target."""
     over = 0
-    print(f"\n{name} kernel")
-    header = ("N", "(1) s", "(2) s", "(3) s", "(2)/(1)", "(3)/(1)",
-              "gr(1)", "gr(2)", "gr(3)", "RSS(1)", "RSS(3)", "RSS ratio")
-    widths = (6, 8, 8, 8, 8, 8, 7, 7, 7, 8, 8, 10)
-    print(" ".join(h.rjust(w) for h, w in zip(header, widths)))
+    lines = []
     prev = None
     for n in sizes:
         r = rows[n]
@@ -200,25 +368,49 @@ def report(name, rows, sizes):
         mem_ratio = r["mem_full"] / r["mem_rt"]
         over += (ratio3 > TARGET_TRANSLATE_RATIO) + \
             (mem_ratio > TARGET_MEMORY_RATIO)
-        cells = [str(n).rjust(6),
-                 cell(r["rt"], 8, fmt="{:.3f}"),
-                 cell(r["pipe"], 8, fmt="{:.3f}"),
-                 cell(r["full"], 8, fmt="{:.3f}"),
-                 cell(r["pipe"] / r["rt"], 8),
-                 cell(ratio3, 8, TARGET_TRANSLATE_RATIO)]
+        cells = [str(n),
+                 cell(r["rt"], 0, fmt="{:.3f}"),
+                 cell(r["pipe"], 0, fmt="{:.3f}"),
+                 cell(r["full"], 0, fmt="{:.3f}"),
+                 cell(r["pipe"] / r["rt"], 0),
+                 cell(ratio3, 0, TARGET_TRANSLATE_RATIO)]
         if prev is not None and n == 10 * prev:
+            p = rows[prev]
             for key, limit in (("rt", None), ("pipe", TARGET_GROWTH),
                                ("full", TARGET_GROWTH)):
-                growth = r[key] / rows[prev][key]
+                growth = r[key] / p[key]
                 over += limit is not None and growth > limit
-                cells.append(cell(growth, 7, limit))
+                cells.append(cell(growth, 0, limit))
+            limit = TARGET_MARGINAL_RATIO if prev >= MARGINAL_FROM else None
+            floor = r["rt"] - p["rt"]
+            if floor > 0:
+                marginal = (r["full"] - p["full"]) / floor
+                over += limit is not None and marginal > limit
+                cells.append(cell(marginal, 0, limit))
+            else:
+                cells.append("-")
         else:
-            cells += ["-".rjust(7)] * 3
-        cells += [f"{r['mem_rt'] // 1024} MB".rjust(8),
-                  f"{r['mem_full'] // 1024} MB".rjust(8),
-                  cell(mem_ratio, 10, TARGET_MEMORY_RATIO)]
-        print(" ".join(cells))
+            cells += ["-"] * 4
+        cells += [f"{r['mem_rt'] // 1024} MB", f"{r['mem_full'] // 1024} MB",
+                  cell(mem_ratio, 0, TARGET_MEMORY_RATIO),
+                  "-" if r["parse"] is None else f"{100 * r['parse']:.0f}%"]
+        lines.append(cells)
         prev = n
+    return lines, over
+
+
+def report(name, rows, sizes, markdown):
+    """Prints the table of one kernel; returns the number of figures above
+    target."""
+    lines, over = table_rows(rows, sizes)
+    if markdown:
+        for cells in lines:
+            print("| " + " | ".join([name] + cells) + " |")
+        return over
+    print(f"\n{name} kernel")
+    print(" ".join(h.rjust(w) for h, w in zip(HEADER, WIDTHS)))
+    for cells in lines:
+        print(" ".join(c.rjust(w) for c, w in zip(cells, WIDTHS)))
     return over
 
 
@@ -228,11 +420,14 @@ def main():
                         help="build folder holding bin/velkir-opt and "
                              "bin/velkir-translate (default: build/)")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--sizes", default="10,100,1000",
+    parser.add_argument("--sizes", default="10,100,1000,10000",
                         help="comma-separated copy counts")
     parser.add_argument("--kernel", action="append", metavar="NAME=PATH",
-                        help="benchmark this kernel file instead of the road "
-                             "kernels (repeatable)")
+                        help="benchmark this kernel file instead of the "
+                             "example kernels (repeatable)")
+    parser.add_argument("--pipeline",
+                        help="the pass pipeline (default: PIPELINE of "
+                             "examples/compile_kernel.py)")
     parser.add_argument("--keep", help="directory to keep the modules in")
     parser.add_argument("--measure", choices=("cpu", "wall"), default="cpu",
                         help="CPU time of the tools (default; steadier on a "
@@ -240,11 +435,27 @@ def main():
     parser.add_argument("--threads", action="store_true",
                         help="let the tools run on several threads "
                              "(default: --mlir-disable-threading)")
+    parser.add_argument("--markdown", action="store_true",
+                        help="print the rows as one Markdown table")
     opts = parser.parse_args()
-    opts.sizes = [int(s) for s in opts.sizes.split(",")]
-    kernels = KERNELS
+    try:
+        opts.sizes = [int(s) for s in opts.sizes.split(",")]
+    except ValueError:
+        parser.error(f"--sizes: not a list of integers: {opts.sizes}")
+    if not opts.sizes or min(opts.sizes) < 1 or opts.runs < 1:
+        parser.error("--sizes and --runs need positive numbers")
+    if opts.pipeline is None:
+        try:
+            opts.pipeline = read_pipeline(opts.build)
+        except PipelineNotFound as err:
+            print(f"error: {err}", file=sys.stderr)
+            return 2
+    kernels = example_kernels()
     if opts.kernel:
         kernels = [tuple(k.split("=", 1)) for k in opts.kernel]
+    if not kernels:
+        print("error: no kernel to benchmark", file=sys.stderr)
+        return 2
 
     workdir = opts.keep or tempfile.mkdtemp(prefix="velkir-road-bench-")
     os.makedirs(workdir, exist_ok=True)
@@ -252,9 +463,17 @@ def main():
     print(f"median {opts.measure} time of {opts.runs} whole-process runs "
           f"({' '.join(extra) or 'threads on'}); (1) round trip, "
           f"(2) pipeline, (3) pipeline + translation; gr = growth from N/10 "
-          f"to N; RSS = peak resident set; '!' = above target "
-          f"((3)/(1) <= {TARGET_TRANSLATE_RATIO:g}, growth <= "
-          f"{TARGET_GROWTH:g}, RSS ratio <= {TARGET_MEMORY_RATIO:g})")
+          f"to N; marg = ((3)(N) - (3)(N/10)) / ((1)(N) - (1)(N/10)); "
+          f"RSS = peak resident set; parse = share of the translation's "
+          f"time spent parsing; '!' = above target ((3)/(1) <= "
+          f"{TARGET_TRANSLATE_RATIO:g}, marg <= {TARGET_MARGINAL_RATIO:g} "
+          f"from N = {MARGINAL_FROM} on, growth <= {TARGET_GROWTH:g}, RSS "
+          f"ratio <= {TARGET_MEMORY_RATIO:g})")
+    print(f"kernels: {', '.join(name for name, _ in kernels)}")
+    print(f"pipeline: {opts.pipeline}")
+    if opts.markdown:
+        print("\n| kernel | " + " | ".join(HEADER) + " |")
+        print("|" + "---|" * (len(HEADER) + 1))
     over = 0
     failed = []
     try:
@@ -270,7 +489,7 @@ def main():
                       file=sys.stderr)
                 failed.append(name)
                 continue
-            over += report(name, rows, opts.sizes)
+            over += report(name, rows, opts.sizes, opts.markdown)
     except Failure as err:
         print(f"\nfailed: {err}", file=sys.stderr)
         return 2

@@ -52,7 +52,12 @@ static Operation *openScopeInBlock(LayoutInferenceState &state,
 Operation *mlir::velkir::enclosingVfScope(LayoutInferenceState &state,
                                           Operation *op) {
   for (Operation *current = op; current; current = current->getParentOp()) {
-    if (!current->getBlock())
+    // A scope never spans an operation isolated from above (a function is
+    // not inside a scope opened around it); stopping there also keeps the
+    // walk inside the function being inferred, instead of scanning the
+    // module's block once per function.
+    if (!current->getBlock() ||
+        current->hasTrait<OpTrait::IsIsolatedFromAbove>())
       return nullptr;
     if (Operation *scope = openScopeInBlock(state, current))
       return scope;

@@ -33,7 +33,7 @@ namespace velkir {
 
 /// The `velkir.vf_scope_begin` whose scope holds `op` (looking back in each
 /// enclosing block, a `velkir.vf_scope_end` closing the search in that
-/// block), or null.
+/// block, up to the nearest operation isolated from above), or null.
 Operation *enclosingVfScope(LayoutInferenceState &state, Operation *op);
 /// Whether `op` runs inside a SIMD or SIMT VF (an open scope of that mode,
 /// or a `velkir.vf_mode` of "simd" or "simt" on it or an ancestor).

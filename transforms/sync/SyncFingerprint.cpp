@@ -30,22 +30,47 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 namespace {
+
+/// A stream that hashes what is written to it instead of keeping it, so a
+/// large function is fingerprinted without holding its printed text.
+class SHA256Stream : public llvm::raw_ostream {
+public:
+  SHA256Stream() { SetBufferSize(kBufferSize); }
+  ~SHA256Stream() override { flush(); }
+
+  std::array<uint8_t, 32> digest() {
+    flush();
+    return hasher.final();
+  }
+
+private:
+  static constexpr size_t kBufferSize = 1 << 14;
+
+  void write_impl(const char *data, size_t size) override {
+    hasher.update(llvm::ArrayRef<uint8_t>(
+        reinterpret_cast<const uint8_t *>(data), size));
+    written += size;
+  }
+  uint64_t current_pos() const override { return written; }
+
+  llvm::SHA256 hasher;
+  uint64_t written = 0;
+};
+
 std::string digestFunction(Operation *function,
                            std::optional<LaunchBounds> bounds) {
   Attribute removed = function->removeAttr(attr::kBufferSyncSnapshot);
 
-  std::string text;
+  std::array<uint8_t, 32> digest;
   {
-    llvm::raw_string_ostream os(text);
+    SHA256Stream os;
     OpPrintingFlags flags;
     flags.useLocalScope();
     function->print(os, flags);
     if (bounds)
       os << "launch:" << bounds->minimum << ":" << bounds->maximum;
+    digest = os.digest();
   }
-
-  std::array<uint8_t, 32> digest = llvm::SHA256::hash(llvm::ArrayRef<uint8_t>(
-      reinterpret_cast<const uint8_t *>(text.data()), text.size()));
 
   if (removed)
     function->setAttr(attr::kBufferSyncSnapshot, removed);

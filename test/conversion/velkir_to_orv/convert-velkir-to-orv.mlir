@@ -1,7 +1,7 @@
-// RUN: velkir-opt %s --split-input-file --allow-unregistered-dialect --convert-velkir-to-orv | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s --split-input-file --allow-unregistered-dialect --convert-velkir-to-orv | FileCheck %s
 // The snapshot captured by the lowering is found by the target verification
 // run after it in the same pipeline.
-// RUN: velkir-opt %s --split-input-file --allow-unregistered-dialect \
+// RUN: velkir-opt --mlir-print-local-scope %s --split-input-file --allow-unregistered-dialect \
 // RUN:   --pass-pipeline='builtin.module(convert-velkir-to-orv,velkir-verify-target-buffer-sync)' \
 // RUN:   | FileCheck %s
 

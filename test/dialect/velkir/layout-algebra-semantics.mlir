@@ -1,5 +1,5 @@
-// RUN: velkir-opt %s -allow-unregistered-dialect | FileCheck %s
-// RUN: velkir-opt %s -allow-unregistered-dialect --emit-bytecode | velkir-opt -allow-unregistered-dialect | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s -allow-unregistered-dialect | FileCheck %s
+// RUN: velkir-opt %s -allow-unregistered-dialect --emit-bytecode | velkir-opt --mlir-print-local-scope -allow-unregistered-dialect | FileCheck %s
 
 // CHECK-LABEL: func.func @constructors
 func.func @constructors(%n: i64, %m: i64) {

@@ -1,9 +1,9 @@
 // RUN: split-file %s %t
-// RUN: velkir-opt %t/expand.mlir --velkir-expand-buffer-accesses | FileCheck %t/expand.mlir
-// RUN: velkir-opt %t/expand.mlir --velkir-expand-buffer-accesses --velkir-expand-buffer-accesses | FileCheck %t/expand.mlir
-// RUN: velkir-opt %t/expand.mlir --velkir-expand-buffer-accesses --emit-bytecode | velkir-opt | FileCheck %t/expand.mlir
-// RUN: velkir-opt %t/expand.mlir --velkir-expand-buffer-accesses --mlir-print-op-generic | FileCheck %t/expand.mlir --check-prefix=GENERIC
-// RUN: velkir-opt %t/expand.mlir --velkir-expand-buffer-accesses | velkir-opt --velkir-expand-buffer-accesses | FileCheck %t/expand.mlir --check-prefix=AGAIN
+// RUN: velkir-opt --mlir-print-local-scope %t/expand.mlir --velkir-expand-buffer-accesses | FileCheck %t/expand.mlir
+// RUN: velkir-opt --mlir-print-local-scope %t/expand.mlir --velkir-expand-buffer-accesses --velkir-expand-buffer-accesses | FileCheck %t/expand.mlir
+// RUN: velkir-opt %t/expand.mlir --velkir-expand-buffer-accesses --emit-bytecode | velkir-opt --mlir-print-local-scope | FileCheck %t/expand.mlir
+// RUN: velkir-opt --mlir-print-local-scope %t/expand.mlir --velkir-expand-buffer-accesses --mlir-print-op-generic | FileCheck %t/expand.mlir --check-prefix=GENERIC
+// RUN: velkir-opt %t/expand.mlir --velkir-expand-buffer-accesses | velkir-opt --mlir-print-local-scope --velkir-expand-buffer-accesses | FileCheck %t/expand.mlir --check-prefix=AGAIN
 // RUN: velkir-opt %t/invalid.mlir --split-input-file --verify-diagnostics --velkir-expand-buffer-accesses
 
 //--- expand.mlir

@@ -1,10 +1,10 @@
 // RUN: split-file %s %t
-// RUN: velkir-opt %t/form.mlir --velkir-form-vf-regions | FileCheck %t/form.mlir
-// RUN: velkir-opt %t/form.mlir --velkir-form-vf-regions | velkir-opt | FileCheck %t/form.mlir
-// RUN: velkir-opt %t/form.mlir --velkir-form-vf-regions --emit-bytecode | velkir-opt | FileCheck %t/form.mlir
+// RUN: velkir-opt --mlir-print-local-scope %t/form.mlir --velkir-form-vf-regions | FileCheck %t/form.mlir
+// RUN: velkir-opt %t/form.mlir --velkir-form-vf-regions | velkir-opt --mlir-print-local-scope | FileCheck %t/form.mlir
+// RUN: velkir-opt %t/form.mlir --velkir-form-vf-regions --emit-bytecode | velkir-opt --mlir-print-local-scope | FileCheck %t/form.mlir
 // RUN: velkir-opt %t/errors.mlir --split-input-file --verify-diagnostics --velkir-form-vf-regions
 // RUN: velkir-opt %t/errors.mlir --split-input-file --verify-diagnostics --velkir-form-vf-regions --verify-each=false
-// RUN: not velkir-opt %t/errors.mlir --split-input-file --velkir-form-vf-regions --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/errors.mlir --check-prefix=FAILED
+// RUN: not velkir-opt --mlir-print-local-scope %t/errors.mlir --split-input-file --velkir-form-vf-regions --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/errors.mlir --check-prefix=FAILED
 
 //--- form.mlir
 !ubf = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>

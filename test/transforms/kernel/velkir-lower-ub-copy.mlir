@@ -1,7 +1,7 @@
 // RUN: split-file %s %t
-// RUN: velkir-opt %t/expand.mlir -pass-pipeline='builtin.module(func.func(velkir-lower-ub-copy))' --mlir-print-op-generic | FileCheck %t/expand.mlir
+// RUN: velkir-opt --mlir-print-local-scope %t/expand.mlir -pass-pipeline='builtin.module(func.func(velkir-lower-ub-copy))' --mlir-print-op-generic | FileCheck %t/expand.mlir
 // RUN: velkir-opt %t/errors.mlir --split-input-file --verify-diagnostics -pass-pipeline='builtin.module(func.func(velkir-lower-ub-copy))'
-// RUN: not velkir-opt %t/errors.mlir --split-input-file -pass-pipeline='builtin.module(func.func(velkir-lower-ub-copy))' --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/errors.mlir --check-prefix=FAILED
+// RUN: not velkir-opt --mlir-print-local-scope %t/errors.mlir --split-input-file -pass-pipeline='builtin.module(func.func(velkir-lower-ub-copy))' --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/errors.mlir --check-prefix=FAILED
 
 //--- expand.mlir
 !packed = !velkir.tensor<<ub, f32>, <<(4, 100)>, <(100, 1)>>, <<(4, 100)>, <(100, 1)>>, identity>

@@ -1,19 +1,19 @@
 // RUN: split-file %s %t
-// RUN: velkir-opt %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state | FileCheck %t/rewrite.mlir
-// RUN: velkir-opt %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state | velkir-opt --allow-unregistered-dialect | FileCheck %t/rewrite.mlir
-// RUN: velkir-opt %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state --emit-bytecode | velkir-opt --allow-unregistered-dialect | FileCheck %t/rewrite.mlir
+// RUN: velkir-opt --mlir-print-local-scope %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state | FileCheck %t/rewrite.mlir
+// RUN: velkir-opt %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state | velkir-opt --mlir-print-local-scope --allow-unregistered-dialect | FileCheck %t/rewrite.mlir
+// RUN: velkir-opt %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state --emit-bytecode | velkir-opt --mlir-print-local-scope --allow-unregistered-dialect | FileCheck %t/rewrite.mlir
 // A second run changes nothing.
-// RUN: velkir-opt %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state -o %t/run1.out.mlir
-// RUN: velkir-opt %t/run1.out.mlir --allow-unregistered-dialect --velkir-normalize-channel-state -o %t/run2.out.mlir
+// RUN: velkir-opt --mlir-print-local-scope %t/rewrite.mlir --allow-unregistered-dialect --velkir-normalize-channel-state -o %t/run1.out.mlir
+// RUN: velkir-opt --mlir-print-local-scope %t/run1.out.mlir --allow-unregistered-dialect --velkir-normalize-channel-state -o %t/run2.out.mlir
 // RUN: diff %t/run1.out.mlir %t/run2.out.mlir
-// RUN: velkir-opt %t/fold.mlir --allow-unregistered-dialect --velkir-normalize-channel-state | FileCheck %t/fold.mlir --check-prefix=FOLD
-// RUN: velkir-opt %t/markers.mlir --velkir-normalize-channel-state | FileCheck %t/markers.mlir --check-prefix=ON
-// RUN: velkir-opt %t/markers.mlir --velkir-normalize-channel-state=auto-buffer-sync=false | FileCheck %t/markers.mlir --check-prefix=OFF
+// RUN: velkir-opt --mlir-print-local-scope %t/fold.mlir --allow-unregistered-dialect --velkir-normalize-channel-state | FileCheck %t/fold.mlir --check-prefix=FOLD
+// RUN: velkir-opt --mlir-print-local-scope %t/markers.mlir --velkir-normalize-channel-state | FileCheck %t/markers.mlir --check-prefix=ON
+// RUN: velkir-opt --mlir-print-local-scope %t/markers.mlir --velkir-normalize-channel-state=auto-buffer-sync=false | FileCheck %t/markers.mlir --check-prefix=OFF
 // RUN: velkir-opt %t/errors.mlir --allow-unregistered-dialect --split-input-file --verify-diagnostics --velkir-normalize-channel-state
-// RUN: not velkir-opt %t/unchanged.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/unchanged.mlir
-// RUN: not velkir-opt %t/twice.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/twice.mlir --check-prefix=TWICE
-// RUN: not velkir-opt %t/unreached_cursor.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/unreached_cursor.mlir --check-prefix=CURSOR
-// RUN: not velkir-opt %t/unreached.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/unreached.mlir --check-prefix=UNREACHED
+// RUN: not velkir-opt --mlir-print-local-scope %t/unchanged.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/unchanged.mlir
+// RUN: not velkir-opt --mlir-print-local-scope %t/twice.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/twice.mlir --check-prefix=TWICE
+// RUN: not velkir-opt --mlir-print-local-scope %t/unreached_cursor.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/unreached_cursor.mlir --check-prefix=CURSOR
+// RUN: not velkir-opt --mlir-print-local-scope %t/unreached.mlir --velkir-normalize-channel-state --mlir-disable-threading --mlir-print-ir-after-failure 2>&1 | FileCheck %t/unreached.mlir --check-prefix=UNREACHED
 
 //--- rewrite.mlir
 

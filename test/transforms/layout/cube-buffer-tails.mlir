@@ -1,4 +1,4 @@
-// RUN: velkir-opt %s --split-input-file --test-velkir-layout-inference --mlir-print-op-on-diagnostic=false -verify-diagnostics | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s --split-input-file --test-velkir-layout-inference --mlir-print-op-on-diagnostic=false -verify-diagnostics | FileCheck %s
 
 // L1 to BIAS tails: a bias copy out of an L1 slot row that an earlier copy
 // of the same block filled with 40 of its 64 elements reads a 40-element

@@ -1,5 +1,5 @@
-// RUN: velkir-opt %s -pass-pipeline='builtin.module(decompose-mem-copy)' | FileCheck %s
-// RUN: velkir-opt %s -pass-pipeline='builtin.module(func.func(decompose-mem-copy))' | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s -pass-pipeline='builtin.module(decompose-mem-copy)' | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s -pass-pipeline='builtin.module(func.func(decompose-mem-copy))' | FileCheck %s
 
 // Every velkir.mem_copy becomes its direction-specific operation with the
 // operand groups that operation takes.

@@ -1,8 +1,8 @@
-// RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(func.func(velkir-infer-layout))' | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s --split-input-file --pass-pipeline='builtin.module(func.func(velkir-infer-layout))' | FileCheck %s
 // RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(func.func(velkir-infer-layout))' \
-// RUN:   | velkir-opt --split-input-file --pass-pipeline='builtin.module(func.func(velkir-infer-layout))' \
+// RUN:   | velkir-opt --mlir-print-local-scope --split-input-file --pass-pipeline='builtin.module(func.func(velkir-infer-layout))' \
 // RUN:   | FileCheck %s
-// RUN: velkir-opt %s --split-input-file \
+// RUN: velkir-opt --mlir-print-local-scope %s --split-input-file \
 // RUN:   --pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret, velkir-infer-layout), decompose-mem-copy)' \
 // RUN:   | FileCheck %s --check-prefix=PIPE
 

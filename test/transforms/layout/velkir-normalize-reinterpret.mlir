@@ -1,5 +1,5 @@
-// RUN: velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret))' | FileCheck %s
-// RUN: velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret))' --emit-bytecode | velkir-opt | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s -pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret))' | FileCheck %s
+// RUN: velkir-opt %s -pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret))' --emit-bytecode | velkir-opt --mlir-print-local-scope | FileCheck %s
 
 // Every reinterpret view becomes nothing, a local slice or a storage cast;
 // the output verifies and reads back from bytecode.

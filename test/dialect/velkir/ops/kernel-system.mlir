@@ -1,10 +1,10 @@
-// RUN: velkir-opt %s | FileCheck %s
-// RUN: velkir-opt %s | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --emit-bytecode | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
-// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
+// RUN: velkir-opt --mlir-print-local-scope %s | FileCheck %s
+// RUN: velkir-opt %s | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-local-scope --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
 
 // Forms of the kernel, host and system operations: the queries infer their
 // result type, a launch without arguments writes no type list, and the core

@@ -1,7 +1,7 @@
-// RUN: velkir-opt %s | FileCheck %s
-// RUN: velkir-opt %s | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=6 | velkir-opt | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s | FileCheck %s
+// RUN: velkir-opt %s | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=6 | velkir-opt --mlir-print-local-scope | FileCheck %s
 
 // velkir.onchip_alloc has no custom form: it prints in the generic form even
 // without --mlir-print-op-generic.

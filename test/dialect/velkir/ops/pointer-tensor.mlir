@@ -1,9 +1,9 @@
-// RUN: velkir-opt %s | FileCheck %s
-// RUN: velkir-opt %s | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=6 | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
+// RUN: velkir-opt --mlir-print-local-scope %s | FileCheck %s
+// RUN: velkir-opt %s | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=6 | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
 
 // Custom forms of the pointer and tensor construction operations. Every form
 // prints back as written, also after a trip through generic text and MLIR

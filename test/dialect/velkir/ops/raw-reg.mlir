@@ -1,11 +1,11 @@
-// RUN: velkir-opt %s | FileCheck %s
-// RUN: velkir-opt %s | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --emit-bytecode | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
-// RUN: velkir-opt %s --emit-bytecode | velkir-opt --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
-// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
+// RUN: velkir-opt --mlir-print-local-scope %s | FileCheck %s
+// RUN: velkir-opt %s | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
+// RUN: velkir-opt %s --emit-bytecode | velkir-opt --mlir-print-local-scope --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-local-scope --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
 
 // Custom forms of the raw vector register operations. Data registers print
 // stripped (`<f32>`), masks in full; `mode`/`dist` are quoted strings and

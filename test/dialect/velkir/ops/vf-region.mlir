@@ -1,13 +1,13 @@
-// RUN: velkir-opt %s | FileCheck %s
-// RUN: velkir-opt %s | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --emit-bytecode | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
-// RUN: velkir-opt %s --mlir-print-op-generic > %t.generic
-// RUN: velkir-opt %s --emit-bytecode | velkir-opt --mlir-print-op-generic | diff %t.generic -
-// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-op-generic | diff %t.generic -
-// RUN: velkir-opt %s | velkir-opt --mlir-print-op-generic | diff %t.generic -
+// RUN: velkir-opt --mlir-print-local-scope %s | FileCheck %s
+// RUN: velkir-opt %s | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s --mlir-print-op-generic | FileCheck %s --check-prefix=GENERIC
+// RUN: velkir-opt --mlir-print-local-scope %s --mlir-print-op-generic > %t.generic
+// RUN: velkir-opt %s --emit-bytecode | velkir-opt --mlir-print-local-scope --mlir-print-op-generic | diff %t.generic -
+// RUN: velkir-opt %s --emit-bytecode --emit-bytecode-version=5 | velkir-opt --mlir-print-local-scope --mlir-print-op-generic | diff %t.generic -
+// RUN: velkir-opt %s | velkir-opt --mlir-print-local-scope --mlir-print-op-generic | diff %t.generic -
 
 // Forms of the vector-function region operations. A body ending in a bare
 // `vf_yield` prints without it and the parser puts it back; `unroll` 1 is

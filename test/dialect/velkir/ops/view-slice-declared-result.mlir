@@ -2,9 +2,9 @@
 // (a dynamic extent where a constant tile gives a static one). Its custom
 // form then writes the declared type, so that printing reads back as the
 // same operation; with the inferred type nothing is added.
-// RUN: velkir-opt %s | FileCheck %s
-// RUN: velkir-opt %s | velkir-opt | FileCheck %s
-// RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt | FileCheck %s
+// RUN: velkir-opt --mlir-print-local-scope %s | FileCheck %s
+// RUN: velkir-opt %s | velkir-opt --mlir-print-local-scope | FileCheck %s
+// RUN: velkir-opt %s --mlir-print-op-generic | velkir-opt --mlir-print-local-scope | FileCheck %s
 
 !ub = !velkir.tensor<<ub, f16>, <<(32, 64)>, <(64, 1)>>, <<(32, 64)>, <(64, 1)>>, identity>
 !dyn = !velkir.tensor<<ub, f16>, <<(16, -1)>, <(64, 1)>>, <<(16, -1)>, <(64, 1)>>, identity>
