@@ -72,7 +72,8 @@ DEBUG_SYNC_AFTER = "split-mix-kernel, "
 # The architecture levels the text is checked at: the default and 3510.
 SYNTAX_CHECK_LEVELS = [[], ["-D__NPU_ARCH__=3510"]]
 
-# Vector and cube kernels say their kind; SIMT kernels their thread bound.
+# Vector and cube kernels say their kind; SIMT kernels their thread bound;
+# a mixed kernel (a cube and a vector half in one) says neither.
 KERNEL_DEFINITION = re.compile(
     r"^(?:__(vector|cube)__ )?__global__ "
     r"(?:__aicore__|(__launch_bounds__)\(\d+\)) void (\w+)\(",
@@ -230,8 +231,9 @@ def run_host_stubs(text, clang):
 def describe(text):
     """`name (kind), ..., launched by host, ...` for the kernels that
     `text` defines."""
-    kernels = ", ".join(f"{name} ({kind or 'simt'})"
-                        for kind, _, name in KERNEL_DEFINITION.findall(text))
+    kernels = ", ".join(
+        f"{name} ({kind or ('simt' if bounded else 'mixed')})"
+        for kind, bounded, name in KERNEL_DEFINITION.findall(text))
     hosts = ", ".join(HOST_ENTRY.findall(text))
     summary = kernels or "none"
     return f"{summary}, launched by {hosts}" if hosts else summary

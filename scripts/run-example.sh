@@ -41,6 +41,8 @@ fi
 KERNELS=(
   vector_kernel
   cube_kernel
+  mixed_kernel
+  simt_kernel
 )
 
 # The Python program imports the extension modules from the build folder and

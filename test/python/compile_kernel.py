@@ -181,6 +181,7 @@ for text, expected in [
          'extern "C" int32_t mm_host__tolvern_invoke_v9(qdlrtStream s)\n',
          "mm_aic (cube), mm_aiv (vector), launched by mm_host"),
         ("__global__ __launch_bounds__(2048) void t(int a)\n", "t (simt)"),
+        ("__global__ __aicore__ void mm(int a)\n", "mm (mixed)"),
         ("int x;\n", "none")]:
     assert compile_kernel.describe(text) == expected, (text, expected)
 print("checked")

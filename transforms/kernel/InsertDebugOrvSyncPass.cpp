@@ -6,6 +6,11 @@
 // of a VF body. It only adds operations, and never twice: a candidate
 // already followed by its synchronization is left alone.
 //
+// A SIMT VF called from a kernel runs on the vector unit like a SIMD one and
+// writes the same on-chip memory, so it is followed by the vector unit's
+// synchronization too; in a pure-SIMT kernel the VF is the kernel body
+// itself and there is no pipe to synchronize (nor the call to do it with).
+//
 //===----------------------------------------------------------------------===//
 
 #include "transforms/kernel/CoreClassification.h"
@@ -14,10 +19,13 @@
 #include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvenum/OrvEnums.h"
+#include "dialect/orvsimt/OrvSimtOps.h"
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/orvvec/OrvVecOps.h"
+#include "dialect/velkir/AttrNames.h"
 #include "transforms/sync/TargetSync.h"
 
+#include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Builders.h"
 
 namespace mlir {
@@ -46,7 +54,13 @@ bool isVfMemoryOp(Operation *op) {
              orvvec::StoreAlignMaskOp, orvvec::StoreAlignStridedOp>(op);
 }
 
+/// Whether `op` runs on the vector unit: an `orvvec` operation, or the call
+/// of a SIMT VF from a kernel that is not pure SIMT.
 bool isVecOp(Operation *op) {
+  if (isa<orvsimt::VfOp>(op)) {
+    auto function = op->getParentOfType<func::FuncOp>();
+    return !function || !function->hasAttr(attr::kPureSimt);
+  }
   return op->getName().getDialectNamespace() ==
          orvvec::OrvVecDialect::getDialectNamespace();
 }

@@ -80,3 +80,50 @@ func.func @cube(%gmc: memref<256xf32>, %l0c: memref<256xf32, 5>,
   }
   return
 }
+
+// A SIMT VF called from a kernel runs on the vector unit like a SIMD one:
+// the vector unit's synchronization follows it, and nothing inside it gets
+// one. A pure-SIMT kernel's VF is its whole body: nothing is added there.
+// PIPE-LABEL: func.func @simt
+// PIPE-NEXT: orvsimt.vf
+// PIPE-NEXT: ^bb0
+// PIPE-NEXT: orvsimt.thread_idx
+// PIPE-NEXT: orvsimt.store
+// PIPE-NEXT: }
+// PIPE-NEXT: orvvec.sync_all
+// PIPE-NEXT: orvvec.copy_ub2gm
+// PIPE-NEXT: orvvec.sync_all
+// PIPE-NEXT: return
+// PIPE-LABEL: func.func @pure_simt
+// PIPE-NEXT: orvsimt.vf
+// PIPE-NEXT: ^bb0
+// PIPE-NEXT: orvsimt.thread_idx
+// PIPE-NEXT: orvsimt.store
+// PIPE-NEXT: }
+// PIPE-NEXT: return
+
+// NONE-LABEL: func.func @simt
+// NONE-NOT: sync_all
+// NONE: return
+func.func @simt(%ub: memref<256xf32, 1>, %gm: memref<256xf32>, %x: f32, %c: i32, %c64: i64, %i: index)
+    attributes {velkir.device} {
+  orvsimt.vf(%ub, %x, %i : memref<256xf32, 1>, f32, index) {
+  ^bb0(%b: memref<256xf32, 1>, %y: f32, %j: index):
+    %t = orvsimt.thread_idx {axis = "x"} : i32
+    orvsimt.store %b[%j], %y : memref<256xf32, 1>, f32
+    orvsimt.vf_yield
+  } {threads = 64 : i64}
+  orvvec.copy_ub2gm %gm[%i], %ub[%i], %c, %c, %c64, %c l2_cache_ctl %c : memref<256xf32>, memref<256xf32, 1>
+  return
+}
+
+func.func @pure_simt(%gm: memref<256xf32>, %x: f32, %i: index)
+    attributes {velkir.device, velkir.pure_simt} {
+  orvsimt.vf(%gm, %x, %i : memref<256xf32>, f32, index) {
+  ^bb0(%b: memref<256xf32>, %y: f32, %j: index):
+    %t = orvsimt.thread_idx {axis = "x"} : i32
+    orvsimt.store %b[%j], %y : memref<256xf32>, f32
+    orvsimt.vf_yield
+  } {threads = 64 : i64}
+  return
+}
