@@ -78,11 +78,15 @@ KERNEL_DEFINITION = re.compile(
     r"^(?:__(vector|cube)__ )?__global__ "
     r"(?:__aicore__|(__launch_bounds__)\(\d+\)) void (\w+)\(",
     re.MULTILINE)
-# An operation line of the printed module that carries the marker of
-# inserted synchronization; group 1 is the operation's name.
+# An operation line of the printed module that carries a marker of inserted
+# synchronization: Buffer locks and completions carry
+# `velkir.buffer.generated_sync`, the endpoints of the planned cross-core
+# counters keep `velkir.sync.banks` once their sync IDs are allocated (their
+# prime and drain carry neither and are not counted); group 1 is the
+# operation's name.
 GENERATED_SYNC = re.compile(
     r'^\s*(?:%[^=\n]*= )?"?([a-z_]+\.[a-z_0-9.]+)"?\b[^\n]*'
-    r'\bvelkir\.buffer\.generated_sync\b',
+    r'\bvelkir\.(?:buffer\.generated_sync|sync\.banks)\b',
     re.MULTILINE)
 HOST_ENTRY = re.compile(r'^extern "C" int32_t (\w+)__tolvern_invoke_v9\(',
                         re.MULTILINE)
@@ -151,8 +155,8 @@ def compile_to_orvanec(kernel_text, pipeline=PIPELINE, context=None):
 
 def count_inserted_sync(module_text):
     """{operation name: count} of the synchronization operations that the
-    pipeline inserted (those marked `velkir.buffer.generated_sync`) in the
-    printed lowered module."""
+    pipeline inserted (those marked `velkir.buffer.generated_sync` or
+    `velkir.sync.banks`) in the printed lowered module."""
     counts = {}
     for match in GENERATED_SYNC.finditer(module_text):
         counts[match.group(1)] = counts.get(match.group(1), 0) + 1

@@ -131,8 +131,13 @@ assert compile_kernel.count_inserted_sync(
     '  orvvec.get_buf v, %c0, 0 {velkir.buffer.generated_sync}\n'
     '  %t = "orvcube.wait_flag"(%a) {velkir.buffer.generated_sync} : () -> ()\n'
     '  orvvec.sync_pipe all\n'
-    '  orvvec.release_buf v, %c0, 0 {velkir.buffer.generated_sync}\n') == {
-        "orvcube.wait_flag": 1, "orvvec.get_buf": 2, "orvvec.release_buf": 1}
+    '  orvvec.release_buf v, %c0, 0 {velkir.buffer.generated_sync}\n'
+    '  orvcube.sync_intra_wait fixpipe, %c0_i64 {velkir.sync.banks = 1 : i32}\n'
+    '  orvvec.sync_intra_arrive mte3, %c0_i64 {velkir.sync.banks = 1 : i32}\n'
+    '  orvvec.sync_intra_arrive v, %c1_i64\n') == {
+        "orvcube.sync_intra_wait": 1, "orvcube.wait_flag": 1,
+        "orvvec.get_buf": 2, "orvvec.release_buf": 1,
+        "orvvec.sync_intra_arrive": 1}
 assert compile_kernel.describe_sync({}) == "none inserted"
 
 
