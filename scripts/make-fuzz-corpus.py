@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Seed corpus and dictionary of the fuzz target velkir-fuzz.
 
-    make-fuzz-corpus.py --velkir-opt BIN --out DIR
+    make-fuzz-corpus.py --velkir-opt BIN --velkir-type-stream BIN --out DIR
 
 writes
   DIR/text/      the pieces of test/**/*.mlir (split at `// -----`) and of
@@ -9,6 +9,10 @@ writes
                  of malformed strings (invalid UTF-8, NUL bytes, escapes);
   DIR/bytecode/  the bytecode velkir-opt writes for each text piece that
                  parses;
+  DIR/types/     a type stream (the input of the fuzz target's type
+                 encodings) for every distinct outermost type of the
+                 system's dialects in that bytecode, written by
+                 velkir-type-stream;
   DIR/velkir.dict  a libFuzzer dictionary: the dialects' type mnemonics, op
                  names and keywords as the tests write them, and the syntax
                  around them.
@@ -101,12 +105,14 @@ def dict_entry(token):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velkir-opt", required=True)
+    parser.add_argument("--velkir-type-stream", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
     text_dir = os.path.join(args.out, "text")
     bytecode_dir = os.path.join(args.out, "bytecode")
-    for d in (text_dir, bytecode_dir):
+    types_dir = os.path.join(args.out, "types")
+    for d in (text_dir, bytecode_dir, types_dir):
         shutil.rmtree(d, ignore_errors=True)
         os.makedirs(d)
 
@@ -140,19 +146,29 @@ def main():
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         return result.stdout if result.returncode == 0 else b""
 
-    bytecode = 0
+    bytecode = []
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
         for data in pool.map(emit_bytecode, pieces):
-            if data and write_unique(bytecode_dir, data, seen):
-                bytecode += 1
+            written = data and write_unique(bytecode_dir, data, seen)
+            if written:
+                bytecode.append(written)
+
+    # The type streams come from the bytecode, in batches that keep each
+    # command line short.
+    for start in range(0, len(bytecode), 200):
+        subprocess.run(
+            [args.velkir_type_stream, "--seeds-out=" + types_dir] +
+            bytecode[start:start + 200],
+            check=True, stdout=subprocess.DEVNULL)
 
     with open(os.path.join(args.out, "velkir.dict"), "w") as f:
         for token in sorted(tokens):
             f.write(dict_entry(token) + "\n")
 
-    print("fuzz corpus: %d text seeds, %d bytecode seeds, %d dictionary "
-          "entries in %s" % (len(os.listdir(text_dir)), bytecode,
-                             len(tokens), args.out))
+    print("fuzz corpus: %d text seeds, %d bytecode seeds, %d type streams, "
+          "%d dictionary entries in %s" % (
+              len(os.listdir(text_dir)), len(bytecode),
+              len(os.listdir(types_dir)), len(tokens), args.out))
 
 
 if __name__ == "__main__":

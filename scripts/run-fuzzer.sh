@@ -3,17 +3,26 @@
 # (scripts/run-sanitizer-tests.sh builds it) over a seed corpus made from the
 # tests.
 #
-#   run-fuzzer.sh --ci        CI: libFuzzer on text from a fixed seed for a
-#                             fixed number of inputs (VELKIR_FUZZ_RUNS,
-#                             default 60000), then every prefix of each
-#                             test's bytecode. A fixed seed and count make
-#                             the CI run the same on every machine. The time
-#                             cap (VELKIR_FUZZ_SECONDS, default 3600) only
-#                             stops a run that would never end: a run that
-#                             executed fewer inputs than asked fails.
-#   run-fuzzer.sh [SECONDS]   by hand: libFuzzer on text for SECONDS
-#                             (default 3600); new inputs are kept in
-#                             build-sanitize/fuzz/work for the next run.
+#   run-fuzzer.sh --ci        CI, three runs, each from a fixed seed for a
+#                             fixed number of inputs so that it is the same
+#                             on every machine: libFuzzer on text
+#                             (VELKIR_FUZZ_RUNS, default 60000; every input
+#                             that verifies goes through the pass stage:
+#                             every pass, the pipeline, the translation),
+#                             then every prefix of each test's bytecode, then
+#                             libFuzzer on the dialects' type encodings
+#                             (VELKIR_FUZZ_TYPE_RUNS, default 20000), seeded
+#                             with every type of the tests' bytecode. The
+#                             time cap (VELKIR_FUZZ_SECONDS, default 3600 per
+#                             run) only stops a run that would never end: a
+#                             run that executed fewer inputs than asked
+#                             fails, and so does one whose inputs did not
+#                             reach every stage it covers.
+#   run-fuzzer.sh [SECONDS] [text|types]
+#                             by hand: libFuzzer on text (or on the type
+#                             encodings) for SECONDS (default 3600); new
+#                             inputs are kept in build-sanitize/fuzz/work
+#                             (work-types) for the next run.
 #
 # Any crash, sanitizer report, leak, input slower than 5 s or process over
 # 2 GB fails; the input is left in build-sanitize/fuzz/artifacts/.
@@ -25,10 +34,15 @@ source "$ROOT/scripts/sanitizer-env.sh"
 
 ci=0
 seconds=3600
+input=text
 case "${1:-}" in
   --ci) ci=1; seconds="${VELKIR_FUZZ_SECONDS:-3600}" ;;
   "") ;;
-  *) seconds="$1" ;;
+  *) seconds="$1"; input="${2:-text}" ;;
+esac
+case "$input" in
+  text|types) ;;
+  *) echo "error: unknown input kind '$input' (text or types)" >&2; exit 2 ;;
 esac
 
 FUZZ="$SAN_DIR/bin/velkir-fuzz"
@@ -37,13 +51,15 @@ if [ ! -x "$FUZZ" ]; then
   exit 1
 fi
 OUT="$SAN_DIR/fuzz"
-mkdir -p "$OUT/work" "$OUT/artifacts"
-# The seeds' bytecode comes from the normal build's velkir-opt when there is
-# one (several times faster than the instrumented one).
+mkdir -p "$OUT/work" "$OUT/work-types" "$OUT/artifacts"
+# The seeds' bytecode and type streams come from the normal build's tools
+# when there are (several times faster than the instrumented ones).
 opt="$BUILD_DIR/bin/velkir-opt"
-[ -x "$opt" ] || opt="$SAN_DIR/bin/velkir-opt"
+streams="$BUILD_DIR/bin/velkir-type-stream"
+[ -x "$opt" ] && [ -x "$streams" ] ||
+  { opt="$SAN_DIR/bin/velkir-opt"; streams="$SAN_DIR/bin/velkir-type-stream"; }
 "$(find_python312)" "$ROOT/scripts/make-fuzz-corpus.py" \
-  --velkir-opt "$opt" --out "$OUT/corpus"
+  --velkir-opt "$opt" --velkir-type-stream "$streams" --out "$OUT/corpus"
 
 # MLIR parses integer literals in super-linear time, so inputs stay short.
 flags=(-dict="$OUT/corpus/velkir.dict" -max_len=4096 -timeout=5
@@ -69,6 +85,28 @@ fuzz_check_run_count() {
   echo "fuzz: executed $executed of $wanted inputs"
 }
 
+# The count named $2 ("verified", "through the pass stage", ...) in the
+# stage line the target prints at exit into the log $1.
+fuzz_stage_count() {
+  grep "^velkir-fuzz: stages:" "$1" | tail -n 1 |
+    grep -oE "[0-9]+ $2(,|\$)" | grep -oE "^[0-9]+" || true
+}
+
+# Fails unless the log $1 shows a non-zero count for each stage named after
+# it.
+fuzz_check_stages() {
+  local log="$1" stage count
+  shift
+  grep "^velkir-fuzz: stages:" "$log" | tail -n 1
+  for stage in "$@"; do
+    count="$(fuzz_stage_count "$log" "$stage")"
+    if [ -z "$count" ] || ((count == 0)); then
+      echo "fuzz: FAILED: no input reached the stage '$stage'" >&2
+      return 1
+    fi
+  done
+}
+
 run() {
   if ! "$@" >"$log" 2>&1; then
     tail -n 60 "$log" >&2
@@ -80,22 +118,41 @@ run() {
 if ((ci)); then
   # The CI run starts from the seeds alone, so it is the same on every
   # machine; by hand the inputs found earlier are kept.
-  rm -rf "$OUT/work" && mkdir -p "$OUT/work"
+  rm -rf "$OUT/work" "$OUT/work-types" && mkdir -p "$OUT/work" "$OUT/work-types"
 fi
 limits=(-max_total_time="$seconds")
-runs="${VELKIR_FUZZ_RUNS:-60000}"
-if ((ci)); then
-  limits+=(-seed=1 -runs="$runs")
-  echo "fuzz: text, $runs inputs from seed 1 (at most ${seconds}s)"
-else
-  echo "fuzz: text for ${seconds}s"
-fi
-VELKIR_FUZZ_MODE=text run "$FUZZ" "${flags[@]}" "${limits[@]}" \
-  "$OUT/work" "$OUT/corpus/text"
-grep -E "^(stat::number_of_executed_units|Done)" "$log" || true
-if ((ci)); then
-  # The time cap must not turn a short run into a pass.
-  fuzz_check_run_count "$log" "$runs" "$seconds" || exit 1
+
+# libFuzzer in the target's mode $1 (fuzzing $2, said in the log) from the
+# work folder $3 and the seeds $4: in CI for $5 inputs from seed 1, then
+# the count of executed inputs is checked, and that some input reached each
+# stage named after it; by hand for the time given.
+fuzz_mutating_run() {
+  local mode="$1" what="$2" work="$3" seeds="$4" wanted="$5"
+  shift 5
+  local run_limits=("${limits[@]}")
+  if ((ci)); then
+    echo "fuzz: $what, $wanted inputs from seed 1 (at most ${seconds}s)"
+    run_limits+=(-seed=1 -runs="$wanted")
+  else
+    echo "fuzz: $what for ${seconds}s"
+  fi
+  VELKIR_FUZZ_MODE="$mode" run "$FUZZ" "${flags[@]}" "${run_limits[@]}" \
+    "$work" "$seeds"
+  grep -E "^(stat::number_of_executed_units|Done)" "$log" || true
+  if ((ci)); then
+    # The time cap must not turn a short run into a pass.
+    fuzz_check_run_count "$log" "$wanted" "$seconds" || exit 1
+    fuzz_check_stages "$log" "$@" || exit 1
+  else
+    grep "^velkir-fuzz: stages:" "$log" | tail -n 1 || true
+  fi
+}
+
+if ((ci)) || [ "$input" = text ]; then
+  # The seeds must take some inputs through the pipeline to the translation.
+  fuzz_mutating_run text text "$OUT/work" "$OUT/corpus/text" \
+    "${VELKIR_FUZZ_RUNS:-60000}" verified "through the pass stage" \
+    "lowered by the pipeline" translated
 fi
 
 if ((ci)); then
@@ -103,5 +160,19 @@ if ((ci)); then
   bytecode=("$OUT/corpus/bytecode"/*)
   echo "fuzz: every prefix of ${#bytecode[@]} bytecode files"
   VELKIR_FUZZ_MODE=prefixes run "$FUZZ" "${flags[@]}" -timeout=60 "${bytecode[@]}"
+  # Each file is one input, every prefix of it read in turn.
+  executed="$(grep -c "^Executed " "$log" || true)"
+  if ((executed != ${#bytecode[@]})); then
+    echo "fuzz: FAILED: executed $executed of ${#bytecode[@]} bytecode files" >&2
+    exit 1
+  fi
+  echo "fuzz: executed $executed of ${#bytecode[@]} bytecode files"
+  fuzz_check_stages "$log" verified || exit 1
+fi
+
+if ((ci)) || [ "$input" = types ]; then
+  fuzz_mutating_run types "type encodings" "$OUT/work-types" \
+    "$OUT/corpus/types" "${VELKIR_FUZZ_TYPE_RUNS:-20000}" "type streams" \
+    "types read"
 fi
 echo "fuzz: passed"

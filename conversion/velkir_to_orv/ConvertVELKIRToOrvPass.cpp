@@ -358,7 +358,8 @@ LogicalResult ConvertVELKIRToOrvPass::checkSurvivors(ModuleOp module) {
       })))
     return failure();
   return reportEach(module, [&](Operation *op) {
-    if (!isSurvivor(op, SurvivorClass::Data))
+    // What a surviving VF holds is reported through the VF.
+    if (!isSurvivor(op, SurvivorClass::Data) || op->getParentOfType<VfOp>())
       return false;
     op->emitError("VELKIR data op survived convert-velkir-to-orv; it must be "
                   "lowered before OrvaneC translation");

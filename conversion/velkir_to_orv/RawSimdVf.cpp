@@ -43,6 +43,12 @@ namespace {
 
 constexpr StringLiteral kUnboundLeaf =
     "raw-VF access leaf was not bound at the region boundary";
+/// A velkir operation in a raw SIMD body that is none of the translated
+/// kinds: an orvvec.vf body has no form for it.
+constexpr StringLiteral kUntranslatable =
+    "velkir operation has no form in a raw SIMD vector function: its body "
+    "may hold raw-register operations, tensor dumps, layout leaves of its "
+    "arguments, scf.for/scf.if and what an orvvec.vf body admits";
 constexpr StringLiteral kRequester =
     "raw-VF storage, base offset and access-leaf binding";
 
@@ -236,8 +242,7 @@ bool checkRawVfBody(VfOp vf, LeafTable &leaves, KernelLoweringState &state) {
       return;
     }
     if (isVelkirOp(op)) {
-      refuse(op, "operation is not yet translated in a raw SIMD vector "
-                 "function");
+      refuse(op, kUntranslatable);
       return;
     }
     // Everything else is cloned as it stands into the orvvec.vf, whose
@@ -415,9 +420,7 @@ bool RawVfBodyTranslator::translateOp(Operation *op, IRMapping &mapping) {
     return translateRawOp(op, *row, mapping);
   if (isVelkirOp(op)) {
     // The body check refuses these before anything is built.
-    reportLoweringError(state, op,
-                        "operation is not yet translated in a raw SIMD "
-                        "vector function",
+    reportLoweringError(state, op, kUntranslatable,
                         LoweringErrorStyle::OpError);
     return false;
   }

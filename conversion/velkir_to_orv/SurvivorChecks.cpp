@@ -5,6 +5,8 @@
 #include "dialect/velkir/VelkirInterfaces.h"
 #include "dialect/velkir/VelkirOps.h"
 
+#include <optional>
+
 using namespace mlir;
 using namespace mlir::velkir;
 
@@ -13,13 +15,19 @@ template <typename... OpTs> static bool isOneOf(OperationName name) {
   return ((id == TypeID::get<OpTs>()) || ...);
 }
 
-SurvivorClass mlir::velkir::getSurvivorClass(OperationName name) {
+/// The class the table gives `name`, in check order; nullopt for an
+/// operation it does not name.
+static std::optional<SurvivorClass> lookUp(OperationName name) {
   if (isOneOf<TensorSelectOp, IntSelectOp, PartitionSpanOp, PartitionValidOp,
               MemRefLoadOp, MemRefStoreOp, CubeBusyWaitOp, VecBusyWaitOp,
               TryWaitOp, GetBlockIdxOp, GetBlockNumOp, GetSubBlockDimOp,
               GetSubBlockIdOp, IsAicOp, IsAivOp, ScalarPtrOp>(name))
     return SurvivorClass::Control;
-  if (isOneOf<DTypeViewOp, StorageCastOp>(name))
+  // Views: the emitter reads none in a kernel; a host function that
+  // launches keeps its views for convert-velkir-host-ops.
+  if (isOneOf<DTypeViewOp, StorageCastOp, PermuteViewOp, ReshapeViewOp,
+              LocalSliceOp, TileSliceOp, MemRefSliceOp, ReinterpretViewOp>(
+          name))
     return SurvivorClass::TypedView;
   if (isOneOf<UBCopyOp, MemCopyOp>(name))
     return SurvivorClass::VectorCopy;
@@ -44,5 +52,58 @@ SurvivorClass mlir::velkir::getSurvivorClass(OperationName name) {
               ScalarFfzOp, ScalarSflbitsOp, ScalarSetNthbitOp,
               ScalarClearNthbitOp, ScalarFloat2Int32Op>(name))
     return SurvivorClass::Data;
-  return SurvivorClass::None;
+  // Register operations live in VF bodies and are lowered with them (a
+  // surviving VF is reported, not the operations in it); the scope markers
+  // become VFs.
+  if (isOneOf<RawRegGatherDatablockOp, RawRegGatherOp, RawRegLoadBrcOp,
+              RawRegLoadDeintlvOp, RawRegLoadDownsampleOp, RawRegLoadOp,
+              RawRegLoadStridedOp, RawRegLoadUnalignInitOp,
+              RawRegLoadUnalignOp, RawRegLoadUnpackOp, RawRegLoadUpsampleOp,
+              RawRegMaskLoadOp, RawRegMaskStoreOp, RawRegMemBarOp,
+              RawRegScatterOp, RawRegSqueezeStoreRegOp,
+              RawRegStoreAlignSqueezeStatusOp, RawRegStoreFirstOp,
+              RawRegStoreInterleaveOp, RawRegStoreOp, RawRegStorePackOp,
+              RawRegStoreStridedOp, RawRegStoreUnalignBeginOp,
+              RawRegStoreUnalignOp, RawRegStoreUnalignPostOp, VfScopeBeginOp,
+              VfScopeEndOp>(name))
+    return SurvivorClass::Data;
+  // What earlier passes remove (a channel, an unexpanded load, an
+  // unplanned allocation, the synchronization's resources), the layout
+  // algebra the layout passes fold, and what the clean-up erases once
+  // unused: none may reach the emitter.
+  if (isOneOf<ConvLoad3DOp, MakeChannelOp, ChannelProduceOp, ChannelConsumeOp,
+              ChannelResourceOp, ChannelSlotOp, BufferResourceOp,
+              BufferReadCompletionOp, ResourceBoundaryOp, SyncMutexResourceOp,
+              SyncResourceOp, ExtractBufIdOp, OnChipAllocOp, OnChipRewindOp,
+              MakeCopyEngineOp, MakeTileOp, MakeCoordOp, MakePartitionTilerOp,
+              CeilDivOp, Crd2IdxOp, Idx2CrdOp, SizeOp, ExtractPhysicalShapeOp,
+              ExtractPhysicalStrideOp, AssumePositiveOp>(name))
+    return SurvivorClass::Data;
+  // What the emitter handles: the metadata it folds into kernel arguments
+  // and their dynamic leaves, arrays and data structs it declares, scalar
+  // reinterpretation, the pointer of a tensor, kernel launches, and the
+  // terminator of a VF (a surviving VF is reported itself).
+  if (isOneOf<MakePointerOp, MakeShapeOp, MakeStrideOp, MakeLayoutOp,
+              MakeMemRefOp, MakeBufOp, ExtractPointerOp, ExtractLayoutOp,
+              ExtractShapeOp, ExtractStrideOp, ExtractPhysicalLayoutOp,
+              ExtractDimOp, ScalarStorageCastOp, AllocArrayOp, ArrayLoadOp,
+              ArrayStoreOp, DataStructAllocOp, DataStructGetOp,
+              DataStructSetOp, DataStructRefLoadOp, DataStructRefStoreOp,
+              KernelLaunchOp, VfYieldOp>(name))
+    return SurvivorClass::Later;
+  return std::nullopt;
+}
+
+SurvivorClass mlir::velkir::getSurvivorClass(OperationName name) {
+  if (std::optional<SurvivorClass> listed = lookUp(name))
+    return *listed;
+  // An operation of the dialect the table does not name is not known to be
+  // handled later.
+  return name.getDialectNamespace() == VelkirDialect::getDialectNamespace()
+             ? SurvivorClass::Data
+             : SurvivorClass::None;
+}
+
+bool mlir::velkir::isListedSurvivorKind(OperationName name) {
+  return lookUp(name).has_value();
 }

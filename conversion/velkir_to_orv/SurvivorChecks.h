@@ -4,9 +4,13 @@
 // that no later stage can handle, in four classes checked in this order
 // (the pass stops after the first class that reports): control operations
 // whose layout or address metadata was not lowered, typed views, vector
-// compute and copy operations, and data operations. Every `velkir` kind
-// that roots a pattern of the pass belongs to one of them, except
-// `velkir.extract_dim` (the emitter prints a kernel argument's dynamic leaf).
+// compute and copy operations, and data operations.
+//
+// The table of SurvivorChecks.cpp names every operation of the dialect: its
+// class, or that a later stage handles it (`Later`: the metadata the emitter
+// folds into kernel arguments, the storage it prints, the launches of host
+// functions). An operation missing from the table is a data survivor, so a
+// new operation is reported until the table says otherwise.
 //
 //===----------------------------------------------------------------------===//
 
@@ -20,8 +24,10 @@ namespace velkir {
 
 /// The survivor classes, in the order the pass checks them.
 enum class SurvivorClass {
-  /// Not reported.
+  /// Not a `velkir` operation: not reported.
   None,
+  /// A `velkir` operation a later stage handles: not reported.
+  Later,
   /// "VELKIR control op survived ...".
   Control,
   /// "typed view survived ..." (except in a host function that launches).
@@ -34,6 +40,10 @@ enum class SurvivorClass {
 
 /// The first class in check order that names operations of kind `name`.
 SurvivorClass getSurvivorClass(OperationName name);
+
+/// Whether the table names `name` itself (rather than its class coming from
+/// the default for operations it does not name).
+bool isListedSurvivorKind(OperationName name);
 
 } // namespace velkir
 } // namespace mlir

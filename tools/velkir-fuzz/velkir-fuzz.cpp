@@ -17,12 +17,20 @@
 //             (MLIR's bytecode reader is trusted only with a writer's output,
 //             so mutated bytecode finds faults of MLIR's, not ours);
 //   prefixes  every prefix of each input is read in turn (the deterministic
-//             check over the tests' bytecode), without the pass sweep.
+//             check over the tests' bytecode), without the pass sweep;
+//   types     each input is a type stream (tools/type-stream): the dialects'
+//             own type encodings read through their bytecode readers alone,
+//             each type read checked to read back from the stream it writes
+//             and from its text.
+//
+// At exit the target prints how many inputs reached each stage, so that a
+// run can check that its inputs got as far as it meant them to.
 //
 //===----------------------------------------------------------------------===//
 
 #include "tools/pass-sweep/PassSweep.h"
 #include "tools/registration/RegisterDialects.h"
+#include "tools/type-stream/TypeStream.h"
 
 #include "mlir/Bytecode/BytecodeReader.h"
 #include "mlir/Bytecode/BytecodeWriter.h"
@@ -39,13 +47,45 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 using namespace mlir;
 
 namespace {
 
-enum class Mode { all, text, prefixes } mode = Mode::all;
+enum class Mode { all, text, prefixes, types } mode = Mode::all;
+
+/// How many inputs reached each stage.
+struct StageCounts {
+  uint64_t inputs = 0;
+  uint64_t verified = 0;
+  uint64_t swept = 0;
+  uint64_t lowered = 0;
+  uint64_t translated = 0;
+  uint64_t typeStreams = 0;
+  uint64_t typesRead = 0;
+} counts;
+
+void printStageCounts() {
+  llvm::errs() << "velkir-fuzz: stages: " << counts.inputs << " inputs, "
+               << counts.verified << " verified, " << counts.swept
+               << " through the pass stage, " << counts.lowered
+               << " lowered by the pipeline, " << counts.translated
+               << " translated, " << counts.typeStreams << " type streams, "
+               << counts.typesRead << " types read\n";
+}
+
+std::unique_ptr<MLIRContext> makeContext() {
+  DialectRegistry registry;
+  tolvern::registerAllDialects(registry);
+  auto context = std::make_unique<MLIRContext>(
+      registry, MLIRContext::Threading::DISABLED);
+  // Diagnostics are thrown away: printing their operations (without
+  // aliases, so exponential for some shared types) would only cost time.
+  context->printOpOnDiagnostic(false);
+  return context;
+}
 
 /// Parses `text` (text or bytecode) into `context`; with `mustRead`, a
 /// failure to parse or verify is a fault of the form that produced `text`.
@@ -77,19 +117,17 @@ std::string print(Operation *op, bool generic) {
 }
 
 void runOne(llvm::StringRef input, bool sweep) {
-  DialectRegistry registry;
-  tolvern::registerAllDialects(registry);
-  MLIRContext context(registry, MLIRContext::Threading::DISABLED);
-  // Diagnostics are thrown away: printing their operations (without
-  // aliases, so exponential for some shared types) would only cost time.
-  context.printOpOnDiagnostic(false);
+  std::unique_ptr<MLIRContext> owned = makeContext();
+  MLIRContext &context = *owned;
   ScopedDiagnosticHandler swallow(&context,
                                   [](Diagnostic &) { return success(); });
 
+  ++counts.inputs;
   OwningOpRef<ModuleOp> module =
       readBack(context, input, "input", /*mustRead=*/false);
   if (!module)
     return;
+  ++counts.verified;
 
   readBack(context, print(*module, /*generic=*/false), "custom", true);
   readBack(context, print(*module, /*generic=*/true), "generic", true);
@@ -107,8 +145,31 @@ void runOne(llvm::StringRef input, bool sweep) {
       *module, [](llvm::StringRef stage, llvm::StringRef fault) {
         llvm::errs() << "velkir-fuzz: " << stage << ": " << fault << "\n";
       });
+  ++counts.swept;
+  counts.lowered += summary.lowered;
+  counts.translated += summary.translated;
   if (summary.faults)
     std::abort();
+}
+
+void runTypeStream(llvm::StringRef input) {
+  std::unique_ptr<MLIRContext> owned = makeContext();
+  owned->loadAllAvailableDialects();
+  ScopedDiagnosticHandler swallow(owned.get(),
+                                  [](Diagnostic &) { return success(); });
+  ++counts.inputs;
+  bool fault = false;
+  std::optional<unsigned> read = tolvern::checkTypeStream(
+      owned.get(), input, [&](const std::string &what) {
+        llvm::errs() << "velkir-fuzz: " << what << "\n";
+        fault = true;
+      });
+  if (fault)
+    std::abort();
+  if (!read)
+    return;
+  ++counts.typeStreams;
+  counts.typesRead += *read;
 }
 
 } // namespace
@@ -120,11 +181,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     mode = Mode::text;
   } else if (name == "prefixes") {
     mode = Mode::prefixes;
+  } else if (name == "types") {
+    mode = Mode::types;
   } else if (!name.empty()) {
     llvm::errs() << "velkir-fuzz: unknown VELKIR_FUZZ_MODE '" << name
-                 << "' (text or prefixes)\n";
+                 << "' (text, prefixes or types)\n";
     std::exit(2);
   }
+  std::atexit(printStageCounts);
   return 0;
 }
 
@@ -141,6 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   case Mode::prefixes:
     for (size_t length = 0; length <= size; ++length)
       runOne(input.take_front(length), /*sweep=*/false);
+    break;
+  case Mode::types:
+    runTypeStream(input);
     break;
   }
   return 0;

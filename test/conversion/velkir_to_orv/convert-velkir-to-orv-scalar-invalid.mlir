@@ -117,3 +117,31 @@ func.func @coordinate_argument(%g: !gm, %c: !velkir.coord<(-1)>) -> i32 attribut
   %e = velkir.memref_load %g, %c : !gm, !velkir.coord<(-1)>
   return %e : i32
 }
+
+// -----
+
+// A velkir operation that is no raw-register operation has no form in a raw
+// SIMD body (here the size of a layout passed in, which the body may hold
+// but the translation cannot express): the diagnostic says what the body
+// may hold.
+
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @size_in_simd() attributes {velkir.device} {
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+  %a0 = arith.constant 0 : i64
+  %p = velkir.make_pointer %a0 : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(64)>, <(1)>> -> !ub
+  velkir.vf(%u, %l : !ub, !velkir.layout<<(64)>, <(1)>>) {
+  ^bb0(%a: !ub, %m: !velkir.layout<<(64)>, <(1)>>):
+    %c0 = arith.constant 0 : index
+    %mask = orvvec.create_mask : !orvvec.mask
+    // expected-error @+1 {{'velkir.size' op velkir operation has no form in a raw SIMD vector function: its body may hold raw-register operations, tensor dumps, layout leaves of its arguments, scf.for/scf.if and what an orvvec.vf body admits}}
+    %n = velkir.size %m : <<(64)>, <(1)>>
+    %i = arith.index_cast %n : i64 to index
+    %v = velkir.raw_reg.load %a[%i] : !ub, index -> <f32>
+    velkir.raw_reg.store %a[%c0], %v, %mask : !ub, index, <f32>, !orvvec.mask
+  } {velkir.vf_mode = "simd"}
+  return
+}

@@ -189,6 +189,38 @@ TEST_F(ScalarControlLoweringTest, EveryPatternRootIsASurvivorKind) {
             SurvivorClass::None);
 }
 
+TEST_F(ScalarControlLoweringTest, SurvivorTableNamesEveryOperation) {
+  // Every operation of the dialect has its row: a class, or a later stage
+  // that handles it.
+  unsigned operations = 0;
+  for (RegisteredOperationName name : ctx.getRegisteredOperations()) {
+    if (name.getDialectNamespace() != "velkir")
+      continue;
+    ++operations;
+    EXPECT_TRUE(isListedSurvivorKind(name))
+        << name.getStringRef().str() << " has no row in the survivor table";
+    EXPECT_NE(getSurvivorClass(name), SurvivorClass::None)
+        << name.getStringRef().str();
+  }
+  EXPECT_EQ(operations, 181u);
+  // A name the table does not know is a data survivor, not a free pass.
+  OperationName unknown("velkir.not_an_operation", &ctx);
+  EXPECT_FALSE(isListedSurvivorKind(unknown));
+  EXPECT_EQ(getSurvivorClass(unknown), SurvivorClass::Data);
+  // Rows that are easy to get wrong: the emitter folds memref metadata and
+  // prints dynamic leaves, but not layout arithmetic, views in kernels or
+  // register operations outside a VF.
+  auto classOf = [&](StringRef name) {
+    return getSurvivorClass(OperationName(name, &ctx));
+  };
+  EXPECT_EQ(classOf("velkir.make_memref"), SurvivorClass::Later);
+  EXPECT_EQ(classOf("velkir.kernel_launch"), SurvivorClass::Later);
+  EXPECT_EQ(classOf("velkir.crd2idx"), SurvivorClass::Data);
+  EXPECT_EQ(classOf("velkir.make_tile"), SurvivorClass::Data);
+  EXPECT_EQ(classOf("velkir.raw_reg.load"), SurvivorClass::Data);
+  EXPECT_EQ(classOf("velkir.permute_view"), SurvivorClass::TypedView);
+}
+
 //===----------------------------------------------------------------------===//
 // The address of one element
 //===----------------------------------------------------------------------===//
