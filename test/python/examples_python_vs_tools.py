@@ -19,6 +19,9 @@ sys.path.insert(0, examples)
 import compile_kernel  # noqa: E402
 
 assert compile_kernel.PIPELINE == pipeline
+# The sanitizer build preloads the shared sanitizer runtime into this
+# interpreter; the instrumented tools carry their own and refuse a second.
+tool_env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
 clang = compile_kernel.find_clang()
 kernels = sorted(glob.glob(os.path.join(examples, "*_kernel.mlir")))
 assert len(kernels) >= 2, kernels
@@ -27,10 +30,10 @@ for kernel in kernels:
         from_python = compile_kernel.compile_to_orvanec(file.read())
     lowered = subprocess.run(
         ["velkir-opt", kernel, f"--pass-pipeline={pipeline}"],
-        capture_output=True, check=True).stdout
+        capture_output=True, check=True, env=tool_env).stdout
     from_tools = subprocess.run(
         ["velkir-translate", "--mlir-to-orvanec"], input=lowered,
-        capture_output=True, check=True).stdout.decode("utf-8")
+        capture_output=True, check=True, env=tool_env).stdout.decode("utf-8")
     assert from_python == from_tools, f"{kernel}: the two paths differ"
     if clang:
         runs = compile_kernel.run_host_stubs(from_python, clang)
