@@ -9,17 +9,61 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/Operation.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace mlir;
 using namespace mlir::orvanec;
 
+namespace {
+
+/// Holds the written text in pieces of a fixed capacity: a text of many
+/// megabytes grows without copying (and first touching) the storage again
+/// on every doubling of one string, and is joined once at the end.
+class PieceTextStream : public llvm::raw_ostream {
+public:
+  ~PieceTextStream() override { flush(); }
+
+  /// Appends everything written so far to `out`.
+  void appendTo(std::string &out) {
+    flush();
+    out.reserve(out.size() + written);
+    for (const std::string &piece : pieces)
+      out += piece;
+  }
+
+private:
+  static constexpr size_t kPieceCapacity = size_t(1) << 20;
+
+  void write_impl(const char *ptr, size_t size) override {
+    written += size;
+    while (size != 0) {
+      if (pieces.empty() || pieces.back().size() == kPieceCapacity) {
+        pieces.emplace_back();
+        pieces.back().reserve(kPieceCapacity);
+      }
+      std::string &piece = pieces.back();
+      size_t taken = std::min(size, kPieceCapacity - piece.size());
+      piece.append(ptr, taken);
+      ptr += taken;
+      size -= taken;
+    }
+  }
+
+  uint64_t current_pos() const override { return written; }
+
+  std::vector<std::string> pieces;
+  uint64_t written = 0;
+};
+
+} // namespace
+
 bool orvanec::translateModuleToOrvaneC(ModuleOp module, std::string &out) {
-  // Unbuffered, so `out` holds everything written even when a step fails
-  // half-way.
-  llvm::raw_string_ostream stream(out);
-  stream.SetUnbuffered();
+  // `out` receives everything written, even when a step fails half-way.
+  PieceTextStream stream;
   OrvaneCEmitter emitter(stream);
   bool result = emitter.emitModule(module);
-  stream.flush();
+  stream.appendTo(out);
   // Every writer of a type name goes through `getTypeName`, which fails the
   // translation for a type without C text; a marker that still got through
   // fails it here rather than reaching a compiler.

@@ -16,11 +16,11 @@ class ModuleOp;
 
 namespace orvanec {
 
-/// Writes the OrvaneC text of `module` into `out` (appending, unbuffered)
-/// and returns true when the whole translation succeeded. On failure the
-/// reasons have been reported as diagnostics on the offending operations and
-/// `out` holds whatever was written before the failure: a partial text the
-/// caller must not use. The module is neither verified nor changed.
+/// Writes the OrvaneC text of `module` into `out` (appending) and returns
+/// true when the whole translation succeeded. On failure the reasons have
+/// been reported as diagnostics on the offending operations and `out` holds
+/// whatever was written before the failure: a partial text the caller must
+/// not use. The module is neither verified nor changed.
 bool translateModuleToOrvaneC(ModuleOp module, std::string &out);
 
 } // namespace orvanec
