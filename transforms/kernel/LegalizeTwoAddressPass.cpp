@@ -50,16 +50,25 @@ struct LegalizeTwoAddressPass
 
   void runOnOperation() override {
     OpBuilder builder(&getContext());
+    bool changed = false;
     for (auto func : getOperation().getOps<func::FuncOp>()) {
       if (func.getBody().empty())
         continue;
-      Liveness liveness(func);
-      SmallVector<std::pair<Operation *, bool>> functional;
+      SmallVector<Operation *> candidates;
       func.walk<WalkOrder::PostOrder>([&](Operation *op) {
         if (isa<orvvec::VMaddOp, orvvec::VMulaOp, orvvec::VAxpyOp>(op))
-          functional.emplace_back(op, velkir::isDeadAfterInAllEnclosingRegions(
-                                          liveness, op->getOperand(0), op));
+          candidates.push_back(op);
       });
+      // The liveness of a function only matters when it has a functional
+      // form to rewrite; every decision reads the function as it was.
+      if (candidates.empty())
+        continue;
+      changed = true;
+      Liveness liveness(func);
+      SmallVector<std::pair<Operation *, bool>> functional;
+      for (Operation *op : candidates)
+        functional.emplace_back(op, velkir::isDeadAfterInAllEnclosingRegions(
+                                        liveness, op->getOperand(0), op));
       for (auto [op, dead] : functional) {
         if (isa<orvvec::VMaddOp>(op))
           rewrite<orvvec::VMaddTwoAddressOp>(builder, op, dead);
@@ -69,6 +78,8 @@ struct LegalizeTwoAddressPass
           rewrite<orvvec::VAxpyTwoAddressOp>(builder, op, dead);
       }
     }
+    if (!changed)
+      return markAllAnalysesPreserved();
     markAnalysesPreserved<velkir::TargetBufferSyncVerification>();
   }
 };

@@ -53,9 +53,15 @@ struct LowerUBCopyPass
     SmallVector<VfOp> vfs;
     getOperation()->walk<WalkOrder::PostOrder>(
         [&](VfOp vf) { vfs.push_back(vf); });
-    for (VfOp vf : vfs)
+    bool changed = false;
+    for (VfOp vf : vfs) {
+      // A VF with a mode is already lowered and stays as it is.
+      changed |= !hasVfMode(vf);
       if (failed(lowerVf(vf)))
         return signalPassFailure();
+    }
+    if (!changed)
+      markAllAnalysesPreserved();
   }
 
   LogicalResult lowerVf(VfOp vf) {

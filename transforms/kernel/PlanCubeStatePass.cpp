@@ -155,13 +155,19 @@ struct PlanCubeStatePass
   using PlanCubeStatePassBase::PlanCubeStatePassBase;
 
   void runOnOperation() override {
-    bool failedAny = false;
+    bool failedAny = false, planned = false;
     getOperation()->walk<WalkOrder::PostOrder>([&](func::FuncOp func) {
-      if (isCandidate(func) && failed(planCubeState(func)))
+      if (!isCandidate(func))
+        return;
+      // A function planned before is left as it is.
+      planned |= !func->getAttr(attr::kCubeStatePlanned);
+      if (failed(planCubeState(func)))
         failedAny = true;
     });
     if (failedAny)
-      signalPassFailure();
+      return signalPassFailure();
+    if (!planned)
+      return markAllAnalysesPreserved();
     markAnalysesPreserved<TargetBufferSyncVerification>();
   }
 };

@@ -35,7 +35,10 @@ struct RefreshVfEffectsPass
           "VF effects must be refreshed before Buffer synchronization");
       return signalPassFailure();
     }
-    function->walk([](VfOp vf) {
+    // The summary only writes the VF's own discardable attributes: the
+    // function is unchanged when every VF keeps its attribute dictionary.
+    bool changed = false;
+    function->walk([&](VfOp vf) {
       Region &body = vf.getBody();
       if (body.empty())
         return;
@@ -43,8 +46,12 @@ struct RefreshVfEffectsPass
       SmallVector<Operation *, 16> bodyOps;
       for (Operation &op : entry)
         bodyOps.push_back(&op);
+      DictionaryAttr before = vf->getDiscardableAttrDictionary();
       summarizeVfEffects(vf, entry.getArguments(), bodyOps);
+      changed |= vf->getDiscardableAttrDictionary() != before;
     });
+    if (!changed)
+      markAllAnalysesPreserved();
   }
 };
 } // namespace

@@ -110,6 +110,8 @@ struct NormalizeReinterpretPass
     SmallVector<ReinterpretViewOp> views;
     getOperation()->walk(
         [&](ReinterpretViewOp view) { views.push_back(view); });
+    if (views.empty())
+      return markAllAnalysesPreserved();
     for (ReinterpretViewOp view : views)
       normalizeView(view);
   }
