@@ -260,8 +260,10 @@ BlockArgument findRebuiltArgument(MakeMemRefOp memref, Block &entry) {
   return {};
 }
 
+/// Erases the unused operations of the kinds `OpTs`; true when it erased
+/// one.
 template <typename... OpTs>
-void eraseDeadMetadata(func::FuncOp func) {
+bool eraseDeadMetadata(func::FuncOp func) {
   SmallVector<Operation *> dead;
   func.walk<WalkOrder::PostOrder>([&](Operation *op) {
     if (isa<OpTs...>(op) && op->use_empty())
@@ -269,9 +271,12 @@ void eraseDeadMetadata(func::FuncOp func) {
   });
   for (Operation *op : llvm::reverse(dead))
     op->erase();
+  return !dead.empty();
 }
 
-LogicalResult simplifyHostFunction(func::FuncOp func) {
+/// Lowers the views of a host function and drops its unused metadata;
+/// `changed` is set when the function changed.
+LogicalResult simplifyHostFunction(func::FuncOp func, bool &changed) {
   SmallVector<MakeMemRefOp> memrefs;
   SmallVector<PermuteViewOp> permutes;
   SmallVector<ReshapeViewOp> reshapes;
@@ -286,6 +291,7 @@ LogicalResult simplifyHostFunction(func::FuncOp func) {
     else if (auto view = dyn_cast<DTypeViewOp>(op))
       dtypeViews.push_back(view);
   });
+  changed |= !permutes.empty() || !reshapes.empty() || !dtypeViews.empty();
   for (PermuteViewOp view : permutes)
     if (failed(lowerHostPermuteView(view)))
       return failure();
@@ -299,14 +305,17 @@ LogicalResult simplifyHostFunction(func::FuncOp func) {
   if (!func.getBody().empty()) {
     Block &entry = func.getBody().front();
     for (MakeMemRefOp memref : memrefs)
-      if (BlockArgument argument = findRebuiltArgument(memref, entry))
+      if (BlockArgument argument = findRebuiltArgument(memref, entry)) {
+        changed |= !memref.getResult().use_empty();
         memref.getResult().replaceAllUsesWith(argument);
+      }
   }
 
-  eraseDeadMetadata<MakeMemRefOp, MakeLayoutOp, MakeShapeOp, MakeStrideOp,
-                    MakePointerOp>(func);
-  eraseDeadMetadata<MakeMemRefOp, MakeLayoutOp, MakeShapeOp, MakeStrideOp,
-                    MakePointerOp, arith::ConstantOp>(func);
+  changed |= eraseDeadMetadata<MakeMemRefOp, MakeLayoutOp, MakeShapeOp,
+                               MakeStrideOp, MakePointerOp>(func);
+  changed |= eraseDeadMetadata<MakeMemRefOp, MakeLayoutOp, MakeShapeOp,
+                               MakeStrideOp, MakePointerOp, arith::ConstantOp>(
+      func);
   return success();
 }
 
@@ -316,12 +325,15 @@ struct ConvertVELKIRHostOpsPass
   using ConvertVELKIRHostOpsPassBase::ConvertVELKIRHostOpsPassBase;
 
   void runOnOperation() override {
+    bool changed = false;
     for (auto func : getOperation().getOps<func::FuncOp>()) {
       if (!func->getAttr(attr::kHost))
         continue;
-      if (failed(simplifyHostFunction(func)))
+      if (failed(simplifyHostFunction(func, changed)))
         return signalPassFailure();
     }
+    if (!changed)
+      return markAllAnalysesPreserved();
     markAnalysesPreserved<TargetBufferSyncVerification>();
   }
 };
