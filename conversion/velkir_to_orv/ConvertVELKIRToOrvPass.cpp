@@ -273,9 +273,24 @@ LogicalResult ConvertVELKIRToOrvPass::applyCoreInfoPatterns(ModuleOp module) {
   FrozenRewritePatternSet frozen(std::move(patterns));
   GreedyRewriteConfig config;
   bool converged = true;
-  for (Region &region : module->getRegions())
-    if (failed(applyPatternsAndFoldGreedily(region, frozen, config)))
-      converged = false;
+  // Functions are isolated from one another and the set rewrites nothing
+  // but the operations inside them, so each function runs to its own
+  // fixpoint: small work lists, and no sweep of a module-wide work list
+  // for the functions that settled first. A module holding anything else
+  // at its top level runs as one region.
+  Block *body = module.getBody();
+  bool onlyFunctions = llvm::all_of(
+      body->getOperations(), [](Operation &op) { return isa<func::FuncOp>(op); });
+  if (onlyFunctions) {
+    for (auto function : body->getOps<func::FuncOp>())
+      if (failed(applyPatternsAndFoldGreedily(function.getBody(), frozen,
+                                              config)))
+        converged = false;
+  } else {
+    for (Region &region : module->getRegions())
+      if (failed(applyPatternsAndFoldGreedily(region, frozen, config)))
+        converged = false;
+  }
   if (converged)
     return success();
   module.emitError("core information patterns did not converge within ")

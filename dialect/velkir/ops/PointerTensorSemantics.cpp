@@ -143,12 +143,15 @@ LogicalResult MakeMemRefOp::verify() {
   } else if (legacyPair) {
     capacity = getAddressRootByteSize(source);
   }
-  std::optional<StaticFootprint> required =
-      computeStaticTensorFootprint(result);
-  if (capacity && required && required->bytes > *capacity)
-    return emitOpError("Tensor view requires ")
-           << required->bytes << " bytes, exceeding root storage capacity "
-           << *capacity << " bytes";
+  // The footprint only matters against a known capacity.
+  if (capacity) {
+    std::optional<StaticFootprint> required =
+        computeStaticTensorFootprint(result);
+    if (required && required->bytes > *capacity)
+      return emitOpError("Tensor view requires ")
+             << required->bytes << " bytes, exceeding root storage capacity "
+             << *capacity << " bytes";
+  }
   if (!legacyPair)
     return success();
   return verifyLegacyPointerPair(*this, source, result);
