@@ -3,74 +3,49 @@
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTranslation.h"
 #include "target/orvanec/OrvaneCTypes.h"
+#include "target/orvanec/PieceTextStream.h"
 
 #include "dialect/velkir/AttrNames.h"
 
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/Operation.h"
 
-#include <algorithm>
-#include <vector>
 
 using namespace mlir;
 using namespace mlir::orvanec;
 
 namespace {
 
-/// Holds the written text in pieces of a fixed capacity: a text of many
-/// megabytes grows without copying (and first touching) the storage again
-/// on every doubling of one string, and is joined once at the end.
-class PieceTextStream : public llvm::raw_ostream {
-public:
-  ~PieceTextStream() override { flush(); }
-
-  /// Appends everything written so far to `out`.
-  void appendTo(std::string &out) {
-    flush();
-    out.reserve(out.size() + written);
-    for (const std::string &piece : pieces)
-      out += piece;
-  }
-
-private:
-  static constexpr size_t kPieceCapacity = size_t(1) << 20;
-
-  void write_impl(const char *ptr, size_t size) override {
-    written += size;
-    while (size != 0) {
-      if (pieces.empty() || pieces.back().size() == kPieceCapacity) {
-        pieces.emplace_back();
-        pieces.back().reserve(kPieceCapacity);
-      }
-      std::string &piece = pieces.back();
-      size_t taken = std::min(size, kPieceCapacity - piece.size());
-      piece.append(ptr, taken);
-      ptr += taken;
-      size -= taken;
-    }
-  }
-
-  uint64_t current_pos() const override { return written; }
-
-  std::vector<std::string> pieces;
-  uint64_t written = 0;
-};
+/// Every writer of a type name goes through `getTypeName`, which fails the
+/// translation for a type without C text; a marker that still got through
+/// fails it here rather than reaching a compiler.
+bool rejectUnsupportedTypeText(ModuleOp module, bool holdsMarker) {
+  if (!holdsMarker)
+    return true;
+  module.emitError("OrvaneC translation wrote a type that has no C type");
+  return false;
+}
 
 } // namespace
 
 bool orvanec::translateModuleToOrvaneC(ModuleOp module, std::string &out) {
   // `out` receives everything written, even when a step fails half-way.
   PieceTextStream stream;
-  OrvaneCEmitter emitter(stream);
-  bool result = emitter.emitModule(module);
+  bool result = OrvaneCEmitter(stream).emitModule(module);
   stream.appendTo(out);
-  // Every writer of a type name goes through `getTypeName`, which fails the
-  // translation for a type without C text; a marker that still got through
-  // fails it here rather than reaching a compiler.
-  if (result && llvm::StringRef(out).contains(kUnsupportedTypeName)) {
-    module.emitError("OrvaneC translation wrote a type that has no C type");
-    return false;
-  }
+  return result && rejectUnsupportedTypeText(
+                       module, llvm::StringRef(out).contains(
+                                   kUnsupportedTypeName));
+}
+
+bool orvanec::translateModuleToOrvaneC(ModuleOp module, llvm::raw_ostream &os,
+                                       bool writePartialText) {
+  PieceTextStream stream;
+  bool result = OrvaneCEmitter(stream).emitModule(module);
+  result = result && rejectUnsupportedTypeText(
+                         module, stream.contains(kUnsupportedTypeName));
+  if (result || writePartialText)
+    stream.writeTo(os);
   return result;
 }
 

@@ -11,6 +11,10 @@
 
 #include <string>
 
+namespace llvm {
+class raw_ostream;
+} // namespace llvm
+
 namespace mlir {
 class ModuleOp;
 
@@ -22,6 +26,13 @@ namespace orvanec {
 /// whatever was written before the failure: a partial text the caller must
 /// not use. The module is neither verified nor changed.
 bool translateModuleToOrvaneC(ModuleOp module, std::string &out);
+
+/// The same translation written to `os`: the whole text on success; on
+/// failure the text written before it when `writePartialText` is set, and
+/// nothing otherwise. A large text goes to `os` without first being joined
+/// into one string.
+bool translateModuleToOrvaneC(ModuleOp module, llvm::raw_ostream &os,
+                              bool writePartialText);
 
 } // namespace orvanec
 } // namespace mlir

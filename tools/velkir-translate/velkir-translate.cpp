@@ -31,11 +31,8 @@ int main(int argc, char **argv) {
         auto module = llvm::dyn_cast<ModuleOp>(op);
         if (!module)
           return op->emitError("OrvaneC translation expects a builtin.module");
-        std::string text;
-        bool ok = orvanec::translateModuleToOrvaneC(module, text);
-        if (ok || printPartialOutput)
-          output << text;
-        return success(ok);
+        return success(orvanec::translateModuleToOrvaneC(module, output,
+                                                         printPartialOutput));
       },
       [](DialectRegistry &registry) { tolvern::registerAllDialects(registry); });
 
