@@ -298,7 +298,11 @@ static void printBufLock(OpAsmPrinter &printer, Operation *op,
     printer << mode.getValue().zextOrTrunc(32).getZExtValue();
   else
     printer.printAttribute(Attribute());
-  printer.printOptionalAttrDict(op->getAttrs(), {"pipe", "mode"});
+  // `pipe` and `mode` are the only inherent attributes: what is left to
+  // print is the discardable ones, read without building the full
+  // dictionary.
+  printer.printOptionalAttrDict(op->getDiscardableAttrDictionary().getValue(),
+                                {"pipe", "mode"});
 }
 
 void GetBufOp::print(OpAsmPrinter &printer) {

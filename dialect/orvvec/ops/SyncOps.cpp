@@ -77,8 +77,12 @@ template <typename OpT>
 static void printBufOp(OpT op, OpAsmPrinter &printer) {
   printer << ' ' << orvenum::stringifyPipe(op.getPipe()) << ", "
           << op.getBufId() << ", " << op.getMode();
-  printer.printOptionalAttrDict(op->getAttrs(),
-                                {op.getPipeAttrName(), op.getModeAttrName()});
+  // `pipe` and `mode` are the only inherent attributes: what is left to
+  // print is the discardable ones, read without building the full
+  // dictionary.
+  printer.printOptionalAttrDict(
+      op->getDiscardableAttrDictionary().getValue(),
+      {op.getPipeAttrName(), op.getModeAttrName()});
 }
 
 #define GET_OP_CLASSES

@@ -173,7 +173,8 @@ static constexpr StringLiteral kControlFlowOps[] = {
 static bool isAllowedByMode(Operation *op, VfMode mode) {
   switch (mode) {
   case VfMode::Simd:
-    return isRegisteredAs(op, kSimdVelkirOps) || isInDialect(op, "orvvec");
+    // The dialect first: most of a SIMD body is orvvec.
+    return isInDialect(op, "orvvec") || isRegisteredAs(op, kSimdVelkirOps);
   case VfMode::Simt:
     return (isInDialect(op, "orvsimt") &&
             op->getName().getStringRef() != "orvsimt.vf") ||
