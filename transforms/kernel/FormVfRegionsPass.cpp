@@ -196,9 +196,9 @@ static void removeRunTags(Operation *op) {
 //===----------------------------------------------------------------------===//
 
 /// Checks the scope markers of `block`, tags the ops between a begin and its
-/// end and erases the markers. False after a diagnostic (the markers and the
-/// tags already set then stay).
-static bool checkVfLexicalScopes(Block &block) {
+/// end and erases the markers, setting `changed` when there were any. False
+/// after a diagnostic (the markers and the tags already set then stay).
+static bool checkVfLexicalScopes(Block &block, bool &changed) {
   Builder builder(block.getParent()->getContext());
   VfScopeBeginOp open;
   SmallVector<Operation *, 4> markers;
@@ -234,6 +234,7 @@ static bool checkVfLexicalScopes(Block &block) {
     open->emitError("VF lexical scope has no matching end");
     return false;
   }
+  changed |= !markers.empty();
   for (Operation *marker : llvm::reverse(markers))
     marker->erase();
   return true;
@@ -349,6 +350,9 @@ private:
   SmallVector<UBCopyOp, 4> standaloneCopies;
   /// Blocks of run ops that were erased after cloning.
   llvm::DenseSet<Block *> deadBlocks;
+  /// Whether an op carrying a VF group was met (each one is rewritten) or a
+  /// standalone copy got its VF; otherwise the function is left unchanged.
+  bool changed = false;
 };
 } // namespace
 
@@ -490,6 +494,7 @@ LogicalResult FormVfRegionsPass::formRegionsInBlock(Block &block) {
   for (Operation &opRef : block) {
     Operation *op = &opRef;
     std::optional<int64_t> group = getVfGroup(op);
+    changed |= group.has_value();
     if (!group) {
       if (isVectorOp(op) && !insideVf &&
           !isRegisteredNamed(op, getVectorOpsAllowedOutsideVf()))
@@ -546,6 +551,7 @@ void FormVfRegionsPass::runOnOperation() {
   Operation *root = getOperation();
   standaloneCopies.clear();
   deadBlocks.clear();
+  changed = false;
 
   // Every block nested in the root, inner blocks before the blocks holding
   // them.
@@ -555,7 +561,7 @@ void FormVfRegionsPass::runOnOperation() {
 
   bool scopesOk = true;
   for (Block *block : blocks)
-    scopesOk &= checkVfLexicalScopes(*block);
+    scopesOk &= checkVfLexicalScopes(*block, changed);
   if (!scopesOk)
     return signalPassFailure();
 
@@ -574,6 +580,10 @@ void FormVfRegionsPass::runOnOperation() {
   }
 
   for (UBCopyOp copy : standaloneCopies)
-    if (!hasVfAncestor(copy))
+    if (!hasVfAncestor(copy)) {
       buildVfOp(copy);
+      changed = true;
+    }
+  if (!changed)
+    markAllAnalysesPreserved();
 }
