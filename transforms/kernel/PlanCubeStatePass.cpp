@@ -165,8 +165,8 @@ struct PlanCubeStatePass
         failedAny = true;
     });
     if (failedAny)
-      return signalPassFailure();
-    if (!planned)
+      signalPassFailure();
+    else if (!planned)
       return markAllAnalysesPreserved();
     markAnalysesPreserved<TargetBufferSyncVerification>();
   }

@@ -34,7 +34,8 @@ namespace {
 
 /// Records, at every invalidation, whether the pass that just ran marked
 /// the snapshot preserved: the pass manager asks every cached analysis after
-/// each pass, whether the pass succeeded or not.
+/// each pass that did not keep all of them, whether the pass succeeded or
+/// not (a pass that kept all keeps the snapshot too).
 struct PreservationRecorder {
   MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(PreservationRecorder)
   explicit PreservationRecorder(Operation *) {}
@@ -53,6 +54,7 @@ struct CapturePass : PassWrapper<CapturePass, OperationPass<ModuleOp>> {
   explicit CapturePass(std::optional<bool> &sink) : sink(sink) {}
   void runOnOperation() override {
     (void)getAnalysis<TargetBufferSyncVerification>();
+    sink = true;
     getAnalysis<PreservationRecorder>().sink = &sink;
     markAllAnalysesPreserved();
   }
@@ -130,15 +132,43 @@ func.func @f() attributes {velkir.cube_state_mode = 2 : i64} {
 }
 )mlir";
 
+// Input each late pass rewrites: a cube state to plan, a dead host
+// metadata op, a functional multiply-accumulate.
+constexpr llvm::StringLiteral kPlannedCube = R"mlir(
+func.func @f(%c: memref<256xf32, 5>, %a: memref<256xf16, 3>, %b: memref<256xf16, 4>, %o: index, %m: i32) attributes {velkir.cube_state_mode = 0 : i64} {
+  orvcube.mmad %c[%o], %a, %b, %m, %m, %m, %m {c_matrix_init_val = true} : memref<256xf32, 5>, memref<256xf16, 3>, memref<256xf16, 4>
+  return
+}
+)mlir";
+constexpr llvm::StringLiteral kDeadHostMetadata = R"mlir(
+func.func @f() attributes {velkir.host} {
+  %s = velkir.make_shape() : <(64)>
+  return
+}
+)mlir";
+constexpr llvm::StringLiteral kFunctionalMadd = R"mlir(
+func.func @f(%x: !orvvec.vreg<f32>, %y: !orvvec.vreg<f32>, %m: !orvvec.mask) -> !orvvec.vreg<f32> {
+  %a = orvvec.madd %x, %y, %y, %m : <f32>
+  return %a : !orvvec.vreg<f32>
+}
+)mlir";
+
 TEST_F(LatePassesSnapshotTest, SurvivesEveryLateModulePass) {
   using Factory = std::unique_ptr<Pass> (*)();
-  for (Factory make : {Factory(createPlanCubeStatePass),
-                       Factory(createConvertVELKIRHostOpsPass),
-                       Factory(orvvec::createLegalizeTwoAddressPass)}) {
-    Outcome outcome = run(kPlain, make());
-    EXPECT_TRUE(outcome.succeeded);
-    EXPECT_EQ(outcome.preserved, std::optional<bool>(true));
-    EXPECT_TRUE(outcome.cached);
+  struct LatePass {
+    Factory make;
+    llvm::StringRef rewritten;
+  };
+  for (LatePass late :
+       {LatePass{createPlanCubeStatePass, kPlannedCube},
+        LatePass{createConvertVELKIRHostOpsPass, kDeadHostMetadata},
+        LatePass{orvvec::createLegalizeTwoAddressPass, kFunctionalMadd}}) {
+    for (llvm::StringRef text : {llvm::StringRef(kPlain), late.rewritten}) {
+      Outcome outcome = run(text, late.make());
+      EXPECT_TRUE(outcome.succeeded) << text.str();
+      EXPECT_EQ(outcome.preserved, std::optional<bool>(true)) << text.str();
+      EXPECT_TRUE(outcome.cached) << text.str();
+    }
   }
 }
 
