@@ -309,7 +309,7 @@ struct OptimizeBufferSyncPass
     func::FuncOp function = getOperation();
     if (!hasBufferAutoSync(function))
       return markAllAnalysesPreserved();
-    if (failed(checkFreshSyncCoverage(function)))
+    if (failed(checkFreshSyncCoverage(function, getAnalysisManager())))
       return signalPassFailure();
 
     // Coalescing.
@@ -340,8 +340,10 @@ struct OptimizeBufferSyncPass
 
     if (!verifyBufferSyncCoverage(function))
       return signalPassFailure();
-    if (failed(stampSyncSnapshot(function)))
+    if (failed(stampSyncSnapshot(function, getAnalysisManager(),
+                                 /*coverageProven=*/true)))
       return signalPassFailure();
+    markAnalysesPreserved<SyncSnapshotAnalysis>();
   }
 
   /// Tries to move every generated completion at the start of the body of a
