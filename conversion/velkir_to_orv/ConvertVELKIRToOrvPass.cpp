@@ -127,12 +127,13 @@ LogicalResult ConvertVELKIRToOrvPass::reproveSynchronization(ModuleOp module) {
   bool anyFailed = false;
   module->walk([&](func::FuncOp function) {
     bool autoSync = function->hasAttr(attr::kBufferAutoSync);
-    if (autoSync && !isSyncSnapshotCurrent(function)) {
+    AnalysisManager analyses = getAnalysisManager().nest(function);
+    if (autoSync && !isSyncSnapshotCurrent(function, analyses)) {
       function.emitError(kStaleSyncCoverageMessage);
       anyFailed = true;
       return;
     }
-    if (!verifyBufferSyncCoverage(function)) {
+    if (!verifyUnchangedSyncCoverage(function, analyses)) {
       anyFailed = true;
       return;
     }

@@ -20,8 +20,15 @@
 // taken with those bounds; with `stamp=true` every function is then stamped
 // with the synchronization chain's fingerprint, which has no bounds.
 //
-// Both run on a module and take its launch bounds table as a module pass
-// does. Fingerprints follow velkir-opt's --mlir-print-* options: tests pass
+// --test-velkir-sync-snapshot-cache: on a `func.func`, or on every
+// `func.func` of a module, the remark "cached fingerprint <digest>, coverage
+// proven|unproven" or "no cached fingerprint", what the pass manager holds
+// for the next pass of the synchronization chain; with `poison=true` a
+// cached fingerprint is replaced by 64 zeros (and kept), so that the next
+// pass that trusts it refuses the function.
+//
+// The first two run on a module and take its launch bounds table as a
+// module pass does. Fingerprints follow velkir-opt's --mlir-print-* options: tests pass
 // none.
 //
 //===----------------------------------------------------------------------===//
@@ -226,9 +233,58 @@ struct TestSyncSnapshotPass
   }
 };
 
+struct TestSyncSnapshotCachePass
+    : PassWrapper<TestSyncSnapshotCachePass, OperationPass<>> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestSyncSnapshotCachePass)
+
+  TestSyncSnapshotCachePass() = default;
+  TestSyncSnapshotCachePass(const TestSyncSnapshotCachePass &pass)
+      : PassWrapper(pass) {}
+
+  StringRef getArgument() const final {
+    return "test-velkir-sync-snapshot-cache";
+  }
+  StringRef getDescription() const final {
+    return "Report the synchronization fingerprint the pass manager caches "
+           "for every function as remarks, and optionally corrupt it";
+  }
+
+  Option<bool> poison{*this, "poison",
+                      llvm::cl::desc("Replace every cached fingerprint by a "
+                                     "wrong one"),
+                      llvm::cl::init(false)};
+
+  void runOnOperation() override {
+    Operation *op = getOperation();
+    if (isa<func::FuncOp>(op)) {
+      report(op, getAnalysisManager());
+    } else {
+      for (Region &region : op->getRegions())
+        for (func::FuncOp function : region.getOps<func::FuncOp>())
+          report(function, getAnalysisManager().nest(function));
+    }
+    markAllAnalysesPreserved();
+  }
+
+  void report(Operation *function, AnalysisManager analyses) {
+    auto cached = analyses.getCachedAnalysis<SyncSnapshotAnalysis>();
+    if (!cached || cached->get().snapshot.empty()) {
+      function->emitRemark("no cached fingerprint");
+      return;
+    }
+    SyncSnapshotAnalysis &record = cached->get();
+    function->emitRemark()
+        << "cached fingerprint " << record.snapshot << ", coverage "
+        << (record.coverageProven ? "proven" : "unproven");
+    if (poison)
+      record.snapshot.assign(64, '0');
+  }
+};
+
 } // namespace
 
 void mlir::velkir::test::registerTestIntegerProofPasses() {
   PassRegistration<TestIntegerProofsPass>();
   PassRegistration<TestSyncSnapshotPass>();
+  PassRegistration<TestSyncSnapshotCachePass>();
 }

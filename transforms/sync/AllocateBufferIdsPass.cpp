@@ -40,9 +40,9 @@ struct AllocateBufferIdsPass
   void runOnOperation() override {
     func::FuncOp function = getOperation();
     bool autoSync = hasBufferAutoSync(function);
-    if (autoSync && failed(checkSyncSnapshotCurrent(function)))
-      return signalPassFailure();
-    if (!verifyBufferSyncCoverage(function))
+    // Without `velkir.buffer.auto_sync` nothing is checked or verified.
+    if (autoSync &&
+        failed(checkFreshSyncCoverage(function, getAnalysisManager())))
       return signalPassFailure();
 
     BufferIdAllocation allocation(function);
@@ -63,8 +63,10 @@ struct AllocateBufferIdsPass
     // A failure here leaves the rewritten function: the IDs are assigned,
     // only their proof failed.
     if (!verifyBufferSyncCoverage(function) ||
-        failed(stampSyncSnapshot(function)))
+        failed(stampSyncSnapshot(function, getAnalysisManager(),
+                                 /*coverageProven=*/true)))
       return signalPassFailure();
+    markAnalysesPreserved<SyncSnapshotAnalysis>();
   }
 };
 

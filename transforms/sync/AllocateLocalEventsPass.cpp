@@ -180,17 +180,18 @@ struct AllocateLocalEventsPass
     if (!changed)
       return markAllAnalysesPreserved();
     // Neither launches nor functions changed: the bounds stay valid for the
-    // function passes that follow.
-    markAnalysesPreserved<LaunchBoundsTable>();
+    // function passes that follow. Every rewritten function recorded a fresh
+    // fingerprint or dropped its analyses.
+    markAnalysesPreserved<LaunchBoundsTable, SyncSnapshotAnalysis>();
   }
 
   LogicalResult runOnFunction(
       func::FuncOp function,
       const std::optional<llvm::DenseMap<StringAttr, bool>> &hostLaunched) {
+    // Without `velkir.buffer.auto_sync` nothing is checked or verified.
+    AnalysisManager analyses = getAnalysisManager().nest(function);
     if (hasBufferAutoSync(function) &&
-        failed(checkSyncSnapshotCurrent(function)))
-      return failure();
-    if (!verifyBufferSyncCoverage(function))
+        failed(checkFreshSyncCoverage(function, analyses)))
       return failure();
 
     SmallVector<BufferReadCompletionOp> completions;
@@ -251,14 +252,23 @@ struct AllocateLocalEventsPass
       taken.set(event);
     }
 
+    // Without completions the function is as it was checked: its
+    // fingerprint is current and its coverage proven.
+    if (completions.empty())
+      return success();
+    changed = true;
     if (!verifyBufferSyncCoverage(function))
       return failure();
-    changed |= !completions.empty() || hasBufferAutoSync(function);
-    return stampSyncSnapshot(function);
+    if (!hasBufferAutoSync(function)) {
+      // Nothing is stamped: what was cached for the function is stale.
+      analyses.clear();
+      return success();
+    }
+    return stampSyncSnapshot(function, analyses, /*coverageProven=*/true);
   }
 
 private:
-  /// Whether a function of the module was rewritten or stamped.
+  /// Whether a function of the module was rewritten.
   bool changed = false;
 };
 

@@ -48,16 +48,17 @@ struct AllocateSyncIdsPass
   void runOnOperation() override {
     func::FuncOp function = getOperation();
     bool autoSync = hasBufferAutoSync(function);
-    if (autoSync && failed(checkSyncSnapshotCurrent(function)))
-      return signalPassFailure();
-    if (!verifyBufferSyncCoverage(function))
+    // Without `velkir.buffer.auto_sync` nothing is checked or verified.
+    if (autoSync &&
+        failed(checkFreshSyncCoverage(function, getAnalysisManager())))
       return signalPassFailure();
 
     SmallVector<ResourceBoundaryOp> boundaries =
         collectResourceBoundaries(function);
     CounterEndpointAnalysis analysis(function);
     if (analysis.counters.empty()) {
-      if (boundaries.empty() && !autoSync)
+      // Nothing to erase: the fingerprint checked above stays current.
+      if (boundaries.empty())
         return markAllAnalysesPreserved();
       return finishEarly(function, boundaries, {});
     }
@@ -84,8 +85,10 @@ struct AllocateSyncIdsPass
       return signalPassFailure();
     materializeSyncIds(analysis, plan, boundaries);
     if (!verifyBufferSyncCoverage(function) ||
-        failed(stampSyncSnapshot(function)))
+        failed(stampSyncSnapshot(function, getAnalysisManager(),
+                                 /*coverageProven=*/true)))
       return signalPassFailure();
+    markAnalysesPreserved<SyncSnapshotAnalysis>();
   }
 
   /// Erases the unused `counters` and the `boundaries` and refreshes the
@@ -99,8 +102,10 @@ struct AllocateSyncIdsPass
         counter.op->erase();
     for (ResourceBoundaryOp boundary : boundaries)
       boundary.erase();
-    if (failed(stampSyncSnapshot(function)))
-      signalPassFailure();
+    if (failed(stampSyncSnapshot(function, getAnalysisManager(),
+                                 /*coverageProven=*/false)))
+      return signalPassFailure();
+    markAnalysesPreserved<SyncSnapshotAnalysis>();
   }
 };
 

@@ -166,6 +166,7 @@ void AutoBufferSyncPass::runOnOperation() {
 
   if (failed(materialize(function, collector)))
     return signalPassFailure();
+  markAnalysesPreserved<SyncSnapshotAnalysis>();
 }
 
 LogicalResult AutoBufferSyncPass::materialize(func::FuncOp function,
@@ -225,5 +226,6 @@ LogicalResult AutoBufferSyncPass::materialize(func::FuncOp function,
 
   if (!verifyBufferSyncCoverage(function))
     return failure();
-  return stampSyncSnapshot(function);
+  return stampSyncSnapshot(function, getAnalysisManager(),
+                           /*coverageProven=*/true);
 }

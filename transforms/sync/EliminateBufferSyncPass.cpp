@@ -167,7 +167,7 @@ struct EliminateBufferSyncPass
     func::FuncOp function = getOperation();
     if (!hasBufferAutoSync(function))
       return markAllAnalysesPreserved();
-    if (failed(checkFreshSyncCoverage(function)))
+    if (failed(checkFreshSyncCoverage(function, getAnalysisManager())))
       return signalPassFailure();
 
     llvm::DenseSet<Value> loopAccessedResources =
@@ -212,8 +212,12 @@ struct EliminateBufferSyncPass
       changed |= tryRemoveRedundantTickets(function, candidates);
     }
     if (changed) {
-      if (failed(stampSyncSnapshot(function)))
+      // The last trial proved a function other than the one kept when a
+      // later trial was undone, so the proof is not recorded.
+      if (failed(stampSyncSnapshot(function, getAnalysisManager(),
+                                   /*coverageProven=*/false)))
         return signalPassFailure();
+      markAnalysesPreserved<SyncSnapshotAnalysis>();
     } else
       markAllAnalysesPreserved();
   }

@@ -24,6 +24,7 @@
 #include "transforms/sync/BufferAccessModel.h"
 #include "transforms/sync/BufferDeclarations.h"
 #include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/MemoLookup.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
@@ -133,13 +134,8 @@ BranchReasoner::evaluateBranch(Value condition,
 ConditionValue BranchReasoner::evaluate(Value value, unsigned depth) {
   if (!value || depth > kReasoningDepthLimit)
     return makeRoot(value, false);
-  auto key = std::make_pair(value, depth);
-  auto found = conditionMemo.find(key);
-  if (found != conditionMemo.end())
-    return found->second;
-  ConditionValue result = evaluateUncached(value, depth);
-  conditionMemo[key] = result;
-  return result;
+  return findOrCompute(conditionMemo, std::make_pair(value, depth),
+                       [&] { return evaluateUncached(value, depth); });
 }
 
 std::optional<std::tuple<Value, Value, Value>>
@@ -197,13 +193,8 @@ ConditionValue BranchReasoner::evaluateUncached(Value value, unsigned depth) {
 }
 
 LinearForm BranchReasoner::linearForm(Value value, unsigned depth) {
-  auto key = std::make_pair(value, depth);
-  auto found = formMemo.find(key);
-  if (found != formMemo.end())
-    return found->second;
-  LinearForm result = linearFormUncached(value, depth);
-  formMemo[key] = result;
-  return result;
+  return findOrCompute(formMemo, std::make_pair(value, depth),
+                       [&] { return linearFormUncached(value, depth); });
 }
 
 LinearForm BranchReasoner::linearFormUncached(Value value, unsigned depth) {

@@ -216,7 +216,8 @@ bool areAdjacentGroups(const LockScopeGroup &base,
   return op != nullptr;
 }
 
-void coalesceBlock(Block &block, const ScopeOfAcquire &scopeOfAcquire,
+/// Coalesces the groups of `block`; returns whether any were.
+bool coalesceBlock(Block &block, const ScopeOfAcquire &scopeOfAcquire,
                    SyncProofContext &proofs) {
   SmallVector<LockScopeGroup> groups;
   for (Operation *op = block.empty() ? nullptr : &block.front(); op;) {
@@ -229,8 +230,9 @@ void coalesceBlock(Block &block, const ScopeOfAcquire &scopeOfAcquire,
     }
   }
   if (groups.empty())
-    return;
+    return false;
 
+  bool changed = false;
   LockScopeGroup *base = &groups.front();
   for (LockScopeGroup &next : llvm::drop_begin(groups)) {
     if (!areCompatibleGroups(proofs, *base, next) ||
@@ -243,39 +245,41 @@ void coalesceBlock(Block &block, const ScopeOfAcquire &scopeOfAcquire,
     for (Operation *acquire : next.acquires)
       acquire->erase();
     base->releases = next.releases;
+    changed = true;
   }
+  return changed;
 }
 
 /// Moves the group that forms the whole synchronized body of `loop` out of
 /// it, when the loop surely runs and the group's resources are defined
-/// before it.
-void hoistLoopScopeGroup(scf::ForOp loop, const ScopeOfAcquire &scopeOfAcquire,
+/// before it; returns whether it moved.
+bool hoistLoopScopeGroup(scf::ForOp loop, const ScopeOfAcquire &scopeOfAcquire,
                          DominanceInfo &dominance) {
   if (!isLoopProvablyEntered(loop))
-    return;
+    return false;
   Block *body = loop.getBody();
   auto start = llvm::find_if(*body, [](Operation &op) {
     return !isSyncTransparentOp(&op) && !isGeneratedCompletion(&op);
   });
   if (start == body->end())
-    return;
+    return false;
   std::optional<LockScopeGroup> group =
       matchLockScopeGroup(&*start, scopeOfAcquire);
   if (!group)
-    return;
+    return false;
   auto isFiller = [&](Operation &op) {
     return isGroupFiller(&op, group->endpoint);
   };
   if (!std::all_of(body->begin(), start, isFiller))
-    return;
+    return false;
   if (!llvm::all_of(group->resources, [&](Value resource) {
         return dominance.properlyDominates(resource, loop);
       }))
-    return;
+    return false;
   Operation *terminator = body->getTerminator();
   if (!std::all_of(std::next(group->releases.front()->getIterator()),
                    terminator->getIterator(), isFiller))
-    return;
+    return false;
 
   for (Operation *acquire : group->acquires)
     acquire->moveBefore(loop);
@@ -284,6 +288,7 @@ void hoistLoopScopeGroup(scf::ForOp loop, const ScopeOfAcquire &scopeOfAcquire,
     release->moveAfter(previous);
     previous = release;
   }
+  return true;
 }
 
 /// Whether only side-effect-free operations stand before `completion` on
@@ -309,7 +314,7 @@ struct OptimizeBufferSyncPass
     func::FuncOp function = getOperation();
     if (!hasBufferAutoSync(function))
       return markAllAnalysesPreserved();
-    if (failed(checkFreshSyncCoverage(function)))
+    if (failed(checkFreshSyncCoverage(function, getAnalysisManager())))
       return signalPassFailure();
 
     // Coalescing.
@@ -318,10 +323,11 @@ struct OptimizeBufferSyncPass
       return signalPassFailure();
     ScopeOfAcquire scopeOfAcquire;
     fillScopeOfAcquire(scopeOfAcquire, *model);
+    bool changed = false;
     {
       SyncProofContext proofs;
       for (Block *block : collectSyncBlocks(function))
-        coalesceBlock(*block, scopeOfAcquire, proofs);
+        changed |= coalesceBlock(*block, scopeOfAcquire, proofs);
     }
 
     // Loop hoisting, inner loops first.
@@ -334,26 +340,33 @@ struct OptimizeBufferSyncPass
         [&](scf::ForOp loop) { loops.push_back(loop); });
     DominanceInfo dominance(function);
     for (scf::ForOp loop : loops)
-      hoistLoopScopeGroup(loop, scopeOfAcquire, dominance);
+      changed |= hoistLoopScopeGroup(loop, scopeOfAcquire, dominance);
 
-    hoistCompletions(function);
+    changed |= hoistCompletions(function);
 
+    // Nothing moved: the function is the one proven and fingerprinted on
+    // entry.
+    if (!changed)
+      return markAllAnalysesPreserved();
     if (!verifyBufferSyncCoverage(function))
       return signalPassFailure();
-    if (failed(stampSyncSnapshot(function)))
+    if (failed(stampSyncSnapshot(function, getAnalysisManager(),
+                                 /*coverageProven=*/true)))
       return signalPassFailure();
+    markAnalysesPreserved<SyncSnapshotAnalysis>();
   }
 
   /// Tries to move every generated completion at the start of the body of a
   /// loop that surely runs before the loop, keeping the moves under which
-  /// coverage still verifies.
-  void hoistCompletions(func::FuncOp function) {
+  /// coverage still verifies; returns whether one was kept.
+  bool hoistCompletions(func::FuncOp function) {
     SmallVector<Operation *> completions;
     function->walk<WalkOrder::PostOrder>([&](Operation *op) {
       if (isGeneratedCompletion(op))
         completions.push_back(op);
     });
     unsigned trials = 0;
+    bool moved = false;
     for (Operation *completion : completions) {
       auto loop = completion->getParentOfType<scf::ForOp>();
       if (!loop || !function->isProperAncestor(loop) ||
@@ -363,12 +376,15 @@ struct OptimizeBufferSyncPass
       if (!next)
         continue;
       if (trials == kMaxTrialVerificationsPerRun)
-        return;
+        return moved;
       ++trials;
       completion->moveBefore(loop);
-      if (!verifyBufferSyncCoverageQuietly(function))
+      if (verifyBufferSyncCoverageQuietly(function))
+        moved = true;
+      else
         completion->moveBefore(next);
     }
+    return moved;
   }
 };
 

@@ -7,6 +7,7 @@
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
+#include "transforms/sync/MemoLookup.h"
 #include "transforms/sync/ScopeQueries.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -227,13 +228,8 @@ bool mlir::velkir::CoreUniformity::isCoreUniformValue(Value value,
                                                       unsigned depth) {
   if (!value || depth > kUniformDepthLimit)
     return false;
-  auto key = std::make_pair(value, depth);
-  auto found = memo.find(key);
-  if (found != memo.end())
-    return found->second;
-  bool uniform = compute(value, depth);
-  memo[key] = uniform;
-  return uniform;
+  return findOrCompute(memo, std::make_pair(value, depth),
+                       [&] { return compute(value, depth); });
 }
 
 bool mlir::velkir::CoreUniformity::compute(Value value, unsigned depth) {

@@ -127,6 +127,116 @@ LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function) {
 
 namespace {
 
+/// The analysis `analyses` caches for its function when it holds a
+/// fingerprint, else null.
+SyncSnapshotAnalysis *getCachedSnapshot(AnalysisManager analyses) {
+  auto cached = analyses.getCachedAnalysis<SyncSnapshotAnalysis>();
+  if (!cached || cached->get().snapshot.empty())
+    return nullptr;
+  return &cached->get();
+}
+
+/// Caches `snapshot` as the fingerprint of the function of `analyses`.
+SyncSnapshotAnalysis &recordSnapshot(AnalysisManager analyses,
+                                     std::string snapshot,
+                                     bool coverageProven) {
+  auto &record = analyses.getAnalysis<SyncSnapshotAnalysis>();
+  record.snapshot = std::move(snapshot);
+  record.coverageProven = coverageProven;
+  return record;
+}
+
+/// The stored fingerprint of `function`, or null.
+StringAttr getStoredSnapshot(Operation *function) {
+  return dyn_cast_or_null<StringAttr>(
+      function->getAttr(attr::kBufferSyncSnapshot));
+}
+
+} // namespace
+
+bool mlir::velkir::isSyncSnapshotCurrent(Operation *function,
+                                         AnalysisManager analyses) {
+  if (!function)
+    return false;
+  StringAttr stored = getStoredSnapshot(function);
+  if (SyncSnapshotAnalysis *cached = getCachedSnapshot(analyses))
+    return stored && stored.getValue() == cached->snapshot;
+  if (!stored || !isSyncSnapshotPrintable(function))
+    return false;
+  const SyncSnapshotAnalysis &record = recordSnapshot(
+      analyses, computeSyncSnapshot(function), /*coverageProven=*/false);
+  return stored.getValue() == record.snapshot;
+}
+
+LogicalResult mlir::velkir::checkSyncSnapshotCurrent(Operation *function,
+                                                     AnalysisManager analyses) {
+  if (isSyncSnapshotCurrent(function, analyses))
+    return success();
+  if (function)
+    function->emitError(kStaleSyncCoverageMessage);
+  return failure();
+}
+
+bool mlir::velkir::verifyUnchangedSyncCoverage(Operation *function,
+                                               AnalysisManager analyses) {
+  SyncSnapshotAnalysis *cached = getCachedSnapshot(analyses);
+  if (cached && cached->coverageProven)
+    return true;
+  if (!verifyBufferSyncCoverage(function))
+    return false;
+  if (cached)
+    cached->coverageProven = true;
+  return true;
+}
+
+LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function,
+                                                   AnalysisManager analyses) {
+  if (failed(checkSyncSnapshotCurrent(function, analyses)) ||
+      !verifyUnchangedSyncCoverage(function, analyses))
+    return failure();
+  return success();
+}
+
+LogicalResult mlir::velkir::stampSyncSnapshot(Operation *function,
+                                              AnalysisManager analyses,
+                                              bool coverageProven) {
+  if (!function->getAttr(attr::kBufferAutoSync))
+    return success();
+  if (!isSyncSnapshotPrintable(function))
+    return function->emitError(kUnprintableSyncSnapshotMessage);
+  const SyncSnapshotAnalysis &record =
+      recordSnapshot(analyses, computeSyncSnapshot(function), coverageProven);
+  function->setAttr(attr::kBufferSyncSnapshot,
+                    StringAttr::get(function->getContext(), record.snapshot));
+  return success();
+}
+
+LogicalResult mlir::velkir::refreshSyncSnapshot(Operation *function,
+                                                AnalysisManager analyses,
+                                                bool coverageProven,
+                                                bool &stamped) {
+  stamped = false;
+  if (!function->getAttr(attr::kBufferAutoSync))
+    return success();
+  SyncSnapshotAnalysis *record = getCachedSnapshot(analyses);
+  if (!record) {
+    if (!isSyncSnapshotPrintable(function))
+      return function->emitError(kUnprintableSyncSnapshotMessage);
+    record = &recordSnapshot(analyses, computeSyncSnapshot(function),
+                             coverageProven);
+  }
+  record->coverageProven |= coverageProven;
+  StringAttr stored = getStoredSnapshot(function);
+  if (stored && stored.getValue() == record->snapshot)
+    return success();
+  function->setAttr(attr::kBufferSyncSnapshot,
+                    StringAttr::get(function->getContext(), record->snapshot));
+  stamped = true;
+  return success();
+}
+
+namespace {
+
 /// Counts the nodes the printed form of types and attributes expands to
 /// (every use of a nested element printed in full), saturating at the
 /// limit; remembered per distinct element.

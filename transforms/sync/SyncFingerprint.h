@@ -22,12 +22,23 @@
 // Printing follows the process-wide `--mlir-print-*` options once a tool
 // registers them; the library registers none.
 //
+// Printing a large function is costly, so the passes of the chain keep the
+// fingerprint they computed in the pass manager's analysis cache
+// (`SyncSnapshotAnalysis`) and the next pass compares the stored one with
+// it instead of printing again. The cache drops an analysis after every pass
+// that does not preserve it, so a cached fingerprint always belongs to the
+// function as it is: a pass preserves `SyncSnapshotAnalysis` only when it
+// left the function unchanged or recorded a fresh fingerprint after its last
+// change. The overloads that take an `AnalysisManager` are the passes'
+// entry points; the others always print (C API, Python, tests).
+//
 //===----------------------------------------------------------------------===//
 
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_SYNCFINGERPRINT_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_SYNCFINGERPRINT_H
 
 #include "mlir/IR/Operation.h"
+#include "mlir/Pass/AnalysisManager.h"
 #include "mlir/Support/LogicalResult.h"
 #include "llvm/ADT/StringRef.h"
 
@@ -77,6 +88,54 @@ LogicalResult checkSyncSnapshotCurrent(Operation *function);
 /// when `function` carries a current fingerprint and its coverage still
 /// verifies; otherwise failure, the diagnostics emitted.
 LogicalResult checkFreshSyncCoverage(Operation *function);
+
+/// The chain fingerprint a pass computed for one function, held by the pass
+/// manager's analysis cache while no pass changes the function. Requested
+/// empty; filled by the functions below.
+struct SyncSnapshotAnalysis {
+  explicit SyncSnapshotAnalysis(Operation *) {}
+
+  /// The chain fingerprint of the function; empty when not computed.
+  std::string snapshot;
+  /// Whether `verifyBufferSyncCoverage` proved the function as it is.
+  bool coverageProven = false;
+};
+
+/// `isSyncSnapshotCurrent(function)`, comparing with the fingerprint cached
+/// in `analyses` (the analysis manager of `function`) when there is one;
+/// otherwise the fresh fingerprint is computed and cached. Only for a pass
+/// that has not changed `function` yet.
+bool isSyncSnapshotCurrent(Operation *function, AnalysisManager analyses);
+
+/// `checkSyncSnapshotCurrent(function)` through the cache of `analyses`.
+LogicalResult checkSyncSnapshotCurrent(Operation *function,
+                                       AnalysisManager analyses);
+
+/// `verifyBufferSyncCoverage(function)`, answered by the cache of
+/// `analyses` when it holds a proof made on the function as it is, and
+/// recorded there (beside a cached fingerprint) when it succeeds. Only for a
+/// pass that has not changed `function` yet: the cache does not see the
+/// changes of the running pass.
+bool verifyUnchangedSyncCoverage(Operation *function, AnalysisManager analyses);
+
+/// `checkFreshSyncCoverage(function)` through the cache of `analyses`, under
+/// the same condition as `verifyUnchangedSyncCoverage`.
+LogicalResult checkFreshSyncCoverage(Operation *function,
+                                     AnalysisManager analyses);
+
+/// `stampSyncSnapshot(function)`, recording the fingerprint in `analyses`
+/// together with `coverageProven` (the caller proved the coverage of the
+/// function as it is now). The caller preserves `SyncSnapshotAnalysis` for
+/// the next pass to use it.
+LogicalResult stampSyncSnapshot(Operation *function, AnalysisManager analyses,
+                                bool coverageProven);
+
+/// For a pass that did not change `function`: stamps it like
+/// `stampSyncSnapshot(function)`, the fingerprint taken from the cache of
+/// `analyses` when there is one, and sets `stamped` to whether the stored
+/// fingerprint changed (when it did not, the function is as it was).
+LogicalResult refreshSyncSnapshot(Operation *function, AnalysisManager analyses,
+                                  bool coverageProven, bool &stamped);
 
 /// The most type and attribute nodes the printed form of a function may
 /// expand to for its fingerprint to be computed. Printing without aliases

@@ -38,15 +38,22 @@ struct VerifyBufferSyncPass
     : public velkir::impl::VerifyBufferSyncPassBase<VerifyBufferSyncPass> {
   void runOnOperation() override {
     func::FuncOp function = getOperation();
-    if (!verifyBufferSyncCoverage(function))
+    AnalysisManager analyses = getAnalysisManager();
+    if (!verifyUnchangedSyncCoverage(function, analyses))
       return signalPassFailure();
     if (!hasBufferAutoSync(function)) {
       // Nothing was verified and nothing changed.
       markAllAnalysesPreserved();
       return;
     }
-    if (failed(stampSyncSnapshot(function)))
+    bool stamped = false;
+    if (failed(refreshSyncSnapshot(function, analyses,
+                                   /*coverageProven=*/true, stamped)))
       return signalPassFailure();
+    // The fingerprint was current already: the function is as it was.
+    if (!stamped)
+      return markAllAnalysesPreserved();
+    markAnalysesPreserved<SyncSnapshotAnalysis>();
   }
 };
 
