@@ -46,8 +46,6 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr uint32_t kFormatZn = 4;
-constexpr int64_t kFractalRows = 16;
 /// A block mapping steps in units of 256 elements, whatever the width.
 constexpr int64_t kBlockStep = 256;
 /// Static transfers beyond this count run in a loop instead of being

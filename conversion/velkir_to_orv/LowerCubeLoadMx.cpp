@@ -29,7 +29,6 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr uint32_t kFormatZn = 4;
 /// A scale fractal: 16 rows of 2 one-byte exponents.
 constexpr int64_t kScaleRows = 16;
 constexpr int64_t kScaleC0 = 2;

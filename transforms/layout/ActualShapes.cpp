@@ -68,6 +68,12 @@ velkir::TensorType mlir::velkir::getAccessedTensorType(Value value) {
   return value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
 }
 
+std::optional<MemLoc> mlir::velkir::getAccessedMemLoc(Value value) {
+  if (velkir::TensorType tensor = getAccessedTensorType(value))
+    return tensor.getPointer().getMemloc();
+  return std::nullopt;
+}
+
 bool mlir::velkir::getLogicalShapeLeaves(Value value,
                                          SmallVectorImpl<int64_t> &leaves) {
   velkir::TensorType tensor = getAccessedTensorType(value);

@@ -20,10 +20,6 @@ namespace {
 /// The deepest nesting of `holdsOnEveryNonFinalIteration`.
 constexpr unsigned kGuardDepthLimit = 16;
 
-/// The Pipe values the queries answer with.
-constexpr uint32_t kPipeMte3 = 6;
-constexpr uint32_t kPipeFixpipe = 11;
-
 /// Whether `value` is an integer constant equal to 1 (i1 true included).
 bool isConstantOne(Value value) {
   std::optional<APInt> constant = matchConstantIntThroughCasts(value, 0);
