@@ -69,9 +69,10 @@ velkir::TensorType mlir::velkir::getAccessedTensorType(Value value) {
 }
 
 std::optional<MemLoc> mlir::velkir::getAccessedMemLoc(Value value) {
-  if (velkir::TensorType tensor = getAccessedTensorType(value))
-    return tensor.getPointer().getMemloc();
-  return std::nullopt;
+  velkir::TensorType tensor = getAccessedTensorType(value);
+  if (!tensor || !tensor.getPointer())
+    return std::nullopt;
+  return tensor.getPointer().getMemloc();
 }
 
 bool mlir::velkir::getLogicalShapeLeaves(Value value,
