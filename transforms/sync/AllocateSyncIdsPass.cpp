@@ -1,10 +1,16 @@
 //===- AllocateSyncIdsPass.cpp - sync IDs of cross-core counters ---------===//
 //
-// Opens a run of sync ID allocation: the fingerprint and coverage gates, the
-// collection of the resource boundaries and logical counters, and the early
-// ending of a function without counters (its boundaries are erased and its
-// fingerprint refreshed). Assigning IDs to counters is not built yet: a
-// function with a `velkir.sync_resource` is refused unchanged.
+// Gives every logical cross-core counter of a function one of the 16
+// hardware sync IDs. A run checks the fingerprint and the coverage, collects
+// the resource boundaries and the counters, and ends early when there is
+// nothing to number (the boundaries, and unused counters, are erased and the
+// fingerprint refreshed). Otherwise it checks the counter endpoints and the
+// lock brackets, assigns the IDs by the counters' phases, warns about an
+// unpipelined cube/vector feedback ring, checks that every drain can hold
+// the lock of its counter's free waits where it goes, rewrites the function
+// (ID constants, prime and drain, counters and boundaries gone), proves the
+// coverage again and stamps a fresh fingerprint. Every failure before the
+// rewrite leaves the IR as it was.
 //
 //===----------------------------------------------------------------------===//
 
@@ -15,9 +21,10 @@
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/AutoSyncRefusal.h"
+#include "transforms/sync/CounterEndpoints.h"
 #include "transforms/sync/CoverageAnalysis.h"
 #include "transforms/sync/SyncFingerprint.h"
+#include "transforms/sync/SyncIdAssignment.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 
@@ -33,6 +40,9 @@ using namespace mlir::velkir;
 
 namespace {
 
+constexpr llvm::StringLiteral kMultiBlockMessage =
+    "cross-core lifetime analysis requires a single-block device function";
+
 struct AllocateSyncIdsPass
     : public velkir::impl::AllocateSyncIdsPassBase<AllocateSyncIdsPass> {
   void runOnOperation() override {
@@ -43,27 +53,54 @@ struct AllocateSyncIdsPass
     if (!verifyBufferSyncCoverage(function))
       return signalPassFailure();
 
-    SmallVector<ResourceBoundaryOp> boundaries;
-    SmallVector<SyncResourceOp> counters;
-    function->walk([&](Operation *op) {
-      if (auto boundary = dyn_cast<ResourceBoundaryOp>(op))
-        boundaries.push_back(boundary);
-      else if (auto counter = dyn_cast<SyncResourceOp>(op))
-        counters.push_back(counter);
-    });
-
-    if (!counters.empty()) {
-      (void)refuseAutoSyncedFunction(
-          function, "sync ID assignment for logical cross-core counters");
-      return signalPassFailure();
+    SmallVector<ResourceBoundaryOp> boundaries =
+        collectResourceBoundaries(function);
+    CounterEndpointAnalysis analysis(function);
+    if (analysis.counters.empty()) {
+      if (boundaries.empty() && !autoSync)
+        return markAllAnalysesPreserved();
+      return finishEarly(function, boundaries, {});
     }
 
-    if (boundaries.empty() && !autoSync)
-      return markAllAnalysesPreserved();
+    if (!function.getBody().hasOneBlock()) {
+      function.emitError(kMultiBlockMessage);
+      return signalPassFailure();
+    }
+    analysis.visitFunction();
+    SyncProofContext context;
+    if (!buildCounterLockModel(context, function))
+      return signalPassFailure();
+    analysis.checkProtocols(context);
+    if (analysis.hasErrors)
+      return signalPassFailure();
+    if (analysis.endpointOps.empty())
+      return finishEarly(function, boundaries, analysis.counters);
+
+    SyncIdPlan plan;
+    if (failed(planSyncIds(analysis, plan)))
+      return signalPassFailure();
+    warnOnFeedbackRing(analysis);
+    if (failed(checkDrainBuffers(analysis, plan)))
+      return signalPassFailure();
+    materializeSyncIds(analysis, plan, boundaries);
+    if (!verifyBufferSyncCoverage(function) ||
+        failed(stampSyncSnapshot(function)))
+      return signalPassFailure();
+  }
+
+  /// Erases the unused `counters` and the `boundaries` and refreshes the
+  /// fingerprint; coverage is not verified again.
+  void finishEarly(func::FuncOp function,
+                   ArrayRef<ResourceBoundaryOp> boundaries,
+                   ArrayRef<LogicalCounter> counters) {
+    // The protocol check fails a counter with a use, so none is left here.
+    for (const LogicalCounter &counter : counters)
+      if (counter.op->use_empty())
+        counter.op->erase();
     for (ResourceBoundaryOp boundary : boundaries)
       boundary.erase();
-    if (autoSync && failed(stampSyncSnapshot(function)))
-      return signalPassFailure();
+    if (failed(stampSyncSnapshot(function)))
+      signalPassFailure();
   }
 };
 

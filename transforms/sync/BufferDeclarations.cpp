@@ -306,6 +306,11 @@ mlir::velkir::collectPossibleConstants(Value value) {
       stack.push_back(select.getFalseValue());
       continue;
     }
+    if (auto extract = dyn_cast_or_null<ExtractBufIdOp>(def))
+      if (auto makeBuf = extract.getSource().getDefiningOp<MakeBufOp>()) {
+        stack.push_back(makeBuf.getBufId());
+        continue;
+      }
     SmallVector<Value, 4> incoming;
     collectScfIncomingValues(x, incoming);
     if (incoming.empty())

@@ -40,9 +40,10 @@ bool isVelkirTensor(Value value);
 /// nothing was found.
 bool collectBufferDeclarations(Value value, SmallVectorImpl<Value> &out);
 
-/// Every integer constant `value` may hold through selections and
-/// structured control flow (duplicates kept); none when some origin is not
-/// a constant or nothing was found.
+/// Every integer constant `value` may hold through selections, structured
+/// control flow and the Buffer ID a `velkir.extract_buf_id` reads from a
+/// `velkir.make_buf` (duplicates kept); none when some origin is not a
+/// constant or nothing was found.
 std::optional<SmallVector<int64_t, 4>> collectPossibleConstants(Value value);
 
 /// Whether `a` and `b` never denote the same resource.

@@ -169,3 +169,24 @@ func.func @boundary_between() {
   orvvec.sync_block_wait s, %c2
   return
 }
+
+// -----
+
+// One barrier of eight operations with flags 0, 1 and 2, an effect-free
+// constant inside it.
+// expected-remark @below {{barriers 1, resetting 1, loop none}}
+func.func @one_barrier() {
+  %c0 = arith.constant 0 : i64
+  %c1 = arith.constant 1 : i64
+  %c2 = arith.constant 2 : i64
+  orvcube.sync_all
+  orvvec.sync_all
+  orvvec.sync_block_arrive mte3, %c0
+  %k = arith.constant 9 : i64
+  orvcube.sync_block_wait s, %c0
+  orvcube.sync_block_arrive fixpipe, %c1 {mode = 0 : i32}
+  orvcube.sync_block_wait s, %c1 {mode = 0 : i32}
+  orvcube.sync_block_arrive mte3, %c2
+  orvvec.sync_block_wait s, %c2
+  return
+}
