@@ -321,11 +321,38 @@ static bool normalizeInPlace(func::FuncOp function) {
   return true;
 }
 
+bool mlir::velkir::checkChannelStateInput(func::FuncOp function) {
+  bool ok = true;
+  function->walk([&](Operation *op) {
+    bool channelOperandsAllowed =
+        isa<ChannelProduceOp, ChannelConsumeOp, ExtractLayoutOp,
+            ExtractPhysicalLayoutOp>(op) ||
+        op->getAttr(attr::kChannelDeclaredLayout);
+    for (Value operand : op->getOperands()) {
+      if (!isa<ChannelType>(operand.getType()) || channelOperandsAllowed)
+        continue;
+      op->emitError("explicit Channel kernels require Tensor data operands "
+                    "and views; call produce()/consume() first");
+      ok = false;
+    }
+    if (op->getNumSuccessors() != 0) {
+      op->emitError("explicit Channel cursors require structured control "
+                    "flow");
+      ok = false;
+    }
+  });
+  return ok;
+}
+
 bool mlir::velkir::normalizeBufferChannelState(func::FuncOp function) {
   if (function.getBody().empty())
     return true;
   if (function->getAttr(attr::kBufferTensorState))
     return true;
+  // The rewrite replaces each Channel by a Buffer: an operation that takes a
+  // Channel any other way would be left with operands of the wrong type.
+  if (!checkChannelStateInput(function))
+    return false;
 
   // The rewrite works on a detached copy and takes its body only on
   // success, so a failure leaves the function exactly as it was (the

@@ -65,10 +65,17 @@ using ChannelCursorMap = llvm::MapVector<Value, ChannelCursors>;
 // Entry points
 //===----------------------------------------------------------------------===//
 
+/// Checks that `function` keeps its Channel values where the normalization
+/// can follow them (the cursor operations, the layout queries, operations
+/// that present a Channel under a declared layout) and has no unstructured
+/// control flow. False after an error diagnostic on each offending operation.
+bool checkChannelStateInput(func::FuncOp function);
+
 /// Normalizes `function`. True at once for a declaration or a function that
 /// carries `velkir.buffer.tensor_state`; otherwise true after a successful
 /// rewrite, which stamps the attribute. False after at least one error
-/// diagnostic, with the function left as it was. A successful rewrite
+/// diagnostic (including the input check of `checkChannelStateInput`),
+/// with the function left as it was. A successful rewrite
 /// replaces the function body by a rewritten copy, so pointers into the old
 /// body do not survive the call. Reads and writes no `velkir.buffer.auto_sync`.
 bool normalizeBufferChannelState(func::FuncOp function);

@@ -46,26 +46,7 @@ struct NormalizeChannelStatePass
       hasCursors |= isa<ChannelProduceOp, ChannelConsumeOp>(op);
     });
 
-    bool checkFailed = false;
-    function->walk([&](Operation *op) {
-      bool channelOperandsAllowed =
-          isa<ChannelProduceOp, ChannelConsumeOp, ExtractLayoutOp,
-              ExtractPhysicalLayoutOp>(op) ||
-          op->getAttr(attr::kChannelDeclaredLayout);
-      for (Value operand : op->getOperands()) {
-        if (!isa<ChannelType>(operand.getType()) || channelOperandsAllowed)
-          continue;
-        op->emitError("explicit Channel kernels require Tensor data operands "
-                      "and views; call produce()/consume() first");
-        checkFailed = true;
-      }
-      if (op->getNumSuccessors() != 0) {
-        op->emitError("explicit Channel cursors require structured control "
-                      "flow");
-        checkFailed = true;
-      }
-    });
-    if (checkFailed)
+    if (!checkChannelStateInput(function))
       return signalPassFailure();
 
     Builder builder(&getContext());
