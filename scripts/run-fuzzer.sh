@@ -65,7 +65,6 @@ streams="$BUILD_DIR/bin/velkir-type-stream"
 flags=(-dict="$OUT/corpus/velkir.dict" -max_len=4096 -timeout=5
        -rss_limit_mb=2048 -detect_leaks=1 -print_final_stats=1
        -artifact_prefix="$OUT/artifacts/")
-log="$OUT/fuzz.log"
 
 # Fails, with the counts, when the libFuzzer log $1 shows fewer executed
 # inputs than the $2 asked for (the $3-second time cap cut the run short), or
@@ -107,6 +106,7 @@ fuzz_check_stages() {
   done
 }
 
+# Runs the command into the stage's log ($log, set by each stage).
 run() {
   if ! "$@" >"$log" 2>&1; then
     tail -n 60 "$log" >&2
@@ -148,14 +148,16 @@ fuzz_mutating_run() {
   fi
 }
 
-if ((ci)) || [ "$input" = text ]; then
+stage_text() {
+  local log="$OUT/fuzz-text.log"
   # The seeds must take some inputs through the pipeline to the translation.
   fuzz_mutating_run text text "$OUT/work" "$OUT/corpus/text" \
     "${VELKIR_FUZZ_RUNS:-60000}" verified "through the pass stage" \
     "lowered by the pipeline" translated
-fi
+}
 
-if ((ci)); then
+stage_bytecode() {
+  local log="$OUT/fuzz-bytecode.log" bytecode executed
   shopt -s nullglob
   bytecode=("$OUT/corpus/bytecode"/*)
   echo "fuzz: every prefix of ${#bytecode[@]} bytecode files"
@@ -168,11 +170,35 @@ if ((ci)); then
   fi
   echo "fuzz: executed $executed of ${#bytecode[@]} bytecode files"
   fuzz_check_stages "$log" verified || exit 1
-fi
+}
 
-if ((ci)) || [ "$input" = types ]; then
+stage_types() {
+  local log="$OUT/fuzz-types.log"
   fuzz_mutating_run types "type encodings" "$OUT/work-types" \
     "$OUT/corpus/types" "${VELKIR_FUZZ_TYPE_RUNS:-20000}" "type streams" \
     "types read"
+}
+
+if ((ci)); then
+  # The three stages are independent single processes: run them side by
+  # side, each into its own log, then report them in order. Any failure
+  # fails the run.
+  failed=0
+  pids=()
+  for stage in text bytecode types; do
+    ( "stage_$stage" ) >"$OUT/fuzz-$stage.out" 2>&1 &
+    pids+=($!)
+  done
+  index=0
+  for stage in text bytecode types; do
+    wait "${pids[$index]}" || failed=1
+    cat "$OUT/fuzz-$stage.out"
+    index=$((index + 1))
+  done
+  ((failed == 0)) || exit 1
+elif [ "$input" = text ]; then
+  stage_text
+else
+  stage_types
 fi
 echo "fuzz: passed"

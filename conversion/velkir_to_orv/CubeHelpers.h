@@ -22,6 +22,12 @@
 namespace mlir {
 namespace velkir {
 
+/// The physical format code of the Zn fractal format in the cube copy
+/// instructions' format fields.
+inline constexpr uint32_t kFormatZn = 4;
+/// The rows of one cube fractal (L1, L0A/L0B and L0C alike).
+inline constexpr int64_t kFractalRows = 16;
+
 /// The leaf extents, outer to inner, of the logical shape of a Tensor value;
 /// dynamic leaves keep their markers. Empty for a value of another type.
 SmallVector<int64_t> getLogicalShapeLeaves(Value value);

@@ -16,6 +16,7 @@
 #include "conversion/velkir_to_orv/CubeCopyPatterns.h"
 
 #include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/CubeHelpers.h"
 #include "conversion/velkir_to_orv/DmaGeometry.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/ScalarControlPatterns.h"
@@ -37,7 +38,6 @@ using namespace mlir::velkir;
 namespace {
 
 constexpr uint32_t kFormatNz = 2;
-constexpr uint32_t kFormatZn = 4;
 
 /// A convolution mover's lowering: both operands resolved, the scratch
 /// guard that removes what a failed attempt built.

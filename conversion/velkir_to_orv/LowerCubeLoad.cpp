@@ -46,8 +46,6 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr uint32_t kFormatZn = 4;
-constexpr int64_t kFractalRows = 16;
 /// A block mapping steps in units of 256 elements, whatever the width.
 constexpr int64_t kBlockStep = 256;
 /// Static transfers beyond this count run in a loop instead of being
@@ -62,11 +60,6 @@ bool fitsI32(int64_t value) {
 int64_t ceilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
 int64_t roundUp(int64_t a, int64_t b) { return ceilDiv(a, b) * b; }
-
-void reportPlain(KernelLoweringState &state, Operation *op,
-                 const Twine &message) {
-  reportLoweringError(state, op, message, LoweringErrorStyle::Plain);
-}
 
 /// A resolution failed: the resolver has reported why.
 void noteResolverFailure(KernelLoweringState &state, Operation *op) {
@@ -124,12 +117,12 @@ bool checkCanonicalFractalLayout(LayoutType layout, StringRef role,
   }
   if (canonical)
     return true;
-  reportPlain(state, op,
-              "automatic L1->L0 lowering requires canonical " + role +
-                  " physical layout" +
-                  (requireStaticLeadingStride
-                       ? " with a static fractal leading stride"
-                       : ""));
+  reportPlainLoweringError(state, op,
+                           "automatic L1->L0 lowering requires canonical " +
+                               role + " physical layout" +
+                               (requireStaticLeadingStride
+                                    ? " with a static fractal leading stride"
+                                    : ""));
   return false;
 }
 
@@ -319,21 +312,21 @@ LogicalResult planRowGrouping(LoadGeometry &g, KernelLoweringState &state) {
       if (std::optional<int64_t> declared = probeRootExtent(
               g.dst.root, g.zn ? 1 : 0, g.dstRank, g.bitWidth, g.op->getLoc());
           declared && coverage > *declared) {
-        reportPlain(state, g.op,
-                    "the granularity-aligned L1->L0 coverage (" +
-                        Twine(coverage) +
-                        " elements on the stepped axis) exceeds the "
-                        "destination slot's declared outer extent of " +
-                        Twine(*declared) +
-                        "; declare the L0 slot at a granularity-aligned "
-                        "window");
+        reportPlainLoweringError(
+            state, g.op,
+            "the granularity-aligned L1->L0 coverage (" + Twine(coverage) +
+                " elements on the stepped axis) exceeds the "
+                "destination slot's declared outer extent of " +
+                Twine(*declared) +
+                "; declare the L0 slot at a granularity-aligned "
+                "window");
         return failure();
       }
     }
     if (std::optional<int64_t> stripe = constantOf(g.srcRootRows)) {
       int64_t padded = roundUp(*stripe, kFractalRows);
       if (coverage > padded) {
-        reportPlain(
+        reportPlainLoweringError(
             state, g.op,
             "the granularity-aligned L1->L0 coverage (" + Twine(coverage) +
                 " elements on the stepped axis) reads past the L1 "
@@ -361,20 +354,22 @@ std::optional<LoadGeometry> checkL1ToL0Load(Operation *op, Value dst, Value src,
                                             KernelLoweringState &state,
                                             int64_t groupSize) {
   if (getLogicalLeafCount(src) != 2 || getLogicalLeafCount(dst) != 2) {
-    reportPlain(state, op,
-                "automatic L1->L0 lowering requires logical rank-2 operands");
+    reportPlainLoweringError(
+        state, op,
+        "automatic L1->L0 lowering requires logical rank-2 operands");
     return std::nullopt;
   }
   velkir::TensorType srcTensor = tensorOf(src), dstTensor = tensorOf(dst);
   if (!srcTensor || !dstTensor || !srcTensor.getPointer() ||
       !dstTensor.getPointer()) {
-    reportPlain(state, op,
-                "automatic L1->L0 lowering requires memref operands");
+    reportPlainLoweringError(
+        state, op, "automatic L1->L0 lowering requires memref operands");
     return std::nullopt;
   }
   Type dtype = srcTensor.getPointer().getDtype();
   if (dtype != dstTensor.getPointer().getDtype()) {
-    reportPlain(state, op, "L1->L0 source/destination dtype mismatch");
+    reportPlainLoweringError(state, op,
+                             "L1->L0 source/destination dtype mismatch");
     return std::nullopt;
   }
 
@@ -386,14 +381,14 @@ std::optional<LoadGeometry> checkL1ToL0Load(Operation *op, Value dst, Value src,
   g.groupSize = groupSize;
   g.bitWidth = getElementBitWidth(dtype);
   if (g.bitWidth == 0) {
-    reportPlain(state, op, "L1->L0 requires a sized element type");
+    reportPlainLoweringError(state, op, "L1->L0 requires a sized element type");
     return std::nullopt;
   }
   g.c0 = 256 / g.bitWidth;
   if (g.c0 == 0) {
     // Wider than a 32-byte fractal row: there is no fractal to count in.
-    reportPlain(state, op,
-                "L1->L0 requires an element type of at most 256 bits");
+    reportPlainLoweringError(
+        state, op, "L1->L0 requires an element type of at most 256 bits");
     return std::nullopt;
   }
   g.fractal = kFractalRows * g.c0;
@@ -405,9 +400,10 @@ std::optional<LoadGeometry> checkL1ToL0Load(Operation *op, Value dst, Value src,
                                  "L1->L0 destination engine plan",
                                  /*reportFailures=*/true);
   auto rankError = [&] {
-    reportPlain(state, op,
-                "automatic L1->L0 lowering supports only rank-2 roots or one "
-                "batch-selected rank-3 root");
+    reportPlainLoweringError(
+        state, op,
+        "automatic L1->L0 lowering supports only rank-2 roots or one "
+        "batch-selected rank-3 root");
     return std::nullopt;
   };
 
@@ -450,8 +446,8 @@ std::optional<LoadGeometry> checkL1ToL0Load(Operation *op, Value dst, Value src,
 
   if (g.src.rootLayoutMapKind == LayoutMapKind::identity ||
       g.dst.rootLayoutMapKind == LayoutMapKind::identity) {
-    reportPlain(state, op,
-                "automatic L1->L0 lowering requires typed NZ/ZN storage");
+    reportPlainLoweringError(
+        state, op, "automatic L1->L0 lowering requires typed NZ/ZN storage");
     return std::nullopt;
   }
 
@@ -484,48 +480,52 @@ std::optional<LoadGeometry> checkL1ToL0Load(Operation *op, Value dst, Value src,
   int64_t srcColQuantum = g.bitWidth == 8 ? 64 : g.c0;
   if (!isViewExprMultipleOf(srcRow, kFractalRows) ||
       !isViewExprMultipleOf(srcCol, srcColQuantum)) {
-    reportPlain(state, op,
-                "L1->L0 source origin crosses a hardware fractal boundary");
+    reportPlainLoweringError(
+        state, op, "L1->L0 source origin crosses a hardware fractal boundary");
     return std::nullopt;
   }
   if (!isViewExprMultipleOf(g.src.residualOffset, g.c0)) {
-    reportPlain(state, op,
-                "L1->L0 source residual offset must be 32-byte aligned");
+    reportPlainLoweringError(
+        state, op, "L1->L0 source residual offset must be 32-byte aligned");
     return std::nullopt;
   }
   if (!isViewExprMultipleOf(dstRow, kFractalRows) ||
       !isViewExprMultipleOf(dstCol, g.c0)) {
-    reportPlain(state, op,
-                "L1->L0 destination origin crosses a hardware fractal "
-                "boundary");
+    reportPlainLoweringError(
+        state, op,
+        "L1->L0 destination origin crosses a hardware fractal "
+        "boundary");
     return std::nullopt;
   }
   if (!isViewExprMultipleOf(g.dst.residualOffset, g.fractal)) {
-    reportPlain(state, op,
-                "L1->L0 destination residual offset must be whole-fracture "
-                "aligned");
+    reportPlainLoweringError(
+        state, op,
+        "L1->L0 destination residual offset must be whole-fracture "
+        "aligned");
     return std::nullopt;
   }
   g.srcRowFractal = divideExprExactly(srcRow, kFractalRows);
   g.srcColFractal = divideExprExactly(srcCol, g.c0);
   if (!g.srcRowFractal || !g.srcColFractal) {
-    reportPlain(state, op,
-                "L1->L0 source origin cannot be normalized to fractal units");
+    reportPlainLoweringError(
+        state, op,
+        "L1->L0 source origin cannot be normalized to fractal units");
     return std::nullopt;
   }
   g.dstRowFractal = divideExprExactly(dstRow, kFractalRows);
   g.dstColFractal = divideExprExactly(dstCol, g.c0);
   if (!g.dstRowFractal || !g.dstColFractal) {
-    reportPlain(state, op,
-                "L1->L0 destination origin cannot be normalized to fractal "
-                "units");
+    reportPlainLoweringError(
+        state, op,
+        "L1->L0 destination origin cannot be normalized to fractal "
+        "units");
     return std::nullopt;
   }
 
   LayoutMapKind srcKind = g.src.rootLayoutMapKind;
   if (srcKind != LayoutMapKind::nd2nz && srcKind != LayoutMapKind::dn2nz) {
-    reportPlain(state, op,
-                "L1->L0 source requires an ND2NZ or DN2NZ producer layout");
+    reportPlainLoweringError(
+        state, op, "L1->L0 source requires an ND2NZ or DN2NZ producer layout");
     return std::nullopt;
   }
   bool dn = srcKind == LayoutMapKind::dn2nz;
@@ -593,9 +593,10 @@ std::optional<LoadGeometry> checkL1ToL0Load(Operation *op, Value dst, Value src,
     return std::nullopt;
 
   if (!g.srcLeading && !bounded) {
-    reportPlain(state, op,
-                "dynamic L1->L0 source pitch requires a statically bounded "
-                "producer root");
+    reportPlainLoweringError(
+        state, op,
+        "dynamic L1->L0 source pitch requires a statically bounded "
+        "producer root");
     return std::nullopt;
   }
   return g;

@@ -29,16 +29,10 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr uint32_t kFormatZn = 4;
 /// A scale fractal: 16 rows of 2 one-byte exponents.
 constexpr int64_t kScaleRows = 16;
 constexpr int64_t kScaleC0 = 2;
 constexpr int64_t kScaleFractal = kScaleRows * kScaleC0;
-
-void reportPlain(KernelLoweringState &state, Operation *op,
-                 const Twine &message) {
-  reportLoweringError(state, op, message, LoweringErrorStyle::Plain);
-}
 
 SmallVector<int64_t> logicalLeaves(Value value) {
   SmallVector<int64_t> leaves;
@@ -77,9 +71,10 @@ LogicalResult mlir::velkir::validateMxActualShapes(
   SmallVector<int64_t> data = logicalLeaves(source);
   SmallVector<int64_t> scales = logicalLeaves(scale);
   if (data.size() != 2 || scales.size() != 2) {
-    reportPlain(state, op,
-                "MX data/scale actual-shape validation requires logical "
-                "rank-2 operands");
+    reportPlainLoweringError(
+        state, op,
+        "MX data/scale actual-shape validation requires logical "
+        "rank-2 operands");
     return failure();
   }
   bool zn = sourceFormat == kFormatZn;
@@ -96,21 +91,23 @@ LogicalResult mlir::velkir::validateMxActualShapes(
 
   if (!isDynamicLeaf(scaleOuter) && !isDynamicLeaf(dataOuter) &&
       scaleOuter != dataOuter) {
-    reportPlain(state, op,
-                label + " actual outer extent " + Twine(scaleOuter) +
-                    " does not match data actual outer extent " +
-                    Twine(dataOuter) + " " + shapes);
+    reportPlainLoweringError(state, op,
+                             label + " actual outer extent " +
+                                 Twine(scaleOuter) +
+                                 " does not match data actual outer extent " +
+                                 Twine(dataOuter) + " " + shapes);
     return failure();
   }
   if (!isDynamicLeaf(scaleK) && !isDynamicLeaf(dataK)) {
     // 2 * ceil(K / 64), written so that no extent overflows.
     int64_t expected = 2 * (dataK / 64 + (dataK % 64 != 0 ? 1 : 0));
     if (scaleK != expected) {
-      reportPlain(state, op,
-                  label + " actual K extent " + Twine(scaleK) +
-                      " does not match data actual K extent " + Twine(dataK) +
-                      "; expected 2 * ceil(K / 64) = " + Twine(expected) + " " +
-                      shapes);
+      reportPlainLoweringError(
+          state, op,
+          label + " actual K extent " + Twine(scaleK) +
+              " does not match data actual K extent " + Twine(dataK) +
+              "; expected 2 * ceil(K / 64) = " + Twine(expected) + " " +
+              shapes);
       return failure();
     }
   }
@@ -143,7 +140,7 @@ mlir::velkir::resolveMxContractionAxis(Operation *op, bool transpose, bool zn,
   handling.groupsFromRows = true;
   if (rowsAligned)
     return handling;
-  reportPlain(
+  reportPlainLoweringError(
       state, op,
       "transposed MX L1->L0 load cannot resolve the MX contraction axis of "
       "its L1 source: no GM->L1 producer sharing a traceable allocation root "
@@ -159,15 +156,15 @@ std::optional<MxScaleSource>
 mlir::velkir::checkMxScaleSource(Operation *op, Value scale, MxOperandKind kind,
                                  KernelLoweringState &state) {
   if (getLogicalLeafCount(scale) != 2) {
-    reportPlain(state, op,
-                "MX scale L1->L0 lowering requires a logical rank-2 source");
+    reportPlainLoweringError(
+        state, op, "MX scale L1->L0 lowering requires a logical rank-2 source");
     return std::nullopt;
   }
   velkir::TensorType tensor = getUnderlyingTensorType(scale.getType());
   if (!tensor || !tensor.getPointer() ||
       !isa<FP8E8M0Type>(tensor.getPointer().getDtype())) {
-    reportPlain(state, op,
-                "MX scale L1->L0 lowering requires an fp8_e8m0 source");
+    reportPlainLoweringError(
+        state, op, "MX scale L1->L0 lowering requires an fp8_e8m0 source");
     return std::nullopt;
   }
 
@@ -193,31 +190,34 @@ mlir::velkir::checkMxScaleSource(Operation *op, Value scale, MxOperandKind kind,
   }
   const ResolvedView &view = source.view;
   if (view.rootLayoutMapKind == LayoutMapKind::identity) {
-    reportPlain(state, op,
-                "MX scale L1->L0 lowering requires typed formatted storage");
+    reportPlainLoweringError(
+        state, op, "MX scale L1->L0 lowering requires typed formatted storage");
     return std::nullopt;
   }
   std::optional<int64_t> leading =
       getCanonicalScaleLeadingStride(view.rootPhysicalLayout);
   if (!leading) {
-    reportPlain(state, op,
-                "MX scale L1->L0 lowering requires canonical C0=2 physical "
-                "storage with a static leading stride");
+    reportPlainLoweringError(
+        state, op,
+        "MX scale L1->L0 lowering requires canonical C0=2 physical "
+        "storage with a static leading stride");
     return std::nullopt;
   }
   source.leadingStride = *leading;
   if (!isViewExprMultipleOf(view.origins.lookup(source.outerAxis),
                             kScaleRows) ||
       !isViewExprMultipleOf(view.origins.lookup(source.kAxis), kScaleC0)) {
-    reportPlain(state, op,
-                "MX scale L1->L0 source origin crosses a scale fractal "
-                "boundary");
+    reportPlainLoweringError(
+        state, op,
+        "MX scale L1->L0 source origin crosses a scale fractal "
+        "boundary");
     return std::nullopt;
   }
   if (!isViewExprMultipleOf(view.residualOffset, kScaleFractal)) {
-    reportPlain(state, op,
-                "MX scale L1->L0 source residual offset must be 32-byte "
-                "aligned");
+    reportPlainLoweringError(
+        state, op,
+        "MX scale L1->L0 source residual offset must be 32-byte "
+        "aligned");
     return std::nullopt;
   }
   return source;

@@ -38,9 +38,6 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-/// The rows of one L0C fractal.
-static constexpr int64_t kFractalRows = 16;
-
 Value mlir::velkir::computeL0CNzOffset(const CopyOperandView &view, int64_t s0,
                                        int64_t c0, Location loc,
                                        OpBuilder &builder) {

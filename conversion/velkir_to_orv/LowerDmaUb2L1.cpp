@@ -25,6 +25,7 @@
 #include "conversion/velkir_to_orv/DmaPatterns.h"
 
 #include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/CubeHelpers.h"
 #include "conversion/velkir_to_orv/CubeStorePatterns.h"
 #include "conversion/velkir_to_orv/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
@@ -48,8 +49,6 @@ using copy_rules::saturatingMul;
 
 /// Bytes of one burst block.
 static constexpr int64_t kBlockBytes = 32;
-/// Rows of one fractal row group.
-static constexpr int64_t kFractalRows = 16;
 
 namespace {
 

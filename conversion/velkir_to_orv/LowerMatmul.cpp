@@ -35,8 +35,6 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr uint32_t kFormatZn = 4;
-
 /// Fails with "<message>: <first> vs <second>" when both extents are static
 /// and differ.
 LogicalResult checkStaticExtentsMatch(MatMulOp op, KernelLoweringState &state,

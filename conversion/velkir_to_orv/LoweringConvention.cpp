@@ -20,6 +20,12 @@ void mlir::velkir::reportLoweringError(KernelLoweringState &state,
   reportLoweringRefusal(state, root, message, style);
 }
 
+void mlir::velkir::reportPlainLoweringError(KernelLoweringState &state,
+                                            Operation *root,
+                                            const Twine &message) {
+  reportLoweringError(state, root, message, LoweringErrorStyle::Plain);
+}
+
 void mlir::velkir::reportFirstLoweringError(KernelLoweringState &state,
                                             Operation *root,
                                             const Twine &message,

@@ -45,6 +45,10 @@ enum class LoweringErrorStyle {
 void reportLoweringError(KernelLoweringState &state, Operation *root,
                          const Twine &message, LoweringErrorStyle style);
 
+/// `reportLoweringError` in the `Plain` style.
+void reportPlainLoweringError(KernelLoweringState &state, Operation *root,
+                              const Twine &message);
+
 /// As `reportLoweringError`, but silent once the kernel has reported an
 /// error: `failed` is set and `root` recorded either way, so that a kernel
 /// reports its first error and not the cascade behind it.

@@ -13,12 +13,6 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-static Type childType(Attribute entry) { return getIntTupleChild(entry); }
-
-static std::optional<IntTupleNode> nodeOf(Type type) {
-  return getIntTupleNode(type);
-}
-
 //===----------------------------------------------------------------------===//
 // Constant leaves
 //===----------------------------------------------------------------------===//
@@ -269,8 +263,8 @@ std::optional<int64_t> mlir::velkir::getViewCapacity(Value value,
 LogicalResult mlir::velkir::verifyCoordAgainstShapeTree(Operation *op,
                                                         Type shape, Type coord,
                                                         StringRef path) {
-  std::optional<IntTupleNode> s = nodeOf(shape);
-  std::optional<IntTupleNode> c = nodeOf(coord);
+  std::optional<IntTupleNode> s = getIntTupleNode(shape);
+  std::optional<IntTupleNode> c = getIntTupleNode(coord);
   if (!s || !c || s->isLeaf() != c->isLeaf())
     return op->emitOpError()
            << path << " does not match the Tensor logical shape tree";
@@ -284,9 +278,9 @@ LogicalResult mlir::velkir::verifyCoordAgainstShapeTree(Operation *op,
     for (auto [i, pair] :
          llvm::enumerate(llvm::zip_equal(s->elements, c->elements))) {
       std::string childPath = (path + "[" + Twine(i) + "]").str();
-      if (failed(verifyCoordAgainstShapeTree(op, childType(std::get<0>(pair)),
-                                             childType(std::get<1>(pair)),
-                                             childPath)))
+      if (failed(verifyCoordAgainstShapeTree(
+              op, getIntTupleChild(std::get<0>(pair)),
+              getIntTupleChild(std::get<1>(pair)), childPath)))
         return failure();
     }
     return success();
@@ -317,11 +311,11 @@ LogicalResult mlir::velkir::verifyCoordAgainstLogicalShape(Operation *op,
                                                            ShapeType shape,
                                                            CoordType coord) {
   Type shapeRoot = shape;
-  std::optional<IntTupleNode> s = nodeOf(shape);
-  std::optional<IntTupleNode> c = nodeOf(coord);
+  std::optional<IntTupleNode> s = getIntTupleNode(shape);
+  std::optional<IntTupleNode> c = getIntTupleNode(coord);
   if (s && c && c->isLeaf() && !s->isLeaf() && s->elements.size() == 1) {
-    Type only = childType(s->elements[0]);
-    std::optional<IntTupleNode> onlyNode = nodeOf(only);
+    Type only = getIntTupleChild(s->elements[0]);
+    std::optional<IntTupleNode> onlyNode = getIntTupleNode(only);
     if (onlyNode && onlyNode->isLeaf())
       shapeRoot = only;
   }

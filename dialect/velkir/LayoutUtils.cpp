@@ -10,12 +10,6 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-static Type childType(Attribute entry) { return getIntTupleChild(entry); }
-
-static std::optional<IntTupleNode> nodeOf(Type type) {
-  return getIntTupleNode(type);
-}
-
 //===----------------------------------------------------------------------===//
 // Element types
 //===----------------------------------------------------------------------===//
@@ -95,7 +89,8 @@ void mlir::velkir::collectTileLeaves(TileType tile,
 static bool appendFlatChildren(const IntTupleNode &node,
                                SmallVectorImpl<int64_t> &values) {
   for (Attribute entry : node.elements) {
-    std::optional<IntTupleNode> child = nodeOf(childType(entry));
+    std::optional<IntTupleNode> child =
+        getIntTupleNode(getIntTupleChild(entry));
     if (!child || !child->isLeaf())
       return false;
     values.push_back(child->value);
@@ -108,8 +103,8 @@ bool mlir::velkir::collectFlatLayoutLeaves(LayoutType layout,
                                            SmallVectorImpl<int64_t> &strides) {
   if (!layout)
     return false;
-  std::optional<IntTupleNode> shape = nodeOf(layout.getShape());
-  std::optional<IntTupleNode> stride = nodeOf(layout.getStride());
+  std::optional<IntTupleNode> shape = getIntTupleNode(layout.getShape());
+  std::optional<IntTupleNode> stride = getIntTupleNode(layout.getStride());
   if (!shape || !stride)
     return false;
   if (shape->isLeaf() || stride->isLeaf())
@@ -140,7 +135,7 @@ using LeafSource = function_ref<std::optional<int64_t>()>;
 /// supply runs out.
 static Type buildWithNesting(MLIRContext *ctx, Type nesting,
                              IntTupleBuilder build, LeafSource next) {
-  std::optional<IntTupleNode> node = nodeOf(nesting);
+  std::optional<IntTupleNode> node = getIntTupleNode(nesting);
   if (!node)
     return {};
   if (node->isLeaf()) {
@@ -152,7 +147,7 @@ static Type buildWithNesting(MLIRContext *ctx, Type nesting,
   SmallVector<Attribute> children;
   children.reserve(node->elements.size());
   for (Attribute entry : node->elements) {
-    Type child = buildWithNesting(ctx, childType(entry), build, next);
+    Type child = buildWithNesting(ctx, getIntTupleChild(entry), build, next);
     if (!child)
       return {};
     children.push_back(TypeAttr::get(child));
@@ -265,8 +260,8 @@ bool mlir::velkir::isCoordCongruentToShape(CoordType coord, ShapeType shape) {
 //===----------------------------------------------------------------------===//
 
 static bool treeMatchesExpected(Type actual, Type expected) {
-  std::optional<IntTupleNode> a = nodeOf(actual);
-  std::optional<IntTupleNode> e = nodeOf(expected);
+  std::optional<IntTupleNode> a = getIntTupleNode(actual);
+  std::optional<IntTupleNode> e = getIntTupleNode(expected);
   if (!a || !e)
     return false;
   if (a->isLeaf() != e->isLeaf())
@@ -279,7 +274,7 @@ static bool treeMatchesExpected(Type actual, Type expected) {
   if (a->elements.size() != e->elements.size())
     return false;
   for (auto [ac, ec] : llvm::zip_equal(a->elements, e->elements))
-    if (!treeMatchesExpected(childType(ac), childType(ec)))
+    if (!treeMatchesExpected(getIntTupleChild(ac), getIntTupleChild(ec)))
       return false;
   return true;
 }
@@ -452,15 +447,15 @@ bool mlir::velkir::isLeafTile(TileType tile) { return tile && tile.isLeaf(); }
 
 static bool collectMarkers(Type shape, Type coord,
                            SmallVectorImpl<int64_t> &markers) {
-  std::optional<IntTupleNode> s = nodeOf(shape);
-  std::optional<IntTupleNode> c = nodeOf(coord);
+  std::optional<IntTupleNode> s = getIntTupleNode(shape);
+  std::optional<IntTupleNode> c = getIntTupleNode(coord);
   if (!s || !c)
     return false;
   if (!c->isLeaf()) {
     if (s->isLeaf() || s->elements.size() != c->elements.size())
       return false;
     for (auto [sc, cc] : llvm::zip_equal(s->elements, c->elements))
-      if (!collectMarkers(childType(sc), childType(cc), markers))
+      if (!collectMarkers(getIntTupleChild(sc), getIntTupleChild(cc), markers))
         return false;
     return true;
   }

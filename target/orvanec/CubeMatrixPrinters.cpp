@@ -37,8 +37,6 @@ std::string scalarTypeOf(Value value) {
   return element ? getOrvScalarTypeName(element).str() : "float";
 }
 
-const char *boolText(bool value) { return value ? "true" : "false"; }
-
 /// The bytes of a per-channel scale table: its static element count times
 /// the element size; 0 when it is not a memref, has a dynamic dimension or
 /// elements without a whole byte size.

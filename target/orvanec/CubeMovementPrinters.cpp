@@ -39,8 +39,6 @@ SmallVector<std::string> operandNames(OrvaneCEmitter &emitter, Operation *op,
   return names;
 }
 
-const char *boolText(bool value) { return value ? "true" : "false"; }
-
 /// The width of a builtin integer or float type; 0 for any other type.
 unsigned builtinBitWidth(Type type) {
   if (auto integer = dyn_cast_or_null<IntegerType>(type))

@@ -95,12 +95,6 @@ bool emitSimtConversion(OrvaneCEmitter &emitter, Operation *op) {
   return emitter.emitSimtConversionForm(op);
 }
 
-/// An operation printer that takes the operation only.
-template <LogicalResult (OrvaneCEmitter::*Printer)(Operation *)>
-bool print(OrvaneCEmitter &emitter, Operation *op) {
-  return succeeded((emitter.*Printer)(op));
-}
-
 /// A printer shared by several classes, given the operator, intrinsic name
 /// or device flag of one of them.
 #define TOLVERN_PRINT_WITH(METHOD, ARGUMENT)                                 \
@@ -222,9 +216,10 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
   static const llvm::DenseMap<TypeID, Handler> table = [] {
     const DispatchRow rows[] = {
         // Native dumps.
-        row<orvscalar::DumpTensorOp>(print<&OrvaneCEmitter::emitNativeDumpOp>),
-        row<orvvec::DumpTensorOp>(print<&OrvaneCEmitter::emitNativeDumpOp>),
-        row<orvvec::DumpRegOp>(print<&OrvaneCEmitter::emitNativeDumpOp>),
+        row<orvscalar::DumpTensorOp>(
+            printWith<&OrvaneCEmitter::emitNativeDumpOp>),
+        row<orvvec::DumpTensorOp>(printWith<&OrvaneCEmitter::emitNativeDumpOp>),
+        row<orvvec::DumpRegOp>(printWith<&OrvaneCEmitter::emitNativeDumpOp>),
         // Scalar-unit, memory and storage forms.
         row<velkir::ExtractPointerOp>(emitScalarUnit),
         row<orvscalar::GetBlockIdxOp>(emitScalarUnit),
@@ -437,23 +432,24 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<arith::XOrIOp>(TOLVERN_PRINT_WITH(emitXOrIOp, "^")),
         row<arith::RemUIOp>(TOLVERN_PRINT_WITH(emitRemUIOp, "%")),
         row<arith::DivUIOp>(TOLVERN_PRINT_WITH(emitDivUIOp, "/")),
-        row<arith::NegFOp>(print<&OrvaneCEmitter::emitNegFOp>),
-        row<arith::ConstantOp>(print<&OrvaneCEmitter::emitConstantOp>),
-        row<arith::IndexCastOp>(print<&OrvaneCEmitter::emitIndexCastOp>),
-        row<arith::TruncIOp>(print<&OrvaneCEmitter::emitTruncIOp>),
-        row<arith::ExtSIOp>(print<&OrvaneCEmitter::emitExtSIOp>),
-        row<arith::IndexCastUIOp>(print<&OrvaneCEmitter::emitIndexCastUIOp>),
-        row<arith::ExtUIOp>(print<&OrvaneCEmitter::emitExtUIOp>),
-        row<arith::UIToFPOp>(print<&OrvaneCEmitter::emitUIToFPOp>),
-        row<arith::ExtFOp>(print<&OrvaneCEmitter::emitExtFOp>),
-        row<arith::TruncFOp>(print<&OrvaneCEmitter::emitTruncFOp>),
-        row<arith::SIToFPOp>(print<&OrvaneCEmitter::emitSIToFPOp>),
-        row<arith::FPToSIOp>(print<&OrvaneCEmitter::emitFPToSIOp>),
-        row<arith::FPToUIOp>(print<&OrvaneCEmitter::emitFPToUIOp>),
-        row<arith::BitcastOp>(print<&OrvaneCEmitter::emitBitcastOp>),
-        row<arith::CmpFOp>(print<&OrvaneCEmitter::emitCmpFOp>),
-        row<arith::CmpIOp>(print<&OrvaneCEmitter::emitCmpIOp>),
-        row<arith::SelectOp>(print<&OrvaneCEmitter::emitSelectOp>),
+        row<arith::NegFOp>(printWith<&OrvaneCEmitter::emitNegFOp>),
+        row<arith::ConstantOp>(printWith<&OrvaneCEmitter::emitConstantOp>),
+        row<arith::IndexCastOp>(printWith<&OrvaneCEmitter::emitIndexCastOp>),
+        row<arith::TruncIOp>(printWith<&OrvaneCEmitter::emitTruncIOp>),
+        row<arith::ExtSIOp>(printWith<&OrvaneCEmitter::emitExtSIOp>),
+        row<arith::IndexCastUIOp>(
+            printWith<&OrvaneCEmitter::emitIndexCastUIOp>),
+        row<arith::ExtUIOp>(printWith<&OrvaneCEmitter::emitExtUIOp>),
+        row<arith::UIToFPOp>(printWith<&OrvaneCEmitter::emitUIToFPOp>),
+        row<arith::ExtFOp>(printWith<&OrvaneCEmitter::emitExtFOp>),
+        row<arith::TruncFOp>(printWith<&OrvaneCEmitter::emitTruncFOp>),
+        row<arith::SIToFPOp>(printWith<&OrvaneCEmitter::emitSIToFPOp>),
+        row<arith::FPToSIOp>(printWith<&OrvaneCEmitter::emitFPToSIOp>),
+        row<arith::FPToUIOp>(printWith<&OrvaneCEmitter::emitFPToUIOp>),
+        row<arith::BitcastOp>(printWith<&OrvaneCEmitter::emitBitcastOp>),
+        row<arith::CmpFOp>(printWith<&OrvaneCEmitter::emitCmpFOp>),
+        row<arith::CmpIOp>(printWith<&OrvaneCEmitter::emitCmpIOp>),
+        row<arith::SelectOp>(printWith<&OrvaneCEmitter::emitSelectOp>),
         row<arith::MinUIOp>(TOLVERN_PRINT_WITH(emitMinUIOp, "<")),
         row<arith::MaxUIOp>(TOLVERN_PRINT_WITH(emitMaxUIOp, ">")),
         row<arith::MinSIOp>(TOLVERN_PRINT_WITH(emitMinSIOp, "<")),
@@ -462,32 +458,33 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<arith::MaxNumFOp>(TOLVERN_PRINT_WITH(emitMaxNumFOp, true)),
         row<arith::RemFOp>(TOLVERN_PRINT_WITH(emitRemFOp, true)),
         // Vector addressing, aligned loads and stores.
-        row<orvvec::AddrGenOp>(print<&OrvaneCEmitter::emitAddrGenOp>),
-        row<orvvec::LoadAlignOp>(print<&OrvaneCEmitter::emitLoadAlignOp>),
+        row<orvvec::AddrGenOp>(printWith<&OrvaneCEmitter::emitAddrGenOp>),
+        row<orvvec::LoadAlignOp>(printWith<&OrvaneCEmitter::emitLoadAlignOp>),
         row<orvvec::LoadAlignUpsampleOp>(
-            print<&OrvaneCEmitter::emitLoadAlignUpsampleOp>),
+            printWith<&OrvaneCEmitter::emitLoadAlignUpsampleOp>),
         row<orvvec::LoadAlignDownsampleOp>(
-            print<&OrvaneCEmitter::emitLoadAlignDownsampleOp>),
-        row<orvvec::LoadAlignBrcOp>(print<&OrvaneCEmitter::emitLoadAlignBrcOp>),
+            printWith<&OrvaneCEmitter::emitLoadAlignDownsampleOp>),
+        row<orvvec::LoadAlignBrcOp>(
+            printWith<&OrvaneCEmitter::emitLoadAlignBrcOp>),
         row<orvvec::LoadAlignDeintlvOp>(
-            print<&OrvaneCEmitter::emitLoadAlignDeintlvOp>),
+            printWith<&OrvaneCEmitter::emitLoadAlignDeintlvOp>),
         row<orvvec::LoadAlignUnpackOp>(
-            print<&OrvaneCEmitter::emitLoadAlignUnpackOp>),
+            printWith<&OrvaneCEmitter::emitLoadAlignUnpackOp>),
         row<orvvec::LoadAlignMaskOp>(
-            print<&OrvaneCEmitter::emitLoadAlignMaskOp>),
+            printWith<&OrvaneCEmitter::emitLoadAlignMaskOp>),
         row<orvvec::LoadAlignStridedOp>(
-            print<&OrvaneCEmitter::emitLoadAlignStridedOp>),
-        row<orvvec::StoreAlignOp>(print<&OrvaneCEmitter::emitStoreAlignOp>),
+            printWith<&OrvaneCEmitter::emitLoadAlignStridedOp>),
+        row<orvvec::StoreAlignOp>(printWith<&OrvaneCEmitter::emitStoreAlignOp>),
         row<orvvec::StoreAlignFirstOp>(
-            print<&OrvaneCEmitter::emitStoreAlignFirstOp>),
+            printWith<&OrvaneCEmitter::emitStoreAlignFirstOp>),
         row<orvvec::StoreAlignPackOp>(
-            print<&OrvaneCEmitter::emitStoreAlignPackOp>),
+            printWith<&OrvaneCEmitter::emitStoreAlignPackOp>),
         row<orvvec::StoreAlignInterleaveOp>(
-            print<&OrvaneCEmitter::emitStoreAlignInterleaveOp>),
+            printWith<&OrvaneCEmitter::emitStoreAlignInterleaveOp>),
         row<orvvec::StoreAlignMaskOp>(
-            print<&OrvaneCEmitter::emitStoreAlignMaskOp>),
+            printWith<&OrvaneCEmitter::emitStoreAlignMaskOp>),
         row<orvvec::StoreAlignStridedOp>(
-            print<&OrvaneCEmitter::emitStoreAlignStridedOp>),
+            printWith<&OrvaneCEmitter::emitStoreAlignStridedOp>),
         // Vector element-wise binary operations.
         row<orvvec::VAddOp>(TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_add")),
         row<orvvec::VSubOp>(TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_sub")),
@@ -501,19 +498,19 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
             TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_prelu")),
         row<orvvec::VExpSubOp>(
             TOLVERN_PRINT_WITH(emitVectorBinaryOp, "orv_exp_sub")),
-        row<orvvec::VAndOp>(print<&OrvaneCEmitter::emitVectorAndOp>),
-        row<orvvec::VXorOp>(print<&OrvaneCEmitter::emitVectorXorOp>),
-        row<orvvec::VSelectOp>(print<&OrvaneCEmitter::emitVectorSelectOp>),
-        row<orvvec::VOrOp>(print<&OrvaneCEmitter::emitVectorOrOp>),
-        row<orvvec::VShlOp>(print<&OrvaneCEmitter::emitVShlOp>),
-        row<orvvec::VShrOp>(print<&OrvaneCEmitter::emitVShrOp>),
+        row<orvvec::VAndOp>(printWith<&OrvaneCEmitter::emitVectorAndOp>),
+        row<orvvec::VXorOp>(printWith<&OrvaneCEmitter::emitVectorXorOp>),
+        row<orvvec::VSelectOp>(printWith<&OrvaneCEmitter::emitVectorSelectOp>),
+        row<orvvec::VOrOp>(printWith<&OrvaneCEmitter::emitVectorOrOp>),
+        row<orvvec::VShlOp>(printWith<&OrvaneCEmitter::emitVShlOp>),
+        row<orvvec::VShrOp>(printWith<&OrvaneCEmitter::emitVShrOp>),
         // Vector two-address multiply-accumulates, compares and mask logic,
         // pack and carry forms, unary operations and reductions, duplicates,
         // scalar operands, casts, interleaves, arange and histograms.
         row<orvvec::VMaddTwoAddressOp>(
-            print<&OrvaneCEmitter::emitMaddTwoAddressOp>),
+            printWith<&OrvaneCEmitter::emitMaddTwoAddressOp>),
         row<orvvec::VMulaTwoAddressOp>(
-            print<&OrvaneCEmitter::emitMulaTwoAddressOp>),
+            printWith<&OrvaneCEmitter::emitMulaTwoAddressOp>),
         row<orvvec::VCmpGtOp>(
             TOLVERN_PRINT_WITH(emitVectorCompareOp, "orv_gt")),
         row<orvvec::VCmpGeOp>(
@@ -526,16 +523,16 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
             TOLVERN_PRINT_WITH(emitVectorCompareOp, "orv_lt")),
         row<orvvec::VCmpNeOp>(
             TOLVERN_PRINT_WITH(emitVectorCompareOp, "orv_ne")),
-        row<orvvec::MaskAndOp>(print<&OrvaneCEmitter::emitMaskAndOp>),
-        row<orvvec::MaskOrOp>(print<&OrvaneCEmitter::emitMaskOrOp>),
-        row<orvvec::MaskXorOp>(print<&OrvaneCEmitter::emitMaskXorOp>),
-        row<orvvec::MaskNotOp>(print<&OrvaneCEmitter::emitMaskNotOp>),
-        row<orvvec::VPackOp>(print<&OrvaneCEmitter::emitVPackOp>),
-        row<orvvec::VUnpackOp>(print<&OrvaneCEmitter::emitVUnpackOp>),
-        row<orvvec::VUnsqueezeOp>(print<&OrvaneCEmitter::emitUnsqueezeOp>),
-        row<orvvec::VAddcOp>(print<&OrvaneCEmitter::emitAddcOp>),
-        row<orvvec::VSubcOp>(print<&OrvaneCEmitter::emitSubcOp>),
-        row<orvvec::VMullOp>(print<&OrvaneCEmitter::emitMullOp>),
+        row<orvvec::MaskAndOp>(printWith<&OrvaneCEmitter::emitMaskAndOp>),
+        row<orvvec::MaskOrOp>(printWith<&OrvaneCEmitter::emitMaskOrOp>),
+        row<orvvec::MaskXorOp>(printWith<&OrvaneCEmitter::emitMaskXorOp>),
+        row<orvvec::MaskNotOp>(printWith<&OrvaneCEmitter::emitMaskNotOp>),
+        row<orvvec::VPackOp>(printWith<&OrvaneCEmitter::emitVPackOp>),
+        row<orvvec::VUnpackOp>(printWith<&OrvaneCEmitter::emitVUnpackOp>),
+        row<orvvec::VUnsqueezeOp>(printWith<&OrvaneCEmitter::emitUnsqueezeOp>),
+        row<orvvec::VAddcOp>(printWith<&OrvaneCEmitter::emitAddcOp>),
+        row<orvvec::VSubcOp>(printWith<&OrvaneCEmitter::emitSubcOp>),
+        row<orvvec::VMullOp>(printWith<&OrvaneCEmitter::emitMullOp>),
         row<orvvec::VExpOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_exp")),
         row<orvvec::VLnOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_ln")),
         row<orvvec::VSqrtOp>(TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_sqrt")),
@@ -566,11 +563,11 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
             TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_reduce_min_datablock")),
         row<orvvec::PairReduceSumOp>(
             TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_pair_reduce_sum")),
-        row<orvvec::DuplicateOp>(print<&OrvaneCEmitter::emitDuplicateOp>),
+        row<orvvec::DuplicateOp>(printWith<&OrvaneCEmitter::emitDuplicateOp>),
         row<orvvec::DuplicateScalarOp>(
-            print<&OrvaneCEmitter::emitDuplicateScalarOp>),
+            printWith<&OrvaneCEmitter::emitDuplicateScalarOp>),
         row<orvvec::DuplicateScalarNomaskOp>(
-            print<&OrvaneCEmitter::emitDuplicateScalarNoMaskOp>),
+            printWith<&OrvaneCEmitter::emitDuplicateScalarNoMaskOp>),
         row<orvvec::VMulScalarOp>(
             TOLVERN_PRINT_WITH(emitVectorScalarOp, "orv_mul_scalar")),
         row<orvvec::VAddScalarOp>(
@@ -594,95 +591,102 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<orvvec::VCmpNeScalarOp>(
             TOLVERN_PRINT_WITH(emitVectorCompareScalarOp, "orv_ne_scalar")),
         row<orvvec::VAxpyTwoAddressOp>(
-            print<&OrvaneCEmitter::emitAxpyTwoAddressOp>),
-        row<orvvec::VCastOp>(print<&OrvaneCEmitter::emitVCastOp>),
-        row<orvvec::VReinterpretOp>(print<&OrvaneCEmitter::emitReinterpretOp>),
-        row<orvvec::IntlvOp>(print<&OrvaneCEmitter::emitInterleaveOp>),
-        row<orvvec::DeintlvOp>(print<&OrvaneCEmitter::emitDeinterleaveOp>),
+            printWith<&OrvaneCEmitter::emitAxpyTwoAddressOp>),
+        row<orvvec::VCastOp>(printWith<&OrvaneCEmitter::emitVCastOp>),
+        row<orvvec::VReinterpretOp>(
+            printWith<&OrvaneCEmitter::emitReinterpretOp>),
+        row<orvvec::IntlvOp>(printWith<&OrvaneCEmitter::emitInterleaveOp>),
+        row<orvvec::DeintlvOp>(printWith<&OrvaneCEmitter::emitDeinterleaveOp>),
         row<orvvec::MaskInterleaveOp>(
-            print<&OrvaneCEmitter::emitMaskInterleaveOp>),
+            printWith<&OrvaneCEmitter::emitMaskInterleaveOp>),
         row<orvvec::MaskDeinterleaveOp>(
-            print<&OrvaneCEmitter::emitMaskDeinterleaveOp>),
+            printWith<&OrvaneCEmitter::emitMaskDeinterleaveOp>),
         row<orvvec::VSqueezeOp>(
             TOLVERN_PRINT_WITH(emitVectorUnaryOp, "orv_squeeze")),
-        row<orvvec::VArangeOp>(print<&OrvaneCEmitter::emitVArangeOp>),
+        row<orvvec::VArangeOp>(printWith<&OrvaneCEmitter::emitVArangeOp>),
         row<orvvec::VFrequencyHistogramOp>(
-            print<&OrvaneCEmitter::emitVFrequencyHistogramOp>),
+            printWith<&OrvaneCEmitter::emitVFrequencyHistogramOp>),
         row<orvvec::VCumulativeHistogramOp>(
-            print<&OrvaneCEmitter::emitVCumulativeHistogramOp>),
+            printWith<&OrvaneCEmitter::emitVCumulativeHistogramOp>),
         // Vector data movement.
-        row<orvvec::CopyGM2UBOp>(print<&OrvaneCEmitter::emitCopyGM2UBOp>),
+        row<orvvec::CopyGM2UBOp>(printWith<&OrvaneCEmitter::emitCopyGM2UBOp>),
         row<orvvec::CopyGM2UBLoopOp>(
-            print<&OrvaneCEmitter::emitCopyGM2UBLoopOp>),
+            printWith<&OrvaneCEmitter::emitCopyGM2UBLoopOp>),
         row<orvvec::CopyGM2UBNDDMAOp>(
-            print<&OrvaneCEmitter::emitCopyGM2UBNDDMAOp>),
+            printWith<&OrvaneCEmitter::emitCopyGM2UBNDDMAOp>),
         row<orvvec::SetCopyPadValOp>(
-            print<&OrvaneCEmitter::emitSetCopyPadValOp>),
-        row<orvvec::CopyUB2GMOp>(print<&OrvaneCEmitter::emitCopyUB2GMOp>),
-        row<orvvec::CopyUB2L1Op>(print<&OrvaneCEmitter::emitCopyUB2L1Op>),
+            printWith<&OrvaneCEmitter::emitSetCopyPadValOp>),
+        row<orvvec::CopyUB2GMOp>(printWith<&OrvaneCEmitter::emitCopyUB2GMOp>),
+        row<orvvec::CopyUB2L1Op>(printWith<&OrvaneCEmitter::emitCopyUB2L1Op>),
         row<orvvec::CopyUB2L1StridedOp>(
-            print<&OrvaneCEmitter::emitCopyUB2L1StridedOp>),
+            printWith<&OrvaneCEmitter::emitCopyUB2L1StridedOp>),
         // Cube multiply-accumulate and L0C output copies.
-        row<orvcube::MmadOp>(print<&OrvaneCEmitter::emitMmadOp>),
-        row<orvcube::CopyL0C2GMOp>(print<&OrvaneCEmitter::emitCopyL0C2GMOp>),
-        row<orvcube::CopyL0C2UBOp>(print<&OrvaneCEmitter::emitCopyL0C2UBOp>),
-        row<orvcube::CopyL0C2L1Op>(print<&OrvaneCEmitter::emitCopyL0C2L1Op>),
+        row<orvcube::MmadOp>(printWith<&OrvaneCEmitter::emitMmadOp>),
+        row<orvcube::CopyL0C2GMOp>(
+            printWith<&OrvaneCEmitter::emitCopyL0C2GMOp>),
+        row<orvcube::CopyL0C2UBOp>(
+            printWith<&OrvaneCEmitter::emitCopyL0C2UBOp>),
+        row<orvcube::CopyL0C2L1Op>(
+            printWith<&OrvaneCEmitter::emitCopyL0C2L1Op>),
         // Cube GM to L1 copies and L1 fills.
-        row<orvcube::CopyGM2L1Op>(print<&OrvaneCEmitter::emitCopyGM2L1Op>),
+        row<orvcube::CopyGM2L1Op>(printWith<&OrvaneCEmitter::emitCopyGM2L1Op>),
         row<orvcube::CopyGM2L1BurstOp>(
-            print<&OrvaneCEmitter::emitCopyGM2L1BurstOp>),
+            printWith<&OrvaneCEmitter::emitCopyGM2L1BurstOp>),
         row<orvcube::CopyGM2L1BurstLoopOp>(
-            print<&OrvaneCEmitter::emitCopyGM2L1BurstLoopOp>),
+            printWith<&OrvaneCEmitter::emitCopyGM2L1BurstLoopOp>),
         row<orvcube::CopyGM2L1HighDimOp>(
-            print<&OrvaneCEmitter::emitCopyGM2L1HighDimOp>),
-        row<orvcube::FillL1Op>(print<&OrvaneCEmitter::emitFillL1Op>),
+            printWith<&OrvaneCEmitter::emitCopyGM2L1HighDimOp>),
+        row<orvcube::FillL1Op>(printWith<&OrvaneCEmitter::emitFillL1Op>),
         // Cube L1 outbound copies.
-        row<orvcube::CopyL12GMOp>(print<&OrvaneCEmitter::emitCopyL12GMOp>),
-        row<orvcube::CopyL12L0AOp>(print<&OrvaneCEmitter::emitCopyL12L0AOp>),
+        row<orvcube::CopyL12GMOp>(printWith<&OrvaneCEmitter::emitCopyL12GMOp>),
+        row<orvcube::CopyL12L0AOp>(
+            printWith<&OrvaneCEmitter::emitCopyL12L0AOp>),
         row<orvcube::CopyL13DToL0AOp>(
-            print<&OrvaneCEmitter::emitCopyL13DToL0AOp>),
-        row<orvcube::CopyL12L0BOp>(print<&OrvaneCEmitter::emitCopyL12L0BOp>),
+            printWith<&OrvaneCEmitter::emitCopyL13DToL0AOp>),
+        row<orvcube::CopyL12L0BOp>(
+            printWith<&OrvaneCEmitter::emitCopyL12L0BOp>),
         row<orvcube::CopyL12L0BTransOp>(
-            print<&OrvaneCEmitter::emitCopyL12L0BTransOp>),
-        row<orvcube::CopyL12BTOp>(print<&OrvaneCEmitter::emitCopyL12BTOp>),
+            printWith<&OrvaneCEmitter::emitCopyL12L0BTransOp>),
+        row<orvcube::CopyL12BTOp>(printWith<&OrvaneCEmitter::emitCopyL12BTOp>),
         row<orvcube::CopyL12BTSizeOp>(
-            print<&OrvaneCEmitter::emitCopyL12BTSizeOp>),
-        row<orvcube::CopyL12FBOp>(print<&OrvaneCEmitter::emitCopyL12FBOp>),
+            printWith<&OrvaneCEmitter::emitCopyL12BTSizeOp>),
+        row<orvcube::CopyL12FBOp>(printWith<&OrvaneCEmitter::emitCopyL12FBOp>),
         row<orvcube::CopyL12FBSizeOp>(
-            print<&OrvaneCEmitter::emitCopyL12FBSizeOp>),
-        row<orvcube::CopyL12UBOp>(print<&OrvaneCEmitter::emitCopyL12UBOp>),
+            printWith<&OrvaneCEmitter::emitCopyL12FBSizeOp>),
+        row<orvcube::CopyL12UBOp>(printWith<&OrvaneCEmitter::emitCopyL12UBOp>),
         // Data-struct access, busy waits, unaligned and indexed vector
         // access, synchronization and locks, and the staged cube setters
         // (the generic setters follow from their own table below).
         row<velkir::DataStructGetOp>(
-            print<&OrvaneCEmitter::emitDataStructGetOp>),
+            printWith<&OrvaneCEmitter::emitDataStructGetOp>),
         row<velkir::DataStructSetOp>(
-            print<&OrvaneCEmitter::emitDataStructSetOp>),
+            printWith<&OrvaneCEmitter::emitDataStructSetOp>),
         row<velkir::DataStructRefLoadOp>(
-            print<&OrvaneCEmitter::emitDataStructRefLoadOp>),
+            printWith<&OrvaneCEmitter::emitDataStructRefLoadOp>),
         row<velkir::DataStructRefStoreOp>(
-            print<&OrvaneCEmitter::emitDataStructRefStoreOp>),
+            printWith<&OrvaneCEmitter::emitDataStructRefStoreOp>),
         row<orvscalar::CubeBusyWaitOp>(
-            print<&OrvaneCEmitter::emitCubeBusyWaitOp>),
+            printWith<&OrvaneCEmitter::emitCubeBusyWaitOp>),
         row<orvscalar::VecBusyWaitOp>(
-            print<&OrvaneCEmitter::emitVecBusyWaitOp>),
+            printWith<&OrvaneCEmitter::emitVecBusyWaitOp>),
         row<orvvec::LoadUnalignInitOp>(
-            print<&OrvaneCEmitter::emitLoadUnalignInitOp>),
-        row<orvvec::LoadUnalignOp>(print<&OrvaneCEmitter::emitLoadUnalignOp>),
+            printWith<&OrvaneCEmitter::emitLoadUnalignInitOp>),
+        row<orvvec::LoadUnalignOp>(
+            printWith<&OrvaneCEmitter::emitLoadUnalignOp>),
         row<orvvec::StoreUnalignBeginOp>(
-            print<&OrvaneCEmitter::emitStoreUnalignBeginOp>),
+            printWith<&OrvaneCEmitter::emitStoreUnalignBeginOp>),
         row<orvvec::StoreUnalignOp>(
-            print<&OrvaneCEmitter::emitStoreUnalignOp>),
+            printWith<&OrvaneCEmitter::emitStoreUnalignOp>),
         row<orvvec::StoreUnalignPostOp>(
-            print<&OrvaneCEmitter::emitStoreUnalignPostOp>),
+            printWith<&OrvaneCEmitter::emitStoreUnalignPostOp>),
         row<orvvec::StoreAlignSqueezeStatusOp>(
-            print<&OrvaneCEmitter::emitStoreAlignSqueezeStatusOp>),
-        row<orvvec::UpdateMaskOp>(print<&OrvaneCEmitter::emitUpdateMaskOp>),
-        row<orvvec::VGatherOp>(print<&OrvaneCEmitter::emitGatherOp>),
-        row<orvvec::VGatherRegOp>(print<&OrvaneCEmitter::emitGatherRegOp>),
+            printWith<&OrvaneCEmitter::emitStoreAlignSqueezeStatusOp>),
+        row<orvvec::UpdateMaskOp>(printWith<&OrvaneCEmitter::emitUpdateMaskOp>),
+        row<orvvec::VGatherOp>(printWith<&OrvaneCEmitter::emitGatherOp>),
+        row<orvvec::VGatherRegOp>(printWith<&OrvaneCEmitter::emitGatherRegOp>),
         row<orvvec::VGatherDatablockOp>(
-            print<&OrvaneCEmitter::emitGatherDatablockOp>),
-        row<orvvec::VScatterOp>(print<&OrvaneCEmitter::emitScatterOp>),
+            printWith<&OrvaneCEmitter::emitGatherDatablockOp>),
+        row<orvvec::VScatterOp>(printWith<&OrvaneCEmitter::emitScatterOp>),
         row<orvvec::SyncIntraArriveOp>(
             TOLVERN_PRINT_WITH(emitSyncIntraArriveOp, "orv_sync_intra_arrive")),
         row<orvvec::SyncIntraWaitOp>(
@@ -691,27 +695,28 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<orvvec::ReleaseBufOp>(
             TOLVERN_PRINT_WITH(emitReleaseBufOp, "orv_unlock")),
         row<orvvec::SyncBlockArriveOp>(
-            print<&OrvaneCEmitter::emitSyncBlockArriveOp>),
+            printWith<&OrvaneCEmitter::emitSyncBlockArriveOp>),
         row<orvvec::SyncBlockWaitOp>(
-            print<&OrvaneCEmitter::emitSyncBlockWaitOp>),
+            printWith<&OrvaneCEmitter::emitSyncBlockWaitOp>),
         row<orvcube::SyncIntraArriveOp>(TOLVERN_PRINT_WITH(
             emitCubeSyncIntraArriveOp, "orv_sync_intra_arrive")),
         row<orvcube::SyncIntraWaitOp>(
             TOLVERN_PRINT_WITH(emitCubeSyncIntraWaitOp, "orv_sync_intra_wait")),
-        row<orvcube::GetBufOp>(TOLVERN_PRINT_WITH(emitCubeGetBufOp, "orv_lock")),
+        row<orvcube::GetBufOp>(
+            TOLVERN_PRINT_WITH(emitCubeGetBufOp, "orv_lock")),
         row<orvcube::ReleaseBufOp>(
             TOLVERN_PRINT_WITH(emitCubeReleaseBufOp, "orv_unlock")),
         row<orvcube::SyncBlockArriveOp>(
-            print<&OrvaneCEmitter::emitCubeSyncBlockArriveOp>),
+            printWith<&OrvaneCEmitter::emitCubeSyncBlockArriveOp>),
         row<orvcube::SyncBlockWaitOp>(
-            print<&OrvaneCEmitter::emitCubeSyncBlockWaitOp>),
+            printWith<&OrvaneCEmitter::emitCubeSyncBlockWaitOp>),
         row<orvcube::SetL0C2GMLreluAlphaOp>(emitLeakyReluAlphaSetter),
         row<orvcube::SetL13DFmatrixOp>(TOLVERN_STRUCT_SETTER(
             "orv_set_l13d_fmatrix", "orv_l13d_fmatrix_config")),
         row<orvcube::SetL13DFmatrixBOp>(TOLVERN_STRUCT_SETTER(
             "orv_set_l13d_fmatrix_b", "orv_l13d_fmatrix_config")),
-        row<orvcube::SetL13DRptOp>(TOLVERN_STRUCT_SETTER(
-            "orv_set_l13d_rpt", "orv_load3d_v2_config")),
+        row<orvcube::SetL13DRptOp>(
+            TOLVERN_STRUCT_SETTER("orv_set_l13d_rpt", "orv_load3d_v2_config")),
     };
     llvm::DenseMap<TypeID, Handler> map;
     for (const DispatchRow &entry : rows)

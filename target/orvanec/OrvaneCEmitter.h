@@ -676,6 +676,13 @@ bool isDescriptorOnlyPointer(Value value);
 bool hasDeviceOpHandler(TypeID id);
 size_t getDeviceOpHandlerCount();
 
+/// A dispatch-table entry that runs the printer method `Printer`, which takes
+/// the operation only.
+template <LogicalResult (OrvaneCEmitter::*Printer)(Operation *)>
+bool printWith(OrvaneCEmitter &emitter, Operation *op) {
+  return succeeded((emitter.*Printer)(op));
+}
+
 } // namespace orvanec
 } // namespace mlir
 

@@ -105,6 +105,9 @@ std::string escapeCString(llvm::StringRef text);
 /// values of any other type.
 Type getMemRefElementType(Value value);
 
+/// A boolean as the C++ literal "true" or "false".
+inline const char *boolText(bool value) { return value ? "true" : "false"; }
+
 } // namespace orvanec
 } // namespace mlir
 

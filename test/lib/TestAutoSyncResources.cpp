@@ -51,13 +51,11 @@ using namespace mlir::velkir;
 
 namespace {
 
-const char *toText(bool value) { return value ? "true" : "false"; }
-
 std::string nameOf(Value value) {
   return value ? test::getTestName(value) : std::string("?");
 }
 
-const char *modeText(const BufferAccess &access) {
+const char *modeLetters(const BufferAccess &access) {
   if (access.reads && access.writes)
     return "rw";
   return access.writes ? "w" : "r";
@@ -129,8 +127,9 @@ struct TestAutoSyncResourcesPass
     form.constant.print(os, /*isSigned=*/true);
     op->emitRemark() << "constant " << os.str() << ", terms "
                      << form.terms.size() << "; equal "
-                     << toText(proveLinearEqual(engines, op->getOperand(0),
-                                                op->getOperand(1), loops));
+                     << test::toText(
+                            proveLinearEqual(engines, op->getOperand(0),
+                                             op->getOperand(1), loops));
   }
 
   void reportCondition(Operation *op) {
@@ -153,7 +152,7 @@ struct TestAutoSyncResourcesPass
     std::optional<bool> truth = evaluateBranchCondition(
         engines, op->getOperand(0), facts, loopsOf(op));
     op->emitRemark() << "condition "
-                     << (truth ? toText(*truth) : "unknown");
+                     << (truth ? test::toText(*truth) : "unknown");
   }
 
   void reportFunction(func::FuncOp function) {
@@ -168,14 +167,14 @@ struct TestAutoSyncResourcesPass
         if (access.op != op)
           continue;
         os << (first ? "" : ", ") << nameOf(access.resource) << " "
-           << access.core << ":" << access.pipe << " " << modeText(access);
+           << access.core << ":" << access.pipe << " " << modeLetters(access);
         first = false;
       }
       op->emitRemark() << "access " << os.str();
     }
     function->emitRemark() << "collection failed "
-                           << toText(collector.failed) << ", no-root "
-                           << toText(collector.noAllocationRoot);
+                           << test::toText(collector.failed) << ", no-root "
+                           << test::toText(collector.noAllocationRoot);
     if (collector.failed || collector.noAllocationRoot)
       return;
 

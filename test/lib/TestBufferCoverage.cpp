@@ -37,8 +37,6 @@ using mlir::velkir::test::getTestLabel;
 
 namespace {
 
-const char *toText(bool value) { return value ? "true" : "false"; }
-
 std::string joinLabels(const ResourceSet &resources) {
   std::string text;
   llvm::raw_string_ostream os(text);
@@ -95,13 +93,14 @@ struct TestBufferCoveragePass
         os << (first ? "" : ", ") << getTestLabel(resource) << ":" << core;
         first = false;
       }
-    function->emitRemark()
-        << "coverage " << toText(proven) << "; failed "
-        << (failed ? getTestLabel(failed) : std::string("none"))
-        << "; unit-flag [" << joinLabels(sets.unitFlagResources)
-        << "]; multi-pipe [" << os.str() << "]; proof ["
-        << joinLabels(sets.proofResources) << "]; locked ["
-        << joinLabels(sets.lockedResources) << "]";
+    function->emitRemark() << "coverage " << test::toText(proven) << "; failed "
+                           << (failed ? getTestLabel(failed)
+                                      : std::string("none"))
+                           << "; unit-flag ["
+                           << joinLabels(sets.unitFlagResources)
+                           << "]; multi-pipe [" << os.str() << "]; proof ["
+                           << joinLabels(sets.proofResources) << "]; locked ["
+                           << joinLabels(sets.lockedResources) << "]";
   }
 
   void reportPlan(func::FuncOp function) {
@@ -130,7 +129,7 @@ struct TestBufferCoveragePass
       os << (first ? "" : ", ") << getTestLabel(op);
       first = false;
     });
-    function->emitRemark() << "plan " << toText(planned) << "; barriers ["
+    function->emitRemark() << "plan " << test::toText(planned) << "; barriers ["
                            << os.str() << "]";
   }
 };

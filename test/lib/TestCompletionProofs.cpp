@@ -28,6 +28,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "test/lib/TestNames.h"
 #include "test/lib/TestPasses.h"
 #include "test/lib/TestProofFacts.h"
 
@@ -50,8 +51,6 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 namespace {
-
-const char *toText(bool value) { return value ? "true" : "false"; }
 
 /// The functions of the module that have a body.
 SmallVector<func::FuncOp> collectFunctionsWithBody(ModuleOp module) {
@@ -86,8 +85,8 @@ struct TestLockScopesPass
         record.acquireOperation->emitRemark()
             << "scope " << index << ": core " << record.core << ", pipe "
             << record.pipe << ", released "
-            << toText(record.releaseOperation != nullptr) << ", guarded "
-            << toText(bool(record.guard)) << ", ops "
+            << test::toText(record.releaseOperation != nullptr) << ", guarded "
+            << test::toText(bool(record.guard)) << ", ops "
             << record.opsInScope.size();
       function->walk([&](Operation *op) {
         if (!op->hasAttr("test.scopes"))
@@ -99,7 +98,7 @@ struct TestLockScopesPass
         os << "]";
         op->emitRemark() << os.str();
       });
-      function->emitRemark() << "brackets valid " << toText(model.valid)
+      function->emitRemark() << "brackets valid " << test::toText(model.valid)
                              << ", scopes " << model.lockScopes.size();
       failed |= !model.valid;
     }
@@ -155,7 +154,7 @@ struct TestCompletionProofsPass
           context, op->getOperand(0), op->getOperand(1),
           collectEnclosingControlFacts(op), op->hasAttr("test.shared"),
           test::collectIterationFacts(op), loops);
-      op->emitRemark() << "equal " << toText(result.proved) << ": "
+      op->emitRemark() << "equal " << test::toText(result.proved) << ": "
                        << result.reason;
     }
     if (op->hasAttr("test.find_equal") && op->getNumOperands() >= 1) {
@@ -172,7 +171,7 @@ struct TestCompletionProofsPass
       reportReuse(context, op, cuts.lookup(name.getValue()));
     if (op->hasAttr("test.loop_reentry"))
       op->emitRemark() << "reentry "
-                       << toText(proveCompletionBeforeLoopReentry(
+                       << test::toText(proveCompletionBeforeLoopReentry(
                               context, uses, op, /*boundary=*/nullptr));
   }
 
@@ -200,7 +199,7 @@ struct TestCompletionProofsPass
     ProofResult result = proveReuseCutCompletion(
         context, access, *endpoint, cut, cut->hasAttr("test.reentry"),
         collectEnclosingControlFacts(access), query);
-    access->emitRemark() << "completion " << toText(result.proved) << ": "
+    access->emitRemark() << "completion " << test::toText(result.proved) << ": "
                          << result.reason;
   }
 };

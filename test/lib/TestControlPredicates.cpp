@@ -22,6 +22,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "test/lib/TestNames.h"
 #include "test/lib/TestPasses.h"
 
 #include "transforms/sync/AivParticipation.h"
@@ -40,8 +41,6 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 namespace {
-
-const char *toText(bool value) { return value ? "true" : "false"; }
 
 void printPredicate(llvm::raw_ostream &os, ControlPredicateAlgebra &algebra,
                     PredicateId p) {
@@ -129,7 +128,7 @@ struct TestControlPredicatesPass
       bool implied = algebra.implies(f, g);
       PredicateId restricted = algebra.restrict(f, g);
       op->emitRemark() << "and " << print(both) << "; or " << print(either)
-                       << "; implies " << toText(implied) << "; restrict "
+                       << "; implies " << test::toText(implied) << "; restrict "
                        << print(restricted);
     }
     if (op->hasAttr("test.activation"))
@@ -156,7 +155,7 @@ struct TestControlPredicatesPass
         std::string projection = projected ? print(*projected) : "none";
         bool single = algebra.selectsSingleIteration(p, forOp);
         op->emitRemark() << "projection " << projection << ", single "
-                         << toText(single);
+                         << test::toText(single);
       }
     }
     if (op->hasAttr("test.available") && op->getNumResults() >= 1) {
@@ -169,14 +168,14 @@ struct TestControlPredicatesPass
             isValueAvailableAt(algebra.getDominance(), value, at, memo);
         std::string text;
         llvm::raw_string_ostream os(text);
-        os << "available " << toText(available);
+        os << "available " << test::toText(available);
         if (isVelkirTensor(value)) {
           SmallVector<Value> keys;
           collectBufferDeclarations(value, keys);
           CrossCoreHandoffPlan plan(op->getParentOfType<func::FuncOp>());
           plan.resources = keys;
           os << ", resource "
-             << toText(plan.isResourceValueAvailableAt(value, at));
+             << test::toText(plan.isResourceValueAvailableAt(value, at));
         }
         op->emitRemark() << os.str();
       }

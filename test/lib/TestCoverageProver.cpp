@@ -35,6 +35,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "test/lib/TestNames.h"
 #include "test/lib/TestPasses.h"
 
 #include "transforms/sync/BufferAccessModel.h"
@@ -57,8 +58,6 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 namespace {
-
-const char *toText(bool value) { return value ? "true" : "false"; }
 
 const char *modeText(const BufferAccess &access) {
   if (access.reads && access.writes)
@@ -112,7 +111,8 @@ struct TestCoverageProverPass
     function->walk([&](Operation *op) {
       if (op->hasAttr("test.unit_flag") && op->getNumOperands() != 0)
         op->emitRemark() << "unit flag "
-                         << toText(isUnitFlagTwoOrThree(op->getOperand(0), 0));
+                         << test::toText(
+                                isUnitFlagTwoOrThree(op->getOperand(0), 0));
     });
     SyncProofContext context(&table);
     initializeSyncProofContext(context, function);
@@ -138,16 +138,16 @@ struct TestCoverageProverPass
           << "access " << collector.usageIndex.lookup(access.resource)
           << ": core " << access.core << ", pipe " << access.pipe << ", "
           << modeText(access) << ", scoped "
-          << toText(scoped.isScopedAccess(access.op, access.tensor));
+          << test::toText(scoped.isScopedAccess(access.op, access.tensor));
     for (auto [index, usage] : llvm::enumerate(collector.usages)) {
       std::string pipes;
       llvm::raw_string_ostream os(pipes);
       llvm::interleaveComma(usage.corePipes, os, [&](CoreEndpoint endpoint) {
         os << endpoint.getCore() << ":" << endpoint.getPipe();
       });
-      function->emitRemark() << "usage " << index << ": written "
-                             << toText(usage.written) << ", pipes "
-                             << os.str();
+      function->emitRemark()
+          << "usage " << index << ": written " << test::toText(usage.written)
+          << ", pipes " << os.str();
     }
   }
 
@@ -181,7 +181,7 @@ struct TestCoverageProverPass
       op->emitRemark() << "successors " << os.str();
     });
     function->emitRemark() << "straight-line "
-                           << toText(graph.straightLineUsable);
+                           << test::toText(graph.straightLineUsable);
   }
 
   void reportOrdered(func::FuncOp function, SyncProofContext &context,
@@ -196,7 +196,7 @@ struct TestCoverageProverPass
           group.push_back(access);
       function->emitRemark()
           << "ordered " << index << ": "
-          << toText(proveGroupOrderedByPipes(completion, group));
+          << test::toText(proveGroupOrderedByPipes(completion, group));
     }
   }
 
@@ -227,7 +227,7 @@ struct TestCoverageProverPass
     checkSyncPlan(coverage, function.getBody().front(), PlanState(),
                   ControlFacts(), IterationFacts());
     if (coverage.verifyMode) {
-      function->emitRemark() << "plan ok " << toText(coverage.ok);
+      function->emitRemark() << "plan ok " << test::toText(coverage.ok);
       return;
     }
     function->walk<WalkOrder::PreOrder>([&](Operation *op) {
@@ -236,7 +236,7 @@ struct TestCoverageProverPass
       if (!barrier && reasons == coverage.reasons.end())
         return;
       InFlightDiagnostic remark = op->emitRemark();
-      remark << "plan barrier " << toText(barrier) << ":";
+      remark << "plan barrier " << test::toText(barrier) << ":";
       if (reasons != coverage.reasons.end())
         for (auto [index, text] : llvm::enumerate(reasons->second))
           remark << (index ? " | " : " ") << text;

@@ -57,8 +57,6 @@ using mlir::velkir::test::getTestName;
 
 namespace {
 
-const char *toText(bool value) { return value ? "true" : "false"; }
-
 std::string peerName(const PeerPair &pair) {
   if (!pair.first)
     return "entry";
@@ -164,7 +162,7 @@ struct TestCrossCorePlanPass
         } else {
           const AccessTreeNode &node = plan.structure.nodes[found->second];
           op->emitRemark() << "node " << node.coreMask << ", repeats "
-                           << toText(node.repeats);
+                           << test::toText(node.repeats);
         }
       }
     });
@@ -185,7 +183,7 @@ struct TestCrossCorePlanPass
       llvm::interleaveComma(collectEnclosingControlFacts(op), os,
                             [&](const ControlFact &fact) {
                               os << getTestName(fact.condition) << " "
-                                 << toText(fact.polarity);
+                                 << test::toText(fact.polarity);
                             });
       op->emitRemark() << "facts [" << os.str() << "]";
     }
@@ -193,7 +191,7 @@ struct TestCrossCorePlanPass
       std::string text;
       llvm::raw_string_ostream os(text);
       llvm::interleaveComma(op->getRegions(), os, [&](Region &region) {
-        os << toText(isRegionPossiblyExecuted(region));
+        os << test::toText(isRegionPossiblyExecuted(region));
       });
       op->emitRemark() << "executed " << os.str();
     }

@@ -44,8 +44,6 @@ using mlir::velkir::test::getTestName;
 
 namespace {
 
-const char *toText(bool value) { return value ? "true" : "false"; }
-
 std::string listText(llvm::ArrayRef<unsigned> values) {
   std::string text;
   llvm::raw_string_ostream os(text);
@@ -119,7 +117,7 @@ struct TestCrossCoreProofsPass
       ProofResult result = proveDisjointResourceSelections(
           context, op->getOperand(0), op->getOperand(1), facts, shared,
           IterationFacts(), {});
-      op->emitRemark() << "disjoint " << toText(result.proved) << ": "
+      op->emitRemark() << "disjoint " << test::toText(result.proved) << ": "
                        << result.reason;
     });
   }
@@ -170,7 +168,7 @@ struct TestCrossCoreProofsPass
           << "plan " << p << " version " << i << ": core "
           << (version.core == 1 ? "aic" : "aiv") << ", sites "
           << version.sites.size() << ", mergeable "
-          << toText(version.mergeable) << ", continues "
+          << test::toText(version.mergeable) << ", continues "
           << listText(plan.presetAcquireBoundaries[i]) << ", continued by "
           << listText(plan.presetReleaseBoundaries[i]) << ", publication "
           << published;

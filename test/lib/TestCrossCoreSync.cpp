@@ -28,6 +28,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "test/lib/TestNames.h"
 #include "test/lib/TestPasses.h"
 
 #include "transforms/sync/BufferAccessModel.h"
@@ -48,8 +49,6 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 namespace {
-
-const char *toText(bool value) { return value ? "true" : "false"; }
 
 struct TestCrossCoreSyncPass
     : PassWrapper<TestCrossCoreSyncPass, OperationPass<ModuleOp>> {
@@ -84,19 +83,20 @@ struct TestCrossCoreSyncPass
     if (!waits.empty()) {
       SyncProofContext context(&table);
       initializeSyncProofContext(context, function);
-      function->emitRemark()
-          << "common lock "
-          << toText(bool(
-                 findCommonLockResource(context.lockModel, context, waits)));
+      function->emitRemark() << "common lock "
+                             << test::toText(bool(findCommonLockResource(
+                                    context.lockModel, context, waits)));
     }
     function->walk([&](Operation *op) {
       if (op->hasAttr("test.counters") && op->getNumOperands() >= 2) {
         CrossCoreSyncModel model(function, &table);
         Value a = op->getOperand(0), b = op->getOperand(1);
-        op->emitRemark() << "same " << toText(proveSameCounter(model, a, b))
+        op->emitRemark() << "same "
+                         << test::toText(proveSameCounter(model, a, b))
                          << ", second aiv pair "
-                         << toText(isSecondAivCounterPair(model, a, b))
-                         << ", may be " << toText(mayCounterBe(model, b, a));
+                         << test::toText(isSecondAivCounterPair(model, a, b))
+                         << ", may be "
+                         << test::toText(mayCounterBe(model, b, a));
       }
       if (op->hasAttr("test.counter_endpoints") && op->getNumOperands() >= 1) {
         CrossCoreSyncModel model(function, &table);
@@ -121,9 +121,10 @@ struct TestCrossCoreSyncPass
             << "endpoint core " << endpoint->coreUnit << ", pipe "
             << endpoint->pipe << ", " << (endpoint->isWait ? "wait" : "arrive")
             << ", stripped "
-            << toText(stripSecondAivOffset(endpoint->counterOperand).second)
+            << test::toText(
+                   stripSecondAivOffset(endpoint->counterOperand).second)
             << ", second copy "
-            << toText(isSecondAivTwin(model, op, *endpoint));
+            << test::toText(isSecondAivTwin(model, op, *endpoint));
       }
     });
   }
@@ -138,7 +139,7 @@ struct TestCrossCoreSyncPass
       return;
     bool verified =
         verifyCrossCoreSync(function, collected.collector.accesses, &table);
-    function->emitRemark() << "cross-core verified " << toText(verified);
+    function->emitRemark() << "cross-core verified " << test::toText(verified);
   }
 };
 

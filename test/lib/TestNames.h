@@ -32,6 +32,9 @@ std::string getTestLabel(Operation *op);
 /// k of a block, else `?`.
 std::string getTestLabel(Value value);
 
+/// A boolean as "true" or "false".
+inline const char *toText(bool value) { return value ? "true" : "false"; }
+
 } // namespace test
 } // namespace velkir
 } // namespace mlir

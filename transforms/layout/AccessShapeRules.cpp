@@ -237,12 +237,6 @@ LogicalResult AccessShapeRuleTable::assembledPartitionShape(
   return success();
 }
 
-static std::optional<MemLoc> memLocOf(Value value) {
-  if (velkir::TensorType tensor = getAccessedTensorType(value))
-    return tensor.getPointer().getMemloc();
-  return std::nullopt;
-}
-
 LogicalResult AccessShapeRuleTable::copyRules(MemCopyOp copy,
                                               const RootAccess &access,
                                               const ReachingWrite *reach,
@@ -293,8 +287,8 @@ LogicalResult AccessShapeRuleTable::copyRules(MemCopyOp copy,
       if (copy.getMxScale())
         alignMxScaleK(op, shape);
     }
-  } else if (memLocOf(copy.getSrc()) == MemLoc::l1 &&
-             memLocOf(copy.getDst()) == MemLoc::ub) {
+  } else if (getAccessedMemLoc(copy.getSrc()) == MemLoc::l1 &&
+             getAccessedMemLoc(copy.getDst()) == MemLoc::ub) {
     if (failed(accessShape(builder, loc, written, shape)))
       return noRule(op);
     source = shape;
@@ -341,8 +335,8 @@ LogicalResult AccessShapeRuleTable::adjustCopyShapes(MemCopyOp copy,
       })))
     return failure();
   if ((!copy.getLeftPadding().empty() || !copy.getRightPadding().empty()) &&
-      memLocOf(copy.getSrc()) == MemLoc::gm &&
-      memLocOf(copy.getDst()) == MemLoc::l1 &&
+      getAccessedMemLoc(copy.getSrc()) == MemLoc::gm &&
+      getAccessedMemLoc(copy.getDst()) == MemLoc::l1 &&
       failed(adjustBoth([&](ActualShape &s) {
         return applyGmToL1AlignmentPadding(state, op, builder, loc, s);
       })))

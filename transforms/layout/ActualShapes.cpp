@@ -68,6 +68,13 @@ velkir::TensorType mlir::velkir::getAccessedTensorType(Value value) {
   return value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
 }
 
+std::optional<MemLoc> mlir::velkir::getAccessedMemLoc(Value value) {
+  velkir::TensorType tensor = getAccessedTensorType(value);
+  if (!tensor || !tensor.getPointer())
+    return std::nullopt;
+  return tensor.getPointer().getMemloc();
+}
+
 bool mlir::velkir::getLogicalShapeLeaves(Value value,
                                          SmallVectorImpl<int64_t> &leaves) {
   velkir::TensorType tensor = getAccessedTensorType(value);

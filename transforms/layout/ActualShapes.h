@@ -36,6 +36,9 @@ ActualShape staticLeaves(ArrayRef<int64_t> extents);
 /// The tensor behind a value's type: the type itself or a channel's slot.
 TensorType getAccessedTensorType(Value value);
 
+/// The memory location of the tensor behind `value`; none without one.
+std::optional<MemLoc> getAccessedMemLoc(Value value);
+
 /// The flattened logical shape leaves of the tensor behind `value`; false
 /// when there is none.
 bool getLogicalShapeLeaves(Value value, SmallVectorImpl<int64_t> &leaves);

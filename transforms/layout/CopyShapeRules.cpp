@@ -29,12 +29,6 @@ static Value copyDestination(Operation *op) {
   return Value();
 }
 
-static std::optional<MemLoc> memLocOf(Value value) {
-  if (velkir::TensorType tensor = getAccessedTensorType(value))
-    return tensor.getPointer().getMemloc();
-  return std::nullopt;
-}
-
 /// `pad` sign-extended to i64 and added to `sum`.
 static Value addPadding(OpBuilder &builder, Location loc, Value sum,
                         Value pad) {
@@ -403,14 +397,15 @@ bool mlir::velkir::isSplitL0CToUBCopy(Operation *op) {
     return false;
   if (copy.getResolvedCopyEngine().getSplitAxis() < 0)
     return false;
-  return memLocOf(copy.getSrc()) == MemLoc::l0c &&
-         memLocOf(copy.getDst()) == MemLoc::ub;
+  return getAccessedMemLoc(copy.getSrc()) == MemLoc::l0c &&
+         getAccessedMemLoc(copy.getDst()) == MemLoc::ub;
 }
 
 std::optional<bool> mlir::velkir::identityGmToUbTailPolicy(Operation *op) {
   auto copy = dyn_cast<MemCopyOp>(op);
-  if (!copy || !copy.getEngine() || memLocOf(copy.getSrc()) != MemLoc::gm ||
-      memLocOf(copy.getDst()) != MemLoc::ub)
+  if (!copy || !copy.getEngine() ||
+      getAccessedMemLoc(copy.getSrc()) != MemLoc::gm ||
+      getAccessedMemLoc(copy.getDst()) != MemLoc::ub)
     return std::nullopt;
   CopyEngineType engine = copy.getResolvedCopyEngine();
   if (engine.getFormatTransform() != CopyFormatTransform::identity ||
@@ -424,8 +419,8 @@ bool mlir::velkir::isUbStoreCopy(Operation *op) {
   Value destination = copyDestination(op);
   if (!source || !destination)
     return false;
-  std::optional<MemLoc> to = memLocOf(destination);
-  return memLocOf(source) == MemLoc::ub &&
+  std::optional<MemLoc> to = getAccessedMemLoc(destination);
+  return getAccessedMemLoc(source) == MemLoc::ub &&
          (to == MemLoc::gm || to == MemLoc::l1);
 }
 

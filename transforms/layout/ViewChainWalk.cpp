@@ -93,7 +93,7 @@ bool mlir::velkir::isIdentityReshape(ReshapeViewOp op) {
   velkir::TensorType source = getEffectiveTensorType(op.getSource());
   if (!source)
     return false;
-  SmallVector<int64_t> leaves = getLogicalShapeLeaves(source);
+  SmallVector<int64_t> leaves = view_detail::getLogicalShapeLeaves(source);
   ArrayRef<int64_t> newShape = op.getNewShape();
   if (llvm::any_of(leaves, isDynamicLeaf) ||
       llvm::any_of(newShape, isDynamicLeaf))
@@ -110,7 +110,8 @@ std::optional<int64_t> ViewLayoutResolver::getEffectiveRank(Value value) {
   if (!tensor || !tensor.getLogicalLayout())
     return failResolve<std::optional<int64_t>>(
         value, "rank", -1, "value has no effective memref type");
-  return static_cast<int64_t>(getLogicalShapeLeaves(tensor).size());
+  return static_cast<int64_t>(
+      view_detail::getLogicalShapeLeaves(tensor).size());
 }
 
 std::optional<int64_t> ViewLayoutResolver::mapRootAxisToView(Value value,
@@ -126,7 +127,7 @@ std::optional<int64_t> ViewLayoutResolver::mapRootAxisToView(Value value,
       getEffectiveRank(value);
       return -1;
     }
-    int64_t rank = getLogicalShapeLeaves(tensor).size();
+    int64_t rank = view_detail::getLogicalShapeLeaves(tensor).size();
     return a >= 0 && a < rank ? a : -1;
   };
   // A slice keeps the trailing axes of its source.
@@ -571,7 +572,7 @@ ViewLayoutResolver::getMemRefSliceSizeLeaves(MemRefSliceOp slice) {
                                "memref_slice has invalid types");
   SmallVector<int64_t> leaves;
   collectShapeLeaves(sizesType, leaves);
-  if (leaves.size() != getLogicalShapeLeaves(parent).size())
+  if (leaves.size() != view_detail::getLogicalShapeLeaves(parent).size())
     return failResolve<Result>(slice.getResult(), "size", -1,
                                "sizes tree does not match parent logical "
                                "shape");

@@ -59,7 +59,8 @@ ViewExprRef ViewLayoutResolver::resolveStrideOrExtentLeaf(Value value,
     return failResolve(value, leafName, i,
                        "value has no effective memref type");
   SmallVector<int64_t> leaves =
-      stride ? getLogicalStrideLeaves(tensor) : getLogicalShapeLeaves(tensor);
+      stride ? view_detail::getLogicalStrideLeaves(tensor)
+             : view_detail::getLogicalShapeLeaves(tensor);
   if (i < 0 || i >= static_cast<int64_t>(leaves.size()))
     return failResolve(value, leafName, i, "axis is out of range");
   if (!isDynamicLeaf(leaves[i])) {

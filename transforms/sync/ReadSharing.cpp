@@ -29,8 +29,6 @@ namespace {
 
 constexpr uint32_t kReadBit = 1;
 constexpr uint32_t kWriteBit = 2;
-constexpr uint32_t kPipeMte2 = 5;
-constexpr uint32_t kPipeMte3 = 6;
 /// The longest address chain followed from a VF body write to its argument.
 constexpr unsigned kMaxProvenanceSteps = 32;
 

@@ -6,6 +6,7 @@
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
+#include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/IntegerRangeHelpers.h"
 #include "transforms/sync/IntegerRanges.h"
 
@@ -19,10 +20,6 @@ using namespace mlir::velkir;
 namespace {
 /// The deepest nesting of `holdsOnEveryNonFinalIteration`.
 constexpr unsigned kGuardDepthLimit = 16;
-
-/// The Pipe values the queries answer with.
-constexpr uint32_t kPipeMte3 = 6;
-constexpr uint32_t kPipeFixpipe = 11;
 
 /// Whether `value` is an integer constant equal to 1 (i1 true included).
 bool isConstantOne(Value value) {
@@ -38,19 +35,6 @@ bool boundsMatch(Value a, Value b) {
   std::optional<int64_t> x = getConstantIntThroughCasts(a);
   std::optional<int64_t> y = getConstantIntThroughCasts(b);
   return x && y && *x == *y;
-}
-
-/// The memory location of the tensor `value` (of a Channel's slot tensor).
-std::optional<MemLoc> getTensorMemLoc(Value value) {
-  if (!value)
-    return std::nullopt;
-  Type type = value.getType();
-  if (auto channel = dyn_cast<ChannelType>(type))
-    type = channel.getElement();
-  auto tensor = dyn_cast_or_null<velkir::TensorType>(type);
-  if (!tensor || !tensor.getPointer())
-    return std::nullopt;
-  return tensor.getPointer().getMemloc();
 }
 
 Value getOperandOrNull(Operation *op, unsigned index) {
@@ -278,7 +262,7 @@ std::optional<CoreEndpoint> mlir::velkir::getOpCoreAndPipe(Operation *op) {
     return CoreEndpoint(uint32_t(pipeOp.getCoreUnit()),
                         uint32_t(pipeOp.getPipe()));
   if (isa<DumpTensorOp>(op)) {
-    std::optional<MemLoc> loc = getTensorMemLoc(getOperandOrNull(op, 0));
+    std::optional<MemLoc> loc = getAccessedMemLoc(getOperandOrNull(op, 0));
     if (!loc || *loc == MemLoc::gm)
       return std::nullopt;
     if (*loc == MemLoc::ub)
@@ -286,7 +270,7 @@ std::optional<CoreEndpoint> mlir::velkir::getOpCoreAndPipe(Operation *op) {
     return CoreEndpoint(kCubeCore, kPipeFixpipe);
   }
   if (isa<MemRefLoadOp>(op)) {
-    std::optional<MemLoc> loc = getTensorMemLoc(getOperandOrNull(op, 0));
+    std::optional<MemLoc> loc = getAccessedMemLoc(getOperandOrNull(op, 0));
     if (loc && *loc == MemLoc::ub)
       return CoreEndpoint(kVectorCore, kPipeS);
     return std::nullopt;
@@ -294,14 +278,14 @@ std::optional<CoreEndpoint> mlir::velkir::getOpCoreAndPipe(Operation *op) {
   if (isa<DebugPrintScalarOp>(op)) {
     Value source = getOperandOrNull(op, 1);
     if (source && isa<velkir::TensorType>(source.getType())) {
-      std::optional<MemLoc> loc = getTensorMemLoc(source);
+      std::optional<MemLoc> loc = getAccessedMemLoc(source);
       if (loc && *loc == MemLoc::ub)
         return CoreEndpoint(kVectorCore, kPipeS);
     }
     return std::nullopt;
   }
   if (isa<DebugPrintOp>(op)) {
-    std::optional<MemLoc> loc = getTensorMemLoc(getOperandOrNull(op, 0));
+    std::optional<MemLoc> loc = getAccessedMemLoc(getOperandOrNull(op, 0));
     if (!loc)
       return std::nullopt;
     if (*loc == MemLoc::l1)

@@ -63,10 +63,14 @@ private:
 inline constexpr uint32_t kVectorCore = 0;
 inline constexpr uint32_t kCubeCore = 1;
 
-/// The Pipe values of the scalar pipe, the vector pipe and of all pipes.
+/// The Pipe values of the scalar pipe, the vector pipe, the GM -> on-chip
+/// and on-chip -> GM transfer pipes, the L0C store pipe and of all pipes.
 inline constexpr uint32_t kPipeS = 1;
 inline constexpr uint32_t kPipeV = 2;
+inline constexpr uint32_t kPipeMte2 = 5;
+inline constexpr uint32_t kPipeMte3 = 6;
 inline constexpr uint32_t kPipeAll = 10;
+inline constexpr uint32_t kPipeFixpipe = 11;
 
 /// The block holding the given operations (or their ancestors) in sequence,
 /// with the earliest and the latest of those ancestors; all null on failure.

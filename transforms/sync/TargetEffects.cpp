@@ -28,13 +28,15 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 namespace {
-/// The PIPEs the model produces, as orvenum Pipe values.
+/// The PIPEs the model produces beside those ScopeQueries.h names, as orvenum
+/// Pipe values.
 constexpr uint32_t kPipeM = static_cast<uint32_t>(orvenum::Pipe::m);
 constexpr uint32_t kPipeMte1 = static_cast<uint32_t>(orvenum::Pipe::mte1);
-constexpr uint32_t kPipeMte2 = static_cast<uint32_t>(orvenum::Pipe::mte2);
-constexpr uint32_t kPipeMte3 = static_cast<uint32_t>(orvenum::Pipe::mte3);
-constexpr uint32_t kPipeFixpipe = static_cast<uint32_t>(orvenum::Pipe::fixpipe);
 } // namespace
+static_assert(kPipeMte2 == static_cast<uint32_t>(orvenum::Pipe::mte2) &&
+                  kPipeMte3 == static_cast<uint32_t>(orvenum::Pipe::mte3) &&
+                  kPipeFixpipe == static_cast<uint32_t>(orvenum::Pipe::fixpipe),
+              "the Pipe values of ScopeQueries.h follow the Pipe enumeration");
 
 bool mlir::velkir::isLocalMemRefValue(Value value) {
   if (!value)

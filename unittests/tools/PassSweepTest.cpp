@@ -52,7 +52,7 @@ struct RefusePass : PassWrapper<RefusePass, OperationPass<ModuleOp>> {
 struct PassSweepTest : ::testing::Test {
   PassSweepTest() {
     DialectRegistry registry;
-    tolvern::registerAllDialects(registry);
+    mlir::tolvern::registerAllDialects(registry);
     context.appendDialectRegistry(registry);
     context.loadAllAvailableDialects();
     context.disableMultithreading();
@@ -75,7 +75,7 @@ struct PassSweepTest : ::testing::Test {
     std::string before;
     llvm::raw_string_ostream(before) << *module;
     std::vector<std::pair<std::string, std::string>> faults;
-    tolvern::SweepSummary summary = tolvern::sweepPasses(
+    mlir::tolvern::SweepSummary summary = mlir::tolvern::sweepPasses(
         *module, passes, [&](llvm::StringRef stage, llvm::StringRef fault) {
           faults.emplace_back(stage.str(), fault.str());
         });
@@ -125,13 +125,13 @@ TEST_F(PassSweepTest, FaultCarriesTheVerifierMessage) {
 }
 
 TEST_F(PassSweepTest, SystemPassesAreCleanOnPlainFunctions) {
-  EXPECT_TRUE(sweep(tolvern::systemPassArguments()).empty());
+  EXPECT_TRUE(sweep(mlir::tolvern::systemPassArguments()).empty());
 }
 
 TEST(SystemPassArguments, OwnPassesOnlyEachOnceAndRegistered) {
   // Upstream passes registered first stay out of the list.
   registerTransformsPasses();
-  llvm::ArrayRef<std::string> passes = tolvern::systemPassArguments();
+  llvm::ArrayRef<std::string> passes = mlir::tolvern::systemPassArguments();
   ASSERT_FALSE(passes.empty());
   llvm::StringSet<> seen;
   for (const std::string &pass : passes) {
@@ -143,8 +143,8 @@ TEST(SystemPassArguments, OwnPassesOnlyEachOnceAndRegistered) {
   EXPECT_TRUE(seen.contains("convert-velkir-to-orv"));
   EXPECT_TRUE(seen.contains("orvvec-legalize-two-address"));
   // Asking again registers nothing twice and lists the same.
-  tolvern::registerSystemPasses();
-  EXPECT_EQ(tolvern::systemPassArguments().size(), passes.size());
+  mlir::tolvern::registerSystemPasses();
+  EXPECT_EQ(mlir::tolvern::systemPassArguments().size(), passes.size());
 }
 
 } // namespace

@@ -78,7 +78,7 @@ class CubeLoadLoweringTest : public ::testing::Test {
 protected:
   CubeLoadLoweringTest() {
     DialectRegistry registry;
-    tolvern::registerAllDialects(registry);
+    mlir::tolvern::registerAllDialects(registry);
     ctx.appendDialectRegistry(registry);
     ctx.loadAllAvailableDialects();
   }

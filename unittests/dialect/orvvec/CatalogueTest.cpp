@@ -326,7 +326,7 @@ TEST_F(OrvVecCatalogueTest, EveryRegisteredOperationMatchesItsRow) {
     EXPECT_EQ(name->getDialect().getNamespace(), "orvvec");
     EXPECT_TRUE(classes.insert(name->getTypeID()).second);
 
-    EXPECT_EQ(tolvern::test::attributeNames(*name),
+    EXPECT_EQ(::tolvern::test::attributeNames(*name),
               std::vector<std::string>(row.attributeNames.begin(),
                                        row.attributeNames.end()));
 

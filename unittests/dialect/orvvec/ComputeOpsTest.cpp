@@ -125,7 +125,7 @@ constexpr const char *kPrologue =
 constexpr const char *kEpilogue =
     "\n  \"test.end\"() : () -> ()\n}) : () -> ()\n";
 
-class OrvVecComputeTest : public tolvern::test::OpsTest<OrvVecDialect> {
+class OrvVecComputeTest : public ::tolvern::test::OpsTest<OrvVecDialect> {
 protected:
   OrvVecComputeTest() { ctx.allowUnregisteredDialects(); }
 

@@ -21,7 +21,7 @@ using namespace mlir::orvvec;
 
 namespace {
 
-class OrvVecLoadStoreMaskTest : public tolvern::test::OpsTest<OrvVecDialect> {
+class OrvVecLoadStoreMaskTest : public ::tolvern::test::OpsTest<OrvVecDialect> {
 protected:
   OrvVecLoadStoreMaskTest() {
     mask = value(MaskType::get(&ctx));

@@ -20,7 +20,7 @@ using namespace mlir::orvvec;
 
 namespace {
 
-class OrvVecPropertiesTest : public tolvern::test::OpsTest<OrvVecDialect> {};
+class OrvVecPropertiesTest : public ::tolvern::test::OpsTest<OrvVecDialect> {};
 
 // A wrong-class attribute set through the inherent-attribute hook empties a
 // defaulted slot; verification does not object, and the value getters

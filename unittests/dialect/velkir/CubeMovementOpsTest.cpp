@@ -86,7 +86,7 @@ std::vector<OpRow> cubeMovementOps() {
   };
 }
 
-class CubeMovementOpsTest : public tolvern::test::OpsTest<VelkirDialect> {
+class CubeMovementOpsTest : public ::tolvern::test::OpsTest<VelkirDialect> {
 protected:
   Value tensor(StringRef memloc, StringRef dtype) {
     std::string text = ("!velkir.tensor<<" + memloc + ", " + dtype +
@@ -103,11 +103,11 @@ TEST_F(CubeMovementOpsTest, RegistrationAndInterfaces) {
     std::optional<RegisteredOperationName> info =
         RegisteredOperationName::lookup(row.name, &ctx);
     ASSERT_TRUE(info.has_value());
-    tolvern::test::expectLeafOp(*info, row.id, row.infers ? 1 : 0);
+    ::tolvern::test::expectLeafOp(*info, row.id, row.infers ? 1 : 0);
 
     // Inherent attributes are properties, registered in name order; only
     // operations with some have the bytecode interface.
-    EXPECT_EQ(tolvern::test::attributeNames(*info),
+    EXPECT_EQ(::tolvern::test::attributeNames(*info),
               std::vector<std::string>(row.attributes.begin(),
                                        row.attributes.end()));
     bool hasProperties = !row.attributes.empty();

@@ -25,7 +25,7 @@ using namespace mlir::velkir;
 
 namespace {
 
-class HighLevelCopyOpsTest : public tolvern::test::OpsTest<VelkirDialect> {
+class HighLevelCopyOpsTest : public ::tolvern::test::OpsTest<VelkirDialect> {
 protected:
   /// A tensor of f16 in `memloc` with the given flat logical shape and
   /// strides (also its physical layout).
@@ -63,7 +63,7 @@ TEST_F(HighLevelCopyOpsTest, RegistrationAndInterfaces) {
     ASSERT_TRUE(info.has_value());
     EXPECT_TRUE(info->hasTrait<OpTrait::ZeroResults>());
     EXPECT_TRUE(info->hasTrait<OpTrait::ZeroRegions>());
-    EXPECT_EQ(tolvern::test::attributeNames(*info),
+    EXPECT_EQ(::tolvern::test::attributeNames(*info),
               std::vector<std::string>(row.attributes.begin(),
                                        row.attributes.end()));
     EXPECT_EQ(info->hasTrait<OpTrait::AttrSizedOperandSegments>(),

@@ -64,7 +64,7 @@ std::vector<OpRow> layoutAlgebraOps() {
   };
 }
 
-class LayoutAlgebraOpsTest : public tolvern::test::OpsTest<VelkirDialect> {
+class LayoutAlgebraOpsTest : public ::tolvern::test::OpsTest<VelkirDialect> {
 protected:
 
   RegisteredOperationName lookup(StringRef name) {
@@ -87,7 +87,7 @@ TEST_F(LayoutAlgebraOpsTest, RegistrationTraitsAndInterfaces) {
     EXPECT_EQ(&info.getDialect(), ctx.getLoadedDialect<VelkirDialect>());
 
     // Structure shared by the family.
-    tolvern::test::expectLeafOp(info, row.id, 1);
+    ::tolvern::test::expectLeafOp(info, row.id, 1);
 
     // Pure: always speculatable, an effect interface without effects.
     EXPECT_TRUE(info.hasTrait<ConditionallySpeculatable::Trait>());

@@ -82,7 +82,7 @@ std::vector<OpRow> scalarOps() {
   };
 }
 
-class ScalarOpsTest : public tolvern::test::OpsTest<VelkirDialect> {
+class ScalarOpsTest : public ::tolvern::test::OpsTest<VelkirDialect> {
 protected:
   /// A value of the type written in `text`.
   Value value(StringRef text) {
@@ -100,7 +100,7 @@ TEST_F(ScalarOpsTest, RegistrationTraitsAndInterfaces) {
     std::optional<RegisteredOperationName> info =
         RegisteredOperationName::lookup(row.name, &ctx);
     ASSERT_TRUE(info.has_value());
-    tolvern::test::expectLeafOp(*info, row.id, row.numResults);
+    ::tolvern::test::expectLeafOp(*info, row.id, row.numResults);
 
     bool pure = row.model == Model::Pure;
     EXPECT_EQ(info->hasInterface<MemoryEffectOpInterface>(),

@@ -26,7 +26,7 @@ using namespace mlir::velkir;
 namespace {
 
 class VfChannelDebugOpsTest
-    : public tolvern::test::OpsTest<VelkirDialect, arith::ArithDialect,
+    : public ::tolvern::test::OpsTest<VelkirDialect, arith::ArithDialect,
                                     scf::SCFDialect> {
 protected:
   VfChannelDebugOpsTest() { ctx.allowUnregisteredDialects(); }
@@ -78,7 +78,7 @@ TEST_F(VfChannelDebugOpsTest, InherentAttributeNames) {
     std::optional<RegisteredOperationName> info =
         RegisteredOperationName::lookup(row.name, &ctx);
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(tolvern::test::attributeNames(*info),
+    EXPECT_EQ(::tolvern::test::attributeNames(*info),
               std::vector<std::string>(row.attributes.begin(),
                                        row.attributes.end()));
     EXPECT_EQ(info->hasInterface<BytecodeOpInterface>(),

@@ -3,8 +3,8 @@
 #include "PrinterFixture.h"
 
 using namespace mlir;
-using tolvern::test::PrinterCase;
-using tolvern::test::PrinterTest;
+using ::tolvern::test::PrinterCase;
+using ::tolvern::test::PrinterTest;
 
 namespace {
 

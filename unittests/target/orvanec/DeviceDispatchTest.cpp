@@ -9,7 +9,7 @@
 #include "llvm/ADT/StringSet.h"
 
 using namespace mlir;
-using tolvern::test::EmitterTest;
+using ::tolvern::test::EmitterTest;
 
 namespace {
 

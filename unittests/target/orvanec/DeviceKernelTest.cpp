@@ -11,7 +11,7 @@
 #include "llvm/ADT/StringExtras.h"
 
 using namespace mlir;
-using tolvern::test::EmitterTest;
+using ::tolvern::test::EmitterTest;
 
 namespace {
 

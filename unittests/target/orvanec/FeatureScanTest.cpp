@@ -28,7 +28,7 @@ class FeatureScanTest : public ::testing::Test {
 protected:
   FeatureScanTest() {
     DialectRegistry registry;
-    tolvern::registerAllDialects(registry);
+    mlir::tolvern::registerAllDialects(registry);
     ctx.appendDialectRegistry(registry);
     ctx.loadAllAvailableDialects();
     // Fixture operations of an unknown dialect stand for any operation.

@@ -17,7 +17,7 @@
 #include <algorithm>
 
 using namespace mlir;
-using tolvern::test::EmitterTest;
+using ::tolvern::test::EmitterTest;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "llvm/ADT/StringExtras.h"
 
 using namespace mlir;
-using tolvern::test::EmitterTest;
+using ::tolvern::test::EmitterTest;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "EmitterTestSupport.h"
 
 using namespace mlir;
-using tolvern::test::EmitterTest;
+using ::tolvern::test::EmitterTest;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 using namespace mlir;
 using namespace mlir::orvanec;
-using tolvern::test::EmitterTest;
+using ::tolvern::test::EmitterTest;
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 
 using namespace mlir;
-using tolvern::test::PrinterCase;
-using tolvern::test::PrinterTest;
+using ::tolvern::test::PrinterCase;
+using ::tolvern::test::PrinterTest;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "mlir/AsmParser/AsmParser.h"
 
 using namespace mlir;
-using tolvern::test::EmitterTest;
+using ::tolvern::test::EmitterTest;
 
 namespace {
 

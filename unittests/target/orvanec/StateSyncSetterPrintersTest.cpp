@@ -18,8 +18,8 @@
 #include "mlir/IR/Builders.h"
 
 using namespace mlir;
-using tolvern::test::PrinterCase;
-using tolvern::test::PrinterTest;
+using ::tolvern::test::PrinterCase;
+using ::tolvern::test::PrinterTest;
 
 namespace {
 

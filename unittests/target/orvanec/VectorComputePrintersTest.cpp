@@ -13,8 +13,8 @@
 #include <vector>
 
 using namespace mlir;
-using tolvern::test::PrinterCase;
-using tolvern::test::PrinterTest;
+using ::tolvern::test::PrinterCase;
+using ::tolvern::test::PrinterTest;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "dialect/orvvec/OrvVecOps.h"
 
 using namespace mlir;
-using tolvern::test::EmitterTest;
+using ::tolvern::test::EmitterTest;
 
 namespace {
 

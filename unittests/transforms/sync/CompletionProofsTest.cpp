@@ -28,7 +28,7 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr llvm::StringLiteral kTypes = R"mlir(
+constexpr llvm::StringLiteral kCompletionProofTypes = R"mlir(
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 !l1 = !velkir.tensor<<l1, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 !root = !velkir.tensor<<ub, ui8>, <<(4096)>, <(1)>>, <<(4096)>, <(1)>>, identity>
@@ -37,7 +37,7 @@ constexpr llvm::StringLiteral kTypes = R"mlir(
 
 class CompletionProofsTest : public SyncProofTestFixture {
 protected:
-  CompletionProofsTest() : SyncProofTestFixture(kTypes) {}
+  CompletionProofsTest() : SyncProofTestFixture(kCompletionProofTypes) {}
 };
 
 //===----------------------------------------------------------------------===//

@@ -24,7 +24,7 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr unsigned kAtoms = 4;
+constexpr unsigned kControlAtoms = 4;
 
 /// The value of `p` when atom i has bit i of `assignment`.
 bool evaluate(ControlPredicateAlgebra &algebra, PredicateId p,
@@ -36,7 +36,7 @@ bool evaluate(ControlPredicateAlgebra &algebra, PredicateId p,
   return p == kTruePredicate;
 }
 
-/// A predicate together with its truth table over `kAtoms` atoms.
+/// A predicate together with its truth table over `kControlAtoms` atoms.
 struct Formula {
   PredicateId id;
   std::vector<bool> table;
@@ -48,14 +48,14 @@ protected:
 
   Formula literal(unsigned atom) {
     Formula f{algebra.literal(atom), {}};
-    for (unsigned a = 0; a < (1u << kAtoms); ++a)
+    for (unsigned a = 0; a < (1u << kControlAtoms); ++a)
       f.table.push_back((a >> atom) & 1);
     return f;
   }
   Formula apply(const Formula &x, const Formula &y, char op) {
     Formula f;
     f.id = op == '&' ? algebra.conjoin(x.id, y.id) : algebra.disjoin(x.id, y.id);
-    for (unsigned a = 0; a < (1u << kAtoms); ++a)
+    for (unsigned a = 0; a < (1u << kControlAtoms); ++a)
       f.table.push_back(op == '&' ? x.table[a] && y.table[a]
                                   : x.table[a] || y.table[a]);
     return f;
@@ -67,7 +67,7 @@ protected:
     return f;
   }
   void expectTable(const Formula &f) {
-    for (unsigned a = 0; a < (1u << kAtoms); ++a)
+    for (unsigned a = 0; a < (1u << kControlAtoms); ++a)
       ASSERT_EQ(evaluate(algebra, f.id, a), f.table[a]) << "assignment " << a;
   }
 
@@ -75,7 +75,7 @@ protected:
   std::vector<Formula> randomFormulas(unsigned count) {
     std::mt19937 random(7);
     std::vector<Formula> formulas;
-    for (unsigned atom = 0; atom < kAtoms; ++atom)
+    for (unsigned atom = 0; atom < kControlAtoms; ++atom)
       formulas.push_back(literal(atom));
     while (formulas.size() < count) {
       const Formula &x = formulas[random() % formulas.size()];
@@ -125,12 +125,12 @@ TEST_F(PredicateAlgebraTest, ComplementsImplicationAndRestriction) {
     }
     for (const Formula &care : formulas) {
       bool implied = true;
-      for (unsigned a = 0; a < (1u << kAtoms); ++a)
+      for (unsigned a = 0; a < (1u << kControlAtoms); ++a)
         implied &= !f.table[a] || care.table[a];
       EXPECT_EQ(algebra.implies(f.id, care.id), implied);
       // Where the care set holds, the restriction agrees with f.
       PredicateId restricted = algebra.restrict(f.id, care.id);
-      for (unsigned a = 0; a < (1u << kAtoms); ++a) {
+      for (unsigned a = 0; a < (1u << kControlAtoms); ++a) {
         if (care.table[a]) {
           ASSERT_EQ(evaluate(algebra, restricted, a), f.table[a]);
         }

@@ -15,14 +15,14 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr llvm::StringLiteral kTypes = R"mlir(
+constexpr llvm::StringLiteral kCoverageProverTypes = R"mlir(
 !gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 )mlir";
 
 class CoverageProverTest : public SyncProofTestFixture {
 protected:
-  CoverageProverTest() : SyncProofTestFixture(kTypes) {}
+  CoverageProverTest() : SyncProofTestFixture(kCoverageProverTypes) {}
 
   /// `writes` writes of one UB Buffer on mte2, then a read on v, behind a
   /// region the completion graph cannot model (so every pair is examined).

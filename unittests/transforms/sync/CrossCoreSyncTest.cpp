@@ -25,7 +25,7 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr llvm::StringLiteral kTypes = R"mlir(
+constexpr llvm::StringLiteral kCrossCoreTypes = R"mlir(
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 !hub = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
@@ -64,7 +64,7 @@ constexpr llvm::StringLiteral kEmptyVectorPair = R"mlir(
 
 class CrossCoreSyncTest : public SyncProofTestFixture {
 public:
-  CrossCoreSyncTest() : SyncProofTestFixture(kTypes) {}
+  CrossCoreSyncTest() : SyncProofTestFixture(kCrossCoreTypes) {}
   using SyncProofTestFixture::ctx;
   using SyncProofTestFixture::function;
   using SyncProofTestFixture::parse;

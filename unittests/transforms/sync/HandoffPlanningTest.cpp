@@ -23,13 +23,13 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr llvm::StringLiteral kTypes = R"mlir(
+constexpr llvm::StringLiteral kHandoffTypes = R"mlir(
 !ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 )mlir";
 
 class HandoffPlanningTest : public SyncProofTestFixture {
 protected:
-  HandoffPlanningTest() : SyncProofTestFixture(kTypes) {
+  HandoffPlanningTest() : SyncProofTestFixture(kHandoffTypes) {
     handler.emplace(&ctx, [this](Diagnostic &diag) {
       if (diag.getSeverity() == DiagnosticSeverity::Error)
         errors.push_back(diag.str());

@@ -20,14 +20,14 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr llvm::StringLiteral kTypes = R"mlir(
+constexpr llvm::StringLiteral kLockScopeTypes = R"mlir(
   !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
   !lay = !velkir.layout<<(64)>, <(1)>>
 )mlir";
 
 class LockScopePlanningTest : public SyncProofTestFixture {
 protected:
-  LockScopePlanningTest() : SyncProofTestFixture(kTypes) {}
+  LockScopePlanningTest() : SyncProofTestFixture(kLockScopeTypes) {}
 
   unsigned countIntSelects() {
     unsigned count = 0;

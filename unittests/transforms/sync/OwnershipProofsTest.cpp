@@ -29,13 +29,13 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr llvm::StringLiteral kTypes = R"mlir(
+constexpr llvm::StringLiteral kOwnershipTypes = R"mlir(
 !ub = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
 )mlir";
 
 class OwnershipProofsTest : public SyncProofTestFixture {
 protected:
-  OwnershipProofsTest() : SyncProofTestFixture(kTypes) {
+  OwnershipProofsTest() : SyncProofTestFixture(kOwnershipTypes) {
     handler.emplace(&ctx, [this](Diagnostic &diag) {
       if (diag.getSeverity() == DiagnosticSeverity::Error)
         errors.push_back(diag.str());

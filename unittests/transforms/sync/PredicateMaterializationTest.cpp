@@ -24,7 +24,7 @@ using namespace mlir::velkir;
 namespace {
 
 /// Three i1 atoms (the arguments %a0..%a2) and the comparison %x < %y.
-constexpr unsigned kAtoms = 4;
+constexpr unsigned kMaterializedAtoms = 4;
 
 class PredicateMaterializationTest : public SyncProofTestFixture {
 protected:
@@ -121,7 +121,7 @@ protected:
       Value value = materializeOwnershipPredicate(context, p);
       ASSERT_TRUE(value);
       EXPECT_TRUE(value.getType().isInteger(1));
-      for (unsigned a = 0; a < (1u << kAtoms); ++a)
+      for (unsigned a = 0; a < (1u << kMaterializedAtoms); ++a)
         ASSERT_EQ(interpret(value, a) != 0, evaluate(p, a))
             << "predicate " << p << ", assignment " << a;
     }

@@ -25,14 +25,14 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr llvm::StringLiteral kTypes = R"mlir(
+constexpr llvm::StringLiteral kResourceProofTypes = R"mlir(
 !ub = !velkir.tensor<<ub, f32>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
 !layout = !velkir.layout<<(16, 32)>, <(32, 1)>>
 )mlir";
 
 class ResourceProofsTest : public SyncProofTestFixture {
 protected:
-  ResourceProofsTest() : SyncProofTestFixture(kTypes) {}
+  ResourceProofsTest() : SyncProofTestFixture(kResourceProofTypes) {}
 };
 
 //===----------------------------------------------------------------------===//

@@ -21,7 +21,7 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr llvm::StringLiteral kTypes = R"mlir(
+constexpr llvm::StringLiteral kRetainedReadTypes = R"mlir(
 !ub = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !gm = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
@@ -52,7 +52,7 @@ func.func @f(%u0: !ub, %u1: !ub, %c: !l0c, %g: !gm, %z: i32) {
 
 class RetainedReadsTest : public SyncProofTestFixture {
 public:
-  RetainedReadsTest() : SyncProofTestFixture(kTypes) {}
+  RetainedReadsTest() : SyncProofTestFixture(kRetainedReadTypes) {}
 };
 
 /// The accesses of `function` and a model of it the ownership walk filled.

@@ -14,7 +14,7 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr llvm::StringLiteral kTypes =
+constexpr llvm::StringLiteral kSyncPlanTypes =
     "!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, "
     "<<(64)>, <(1)>>, identity>\n"
     "!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, "
@@ -26,7 +26,7 @@ constexpr llvm::StringLiteral kTypes =
 
 class SyncPlanCheckTest : public SyncProofTestFixture {
 protected:
-  SyncPlanCheckTest() : SyncProofTestFixture(kTypes) {}
+  SyncPlanCheckTest() : SyncProofTestFixture(kSyncPlanTypes) {}
 
   /// A record of `op` on `resource`, kept alive by the fixture.
   const BufferAccess *makeAccess(Operation *op, Value resource, uint32_t core,
