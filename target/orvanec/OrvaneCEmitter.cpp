@@ -3,7 +3,7 @@
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTranslation.h"
 #include "target/orvanec/OrvaneCTypes.h"
-#include "target/orvanec/PieceTextStream.h"
+#include "target/orvanec/ChunkedTextStream.h"
 
 #include "dialect/velkir/AttrNames.h"
 
@@ -30,7 +30,7 @@ bool rejectUnsupportedTypeText(ModuleOp module, bool holdsMarker) {
 
 bool orvanec::translateModuleToOrvaneC(ModuleOp module, std::string &out) {
   // `out` receives everything written, even when a step fails half-way.
-  PieceTextStream stream;
+  ChunkedTextStream stream;
   bool result = OrvaneCEmitter(stream).emitModule(module);
   stream.appendTo(out);
   return result && rejectUnsupportedTypeText(
@@ -40,7 +40,7 @@ bool orvanec::translateModuleToOrvaneC(ModuleOp module, std::string &out) {
 
 bool orvanec::translateModuleToOrvaneC(ModuleOp module, llvm::raw_ostream &os,
                                        bool writePartialText) {
-  PieceTextStream stream;
+  ChunkedTextStream stream;
   bool result = OrvaneCEmitter(stream).emitModule(module);
   result = result && rejectUnsupportedTypeText(
                          module, stream.contains(kUnsupportedTypeName));
