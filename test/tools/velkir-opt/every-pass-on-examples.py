@@ -56,9 +56,11 @@ def main():
             ["velkir-opt", "--" + name, path, "-o", os.devnull],
             capture_output=True, text=True)
 
-    # The runs are independent processes: as many at a time as there are
-    # cores, so that this test is not the suite's last one running alone.
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 1) as pool:
+    # The runs are independent processes: as many at a time as this process
+    # may use cores, so that this test is not the suite's last one running
+    # alone.
+    with concurrent.futures.ThreadPoolExecutor(
+            len(os.sched_getaffinity(0))) as pool:
         runs = list(pool.map(run_case, cases))
     for (name, path), run in zip(cases, runs):
         where = "%s on %s" % (name, os.path.basename(path))
