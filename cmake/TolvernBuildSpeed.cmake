@@ -15,9 +15,13 @@
 # change the meaning of a later file.
 #
 # Precompiled headers. The MLIR and LLVM headers that nearly every source
-# includes (cmake/TolvernPrecompiled.h) are compiled once for the libraries,
-# which share one set of compile flags, and reused by all of them
-# (REUSE_FROM); a target with other flags (the unit tests) compiles its own.
+# includes (cmake/TolvernPrecompiled.h) are compiled once for the dialect
+# libraries, which share one set of compile flags, and reused by all of them
+# (REUSE_FROM). With clang, every other library uses the same headers plus
+# the public headers of the project's dialects
+# (cmake/TolvernPrecompiledDialects.h, after the tablegen targets that
+# generate them), compiled once too; with GCC they share the first one. A
+# target with other flags (the unit tests) compiles its own.
 # The Python modules (RTTI and exceptions on) and the C programs go without.
 #
 # VELKIR_UNITY_BUILD=OFF and VELKIR_PRECOMPILED_HEADERS=OFF turn these off,
@@ -47,6 +51,8 @@ endif()
 
 set(TOLVERN_PRECOMPILED_HEADER
   "${CMAKE_CURRENT_LIST_DIR}/TolvernPrecompiled.h")
+set(TOLVERN_PRECOMPILED_DIALECTS_HEADER
+  "${CMAKE_CURRENT_LIST_DIR}/TolvernPrecompiledDialects.h")
 
 # Collects the build-system targets of `dir` and its subfolders into `out`.
 function(_tolvern_collect_targets dir out)
@@ -136,9 +142,28 @@ function(_tolvern_common_flags target out)
   set(${out} ${common} PARENT_SCOPE)
 endfunction()
 
+# The tablegen targets of the project (`*IncGen`): the headers they generate
+# are part of the dialects' precompiled header.
+function(_tolvern_tablegen_targets targets out)
+  set(result)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "UTILITY" AND target MATCHES "IncGen$")
+      list(APPEND result ${target})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 function(_tolvern_apply_build_speedups)
   _tolvern_collect_targets("${PROJECT_SOURCE_DIR}" targets)
-  set(pchOwner "")
+  _tolvern_tablegen_targets("${targets}" tablegenTargets)
+  # Two precompiled headers: the external one for the dialect libraries
+  # (which generate the dialect headers), the external one plus the
+  # dialects' public headers for everything else. Each is compiled once by
+  # its first library and reused by the libraries with the same flags.
+  set(pchOwner_external "")
+  set(pchOwner_dialects "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(OBJECT_LIBRARY|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
@@ -158,27 +183,43 @@ function(_tolvern_apply_build_speedups)
     if(NOT common)
       continue()
     endif()
-    # The libraries (add_mlir_library) share one precompiled header while
-    # their definitions and options agree with the first one's; any other
-    # target (an executable, a shared library with its export macro) compiles
-    # its own when it has more than one batch of sources to gain from it.
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    string(FIND "${sourceDir}/" "${PROJECT_SOURCE_DIR}/dialect/" inDialects)
+    # GCC's precompiled header is a memory image that every unit loads whole
+    # (with the dialect headers it doubles to some 690 MB and a cold build
+    # got slower); clang reads its precompiled header lazily, so only clang
+    # builds take the dialects' headers precompiled.
+    if(inDialects EQUAL 0 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      set(kind external)
+      set(header "${TOLVERN_PRECOMPILED_HEADER}")
+    else()
+      set(kind dialects)
+      set(header "${TOLVERN_PRECOMPILED_DIALECTS_HEADER}")
+    endif()
+    # The libraries (add_mlir_library) share their kind's precompiled header
+    # while their definitions and options agree with the first one's; any
+    # other target (an executable, a shared library with its export macro)
+    # compiles its own when it has more than one batch of sources to gain
+    # from it.
     get_target_property(definitions ${target} COMPILE_DEFINITIONS)
     get_target_property(options ${target} COMPILE_OPTIONS)
     set(signature "${definitions}|${options}")
     list(LENGTH sources count)
+    set(owner "${pchOwner_${kind}}")
     if(type MATCHES "^(OBJECT|STATIC)_LIBRARY$"
-       AND (NOT pchOwner OR signature STREQUAL pchSignature))
-      if(pchOwner)
-        target_precompile_headers(${target} REUSE_FROM ${pchOwner})
-      else()
-        target_precompile_headers(${target} PRIVATE
-          "${TOLVERN_PRECOMPILED_HEADER}")
-        set(pchOwner ${target})
-        set(pchSignature "${signature}")
+       AND (NOT owner OR signature STREQUAL pchSignature_${kind}))
+      if(owner)
+        target_precompile_headers(${target} REUSE_FROM ${owner})
+        continue()
       endif()
-    elseif(count GREATER VELKIR_UNITY_BATCH_SIZE)
-      target_precompile_headers(${target} PRIVATE
-        "${TOLVERN_PRECOMPILED_HEADER}")
+      set(pchOwner_${kind} ${target})
+      set(pchSignature_${kind} "${signature}")
+    elseif(count LESS_EQUAL VELKIR_UNITY_BATCH_SIZE)
+      continue()
+    endif()
+    target_precompile_headers(${target} PRIVATE "${header}")
+    if(kind STREQUAL "dialects" AND tablegenTargets)
+      add_dependencies(${target} ${tablegenTargets})
     endif()
   endforeach()
 endfunction()

@@ -48,8 +48,11 @@ find_python312() {
 build() {
   local python
   python="$(find_python312)"
+  # clang-19 (the sanitizer build's compiler too) compiles this code base in
+  # about three quarters of GCC's time; CC/CXX choose another compiler.
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -G Ninja -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
+    CC="${CC:-clang-19}" CXX="${CXX:-clang++-19}" \
+      cmake -G Ninja -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
       -DVELKIR_PYTHON="$python" >/dev/null
   fi
   cmake --build "$BUILD_DIR"

@@ -7,13 +7,20 @@
 # is built, through ccache.
 #
 # VELKIR_SKIP_SANITIZERS=1 skips it all, for local runs only: CI (CI=true)
-# always runs it.
+# always runs it. `--build-only` stops after the build and `--tests-only`
+# starts after it (scripts/run-tests.sh builds beside the release tests).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 if [ "${VELKIR_SKIP_SANITIZERS:-0}" = 1 ] && [ "${CI:-}" != true ]; then
   echo "sanitizer run skipped (VELKIR_SKIP_SANITIZERS=1)"
   exit 0
 fi
+
+phase="${1:-all}"
+case "$phase" in
+  all|--build-only|--tests-only) ;;
+  *) echo "usage: $0 [--build-only|--tests-only]" >&2; exit 2 ;;
+esac
 
 install_missing
 # With -g ccache also hashes the build folder itself; leave it out so that a
@@ -31,8 +38,11 @@ if [ ! -f "$SAN_DIR/build.ninja" ]; then
     -DVELKIR_ENABLE_ASSERTIONS=ON -DVELKIR_SANITIZE=ON -DVELKIR_BUILD_FUZZER=ON \
     -DVELKIR_PYTHON="$python" >/dev/null
 fi
-# velkir-test-depends: the tools the lit tests run.
-cmake --build "$SAN_DIR" --target velkir-test-depends velkir-unittests velkir-fuzz
+if [ "$phase" != --tests-only ]; then
+  # velkir-test-depends: the tools the lit tests run.
+  cmake --build "$SAN_DIR" --target velkir-test-depends velkir-unittests velkir-fuzz
+fi
+[ "$phase" = --build-only ] && exit 0
 
 source "$ROOT/scripts/sanitizer-env.sh"
 (cd "$SAN_DIR" && ctest --output-on-failure -j "$(nproc)")

@@ -266,12 +266,6 @@ bool checkRawVfBody(VfOp vf, LeafTable &leaves, KernelLoweringState &state) {
   return ok;
 }
 
-bool isConstantZero(Value value) {
-  APInt constant;
-  return value.getDefiningOp<arith::ConstantOp>() &&
-         matchPattern(value, m_ConstantInt(&constant)) && constant.isZero();
-}
-
 /// Translates the body operations of one region; see `translateOp`.
 class RawVfBodyTranslator {
 public:

@@ -7,6 +7,7 @@
 # RUN: %python %s %velkir_src_root %t '%velkir_pipeline' | FileCheck %s
 # CHECK: 26 passes on {{[1-9][0-9]*}} inputs ({{[1-9][0-9]*}} synchronized): {{[0-9]+}} succeeded, {{[0-9]+}} refused with a diagnostic; 0 faults
 
+import concurrent.futures
 import glob
 import os
 import subprocess
@@ -47,23 +48,33 @@ def main():
             synchronized.append(out)
     inputs += synchronized
     succeeded = refused = faults = 0
-    for name in passes:
-        for path in inputs:
-            run = subprocess.run(
-                ["velkir-opt", "--" + name, path, "-o", os.devnull],
-                capture_output=True, text=True)
-            where = "%s on %s" % (name, os.path.basename(path))
-            said = [w for w in UNBUILT if w in run.stderr]
-            if run.returncode == 0 and not said:
-                succeeded += 1
-            elif run.returncode == 1 and "error:" in run.stderr and not said:
-                refused += 1
-            else:
-                faults += 1
-                print("FAULT: %s: exit %d%s\n%s" % (
-                    where, run.returncode,
-                    (", says '%s'" % said[0]) if said else "",
-                    run.stderr[-2000:]))
+    cases = [(name, path) for name in passes for path in inputs]
+
+    def run_case(case):
+        name, path = case
+        return subprocess.run(
+            ["velkir-opt", "--" + name, path, "-o", os.devnull],
+            capture_output=True, text=True)
+
+    # The runs are independent processes: as many at a time as this process
+    # may use cores, so that this test is not the suite's last one running
+    # alone.
+    with concurrent.futures.ThreadPoolExecutor(
+            len(os.sched_getaffinity(0))) as pool:
+        runs = list(pool.map(run_case, cases))
+    for (name, path), run in zip(cases, runs):
+        where = "%s on %s" % (name, os.path.basename(path))
+        said = [w for w in UNBUILT if w in run.stderr]
+        if run.returncode == 0 and not said:
+            succeeded += 1
+        elif run.returncode == 1 and "error:" in run.stderr and not said:
+            refused += 1
+        else:
+            faults += 1
+            print("FAULT: %s: exit %d%s\n%s" % (
+                where, run.returncode,
+                (", says '%s'" % said[0]) if said else "",
+                run.stderr[-2000:]))
     print("%d passes on %d inputs (%d synchronized): %d succeeded, %d "
           "refused with a diagnostic; %d faults" % (
               len(passes), len(inputs), len(synchronized), succeeded,

@@ -1,7 +1,9 @@
 // Every pass of the system on every input of the test suite and of the
-// examples that parses and verifies, one process per file: no crash, no
-// sanitizer report and no pass that succeeds leaving invalid IR.
-// RUN: find %velkir_src_root/test %velkir_src_root/examples -name '*.mlir' | xargs -n 1 -P 2 velkir-pass-sweep > %t.log
+// examples that parses and verifies, a fresh context per file (eight files
+// to a process: each process pays the tools' start-up once, and a fault's
+// stack trace names its file and piece): no crash, no sanitizer report and
+// no pass that succeeds leaving invalid IR.
+// RUN: find %velkir_src_root/test %velkir_src_root/examples -name '*.mlir' | xargs -n 8 -P 2 velkir-pass-sweep > %t.log
 
 // The sweep parses its pieces, runs the road pipeline to the end and
 // translates what it lowers; pieces that do not parse or verify are

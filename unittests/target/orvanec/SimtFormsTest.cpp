@@ -208,8 +208,8 @@ TEST_F(SimtPointerFormsTest, RejectedFormsConsumeNoName) {
       "'orvsimt.vector_extract' op invalid lane",
       "'orvsimt.vector_extract' op input must be a SIMT short vector",
       "'orvsimt.math_multi' op math_multi currently requires two results",
-      "'orvsimt.vector_pack' op short vector type 'float2 v;' is not a C "
-      "identifier",
+      ("'orvsimt.vector_pack' op short vector type 'float2 v;' is not a C "
+       "identifier"),
   };
   ASSERT_EQ(ops.size(), std::size(expected) + 1);
   for (auto [op, message] : llvm::zip(ops, expected)) {
