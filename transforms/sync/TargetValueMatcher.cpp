@@ -44,12 +44,39 @@ std::optional<SelectDecomposition> mlir::velkir::decomposeSelect(Value value) {
   return std::nullopt;
 }
 
-DictionaryAttr mlir::velkir::filterTargetAttributes(Operation *op) {
-  SmallVector<NamedAttribute> kept;
-  for (NamedAttribute attribute : op->getAttrDictionary())
+/// The attributes of `op` that `filterTargetAttributes` keeps, sorted by
+/// name like a dictionary, without uniquing one: the comparisons of the
+/// verification run on every event and operand, and a dictionary built for
+/// each would stay in the context for good.
+static void collectTargetAttributes(Operation *op,
+                                    SmallVectorImpl<NamedAttribute> &kept) {
+  auto keep = [&](NamedAttribute attribute) {
     if (!attribute.getName().getValue().starts_with(attr::kBufferPrefix))
       kept.push_back(attribute);
+  };
+  // Without properties the inherent attributes are in the dictionary.
+  if (!op->getPropertiesStorageSize()) {
+    llvm::for_each(op->getAttrs(), keep);
+    return;
+  }
+  NamedAttrList all(op->getDiscardableAttrDictionary());
+  op->getName().populateInherentAttrs(op, all);
+  llvm::for_each(all.getAttrs(), keep);
+  llvm::sort(kept);
+}
+
+DictionaryAttr mlir::velkir::filterTargetAttributes(Operation *op) {
+  SmallVector<NamedAttribute> kept;
+  collectTargetAttributes(op, kept);
   return DictionaryAttr::get(op->getContext(), kept);
+}
+
+bool mlir::velkir::haveSameTargetAttributes(Operation *first,
+                                            Operation *second) {
+  SmallVector<NamedAttribute, 8> firstKept, secondKept;
+  collectTargetAttributes(first, firstKept);
+  collectTargetAttributes(second, secondKept);
+  return llvm::equal(firstKept, secondKept);
 }
 
 //===----------------------------------------------------------------------===//
@@ -393,7 +420,7 @@ bool TargetValueMatcher::compareResults(OpResult reference, OpResult actual,
     return false;
   if (referenceNumber != actualNumber)
     return false;
-  if (filterTargetAttributes(referenceOp) != filterTargetAttributes(actualOp))
+  if (!haveSameTargetAttributes(referenceOp, actualOp))
     return false;
   if (referenceOp->getNumOperands() != actualOp->getNumOperands())
     return false;

@@ -79,6 +79,10 @@ std::optional<SelectDecomposition> decomposeSelect(Value value);
 /// with "velkir.buffer."). Uniqued: two results are compared by identity.
 DictionaryAttr filterTargetAttributes(Operation *op);
 
+/// Whether `filterTargetAttributes` gives `first` and `second` the same
+/// dictionary; answered without building either.
+bool haveSameTargetAttributes(Operation *first, Operation *second);
+
 class TargetValueMatcher {
 public:
   /// What the memo knows of a (reference, actual, mode) triple.

@@ -365,8 +365,7 @@ LogicalResult FunctionCheck::checkAccess(const TargetSyncEvent &expectedEvent,
   const TargetInstructionEffects &ref = *expectedEvent.effects;
   const TargetInstructionEffects &act = *actual.effects;
   if (expectedEvent.op->getName() != actual.op->getName() ||
-      filterTargetAttributes(expectedEvent.op) !=
-          filterTargetAttributes(actual.op) ||
+      !haveSameTargetAttributes(expectedEvent.op, actual.op) ||
       ref.pipe != act.pipe || ref.accesses.size() != act.accesses.size())
     return mismatch(actual.op, kChangedPipe);
   for (auto [refAccess, actAccess] :
@@ -390,8 +389,7 @@ LogicalResult
 FunctionCheck::checkSynchronization(const TargetSyncEvent &expectedEvent,
                                     const TargetSyncEvent &actual) {
   if (expectedEvent.op->getName() != actual.op->getName() ||
-      filterTargetAttributes(expectedEvent.op) !=
-          filterTargetAttributes(actual.op) ||
+      !haveSameTargetAttributes(expectedEvent.op, actual.op) ||
       expectedEvent.op->getNumOperands() != actual.op->getNumOperands())
     return mismatch(actual.op, kChangedSyncMode);
   for (auto [refOperand, actOperand] :

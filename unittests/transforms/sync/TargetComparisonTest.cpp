@@ -603,9 +603,22 @@ TEST_F(TargetComparisonTest, MatcherComparesMarkers) {
   plain->setAttr("velkir.buffer.sync_reasons", UnitAttr::get(&ctx));
   EXPECT_EQ(filterTargetAttributes(plain),
             filterTargetAttributes(op("ref_plain")));
+  EXPECT_TRUE(haveSameTargetAttributes(plain, op("ref_plain")));
   plain->setAttr("nontemporal", BoolAttr::get(&ctx, true));
   EXPECT_NE(filterTargetAttributes(plain),
             filterTargetAttributes(op("ref_plain")));
+  EXPECT_FALSE(haveSameTargetAttributes(plain, op("ref_plain")));
+  // The comparison that builds no dictionary agrees with the dictionaries
+  // on every pair, markers, inherent and discardable attributes alike.
+  const char *names[] = {"ref_event",   "act_event",   "act_other_event",
+                         "ref_plain",   "act_plain",   "ref_storage",
+                         "act_storage", "act_unmarked_storage"};
+  for (const char *first : names)
+    for (const char *second : names)
+      EXPECT_EQ(haveSameTargetAttributes(op(first), op(second)),
+                filterTargetAttributes(op(first)) ==
+                    filterTargetAttributes(op(second)))
+          << first << " against " << second;
 }
 
 TEST_F(TargetComparisonTest, MatcherComparesWhileLoopsAndSelects) {
