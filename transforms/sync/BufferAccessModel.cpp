@@ -188,7 +188,7 @@ void mlir::velkir::collectBufferAccesses(BufferAccessCollector &collector,
       continue;
 
     SmallVector<Value, 6> resources;
-    if (!collectBufferDeclarations(value, resources)) {
+    if (!collector.declarations.collect(value, resources)) {
       op->emitError(kUnresolvedTensorResourceMessage);
       collector.failed = true;
       continue;

@@ -18,6 +18,7 @@
 #define TOLVERNDSL_TRANSFORMS_SYNC_BUFFERACCESSMODEL_H
 
 #include "transforms/sync/BufferAccess.h"
+#include "transforms/sync/BufferDeclarations.h"
 #include "transforms/sync/ScopeQueries.h"
 #include "transforms/sync/SyncProofContext.h"
 
@@ -91,6 +92,8 @@ struct BufferAccessCollector {
   llvm::SmallVector<BufferResourceUsage> usages;
   /// Every access, in collection order.
   llvm::SmallVector<BufferAccess> accesses;
+  /// The declarations of the Tensors met so far.
+  BufferDeclarationCache declarations;
 };
 
 /// Whether `value` is a Tensor whose storage lies in an on-chip Buffer:

@@ -280,6 +280,21 @@ bool mlir::velkir::collectBufferDeclarations(Value value,
   return collector.collect(value, out);
 }
 
+bool BufferDeclarationCache::collect(Value value, SmallVectorImpl<Value> &out) {
+  // With earlier entries in `out` the answer also depends on them.
+  if (!out.empty())
+    return collectBufferDeclarations(value, out);
+  auto [it, inserted] = answers.try_emplace(value);
+  Answer &answer = it->second;
+  if (inserted) {
+    SmallVector<Value, 6> found;
+    answer.found = collectBufferDeclarations(value, found);
+    answer.declarations.assign(found.begin(), found.end());
+  }
+  out.append(answer.declarations.begin(), answer.declarations.end());
+  return answer.found;
+}
+
 std::optional<SmallVector<int64_t, 4>>
 mlir::velkir::collectPossibleConstants(Value value) {
   SmallVector<int64_t, 4> constants;

@@ -20,6 +20,7 @@
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -39,6 +40,23 @@ bool isVelkirTensor(Value value);
 /// some origin cannot be traced (`out` then keeps what was appended) or
 /// nothing was found.
 bool collectBufferDeclarations(Value value, SmallVectorImpl<Value> &out);
+
+/// `collectBufferDeclarations` with its answers remembered per value, for a
+/// caller that asks about the same values many times while the IR does not
+/// change (one entry per distinct value asked about).
+class BufferDeclarationCache {
+public:
+  /// The answer of `collectBufferDeclarations(value, out)`, from memory when
+  /// `value` was asked about before and `out` is empty.
+  bool collect(Value value, SmallVectorImpl<Value> &out);
+
+private:
+  struct Answer {
+    bool found = false;
+    SmallVector<Value, 2> declarations;
+  };
+  llvm::DenseMap<Value, Answer> answers;
+};
 
 /// Every integer constant `value` may hold through selections, structured
 /// control flow and the Buffer ID a `velkir.extract_buf_id` reads from a

@@ -130,17 +130,28 @@ bool areWaitListOrdered(CrossCoreSyncModel &model, BufferLockScopeModel &locks,
 bool mlir::velkir::verifyCounterWaitOrder(
     CrossCoreSyncModel &model, Operation *function,
     const llvm::MapVector<Value, Value> &resourceCounters) {
-  BufferLockScopeModel locks;
-  locks.reportFailures = true;
-  if (!verifyFunctionBufferAcquireRelease(locks, function)) {
-    model.ok = false;
-    return false;
+  // Only the scopes of the pairing are read here. The model's context
+  // paired the acquires and releases of its function when it was built;
+  // without launch bounds that pairing is the one a fresh model makes, so a
+  // valid one is taken as it is. Otherwise the pairing is redone here, to
+  // report its errors.
+  BufferLockScopeModel &built = model.context.lockModel;
+  BufferLockScopeModel fresh;
+  BufferLockScopeModel *locks = &built;
+  if (function != model.getFunction() || !model.context.mutexBracketsValid ||
+      !built.valid || built.firstEngine.getLaunchBounds()) {
+    locks = &fresh;
+    fresh.reportFailures = true;
+    if (!verifyFunctionBufferAcquireRelease(fresh, function)) {
+      model.ok = false;
+      return false;
+    }
   }
   for (Value counter : collectDistinctCounters(model, resourceCounters)) {
     llvm::SmallVector<CounterWaitRef> cubeWaits, vectorWaits;
     collectCounterWaits(model, function, counter, cubeWaits, vectorWaits);
-    if (!areWaitListOrdered(model, locks, function, cubeWaits) ||
-        !areWaitListOrdered(model, locks, function, vectorWaits))
+    if (!areWaitListOrdered(model, *locks, function, cubeWaits) ||
+        !areWaitListOrdered(model, *locks, function, vectorWaits))
       return false;
   }
   return true;

@@ -50,9 +50,11 @@ mlir::velkir::partitionCrossCoreResources(ArrayRef<BufferAccess> accesses) {
   SmallVector<ResourceGroup, 1> groups;
   SmallVector<bool> alive;
   llvm::DenseMap<Value, unsigned> groupOf;
+  // Many accesses go through the same Tensor.
+  BufferDeclarationCache declarations;
   for (const BufferAccess &access : accesses) {
     ResourceGroup current;
-    if (!collectBufferDeclarations(access.tensor, current)) {
+    if (!declarations.collect(access.tensor, current)) {
       access.op->emitError(kUnresolvedCrossCoreResourceMessage);
       return std::nullopt;
     }

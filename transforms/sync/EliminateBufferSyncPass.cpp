@@ -41,6 +41,8 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
+#include <memory>
+
 namespace mlir {
 namespace velkir {
 #define GEN_PASS_DEF_ELIMINATEBUFFERSYNCPASS
@@ -177,11 +179,18 @@ struct EliminateBufferSyncPass
     SmallVector<RedundantTicketCandidate> candidates;
     trials = 0;
     bool changed = false;
+    // The lock model of the function as it stands. A sweep that keeps no
+    // removal leaves the function as it was (the pairing reads no use
+    // lists), so the model is rebuilt only after tickets went.
+    std::unique_ptr<BufferLockScopeModel> lockModel;
     while (trials < kMaxTrialVerificationsPerRun) {
-      BufferLockScopeModel model;
-      model.reportFailures = true;
-      if (!verifyFunctionBufferAcquireRelease(model, function))
-        return signalPassFailure();
+      if (!lockModel) {
+        lockModel = std::make_unique<BufferLockScopeModel>();
+        lockModel->reportFailures = true;
+        if (!verifyFunctionBufferAcquireRelease(*lockModel, function))
+          return signalPassFailure();
+      }
+      const BufferLockScopeModel &model = *lockModel;
 
       selectedAcquires.clear();
       candidates.clear();
@@ -209,7 +218,10 @@ struct EliminateBufferSyncPass
       }
       if (candidates.empty())
         break;
-      changed |= tryRemoveRedundantTickets(function, candidates);
+      if (tryRemoveRedundantTickets(function, candidates)) {
+        changed = true;
+        lockModel.reset();
+      }
     }
     if (changed) {
       // The last trial proved a function other than the one kept when a

@@ -170,9 +170,10 @@ bool mlir::velkir::isL0CUnitFlagResource(
   llvm::SetVector<Value> declarations;
   declarations.insert(resource);
   llvm::SetVector<Operation *> writers, readers;
+  BufferDeclarationCache declarationsOfTensor;
   for (const BufferAccess *access : accesses) {
     llvm::SmallVector<Value, 6> found;
-    if (!collectBufferDeclarations(access->tensor, found))
+    if (!declarationsOfTensor.collect(access->tensor, found))
       return false;
     declarations.insert(found.begin(), found.end());
     if (access->writes)

@@ -18,6 +18,7 @@
 #include "llvm/Support/raw_ostream.h"
 #include "gtest/gtest.h"
 
+#include <optional>
 #include <string>
 
 using namespace mlir;
@@ -357,6 +358,45 @@ TEST_F(ResourceProofsTest, CollectBufferDeclarations) {
   EXPECT_FALSE(collectBufferDeclarations(value("mixed"), out));
   out.clear();
   EXPECT_FALSE(collectBufferDeclarations(value("o"), out));
+}
+
+TEST_F(ResourceProofsTest, DeclarationCacheAnswersAsTheSearch) {
+  parse(R"mlir(
+    func.func private @opaque() -> !ub
+    func.func @f(%t: !ub, %u: !ub, %id: i64, %s: i64) {
+      %ra = velkir.buffer_resource %t {test.id = "ra"} : !ub
+      %rb = velkir.buffer_resource %u {test.id = "rb"} : !ub
+      %d3 = velkir.make_buf %t, %ra {velkir.buffer.declaration = 3 : i64, test.id = "d3"} : !ub
+      %d5 = velkir.make_buf %t, %rb {velkir.buffer.declaration = 5 : i64, test.id = "d5"} : !ub
+      %both = velkir.tensor_select %s, %d3, %d5 {test.id = "both"} : !ub
+      %o = func.call @opaque() {test.id = "o"} : () -> !ub
+      %mixed = velkir.tensor_select %s, %d3, %o {test.id = "mixed"} : !ub
+      return
+    }
+  )mlir");
+  // Each value asked twice, the second answer from memory; a failed search
+  // keeps what it found; a list that already holds declarations only gains
+  // the new ones.
+  struct Case {
+    const char *id;
+    std::optional<const char *> prefilled;
+  };
+  const Case cases[] = {{"both", std::nullopt}, {"mixed", std::nullopt},
+                        {"o", std::nullopt},    {"d3", std::nullopt},
+                        {"both", "ra"},         {"mixed", "rb"}};
+  BufferDeclarationCache cache;
+  for (int round = 0; round < 2; ++round)
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.id) + (round ? " (remembered)" : ""));
+      SmallVector<Value, 4> expected, answered;
+      if (c.prefilled) {
+        expected.push_back(value(*c.prefilled));
+        answered.push_back(value(*c.prefilled));
+      }
+      bool found = collectBufferDeclarations(value(c.id), expected);
+      EXPECT_EQ(cache.collect(value(c.id), answered), found);
+      EXPECT_EQ(answered, expected);
+    }
 }
 
 TEST_F(ResourceProofsTest, DeclarationsOfUntracedIdentifiers) {
