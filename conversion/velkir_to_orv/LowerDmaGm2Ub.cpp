@@ -240,7 +240,8 @@ LogicalResult Gm2UbLowering::lowerBurst() {
                 (path == Path::Fast ? "fast" : "flat") +
                 " path cannot address a strided rank-1 UB destination");
 
-  auto [srcBase, srcOffset] =
+  Value srcBase, srcOffset;
+  std::tie(srcBase, srcOffset) =
       materializeGmScalarAddress(src, loc, rewriter, state);
   Value dstBase = materializeTypedAddress(dst, loc, rewriter, state);
   if (!srcBase || !srcOffset || !dstBase)

@@ -150,7 +150,8 @@ LogicalResult Ub2GmLowering::lower() {
                 (path == Path::Fast ? "fast" : "flat") +
                 " path cannot address a strided rank-1 UB source");
 
-  auto [dstBase, dstOffset] =
+  Value dstBase, dstOffset;
+  std::tie(dstBase, dstOffset) =
       materializeGmScalarAddress(dst, loc, rewriter, state);
   Value srcBase = materializeTypedAddress(src, loc, rewriter, state);
   if (!dstBase || !dstOffset || !srcBase)

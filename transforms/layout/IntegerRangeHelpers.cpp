@@ -113,8 +113,9 @@ bool BoundEvaluator::mergeTerms(LinearBound &into, const LinearBound &from,
     int128 scaled;
     if (!mul128(coefficient, scale, scaled))
       return false;
-    auto *it = llvm::find_if(into.terms, [&](const auto &term) {
-      return engine.areEqual(term.first, value, 0);
+    Value term = value;
+    auto *it = llvm::find_if(into.terms, [&](const auto &existing) {
+      return engine.areEqual(existing.first, term, 0);
     });
     if (it == into.terms.end()) {
       into.terms.push_back({value, scaled});

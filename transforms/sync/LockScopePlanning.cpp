@@ -205,8 +205,9 @@ LogicalResult mlir::velkir::materializePlannedScopes(
         continue;
       Value guard;
       for (auto [earlier, group] : llvm::zip(ids, groups)) {
+        const auto &members = group;
         if (llvm::none_of(declarations, [&](Value declaration) {
-              return llvm::is_contained(group, declaration);
+              return llvm::is_contained(members, declaration);
             }))
           continue;
         Value differs = builder.create<arith::CmpIOp>(
