@@ -143,6 +143,10 @@ LogicalResult ConvertVELKIRToOrvPass::reproveSynchronization(ModuleOp module) {
                         UnitAttr::get(function.getContext()));
     }
   });
+  // Nothing later in this pass reads a cached analysis, and the pass keeps
+  // only the target snapshot it captures last: the fingerprints cached for
+  // every function are dropped now rather than held through the lowering.
+  getAnalysisManager().clear();
   return failure(anyFailed);
 }
 
