@@ -178,7 +178,11 @@ def main():
             sys.exit(f"pipeline_floor.py: --kernel wants NAME=PATH: {spec}")
         kernels.append((name, path))
     kernels = kernels or bench.example_kernels()
-    opts.pipeline = opts.pipeline or bench.read_pipeline(opts.build)
+    if not opts.pipeline:
+        try:
+            opts.pipeline = bench.read_pipeline(opts.build)
+        except bench.PipelineNotFound as err:
+            sys.exit(f"pipeline_floor.py: {err}")
 
     workdir = opts.keep or tempfile.mkdtemp(prefix="velkir-floor-")
     os.makedirs(workdir, exist_ok=True)

@@ -41,7 +41,7 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
-#include <memory>
+#include <optional>
 
 namespace mlir {
 namespace velkir {
@@ -182,10 +182,10 @@ struct EliminateBufferSyncPass
     // The lock model of the function as it stands. A sweep that keeps no
     // removal leaves the function as it was (the pairing reads no use
     // lists), so the model is rebuilt only after tickets went.
-    std::unique_ptr<BufferLockScopeModel> lockModel;
+    std::optional<BufferLockScopeModel> lockModel;
     while (trials < kMaxTrialVerificationsPerRun) {
       if (!lockModel) {
-        lockModel = std::make_unique<BufferLockScopeModel>();
+        lockModel.emplace();
         lockModel->reportFailures = true;
         if (!verifyFunctionBufferAcquireRelease(*lockModel, function))
           return signalPassFailure();
