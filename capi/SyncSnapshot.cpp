@@ -14,7 +14,7 @@
 
 #include "capi/ModuleCheck.h"
 #include "capi/Velkir.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include <memory>
 

@@ -30,9 +30,9 @@
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/kernel/MxMetadata.h"
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/SyncFingerprint.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/proofs/SyncFingerprint.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"

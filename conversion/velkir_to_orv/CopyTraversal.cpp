@@ -6,7 +6,7 @@
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "llvm/ADT/SmallPtrSet.h"

@@ -24,7 +24,7 @@
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 

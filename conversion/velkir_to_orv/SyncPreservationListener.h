@@ -26,7 +26,7 @@
 
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 
-#include "transforms/sync/TargetEffects.h"
+#include "transforms/sync/verify/TargetEffects.h"
 
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/PatternMatch.h"

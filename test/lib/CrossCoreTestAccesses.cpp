@@ -2,7 +2,7 @@
 
 #include "test/lib/CrossCoreTestAccesses.h"
 
-#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
 
 #include "mlir/IR/BuiltinAttributes.h"
 

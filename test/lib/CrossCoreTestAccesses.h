@@ -13,7 +13,7 @@
 #ifndef TOLVERNDSL_TEST_LIB_CROSSCORETESTACCESSES_H
 #define TOLVERNDSL_TEST_LIB_CROSSCORETESTACCESSES_H
 
-#include "transforms/sync/BufferAccess.h"
+#include "transforms/sync/proofs/BufferAccess.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Operation.h"

@@ -32,9 +32,9 @@
 #include "test/lib/TestNames.h"
 #include "test/lib/TestPasses.h"
 
-#include "transforms/sync/AutoSyncAccesses.h"
-#include "transforms/sync/InitializationCheck.h"
-#include "transforms/sync/ResourceIdentities.h"
+#include "transforms/sync/insert/AutoSyncAccesses.h"
+#include "transforms/sync/insert/InitializationCheck.h"
+#include "transforms/sync/insert/ResourceIdentities.h"
 
 #include "dialect/velkir/VelkirDialect.h"
 

@@ -22,9 +22,9 @@
 #include "test/lib/TestNames.h"
 #include "test/lib/TestPasses.h"
 
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/SyncPlanCheck.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
+#include "transforms/sync/verify/SyncPlanCheck.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinOps.h"

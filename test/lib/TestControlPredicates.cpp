@@ -25,11 +25,11 @@
 #include "test/lib/TestNames.h"
 #include "test/lib/TestPasses.h"
 
-#include "transforms/sync/AivParticipation.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/ControlPredicates.h"
-#include "transforms/sync/CrossCorePlan.h"
-#include "transforms/sync/ValueAvailability.h"
+#include "transforms/sync/crosscore/AivParticipation.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
+#include "transforms/sync/crosscore/ValueAvailability.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ControlPredicates.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -26,12 +26,12 @@
 #include "test/lib/TestNames.h"
 #include "test/lib/TestPasses.h"
 
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/CrossCorePlanner.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/LaunchBounds.h"
-#include "transforms/sync/LoopCarriedIdentity.h"
-#include "transforms/sync/PublicationSearch.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/CrossCorePlanner.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/LoopCarriedIdentity.h"
+#include "transforms/sync/crosscore/PublicationSearch.h"
+#include "transforms/sync/proofs/LaunchBounds.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinOps.h"

@@ -10,8 +10,8 @@
 #ifndef TOLVERNDSL_TEST_LIB_TESTPROOFFACTS_H
 #define TOLVERNDSL_TEST_LIB_TESTPROOFFACTS_H
 
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
 
 #include "mlir/IR/Operation.h"
 

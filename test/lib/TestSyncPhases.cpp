@@ -18,7 +18,7 @@
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/PhaseBarriers.h"
+#include "transforms/sync/alloc/PhaseBarriers.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/Pass/Pass.h"

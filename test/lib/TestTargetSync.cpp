@@ -24,9 +24,9 @@
 
 #include "test/lib/TestPasses.h"
 
-#include "transforms/sync/ScalarNormalization.h"
-#include "transforms/sync/TargetEvents.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/ScalarNormalization.h"
+#include "transforms/sync/verify/TargetEvents.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

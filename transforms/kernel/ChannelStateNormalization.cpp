@@ -10,8 +10,8 @@
 #include "transforms/kernel/ChannelStateNormalization.h"
 #include "transforms/kernel/ResourceIdentity.h"
 
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/ModularPhases.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/ModularPhases.h"
 
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"

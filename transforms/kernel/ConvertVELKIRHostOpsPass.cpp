@@ -19,7 +19,7 @@
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Builders.h"

@@ -15,7 +15,7 @@
 
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/orvvec/OrvVecOps.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "mlir/Analysis/Liveness.h"
 #include "mlir/IR/Builders.h"

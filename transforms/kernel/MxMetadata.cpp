@@ -11,9 +11,9 @@
 
 #include "transforms/kernel/MxMetadata.h"
 
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/ResourceRelations.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ResourceRelations.h"
 
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutUtils.h"

@@ -19,7 +19,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_KERNEL_MXMETADATA_H
 #define TOLVERNDSL_TRANSFORMS_KERNEL_MXMETADATA_H
 
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Dominance.h"

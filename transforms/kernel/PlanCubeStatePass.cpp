@@ -17,7 +17,7 @@
 #include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "llvm/ADT/DenseMap.h"

@@ -19,7 +19,7 @@
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/MemRef/IR/MemRef.h"

@@ -3,7 +3,7 @@
 #include "transforms/layout/ActualShapes.h"
 
 #include "transforms/layout/TypedRootScans.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/AttrNames.h"

@@ -4,7 +4,7 @@
 
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/TypedRootScans.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/IntTuple.h"

@@ -3,7 +3,7 @@
 #include "transforms/layout/IntegerRangeHelpers.h"
 
 #include "transforms/layout/ViewLayoutResolver.h"
-#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
 
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"

@@ -24,7 +24,7 @@
 #define TOLVERNDSL_TRANSFORMS_LAYOUT_INTEGERRANGEHELPERS_H
 
 #include "transforms/layout/ViewExpr.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

@@ -5,7 +5,7 @@
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/CopyShapeRules.h"
 #include "transforms/layout/TypedRootScans.h"
-#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
 
 #include "dialect/velkir/VelkirOps.h"
 

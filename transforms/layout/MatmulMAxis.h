@@ -18,7 +18,7 @@
 #define TOLVERNDSL_TRANSFORMS_LAYOUT_MATMULMAXIS_H
 
 #include "transforms/layout/LayoutInferenceState.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/IR/Block.h"
 #include "llvm/ADT/DenseMap.h"

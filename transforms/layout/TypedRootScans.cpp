@@ -4,7 +4,7 @@
 
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/CopyShapeRules.h"
-#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/AttrNames.h"

@@ -2,7 +2,7 @@
 
 #include "transforms/layout/ViewExpr.h"
 
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/Support/MathExtras.h"

@@ -16,10 +16,10 @@
 
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirDialect.h"
-#include "transforms/sync/BufferIdAllocation.h"
-#include "transforms/sync/BufferIdFolding.h"
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/SyncFingerprint.h"
+#include "transforms/sync/alloc/BufferIdAllocation.h"
+#include "transforms/sync/alloc/BufferIdFolding.h"
+#include "transforms/sync/proofs/SyncFingerprint.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 

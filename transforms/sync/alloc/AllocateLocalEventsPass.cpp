@@ -25,9 +25,9 @@
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/LaunchBounds.h"
-#include "transforms/sync/SyncFingerprint.h"
+#include "transforms/sync/proofs/LaunchBounds.h"
+#include "transforms/sync/proofs/SyncFingerprint.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Builders.h"

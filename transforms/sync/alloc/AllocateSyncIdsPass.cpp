@@ -21,10 +21,10 @@
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/CounterEndpoints.h"
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/SyncFingerprint.h"
-#include "transforms/sync/SyncIdAssignment.h"
+#include "transforms/sync/alloc/CounterEndpoints.h"
+#include "transforms/sync/alloc/SyncIdAssignment.h"
+#include "transforms/sync/proofs/SyncFingerprint.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 

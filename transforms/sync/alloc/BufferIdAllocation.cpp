@@ -1,18 +1,18 @@
 //===- BufferIdAllocation.cpp - physical Buffer IDs of declarations -------===//
 
-#include "transforms/sync/BufferIdAllocation.h"
+#include "transforms/sync/alloc/BufferIdAllocation.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/ReuseCutCompletion.h"
-#include "transforms/sync/ScopeQueries.h"
-#include "transforms/sync/SyncFingerprint.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ReuseCutCompletion.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
+#include "transforms/sync/proofs/SyncFingerprint.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Builders.h"

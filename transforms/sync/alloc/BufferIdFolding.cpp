@@ -1,9 +1,9 @@
 //===- BufferIdFolding.cpp - folding of decided Buffer ID tests -----------===//
 
-#include "transforms/sync/BufferIdFolding.h"
+#include "transforms/sync/alloc/BufferIdFolding.h"
 
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -1,14 +1,14 @@
 //===- CounterEndpoints.cpp - endpoints of logical cross-core counters ----===//
 
-#include "transforms/sync/CounterEndpoints.h"
+#include "transforms/sync/alloc/CounterEndpoints.h"
 
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/CounterWaitOrder.h"
-#include "transforms/sync/CrossCoreModel.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/HandoffBuilders.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/LockScopes.h"
+#include "transforms/sync/crosscore/CounterWaitOrder.h"
+#include "transforms/sync/crosscore/CrossCoreModel.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/HandoffBuilders.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/LockScopes.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Matchers.h"

@@ -22,8 +22,8 @@
 #define TOLVERNDSL_TRANSFORMS_SYNC_COUNTERENDPOINTS_H
 
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/ScopeQueries.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Operation.h"

@@ -1,14 +1,14 @@
 //===- PhaseBarriers.cpp - cross-core phase barriers and phases -----------===//
 
-#include "transforms/sync/PhaseBarriers.h"
+#include "transforms/sync/alloc/PhaseBarriers.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
-#include "transforms/sync/MemoLookup.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/MemoLookup.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -1,12 +1,12 @@
 //===- SyncIdAssignment.cpp - sync IDs, prime and drain of counters -------===//
 
-#include "transforms/sync/SyncIdAssignment.h"
+#include "transforms/sync/alloc/SyncIdAssignment.h"
 
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/CrossCoreModel.h"
-#include "transforms/sync/HandoffBuilders.h"
+#include "transforms/sync/crosscore/CrossCoreModel.h"
+#include "transforms/sync/crosscore/HandoffBuilders.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -22,8 +22,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_SYNCIDASSIGNMENT_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_SYNCIDASSIGNMENT_H
 
-#include "transforms/sync/CounterEndpoints.h"
-#include "transforms/sync/PhaseBarriers.h"
+#include "transforms/sync/alloc/CounterEndpoints.h"
+#include "transforms/sync/alloc/PhaseBarriers.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/Region.h"

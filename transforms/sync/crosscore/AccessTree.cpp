@@ -9,11 +9,11 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
 
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 

@@ -8,13 +8,13 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/ControlPredicates.h"
+#include "transforms/sync/proofs/ControlPredicates.h"
 
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/CrossCorePlan.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/ScopeQueries.h"
-#include "transforms/sync/ValueAvailability.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
+#include "transforms/sync/crosscore/ValueAvailability.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 

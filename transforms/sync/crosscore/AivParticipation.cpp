@@ -1,9 +1,9 @@
 //===- AivParticipation.cpp - vector sub-blocks that run an operation -----===//
 
-#include "transforms/sync/AivParticipation.h"
+#include "transforms/sync/crosscore/AivParticipation.h"
 
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"

@@ -1,10 +1,10 @@
 //===- CounterEndpointSearch.cpp - endpoints of one counter ---------------===//
 
-#include "transforms/sync/CounterEndpointSearch.h"
+#include "transforms/sync/crosscore/CounterEndpointSearch.h"
 
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/CrossCoreQueries.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/crosscore/CrossCoreQueries.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 using namespace mlir;
 using namespace mlir::velkir;

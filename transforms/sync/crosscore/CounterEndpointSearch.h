@@ -21,8 +21,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_COUNTERENDPOINTSEARCH_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_COUNTERENDPOINTSEARCH_H
 
-#include "transforms/sync/CrossCoreModel.h"
-#include "transforms/sync/OwnershipBoundaryAnalysis.h"
+#include "transforms/sync/crosscore/CrossCoreModel.h"
+#include "transforms/sync/crosscore/OwnershipBoundaryAnalysis.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

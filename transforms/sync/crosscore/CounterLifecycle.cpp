@@ -1,14 +1,14 @@
 //===- CounterLifecycle.cpp - cross-core counter lifecycle ----------------===//
 
-#include "transforms/sync/CounterLifecycle.h"
+#include "transforms/sync/crosscore/CounterLifecycle.h"
 
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/CounterEndpointSearch.h"
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/CrossCoreQueries.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/ValueAvailability.h"
+#include "transforms/sync/crosscore/CounterEndpointSearch.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/CrossCoreQueries.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/ValueAvailability.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "llvm/ADT/STLExtras.h"

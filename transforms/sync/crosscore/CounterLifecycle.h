@@ -25,8 +25,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_COUNTERLIFECYCLE_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_COUNTERLIFECYCLE_H
 
-#include "transforms/sync/BufferAccess.h"
-#include "transforms/sync/CrossCoreModel.h"
+#include "transforms/sync/crosscore/CrossCoreModel.h"
+#include "transforms/sync/proofs/BufferAccess.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

@@ -1,13 +1,13 @@
 //===- CounterWaitOrder.cpp - order of the waits on one counter -----------===//
 
-#include "transforms/sync/CounterWaitOrder.h"
+#include "transforms/sync/crosscore/CounterWaitOrder.h"
 
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/CrossCoreQueries.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/LockScopes.h"
-#include "transforms/sync/ReuseCutCompletion.h"
-#include "transforms/sync/CompletionWalk.h"
+#include "transforms/sync/crosscore/CrossCoreQueries.h"
+#include "transforms/sync/proofs/CompletionWalk.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/LockScopes.h"
+#include "transforms/sync/proofs/ReuseCutCompletion.h"
 
 #include "mlir/Interfaces/ControlFlowInterfaces.h"
 

@@ -14,8 +14,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_COUNTERWAITORDER_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_COUNTERWAITORDER_H
 
-#include "transforms/sync/CounterEndpointSearch.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/crosscore/CounterEndpointSearch.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/ArrayRef.h"

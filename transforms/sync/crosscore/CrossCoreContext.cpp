@@ -1,11 +1,11 @@
 //===- CrossCoreContext.cpp - resource groups and context queries ---------===//
 
-#include "transforms/sync/CrossCoreContext.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
 
 #include "dialect/velkir/AddressProvenance.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"

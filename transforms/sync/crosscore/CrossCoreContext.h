@@ -21,8 +21,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_CROSSCORECONTEXT_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_CROSSCORECONTEXT_H
 
-#include "transforms/sync/BufferAccess.h"
-#include "transforms/sync/ControlFacts.h"
+#include "transforms/sync/proofs/BufferAccess.h"
+#include "transforms/sync/proofs/ControlFacts.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Operation.h"

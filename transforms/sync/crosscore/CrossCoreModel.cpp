@@ -1,12 +1,12 @@
 //===- CrossCoreModel.cpp - model of cross-core counter ownership ---------===//
 
-#include "transforms/sync/CrossCoreModel.h"
+#include "transforms/sync/crosscore/CrossCoreModel.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
-#include "transforms/sync/CrossCoreQueries.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/crosscore/CrossCoreQueries.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"

@@ -21,10 +21,10 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREMODEL_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREMODEL_H
 
-#include "transforms/sync/BufferAccess.h"
-#include "transforms/sync/ControlPredicates.h"
-#include "transforms/sync/ScopeQueries.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/BufferAccess.h"
+#include "transforms/sync/proofs/ControlPredicates.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

@@ -22,11 +22,11 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREPLAN_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREPLAN_H
 
-#include "transforms/sync/BufferAccess.h"
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/ControlPredicates.h"
-#include "transforms/sync/ScopeQueries.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/BufferAccess.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/ControlPredicates.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/IR/Dominance.h"
 #include "mlir/IR/Operation.h"

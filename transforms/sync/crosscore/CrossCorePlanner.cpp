@@ -8,13 +8,13 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/CrossCorePlanner.h"
+#include "transforms/sync/crosscore/CrossCorePlanner.h"
 
-#include "transforms/sync/AivParticipation.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/HandoffMaterialization.h"
-#include "transforms/sync/OwnershipVersions.h"
-#include "transforms/sync/PublicationSearch.h"
+#include "transforms/sync/crosscore/AivParticipation.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/HandoffMaterialization.h"
+#include "transforms/sync/crosscore/OwnershipVersions.h"
+#include "transforms/sync/crosscore/PublicationSearch.h"
 
 #include "mlir/IR/OperationSupport.h"
 #include "llvm/ADT/DenseSet.h"

@@ -24,8 +24,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREPLANNER_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREPLANNER_H
 
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
 
 #include <memory>
 

@@ -1,15 +1,15 @@
 //===- CrossCoreQueries.cpp - counter and resource queries ----------------===//
 
-#include "transforms/sync/CrossCoreQueries.h"
+#include "transforms/sync/crosscore/CrossCoreQueries.h"
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/CompletionWalk.h"
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/ResourceAccessEquality.h"
-#include "transforms/sync/ReuseCutCompletion.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/CompletionWalk.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
+#include "transforms/sync/proofs/ReuseCutCompletion.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/OperationSupport.h"

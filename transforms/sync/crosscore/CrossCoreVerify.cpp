@@ -10,16 +10,16 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/CrossCoreVerify.h"
+#include "transforms/sync/crosscore/CrossCoreVerify.h"
 
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/CounterLifecycle.h"
-#include "transforms/sync/CounterWaitOrder.h"
-#include "transforms/sync/CrossCoreModel.h"
-#include "transforms/sync/CrossCoreQueries.h"
-#include "transforms/sync/OwnershipScopes.h"
-#include "transforms/sync/OwnershipWalk.h"
-#include "transforms/sync/RetainedReads.h"
+#include "transforms/sync/crosscore/CounterLifecycle.h"
+#include "transforms/sync/crosscore/CounterWaitOrder.h"
+#include "transforms/sync/crosscore/CrossCoreModel.h"
+#include "transforms/sync/crosscore/CrossCoreQueries.h"
+#include "transforms/sync/crosscore/OwnershipScopes.h"
+#include "transforms/sync/crosscore/OwnershipWalk.h"
+#include "transforms/sync/crosscore/RetainedReads.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
 
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"

@@ -17,7 +17,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREVERIFY_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_CROSSCOREVERIFY_H
 
-#include "transforms/sync/BufferAccess.h"
+#include "transforms/sync/proofs/BufferAccess.h"
 
 #include "mlir/IR/Operation.h"
 #include "llvm/ADT/ArrayRef.h"

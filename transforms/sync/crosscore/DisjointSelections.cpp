@@ -6,12 +6,12 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
 
-#include "transforms/sync/CrossCorePlan.h"
-#include "transforms/sync/LockScopes.h"
-#include "transforms/sync/ResourceAccessEquality.h"
-#include "transforms/sync/ReuseCutCompletion.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
+#include "transforms/sync/proofs/LockScopes.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
+#include "transforms/sync/proofs/ReuseCutCompletion.h"
 
 using namespace mlir;
 using namespace mlir::velkir;

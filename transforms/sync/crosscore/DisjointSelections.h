@@ -14,9 +14,9 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_DISJOINTSELECTIONS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_DISJOINTSELECTIONS_H
 
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

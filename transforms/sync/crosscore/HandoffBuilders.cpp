@@ -1,6 +1,6 @@
 //===- HandoffBuilders.cpp - lock pairs and counter endpoints -------------===//
 
-#include "transforms/sync/HandoffBuilders.h"
+#include "transforms/sync/crosscore/HandoffBuilders.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"

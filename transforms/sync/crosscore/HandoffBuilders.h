@@ -22,7 +22,7 @@
 #define TOLVERNDSL_TRANSFORMS_SYNC_HANDOFFBUILDERS_H
 
 #include "dialect/orvenum/OrvEnums.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinAttributes.h"

@@ -14,19 +14,19 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/HandoffMaterialization.h"
+#include "transforms/sync/crosscore/HandoffMaterialization.h"
 
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/AivParticipation.h"
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/CrossCorePlanner.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/HandoffBuilders.h"
-#include "transforms/sync/OwnershipVersions.h"
-#include "transforms/sync/PredicateMaterialization.h"
-#include "transforms/sync/SlotSelectors.h"
+#include "transforms/sync/crosscore/AivParticipation.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/CrossCorePlanner.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/HandoffBuilders.h"
+#include "transforms/sync/crosscore/OwnershipVersions.h"
+#include "transforms/sync/crosscore/PredicateMaterialization.h"
+#include "transforms/sync/crosscore/SlotSelectors.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

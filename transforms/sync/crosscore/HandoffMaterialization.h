@@ -29,7 +29,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_HANDOFFMATERIALIZATION_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_HANDOFFMATERIALIZATION_H
 
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
 
 #include "llvm/ADT/StringRef.h"
 

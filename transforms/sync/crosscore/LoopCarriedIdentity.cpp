@@ -1,9 +1,9 @@
 //===- LoopCarriedIdentity.cpp - identity of loop-carried Tensors ---------===//
 
-#include "transforms/sync/LoopCarriedIdentity.h"
+#include "transforms/sync/crosscore/LoopCarriedIdentity.h"
 
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/CrossCoreContext.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 

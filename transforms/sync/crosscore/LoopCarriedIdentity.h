@@ -18,7 +18,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_LOOPCARRIEDIDENTITY_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_LOOPCARRIEDIDENTITY_H
 
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
 
 namespace mlir {
 namespace velkir {

@@ -1,10 +1,10 @@
 //===- OwnershipBoundaryAnalysis.cpp - ownership versions for verification ===//
 
-#include "transforms/sync/OwnershipBoundaryAnalysis.h"
+#include "transforms/sync/crosscore/OwnershipBoundaryAnalysis.h"
 
-#include "transforms/sync/CrossCorePlanner.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/PublicationSearch.h"
+#include "transforms/sync/crosscore/CrossCorePlanner.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/PublicationSearch.h"
 
 using namespace mlir;
 using namespace mlir::velkir;

@@ -13,7 +13,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_OWNERSHIPBOUNDARYANALYSIS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_OWNERSHIPBOUNDARYANALYSIS_H
 
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 //===- OwnershipContinuations.cpp - when ownership stays with one core ----===//
 
-#include "transforms/sync/OwnershipContinuations.h"
+#include "transforms/sync/crosscore/OwnershipContinuations.h"
 
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/LoopCarriedIdentity.h"
-#include "transforms/sync/ResourceAccessEquality.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/LoopCarriedIdentity.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/VelkirOps.h"

@@ -16,7 +16,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_OWNERSHIPCONTINUATIONS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_OWNERSHIPCONTINUATIONS_H
 
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
 
 namespace mlir {
 namespace velkir {

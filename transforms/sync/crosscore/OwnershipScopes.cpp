@@ -1,12 +1,12 @@
 //===- OwnershipScopes.cpp - cross-core ownership scopes ------------------===//
 
-#include "transforms/sync/OwnershipScopes.h"
+#include "transforms/sync/crosscore/OwnershipScopes.h"
 
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/CrossCoreQueries.h"
-#include "transforms/sync/OwnershipBoundaryAnalysis.h"
-#include "transforms/sync/ResourceAccessEquality.h"
-#include "transforms/sync/ValueAvailability.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/CrossCoreQueries.h"
+#include "transforms/sync/crosscore/OwnershipBoundaryAnalysis.h"
+#include "transforms/sync/crosscore/ValueAvailability.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "llvm/ADT/STLExtras.h"

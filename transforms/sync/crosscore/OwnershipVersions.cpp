@@ -1,12 +1,12 @@
 //===- OwnershipVersions.cpp - ownership versions of a plan ---------------===//
 
-#include "transforms/sync/OwnershipVersions.h"
+#include "transforms/sync/crosscore/OwnershipVersions.h"
 
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/OwnershipContinuations.h"
-#include "transforms/sync/PublicationSearch.h"
-#include "transforms/sync/ResourceAccessEquality.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/OwnershipContinuations.h"
+#include "transforms/sync/crosscore/PublicationSearch.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
 
 #include "dialect/velkir/VelkirOps.h"
 

@@ -15,7 +15,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_OWNERSHIPVERSIONS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_OWNERSHIPVERSIONS_H
 
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
 
 namespace mlir {
 namespace velkir {

@@ -1,10 +1,10 @@
 //===- OwnershipWalk.cpp - cross-core ownership walk ----------------------===//
 
-#include "transforms/sync/OwnershipWalk.h"
+#include "transforms/sync/crosscore/OwnershipWalk.h"
 
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/CrossCoreQueries.h"
+#include "transforms/sync/crosscore/CrossCoreQueries.h"
 
 #include "mlir/IR/BuiltinAttributes.h"
 #include "llvm/ADT/STLExtras.h"

@@ -18,7 +18,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_OWNERSHIPWALK_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_OWNERSHIPWALK_H
 
-#include "transforms/sync/CrossCoreModel.h"
+#include "transforms/sync/crosscore/CrossCoreModel.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Block.h"

@@ -1,9 +1,9 @@
 //===- PredicateMaterialization.cpp - predicates rebuilt as i1 values -----===//
 
-#include "transforms/sync/PredicateMaterialization.h"
+#include "transforms/sync/crosscore/PredicateMaterialization.h"
 
-#include "transforms/sync/SlotSelectors.h"
-#include "transforms/sync/ValueAvailability.h"
+#include "transforms/sync/crosscore/SlotSelectors.h"
+#include "transforms/sync/crosscore/ValueAvailability.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "llvm/ADT/SmallVector.h"

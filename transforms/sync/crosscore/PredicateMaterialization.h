@@ -18,8 +18,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_PREDICATEMATERIALIZATION_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_PREDICATEMATERIALIZATION_H
 
-#include "transforms/sync/ControlPredicates.h"
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
+#include "transforms/sync/proofs/ControlPredicates.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/IRMapping.h"

@@ -1,9 +1,9 @@
 //===- PublicationSearch.cpp - the publication a cross-core reader uses ---===//
 
-#include "transforms/sync/PublicationSearch.h"
+#include "transforms/sync/crosscore/PublicationSearch.h"
 
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/ValueAvailability.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/ValueAvailability.h"
 
 #include "llvm/ADT/DenseSet.h"
 

@@ -14,7 +14,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_PUBLICATIONSEARCH_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_PUBLICATIONSEARCH_H
 
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
 
 #include <optional>
 

@@ -1,12 +1,12 @@
 //===- RetainedReads.cpp - retained cross-core reads ----------------------===//
 
-#include "transforms/sync/RetainedReads.h"
+#include "transforms/sync/crosscore/RetainedReads.h"
 
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/CounterEndpointSearch.h"
-#include "transforms/sync/CrossCoreContext.h"
-#include "transforms/sync/CrossCoreQueries.h"
-#include "transforms/sync/OwnershipBoundaryAnalysis.h"
+#include "transforms/sync/crosscore/CounterEndpointSearch.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/CrossCoreQueries.h"
+#include "transforms/sync/crosscore/OwnershipBoundaryAnalysis.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"

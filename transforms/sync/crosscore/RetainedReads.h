@@ -22,8 +22,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_RETAINEDREADS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_RETAINEDREADS_H
 
-#include "transforms/sync/BufferAccess.h"
-#include "transforms/sync/CrossCoreModel.h"
+#include "transforms/sync/crosscore/CrossCoreModel.h"
+#include "transforms/sync/proofs/BufferAccess.h"
 
 #include "mlir/IR/Operation.h"
 #include "llvm/ADT/ArrayRef.h"

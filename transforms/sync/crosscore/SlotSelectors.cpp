@@ -1,6 +1,6 @@
 //===- SlotSelectors.cpp - slot selections rebuilt at a boundary ----------===//
 
-#include "transforms/sync/SlotSelectors.h"
+#include "transforms/sync/crosscore/SlotSelectors.h"
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/VelkirOps.h"

@@ -22,7 +22,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_SLOTSELECTORS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_SLOTSELECTORS_H
 
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/IRMapping.h"

@@ -1,10 +1,10 @@
 //===- ValueAvailability.cpp - values computable at a program point -------===//
 
-#include "transforms/sync/ValueAvailability.h"
+#include "transforms/sync/crosscore/ValueAvailability.h"
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/CrossCorePlan.h"
+#include "transforms/sync/crosscore/CrossCorePlan.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"

@@ -14,7 +14,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_VALUEAVAILABILITY_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_VALUEAVAILABILITY_H
 
-#include "transforms/sync/ControlPredicates.h"
+#include "transforms/sync/proofs/ControlPredicates.h"
 
 #include "mlir/IR/Dominance.h"
 #include "mlir/IR/Operation.h"

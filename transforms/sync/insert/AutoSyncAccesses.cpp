@@ -1,12 +1,12 @@
 //===- AutoSyncAccesses.cpp - accesses seen by automatic sync -------------===//
 
-#include "transforms/sync/AutoSyncAccesses.h"
+#include "transforms/sync/insert/AutoSyncAccesses.h"
 
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/kernel/VfEffects.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -24,7 +24,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_AUTOSYNCACCESSES_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_AUTOSYNCACCESSES_H
 
-#include "transforms/sync/BufferAccessModel.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

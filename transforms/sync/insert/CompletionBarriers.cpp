@@ -1,13 +1,13 @@
 //===- CompletionBarriers.cpp - planned same-PIPE barriers ----------------===//
 
-#include "transforms/sync/CompletionBarriers.h"
+#include "transforms/sync/insert/CompletionBarriers.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/ScopeQueries.h"
-#include "transforms/sync/SyncPlanCheck.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
+#include "transforms/sync/verify/SyncPlanCheck.h"
 
 #include "mlir/IR/Builders.h"
 

@@ -13,8 +13,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_COMPLETIONBARRIERS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_COMPLETIONBARRIERS_H
 
-#include "transforms/sync/CoverageRecords.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
+#include "transforms/sync/verify/CoverageRecords.h"
 
 #include "mlir/IR/Operation.h"
 #include "llvm/ADT/ArrayRef.h"

@@ -17,14 +17,14 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/InitializationCheck.h"
+#include "transforms/sync/insert/InitializationCheck.h"
 
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/MemoLookup.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/MemoLookup.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -30,9 +30,9 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_INITIALIZATIONCHECK_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_INITIALIZATIONCHECK_H
 
-#include "transforms/sync/BufferAccess.h"
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/proofs/BufferAccess.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
 
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Operation.h"

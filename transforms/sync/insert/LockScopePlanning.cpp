@@ -1,13 +1,13 @@
 //===- LockScopePlanning.cpp - lock scopes of multi-PIPE Buffers ----------===//
 
-#include "transforms/sync/LockScopePlanning.h"
+#include "transforms/sync/insert/LockScopePlanning.h"
 
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/HandoffBuilders.h"
+#include "transforms/sync/crosscore/HandoffBuilders.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

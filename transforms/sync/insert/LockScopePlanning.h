@@ -21,8 +21,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_LOCKSCOPEPLANNING_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_LOCKSCOPEPLANNING_H
 
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/Operation.h"

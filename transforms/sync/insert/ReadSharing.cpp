@@ -1,16 +1,16 @@
 //===- ReadSharing.cpp - shared readonly UB accesses ----------------------===//
 
-#include "transforms/sync/ReadSharing.h"
+#include "transforms/sync/insert/ReadSharing.h"
 
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/CopyViewDiagnostics.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/ResourceRoots.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ResourceRoots.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -9,13 +9,13 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/ResourceIdentities.h"
+#include "transforms/sync/insert/ResourceIdentities.h"
 
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/CoverageAnalysis.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
 
 #include "mlir/IR/Builders.h"
 #include "llvm/ADT/STLExtras.h"

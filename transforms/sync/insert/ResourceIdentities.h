@@ -26,7 +26,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_RESOURCEIDENTITIES_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_RESOURCEIDENTITIES_H
 
-#include "transforms/sync/BufferAccessModel.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

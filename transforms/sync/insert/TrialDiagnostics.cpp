@@ -1,8 +1,8 @@
 //===- TrialDiagnostics.cpp - silence of trial verifications -------------===//
 
-#include "transforms/sync/TrialDiagnostics.h"
+#include "transforms/sync/insert/TrialDiagnostics.h"
 
-#include "transforms/sync/CoverageAnalysis.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
 
 using namespace mlir;
 using namespace mlir::velkir;

@@ -12,7 +12,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_BUFFERACCESS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_BUFFERACCESS_H
 
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

@@ -1,12 +1,12 @@
 //===- BufferAccessModel.cpp - Buffer accesses of a function -------------===//
 
-#include "transforms/sync/BufferAccessModel.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
 
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/kernel/VfEffects.h"
-#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
 
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 #include "llvm/ADT/STLExtras.h"

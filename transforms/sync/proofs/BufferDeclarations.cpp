@@ -1,10 +1,10 @@
 //===- BufferDeclarations.cpp - Buffer declarations and queries -----------===//
 
-#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
 
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/ResourceRelations.h"
-#include "transforms/sync/ResourceRoots.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/ResourceRelations.h"
+#include "transforms/sync/proofs/ResourceRoots.h"
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/VelkirOps.h"

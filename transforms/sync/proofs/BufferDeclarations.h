@@ -14,8 +14,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_BUFFERDECLARATIONS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_BUFFERDECLARATIONS_H
 
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

@@ -1,8 +1,8 @@
 //===- CompletionWalk.cpp - follow an access's pipe work to completion ----===//
 
-#include "transforms/sync/CompletionWalk.h"
+#include "transforms/sync/proofs/CompletionWalk.h"
 
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"

@@ -15,11 +15,11 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_COMPLETIONWALK_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_COMPLETIONWALK_H
 
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/ResourceAccessEquality.h"
-#include "transforms/sync/ScopeQueries.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Operation.h"

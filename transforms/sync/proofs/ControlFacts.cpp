@@ -7,8 +7,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

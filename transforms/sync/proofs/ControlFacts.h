@@ -13,7 +13,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_CONTROLFACTS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_CONTROLFACTS_H
 
-#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
 
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/ArrayRef.h"

@@ -5,10 +5,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/ControlPredicates.h"
+#include "transforms/sync/proofs/ControlPredicates.h"
 
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 

@@ -27,8 +27,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_CONTROLPREDICATES_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_CONTROLPREDICATES_H
 
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -8,7 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -7,14 +7,14 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/layout/IntegerRangeHelpers.h"
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/LaunchBounds.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/LaunchBounds.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"

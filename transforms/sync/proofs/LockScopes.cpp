@@ -1,9 +1,9 @@
 //===- LockScopes.cpp - acquire/release pairing of Buffer locks -----------===//
 
-#include "transforms/sync/LockScopes.h"
+#include "transforms/sync/proofs/LockScopes.h"
 
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"

@@ -18,7 +18,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_LOCKSCOPES_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_LOCKSCOPES_H
 
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Operation.h"

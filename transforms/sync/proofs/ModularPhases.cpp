@@ -12,10 +12,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/ModularPhases.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/ModularPhases.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

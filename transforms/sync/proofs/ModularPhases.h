@@ -15,7 +15,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_MODULARPHASES_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_MODULARPHASES_H
 
-#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Value.h"

@@ -1,9 +1,9 @@
 //===- ResourceAccessEquality.cpp - do two accesses use one resource ------===//
 
-#include "transforms/sync/ResourceAccessEquality.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
 
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/ResourceRelations.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ResourceRelations.h"
 
 using namespace mlir;
 using namespace mlir::velkir;

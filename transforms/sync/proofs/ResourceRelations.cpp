@@ -1,10 +1,10 @@
 //===- ResourceRelations.cpp - resource roots, keys and relations ---------===//
 
-#include "transforms/sync/ResourceRelations.h"
+#include "transforms/sync/proofs/ResourceRelations.h"
 
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/ModularPhases.h"
-#include "transforms/sync/ResourceRoots.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/ModularPhases.h"
+#include "transforms/sync/proofs/ResourceRoots.h"
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/VelkirOps.h"

@@ -1,8 +1,8 @@
 //===- ResourceRoots.cpp - Buffer resource roots and selections -----------===//
 
-#include "transforms/sync/ResourceRoots.h"
+#include "transforms/sync/proofs/ResourceRoots.h"
 
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/AttrNames.h"

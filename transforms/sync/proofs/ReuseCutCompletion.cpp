@@ -1,6 +1,6 @@
 //===- ReuseCutCompletion.cpp - access completion before a reuse ----------===//
 
-#include "transforms/sync/ReuseCutCompletion.h"
+#include "transforms/sync/proofs/ReuseCutCompletion.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"

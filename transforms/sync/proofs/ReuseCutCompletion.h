@@ -20,11 +20,11 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_REUSECUTCOMPLETION_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_REUSECUTCOMPLETION_H
 
-#include "transforms/sync/CompletionWalk.h"
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/ScopeQueries.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/CompletionWalk.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/IR/Operation.h"
 #include "llvm/ADT/ArrayRef.h"

@@ -1,6 +1,6 @@
 //===- ScopeQueries.cpp - scopes, loops and pipes of operations -----------===//
 
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
@@ -8,7 +8,7 @@
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/IntegerRangeHelpers.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Interfaces/ControlFlowInterfaces.h"

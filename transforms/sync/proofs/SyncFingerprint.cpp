@@ -10,12 +10,12 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/SyncFingerprint.h"
+#include "transforms/sync/proofs/SyncFingerprint.h"
 
-#include "transforms/sync/CoverageAnalysis.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
 
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/LaunchBounds.h"
+#include "transforms/sync/proofs/LaunchBounds.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinAttributes.h"

@@ -20,9 +20,9 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_SYNCPROOFCONTEXT_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_SYNCPROOFCONTEXT_H
 
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

@@ -1,16 +1,16 @@
 //===- CompletionOrder.cpp - completion successor graph ------------------===//
 
-#include "transforms/sync/CompletionOrder.h"
+#include "transforms/sync/verify/CompletionOrder.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/CompletionWalk.h"
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/LockScopes.h"
-#include "transforms/sync/ResourceAccessEquality.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/CompletionWalk.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/LockScopes.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -22,10 +22,10 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_COMPLETIONORDER_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_COMPLETIONORDER_H
 
-#include "transforms/sync/BufferAccess.h"
-#include "transforms/sync/ScopeQueries.h"
-#include "transforms/sync/SyncEventIndex.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/BufferAccess.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
+#include "transforms/sync/verify/SyncEventIndex.h"
 
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Operation.h"

@@ -5,15 +5,15 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/CoverageAnalysis.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
 
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/CrossCoreVerify.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/SyncEventIndex.h"
-#include "transforms/sync/SyncPlanCheck.h"
-#include "transforms/sync/SyncProofContext.h"
-#include "transforms/sync/UnitFlag.h"
+#include "transforms/sync/crosscore/CrossCoreVerify.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
+#include "transforms/sync/verify/SyncEventIndex.h"
+#include "transforms/sync/verify/SyncPlanCheck.h"
+#include "transforms/sync/verify/UnitFlag.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinAttributes.h"

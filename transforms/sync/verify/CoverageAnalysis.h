@@ -29,10 +29,10 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_COVERAGEANALYSIS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_COVERAGEANALYSIS_H
 
-#include "transforms/sync/BufferAccess.h"
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/CoverageProver.h"
-#include "transforms/sync/CoverageRecords.h"
+#include "transforms/sync/proofs/BufferAccess.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
+#include "transforms/sync/verify/CoverageProver.h"
+#include "transforms/sync/verify/CoverageRecords.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

@@ -1,17 +1,17 @@
 //===- CoverageProver.cpp - pairwise proof of Buffer access order ---------===//
 
-#include "transforms/sync/CoverageProver.h"
+#include "transforms/sync/verify/CoverageProver.h"
 
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/CompletionOrder.h"
-#include "transforms/sync/CompletionWalk.h"
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/PendingAccess.h"
-#include "transforms/sync/ResourceAccessEquality.h"
-#include "transforms/sync/ResourceRelations.h"
-#include "transforms/sync/ReuseCutCompletion.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/CompletionWalk.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
+#include "transforms/sync/proofs/ResourceRelations.h"
+#include "transforms/sync/proofs/ReuseCutCompletion.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
+#include "transforms/sync/verify/CompletionOrder.h"
+#include "transforms/sync/verify/PendingAccess.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "llvm/ADT/BitVector.h"

@@ -23,9 +23,9 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_COVERAGEPROVER_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_COVERAGEPROVER_H
 
-#include "transforms/sync/BufferAccess.h"
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/BufferAccess.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

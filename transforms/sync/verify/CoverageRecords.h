@@ -22,12 +22,12 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_COVERAGERECORDS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_COVERAGERECORDS_H
 
-#include "transforms/sync/BufferAccess.h"
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/ControlFacts.h"
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/SyncEventIndex.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/proofs/BufferAccess.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
+#include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
+#include "transforms/sync/verify/SyncEventIndex.h"
 
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Operation.h"

@@ -6,9 +6,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/PathConditionDiagram.h"
+#include "transforms/sync/verify/PathConditionDiagram.h"
 
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -32,8 +32,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_PATHCONDITIONDIAGRAM_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_PATHCONDITIONDIAGRAM_H
 
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/TargetComparisonBudget.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/verify/TargetComparisonBudget.h"
 
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/ArrayRef.h"

@@ -1,10 +1,10 @@
 //===- PendingAccess.cpp - operations on pending Buffer accesses ----------===//
 
-#include "transforms/sync/PendingAccess.h"
+#include "transforms/sync/verify/PendingAccess.h"
 
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/CompletionWalk.h"
-#include "transforms/sync/ResourceAccessEquality.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/CompletionWalk.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
 
 #include "llvm/ADT/STLExtras.h"
 

@@ -16,7 +16,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_PENDINGACCESS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_PENDINGACCESS_H
 
-#include "transforms/sync/CoverageRecords.h"
+#include "transforms/sync/verify/CoverageRecords.h"
 
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"

@@ -12,9 +12,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/ScalarNormalization.h"
+#include "transforms/sync/verify/ScalarNormalization.h"
 
-#include "transforms/sync/TargetEvents.h"
+#include "transforms/sync/verify/TargetEvents.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -1,10 +1,10 @@
 //===- SyncEventIndex.cpp - event numbers and loop ordinals --------------===//
 
-#include "transforms/sync/SyncEventIndex.h"
+#include "transforms/sync/verify/SyncEventIndex.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 

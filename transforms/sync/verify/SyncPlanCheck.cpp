@@ -1,12 +1,12 @@
 //===- SyncPlanCheck.cpp - same-PIPE synchronization plan check -----------===//
 
-#include "transforms/sync/SyncPlanCheck.h"
+#include "transforms/sync/verify/SyncPlanCheck.h"
 
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/PendingAccess.h"
-#include "transforms/sync/ResourceAccessEquality.h"
-#include "transforms/sync/ResourceRelations.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
+#include "transforms/sync/proofs/ResourceRelations.h"
+#include "transforms/sync/verify/PendingAccess.h"
 
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/velkir/VelkirOps.h"

@@ -27,7 +27,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_SYNCPLANCHECK_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_SYNCPLANCHECK_H
 
-#include "transforms/sync/CoverageRecords.h"
+#include "transforms/sync/verify/CoverageRecords.h"
 
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Operation.h"

@@ -7,7 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/TargetEffects.h"
+#include "transforms/sync/verify/TargetEffects.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvenum/MemRefSpace.h"
@@ -17,7 +17,7 @@
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/IR/BuiltinAttributes.h"

@@ -8,15 +8,15 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/TargetEvents.h"
+#include "transforms/sync/verify/TargetEvents.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvsimt/OrvSimtOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/ScopeQueries.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/IR/Builders.h"

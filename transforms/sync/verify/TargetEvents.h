@@ -12,7 +12,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_TARGETEVENTS_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_TARGETEVENTS_H
 
-#include "transforms/sync/TargetEffects.h"
+#include "transforms/sync/verify/TargetEffects.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -8,12 +8,12 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/ScalarNormalization.h"
-#include "transforms/sync/TargetEvents.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
+#include "transforms/sync/verify/ScalarNormalization.h"
+#include "transforms/sync/verify/TargetEvents.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinAttributes.h"

@@ -20,7 +20,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_TARGETSYNC_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_TARGETSYNC_H
 
-#include "transforms/sync/TargetEvents.h"
+#include "transforms/sync/verify/TargetEvents.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinAttributes.h"

@@ -6,15 +6,15 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/TargetValueMatcher.h"
+#include "transforms/sync/verify/TargetValueMatcher.h"
 
 #include "dialect/orvscalar/OrvScalarOps.h"
 #include "dialect/orvsimt/OrvSimtOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/IntegerRanges.h"
-#include "transforms/sync/PathConditionDiagram.h"
-#include "transforms/sync/TargetEvents.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/verify/PathConditionDiagram.h"
+#include "transforms/sync/verify/TargetEvents.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"

@@ -35,7 +35,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_TARGETVALUEMATCHER_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_TARGETVALUEMATCHER_H
 
-#include "transforms/sync/TargetComparisonBudget.h"
+#include "transforms/sync/verify/TargetComparisonBudget.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/BuiltinAttributes.h"

@@ -9,18 +9,18 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/TargetVerification.h"
+#include "transforms/sync/verify/TargetVerification.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/PathConditionDiagram.h"
-#include "transforms/sync/ScalarNormalization.h"
-#include "transforms/sync/ScopeQueries.h"
-#include "transforms/sync/TargetComparisonBudget.h"
-#include "transforms/sync/TargetSync.h"
-#include "transforms/sync/TargetValueMatcher.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/ScopeQueries.h"
+#include "transforms/sync/verify/PathConditionDiagram.h"
+#include "transforms/sync/verify/ScalarNormalization.h"
+#include "transforms/sync/verify/TargetComparisonBudget.h"
+#include "transforms/sync/verify/TargetSync.h"
+#include "transforms/sync/verify/TargetValueMatcher.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/BuiltinAttributes.h"

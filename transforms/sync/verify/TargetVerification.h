@@ -14,7 +14,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_TARGETVERIFICATION_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_TARGETVERIFICATION_H
 
-#include "transforms/sync/TargetEvents.h"
+#include "transforms/sync/verify/TargetEvents.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Diagnostics.h"

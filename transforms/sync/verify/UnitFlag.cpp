@@ -1,12 +1,12 @@
 //===- UnitFlag.cpp - is a unit flag always 2 or 3 -----------------------===//
 
-#include "transforms/sync/UnitFlag.h"
+#include "transforms/sync/verify/UnitFlag.h"
 
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/IntegerEquality.h"
-#include "transforms/sync/IntegerRanges.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -16,7 +16,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_UNITFLAG_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_UNITFLAG_H
 
-#include "transforms/sync/BufferAccess.h"
+#include "transforms/sync/proofs/BufferAccess.h"
 
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/ArrayRef.h"

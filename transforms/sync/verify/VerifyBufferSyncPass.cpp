@@ -15,8 +15,8 @@
 #include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirDialect.h"
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/SyncFingerprint.h"
+#include "transforms/sync/proofs/SyncFingerprint.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"

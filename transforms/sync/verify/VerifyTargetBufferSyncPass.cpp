@@ -11,8 +11,8 @@
 
 #include "transforms/kernel/Passes.h"
 
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 namespace mlir {
 namespace velkir {

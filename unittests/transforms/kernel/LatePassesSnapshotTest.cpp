@@ -10,7 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "transforms/kernel/Passes.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/orvvec/OrvVecDialect.h"

@@ -3,7 +3,7 @@
 #include "transforms/kernel/CoreClassification.h"
 #include "transforms/kernel/Passes.h"
 #include "transforms/kernel/TargetDescription.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/orvscalar/OrvScalarDialect.h"

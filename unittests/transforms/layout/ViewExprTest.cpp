@@ -8,12 +8,12 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/layout/ViewExpr.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/layout/IntegerRangeHelpers.h"
+#include "transforms/layout/ViewExpr.h"
 #include "transforms/layout/ViewLayoutResolver.h"
-#include "transforms/sync/IntegerEquality.h"
+#include "transforms/sync/proofs/IntegerEquality.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"

@@ -7,9 +7,9 @@
 //===----------------------------------------------------------------------===//
 
 #include "test/lib/CrossCoreTestAccesses.h"
-#include "transforms/sync/CrossCorePlanner.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/OwnershipVersions.h"
+#include "transforms/sync/crosscore/CrossCorePlanner.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/OwnershipVersions.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "mlir/IR/Diagnostics.h"

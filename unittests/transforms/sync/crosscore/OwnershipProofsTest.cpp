@@ -8,14 +8,14 @@
 //===----------------------------------------------------------------------===//
 
 #include "test/lib/CrossCoreTestAccesses.h"
-#include "transforms/sync/CrossCorePlanner.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/LoopCarriedIdentity.h"
-#include "transforms/sync/OwnershipContinuations.h"
-#include "transforms/sync/OwnershipBoundaryAnalysis.h"
-#include "transforms/sync/OwnershipVersions.h"
-#include "transforms/sync/PublicationSearch.h"
-#include "transforms/sync/ReuseCutCompletion.h"
+#include "transforms/sync/crosscore/CrossCorePlanner.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/LoopCarriedIdentity.h"
+#include "transforms/sync/crosscore/OwnershipBoundaryAnalysis.h"
+#include "transforms/sync/crosscore/OwnershipContinuations.h"
+#include "transforms/sync/crosscore/OwnershipVersions.h"
+#include "transforms/sync/crosscore/PublicationSearch.h"
+#include "transforms/sync/proofs/ReuseCutCompletion.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "dialect/velkir/VelkirOps.h"

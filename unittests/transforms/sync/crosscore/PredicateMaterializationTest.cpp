@@ -7,7 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/PredicateMaterialization.h"
+#include "transforms/sync/crosscore/PredicateMaterialization.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"

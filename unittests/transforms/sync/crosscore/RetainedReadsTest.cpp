@@ -6,11 +6,11 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/RetainedReads.h"
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/CrossCoreModel.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/OwnershipWalk.h"
+#include "transforms/sync/crosscore/CrossCoreModel.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/OwnershipWalk.h"
+#include "transforms/sync/crosscore/RetainedReads.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
 #include "unittests/transforms/TransformTestHelpers.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 

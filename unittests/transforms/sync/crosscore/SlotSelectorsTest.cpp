@@ -5,7 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/SlotSelectors.h"
+#include "transforms/sync/crosscore/SlotSelectors.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"

@@ -5,7 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/LockScopePlanning.h"
+#include "transforms/sync/insert/LockScopePlanning.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "dialect/velkir/VelkirOps.h"

@@ -7,14 +7,14 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/orvvec/OrvVecOps.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/CompletionWalk.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/LockScopes.h"
-#include "transforms/sync/ResourceAccessEquality.h"
-#include "transforms/sync/ResourceRoots.h"
-#include "transforms/sync/ReuseCutCompletion.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/CompletionWalk.h"
+#include "transforms/sync/proofs/LockScopes.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
+#include "transforms/sync/proofs/ResourceRoots.h"
+#include "transforms/sync/proofs/ReuseCutCompletion.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"

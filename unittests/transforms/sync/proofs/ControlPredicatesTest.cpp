@@ -7,8 +7,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/ControlPredicates.h"
-#include "transforms/sync/CrossCoreContext.h"
+#include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/proofs/ControlPredicates.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"

@@ -6,11 +6,11 @@
 //===----------------------------------------------------------------------===//
 
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/BufferDeclarations.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/ResourceRelations.h"
-#include "transforms/sync/ResourceRoots.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ResourceRelations.h"
+#include "transforms/sync/proofs/ResourceRoots.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"

@@ -1,9 +1,9 @@
 //===- CoverageProverTest.cpp - the pairwise access limit -----------------===//
 
-#include "transforms/sync/BufferAccessModel.h"
-#include "transforms/sync/CoverageProver.h"
-#include "transforms/sync/DisjointSelections.h"
-#include "transforms/sync/SyncProofContext.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/BufferAccessModel.h"
+#include "transforms/sync/proofs/SyncProofContext.h"
+#include "transforms/sync/verify/CoverageProver.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "mlir/IR/Diagnostics.h"

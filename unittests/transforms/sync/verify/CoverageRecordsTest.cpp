@@ -1,8 +1,8 @@
 //===- CoverageRecordsTest.cpp - records of the coverage checks ----------===//
 
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/CoverageRecords.h"
-#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
+#include "transforms/sync/verify/CoverageRecords.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 using namespace mlir;

@@ -1,8 +1,8 @@
 //===- PendingAccessTest.cpp - operations on pending Buffer accesses ------===//
 
-#include "transforms/sync/PendingAccess.h"
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/DisjointSelections.h"
+#include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
+#include "transforms/sync/verify/PendingAccess.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include <memory>

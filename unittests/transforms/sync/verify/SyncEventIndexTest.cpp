@@ -1,6 +1,6 @@
 //===- SyncEventIndexTest.cpp - event key table and loop ordinals ---------===//
 
-#include "transforms/sync/SyncEventIndex.h"
+#include "transforms/sync/verify/SyncEventIndex.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 //===- SyncPlanCheckTest.cpp - same-PIPE synchronization plan check -------===//
 
-#include "transforms/sync/SyncPlanCheck.h"
+#include "transforms/sync/verify/SyncPlanCheck.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include "mlir/IR/Diagnostics.h"

@@ -9,9 +9,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/PathConditionDiagram.h"
-#include "transforms/sync/TargetComparisonBudget.h"
-#include "transforms/sync/TargetValueMatcher.h"
+#include "transforms/sync/verify/PathConditionDiagram.h"
+#include "transforms/sync/verify/TargetComparisonBudget.h"
+#include "transforms/sync/verify/TargetValueMatcher.h"
 
 #include "dialect/orvscalar/OrvScalarDialect.h"
 #include "dialect/orvsimt/OrvSimtDialect.h"

@@ -6,9 +6,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/TargetEvents.h"
-#include "transforms/sync/ScalarNormalization.h"
-#include "transforms/sync/TargetEffects.h"
+#include "transforms/sync/verify/ScalarNormalization.h"
+#include "transforms/sync/verify/TargetEffects.h"
+#include "transforms/sync/verify/TargetEvents.h"
 
 #include "dialect/orvsimt/OrvSimtDialect.h"
 #include "dialect/orvvec/OrvVecDialect.h"

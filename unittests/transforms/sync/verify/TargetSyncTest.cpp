@@ -1,8 +1,8 @@
 //===- TargetSyncTest.cpp - target snapshot and trial diagnostics --------===//
 
-#include "transforms/sync/CoverageAnalysis.h"
-#include "transforms/sync/TargetSync.h"
-#include "transforms/sync/TrialDiagnostics.h"
+#include "transforms/sync/insert/TrialDiagnostics.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "dialect/orvvec/OrvVecDialect.h"
 #include "dialect/velkir/VelkirDialect.h"

@@ -6,8 +6,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/sync/TargetComparisonBudget.h"
-#include "transforms/sync/TargetSync.h"
+#include "transforms/sync/verify/TargetComparisonBudget.h"
+#include "transforms/sync/verify/TargetSync.h"
 
 #include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/orvscalar/OrvScalarDialect.h"

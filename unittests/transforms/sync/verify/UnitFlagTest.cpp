@@ -1,6 +1,6 @@
 //===- UnitFlagTest.cpp - deep and shared unit-flag expressions -----------===//
 
-#include "transforms/sync/UnitFlag.h"
+#include "transforms/sync/verify/UnitFlag.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include <string>
