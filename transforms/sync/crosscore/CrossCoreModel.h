@@ -229,17 +229,6 @@ selectCrossCoreResources(llvm::ArrayRef<BufferAccess> accesses);
 void reportCrossCoreError(CrossCoreSyncModel &model, Operation *op,
                           llvm::StringRef message);
 
-/// Whether `second` is `first` plus 16: both split into constant totals and
-/// terms, the totals differ by 16 and the terms pair up with
-/// `proveSameCounter`.
-bool isSecondAivCounterPair(CrossCoreSyncModel &model, Value first,
-                            Value second);
-
-/// Whether the endpoint `op` (decoded as `endpoint`) is the second-AIV copy
-/// of the endpoint just before it.
-bool isSecondAivTwin(CrossCoreSyncModel &model, Operation *op,
-                     const SyncEndpoint &endpoint);
-
 /// Stable sort of `ops`, deepest nested first (a null entry has depth 0).
 void orderByNestingDepth(llvm::SmallVectorImpl<Operation *> &ops);
 

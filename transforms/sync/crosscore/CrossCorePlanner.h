@@ -34,16 +34,6 @@ namespace velkir {
 
 class LaunchBoundsTable;
 
-/// The error of a version whose boundary cannot be placed at an operation
-/// other than a loop (at a loop: `kNoOwnershipBoundaryMessage`).
-inline constexpr llvm::StringLiteral kUnavailableBoundaryMessage =
-    "cross-core ownership boundary requires an unavailable predicate or slot "
-    "snapshot";
-/// The error of a boundary that a slot declaration does not dominate (or
-/// whose resource has no declaration).
-inline constexpr llvm::StringLiteral kSlotDeclarationDominanceMessage =
-    "cross-core slot declarations must dominate their synchronization scope";
-
 /// Plans and materializes the handoffs of every Buffer of `function` that
 /// both cores touch, one of them writing: `accesses` (`count` records, kept
 /// by the caller) are the function's Buffer accesses, `slotDeclarations`

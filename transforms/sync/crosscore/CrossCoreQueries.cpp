@@ -305,3 +305,54 @@ Operation *mlir::velkir::findNearestMarkedNode(const VersionMarkTable &table,
   }
   return nullptr;
 }
+
+//===----------------------------------------------------------------------===//
+// Second-AIV counter pairs
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// One side of a second-AIV pair as a sum: the value's own `arith.addi`
+/// operands are flattened from depth 1.
+bool splitCounterSum(Value value, IntegerSum &sum) {
+  if (!value)
+    return false;
+  if (auto add = value.getDefiningOp<arith::AddIOp>())
+    return flattenIntegerSum(add.getLhs(), sum, 1) &&
+           flattenIntegerSum(add.getRhs(), sum, 1);
+  return flattenIntegerSum(value, sum, 0);
+}
+
+} // namespace
+
+bool mlir::velkir::isSecondAivCounterPair(CrossCoreSyncModel &model,
+                                          Value first, Value second) {
+  IntegerSum firstSum, secondSum;
+  if (!splitCounterSum(first, firstSum) || !splitCounterSum(second, secondSum))
+    return false;
+  int64_t difference;
+  if (llvm::SubOverflow(secondSum.total, firstSum.total, difference) ||
+      difference != kSecondAivCounterOffset ||
+      firstSum.terms.size() != secondSum.terms.size())
+    return false;
+  llvm::SmallVector<Value, 4> unpaired(secondSum.terms);
+  for (Value term : firstSum.terms) {
+    auto *match = llvm::find_if(unpaired, [&](Value candidate) {
+      return proveSameCounter(model, term, candidate);
+    });
+    if (match == unpaired.end())
+      return false;
+    unpaired.erase(match);
+  }
+  return true;
+}
+
+bool mlir::velkir::isSecondAivTwin(CrossCoreSyncModel &model, Operation *op,
+                                   const SyncEndpoint &endpoint) {
+  Operation *previous = findAdjacentEffectfulOp(op, /*forward=*/false);
+  std::optional<SyncEndpoint> before = decodeSyncEndpoint(previous);
+  return before && before->coreUnit == endpoint.coreUnit &&
+         before->pipe == endpoint.pipe && before->isWait == endpoint.isWait &&
+         isSecondAivCounterPair(model, before->counterOperand,
+                                endpoint.counterOperand);
+}

@@ -92,6 +92,17 @@ bool provesCompletesBefore(CrossCoreSyncModel &model, Operation *a,
 /// mode) while the state's variance memo is on.
 bool isRootVaryingInsideMemo(SyncProofState &state, Value value, Operation *op);
 
+/// Whether `second` is `first` plus 16: both split into constant totals and
+/// terms, the totals differ by 16 and the terms pair up with
+/// `proveSameCounter`.
+bool isSecondAivCounterPair(CrossCoreSyncModel &model, Value first,
+                            Value second);
+
+/// Whether the endpoint `op` (decoded as `endpoint`) is the second-AIV copy
+/// of the endpoint just before it.
+bool isSecondAivTwin(CrossCoreSyncModel &model, Operation *op,
+                     const SyncEndpoint &endpoint);
+
 /// Two marks per ownership version of an analysis (the retained-read check
 /// stores the matched ready wait and free arrival of each version).
 struct VersionMarkTable {

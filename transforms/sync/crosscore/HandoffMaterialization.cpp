@@ -21,7 +21,6 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/crosscore/AivParticipation.h"
 #include "transforms/sync/crosscore/CrossCoreContext.h"
-#include "transforms/sync/crosscore/CrossCorePlanner.h"
 #include "transforms/sync/crosscore/DisjointSelections.h"
 #include "transforms/sync/crosscore/HandoffBuilders.h"
 #include "transforms/sync/crosscore/OwnershipVersions.h"

@@ -42,6 +42,15 @@ inline constexpr llvm::StringLiteral kUnavailableSlotSelectionMessage =
     "cross-core slot selection is unavailable at its synchronization scope";
 inline constexpr llvm::StringLiteral kMissingCompletionDependencyMessage =
     "cross-core ownership lacks a local cross-PIPE completion dependency";
+/// The error of a version whose boundary cannot be placed at an operation
+/// other than a loop (at a loop: `kNoOwnershipBoundaryMessage`).
+inline constexpr llvm::StringLiteral kUnavailableBoundaryMessage =
+    "cross-core ownership boundary requires an unavailable predicate or slot "
+    "snapshot";
+/// The error of a boundary that a slot declaration does not dominate (or
+/// whose resource has no declaration).
+inline constexpr llvm::StringLiteral kSlotDeclarationDominanceMessage =
+    "cross-core slot declarations must dominate their synchronization scope";
 
 /// Builds the handoffs of `plan` (its versions, boundaries, AIV masks and
 /// acquire endpoints filled by the planner) and appends one handoff record

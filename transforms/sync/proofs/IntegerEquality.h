@@ -23,7 +23,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_INTEGEREQUALITY_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_INTEGEREQUALITY_H
 
-#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerValues.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Value.h"

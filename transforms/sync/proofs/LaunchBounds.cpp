@@ -10,7 +10,7 @@
 #include "transforms/sync/proofs/LaunchBounds.h"
 
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerValues.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinOps.h"

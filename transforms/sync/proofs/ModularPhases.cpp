@@ -15,6 +15,7 @@
 #include "transforms/sync/proofs/ModularPhases.h"
 #include "transforms/sync/proofs/ScopeQueries.h"
 
+#include "transforms/sync/proofs/IntegerRanges.h"
 #include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"

@@ -8,7 +8,7 @@
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/IntegerRangeHelpers.h"
-#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/IntegerValues.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Interfaces/ControlFlowInterfaces.h"

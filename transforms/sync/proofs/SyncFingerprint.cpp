@@ -12,8 +12,6 @@
 
 #include "transforms/sync/proofs/SyncFingerprint.h"
 
-#include "transforms/sync/verify/CoverageAnalysis.h"
-
 #include "dialect/velkir/AttrNames.h"
 #include "transforms/sync/proofs/LaunchBounds.h"
 
@@ -118,23 +116,7 @@ LogicalResult mlir::velkir::checkSyncSnapshotCurrent(Operation *function) {
   return failure();
 }
 
-LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function) {
-  if (failed(checkSyncSnapshotCurrent(function)) ||
-      !verifyBufferSyncCoverage(function))
-    return failure();
-  return success();
-}
-
 namespace {
-
-/// The analysis `analyses` caches for its function when it holds a
-/// fingerprint, else null.
-SyncSnapshotAnalysis *getCachedSnapshot(AnalysisManager analyses) {
-  auto cached = analyses.getCachedAnalysis<SyncSnapshotAnalysis>();
-  if (!cached || cached->get().snapshot.empty())
-    return nullptr;
-  return &cached->get();
-}
 
 /// Caches `snapshot` as the fingerprint of the function of `analyses`.
 SyncSnapshotAnalysis &recordSnapshot(AnalysisManager analyses,
@@ -154,12 +136,20 @@ StringAttr getStoredSnapshot(Operation *function) {
 
 } // namespace
 
+SyncSnapshotAnalysis *
+mlir::velkir::getCachedSyncSnapshot(AnalysisManager analyses) {
+  auto cached = analyses.getCachedAnalysis<SyncSnapshotAnalysis>();
+  if (!cached || cached->get().snapshot.empty())
+    return nullptr;
+  return &cached->get();
+}
+
 bool mlir::velkir::isSyncSnapshotCurrent(Operation *function,
                                          AnalysisManager analyses) {
   if (!function)
     return false;
   StringAttr stored = getStoredSnapshot(function);
-  if (SyncSnapshotAnalysis *cached = getCachedSnapshot(analyses))
+  if (SyncSnapshotAnalysis *cached = getCachedSyncSnapshot(analyses))
     return stored && stored.getValue() == cached->snapshot;
   if (!stored || !isSyncSnapshotPrintable(function))
     return false;
@@ -175,26 +165,6 @@ LogicalResult mlir::velkir::checkSyncSnapshotCurrent(Operation *function,
   if (function)
     function->emitError(kStaleSyncCoverageMessage);
   return failure();
-}
-
-bool mlir::velkir::verifyUnchangedSyncCoverage(Operation *function,
-                                               AnalysisManager analyses) {
-  SyncSnapshotAnalysis *cached = getCachedSnapshot(analyses);
-  if (cached && cached->coverageProven)
-    return true;
-  if (!verifyBufferSyncCoverage(function))
-    return false;
-  if (cached)
-    cached->coverageProven = true;
-  return true;
-}
-
-LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function,
-                                                   AnalysisManager analyses) {
-  if (failed(checkSyncSnapshotCurrent(function, analyses)) ||
-      !verifyUnchangedSyncCoverage(function, analyses))
-    return failure();
-  return success();
 }
 
 LogicalResult mlir::velkir::stampSyncSnapshot(Operation *function,
@@ -218,7 +188,7 @@ LogicalResult mlir::velkir::refreshSyncSnapshot(Operation *function,
   stamped = false;
   if (!function->getAttr(attr::kBufferAutoSync))
     return success();
-  SyncSnapshotAnalysis *record = getCachedSnapshot(analyses);
+  SyncSnapshotAnalysis *record = getCachedSyncSnapshot(analyses);
   if (!record) {
     if (!isSyncSnapshotPrintable(function))
       return function->emitError(kUnprintableSyncSnapshotMessage);

@@ -84,11 +84,6 @@ bool isSyncSnapshotCurrent(Operation *function);
 /// `kStaleSyncCoverageMessage` on `function` and failure.
 LogicalResult checkSyncSnapshotCurrent(Operation *function);
 
-/// The entry gate of a pass that rewrites verified synchronization: success
-/// when `function` carries a current fingerprint and its coverage still
-/// verifies; otherwise failure, the diagnostics emitted.
-LogicalResult checkFreshSyncCoverage(Operation *function);
-
 /// The chain fingerprint a pass computed for one function, held by the pass
 /// manager's analysis cache while no pass changes the function. Requested
 /// empty; filled by the functions below.
@@ -101,6 +96,10 @@ struct SyncSnapshotAnalysis {
   bool coverageProven = false;
 };
 
+/// The analysis `analyses` caches for its function when it holds a
+/// fingerprint, else null.
+SyncSnapshotAnalysis *getCachedSyncSnapshot(AnalysisManager analyses);
+
 /// `isSyncSnapshotCurrent(function)`, comparing with the fingerprint cached
 /// in `analyses` (the analysis manager of `function`) when there is one;
 /// otherwise the fresh fingerprint is computed and cached. Only for a pass
@@ -110,18 +109,6 @@ bool isSyncSnapshotCurrent(Operation *function, AnalysisManager analyses);
 /// `checkSyncSnapshotCurrent(function)` through the cache of `analyses`.
 LogicalResult checkSyncSnapshotCurrent(Operation *function,
                                        AnalysisManager analyses);
-
-/// `verifyBufferSyncCoverage(function)`, answered by the cache of
-/// `analyses` when it holds a proof made on the function as it is, and
-/// recorded there (beside a cached fingerprint) when it succeeds. Only for a
-/// pass that has not changed `function` yet: the cache does not see the
-/// changes of the running pass.
-bool verifyUnchangedSyncCoverage(Operation *function, AnalysisManager analyses);
-
-/// `checkFreshSyncCoverage(function)` through the cache of `analyses`, under
-/// the same condition as `verifyUnchangedSyncCoverage`.
-LogicalResult checkFreshSyncCoverage(Operation *function,
-                                     AnalysisManager analyses);
 
 /// `stampSyncSnapshot(function)`, recording the fingerprint in `analyses`
 /// together with `coverageProven` (the caller proved the coverage of the

@@ -10,6 +10,7 @@
 #include "dialect/velkir/AttrNames.h"
 #include "transforms/sync/crosscore/CrossCoreVerify.h"
 #include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/SyncFingerprint.h"
 #include "transforms/sync/proofs/SyncProofContext.h"
 #include "transforms/sync/verify/SyncEventIndex.h"
 #include "transforms/sync/verify/SyncPlanCheck.h"
@@ -163,4 +164,35 @@ bool mlir::velkir::verifyBufferSyncCoverage(Operation *function,
   if (sets)
     sets->lockedResources = coverage.lockedResources;
   return coverage.recompute(&proofResources);
+}
+
+//===----------------------------------------------------------------------===//
+// Coverage behind the fingerprint
+//===----------------------------------------------------------------------===//
+
+LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function) {
+  if (failed(checkSyncSnapshotCurrent(function)) ||
+      !verifyBufferSyncCoverage(function))
+    return failure();
+  return success();
+}
+
+bool mlir::velkir::verifyUnchangedSyncCoverage(Operation *function,
+                                               AnalysisManager analyses) {
+  SyncSnapshotAnalysis *cached = getCachedSyncSnapshot(analyses);
+  if (cached && cached->coverageProven)
+    return true;
+  if (!verifyBufferSyncCoverage(function))
+    return false;
+  if (cached)
+    cached->coverageProven = true;
+  return true;
+}
+
+LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function,
+                                                   AnalysisManager analyses) {
+  if (failed(checkSyncSnapshotCurrent(function, analyses)) ||
+      !verifyUnchangedSyncCoverage(function, analyses))
+    return failure();
+  return success();
 }

@@ -35,6 +35,8 @@
 #include "transforms/sync/verify/CoverageRecords.h"
 
 #include "mlir/IR/Operation.h"
+#include "mlir/Pass/AnalysisManager.h"
+#include "mlir/Support/LogicalResult.h"
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/ArrayRef.h"
 
@@ -87,6 +89,27 @@ void prepareCoverage(BufferSyncCoverage &coverage, Operation *function,
                      llvm::ArrayRef<BufferAccess> accesses,
                      const ScopedAccessIndex &scopedAccesses,
                      const ResourceSet *unitFlagResources);
+
+//===----------------------------------------------------------------------===//
+// Coverage behind the fingerprint (SyncFingerprint.h)
+//===----------------------------------------------------------------------===//
+
+/// The entry gate of a pass that rewrites verified synchronization: success
+/// when `function` carries a current fingerprint and its coverage still
+/// verifies; otherwise failure, the diagnostics emitted.
+LogicalResult checkFreshSyncCoverage(Operation *function);
+
+/// `verifyBufferSyncCoverage(function)`, answered by the cache of
+/// `analyses` when it holds a proof made on the function as it is, and
+/// recorded there (beside a cached fingerprint) when it succeeds. Only for a
+/// pass that has not changed `function` yet: the cache does not see the
+/// changes of the running pass.
+bool verifyUnchangedSyncCoverage(Operation *function, AnalysisManager analyses);
+
+/// `checkFreshSyncCoverage(function)` through the cache of `analyses`, under
+/// the same condition as `verifyUnchangedSyncCoverage`.
+LogicalResult checkFreshSyncCoverage(Operation *function,
+                                     AnalysisManager analyses);
 
 } // namespace velkir
 } // namespace mlir
