@@ -1,0 +1,1 @@
+// A header of a folder without README.

@@ -1,0 +1,1 @@
+// A header outside the subsystem folders.

@@ -1,0 +1,2 @@
+// Includes a folder above its own.
+#include "transforms/sync/verify/High.h"

@@ -1,0 +1,2 @@
+#include "transforms/sync/verify/Right.h"
+#include "transforms/sync/verify/Left.h"
