@@ -86,7 +86,8 @@ LogicalResult checkSyncSnapshotCurrent(Operation *function);
 
 /// The chain fingerprint a pass computed for one function, held by the pass
 /// manager's analysis cache while no pass changes the function. Requested
-/// empty; filled by the functions below.
+/// empty; filled by the functions below and by the coverage gates of
+/// verify/CoverageAnalysis.h.
 struct SyncSnapshotAnalysis {
   explicit SyncSnapshotAnalysis(Operation *) {}
 
