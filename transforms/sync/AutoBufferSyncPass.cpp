@@ -196,16 +196,30 @@ LogicalResult AutoBufferSyncPass::materialize(func::FuncOp function,
                              handoffRecords))
     return failure();
 
+  // The plan check sees each group of resources sharing bytes as one
+  // resource, as the final proof does.
+  llvm::ArrayRef<BufferResourceUsage> planUsages = collector.usages;
+  llvm::ArrayRef<BufferAccess> planAccesses = collector.accesses;
+  llvm::SmallVector<BufferResourceUsage> mergedUsages;
+  llvm::SmallVector<BufferAccess> mergedAccesses;
+  if (!classes.sharedByteGroups.empty()) {
+    mergedUsages.assign(planUsages.begin(), planUsages.end());
+    mergedAccesses.assign(planAccesses.begin(), planAccesses.end());
+    mergeSharedByteResources(classes.sharedByteGroups, mergedUsages,
+                             mergedAccesses);
+    planUsages = mergedUsages;
+    planAccesses = mergedAccesses;
+  }
   // The unit-flag set in usage order, so the plan check sees it in a fixed
   // order.
   ResourceSet unitFlagResources;
-  for (const BufferResourceUsage &usage : collector.usages)
+  for (const BufferResourceUsage &usage : planUsages)
     if (classes.unitFlagResources.contains(usage.resource))
       unitFlagResources.insert(usage.resource);
   llvm::DenseSet<Operation *> barrierOps;
   {
     BufferSyncCoverage coverage(function);
-    prepareCoverage(coverage, function, collector.accesses, plannedScopes,
+    prepareCoverage(coverage, function, planAccesses, plannedScopes,
                     &unitFlagResources);
     barrierOps = collectPlannedBarrierOps(coverage);
     if (!coverage.recompute(/*skipResources=*/nullptr))

@@ -7,6 +7,7 @@
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/kernel/VfEffects.h"
 #include "transforms/sync/BufferDeclarations.h"
+#include "transforms/sync/ResourceRoots.h"
 
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 #include "llvm/ADT/STLExtras.h"
@@ -135,6 +136,56 @@ void mlir::velkir::recordBufferAccess(
   access.reads = effects.reads;
   access.writes = effects.writes;
   accesses.push_back(access);
+}
+
+SharedByteGroups mlir::velkir::groupSharedByteResources(
+    llvm::ArrayRef<BufferResourceUsage> usages) {
+  SharedByteGroups groups;
+  if (usages.size() < 2)
+    return groups;
+  llvm::SmallVector<Value> resources;
+  resources.reserve(usages.size());
+  for (const BufferResourceUsage &usage : usages)
+    resources.push_back(usage.resource);
+  llvm::SmallVector<unsigned> first = groupOverlappingRoots(resources);
+  llvm::SmallVector<bool> shared(resources.size(), false);
+  for (unsigned position = 0; position < resources.size(); ++position)
+    if (first[position] != position)
+      shared[position] = shared[first[position]] = true;
+  for (unsigned position = 0; position < resources.size(); ++position)
+    if (shared[position])
+      groups[resources[position]] = resources[first[position]];
+  return groups;
+}
+
+void mlir::velkir::mergeSharedByteResources(
+    const SharedByteGroups &groups,
+    llvm::SmallVectorImpl<BufferResourceUsage> &usages,
+    llvm::SmallVectorImpl<BufferAccess> &accesses) {
+  if (groups.empty())
+    return;
+  auto representative = [&](Value resource) {
+    Value first = groups.lookup(resource);
+    return first ? first : resource;
+  };
+  llvm::SmallVector<BufferResourceUsage> merged;
+  llvm::DenseMap<Value, unsigned> index;
+  for (BufferResourceUsage &usage : usages) {
+    Value resource = representative(usage.resource);
+    auto [it, inserted] = index.try_emplace(resource, merged.size());
+    if (inserted) {
+      merged.emplace_back();
+      merged.back().resource = resource;
+    }
+    BufferResourceUsage &into = merged[it->second];
+    into.written |= usage.written;
+    for (CoreEndpoint endpoint : usage.corePipes)
+      if (!llvm::is_contained(into.corePipes, endpoint))
+        into.corePipes.push_back(endpoint);
+  }
+  usages.assign(merged.begin(), merged.end());
+  for (BufferAccess &access : accesses)
+    access.resource = representative(access.resource);
 }
 
 void mlir::velkir::recordScopedAccess(ScopedAccessIndex &index, Operation *op,

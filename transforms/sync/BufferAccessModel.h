@@ -129,6 +129,21 @@ void recordBufferAccess(llvm::DenseMap<Value, unsigned> &usageIndex,
                         Operation *op, Value resource, Value tensor,
                         CoreEndpoint endpoint, TensorOperandEffects effects);
 
+/// The resources that share bytes with another resource of the same usage
+/// list (`groupOverlappingRoots` over the usage resources), each mapped to
+/// the first resource of its group in usage order; a resource alone in its
+/// group has no entry.
+using SharedByteGroups = llvm::DenseMap<Value, Value>;
+SharedByteGroups
+groupSharedByteResources(llvm::ArrayRef<BufferResourceUsage> usages);
+
+/// Makes every resource of `groups` its group's first resource: its usage
+/// merges into that one's (written when any member is; queues in first-seen
+/// order) and its accesses name it. Linear in usages and accesses.
+void mergeSharedByteResources(const SharedByteGroups &groups,
+                              llvm::SmallVectorImpl<BufferResourceUsage> &usages,
+                              llvm::SmallVectorImpl<BufferAccess> &accesses);
+
 /// Collects the accesses of `op` into `collector`.
 void collectBufferAccesses(BufferAccessCollector &collector, Operation *op);
 

@@ -17,11 +17,15 @@
 #include "transforms/sync/BufferDeclarations.h"
 #include "transforms/sync/CoverageAnalysis.h"
 
+#include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Builders.h"
+#include "mlir/IR/Dominance.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <functional>
+#include <iterator>
+#include <optional>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -69,12 +73,15 @@ private:
 using DeclarationLists = llvm::DenseMap<Value, SmallVector<Value, 6>>;
 
 /// Closes `members` over the declarations of the Tensors of the accesses
-/// `selected` admits.
+/// `selected` admits and over the groups of resources sharing bytes.
 void closeOverAliases(llvm::ArrayRef<BufferAccess> accesses,
                       const DeclarationLists &declarations,
+                      const SharedByteGroups &sharedByteGroups,
                       llvm::function_ref<bool(const BufferAccess &)> selected,
                       llvm::DenseSet<Value> &members) {
   DeclarationClasses classes;
+  for (auto [member, first] : sharedByteGroups)
+    classes.unite(classes.add(first), classes.add(member));
   for (const BufferAccess &access : accesses) {
     if (!selected(access))
       continue;
@@ -105,8 +112,25 @@ bool isIdentityValue(Value resource) {
 void mlir::velkir::classifyResources(llvm::ArrayRef<BufferResourceUsage> usages,
                                      llvm::ArrayRef<BufferAccess> accesses,
                                      ResourceClasses &classes) {
-  ResourceSet unitFlagResources = selectUnitFlagResources(usages, accesses);
-  for (const BufferResourceUsage &usage : usages) {
+  // A group of resources sharing bytes is classified as one resource, under
+  // its first member; the closure below extends the classes to the others.
+  classes.sharedByteGroups = groupSharedByteResources(usages);
+  llvm::SmallVector<BufferResourceUsage> mergedUsages;
+  llvm::SmallVector<BufferAccess> mergedAccesses;
+  if (!classes.sharedByteGroups.empty()) {
+    mergedUsages.assign(usages.begin(), usages.end());
+    mergedAccesses.assign(accesses.begin(), accesses.end());
+    mergeSharedByteResources(classes.sharedByteGroups, mergedUsages,
+                             mergedAccesses);
+  }
+  llvm::ArrayRef<BufferResourceUsage> groupUsages =
+      mergedUsages.empty() ? usages : llvm::ArrayRef(mergedUsages);
+  llvm::ArrayRef<BufferAccess> groupAccesses =
+      mergedUsages.empty() ? accesses : llvm::ArrayRef(mergedAccesses);
+
+  ResourceSet unitFlagResources =
+      selectUnitFlagResources(groupUsages, groupAccesses);
+  for (const BufferResourceUsage &usage : groupUsages) {
     if (!usage.written)
       continue;
     auto countCore = [&](uint32_t core) {
@@ -140,15 +164,19 @@ void mlir::velkir::classifyResources(llvm::ArrayRef<BufferResourceUsage> usages,
     if (inserted)
       (void)collectBufferDeclarations(access.tensor, it->second);
   }
+  const SharedByteGroups &groups = classes.sharedByteGroups;
+  for (auto [member, first] : groups)
+    if (classes.unitFlagResources.contains(first))
+      classes.unitFlagResources.insert(member);
   closeOverAliases(
-      accesses, declarations, [](const BufferAccess &) { return true; },
-      classes.crossCoreResources);
+      accesses, declarations, groups,
+      [](const BufferAccess &) { return true; }, classes.crossCoreResources);
   closeOverAliases(
-      accesses, declarations,
+      accesses, declarations, groups,
       [](const BufferAccess &access) { return access.core == kCubeCore; },
       classes.cubeMultiPipeResources);
   closeOverAliases(
-      accesses, declarations,
+      accesses, declarations, groups,
       [](const BufferAccess &access) { return access.core != kCubeCore; },
       classes.vectorMultiPipeResources);
   classes.multiPipeResources.insert(classes.cubeMultiPipeResources.begin(),
@@ -167,28 +195,86 @@ mlir::velkir::refuseArgumentResources(Operation *function,
   return function->emitError(kArgumentResourceMessage);
 }
 
+namespace {
+
+/// A new `velkir.buffer_resource` of `resource` right after its definition.
+Value createIdentity(Value resource) {
+  Operation *definition = resource.getDefiningOp();
+  OpBuilder builder(definition->getContext());
+  builder.setInsertionPointAfter(definition);
+  return builder
+      .create<BufferResourceOp>(definition->getLoc(), builder.getI64Type(),
+                                resource, UnitAttr())
+      .getResult();
+}
+
+/// The member of `members` (in usage order) whose identity serves the whole
+/// group: its definition dominates every other member's, and it is the
+/// group's only existing identity when the group has one. Null when there
+/// is no such member.
+Value findGroupAnchor(llvm::ArrayRef<Value> members,
+                      std::optional<DominanceInfo> &dominance) {
+  if (llvm::any_of(members, [](Value m) { return !m.getDefiningOp(); }))
+    return {};
+  llvm::SmallVector<Value, 4> identities;
+  llvm::copy_if(members, std::back_inserter(identities), isIdentityValue);
+  if (identities.size() > 1)
+    return {};
+  if (!dominance)
+    dominance.emplace(members.front().getDefiningOp()
+                          ->getParentOfType<func::FuncOp>());
+  auto dominatesAll = [&](Value anchor) {
+    return llvm::all_of(members, [&](Value member) {
+      return dominance->dominates(anchor.getDefiningOp(),
+                                  member.getDefiningOp());
+    });
+  };
+  if (!identities.empty())
+    return dominatesAll(identities.front()) ? identities.front() : Value();
+  auto found = llvm::find_if(members, dominatesAll);
+  return found == members.end() ? Value() : *found;
+}
+
+} // namespace
+
 void mlir::velkir::createResourceIdentities(
     llvm::ArrayRef<BufferResourceUsage> usages, const ResourceClasses &classes,
     llvm::DenseMap<Value, Value> &resourceIdentities) {
+  auto needsIdentity = [&](Value resource) {
+    return classes.multiPipeResources.contains(resource) ||
+           classes.crossCoreResources.contains(resource);
+  };
+  // The members of each group sharing bytes, in usage order.
+  llvm::DenseMap<Value, llvm::SmallVector<Value, 4>> groupMembers;
+  for (const BufferResourceUsage &usage : usages)
+    if (Value first = classes.sharedByteGroups.lookup(usage.resource))
+      if (needsIdentity(usage.resource))
+        groupMembers[first].push_back(usage.resource);
+  std::optional<DominanceInfo> dominance;
+
   for (const BufferResourceUsage &usage : usages) {
     Value resource = usage.resource;
-    if (!classes.multiPipeResources.contains(resource) &&
-        !classes.crossCoreResources.contains(resource))
+    if (!needsIdentity(resource) || resourceIdentities.count(resource))
       continue;
+    if (Value first = classes.sharedByteGroups.lookup(resource)) {
+      llvm::ArrayRef<Value> members = groupMembers[first];
+      if (Value anchor = findGroupAnchor(members, dominance)) {
+        Value identity =
+            isIdentityValue(anchor) ? anchor : createIdentity(anchor);
+        for (Value member : members)
+          resourceIdentities[member] = identity;
+        continue;
+      }
+    }
     if (isIdentityValue(resource)) {
       resourceIdentities[resource] = resource;
       continue;
     }
     // Block arguments were refused; the remaining declarations are
     // allocations and declared Buffers, all Tensors.
-    Operation *definition = resource.getDefiningOp();
-    if (!definition)
+    if (!resource.getDefiningOp())
       continue;
-    OpBuilder builder(definition->getContext());
-    builder.setInsertionPointAfter(definition);
-    auto identity = builder.create<BufferResourceOp>(
-        definition->getLoc(), builder.getI64Type(), resource, UnitAttr());
-    resourceIdentities[resource] = identity.getResult();
+    resourceIdentities[resource] = createIdentity(resource);
   }
 }
 
