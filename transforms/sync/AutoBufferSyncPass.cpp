@@ -198,28 +198,18 @@ LogicalResult AutoBufferSyncPass::materialize(func::FuncOp function,
 
   // The plan check sees each group of resources sharing bytes as one
   // resource, as the final proof does.
-  llvm::ArrayRef<BufferResourceUsage> planUsages = collector.usages;
-  llvm::ArrayRef<BufferAccess> planAccesses = collector.accesses;
-  llvm::SmallVector<BufferResourceUsage> mergedUsages;
-  llvm::SmallVector<BufferAccess> mergedAccesses;
-  if (!classes.sharedByteGroups.empty()) {
-    mergedUsages.assign(planUsages.begin(), planUsages.end());
-    mergedAccesses.assign(planAccesses.begin(), planAccesses.end());
-    mergeSharedByteResources(classes.sharedByteGroups, mergedUsages,
-                             mergedAccesses);
-    planUsages = mergedUsages;
-    planAccesses = mergedAccesses;
-  }
+  SharedByteResources grouped(classes.sharedByteGroups, collector.usages,
+                              collector.accesses);
   // The unit-flag set in usage order, so the plan check sees it in a fixed
   // order.
   ResourceSet unitFlagResources;
-  for (const BufferResourceUsage &usage : planUsages)
+  for (const BufferResourceUsage &usage : grouped.usages)
     if (classes.unitFlagResources.contains(usage.resource))
       unitFlagResources.insert(usage.resource);
   llvm::DenseSet<Operation *> barrierOps;
   {
     BufferSyncCoverage coverage(function);
-    prepareCoverage(coverage, function, planAccesses, plannedScopes,
+    prepareCoverage(coverage, function, grouped.accesses, plannedScopes,
                     &unitFlagResources);
     barrierOps = collectPlannedBarrierOps(coverage);
     if (!coverage.recompute(/*skipResources=*/nullptr))

@@ -140,13 +140,18 @@ void mlir::velkir::recordBufferAccess(
 
 SharedByteGroups mlir::velkir::groupSharedByteResources(
     llvm::ArrayRef<BufferResourceUsage> usages) {
-  SharedByteGroups groups;
-  if (usages.size() < 2)
-    return groups;
   llvm::SmallVector<Value> resources;
   resources.reserve(usages.size());
   for (const BufferResourceUsage &usage : usages)
     resources.push_back(usage.resource);
+  return groupSharedByteResources(resources);
+}
+
+SharedByteGroups
+mlir::velkir::groupSharedByteResources(llvm::ArrayRef<Value> resources) {
+  SharedByteGroups groups;
+  if (resources.size() < 2)
+    return groups;
   llvm::SmallVector<unsigned> first = groupOverlappingRoots(resources);
   llvm::SmallVector<bool> shared(resources.size(), false);
   for (unsigned position = 0; position < resources.size(); ++position)
@@ -158,34 +163,36 @@ SharedByteGroups mlir::velkir::groupSharedByteResources(
   return groups;
 }
 
-void mlir::velkir::mergeSharedByteResources(
+mlir::velkir::SharedByteResources::SharedByteResources(
     const SharedByteGroups &groups,
-    llvm::SmallVectorImpl<BufferResourceUsage> &usages,
-    llvm::SmallVectorImpl<BufferAccess> &accesses) {
+    llvm::ArrayRef<BufferResourceUsage> usages,
+    llvm::ArrayRef<BufferAccess> accesses)
+    : usages(usages), accesses(accesses) {
   if (groups.empty())
     return;
   auto representative = [&](Value resource) {
     Value first = groups.lookup(resource);
     return first ? first : resource;
   };
-  llvm::SmallVector<BufferResourceUsage> merged;
   llvm::DenseMap<Value, unsigned> index;
-  for (BufferResourceUsage &usage : usages) {
+  for (const BufferResourceUsage &usage : usages) {
     Value resource = representative(usage.resource);
-    auto [it, inserted] = index.try_emplace(resource, merged.size());
+    auto [it, inserted] = index.try_emplace(resource, mergedUsages.size());
     if (inserted) {
-      merged.emplace_back();
-      merged.back().resource = resource;
+      mergedUsages.emplace_back();
+      mergedUsages.back().resource = resource;
     }
-    BufferResourceUsage &into = merged[it->second];
+    BufferResourceUsage &into = mergedUsages[it->second];
     into.written |= usage.written;
     for (CoreEndpoint endpoint : usage.corePipes)
       if (!llvm::is_contained(into.corePipes, endpoint))
         into.corePipes.push_back(endpoint);
   }
-  usages.assign(merged.begin(), merged.end());
-  for (BufferAccess &access : accesses)
+  mergedAccesses.assign(accesses.begin(), accesses.end());
+  for (BufferAccess &access : mergedAccesses)
     access.resource = representative(access.resource);
+  this->usages = mergedUsages;
+  this->accesses = mergedAccesses;
 }
 
 void mlir::velkir::recordScopedAccess(ScopedAccessIndex &index, Operation *op,

@@ -129,20 +129,35 @@ void recordBufferAccess(llvm::DenseMap<Value, unsigned> &usageIndex,
                         Operation *op, Value resource, Value tensor,
                         CoreEndpoint endpoint, TensorOperandEffects effects);
 
-/// The resources that share bytes with another resource of the same usage
-/// list (`groupOverlappingRoots` over the usage resources), each mapped to
-/// the first resource of its group in usage order; a resource alone in its
-/// group has no entry.
+/// The resources of a list (distinct values) that share bytes with another
+/// of the list (`groupOverlappingRoots`), each mapped to the first resource
+/// of its group in list order; a resource alone in its group has no entry.
 using SharedByteGroups = llvm::DenseMap<Value, Value>;
+SharedByteGroups groupSharedByteResources(llvm::ArrayRef<Value> resources);
+/// The same over the resources of `usages`, in usage order.
 SharedByteGroups
 groupSharedByteResources(llvm::ArrayRef<BufferResourceUsage> usages);
 
-/// Makes every resource of `groups` its group's first resource: its usage
-/// merges into that one's (written when any member is; queues in first-seen
-/// order) and its accesses name it. Linear in usages and accesses.
-void mergeSharedByteResources(const SharedByteGroups &groups,
-                              llvm::SmallVectorImpl<BufferResourceUsage> &usages,
-                              llvm::SmallVectorImpl<BufferAccess> &accesses);
+/// Usages and accesses with every resource of `groups` replaced by its
+/// group's first resource: its usage merges into that one's (written when
+/// any member is; queues in first-seen order) and its accesses name it.
+/// Without groups it views the given lists; otherwise it owns merged copies
+/// (linear in usages and accesses).
+class SharedByteResources {
+public:
+  SharedByteResources(const SharedByteGroups &groups,
+                      llvm::ArrayRef<BufferResourceUsage> usages,
+                      llvm::ArrayRef<BufferAccess> accesses);
+  SharedByteResources(const SharedByteResources &) = delete;
+  SharedByteResources &operator=(const SharedByteResources &) = delete;
+
+  llvm::ArrayRef<BufferResourceUsage> usages;
+  llvm::ArrayRef<BufferAccess> accesses;
+
+private:
+  llvm::SmallVector<BufferResourceUsage> mergedUsages;
+  llvm::SmallVector<BufferAccess> mergedAccesses;
+};
 
 /// Collects the accesses of `op` into `collector`.
 void collectBufferAccesses(BufferAccessCollector &collector, Operation *op);

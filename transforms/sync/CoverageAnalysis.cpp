@@ -190,16 +190,11 @@ bool mlir::velkir::verifyBufferSyncCoverage(Operation *function,
   // Resources that may share bytes are one resource from here on, and
   // their accesses count as locked only under one common identity.
   SharedByteGroups sharedByteGroups = groupSharedByteResources(usages);
-  llvm::SmallVector<BufferResourceUsage> mergedUsages;
-  llvm::SmallVector<BufferAccess> mergedAccesses;
-  if (!sharedByteGroups.empty()) {
-    mergedUsages.assign(usages.begin(), usages.end());
-    mergedAccesses.assign(accesses.begin(), accesses.end());
-    mergeSharedByteResources(sharedByteGroups, mergedUsages, mergedAccesses);
-    unscopeSplitGroupLocks(sharedByteGroups, mergedAccesses, collected.scoped);
-    usages = mergedUsages;
-    accesses = mergedAccesses;
-  }
+  SharedByteResources grouped(sharedByteGroups, usages, accesses);
+  usages = grouped.usages;
+  accesses = grouped.accesses;
+  if (!sharedByteGroups.empty())
+    unscopeSplitGroupLocks(sharedByteGroups, accesses, collected.scoped);
 
   // The resources the unit-flag protocol covers, and those that need the
   // pairwise proof.

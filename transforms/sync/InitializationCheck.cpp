@@ -25,7 +25,6 @@
 #include "transforms/sync/BufferDeclarations.h"
 #include "transforms/sync/IntegerRanges.h"
 #include "transforms/sync/MemoLookup.h"
-#include "transforms/sync/ResourceRoots.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
@@ -673,14 +672,12 @@ bool mlir::velkir::runInitializationCheck(
     if (seen.insert(access.resource).second)
       resources.push_back(access.resource);
   }
-  llvm::SmallVector<unsigned> groups = groupOverlappingRoots(resources);
-  llvm::DenseMap<unsigned, llvm::SmallVector<Value, 2>> members;
-  for (auto [position, first] : llvm::enumerate(groups))
-    members[first].push_back(resources[position]);
+  llvm::DenseMap<Value, llvm::SmallVector<Value, 2>> members;
+  for (auto [resource, first] : groupSharedByteResources(resources))
+    members[first].push_back(resource);
   for (auto &[first, group] : members)
-    if (group.size() > 1)
-      for (Value resource : group)
-        context.sharingBytes[resource] = group;
+    for (Value resource : group)
+      context.sharingBytes[resource] = group;
   checkUninitializedReads(context, function->getRegion(0).front(),
                           WrittenResources(), ControlFacts(),
                           FirstIterationLoops(), /*report=*/true);

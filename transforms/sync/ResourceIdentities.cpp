@@ -115,22 +115,11 @@ void mlir::velkir::classifyResources(llvm::ArrayRef<BufferResourceUsage> usages,
   // A group of resources sharing bytes is classified as one resource, under
   // its first member; the closure below extends the classes to the others.
   classes.sharedByteGroups = groupSharedByteResources(usages);
-  llvm::SmallVector<BufferResourceUsage> mergedUsages;
-  llvm::SmallVector<BufferAccess> mergedAccesses;
-  if (!classes.sharedByteGroups.empty()) {
-    mergedUsages.assign(usages.begin(), usages.end());
-    mergedAccesses.assign(accesses.begin(), accesses.end());
-    mergeSharedByteResources(classes.sharedByteGroups, mergedUsages,
-                             mergedAccesses);
-  }
-  llvm::ArrayRef<BufferResourceUsage> groupUsages =
-      mergedUsages.empty() ? usages : llvm::ArrayRef(mergedUsages);
-  llvm::ArrayRef<BufferAccess> groupAccesses =
-      mergedUsages.empty() ? accesses : llvm::ArrayRef(mergedAccesses);
+  SharedByteResources grouped(classes.sharedByteGroups, usages, accesses);
 
   ResourceSet unitFlagResources =
-      selectUnitFlagResources(groupUsages, groupAccesses);
-  for (const BufferResourceUsage &usage : groupUsages) {
+      selectUnitFlagResources(grouped.usages, grouped.accesses);
+  for (const BufferResourceUsage &usage : grouped.usages) {
     if (!usage.written)
       continue;
     auto countCore = [&](uint32_t core) {
