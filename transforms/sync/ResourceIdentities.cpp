@@ -209,9 +209,13 @@ Value findGroupAnchor(llvm::ArrayRef<Value> members,
   llvm::copy_if(members, std::back_inserter(identities), isIdentityValue);
   if (identities.size() > 1)
     return {};
-  if (!dominance)
-    dominance.emplace(members.front().getDefiningOp()
-                          ->getParentOfType<func::FuncOp>());
+  if (!dominance) {
+    auto function =
+        members.front().getDefiningOp()->getParentOfType<func::FuncOp>();
+    if (!function)
+      return {};
+    dominance.emplace(function);
+  }
   auto dominatesAll = [&](Value anchor) {
     return llvm::all_of(members, [&](Value member) {
       return dominance->dominates(anchor.getDefiningOp(),
