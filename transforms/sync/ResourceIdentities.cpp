@@ -18,8 +18,10 @@
 #include "transforms/sync/CoverageAnalysis.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/Dominance.h"
+#include "mlir/IR/IRMapping.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
@@ -197,6 +199,57 @@ Value createIdentity(Value resource) {
       .getResult();
 }
 
+/// A copy of the first of `members` (a `velkir.make_memref` over a
+/// `velkir.make_pointer`) in the nearest block dominating all their
+/// definitions, before the first operation there that holds one of them:
+/// roots placed over the same bytes in sibling regions (the branches of an
+/// `scf.if`) have no member whose identity dominates the others. Null when
+/// the copy's operands are not available there (a constant address is
+/// copied along).
+Value clonePlacedRootAbove(llvm::ArrayRef<Value> members,
+                           DominanceInfo &dominance) {
+  Block *common = members.front().getDefiningOp()->getBlock();
+  for (Value member : members.drop_front()) {
+    common = dominance.findNearestCommonDominator(
+        common, member.getDefiningOp()->getBlock());
+    if (!common)
+      return {};
+  }
+  Operation *before = nullptr;
+  for (Value member : members) {
+    Operation *ancestor =
+        common->findAncestorOpInBlock(*member.getDefiningOp());
+    if (!ancestor)
+      return {};
+    if (!before || ancestor->isBeforeInBlock(before))
+      before = ancestor;
+  }
+  auto memref = members.front().getDefiningOp<MakeMemRefOp>();
+  if (!memref || memref->getNumOperands() == 0)
+    return {};
+  auto pointer = memref->getOperand(0).getDefiningOp<MakePointerOp>();
+  if (!pointer)
+    return {};
+  for (Value operand : memref->getOperands().drop_front())
+    if (!dominance.properlyDominates(operand, before))
+      return {};
+  for (Value operand : pointer->getOperands())
+    if (!dominance.properlyDominates(operand, before) &&
+        !operand.getDefiningOp<arith::ConstantOp>())
+      return {};
+  IRMapping mapping;
+  OpBuilder builder(before);
+  for (Value operand : pointer->getOperands())
+    if (!dominance.properlyDominates(operand, before))
+      mapping.map(operand,
+                  builder.clone(*operand.getDefiningOp())->getResult(0));
+  builder.clone(*pointer, mapping);
+  Operation *copy = builder.clone(*memref, mapping);
+  // The copy names the bytes for the identity only; it is no allocation.
+  copy->removeAttr(attr::kBufferAllocation);
+  return copy->getResult(0);
+}
+
 /// The member of `members` (in usage order) whose identity serves the whole
 /// group: its definition dominates every other member's, and it is the
 /// group's only existing identity when the group has one. Null when there
@@ -225,7 +278,9 @@ Value findGroupAnchor(llvm::ArrayRef<Value> members,
   if (!identities.empty())
     return dominatesAll(identities.front()) ? identities.front() : Value();
   auto found = llvm::find_if(members, dominatesAll);
-  return found == members.end() ? Value() : *found;
+  if (found != members.end())
+    return *found;
+  return clonePlacedRootAbove(members, *dominance);
 }
 
 } // namespace

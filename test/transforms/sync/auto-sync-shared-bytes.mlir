@@ -177,3 +177,48 @@ func.func @touching_memrefs(%x: !gm, %y: !gm, %z: !gm, %w: !gm) attributes {velk
   velkir.dma_ub2gm %w, %m256 l2_cache_ctl %c : !gm, !ub
   return
 }
+
+// -----
+
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+// The two branches of an `scf.if` get the same bytes; in a loop, one
+// iteration's branch may reuse what the other branch of the previous one
+// still copies out. Neither root dominates the other, so the identity is
+// made for a copy of the first root placed above the `scf.if`.
+// CHECK-LABEL: func.func @shared_bytes_in_branches(
+// CHECK:         scf.for
+// CHECK:           %[[COPY:.*]] = velkir.make_memref
+// CHECK-NOT:         velkir.buffer.allocation
+// CHECK-NEXT:      %[[ID:.*]] = velkir.buffer_resource %[[COPY]]
+// CHECK-NEXT:      scf.if
+// CHECK:             velkir.make_buf %{{.*}}, %[[ID]] {velkir.buffer.logical}
+// CHECK:             orvvec.get_buf mte2, %[[ID]], 0
+// CHECK:           } else {
+// CHECK:             velkir.make_buf %{{.*}}, %[[ID]] {velkir.buffer.logical}
+// CHECK:             orvvec.get_buf mte2, %[[ID]], 0
+// LOWERED-LABEL: func.func @shared_bytes_in_branches(
+// LOWERED-COUNT-4: orvvec.get_buf {{mte[23]}}, %c0_i64, 0
+// LOWERED-NOT:     orvvec.get_buf
+// LOWERED:         return
+func.func @shared_bytes_in_branches(%x: !gm, %y: !gm, %z: !gm, %w: !gm, %n: index, %cond: i1) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+  %c = arith.constant 0 : i32
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  scf.for %i = %c0 to %n step %c1 {
+    scf.if %cond {
+      %a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
+      velkir.dma_gm2ub %a, %x l2_cache_ctl %c : !ub, !gm
+      velkir.dma_ub2gm %z, %a l2_cache_ctl %c : !gm, !ub
+    } else {
+      %b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
+      velkir.dma_gm2ub %b, %y l2_cache_ctl %c : !ub, !gm
+      velkir.dma_ub2gm %w, %b l2_cache_ctl %c : !gm, !ub
+    }
+  }
+  return
+}
