@@ -14,8 +14,9 @@
 // Roots that may share bytes (placed over the same on-chip bytes, as after
 // a rewind, or hand-placed so that they overlap) are one resource here: the
 // queues of one count for all, and the group gets one identity, created
-// for the member whose definition dominates the others, so that all their
-// accesses take the same lock.
+// for the member whose definition dominates the others (or for a copy of a
+// member's root above them all), so that all their accesses take the same
+// lock.
 // Once synchronization is materialized, every resource whose identity was
 // created here is wrapped in a logical `velkir.make_buf` naming it, so
 // that later accesses all go through the identity. Results of
@@ -83,8 +84,10 @@ refuseArgumentResources(Operation *function, const ResourceClasses &classes);
 /// `velkir.buffer_resource` of it right after its definition. The members
 /// of a group sharing bytes take the identity of the member whose
 /// definition dominates all the others' (the group's one existing identity
-/// when it has one); when no member dominates, each keeps its own, and the
-/// final coverage proof judges their order.
+/// when it has one). When no member dominates (roots in the branches of an
+/// `scf.if`), the identity is made for a copy of the first root placed
+/// above them all; when that root cannot be copied there, each member
+/// keeps its own identity, and the final coverage proof judges their order.
 void createResourceIdentities(llvm::ArrayRef<BufferResourceUsage> usages,
                               const ResourceClasses &classes,
                               llvm::DenseMap<Value, Value> &resourceIdentities);
