@@ -89,6 +89,7 @@
 # SYNTAX: [[KERNEL]]:1:14: error: expected non-function type
 # SYNTAX: compile_kernel: error: [[KERNEL]]: the kernel does not parse; no OrvaneC text written
 # VERIFY: [[KERNEL]]:1:25: error: 'func.return' op has 0 operands, but enclosing function (@k) returns 1
+# VERIFY-NEXT: [[KERNEL]]:1:25: note: see current operation: "func.return"() : () -> ()
 # VERIFY: compile_kernel: error: [[KERNEL]]: the kernel does not parse; no OrvaneC text written
 # PLACE: [[KERNEL]]:{{[0-9]+}}:{{[0-9]+}}: error: uncovered Buffer access
 # PIPELINE: 'no-such-pass' does not refer to a registered pass or pass pipeline

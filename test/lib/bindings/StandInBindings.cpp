@@ -186,6 +186,9 @@ MlirLogicalResult callDiagnosticHandler(MlirDiagnostic diagnostic,
                                         void *userData) {
   py::gil_scoped_acquire gil;
   auto *state = static_cast<DiagnosticCallback *>(userData);
+  // A context on its way out has no Python Context left to hand over.
+  if (!liveContexts().count(state->context.ptr))
+    return mlirLogicalResultFailure();
   try {
     py::object context = PyContext::forContext(state->context);
     bool handled =
@@ -406,7 +409,10 @@ void defineIR(py::module_ &m) {
       .value("REMARK", MlirDiagnosticRemark);
 
   py::class_<PyDiagnostic>(m, "Diagnostic")
-      .def_readonly("severity", &PyDiagnostic::severity)
+      // By value: a reference into the diagnostic would keep it, and its
+      // location's context, alive.
+      .def_property_readonly(
+          "severity", [](PyDiagnostic &self) { return self.severity; })
       .def_readonly("location", &PyDiagnostic::location)
       .def_readonly("message", &PyDiagnostic::message)
       .def_readonly("notes", &PyDiagnostic::notes)
