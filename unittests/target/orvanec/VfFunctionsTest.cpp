@@ -158,10 +158,11 @@ TEST_F(VfFunctionsTest, SimtFunctionsStartWithoutStateVariables) {
   emitter.storeUnalignStateNames.insert("_sua_0");
   emitter.unalignedLoadRegisters.insert("_ul_0_o0");
   ASSERT_TRUE(emitter.emitVfFunctions(func("k"), "k"));
-  const std::string body = "{\n"
-                           "    tolverndsl_92::tolverndsl_squeeze_store_init();\n"
-                           "    vector_store_unalign _sua_0;\n"
-                           "}\n\n";
+  const std::string body =
+      "{\n"
+      "    tolverndsl_92::tolverndsl_squeeze_store_init();\n"
+      "    vector_store_unalign _sua_0;\n"
+      "}\n\n";
   EXPECT_EQ(out(), "__simt_vf__ __launch_bounds__(32) inline void k_vf0()\n" +
                        body +
                        "__simt_vf__ __launch_bounds__(32) inline void "
