@@ -4,7 +4,8 @@
 // materialization: the AIV participation of every version, and the acquire
 // and release boundaries of every version with the checks that make them
 // buildable (guards, selected slots and slot declarations available at the
-// anchor). Nothing here changes IR until every plan has passed.
+// anchor), and the guard that keeps a wait from running when the arrival it
+// takes does not. Nothing here changes IR until every plan has passed.
 //
 //===----------------------------------------------------------------------===//
 
@@ -135,7 +136,7 @@ public:
     plan.acquireEndpoints.clear();
     for (unsigned i = 0, e = plan.versions.size(); i != e; ++i) {
       VersionBoundaries boundaries;
-      if (!searchVersion(i, boundaries) ||
+      if (!searchVersion(i, boundaries) || !guardWaits(i, boundaries) ||
           !checkDeclarations(boundaries.acquire, /*afterAnchor=*/false) ||
           !checkDeclarations(boundaries.release, /*afterAnchor=*/true))
         return false;
@@ -246,6 +247,57 @@ private:
     list.clear();
     list.push_back({anchor, version.tensor, endpoint, residual});
     return true;
+  }
+
+  /// The condition under which one of the endpoints of `list` runs.
+  PredicateId anyEndpointRuns(llvm::ArrayRef<OwnershipBoundary> list) {
+    PredicateId any = kFalsePredicate;
+    for (const OwnershipBoundary &boundary : list)
+      any = algebra.disjoin(
+          any, algebra.conjoin(algebra.activationPredicateOf(boundary.anchor),
+                               boundary.condition));
+    return any;
+  }
+
+  /// The waits of version `i` take the arrivals that end the previous
+  /// version on the other core. A wait that may run when none of those
+  /// arrivals does would block forever: it is guarded with the arrivals'
+  /// condition, rebuilt at the wait, or refused when that condition cannot
+  /// be rebuilt there.
+  bool guardWaits(unsigned i, VersionBoundaries &boundaries) {
+    if (i == 0 || plan.versions[i - 1].core == plan.versions[i].core)
+      return true;
+    llvm::ArrayRef<OwnershipBoundary> arrivals =
+        plan.versionBoundaries[i - 1].release;
+    if (arrivals.empty())
+      return true;
+    PredicateId arrives = anyEndpointRuns(arrivals);
+    for (OwnershipBoundary &wait : boundaries.acquire) {
+      PredicateId runs = algebra.activationPredicateOf(wait.anchor);
+      if (algebra.conjoin(algebra.conjoin(runs, wait.condition),
+                          algebra.negate(arrives)) == kFalsePredicate)
+        continue;
+      PredicateId guard =
+          algebra.restrict(algebra.conjoin(wait.condition, arrives), runs);
+      if (!plan.isPredicateAvailableAt(guard, wait.anchor)) {
+        reportUnguardableWait(wait.anchor, arrivals);
+        return false;
+      }
+      wait.condition = guard;
+    }
+    return true;
+  }
+
+  void reportUnguardableWait(Operation *wait,
+                             llvm::ArrayRef<OwnershipBoundary> arrivals) {
+    InFlightDiagnostic diag = wait->emitError() << kUnguardableWaitMessage;
+    OpPrintingFlags withoutRegions;
+    withoutRegions.skipRegions();
+    for (const OwnershipBoundary &arrival : arrivals) {
+      Diagnostic &note = diag.attachNote(arrival.anchor->getLoc());
+      note << "guarded arrival after: ";
+      note.appendOp(*arrival.anchor, withoutRegions);
+    }
   }
 
   void reportMissingBoundary(const Direction &d, Operation *anchor) {
