@@ -259,32 +259,52 @@ private:
     return any;
   }
 
+  /// Narrows `boundary` to run only when `arrives` holds, rebuilt at its
+  /// anchor; false when that condition is unavailable there. Sets
+  /// `narrowed` when the boundary could run without `arrives` before.
+  bool runOnlyWhen(OwnershipBoundary &boundary, PredicateId arrives,
+                   bool &narrowed) {
+    PredicateId runs = algebra.activationPredicateOf(boundary.anchor);
+    if (algebra.conjoin(algebra.conjoin(runs, boundary.condition),
+                        algebra.negate(arrives)) == kFalsePredicate)
+      return true;
+    PredicateId guard =
+        algebra.restrict(algebra.conjoin(boundary.condition, arrives), runs);
+    if (!plan.isPredicateAvailableAt(guard, boundary.anchor))
+      return false;
+    boundary.condition = guard;
+    narrowed = true;
+    return true;
+  }
+
   /// The waits of version `i` take the arrivals that end the previous
   /// version on the other core. A wait that may run when none of those
   /// arrivals does would block forever: it is guarded with the arrivals'
-  /// condition, rebuilt at the wait, or refused when that condition cannot
-  /// be rebuilt there.
+  /// condition, rebuilt at the wait, and so are the version's own arrivals
+  /// (a version that did not take ownership hands nothing back). The plan is
+  /// refused, at the wait, when that condition cannot be rebuilt there.
   bool guardWaits(unsigned i, VersionBoundaries &boundaries) {
-    if (i == 0 || plan.versions[i - 1].core == plan.versions[i].core)
+    if (i == 0 || plan.versions[i - 1].core == plan.versions[i].core ||
+        boundaries.acquire.empty())
       return true;
     llvm::ArrayRef<OwnershipBoundary> arrivals =
         plan.versionBoundaries[i - 1].release;
     if (arrivals.empty())
       return true;
     PredicateId arrives = anyEndpointRuns(arrivals);
-    for (OwnershipBoundary &wait : boundaries.acquire) {
-      PredicateId runs = algebra.activationPredicateOf(wait.anchor);
-      if (algebra.conjoin(algebra.conjoin(runs, wait.condition),
-                          algebra.negate(arrives)) == kFalsePredicate)
-        continue;
-      PredicateId guard =
-          algebra.restrict(algebra.conjoin(wait.condition, arrives), runs);
-      if (!plan.isPredicateAvailableAt(guard, wait.anchor)) {
+    bool narrowed = false;
+    for (OwnershipBoundary &wait : boundaries.acquire)
+      if (!runOnlyWhen(wait, arrives, narrowed)) {
         reportUnguardableWait(wait.anchor, arrivals);
         return false;
       }
-      wait.condition = guard;
-    }
+    if (!narrowed)
+      return true;
+    for (OwnershipBoundary &release : boundaries.release)
+      if (!runOnlyWhen(release, arrives, narrowed)) {
+        reportUnguardableWait(boundaries.acquire.front().anchor, arrivals);
+        return false;
+      }
     return true;
   }
 
