@@ -4,8 +4,9 @@
 //
 // RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' -verify-diagnostics
 //
-// The fixtures below are the kernels of examples/vector_kernel.mlir and
-// examples/cube_kernel.mlir as the default pipeline leaves them after its
+// The fixtures below are the kernels of examples/vector_kernel.mlir,
+// examples/cube_kernel.mlir, examples/mixed_kernel.mlir and
+// examples/simt_kernel.mlir as the default pipeline leaves them after its
 // automatic synchronization and the proof (its fingerprint left out: the
 // verifier stamps its own), with type aliases. The pipeline, which runs
 // both verifiers, takes the examples through, and still gives that
