@@ -1,4 +1,4 @@
-//===- DataStructPrinting.h - bounded text of nested data structs -*- C++ -*-===//
+//===- DataStructPrinting.h - bounded text of nested structs ----*- C++ -*-===//
 //
 // A data structure printed without type aliases (an operation printed in its
 // local scope, as diagnostics do, or a type printed on its own) writes every

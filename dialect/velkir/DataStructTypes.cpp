@@ -225,7 +225,7 @@ Type DataStructType::parse(AsmParser &parser) {
 }
 
 //===----------------------------------------------------------------------===//
-// Bounded text
+// Printing without aliases
 //===----------------------------------------------------------------------===//
 
 /// The field's type when it is a nested structure, else null.
@@ -235,15 +235,18 @@ static DataStructType getNestedDataStruct(Attribute field) {
                   : DataStructType();
 }
 
+/// The fields of `type` that are nested structures, in order.
+static SmallVector<DataStructType, 4>
+getNestedDataStructs(DataStructType type) {
+  SmallVector<DataStructType, 4> nested;
+  if (ArrayAttr fieldTypes = type.getFieldTypes())
+    for (Attribute field : fieldTypes)
+      if (DataStructType inner = getNestedDataStruct(field))
+        nested.push_back(inner);
+  return nested;
+}
+
 uint64_t DataStructTextSize::count(DataStructType root) {
-  auto nestedOf = [](DataStructType type) {
-    SmallVector<DataStructType, 4> nested;
-    if (ArrayAttr fieldTypes = type.getFieldTypes())
-      for (Attribute field : fieldTypes)
-        if (DataStructType inner = getNestedDataStruct(field))
-          nested.push_back(inner);
-    return nested;
-  };
   // Post-order over the structures not counted yet, without recursion: a
   // chain of structures may be nested deeper than the stack would allow.
   SmallVector<std::pair<DataStructType, bool>> pending{{root, false}};
@@ -253,13 +256,13 @@ uint64_t DataStructTextSize::count(DataStructType root) {
       continue;
     if (!expanded) {
       pending.push_back({type, true});
-      for (DataStructType inner : nestedOf(type))
+      for (DataStructType inner : getNestedDataStructs(type))
         if (!counts.contains(inner))
           pending.push_back({inner, false});
       continue;
     }
     uint64_t total = 1;
-    for (DataStructType inner : nestedOf(type))
+    for (DataStructType inner : getNestedDataStructs(type))
       total = std::min(total + counts.lookup(inner), kMaxInlineDataStructs + 1);
     counts[type] = total;
   }
@@ -267,12 +270,9 @@ uint64_t DataStructTextSize::count(DataStructType root) {
 }
 
 bool DataStructTextSize::elidesField(DataStructType type) {
-  if (ArrayAttr fieldTypes = type.getFieldTypes())
-    for (Attribute field : fieldTypes)
-      if (DataStructType inner = getNestedDataStruct(field))
-        if (count(inner) > kMaxInlineDataStructs)
-          return true;
-  return false;
+  return llvm::any_of(getNestedDataStructs(type), [&](DataStructType inner) {
+    return count(inner) > kMaxInlineDataStructs;
+  });
 }
 
 /// The field types as an array attribute prints them, except that a nested
