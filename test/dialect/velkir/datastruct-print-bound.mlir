@@ -11,7 +11,9 @@
 // Each tool's diagnostic on a 44-line module whose function returns a
 // structure nested 40 levels deep (each level holding the previous one
 // twice, 2^40 copies of T0 spelled out) comes at once, with the operation
-// printed elided (the Python parse: test/python/deep_data_struct.py).
+// printed elided (the Python parse: test/python/deep_data_struct.py). A run
+// `timeout` stops prints no diagnostic (MLIR prints it once the note's text
+// is complete), so FileCheck fails it.
 // RUN: not timeout 5 velkir-translate --mlir-to-orvanec %S/Inputs/deep-datastruct-invalid.mlir 2>&1 | FileCheck %s --check-prefix=DEEP
 // RUN: not timeout 5 velkir-opt --mlir-print-op-on-diagnostic %S/Inputs/deep-datastruct-invalid.mlir 2>&1 | FileCheck %s --check-prefix=DEEP
 // RUN: not timeout 5 velkir-opt %S/Inputs/deep-datastruct-invalid.mlir 2>&1 | FileCheck %s --check-prefix=DEEP-ERROR
