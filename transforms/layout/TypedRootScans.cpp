@@ -4,7 +4,7 @@
 
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/CopyShapeRules.h"
-#include "transforms/sync/BufferDeclarations.h"
+#include "transforms/layout/CrossCoreBuffers.h"
 
 #include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/AttrNames.h"
@@ -175,13 +175,6 @@ static bool hasRootMakingCopy(Value value) {
       return true;
   }
   return false;
-}
-
-bool mlir::velkir::denotesOnlyCrossCoreBuffers(Value value) {
-  SmallVector<Value, 4> declarations;
-  if (!collectBufferDeclarations(value, declarations))
-    return false;
-  return llvm::all_of(declarations, isCrossCoreBufferResource);
 }
 
 static bool isViewOp(Operation *op) {

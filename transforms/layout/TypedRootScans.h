@@ -62,11 +62,6 @@ AccessEffects accessEffects(Operation *op, Value value);
 // Typed roots
 //===----------------------------------------------------------------------===//
 
-/// Whether every Buffer declaration `value` may denote is a cross-core
-/// `velkir.buffer_resource`; false when the declarations cannot be traced or
-/// none is found.
-bool denotesOnlyCrossCoreBuffers(Value value);
-
 /// Appends `op` to `typedRootOps` when its result 0 is a typed root of
 /// `function`.
 void collectTypedRoot(LayoutInferenceState &state, Operation *op,
