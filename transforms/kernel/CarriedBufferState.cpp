@@ -11,6 +11,8 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "transforms/kernel/CarriedBufferState.h"
+
 #include "transforms/kernel/ChannelStateNormalization.h"
 #include "transforms/kernel/ResourceIdentity.h"
 

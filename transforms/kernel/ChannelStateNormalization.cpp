@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------===//
 
 #include "transforms/kernel/ChannelStateNormalization.h"
+
+#include "transforms/kernel/CarriedBufferState.h"
 #include "transforms/kernel/ResourceIdentity.h"
 
 #include "transforms/sync/IntegerEquality.h"
