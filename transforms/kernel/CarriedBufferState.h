@@ -50,12 +50,21 @@ void replaceWithRebuiltResults(ChannelNormalizationState &state,
                                ArrayRef<unsigned> positions,
                                ChannelCursorMap &cursors);
 
+/// The normalization's walk over one block, which the rebuilds below run on
+/// every region they rebuild; passed in so that this file stays below the
+/// walk that calls it. Failure is `state.failed`.
+using BlockNormalizer = void (*)(ChannelNormalizationState &state,
+                                 Block &block, ChannelCursorMap &cursors);
+
 void rebuildForWithBufferState(ChannelNormalizationState &state,
-                               scf::ForOp loop, ChannelCursorMap &cursors);
+                               scf::ForOp loop, ChannelCursorMap &cursors,
+                               BlockNormalizer normalizeBlock);
 void rebuildIfWithBufferState(ChannelNormalizationState &state, scf::IfOp op,
-                              ChannelCursorMap &cursors);
+                              ChannelCursorMap &cursors,
+                              BlockNormalizer normalizeBlock);
 void rebuildWhileWithBufferState(ChannelNormalizationState &state,
-                                 scf::WhileOp loop, ChannelCursorMap &cursors);
+                                 scf::WhileOp loop, ChannelCursorMap &cursors,
+                                 BlockNormalizer normalizeBlock);
 
 } // namespace velkir
 } // namespace mlir
