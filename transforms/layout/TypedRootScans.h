@@ -18,6 +18,7 @@
 #define TOLVERNDSL_TRANSFORMS_LAYOUT_TYPEDROOTSCANS_H
 
 #include "transforms/layout/LayoutInferenceState.h"
+#include "transforms/layout/VfGroups.h"
 
 #include "mlir/IR/Operation.h"
 #include "llvm/ADT/DenseMap.h"
@@ -26,24 +27,6 @@
 
 namespace mlir {
 namespace velkir {
-
-//===----------------------------------------------------------------------===//
-// VF scopes and groups
-//===----------------------------------------------------------------------===//
-
-/// The `velkir.vf_scope_begin` whose scope holds `op` (looking back in each
-/// enclosing block, a `velkir.vf_scope_end` closing the search in that
-/// block, up to the nearest operation isolated from above), or null.
-Operation *enclosingVfScope(LayoutInferenceState &state, Operation *op);
-/// Whether `op` runs inside a SIMD or SIMT VF (an open scope of that mode,
-/// or a `velkir.vf_mode` of "simd" or "simt" on it or an ancestor).
-bool isInVf(LayoutInferenceState &state, Operation *op);
-/// The VF group `op` belongs to, if any.
-std::optional<int64_t> vfGroupOf(LayoutInferenceState &state, Operation *op);
-/// Records `op` as its group's first operation unless one is recorded.
-void recordVfGroup(LayoutInferenceState &state, Operation *op);
-/// The first operation of `op`'s VF group, or `op` itself.
-Operation *vfGroupAnchor(LayoutInferenceState &state, Operation *op);
 
 //===----------------------------------------------------------------------===//
 // Effects
