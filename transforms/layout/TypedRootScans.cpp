@@ -1,4 +1,4 @@
-//===- TypedRootScans.cpp - VF groups, effects and typed roots ------------===//
+//===- TypedRootScans.cpp - effects and typed roots -----------------------===//
 
 #include "transforms/layout/TypedRootScans.h"
 

@@ -1,12 +1,13 @@
-//===- TypedRootScans.h - VF groups, effects and typed roots ----*- C++ -*-===//
+//===- TypedRootScans.h - effects and typed roots ---------------*- C++ -*-===//
 //
-// The rules the layout inference applies while it walks a function: which
-// VF scope and group an operation belongs to, whether an operation reads or
-// writes a value, which values are typed roots (on-chip buffers and channel
-// slots whose writes may fill only part of them), which roots the channel
-// procedure handles whatever their writers, the order in which roots are
-// processed (a root after the roots its writers read), the matmul M axis
-// taken from recorded seeds, and the clean-up rules.
+// The rules the layout inference applies while it walks a function (beside
+// the VF scopes and groups of VfGroups.h, which this header brings along):
+// whether an operation reads or writes a value, which values are typed
+// roots (on-chip buffers and channel slots whose writes may fill only part
+// of them), which roots the channel procedure handles whatever their
+// writers, the order in which roots are processed (a root after the roots
+// its writers read), the matmul M axis taken from recorded seeds, and the
+// clean-up rules.
 //
 // The function-wide questions (marking, dependencies, users, other writers)
 // are answered from one walk each; the walks themselves are the driver's
