@@ -320,10 +320,8 @@ ViewLayoutResolver::getStorageStrideMode(Value value) {
     own.compact = !def->hasAttr(attr::kDeclaredSlotLayout);
     own.fullSlotSourceStride = def->hasAttr(attr::kBufferFullSlotSrcStride);
     source = local.getSource();
-  } else if (auto permute = dyn_cast_or_null<PermuteViewOp>(def)) {
-    source = permute.getSource();
-  } else if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def)) {
-    source = reshape.getSource();
+  } else if (Value reordered = getReorderingViewSource(def)) {
+    source = reordered;
   } else if (auto dtype = dyn_cast_or_null<DTypeViewOp>(def)) {
     source = dtype.getSource();
   } else if (auto cast = dyn_cast_or_null<StorageCastOp>(def)) {
@@ -456,10 +454,8 @@ ViewExprRef ViewLayoutResolver::getResidualOffset(Value value) {
     if (!local)
       return nullptr;
     source = slice.getSource();
-  } else if (auto permute = dyn_cast_or_null<PermuteViewOp>(def)) {
-    source = permute.getSource();
-  } else if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def)) {
-    source = reshape.getSource();
+  } else if (Value reordered = getReorderingViewSource(def)) {
+    source = reordered;
   } else if (auto tile = dyn_cast_or_null<TileSliceOp>(def)) {
     source = tile.getSource();
   } else if (Value through = getPassThroughViewSource(def)) {

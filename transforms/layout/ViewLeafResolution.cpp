@@ -364,10 +364,8 @@ ViewExprRef ViewLayoutResolver::resolveOffset(Value value) {
     if (!local)
       return nullptr;
     source = slice.getSource();
-  } else if (auto permute = dyn_cast_or_null<PermuteViewOp>(def)) {
-    source = permute.getSource();
-  } else if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def)) {
-    source = reshape.getSource();
+  } else if (Value reordered = getReorderingViewSource(def)) {
+    source = reordered;
   } else if (auto tile = dyn_cast_or_null<TileSliceOp>(def)) {
     source = tile.getSource();
     std::optional<int64_t> rs = getEffectiveRank(source);
@@ -482,10 +480,8 @@ ViewExprRef ViewLayoutResolver::resolveOriginLeaf(Value value, int64_t a) {
     if (changesLayoutMapKind(slice))
       return done(std::move(local));
     source = slice.getSource();
-  } else if (auto permute = dyn_cast_or_null<PermuteViewOp>(def)) {
-    source = permute.getSource();
-  } else if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def)) {
-    source = reshape.getSource();
+  } else if (Value reordered = getReorderingViewSource(def)) {
+    source = reordered;
   } else if (auto tile = dyn_cast_or_null<TileSliceOp>(def)) {
     source = tile.getSource();
     if (*m >= 0 && *m < *rv) {

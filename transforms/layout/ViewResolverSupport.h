@@ -45,6 +45,17 @@ bool changesLayoutMapKind(LocalSliceOp slice);
 /// selector. `leaves` is not empty.
 ViewExprRef selectLeafBySelector(Value selector, ArrayRef<ViewExprRef> leaves);
 
+/// The source of a `velkir.permute_view` or `velkir.reshape_view`, which
+/// renumber the axes of a view but keep its storage and first element; null
+/// for any other operation (also for null).
+inline Value getReorderingViewSource(Operation *def) {
+  if (auto permute = dyn_cast_or_null<PermuteViewOp>(def))
+    return permute.getSource();
+  if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def))
+    return reshape.getSource();
+  return Value();
+}
+
 /// The Tensor under a `velkir.memref_slice` or `velkir.make_buf` result,
 /// which every walk of a view chain passes through unchanged; null for any
 /// other operation (also for null).
