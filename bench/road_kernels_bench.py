@@ -563,7 +563,7 @@ def main():
     print(f"pipeline: {opts.pipeline}")
     if opts.markdown:
         print(f"\n| kernel | {x} | " + " | ".join(HEADER) + " |")
-        print("|" + "---|" * (len(HEADER) + 1))
+        print("|" + "---|" * (len(HEADER) + 2))
     over = 0
     failed = []
     try:

@@ -126,26 +126,22 @@ private:
       return failure();
     // Where the access goes: in place of `op`, or across the nearest
     // synchronization event above or below it.
+    bool escapes =
+        kind == Injection::EscapeUp || kind == Injection::EscapeDown;
     Operation *boundary = nullptr;
-    for (Operation *other = op;
-         !boundary && kind == Injection::EscapeUp && other;
-         other = other->getPrevNode())
+    for (Operation *other = op; escapes && other && !boundary;
+         other = kind == Injection::EscapeUp ? other->getPrevNode()
+                                             : other->getNextNode())
       if (isSynchronizationEvent(other))
         boundary = other;
-    for (Operation *other = op;
-         !boundary && kind == Injection::EscapeDown && other;
-         other = other->getNextNode())
-      if (isSynchronizationEvent(other))
-        boundary = other;
+    if (escapes && !boundary)
+      return failure();
     auto setInsertionPoint = [&] {
       if (kind == Injection::EscapeDown)
         rewriter.setInsertionPointAfter(boundary);
       else
         rewriter.setInsertionPoint(boundary ? boundary : op);
     };
-    if (!boundary &&
-        (kind == Injection::EscapeUp || kind == Injection::EscapeDown))
-      return failure();
     setInsertionPoint();
     Value address =
         materializeTypedAddress(tensor, op->getLoc(), rewriter, state);
