@@ -198,11 +198,10 @@ mlir::velkir::SharedByteResources::SharedByteResources(
 void mlir::velkir::recordScopedAccess(ScopedAccessIndex &index, Operation *op,
                                       Value tensor,
                                       const LockScopeRecord &scope) {
-  auto *found = llvm::find_if(index.scopes, [&](const LockScopeAccesses &r) {
-    return r.acquire == scope.acquireOperation;
-  });
-  uint32_t position = found - index.scopes.begin();
-  if (found == index.scopes.end()) {
+  auto [found, added] = index.scopeOfAcquire.try_emplace(
+      scope.acquireOperation, static_cast<uint32_t>(index.scopes.size()));
+  uint32_t position = found->second;
+  if (added) {
     LockScopeAccesses record;
     record.core = uint32_t(scope.core);
     record.pipe = uint32_t(scope.pipe);

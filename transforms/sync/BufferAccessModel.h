@@ -71,6 +71,9 @@ struct ScopedAccessIndex {
   llvm::SmallVector<LockScopeAccesses> scopes;
   /// Per accessing operation, the positions in `scopes` holding it.
   llvm::DenseMap<Operation *, llvm::SmallVector<uint32_t, 12>> scopesOfOp;
+  /// The position in `scopes` of the scope `recordScopedAccess` added for
+  /// each acquire.
+  llvm::DenseMap<Operation *, uint32_t> scopeOfAcquire;
 
   /// Whether a scope listed for `op` holds `tensor`.
   bool isScopedAccess(Operation *op, Value tensor) const;

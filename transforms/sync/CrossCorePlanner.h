@@ -39,6 +39,12 @@ class LaunchBoundsTable;
 inline constexpr llvm::StringLiteral kUnavailableBoundaryMessage =
     "cross-core ownership boundary requires an unavailable predicate or slot "
     "snapshot";
+/// The error of a wait that may run when the arrival it takes does not,
+/// and whose guard cannot be rebuilt where the wait stands (or where the
+/// version it opens hands the Buffer back); a note names each arrival.
+inline constexpr llvm::StringLiteral kUnguardableWaitMessage =
+    "cross-core wait may block forever: the condition of its arrival is "
+    "unavailable at the wait";
 /// The error of a boundary that a slot declaration does not dominate (or
 /// whose resource has no declaration).
 inline constexpr llvm::StringLiteral kSlotDeclarationDominanceMessage =

@@ -15,6 +15,7 @@
 #include "transforms/sync/CoverageAnalysis.h"
 
 #include "dialect/velkir/AttrNames.h"
+#include "dialect/velkir/DataStructPrinting.h"
 #include "transforms/sync/LaunchBounds.h"
 
 #include "mlir/IR/Builders.h"
@@ -264,6 +265,11 @@ public:
   uint64_t of(Type type) {
     if (!type)
       return 0;
+    // Such a structure prints a field elided: the text would not hold the
+    // whole function, so it counts as too large.
+    if (auto dataStruct = dyn_cast<DataStructType>(type);
+        dataStruct && dataStructs.elidesField(dataStruct))
+      return kSyncSnapshotExpansionLimit + 1;
     return count(type.getAsOpaquePointer(), [&](auto onAttr, auto onType) {
       type.walkImmediateSubElements(onAttr, onType);
     });
@@ -274,6 +280,7 @@ public:
 
 private:
   llvm::DenseMap<const void *, uint64_t> memo;
+  DataStructTextSize dataStructs;
 };
 
 } // namespace
