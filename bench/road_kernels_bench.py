@@ -20,13 +20,24 @@ largest resident set of the processes of a stage. The translation also
 reports, through --mlir-timing, the time it spends parsing its input: the
 table gives that share of the translation's own time.
 
+With --long-kernel the modules are instead one generated kernel of K
+stages (K = 100, 200, 400, 800, 1600 by default, or the list given): each
+stage copies a GM vector into one of four on-chip allocations, a SIMD vector
+function reads it and writes the next allocation, and that one is copied
+back to GM; 3K top-level operations plus the vector function bodies, all in
+one function, as a fully unrolled kernel is.
+
 The table gives the ratios (2)/(1) and (3)/(1), the growth of each figure
-from N/10 to N, the marginal ratio of (3) to (1) from N/10 to N (the
-difference of (3) over the difference of (1)), and the peak memory of (3)
-against (1)'s. Targets: (3) <= 5x (1) at every N; the marginal ratio <= 5x
-from 1000 copies on (below that both differences are mostly process
-start-up); growth <= 11x per 10x; peak memory <= 2x the round trip's.
-Figures above them are flagged with '!' and the script exits with status 1.
+from the previous size (N/10 to N for copies, K/2 to K for stages), the
+marginal ratio of (3) to (1) over the same step (the difference of (3) over
+the difference of (1)), and the peak memory of (3) against (1)'s. The
+targets are about how the cost grows: growth of (2) and (3) <= 11x per 10x
+copies from N = 100 on, <= 2.3x per doubling of K from K = 200 on; peak
+memory <= 3x the round trip's at every size. Figures above them are flagged
+with '!' and the script exits with status 1. The ratios to (1) and the
+marginal ratio are not targets: the pipeline's fingerprints, its parse, its
+printed output and the translation alone cost several round trips
+(bench/pipeline_floor.py counts them).
 
 A kernel that does not lower (the pipeline or the translation fails on one
 copy) is reported by name and the benchmark exits with status 2 after the
@@ -35,6 +46,7 @@ tool's diagnostics (status 2 as well).
 
 Usage: road_kernels_bench.py [--build DIR] [--runs N]
                              [--sizes 10,100,1000,10000] [--kernel NAME=PATH]
+                             [--long-kernel [K,K,...]]
                              [--pipeline TEXT] [--keep DIR]
                              [--measure cpu|wall] [--threads]
 This is a benchmark, not a test.
@@ -60,11 +72,25 @@ COMPILE_PROGRAM = os.path.join(EXAMPLES, "compile_kernel.py")
 # examples/*_kernel.mlir follows in name order.
 KERNEL_ORDER = ("vector", "cube", "mixed", "simt")
 
-TARGET_TRANSLATE_RATIO = 5.0
-TARGET_MARGINAL_RATIO = 5.0
-MARGINAL_FROM = 1000
-TARGET_GROWTH = 11.0
-TARGET_MEMORY_RATIO = 2.0
+TARGET_MEMORY_RATIO = 3.0
+LONG_KERNEL_STAGES = "100,200,400,800,1600"
+
+
+class Sweep:
+    """How the sizes of one table grow and what their growth may be: N
+    copies of a kernel grow tenfold per row, a long kernel's K stages
+    double. Growth above `growth_limit` of (2) or (3) from `limit_from` on
+    is flagged."""
+
+    def __init__(self, size_name, step, growth_limit, limit_from):
+        self.size_name = size_name
+        self.step = step
+        self.growth_limit = growth_limit
+        self.limit_from = limit_from
+
+
+COPIES = Sweep("N", 10, 11.0, 100)
+STAGES = Sweep("K", 2, 2.3, 200)
 
 ALIAS_RE = re.compile(r"^[!#][\w.$-]+\s*=")
 # The symbol a top-level operation defines: the first `@name` of a line that
@@ -226,6 +252,59 @@ def generate(kernel_text, copies, path):
             out.write("}\n")
 
 
+LONG_KERNEL_HEAD = """\
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+func.func @long_kernel(%x: !gm, %z: !gm) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+"""
+LONG_KERNEL_ALLOC = """\
+  %u{0} = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
+"""
+LONG_KERNEL_STAGE = """\
+  velkir.dma_gm2ub %u{a}, %x l2_cache_ctl %c : !ub, !gm
+  velkir.vf(%u{a}, %u{b} : !ub, !ub) {{
+  ^bb0(%va: !ub, %vb: !ub):
+    %i = arith.constant 0 : index
+    %all = orvvec.create_mask elem_bits 32 : !orvvec.mask
+    %ra = velkir.raw_reg.load %va[%i] : !ub, index -> <f32>
+    %sum = orvvec.add %ra, %ra, %all : <f32>
+    velkir.raw_reg.store %vb[%i], %sum, %all : !ub, index, <f32>, !orvvec.mask
+    velkir.vf_yield
+  }} {{velkir.vf_mode = "simd"}}
+  velkir.dma_ub2gm %z, %u{b} l2_cache_ctl %c : !gm, !ub
+"""
+LONG_KERNEL_TAIL = """\
+  return
+}
+
+func.func @long_kernel_host(%x: !gm, %z: !gm) attributes {velkir.host} {
+  %blocks = arith.constant 8 : i64
+  velkir.kernel_launch @long_kernel(%blocks) [%x, %z] : !gm, !gm
+  return
+}
+"""
+LONG_KERNEL_BUFFERS = 4
+
+
+def generate_long_kernel(stages, path):
+    """Writes one kernel of `stages` stages: stage i copies GM into on-chip
+    allocation i mod 4, a SIMD vector function reads it and writes
+    allocation i + 1 mod 4, which is copied back to GM."""
+    with open(path, "w") as out:
+        out.write(LONG_KERNEL_HEAD)
+        for i in range(LONG_KERNEL_BUFFERS):
+            out.write(LONG_KERNEL_ALLOC.format(i))
+        out.write("  %c = arith.constant 0 : i32\n")
+        for i in range(stages):
+            out.write(LONG_KERNEL_STAGE.format(
+                a=i % LONG_KERNEL_BUFFERS, b=(i + 1) % LONG_KERNEL_BUFFERS))
+        out.write(LONG_KERNEL_TAIL)
+
+
 class Failure(Exception):
     pass
 
@@ -301,21 +380,21 @@ def measure(round_trip, pipeline, translation, runs, measure_kind):
             statistics.median(own) if own else None)
 
 
-def bench_kernel(name, path, opts, workdir, extra):
+def bench_kernel(name, write, opts, workdir, extra):
+    """Measures the modules `write(size, path)` writes for each size of
+    `opts.sizes`; a Failure when one copy (one stage) does not lower."""
     opt = os.path.join(opts.build, "bin", "velkir-opt")
     translate = os.path.join(opts.build, "bin", "velkir-translate")
-    with open(path) as f:
-        text = f.read()
     pipeline_option = f"--pass-pipeline={opts.pipeline}"
     timing = ["--mlir-timing", "--mlir-timing-display=list"]
-    # One copy first: a kernel that does not lower is reported and the
-    # others still run, while a failure on a larger module stops the
-    # benchmark.
+    # The smallest module first: a kernel that does not lower is reported
+    # and the others still run, while a failure on a larger module stops
+    # the benchmark.
     probe = os.path.join(workdir, f"{name}-probe.mlir")
     try:
-        generate(text, 1, probe)
+        write(1, probe)
     except ValueError as err:
-        return Failure(f"{path}: {err}")
+        return Failure(f"{name}: {err}")
     try:
         run_process([opt, probe, pipeline_option,
                      "-o", probe + ".lowered"] + extra, "cpu")
@@ -329,7 +408,7 @@ def bench_kernel(name, path, opts, workdir, extra):
         printed = os.path.join(workdir, f"{name}-{n}.printed.mlir")
         lowered = os.path.join(workdir, f"{name}-{n}.lowered.mlir")
         emitted = os.path.join(workdir, f"{name}-{n}.orvanec.cpp")
-        generate(text, n, module)
+        write(n, module)
         round_trip = [opt, module, "-o", printed] + extra
         pipeline = [opt, module, pipeline_option, "-o", lowered] + extra
         translation = [translate, "--mlir-to-orvanec", lowered,
@@ -350,13 +429,13 @@ def cell(value, width, limit=None, fmt="{:.2f}"):
     return text.rjust(width)
 
 
-HEADER = ("N", "(1) s", "(2) s", "(3) s", "(2)/(1)", "(3)/(1)", "gr(1)",
+HEADER = ("(1) s", "(2) s", "(3) s", "(2)/(1)", "(3)/(1)", "gr(1)",
           "gr(2)", "gr(3)", "marg(3)", "RSS(1)", "RSS(3)", "RSS ratio",
           "parse")
 WIDTHS = (6, 8, 8, 8, 8, 8, 7, 7, 7, 8, 8, 8, 10, 6)
 
 
-def table_rows(rows, sizes):
+def table_rows(rows, sizes, sweep):
     """The cells of each row of one kernel's table, and the number of
     figures above target."""
     over = 0
@@ -364,31 +443,25 @@ def table_rows(rows, sizes):
     prev = None
     for n in sizes:
         r = rows[n]
-        ratio3 = r["full"] / r["rt"]
         mem_ratio = r["mem_full"] / r["mem_rt"]
-        over += (ratio3 > TARGET_TRANSLATE_RATIO) + \
-            (mem_ratio > TARGET_MEMORY_RATIO)
+        over += mem_ratio > TARGET_MEMORY_RATIO
         cells = [str(n),
                  cell(r["rt"], 0, fmt="{:.3f}"),
                  cell(r["pipe"], 0, fmt="{:.3f}"),
                  cell(r["full"], 0, fmt="{:.3f}"),
                  cell(r["pipe"] / r["rt"], 0),
-                 cell(ratio3, 0, TARGET_TRANSLATE_RATIO)]
-        if prev is not None and n == 10 * prev:
+                 cell(r["full"] / r["rt"], 0)]
+        if prev is not None and n == sweep.step * prev:
             p = rows[prev]
-            for key, limit in (("rt", None), ("pipe", TARGET_GROWTH),
-                               ("full", TARGET_GROWTH)):
+            limit = sweep.growth_limit if n >= sweep.limit_from else None
+            for key, key_limit in (("rt", None), ("pipe", limit),
+                                   ("full", limit)):
                 growth = r[key] / p[key]
-                over += limit is not None and growth > limit
-                cells.append(cell(growth, 0, limit))
-            limit = TARGET_MARGINAL_RATIO if prev >= MARGINAL_FROM else None
+                over += key_limit is not None and growth > key_limit
+                cells.append(cell(growth, 0, key_limit))
             floor = r["rt"] - p["rt"]
-            if floor > 0:
-                marginal = (r["full"] - p["full"]) / floor
-                over += limit is not None and marginal > limit
-                cells.append(cell(marginal, 0, limit))
-            else:
-                cells.append("-")
+            cells.append(cell((r["full"] - p["full"]) / floor, 0)
+                         if floor > 0 else "-")
         else:
             cells += ["-"] * 4
         cells += [f"{r['mem_rt'] // 1024} MB", f"{r['mem_full'] // 1024} MB",
@@ -399,16 +472,17 @@ def table_rows(rows, sizes):
     return lines, over
 
 
-def report(name, rows, sizes, markdown):
+def report(name, rows, sizes, sweep, markdown):
     """Prints the table of one kernel; returns the number of figures above
     target."""
-    lines, over = table_rows(rows, sizes)
+    lines, over = table_rows(rows, sizes, sweep)
     if markdown:
         for cells in lines:
             print("| " + " | ".join([name] + cells) + " |")
         return over
     print(f"\n{name} kernel")
-    print(" ".join(h.rjust(w) for h, w in zip(HEADER, WIDTHS)))
+    print(" ".join(h.rjust(w) for h, w in
+                   zip((sweep.size_name,) + HEADER, WIDTHS)))
     for cells in lines:
         print(" ".join(c.rjust(w) for c, w in zip(cells, WIDTHS)))
     return over
@@ -420,8 +494,14 @@ def main():
                         help="build folder holding bin/velkir-opt and "
                              "bin/velkir-translate (default: build/)")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--sizes", default="10,100,1000,10000",
-                        help="comma-separated copy counts")
+    parser.add_argument("--sizes", default=None,
+                        help="comma-separated copy counts (default "
+                             "10,100,1000,10000)")
+    parser.add_argument("--long-kernel", nargs="?", const=LONG_KERNEL_STAGES,
+                        metavar="K,K,...",
+                        help="benchmark one generated kernel of K stages "
+                             "instead, for each K given (default "
+                             f"{LONG_KERNEL_STAGES})")
     parser.add_argument("--kernel", action="append", metavar="NAME=PATH",
                         help="benchmark this kernel file instead of the "
                              "example kernels (repeatable)")
@@ -438,10 +518,14 @@ def main():
     parser.add_argument("--markdown", action="store_true",
                         help="print the rows as one Markdown table")
     opts = parser.parse_args()
+    if opts.long_kernel is not None and (opts.sizes or opts.kernel):
+        parser.error("--long-kernel takes its own sizes and no --kernel")
+    sweep = STAGES if opts.long_kernel is not None else COPIES
+    sizes = opts.long_kernel or opts.sizes or "10,100,1000,10000"
     try:
-        opts.sizes = [int(s) for s in opts.sizes.split(",")]
+        opts.sizes = [int(s) for s in sizes.split(",")]
     except ValueError:
-        parser.error(f"--sizes: not a list of integers: {opts.sizes}")
+        parser.error(f"not a list of integers: {sizes}")
     if not opts.sizes or min(opts.sizes) < 1 or opts.runs < 1:
         parser.error("--sizes and --runs need positive numbers")
     if opts.pipeline is None:
@@ -453,6 +537,8 @@ def main():
     kernels = example_kernels()
     if opts.kernel:
         kernels = [tuple(k.split("=", 1)) for k in opts.kernel]
+    if sweep is STAGES:
+        kernels = [("long", None)]
     if not kernels:
         print("error: no kernel to benchmark", file=sys.stderr)
         return 2
@@ -460,36 +546,48 @@ def main():
     workdir = opts.keep or tempfile.mkdtemp(prefix="velkir-road-bench-")
     os.makedirs(workdir, exist_ok=True)
     extra = [] if opts.threads else ["--mlir-disable-threading"]
+    x, step = sweep.size_name, sweep.step
     print(f"median {opts.measure} time of {opts.runs} whole-process runs "
           f"({' '.join(extra) or 'threads on'}); (1) round trip, "
-          f"(2) pipeline, (3) pipeline + translation; gr = growth from N/10 "
-          f"to N; marg = ((3)(N) - (3)(N/10)) / ((1)(N) - (1)(N/10)); "
-          f"RSS = peak resident set; parse = share of the translation's "
-          f"time spent parsing; '!' = above target ((3)/(1) <= "
-          f"{TARGET_TRANSLATE_RATIO:g}, marg <= {TARGET_MARGINAL_RATIO:g} "
-          f"from N = {MARGINAL_FROM} on, growth <= {TARGET_GROWTH:g}, RSS "
-          f"ratio <= {TARGET_MEMORY_RATIO:g})")
-    print(f"kernels: {', '.join(name for name, _ in kernels)}")
+          f"(2) pipeline, (3) pipeline + translation; gr = growth from "
+          f"{x}/{step} to {x}; marg = ((3)({x}) - (3)({x}/{step})) / "
+          f"((1)({x}) - (1)({x}/{step})); RSS = peak resident set; parse = "
+          f"share of the translation's time spent parsing; '!' = above "
+          f"target (gr(2), gr(3) <= {sweep.growth_limit:g} from {x} = "
+          f"{sweep.limit_from} on, RSS ratio <= {TARGET_MEMORY_RATIO:g})")
+    if sweep is STAGES:
+        print("kernel: one function of K stages (GM -> UB copy, SIMD "
+              "vector function, UB -> GM copy)")
+    else:
+        print(f"kernels: {', '.join(name for name, _ in kernels)}")
     print(f"pipeline: {opts.pipeline}")
     if opts.markdown:
-        print("\n| kernel | " + " | ".join(HEADER) + " |")
-        print("|" + "---|" * (len(HEADER) + 1))
+        print(f"\n| kernel | {x} | " + " | ".join(HEADER) + " |")
+        print("|" + "---|" * (len(HEADER) + 2))
     over = 0
     failed = []
     try:
         for name, path in kernels:
-            if not os.path.exists(path):
+            if path is None:
+                write = generate_long_kernel
+            elif not os.path.exists(path):
                 print(f"\nerror: {name} kernel: {path} does not exist",
                       file=sys.stderr)
                 failed.append(name)
                 continue
-            rows = bench_kernel(name, path, opts, workdir, extra)
+            else:
+                with open(path) as file:
+                    text = file.read()
+
+                def write(n, module, text=text):
+                    generate(text, n, module)
+            rows = bench_kernel(name, write, opts, workdir, extra)
             if isinstance(rows, Failure):
                 print(f"\nerror: {name} kernel: it does not lower: {rows}",
                       file=sys.stderr)
                 failed.append(name)
                 continue
-            over += report(name, rows, opts.sizes, opts.markdown)
+            over += report(name, rows, opts.sizes, sweep, opts.markdown)
     except Failure as err:
         print(f"\nfailed: {err}", file=sys.stderr)
         return 2

@@ -90,6 +90,11 @@ GENERATED_SYNC = re.compile(
     re.MULTILINE)
 HOST_ENTRY = re.compile(r'^extern "C" int32_t (\w+)__tolvern_invoke_v9\(',
                         re.MULTILINE)
+# A place in text parsed without a file name: the parser names such a
+# buffer "-".
+UNNAMED_SOURCE = re.compile(r'"-":(\d+):(\d+)')
+# A location that is one place in a named file.
+FILE_LINE_COLUMN = re.compile(r'loc\("((?:[^"\\]|\\.)*)":(\d+):(\d+)\)')
 
 
 class CompileError(Exception):
@@ -107,6 +112,36 @@ def make_context():
     return context
 
 
+def report_diagnostics(context, source_name):
+    """Prints every diagnostic of `context` to stderr as velkir-opt does,
+    "<file>:<line>:<column>: <severity>: <message>", each note after it the
+    same way. The kernel text is parsed without a file name (the bindings
+    take none), so its places are given `source_name`. Returns the attached
+    handler."""
+
+    def where(location):
+        text = UNNAMED_SOURCE.sub(
+            lambda match: f'"{source_name}":{match[1]}:{match[2]}',
+            str(location))
+        place = FILE_LINE_COLUMN.fullmatch(text)
+        if place:
+            return f"{place[1]}:{place[2]}:{place[3]}: "
+        return "" if text == "loc(unknown)" else f"{text}: "
+
+    def show(diagnostic):
+        print(f"{where(diagnostic.location)}"
+              f"{diagnostic.severity.name.lower()}: {diagnostic.message}",
+              file=sys.stderr)
+        for note in diagnostic.notes:
+            show(note)
+
+    def handle(diagnostic):
+        show(diagnostic)
+        return True
+
+    return context.attach_diagnostic_handler(handle)
+
+
 def with_debug_sync(pipeline):
     """`pipeline` with velkir-insert-debug-orv-sync after split-mix-kernel;
     raises CompileError when the pipeline has no such place."""
@@ -117,11 +152,14 @@ def with_debug_sync(pipeline):
                             DEBUG_SYNC_AFTER + DEBUG_SYNC_PASS + ", ", 1)
 
 
-def lower(kernel_text, pipeline=PIPELINE, context=None):
+def lower(kernel_text, pipeline=PIPELINE, context=None, source_name=None):
     """The module of `kernel_text` after `pipeline`; raises CompileError
-    naming the step that failed."""
+    naming the step that failed. With `source_name`, the diagnostics name
+    the places of the kernel text in that file (report_diagnostics)."""
     if context is None:
         context = make_context()
+    if source_name is not None:
+        report_diagnostics(context, source_name)
     try:
         module = ir.Module.parse(kernel_text, context)
     except ValueError:
@@ -147,10 +185,11 @@ def translate(module):
         raise CompileError("the translation to OrvaneC failed")
 
 
-def compile_to_orvanec(kernel_text, pipeline=PIPELINE, context=None):
+def compile_to_orvanec(kernel_text, pipeline=PIPELINE, context=None,
+                       source_name=None):
     """The OrvaneC text of `kernel_text` after `pipeline`; raises
     CompileError naming the step that failed."""
-    return translate(lower(kernel_text, pipeline, context))
+    return translate(lower(kernel_text, pipeline, context, source_name))
 
 
 def count_inserted_sync(module_text):
@@ -301,7 +340,7 @@ def main(argv):
         pipeline = arguments.pipeline
         if arguments.debug_sync:
             pipeline = with_debug_sync(pipeline)
-        module = lower(kernel_text, pipeline)
+        module = lower(kernel_text, pipeline, source_name=arguments.kernel)
         sync = count_inserted_sync(str(module))
         text = translate(module)
     except CompileError as error:

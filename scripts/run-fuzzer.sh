@@ -31,6 +31,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SAN_DIR="${VELKIR_SANITIZER_BUILD_DIR:-$ROOT/build-sanitize}"
 source "$ROOT/scripts/common.sh"
 source "$ROOT/scripts/sanitizer-env.sh"
+source "$ROOT/scripts/fuzz-log-checks.sh"
 
 ci=0
 seconds=3600
@@ -65,46 +66,6 @@ streams="$BUILD_DIR/bin/velkir-type-stream"
 flags=(-dict="$OUT/corpus/velkir.dict" -max_len=4096 -timeout=5
        -rss_limit_mb=2048 -detect_leaks=1 -print_final_stats=1
        -artifact_prefix="$OUT/artifacts/")
-
-# Fails, with the counts, when the libFuzzer log $1 shows fewer executed
-# inputs than the $2 asked for (the $3-second time cap cut the run short), or
-# no count at all.
-fuzz_check_run_count() {
-  local log="$1" wanted="$2" seconds="$3" executed
-  executed="$(sed -n 's/^stat::number_of_executed_units: *\([0-9][0-9]*\).*$/\1/p' "$log" | tail -n 1)"
-  if [ -z "$executed" ]; then
-    echo "fuzz: FAILED: the log $log gives no count of executed inputs" >&2
-    return 1
-  fi
-  if ((executed < wanted)); then
-    echo "fuzz: FAILED: executed $executed of the $wanted inputs asked for" \
-      "before the ${seconds}s time cap" >&2
-    return 1
-  fi
-  echo "fuzz: executed $executed of $wanted inputs"
-}
-
-# The count named $2 ("verified", "through the pass stage", ...) in the
-# stage line the target prints at exit into the log $1.
-fuzz_stage_count() {
-  grep "^velkir-fuzz: stages:" "$1" | tail -n 1 |
-    grep -oE "[0-9]+ $2(,|\$)" | grep -oE "^[0-9]+" || true
-}
-
-# Fails unless the log $1 shows a non-zero count for each stage named after
-# it.
-fuzz_check_stages() {
-  local log="$1" stage count
-  shift
-  grep "^velkir-fuzz: stages:" "$log" | tail -n 1
-  for stage in "$@"; do
-    count="$(fuzz_stage_count "$log" "$stage")"
-    if [ -z "$count" ] || ((count == 0)); then
-      echo "fuzz: FAILED: no input reached the stage '$stage'" >&2
-      return 1
-    fi
-  done
-}
 
 # Runs the command into the stage's log ($log, set by each stage).
 run() {

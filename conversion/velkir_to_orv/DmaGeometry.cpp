@@ -508,6 +508,18 @@ bool mlir::velkir::hasStaticPaddedRows(const TensorGeometry &geometry) {
          geometry.strideLeaves[0] >= geometry.shapeLeaves[1];
 }
 
+void mlir::velkir::setRowBursts(TransferBurst &burst,
+                                const TensorGeometry &geometry,
+                                int64_t elementBytes, Location loc,
+                                OpBuilder &builder) {
+  int64_t rowBytes = geometry.shapeLeaves[1] * elementBytes;
+  burst.count = createI32Constant(loc, builder, geometry.shapeLeaves[0]);
+  burst.length = createI32Constant(loc, builder, rowBytes);
+  burst.gmStride = createI64Constant(rowBytes, loc, builder);
+  burst.ubStride = createI32Constant(
+      loc, builder, geometry.strideLeaves[0] * elementBytes);
+}
+
 bool mlir::velkir::fitsRowBursts(const TensorGeometry &geometry,
                                  int64_t elementBytes) {
   if (geometry.shapeLeaves.size() != 2 || geometry.strideLeaves.size() != 2)

@@ -167,6 +167,12 @@ bool hasStaticPaddedRows(const TensorGeometry &geometry);
 /// length and UB stride of one burst per row.
 bool fitsRowBursts(const TensorGeometry &geometry, int64_t elementBytes);
 
+/// Sets the count, length and strides of `burst` to one burst per row of
+/// the static padded rows of `geometry` (`fitsRowBursts`): packed rows on
+/// the GM side, the UB row pitch on the other, in either direction.
+void setRowBursts(TransferBurst &burst, const TensorGeometry &geometry,
+                  int64_t elementBytes, Location loc, OpBuilder &builder);
+
 /// The index constant of an element size; i32 and i64 constants.
 Value createIndexConstant(int64_t value, Location loc, OpBuilder &builder);
 Value createI64Constant(int64_t value, Location loc, OpBuilder &builder);

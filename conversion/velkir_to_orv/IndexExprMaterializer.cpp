@@ -45,27 +45,72 @@ Value IndexExprMaterializer::materializeIndexExprNode(const ViewExprRef &expr) {
   return materializeCached(wideCache, expr, &IndexExprMaterializer::buildWide);
 }
 
-Value IndexExprMaterializer::buildIndex(const ViewExpr &node) {
+std::optional<Value> IndexExprMaterializer::buildSharedArithmetic(
+    ViewExprKind kind, const ViewExpr &node,
+    Value (IndexExprMaterializer::*evaluate)(const ViewExprRef &)) {
   // The second operand is built before the first (a selection: false
   // branch, true branch, then its condition).
   auto both = [&](Value &lhs, Value &rhs) {
-    rhs = materializeIndexExpr(node.getRhs());
-    lhs = materializeIndexExpr(node.getLhs());
-    return lhs && rhs;
+    rhs = (this->*evaluate)(node.getRhs());
+    lhs = (this->*evaluate)(node.getLhs());
+    return lhs && rhs && lhs.getType() == rhs.getType();
   };
   auto cmp = [&](arith::CmpIPredicate predicate) -> Value {
     Value lhs, rhs;
-    if (!both(lhs, rhs) || lhs.getType() != rhs.getType())
+    if (!both(lhs, rhs))
       return Value();
     return builder->create<arith::CmpIOp>(loc, predicate, lhs, rhs);
   };
   auto binary = [&](auto tag) -> Value {
     using OpT = decltype(tag);
     Value lhs, rhs;
-    if (!both(lhs, rhs) || lhs.getType() != rhs.getType())
+    if (!both(lhs, rhs))
       return Value();
     return builder->create<OpT>(loc, lhs, rhs);
   };
+  switch (kind) {
+  case ViewExprKind::Add:
+    return binary(arith::AddIOp());
+  case ViewExprKind::Sub:
+    return binary(arith::SubIOp());
+  case ViewExprKind::Mul:
+    return binary(arith::MulIOp());
+  case ViewExprKind::DivU:
+    return binary(arith::DivUIOp());
+  case ViewExprKind::RemU:
+    return binary(arith::RemUIOp());
+  case ViewExprKind::MinU:
+    return binary(arith::MinUIOp());
+  case ViewExprKind::And:
+    return binary(arith::AndIOp());
+  case ViewExprKind::CmpUgt:
+    return cmp(arith::CmpIPredicate::ugt);
+  case ViewExprKind::CmpUle:
+    return cmp(arith::CmpIPredicate::ule);
+  case ViewExprKind::CmpEq:
+    return cmp(arith::CmpIPredicate::eq);
+  case ViewExprKind::Select: {
+    // The condition is i1 in both evaluations.
+    Value whenFalse = (this->*evaluate)(node.getRhs());
+    Value whenTrue = (this->*evaluate)(node.getLhs());
+    Value condition = materializeIndexExpr(node.getCondition());
+    if (!whenFalse || !whenTrue || !condition ||
+        !condition.getType().isInteger(1) ||
+        whenTrue.getType() != whenFalse.getType())
+      return Value();
+    return builder->create<arith::SelectOp>(loc, condition, whenTrue,
+                                            whenFalse);
+  }
+  default:
+    return std::nullopt;
+  }
+}
+
+Value IndexExprMaterializer::buildIndex(const ViewExpr &node) {
+  if (std::optional<Value> built =
+          buildSharedArithmetic(node.getKind(), node,
+                                &IndexExprMaterializer::materializeIndexExpr))
+    return *built;
   switch (node.getKind()) {
   case ViewExprKind::Constant:
     return builder->create<arith::ConstantIndexOp>(loc, node.getConstant());
@@ -75,12 +120,6 @@ Value IndexExprMaterializer::buildIndex(const ViewExpr &node) {
       return value;
     return castToIndex(value, loc, *builder);
   }
-  case ViewExprKind::Add:
-    return binary(arith::AddIOp());
-  case ViewExprKind::Sub:
-    return binary(arith::SubIOp());
-  case ViewExprKind::Mul:
-    return binary(arith::MulIOp());
   case ViewExprKind::StrideMul: {
     // The product is taken on 64-bit integers and cast back.
     Value rhs = materializeIndexExprNode(node.getRhs());
@@ -92,62 +131,31 @@ Value IndexExprMaterializer::buildIndex(const ViewExpr &node) {
     return builder->create<arith::IndexCastOp>(loc, builder->getIndexType(),
                                                product);
   }
-  case ViewExprKind::DivU:
-    return binary(arith::DivUIOp());
-  case ViewExprKind::RemU:
-    return binary(arith::RemUIOp());
-  case ViewExprKind::MinU:
-    return binary(arith::MinUIOp());
-  case ViewExprKind::CmpUgt:
-    return cmp(arith::CmpIPredicate::ugt);
-  case ViewExprKind::CmpUle:
-    return cmp(arith::CmpIPredicate::ule);
-  case ViewExprKind::CmpEq:
-    return cmp(arith::CmpIPredicate::eq);
-  case ViewExprKind::And:
-    return binary(arith::AndIOp());
-  case ViewExprKind::Select: {
-    Value whenFalse = materializeIndexExpr(node.getRhs());
-    Value whenTrue = materializeIndexExpr(node.getLhs());
-    Value condition = materializeIndexExpr(node.getCondition());
-    if (!whenFalse || !whenTrue || !condition ||
-        !condition.getType().isInteger(1) ||
-        whenTrue.getType() != whenFalse.getType())
-      return Value();
-    return builder->create<arith::SelectOp>(loc, condition, whenTrue,
-                                            whenFalse);
-  }
   case ViewExprKind::RootExtent:
   case ViewExprKind::RootStride:
     return castToIndex(
         extractLayoutLeaf(node.getValue(), node.getAxis(),
                           node.getKind() == ViewExprKind::RootStride),
         loc, *builder);
+  default:
+    // Built by buildSharedArithmetic above.
+    break;
   }
   return Value();
 }
 
 Value IndexExprMaterializer::buildWide(const ViewExpr &node) {
   Type i64 = builder->getI64Type();
-  auto both = [&](Value &lhs, Value &rhs) {
-    rhs = materializeIndexExprNode(node.getRhs());
-    lhs = materializeIndexExprNode(node.getLhs());
-    return lhs && rhs && lhs.getType() == rhs.getType();
-  };
-  auto binary = [&](auto tag) -> Value {
-    using OpT = decltype(tag);
-    Value lhs, rhs;
-    if (!both(lhs, rhs))
-      return Value();
-    return builder->create<OpT>(loc, lhs, rhs);
-  };
-  auto cmp = [&](arith::CmpIPredicate predicate) -> Value {
-    Value lhs, rhs;
-    if (!both(lhs, rhs))
-      return Value();
-    return builder->create<arith::CmpIOp>(loc, predicate, lhs, rhs);
-  };
-  switch (node.getKind()) {
+  // A stride product is a plain product here, and conditions are i1 in both
+  // evaluations: a conjunction's operands come from the index one.
+  ViewExprKind kind = node.getKind();
+  if (std::optional<Value> built = buildSharedArithmetic(
+          kind == ViewExprKind::StrideMul ? ViewExprKind::Mul : kind, node,
+          kind == ViewExprKind::And
+              ? &IndexExprMaterializer::materializeIndexExpr
+              : &IndexExprMaterializer::materializeIndexExprNode))
+    return *built;
+  switch (kind) {
   case ViewExprKind::Constant:
     return builder->create<arith::ConstantOp>(
         loc, i64, builder->getI64IntegerAttr(node.getConstant()));
@@ -167,48 +175,13 @@ Value IndexExprMaterializer::buildWide(const ViewExpr &node) {
       return builder->create<arith::TruncIOp>(loc, i64, value);
     return value;
   }
-  case ViewExprKind::Add:
-    return binary(arith::AddIOp());
-  case ViewExprKind::Sub:
-    return binary(arith::SubIOp());
-  case ViewExprKind::Mul:
-  case ViewExprKind::StrideMul:
-    return binary(arith::MulIOp());
-  case ViewExprKind::DivU:
-    return binary(arith::DivUIOp());
-  case ViewExprKind::RemU:
-    return binary(arith::RemUIOp());
-  case ViewExprKind::MinU:
-    return binary(arith::MinUIOp());
-  case ViewExprKind::CmpUgt:
-    return cmp(arith::CmpIPredicate::ugt);
-  case ViewExprKind::CmpUle:
-    return cmp(arith::CmpIPredicate::ule);
-  case ViewExprKind::CmpEq:
-    return cmp(arith::CmpIPredicate::eq);
-  case ViewExprKind::And: {
-    // Conditions are i1 in both evaluations.
-    Value rhs = materializeIndexExpr(node.getRhs());
-    Value lhs = materializeIndexExpr(node.getLhs());
-    if (!lhs || !rhs || lhs.getType() != rhs.getType())
-      return Value();
-    return builder->create<arith::AndIOp>(loc, lhs, rhs);
-  }
-  case ViewExprKind::Select: {
-    Value whenFalse = materializeIndexExprNode(node.getRhs());
-    Value whenTrue = materializeIndexExprNode(node.getLhs());
-    Value condition = materializeIndexExpr(node.getCondition());
-    if (!whenFalse || !whenTrue || !condition ||
-        !condition.getType().isInteger(1) ||
-        whenTrue.getType() != whenFalse.getType())
-      return Value();
-    return builder->create<arith::SelectOp>(loc, condition, whenTrue,
-                                            whenFalse);
-  }
   case ViewExprKind::RootExtent:
   case ViewExprKind::RootStride:
     return extractLayoutLeaf(node.getValue(), node.getAxis(),
                              node.getKind() == ViewExprKind::RootStride);
+  default:
+    // Built by buildSharedArithmetic above.
+    break;
   }
   return Value();
 }

@@ -17,6 +17,8 @@
 #include "mlir/IR/Builders.h"
 #include "llvm/ADT/DenseMap.h"
 
+#include <optional>
+
 namespace mlir {
 namespace velkir {
 
@@ -43,6 +45,15 @@ public:
 private:
   Value buildIndex(const ViewExpr &node);
   Value buildWide(const ViewExpr &node);
+  /// The node kinds both evaluations build alike: one `arith` operation
+  /// for `kind` over the two operands of `node`, evaluated by `evaluate`
+  /// (the second operand first), or a selection between them on a condition
+  /// of the index evaluation; null when an operand fails or the operand
+  /// types differ. None for the other kinds.
+  std::optional<Value>
+  buildSharedArithmetic(ViewExprKind kind, const ViewExpr &node,
+                        Value (IndexExprMaterializer::*evaluate)(
+                            const ViewExprRef &));
   /// Looks `expr` up in `cache`; on a miss builds it with `build` and
   /// remembers the result (and keeps the node alive).
   Value materializeCached(llvm::DenseMap<const ViewExpr *, Value> &cache,

@@ -224,25 +224,27 @@ public:
   }
 
   /// Starts lowering the store of `src` into `dst`: fails silently for a
-  /// store reported before, and as `checkOperands` does; otherwise sets up
-  /// the operand types and the resolvers of both operands.
+  /// store reported before, and as `checkOperands` does; otherwise keeps
+  /// both operands and sets up their types and resolvers.
   LogicalResult start(Value dst, Value src) {
     if (isLoweringReported(state, op))
       return failure();
     FailureOr<StoreOperandTypes> checked = checkOperands(dst, src);
     if (failed(checked))
       return failure();
+    this->dst = dst;
+    this->src = src;
     types = *checked;
     views.emplace(types, loc, target);
     return success();
   }
 
-  /// Resolves the destination as `dstRequest` asks and the source as every
-  /// store needs it; when either fails the resolver has reported why and the
-  /// store is marked failed.
-  LogicalResult resolve(Value dst, Value src,
-                        const ResolveRequest &dstRequest) {
+  /// Resolves the destination's root and what `dstRequest` asks besides,
+  /// and the source as every store needs it; when either fails the resolver
+  /// has reported why and the store is marked failed.
+  LogicalResult resolve(ResolveRequest dstRequest) {
     StoreViews &views = *this->views;
+    dstRequest.needRoot = true;
     views.dstView = views.dstResolver.resolvePhysicalLayout(dst, dstRequest);
     views.srcView =
         views.srcResolver.resolvePhysicalLayout(src, requestL0CSource());
@@ -277,6 +279,18 @@ public:
                   " source N origin and residual offset must be L0C-fractal "
                   "aligned");
     return success();
+  }
+
+  /// The source's C0 and fractal column stride, after checking that the
+  /// source is canonical typed NZ storage and starts on a fractal (the
+  /// stores to GM and UB read it so).
+  FailureOr<std::pair<int64_t, int64_t>> checkTypedNzSource() {
+    int64_t c0 = getSourceC0();
+    if (failed(checkCanonicalTypedSource(c0)) ||
+        failed(checkSourceFractalAligned(c0)))
+      return failure();
+    return std::make_pair(
+        c0, getFractalColumnStride(views->srcView.rootPhysicalLayout));
   }
 
   /// Builds the typed addresses of both roots and the operand values of
@@ -350,7 +364,9 @@ public:
   Location loc;
   StringRef target;
   bool failedBefore = false;
-  /// Set up by `start`.
+  /// Set up by `start`: the store's destination and source, their types
+  /// and views.
+  Value dst, src;
   StoreOperandTypes types;
   std::optional<StoreViews> views;
 };
@@ -374,27 +390,25 @@ LogicalResult
 LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
                                   PatternRewriter &rewriter) const {
   StoreLowering lowering(op, rewriter, *state, "GM");
-  Value dst = op.getDst(), src = op.getSrc();
-  if (failed(lowering.start(dst, src)))
+  if (failed(lowering.start(op.getDst(), op.getSrc())))
     return failure();
   Location loc = op.getLoc();
   StoreViews &views = *lowering.views;
 
   ResolveRequest dstRequest;
-  dstRequest.needRoot = true;
   dstRequest.wantOffset = true;
   dstRequest.extentAxes.resize(2);
   dstRequest.extentAxes.set();
   dstRequest.strideAxes.resize(2);
   dstRequest.strideAxes.set(0);
-  if (failed(lowering.resolve(dst, src, dstRequest)))
+  if (failed(lowering.resolve(dstRequest)))
     return failure();
 
-  int64_t c0 = lowering.getSourceC0();
-  if (failed(lowering.checkCanonicalTypedSource(c0)) ||
-      failed(lowering.checkSourceFractalAligned(c0)))
+  FailureOr<std::pair<int64_t, int64_t>> source =
+      lowering.checkTypedNzSource();
+  if (failed(source))
     return failure();
-  int64_t s0 = getFractalColumnStride(views.srcView.rootPhysicalLayout);
+  auto [c0, s0] = *source;
 
   LoweringScratch scratch(rewriter);
   if (failed(lowering.materialize()))
@@ -403,7 +417,8 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   const CopyOperandView &srcValues = views.srcValues;
 
   CopyEngineType engine = getEngineType(op.getEngine());
-  bool nz2nd = getPhysicalFormat(*state, src) != 0 || isNz2ndEngine(engine);
+  bool nz2nd =
+      getPhysicalFormat(*state, lowering.src) != 0 || isNz2ndEngine(engine);
 
   Value nExtent = dstValues.extents.lookup(1);
   Value mExtent = dstValues.extents.lookup(0);
@@ -442,29 +457,27 @@ LogicalResult
 LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
                                   PatternRewriter &rewriter) const {
   StoreLowering lowering(op, rewriter, *state, "UB");
-  Value dst = op.getDst(), src = op.getSrc();
-  if (failed(lowering.start(dst, src)))
+  if (failed(lowering.start(op.getDst(), op.getSrc())))
     return failure();
   Location loc = op.getLoc();
   StoreViews &views = *lowering.views;
 
   ResolveRequest dstRequest;
-  dstRequest.needRoot = true;
   dstRequest.wantOffset = true;
   dstRequest.wantRootLayoutMapKind = true;
   dstRequest.strideAxes.resize(2);
   dstRequest.strideAxes.set(0);
-  if (failed(lowering.resolve(dst, src, dstRequest)))
+  if (failed(lowering.resolve(dstRequest)))
     return failure();
 
   if (views.dstView.rootLayoutMapKind != LayoutMapKind::identity)
     return lowering.fail(
         "automatic L0C->UB lowering requires an Identity UB destination");
-  int64_t c0 = lowering.getSourceC0();
-  if (failed(lowering.checkCanonicalTypedSource(c0)) ||
-      failed(lowering.checkSourceFractalAligned(c0)))
+  FailureOr<std::pair<int64_t, int64_t>> source =
+      lowering.checkTypedNzSource();
+  if (failed(source))
     return failure();
-  int64_t s0 = getFractalColumnStride(views.srcView.rootPhysicalLayout);
+  auto [c0, s0] = *source;
 
   LoweringScratch scratch(rewriter);
   if (failed(lowering.materialize()))
@@ -480,7 +493,7 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
   Value srcOffset = computeL0CNzOffset(srcValues, s0, c0, loc, rewriter);
   if (!srcOffset)
     return lowering.giveUp();
-  bool nz2nd = getPhysicalFormat(*state, src) != 0;
+  bool nz2nd = getPhysicalFormat(*state, lowering.src) != 0;
 
   // N covers whole C0 columns; M is copied as it is. With a partition the
   // partitioned axis covers every part's nominal span.
@@ -574,21 +587,19 @@ LogicalResult
 LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
                                   PatternRewriter &rewriter) const {
   StoreLowering lowering(op, rewriter, *state, "L1");
-  Value dst = op.getDst(), src = op.getSrc();
-  if (failed(lowering.start(dst, src)))
+  if (failed(lowering.start(op.getDst(), op.getSrc())))
     return failure();
   Location loc = op.getLoc();
   StoreViews &views = *lowering.views;
 
   ResolveRequest dstRequest;
-  dstRequest.needRoot = true;
   dstRequest.wantResidualOffset = true;
   dstRequest.originAxes.resize(2);
   dstRequest.originAxes.set();
   dstRequest.wantRootLayoutMapKind = true;
   dstRequest.wantRootPhysicalLayout = true;
   dstRequest.wantStorageStrideMode = true;
-  if (failed(lowering.resolve(dst, src, dstRequest)))
+  if (failed(lowering.resolve(dstRequest)))
     return failure();
   const ResolvedView &dstView = views.dstView;
   const ResolvedView &srcView = views.srcView;

@@ -5,6 +5,9 @@
 // flat, fast or multidimensional geometry its GM side asks for. Every
 // condition that refuses the copy is checked before anything is built.
 //
+// LowerDmaUb2Gm.cpp mirrors this file on purpose: the two directions swap
+// which operand is GM and which UB, and each keeps its own refusals.
+//
 //===----------------------------------------------------------------------===//
 
 #include "conversion/velkir_to_orv/DmaPatterns.h"
@@ -301,12 +304,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
 
   if (path == Path::Flat) {
     if (perRow) {
-      int64_t rowBytes = geometry.shapeLeaves[1] * elementBytes;
-      burst.count = createI32Constant(loc, rewriter, geometry.shapeLeaves[0]);
-      burst.length = createI32Constant(loc, rewriter, rowBytes);
-      burst.gmStride = createI64Constant(rowBytes, loc, rewriter);
-      burst.ubStride = createI32Constant(
-          loc, rewriter, geometry.strideLeaves[0] * elementBytes);
+      setRowBursts(burst, geometry, elementBytes, loc, rewriter);
     } else {
       if (failed(buildFlatGeometry(src, elementBytes, loc, rewriter,
                                    "Identity GM->UB flat transfer extent",

@@ -6,6 +6,9 @@
 // when its bytes fit one. Every condition that refuses the copy is checked
 // before anything is built.
 //
+// LowerDmaGm2Ub.cpp mirrors this file on purpose: the two directions swap
+// which operand is GM and which UB, and each keeps its own refusals.
+//
 //===----------------------------------------------------------------------===//
 
 #include "conversion/velkir_to_orv/DmaPatterns.h"
@@ -200,12 +203,7 @@ LogicalResult Ub2GmLowering::lower() {
 
   if (path == Path::Flat) {
     if (perRow) {
-      int64_t rowBytes = geometry.shapeLeaves[1] * elementBytes;
-      burst.count = createI32Constant(loc, rewriter, geometry.shapeLeaves[0]);
-      burst.length = createI32Constant(loc, rewriter, rowBytes);
-      burst.gmStride = createI64Constant(rowBytes, loc, rewriter);
-      burst.ubStride = createI32Constant(
-          loc, rewriter, geometry.strideLeaves[0] * elementBytes);
+      setRowBursts(burst, geometry, elementBytes, loc, rewriter);
     } else {
       if (failed(buildFlatGeometry(dst, elementBytes, loc, rewriter,
                                    "Identity UB->GM flat transfer extent",

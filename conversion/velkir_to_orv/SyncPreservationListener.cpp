@@ -124,7 +124,9 @@ void SyncPreservationListener::reportFailure(Operation *op,
 
 void SyncPreservationListener::notifyOperationInserted(
     Operation *op, OpBuilder::InsertPoint previous) {
-  // A moved operation keeps what it had.
+  // A moved operation keeps what it had but its place.
+  if (previous.isSet())
+    order.forget(op);
   if (!enabled || !inPattern || previous.isSet())
     return;
   ordinals[op] = currentOrdinal;
@@ -194,6 +196,7 @@ bool SyncPreservationListener::isErasedEventReachable(Operation *op) {
 
 void SyncPreservationListener::forgetOperation(Operation *op) {
   ordinals.erase(op);
+  order.forget(op);
   sourceEffects.erase(op);
   targetAccesses.erase(op);
   inserted.erase(std::remove(inserted.begin(), inserted.end(), op),
@@ -329,8 +332,8 @@ void SyncPreservationListener::checkTargetAccess(
   }
   Operation *anchor =
       currentBlock ? currentBlock->findAncestorOpInBlock(*op) : nullptr;
-  if (!anchor || (intervalStart && !intervalStart->isBeforeInBlock(anchor)) ||
-      (intervalEnd && !anchor->isBeforeInBlock(intervalEnd)))
+  if (!anchor || (intervalStart && !order.isBefore(intervalStart, anchor)) ||
+      (intervalEnd && !order.isBefore(anchor, intervalEnd)))
     reportFailure(op, "target Buffer access escaped its source control or "
                       "synchronization interval");
   if (!isSourceOperation(op))

@@ -26,6 +26,7 @@
 
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 
+#include "transforms/sync/proofs/BlockPositions.h"
 #include "transforms/sync/verify/TargetEffects.h"
 
 #include "mlir/IR/BuiltinAttributes.h"
@@ -153,6 +154,10 @@ private:
   llvm::DenseMap<Operation *, DictionaryAttr> events;
   llvm::DenseMap<Operation *, SourceEffectRecord> sourceEffects;
   std::optional<SourceMmadRecord> sourceMmad;
+  /// The order of the operations the interval checks compare; every
+  /// pattern inserts into the block, so asking the block would renumber it
+  /// at each check.
+  BlockPositions order;
 
   uint32_t currentOrdinal = 0;
   Block *currentBlock = nullptr;

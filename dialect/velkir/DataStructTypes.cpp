@@ -2,6 +2,7 @@
 
 #include "dialect/velkir/CIdentifier.h"
 #include "dialect/velkir/DataStructLayout.h"
+#include "dialect/velkir/DataStructPrinting.h"
 #include "dialect/velkir/TypeParamParse.h"
 #include "dialect/velkir/VelkirTypes.h"
 
@@ -223,9 +224,88 @@ Type DataStructType::parse(AsmParser &parser) {
                                            *fieldOffsets, *size, *alignment);
 }
 
+//===----------------------------------------------------------------------===//
+// Printing without aliases
+//===----------------------------------------------------------------------===//
+
+/// The field's type when it is a nested structure, else null.
+static DataStructType getNestedDataStruct(Attribute field) {
+  auto typeAttr = llvm::dyn_cast_or_null<TypeAttr>(field);
+  return typeAttr ? llvm::dyn_cast<DataStructType>(typeAttr.getValue())
+                  : DataStructType();
+}
+
+/// The fields of `type` that are nested structures, in order.
+static SmallVector<DataStructType, 4>
+getNestedDataStructs(DataStructType type) {
+  SmallVector<DataStructType, 4> nested;
+  if (ArrayAttr fieldTypes = type.getFieldTypes())
+    for (Attribute field : fieldTypes)
+      if (DataStructType inner = getNestedDataStruct(field))
+        nested.push_back(inner);
+  return nested;
+}
+
+uint64_t DataStructTextSize::count(DataStructType root) {
+  // Post-order over the structures not counted yet, without recursion: a
+  // chain of structures may be nested deeper than the stack would allow.
+  SmallVector<std::pair<DataStructType, bool>> pending{{root, false}};
+  while (!pending.empty()) {
+    auto [type, expanded] = pending.pop_back_val();
+    if (counts.contains(type))
+      continue;
+    if (!expanded) {
+      pending.push_back({type, true});
+      for (DataStructType inner : getNestedDataStructs(type))
+        if (!counts.contains(inner))
+          pending.push_back({inner, false});
+      continue;
+    }
+    uint64_t total = 1;
+    for (DataStructType inner : getNestedDataStructs(type))
+      total = std::min(total + counts.lookup(inner), kMaxInlineDataStructs + 1);
+    counts[type] = total;
+  }
+  return counts.lookup(root);
+}
+
+bool DataStructTextSize::elidesField(DataStructType type) {
+  return llvm::any_of(getNestedDataStructs(type), [&](DataStructType inner) {
+    return count(inner) > kMaxInlineDataStructs;
+  });
+}
+
+/// The field types as an array attribute prints them, except that a nested
+/// structure without an alias whose text would hold more than
+/// `kMaxInlineDataStructs` structures is written elided, with its C name.
+static void printFieldTypes(AsmPrinter &printer, ArrayAttr fieldTypes) {
+  if (!fieldTypes) {
+    printer << Attribute();
+    return;
+  }
+  DataStructTextSize textSize;
+  printer << '[';
+  llvm::interleaveComma(fieldTypes, printer.getStream(), [&](Attribute field) {
+    DataStructType nested = getNestedDataStruct(field);
+    if (!nested) {
+      printer.printAttribute(field);
+      return;
+    }
+    if (succeeded(printer.printAlias(nested)))
+      return;
+    if (textSize.count(nested) <= kMaxInlineDataStructs) {
+      printer.printType(nested);
+      return;
+    }
+    printer << "!velkir.datastruct<" << nested.getCName() << ", ...>";
+  });
+  printer << ']';
+}
+
 void DataStructType::print(AsmPrinter &printer) const {
-  printer << '<' << getCName() << ", " << getFieldNames() << ", "
-          << getFieldTypes() << ", ";
+  printer << '<' << getCName() << ", " << getFieldNames() << ", ";
+  printFieldTypes(printer, getFieldTypes());
+  printer << ", ";
   // The offsets print in the short dense-array form `[0, 8]`.
   if (DenseI64ArrayAttr offsets = getFieldOffsets())
     printer.printStrippedAttrOrType(offsets);

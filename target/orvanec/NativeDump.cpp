@@ -154,6 +154,13 @@ LogicalResult OrvaneCEmitter::emitNativeTensorDump(
   if (!isDumpableType(dumpType))
     return op->emitError("unsupported native dump dtype");
   Type bufferElement = bufferType.getElementType();
+  // On chip, i1 elements are stored bit-packed (eight to a byte), while the
+  // dump entry points read whole bytes per element: every value after the
+  // first byte would be read from the wrong bits.
+  if (bufferElement.isInteger(1) && memorySpace != space::kGM)
+    return op->emitError()
+           << "native dump cannot read the bit-packed on-chip element type "
+           << bufferElement;
   unsigned width = getStorageWidth(dumpType);
   if (width < 8 || width % 8 != 0 ||
       width != getStorageWidth(bufferElement))

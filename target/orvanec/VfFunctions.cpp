@@ -173,8 +173,9 @@ bool OrvaneCEmitter::emitVfCall(orvvec::VfOp vf) {
 
 bool OrvaneCEmitter::emitSimtVfFunction(orvsimt::VfOp vf, StringRef name) {
   VfNameScope scope(*this);
-  // Post-update pointers of an earlier function are not in scope here.
-  postUpdatePointerDecls.clear();
+  // A new C function: no state variable declared by earlier code is in
+  // scope here.
+  clearInLineDeclarations();
   Block &body = vf.getBody().front();
   os << "__simt_vf__ __launch_bounds__(" << static_cast<uint64_t>(vf.getThreads())
      << ") inline void " << name << "(";

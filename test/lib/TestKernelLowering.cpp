@@ -2,7 +2,7 @@
 //
 // --test-velkir-sync-listener: the per-kernel lowering driver, with its
 // rewrite listener, on every `func.func` with a body, without the module
-// pass around it (no fingerprint, coverage or snapshot). Five faulty
+// pass around it (no fingerprint, coverage or snapshot). Seven faulty
 // rewrites can be injected, each once per operation that carries its
 // trigger attribute (the attributes are removed before lowering), by
 // patterns that win over the lowering's own:
@@ -12,7 +12,12 @@
 //   test.load   replaces a velkir operation (its results by zeros) by a
 //               `memref.load` at index 0 of the typed address of its first
 //               on-chip Tensor operand;
-//   test.store  the same with an `orvscalar.memref_store` of zero.
+//   test.store  the same with an `orvscalar.memref_store` of zero;
+//   test.escape_up, test.escape_down
+//               the `test.load` rewrite with the new operations placed
+//               before the nearest synchronization event above the
+//               operation (after the nearest one below it), outside the
+//               interval of its source.
 // The pass fails when a kernel fails.
 //
 // --test-velkir-carried-tensors: the flattening of carried Tensors on every
@@ -25,6 +30,7 @@
 #include "conversion/velkir_to_orv/CarriedTensors.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 #include "conversion/velkir_to_orv/LowerKernel.h"
+#include "conversion/velkir_to_orv/SyncPreservationListener.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
 #include "dialect/orvcube/OrvCubeDialect.h"
@@ -48,14 +54,16 @@ using namespace mlir::velkir;
 
 namespace {
 
-enum class Injection { Erase, Touch, Sink, Load, Store };
+enum class Injection { Erase, Touch, Sink, Load, Store, EscapeUp, EscapeDown };
 
 constexpr std::pair<llvm::StringLiteral, Injection> kTriggers[] = {
     {"test.erase", Injection::Erase},
     {"test.touch", Injection::Touch},
     {"test.sink", Injection::Sink},
     {"test.load", Injection::Load},
-    {"test.store", Injection::Store}};
+    {"test.store", Injection::Store},
+    {"test.escape_up", Injection::EscapeUp},
+    {"test.escape_down", Injection::EscapeDown}};
 
 using TriggerSet = llvm::DenseSet<Operation *>;
 
@@ -89,6 +97,8 @@ public:
       return success();
     case Injection::Load:
     case Injection::Store:
+    case Injection::EscapeUp:
+    case Injection::EscapeDown:
       return replaceByAccess(op, rewriter);
     }
     return failure();
@@ -114,19 +124,37 @@ private:
     }
     if (!tensor)
       return failure();
-    rewriter.setInsertionPoint(op);
+    // Where the access goes: in place of `op`, or across the nearest
+    // synchronization event above or below it.
+    bool escapes =
+        kind == Injection::EscapeUp || kind == Injection::EscapeDown;
+    Operation *boundary = nullptr;
+    for (Operation *other = op; escapes && other && !boundary;
+         other = kind == Injection::EscapeUp ? other->getPrevNode()
+                                             : other->getNextNode())
+      if (isSynchronizationEvent(other))
+        boundary = other;
+    if (escapes && !boundary)
+      return failure();
+    auto setInsertionPoint = [&] {
+      if (kind == Injection::EscapeDown)
+        rewriter.setInsertionPointAfter(boundary);
+      else
+        rewriter.setInsertionPoint(boundary ? boundary : op);
+    };
+    setInsertionPoint();
     Value address =
         materializeTypedAddress(tensor, op->getLoc(), rewriter, state);
     if (!address)
       return failure();
     pending.erase(op);
-    rewriter.setInsertionPoint(op);
+    setInsertionPoint();
     Location loc = op->getLoc();
     SmallVector<Value, 2> zeros;
     for (TypedAttr zero : zeroAttrs)
       zeros.push_back(rewriter.create<arith::ConstantOp>(loc, zero));
     Value index = rewriter.create<arith::ConstantIndexOp>(loc, 0);
-    if (kind == Injection::Load) {
+    if (kind != Injection::Store) {
       rewriter.create<memref::LoadOp>(loc, address, ValueRange{index});
     } else {
       Type element = cast<MemRefType>(address.getType()).getElementType();

@@ -38,6 +38,7 @@
 # RUN: not %{compile} %{vector} -o %t/auto.cpp --pipeline='%{unsynced}' 2>&1 | FileCheck %s --check-prefixes=AUTO,AUTO-PY -DKERNEL=%{vector}
 # RUN: not test -e %t/auto.cpp
 # RUN: not %{compile} %{cube} -o %t/auto.cpp --pipeline='%{unsynced}' 2>&1 | FileCheck %s --check-prefixes=AUTO,AUTO-PY -DKERNEL=%{cube}
+# RUN: not %{compile} %{vector} -o %t/auto.cpp --pipeline='%{unsynced}' 2>&1 | FileCheck %s --check-prefix=PLACE -DKERNEL=%{vector}
 # RUN: not test -e %t/auto.cpp
 # RUN: echo stale > %t/auto.mlir
 # RUN: not velkir-opt %{vector} --pass-pipeline='%{unsynced}' -o %t/auto.mlir 2>&1 | FileCheck %s --check-prefix=AUTO
@@ -47,6 +48,8 @@
 # RUN: not %{compile} %t/missing.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=UNREADABLE -DKERNEL=%t/missing.mlir
 # RUN: echo 'func.func @k(' > %t/broken.mlir
 # RUN: not %{compile} %t/broken.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=SYNTAX -DKERNEL=%t/broken.mlir
+# RUN: echo 'func.func @k() -> i32 { return }' > %t/invalid.mlir
+# RUN: not %{compile} %t/invalid.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=VERIFY -DKERNEL=%t/invalid.mlir
 # RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module(no-such-pass)' 2>&1 | FileCheck %s --check-prefix=PIPELINE -DKERNEL=%{vector}
 # RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module()' 2>&1 | FileCheck %s --check-prefix=TRANSLATE -DKERNEL=%{vector}
 # RUN: not %{compile} %{vector} -o %t/out.cpp --pipeline='builtin.module()' --debug-sync 2>&1 | FileCheck %s --check-prefix=NOSPLIT -DKERNEL=%{vector}
@@ -81,8 +84,14 @@
 # AUTO-PY: compile_kernel: error: [[KERNEL]]: the pass pipeline failed; no OrvaneC text written
 
 # UNREADABLE: compile_kernel: error: [[KERNEL]]: cannot read the kernel ([Errno 2] No such file or directory: '[[KERNEL]]'); no OrvaneC text written
-# SYNTAX: error: expected non-function type
+# Diagnostics name the kernel file, as velkir-opt's do: parse and verifier
+# errors, and those of the passes.
+# SYNTAX: [[KERNEL]]:1:14: error: expected non-function type
 # SYNTAX: compile_kernel: error: [[KERNEL]]: the kernel does not parse; no OrvaneC text written
+# VERIFY: [[KERNEL]]:1:25: error: 'func.return' op has 0 operands, but enclosing function (@k) returns 1
+# VERIFY-NEXT: [[KERNEL]]:1:25: note: see current operation: "func.return"() : () -> ()
+# VERIFY: compile_kernel: error: [[KERNEL]]: the kernel does not parse; no OrvaneC text written
+# PLACE: [[KERNEL]]:{{[0-9]+}}:{{[0-9]+}}: error: uncovered Buffer access
 # PIPELINE: 'no-such-pass' does not refer to a registered pass or pass pipeline
 # PIPELINE: compile_kernel: error: [[KERNEL]]: the pass pipeline does not parse; no OrvaneC text written
 # TRANSLATE: error: unsupported device op in OrvaneC translation: 'velkir.onchip_alloc'

@@ -2,7 +2,7 @@
 #
 # The parts of the bindings stand-in that the extension modules rely on: the
 # current context, the live map from an MLIR context to its Python Context,
-# capsules and the type caster registry.
+# capsules, the type caster registry and diagnostic handlers.
 
 import gc
 import weakref
@@ -64,3 +64,37 @@ except ValueError:
     pass
 ir.register_type_caster(i8.typeid, replace=True)(lambda t: Wrapped(t))
 assert type(ir.Type.parse("i8", context)) is Wrapped
+
+# A diagnostic handler sees each diagnostic with its notes; one that answers
+# True handles it, and a detached one sees nothing more. The holder of a
+# handler does not keep its context alive.
+seen = []
+context = ir.Context()
+handler = context.attach_diagnostic_handler(
+    lambda d: seen.append((d.severity, str(d.location), d.message,
+                           [(n.severity, n.message) for n in d.notes])) or True)
+try:
+    ir.Module.parse("func.func @k() { return }", context)
+    raise AssertionError("a module of an unloaded dialect parsed")
+except ValueError:
+    pass
+assert len(seen) == 1, seen
+severity, where, message, notes = seen[0]
+assert severity == ir.DiagnosticSeverity.ERROR
+assert where == 'loc("-":1:1)', where
+assert message == "Dialect `func' not found for custom op 'func.func' ", message
+assert len(notes) == 1 and notes[0][0] == ir.DiagnosticSeverity.NOTE, notes
+assert notes[0][1].startswith("Registered dialects: builtin"), notes
+assert handler.attached
+handler.detach()
+assert not handler.attached
+handler.detach()
+try:
+    ir.Module.parse("func.func @k() { return }", context)
+except ValueError:
+    pass
+assert len(seen) == 1, seen
+alive = weakref.ref(context)
+del context
+gc.collect()
+assert alive() is None

@@ -23,8 +23,9 @@ void registerAllDialects(DialectRegistry &registry);
 /// operation a diagnostic is reported on is not printed with it unless
 /// `--mlir-print-op-on-diagnostic` asks for it. MLIR prints that operation
 /// in its local scope, which has no type aliases, so a type shared many
-/// times over (a data structure nested tens of levels deep) would be
-/// written out in full at every use: exponential text for one diagnostic.
+/// times over is written out at every use; the data structure printer
+/// bounds that for every tool (DataStructPrinting.h), and the diagnostic
+/// stays short.
 void setToolDiagnosticDefaults();
 
 } // namespace tolvern

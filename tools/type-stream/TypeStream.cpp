@@ -2,6 +2,8 @@
 
 #include "tools/type-stream/TypeStream.h"
 
+#include "dialect/velkir/DataStructPrinting.h"
+
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/Bytecode/BytecodeImplementation.h"
 #include "mlir/Bytecode/Encoding.h"
@@ -476,11 +478,17 @@ Type StreamReader::resolve(uint64_t index) {
   return type;
 }
 
-/// The number of nodes `type` prints as, saturating past the bound.
-uint64_t countPrintedNodes(Type type, llvm::DenseMap<Type, uint64_t> &memo) {
+/// The number of nodes `type` prints as, saturating past the bound; past
+/// it too when a data structure in it prints a nested one elided (text that
+/// does not parse back).
+uint64_t countPrintedNodes(Type type, llvm::DenseMap<Type, uint64_t> &memo,
+                           velkir::DataStructTextSize &dataStructs) {
   auto it = memo.find(type);
   if (it != memo.end())
     return it->second;
+  if (auto dataStruct = dyn_cast<velkir::DataStructType>(type);
+      dataStruct && dataStructs.elidesField(dataStruct))
+    return memo[type] = kMaxPrintedNodes + 1;
   // A placeholder guards against a type reaching itself.
   memo[type] = kMaxPrintedNodes + 1;
   uint64_t count = 1;
@@ -490,13 +498,13 @@ uint64_t countPrintedNodes(Type type, llvm::DenseMap<Type, uint64_t> &memo) {
           return;
         attribute.walk([&](Type nested) {
           if (count <= kMaxPrintedNodes)
-            count += countPrintedNodes(nested, memo);
+            count += countPrintedNodes(nested, memo, dataStructs);
         });
         ++count;
       },
       [&](Type nested) {
         if (count <= kMaxPrintedNodes)
-          count += countPrintedNodes(nested, memo);
+          count += countPrintedNodes(nested, memo, dataStructs);
       });
   count = std::min(count, kMaxPrintedNodes + 1);
   memo[type] = count;
@@ -571,11 +579,13 @@ std::optional<unsigned> mlir::tolvern::checkTypeStream(
     return std::nullopt;
   unsigned read = 0;
   llvm::DenseMap<Type, uint64_t> printedNodes;
+  velkir::DataStructTextSize dataStructs;
   for (Type type : *types) {
     if (!type)
       continue;
     ++read;
-    bool printable = countPrintedNodes(type, printedNodes) <= kMaxPrintedNodes;
+    bool printable =
+        countPrintedNodes(type, printedNodes, dataStructs) <= kMaxPrintedNodes;
     auto describe = [&](StringRef what) {
       std::string text;
       llvm::raw_string_ostream os(text);

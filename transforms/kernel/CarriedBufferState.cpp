@@ -11,7 +11,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "transforms/kernel/ChannelStateNormalization.h"
+#include "transforms/kernel/CarriedBufferState.h"
+
 #include "transforms/kernel/ResourceIdentity.h"
 
 #include "dialect/velkir/AttrNames.h"
@@ -137,7 +138,8 @@ static void copyDiscardableAttrs(Operation *oldOp, Operation *newOp) {
 
 void mlir::velkir::rebuildForWithBufferState(ChannelNormalizationState &state,
                                              scf::ForOp loop,
-                                             ChannelCursorMap &cursors) {
+                                             ChannelCursorMap &cursors,
+                                             BlockNormalizer normalizeBlock) {
   SmallVector<unsigned, 12> positions =
       collectOnChipTensorIndices(loop->getResultTypes());
   OpBuilder builder(loop);
@@ -158,7 +160,7 @@ void mlir::velkir::rebuildForWithBufferState(ChannelNormalizationState &state,
   ChannelCursorMap bodyCursors = cursors;
   bindCarriedBlockArguments(state, body, body.getNumArguments(), /*base=*/1,
                             positions, bodyCursors, loop.getLoc());
-  normalizeChannelStateInBlock(state, body, bodyCursors);
+  normalizeBlock(state, body, bodyCursors);
   if (state.failed)
     return;
 
@@ -175,7 +177,8 @@ void mlir::velkir::rebuildForWithBufferState(ChannelNormalizationState &state,
 
 void mlir::velkir::rebuildIfWithBufferState(ChannelNormalizationState &state,
                                             scf::IfOp op,
-                                            ChannelCursorMap &cursors) {
+                                            ChannelCursorMap &cursors,
+                                            BlockNormalizer normalizeBlock) {
   SmallVector<unsigned, 12> positions =
       collectOnChipTensorIndices(op->getResultTypes());
   OpBuilder builder(op);
@@ -200,7 +203,7 @@ void mlir::velkir::rebuildIfWithBufferState(ChannelNormalizationState &state,
       end.create<scf::YieldOp>(op.getLoc());
     }
     ChannelCursorMap branchCursors = cursors;
-    normalizeChannelStateInBlock(state, block, branchCursors);
+    normalizeBlock(state, block, branchCursors);
     if (state.failed)
       return;
     Operation *yield = block.getTerminator();
@@ -217,7 +220,7 @@ void mlir::velkir::rebuildIfWithBufferState(ChannelNormalizationState &state,
 
 void mlir::velkir::rebuildWhileWithBufferState(
     ChannelNormalizationState &state, scf::WhileOp loop,
-    ChannelCursorMap &cursors) {
+    ChannelCursorMap &cursors, BlockNormalizer normalizeBlock) {
   SmallVector<unsigned, 12> initPositions =
       collectOnChipTensorIndices(loop.getInits().getTypes());
   SmallVector<unsigned, 12> resultPositions =
@@ -252,7 +255,7 @@ void mlir::velkir::rebuildWhileWithBufferState(
   bindCarriedBlockArguments(state, after, loop->getNumResults(), /*base=*/0,
                             resultPositions, afterCursors, loop.getLoc());
 
-  normalizeChannelStateInBlock(state, before, beforeCursors);
+  normalizeBlock(state, before, beforeCursors);
   if (state.failed)
     return;
   auto condition = cast<scf::ConditionOp>(before.getTerminator());
@@ -264,7 +267,7 @@ void mlir::velkir::rebuildWhileWithBufferState(
     return;
   condition->insertOperands(condition->getNumOperands(), forwarded);
 
-  normalizeChannelStateInBlock(state, after, afterCursors);
+  normalizeBlock(state, after, afterCursors);
   if (state.failed)
     return;
   Operation *yield = after.getTerminator();

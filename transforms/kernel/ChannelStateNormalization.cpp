@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------===//
 
 #include "transforms/kernel/ChannelStateNormalization.h"
+
+#include "transforms/kernel/CarriedBufferState.h"
 #include "transforms/kernel/ResourceIdentity.h"
 
 #include "transforms/sync/proofs/IntegerEquality.h"
@@ -183,11 +185,14 @@ void mlir::velkir::normalizeChannelStateInBlock(
       if (!rewriteCursorOp(state, op, cursors))
         return;
     } else if (auto loop = dyn_cast<scf::ForOp>(op)) {
-      rebuildForWithBufferState(state, loop, cursors);
+      rebuildForWithBufferState(state, loop, cursors,
+                                normalizeChannelStateInBlock);
     } else if (auto branch = dyn_cast<scf::IfOp>(op)) {
-      rebuildIfWithBufferState(state, branch, cursors);
+      rebuildIfWithBufferState(state, branch, cursors,
+                               normalizeChannelStateInBlock);
     } else if (auto loop = dyn_cast<scf::WhileOp>(op)) {
-      rebuildWhileWithBufferState(state, loop, cursors);
+      rebuildWhileWithBufferState(state, loop, cursors,
+                                  normalizeChannelStateInBlock);
     } else if (auto region = dyn_cast<scf::ExecuteRegionOp>(op);
                region && region.getRegion().hasOneBlock()) {
       if (!inlineExecuteRegion(state, region, cursors))

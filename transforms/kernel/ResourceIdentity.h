@@ -13,7 +13,7 @@
 #ifndef TOLVERNDSL_TRANSFORMS_KERNEL_RESOURCEIDENTITY_H
 #define TOLVERNDSL_TRANSFORMS_KERNEL_RESOURCEIDENTITY_H
 
-#include "transforms/kernel/ChannelStateNormalization.h"
+#include "transforms/kernel/ChannelStateRecords.h"
 
 #include "mlir/IR/Builders.h"
 

@@ -224,10 +224,23 @@ void SplitMixKernelPass::runOnOperation() {
     stamp(kernel, "aiv", kernel.getSymName());
     if (undetermined.contains(kernel)) {
       bool onlyCrossCore = true;
+      bool hasHandshake = false;
       kernel->walk<WalkOrder::PostOrder>([&](Operation *op) {
-        if (isBlockHandshake(op) && !isAicSideOp(op))
+        if (!isBlockHandshake(op))
+          return;
+        hasHandshake = true;
+        if (!isAicSideOp(op))
           onlyCrossCore = false;
       });
+      // Without a handshake there is nothing of either core to go by: the
+      // kernel holds no work, which is worth a warning of its own.
+      if (!hasHandshake) {
+        kernel.emitWarning("split-mix-kernel: '")
+            << kernel.getSymName()
+            << "' holds no work for the cube or the vector core, so its core "
+               "could not be determined; it is treated as pure-AIV";
+        continue;
+      }
       if (onlyCrossCore) {
         kernel.emitWarning("split-mix-kernel: '")
             << kernel.getSymName()

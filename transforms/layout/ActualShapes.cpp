@@ -2,7 +2,7 @@
 
 #include "transforms/layout/ActualShapes.h"
 
-#include "transforms/layout/TypedRootScans.h"
+#include "transforms/layout/VfGroups.h"
 #include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "dialect/velkir/AddressProvenance.h"

@@ -3,7 +3,7 @@
 #include "transforms/layout/CopyShapeRules.h"
 
 #include "transforms/layout/ActualShapes.h"
-#include "transforms/layout/TypedRootScans.h"
+#include "transforms/layout/CrossCoreBuffers.h"
 #include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "dialect/velkir/AttrNames.h"
@@ -371,24 +371,6 @@ bool mlir::velkir::isCrossCorePartitionedCopyInto(Operation *op, Value value,
                                                   Value buffer) {
   return isPartitionedCopyInto(op, value) &&
          denotesOnlyCrossCoreBuffers(buffer);
-}
-
-bool mlir::velkir::isCrossCoreBufferResource(Value value) {
-  if (auto resource = value.getDefiningOp<BufferResourceOp>())
-    return resource.getCrossCore();
-  // A buffer tensor is declared by the resources taken over it.
-  if (!isa<velkir::TensorType>(value.getType()))
-    return false;
-  bool declared = false;
-  for (Operation *user : value.getUsers()) {
-    auto resource = dyn_cast<BufferResourceOp>(user);
-    if (!resource || resource.getBuffer() != value)
-      continue;
-    if (!resource.getCrossCore())
-      return false;
-    declared = true;
-  }
-  return declared;
 }
 
 bool mlir::velkir::isSplitL0CToUBCopy(Operation *op) {

@@ -83,9 +83,6 @@ Value copySource(Operation *op);
 bool isPartitionedCopyInto(Operation *op, Value value);
 /// `isPartitionedCopyInto` where `buffer` denotes only cross-core buffers.
 bool isCrossCorePartitionedCopyInto(Operation *op, Value value, Value buffer);
-/// The result of a `velkir.buffer_resource` marked `cross_core`, or a buffer
-/// tensor over which such a resource is declared (and no other resource).
-bool isCrossCoreBufferResource(Value value);
 /// A copy with an engine that splits (split axis 0 or more) from L0C to UB.
 bool isSplitL0CToUBCopy(Operation *op);
 /// For an identity GM to UB copy on the automatic engine: whether its tail

@@ -362,24 +362,33 @@ LinearBound mlir::velkir::boundOfValue(IntegerEqualityEngine &engine,
 //===----------------------------------------------------------------------===//
 
 namespace {
-class LoopCarriedRanges {
+/// The memo of a range walk: `get` answers each (value, depth) once, from
+/// the walk's own `compute`.
+template <typename Walk>
+class MemoizedRangeWalk {
 public:
-  explicit LoopCarriedRanges(IntegerRangeContext *context) : context(context) {}
-
   IntegerRange get(Value value, unsigned depth) {
     auto key = std::make_pair(value, depth);
     if (auto it = memo.find(key); it != memo.end())
       return it->second;
-    IntegerRange range = compute(value, depth);
+    IntegerRange range = static_cast<Walk *>(this)->compute(value, depth);
     memo[key] = range;
     return range;
   }
 
 private:
+  llvm::DenseMap<std::pair<Value, unsigned>, IntegerRange> memo;
+};
+
+class LoopCarriedRanges : public MemoizedRangeWalk<LoopCarriedRanges> {
+public:
+  explicit LoopCarriedRanges(IntegerRangeContext *context) : context(context) {}
+
+private:
+  friend class MemoizedRangeWalk<LoopCarriedRanges>;
   IntegerRange compute(Value value, unsigned depth);
 
   IntegerRangeContext *context;
-  llvm::DenseMap<std::pair<Value, unsigned>, IntegerRange> memo;
 };
 } // namespace
 
@@ -649,26 +658,17 @@ static void closeFact(GuardFacts &facts, Value a, bool polarity) {
 }
 
 namespace {
-class GuardedRanges {
+class GuardedRanges : public MemoizedRangeWalk<GuardedRanges> {
 public:
   explicit GuardedRanges(const GuardFacts &facts) : facts(facts) {}
 
-  IntegerRange get(Value value, unsigned depth) {
-    auto key = std::make_pair(value, depth);
-    if (auto it = memo.find(key); it != memo.end())
-      return it->second;
-    IntegerRange range = compute(value, depth);
-    memo[key] = range;
-    return range;
-  }
-
 private:
+  friend class MemoizedRangeWalk<GuardedRanges>;
   IntegerRange compute(Value value, unsigned depth);
   std::optional<IntegerRange> fromFacts(Value value, int128 lo, int128 hi,
                                         int128 typeLo, int128 typeHi);
 
   const GuardFacts &facts;
-  llvm::DenseMap<std::pair<Value, unsigned>, IntegerRange> memo;
 };
 } // namespace
 

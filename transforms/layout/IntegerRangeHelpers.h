@@ -40,9 +40,8 @@ namespace velkir {
 
 class IntegerEqualityEngine;
 
-/// The range of the dimension a `velkir.extract_dim` result extracts; no
-/// range for re-entrant or too deeply nested requests on this thread.
-IntegerRange computeExtractDimRange(Value value);
+// `computeExtractDimRange` is declared in
+// transforms/sync/proofs/IntegerRanges.h and defined in this unit.
 
 /// The range of `value` where `point` executes, refined by the conditions of
 /// the `scf.if` branches that enclose `point`; no range when no interval is

@@ -1,12 +1,13 @@
-//===- TypedRootScans.h - VF groups, effects and typed roots ----*- C++ -*-===//
+//===- TypedRootScans.h - effects and typed roots ---------------*- C++ -*-===//
 //
-// The rules the layout inference applies while it walks a function: which
-// VF scope and group an operation belongs to, whether an operation reads or
-// writes a value, which values are typed roots (on-chip buffers and channel
-// slots whose writes may fill only part of them), which roots the channel
-// procedure handles whatever their writers, the order in which roots are
-// processed (a root after the roots its writers read), the matmul M axis
-// taken from recorded seeds, and the clean-up rules.
+// The rules the layout inference applies while it walks a function (beside
+// the VF scopes and groups of VfGroups.h, which this header brings along):
+// whether an operation reads or writes a value, which values are typed
+// roots (on-chip buffers and channel slots whose writes may fill only part
+// of them), which roots the channel procedure handles whatever their
+// writers, the order in which roots are processed (a root after the roots
+// its writers read), the matmul M axis taken from recorded seeds, and the
+// clean-up rules.
 //
 // The function-wide questions (marking, dependencies, users, other writers)
 // are answered from one walk each; the walks themselves are the driver's
@@ -18,6 +19,7 @@
 #define TOLVERNDSL_TRANSFORMS_LAYOUT_TYPEDROOTSCANS_H
 
 #include "transforms/layout/LayoutInferenceState.h"
+#include "transforms/layout/VfGroups.h"
 
 #include "mlir/IR/Operation.h"
 #include "llvm/ADT/DenseMap.h"
@@ -26,24 +28,6 @@
 
 namespace mlir {
 namespace velkir {
-
-//===----------------------------------------------------------------------===//
-// VF scopes and groups
-//===----------------------------------------------------------------------===//
-
-/// The `velkir.vf_scope_begin` whose scope holds `op` (looking back in each
-/// enclosing block, a `velkir.vf_scope_end` closing the search in that
-/// block, up to the nearest operation isolated from above), or null.
-Operation *enclosingVfScope(LayoutInferenceState &state, Operation *op);
-/// Whether `op` runs inside a SIMD or SIMT VF (an open scope of that mode,
-/// or a `velkir.vf_mode` of "simd" or "simt" on it or an ancestor).
-bool isInVf(LayoutInferenceState &state, Operation *op);
-/// The VF group `op` belongs to, if any.
-std::optional<int64_t> vfGroupOf(LayoutInferenceState &state, Operation *op);
-/// Records `op` as its group's first operation unless one is recorded.
-void recordVfGroup(LayoutInferenceState &state, Operation *op);
-/// The first operation of `op`'s VF group, or `op` itself.
-Operation *vfGroupAnchor(LayoutInferenceState &state, Operation *op);
 
 //===----------------------------------------------------------------------===//
 // Effects
@@ -61,11 +45,6 @@ AccessEffects accessEffects(Operation *op, Value value);
 //===----------------------------------------------------------------------===//
 // Typed roots
 //===----------------------------------------------------------------------===//
-
-/// Whether every Buffer declaration `value` may denote is a cross-core
-/// `velkir.buffer_resource`; false when the declarations cannot be traced or
-/// none is found.
-bool denotesOnlyCrossCoreBuffers(Value value);
 
 /// Appends `op` to `typedRootOps` when its result 0 is a typed root of
 /// `function`.

@@ -58,6 +58,18 @@ ValueRange view_detail::getDynamicLeafValues(Value tree) {
   return {};
 }
 
+ViewExprRef view_detail::selectLeafBySelector(Value selector,
+                                              ArrayRef<ViewExprRef> leaves) {
+  ViewExprRef chain = leaves.back();
+  ViewExprRef index = ViewExpr::fromValue(selector);
+  for (size_t n = leaves.size() - 1; n-- > 0;)
+    chain = ViewExpr::makeSelect(
+        ViewExpr::makeCmpEq(index,
+                            ViewExpr::constant(static_cast<int64_t>(n))),
+        leaves[n], std::move(chain));
+  return chain;
+}
+
 bool view_detail::changesLayoutMapKind(LocalSliceOp slice) {
   velkir::TensorType result = getEffectiveTensorType(slice.getResult());
   velkir::TensorType source = getEffectiveTensorType(slice.getSource());
@@ -184,10 +196,8 @@ std::optional<int64_t> ViewLayoutResolver::mapRootAxisToView(Value value,
           "reshape_view changes the logical shape; axes cannot be mapped "
           "through it");
     result = mapRootAxisToView(reshape.getSource(), a);
-  } else if (auto slice = dyn_cast_or_null<MemRefSliceOp>(def)) {
-    result = mapRootAxisToView(slice.getMemref(), a);
-  } else if (auto buf = dyn_cast_or_null<MakeBufOp>(def)) {
-    result = mapRootAxisToView(buf.getSource(), a);
+  } else if (Value through = getPassThroughViewSource(def)) {
+    result = mapRootAxisToView(through, a);
   } else if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
     // The false branch is mapped only when the true one has an answer:
     // failures are not cached, and a chain of selections over a failing
@@ -248,12 +258,8 @@ Value ViewLayoutResolver::findViewChainRoot(Value value) {
       h = local.getSource();
       continue;
     }
-    if (auto slice = dyn_cast_or_null<MemRefSliceOp>(def)) {
-      h = slice.getMemref();
-      continue;
-    }
-    if (auto buf = dyn_cast_or_null<MakeBufOp>(def)) {
-      h = buf.getSource();
+    if (Value through = getPassThroughViewSource(def)) {
+      h = through;
       continue;
     }
     if (auto select = dyn_cast_or_null<TensorSelectOp>(def)) {
@@ -314,20 +320,16 @@ ViewLayoutResolver::getStorageStrideMode(Value value) {
     own.compact = !def->hasAttr(attr::kDeclaredSlotLayout);
     own.fullSlotSourceStride = def->hasAttr(attr::kBufferFullSlotSrcStride);
     source = local.getSource();
-  } else if (auto permute = dyn_cast_or_null<PermuteViewOp>(def)) {
-    source = permute.getSource();
-  } else if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def)) {
-    source = reshape.getSource();
+  } else if (Value reordered = getReorderingViewSource(def)) {
+    source = reordered;
   } else if (auto dtype = dyn_cast_or_null<DTypeViewOp>(def)) {
     source = dtype.getSource();
   } else if (auto cast = dyn_cast_or_null<StorageCastOp>(def)) {
     source = cast.getSource();
   } else if (auto tile = dyn_cast_or_null<TileSliceOp>(def)) {
     source = tile.getSource();
-  } else if (auto slice = dyn_cast_or_null<MemRefSliceOp>(def)) {
-    source = slice.getMemref();
-  } else if (auto buf = dyn_cast_or_null<MakeBufOp>(def)) {
-    source = buf.getSource();
+  } else if (Value through = getPassThroughViewSource(def)) {
+    source = through;
   } else if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
     std::optional<StorageStrideMode> t =
         getStorageStrideMode(select.getTrueValue());
@@ -426,14 +428,7 @@ ViewExprRef ViewLayoutResolver::selectOverCandidates(
   }
   if (leaves.empty())
     return nullptr;
-  ViewExprRef chain = leaves.back();
-  ViewExprRef selector = ViewExpr::fromValue(select.getSelector());
-  for (size_t n = leaves.size() - 1; n-- > 0;)
-    chain = ViewExpr::makeSelect(
-        ViewExpr::makeCmpEq(selector,
-                            ViewExpr::constant(static_cast<int64_t>(n))),
-        leaves[n], std::move(chain));
-  return chain;
+  return selectLeafBySelector(select.getSelector(), leaves);
 }
 
 ViewExprRef ViewLayoutResolver::getResidualOffset(Value value) {
@@ -459,16 +454,12 @@ ViewExprRef ViewLayoutResolver::getResidualOffset(Value value) {
     if (!local)
       return nullptr;
     source = slice.getSource();
-  } else if (auto permute = dyn_cast_or_null<PermuteViewOp>(def)) {
-    source = permute.getSource();
-  } else if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def)) {
-    source = reshape.getSource();
+  } else if (Value reordered = getReorderingViewSource(def)) {
+    source = reordered;
   } else if (auto tile = dyn_cast_or_null<TileSliceOp>(def)) {
     source = tile.getSource();
-  } else if (auto slice = dyn_cast_or_null<MemRefSliceOp>(def)) {
-    source = slice.getMemref();
-  } else if (auto buf = dyn_cast_or_null<MakeBufOp>(def)) {
-    source = buf.getSource();
+  } else if (Value through = getPassThroughViewSource(def)) {
+    source = through;
   } else if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
     ViewExprRef t = getResidualOffset(select.getTrueValue());
     if (!t)

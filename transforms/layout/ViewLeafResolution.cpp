@@ -155,10 +155,8 @@ ViewLayoutResolver::lookupStrideThroughProducer(Value value, int64_t i,
       return fail("invalid tile_slice axis map");
     return pass(resolveStrideLeaf(tile.getSource(), *rs - *rv + i));
   }
-  if (auto slice = dyn_cast_or_null<MemRefSliceOp>(def))
-    return pass(resolveStrideLeaf(slice.getMemref(), i));
-  if (auto buf = dyn_cast_or_null<MakeBufOp>(def))
-    return pass(resolveStrideLeaf(buf.getSource(), i));
+  if (Value through = getPassThroughViewSource(def))
+    return pass(resolveStrideLeaf(through, i));
   if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
     ViewExprRef t = resolveStrideLeaf(select.getTrueValue(), i);
     if (!t)
@@ -366,10 +364,8 @@ ViewExprRef ViewLayoutResolver::resolveOffset(Value value) {
     if (!local)
       return nullptr;
     source = slice.getSource();
-  } else if (auto permute = dyn_cast_or_null<PermuteViewOp>(def)) {
-    source = permute.getSource();
-  } else if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def)) {
-    source = reshape.getSource();
+  } else if (Value reordered = getReorderingViewSource(def)) {
+    source = reordered;
   } else if (auto tile = dyn_cast_or_null<TileSliceOp>(def)) {
     source = tile.getSource();
     std::optional<int64_t> rs = getEffectiveRank(source);
@@ -484,10 +480,8 @@ ViewExprRef ViewLayoutResolver::resolveOriginLeaf(Value value, int64_t a) {
     if (changesLayoutMapKind(slice))
       return done(std::move(local));
     source = slice.getSource();
-  } else if (auto permute = dyn_cast_or_null<PermuteViewOp>(def)) {
-    source = permute.getSource();
-  } else if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def)) {
-    source = reshape.getSource();
+  } else if (Value reordered = getReorderingViewSource(def)) {
+    source = reordered;
   } else if (auto tile = dyn_cast_or_null<TileSliceOp>(def)) {
     source = tile.getSource();
     if (*m >= 0 && *m < *rv) {
@@ -629,14 +623,7 @@ CompactLeafResult ViewLayoutResolver::computeCompactLeaf(Value value, int64_t i,
     }
     if (leaves.empty())
       return noBoundary;
-    ViewExprRef chain = leaves.back();
-    ViewExprRef selector = ViewExpr::fromValue(select.getSelector());
-    for (size_t n = leaves.size() - 1; n-- > 0;)
-      chain = ViewExpr::makeSelect(
-          ViewExpr::makeCmpEq(selector,
-                              ViewExpr::constant(static_cast<int64_t>(n))),
-          leaves[n], std::move(chain));
-    return chain;
+    return selectLeafBySelector(select.getSelector(), leaves);
   }
 
   if (auto permute = dyn_cast_or_null<PermuteViewOp>(def)) {
@@ -678,10 +665,8 @@ CompactLeafResult ViewLayoutResolver::computeCompactLeaf(Value value, int64_t i,
       boundary = local;
   } else if (auto tile = dyn_cast_or_null<TileSliceOp>(def)) {
     source = tile.getSource();
-  } else if (auto slice = dyn_cast_or_null<MemRefSliceOp>(def)) {
-    source = slice.getMemref();
-  } else if (auto buf = dyn_cast_or_null<MakeBufOp>(def)) {
-    source = buf.getSource();
+  } else if (Value through = getPassThroughViewSource(def)) {
+    source = through;
   } else {
     return noBoundary;
   }

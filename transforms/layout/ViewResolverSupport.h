@@ -8,6 +8,8 @@
 #ifndef TOLVERNDSL_TRANSFORMS_LAYOUT_VIEWRESOLVERSUPPORT_H
 #define TOLVERNDSL_TRANSFORMS_LAYOUT_VIEWRESOLVERSUPPORT_H
 
+#include "transforms/layout/ViewExpr.h"
+
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 
@@ -37,6 +39,33 @@ ValueRange getDynamicLeafValues(Value tree);
 /// A local slice whose result and source tensors both exist and differ in
 /// their layout map kind.
 bool changesLayoutMapKind(LocalSliceOp slice);
+
+/// The expression of `leaves[selector]`, a `velkir.tensor_select`'s choice:
+/// selections on `selector == n`, the last leaf standing for every other
+/// selector. `leaves` is not empty.
+ViewExprRef selectLeafBySelector(Value selector, ArrayRef<ViewExprRef> leaves);
+
+/// The source of a `velkir.permute_view` or `velkir.reshape_view`, which
+/// renumber the axes of a view but keep its storage and first element; null
+/// for any other operation (also for null).
+inline Value getReorderingViewSource(Operation *def) {
+  if (auto permute = dyn_cast_or_null<PermuteViewOp>(def))
+    return permute.getSource();
+  if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def))
+    return reshape.getSource();
+  return Value();
+}
+
+/// The Tensor under a `velkir.memref_slice` or `velkir.make_buf` result,
+/// which every walk of a view chain passes through unchanged; null for any
+/// other operation (also for null).
+inline Value getPassThroughViewSource(Operation *def) {
+  if (auto slice = dyn_cast_or_null<MemRefSliceOp>(def))
+    return slice.getMemref();
+  if (auto buf = dyn_cast_or_null<MakeBufOp>(def))
+    return buf.getSource();
+  return Value();
+}
 
 /// The bit width of the tensor's element type; 0 without one.
 int64_t getTensorElementBitWidth(TensorType tensor);

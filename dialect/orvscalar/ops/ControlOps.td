@@ -22,8 +22,10 @@ class OrvScalar_BusyWaitOp<string mnemonic, string unit>
   let summary = "poll a buffer element until it compares with a value (" #
                 unit # ")";
   let description = [{
-    `cmp` selects the comparison (0 to 5: ==, !=, >=, >, <=, <); `pause_nops`
-    is the number of no-operation instructions between two polls.
+    The wait polls the element until "<element> <comparison> <value>"
+    holds; `cmp` selects the comparison (0 to 5: !=, ==, <, <=, >, >=), so
+    the default 1 waits until the element equals the value. `pause_nops` is
+    the number of no-operation instructions between two polls.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OrvScalar_CmpDefault:$cmp,
@@ -39,6 +41,11 @@ def OrvScalar_VecBusyWaitOp : OrvScalar_BusyWaitOp<"vec_busy_wait", "vector core
 
 def OrvScalar_TryWaitOp : OrvScalar_Op<"try_wait"> {
   let summary = "one comparison of a buffer element with a value";
+  let description = [{
+    The result is the outcome of "<element> <comparison> <value>"; `cmp`
+    selects the comparison (0 to 5: ==, !=, >=, >, <=, <), an order of its
+    own, not that of the busy waits.
+  }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OrvScalar_CmpDefault:$cmp);
   let results = (outs I1:$result);

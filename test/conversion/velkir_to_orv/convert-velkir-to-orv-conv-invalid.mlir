@@ -1,8 +1,15 @@
 // RUN: velkir-opt %s --split-input-file --convert-velkir-to-orv -verify-diagnostics
-// RUN: not velkir-opt %s --convert-velkir-to-orv 2>&1 | FileCheck %s
+// RUN: not velkir-opt %s --convert-velkir-to-orv --mlir-print-ir-after-failure 2>&1 | FileCheck %s
 
+// The function as the failed pass leaves it holds the copy and nothing built
+// for it.
 // CHECK: error: Conv2D filter C0 stride filter_h * filter_w * bn exceeds the i32 range
+// CHECK: IR Dump After {{.*}} Failed
+// CHECK: func.func @filter_stride(
 // CHECK-NOT: orvcube
+// CHECK-NOT: arith.
+// CHECK: velkir.conv_filter_gm2l1
+// CHECK-NEXT: return
 
 // A filter whose C0 stride filter_h * filter_w * bn (65535 x 65520) does
 // not fit the copy's 32-bit field is refused before anything is built.

@@ -13,9 +13,11 @@
 
 // A DMA into UB and a barrier on the vector PIPE: the copy and the barrier
 // are target events 3 and 4, the two typed addresses target storage 1 and 2.
+// The stamp is gone: the function's whole attribute dictionary is checked
+// (attribute names print sorted, so a left-over velkir.buffer.sync_snapshot
+// would stand between the other two markers).
 // CHECK-LABEL: func.func @copy
-// CHECK-SAME:    velkir.buffer.sync_verified
-// CHECK-NOT:     velkir.buffer.sync_snapshot
+// CHECK-SAME:    attributes {velkir.buffer.auto_sync, velkir.buffer.sync_verified, velkir.device} {
 // CHECK:         memref.alloc() {velkir.arg_index = 0 : i64, velkir.buffer.target_storage = 1 : i64} : memref<64xf32>
 // CHECK:         memref.alloc() {velkir.buffer.target_storage = 2 : i64} : memref<64xf32, 1>
 // CHECK:         orvvec.copy_gm2ub {{.*}} {velkir.buffer.target_event = 3 : i64}

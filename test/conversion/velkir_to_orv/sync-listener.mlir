@@ -143,3 +143,45 @@ func.func @matmuls(%c: !c, %a: !a, %b: !b, %bias: !bias, %p: i1) attributes {vel
   velkir.matmul %c, %a, %b init_value(%p) : !c, !a, !b
   return
 }
+
+// -----
+
+// A lowered access must stay between the synchronization events around its
+// source: moved above the event before it, or below the event after it, it
+// is refused.
+
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+func.func @escape_above_interval(%u: !ub) -> f32 attributes {velkir.buffer.auto_sync} {
+  %c = velkir.make_coord() : <(0)>
+  orvvec.sync_pipe v
+  %a = velkir.memref_load %u, %c : !ub, <(0)>
+  orvvec.sync_pipe v
+  // expected-error @+1 {{target Buffer access escaped its source control or synchronization interval}}
+  %v = velkir.memref_load %u, %c {test.escape_up} : !ub, <(0)>
+  orvvec.sync_pipe v
+  %b = velkir.memref_load %u, %c : !ub, <(0)>
+  orvvec.sync_pipe v
+  %s = arith.addf %a, %v : f32
+  %t = arith.addf %s, %b : f32
+  return %t : f32
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+func.func @escape_below_interval(%u: !ub) -> f32 attributes {velkir.buffer.auto_sync} {
+  %c = velkir.make_coord() : <(0)>
+  orvvec.sync_pipe v
+  %a = velkir.memref_load %u, %c : !ub, <(0)>
+  orvvec.sync_pipe v
+  // expected-error @+1 {{target Buffer access escaped its source control or synchronization interval}}
+  %v = velkir.memref_load %u, %c {test.escape_down} : !ub, <(0)>
+  orvvec.sync_pipe v
+  %b = velkir.memref_load %u, %c : !ub, <(0)>
+  orvvec.sync_pipe v
+  %s = arith.addf %a, %v : f32
+  %t = arith.addf %s, %b : f32
+  return %t : f32
+}

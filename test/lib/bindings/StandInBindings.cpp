@@ -5,8 +5,8 @@
 // and by the main job's Python program (examples/compile_kernel.py); never
 // shipped. It offers the upstream names those modules and their users touch
 // (`ir.Context`, `ir.Module`, `ir.Operation`, `ir.Type`, `ir.TypeID`,
-// `ir.register_type_caster`, `passmanager.PassManager`, ...) and nothing
-// else.
+// `ir.register_type_caster`, `Context.attach_diagnostic_handler`,
+// `passmanager.PassManager`, ...) and nothing else.
 //
 // Everything goes through the MLIR C API exported by libTOLVERNDSLPythonCAPI,
 // the library the extension modules link too, so that one process holds
@@ -22,6 +22,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "mlir-c/Bindings/Python/Interop.h"
+#include "mlir-c/Diagnostics.h"
 #include "mlir-c/IR.h"
 #include "mlir-c/Pass.h"
 #include "mlir-c/Support.h"
@@ -139,6 +140,85 @@ private:
 struct PyLocation {
   MlirLocation location;
   py::object context;
+};
+
+//===----------------------------------------------------------------------===//
+// Diagnostics
+//===----------------------------------------------------------------------===//
+
+/// A diagnostic handed to a Python handler: a copy, because the engine's
+/// diagnostic lives only during the call.
+struct PyDiagnostic {
+  MlirDiagnosticSeverity severity;
+  PyLocation location;
+  std::string message;
+  py::tuple notes;
+};
+
+PyDiagnostic copyDiagnostic(MlirDiagnostic diagnostic,
+                            const py::object &context) {
+  PyDiagnostic copy{mlirDiagnosticGetSeverity(diagnostic),
+                    PyLocation{mlirDiagnosticGetLocation(diagnostic), context},
+                    std::string(), py::tuple()};
+  mlirDiagnosticPrint(diagnostic, appendToString, &copy.message);
+  intptr_t count = mlirDiagnosticGetNumNotes(diagnostic);
+  py::tuple notes(count);
+  for (intptr_t index = 0; index < count; ++index)
+    notes[index] =
+        py::cast(copyDiagnostic(mlirDiagnosticGetNote(diagnostic, index),
+                                context));
+  copy.notes = std::move(notes);
+  return copy;
+}
+
+/// What the engine keeps for an attached Python handler. The context is
+/// held by its handle, not by a reference to the Python Context, which
+/// would keep the Context alive for as long as the handler is attached.
+struct DiagnosticCallback {
+  py::object callback;
+  MlirContext context;
+};
+
+/// Calls the Python handler; the diagnostic counts as handled when it
+/// returns true. An exception it raises is reported as unraisable and
+/// leaves the diagnostic unhandled.
+MlirLogicalResult callDiagnosticHandler(MlirDiagnostic diagnostic,
+                                        void *userData) {
+  py::gil_scoped_acquire gil;
+  auto *state = static_cast<DiagnosticCallback *>(userData);
+  // A context on its way out has no Python Context left to hand over.
+  if (!liveContexts().count(state->context.ptr))
+    return mlirLogicalResultFailure();
+  try {
+    py::object context = PyContext::forContext(state->context);
+    bool handled =
+        py::bool_(state->callback(copyDiagnostic(diagnostic, context)));
+    return handled ? mlirLogicalResultSuccess() : mlirLogicalResultFailure();
+  } catch (py::error_already_set &error) {
+    error.discard_as_unraisable("diagnostic handler");
+    return mlirLogicalResultFailure();
+  }
+}
+
+/// The object `attach_diagnostic_handler` returns: `detach()` removes the
+/// handler (once; the context's end removes it too).
+class PyDiagnosticHandler {
+public:
+  PyDiagnosticHandler(MlirContext context, MlirDiagnosticHandlerID id)
+      : context(context), id(id) {}
+  void detach() {
+    if (!attached)
+      return;
+    attached = false;
+    if (liveContexts().count(context.ptr))
+      mlirContextDetachDiagnosticHandler(context, id);
+  }
+  bool isAttached() const { return attached; }
+
+private:
+  MlirContext context;
+  MlirDiagnosticHandlerID id;
+  bool attached = true;
 };
 
 //===----------------------------------------------------------------------===//
@@ -288,6 +368,19 @@ void defineIR(py::module_ &m) {
            [](PyContext &self) {
              mlirContextLoadAllAvailableDialects(self.get());
            })
+      .def(
+          "attach_diagnostic_handler",
+          [](PyContext &self, py::object callback) {
+            auto *state = new DiagnosticCallback{std::move(callback),
+                                                 self.get()};
+            MlirDiagnosticHandlerID id = mlirContextAttachDiagnosticHandler(
+                self.get(), callDiagnosticHandler, state, [](void *data) {
+                  py::gil_scoped_acquire gil;
+                  delete static_cast<DiagnosticCallback *>(data);
+                });
+            return PyDiagnosticHandler(self.get(), id);
+          },
+          py::arg("callback"))
       .def_property(
           "allow_unregistered_dialects",
           [](PyContext &self) {
@@ -309,6 +402,26 @@ void defineIR(py::module_ &m) {
                 mlirPythonDialectRegistryToCapsule(self.get()));
           });
 
+  py::enum_<MlirDiagnosticSeverity>(m, "DiagnosticSeverity")
+      .value("ERROR", MlirDiagnosticError)
+      .value("WARNING", MlirDiagnosticWarning)
+      .value("NOTE", MlirDiagnosticNote)
+      .value("REMARK", MlirDiagnosticRemark);
+
+  py::class_<PyDiagnostic>(m, "Diagnostic")
+      // By value: a reference into the diagnostic would keep it, and its
+      // location's context, alive.
+      .def_property_readonly(
+          "severity", [](PyDiagnostic &self) { return self.severity; })
+      .def_readonly("location", &PyDiagnostic::location)
+      .def_readonly("message", &PyDiagnostic::message)
+      .def_readonly("notes", &PyDiagnostic::notes)
+      .def("__str__", [](PyDiagnostic &self) { return self.message; });
+
+  py::class_<PyDiagnosticHandler>(m, "DiagnosticHandler")
+      .def("detach", &PyDiagnosticHandler::detach)
+      .def_property_readonly("attached", &PyDiagnosticHandler::isAttached);
+
   py::class_<PyLocation>(m, "Location")
       .def_static(
           "unknown",
@@ -320,6 +433,12 @@ void defineIR(py::module_ &m) {
           py::arg("context") = py::none())
       .def_property_readonly("context",
                              [](PyLocation &self) { return self.context; })
+      .def("__str__",
+           [](PyLocation &self) {
+             std::string text;
+             mlirLocationPrint(self.location, appendToString, &text);
+             return text;
+           })
       .def_property_readonly(MLIR_PYTHON_CAPI_PTR_ATTR, [](PyLocation &self) {
         return py::reinterpret_steal<py::object>(
             mlirPythonLocationToCapsule(self.location));

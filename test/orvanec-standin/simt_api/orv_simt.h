@@ -153,6 +153,9 @@ int64_t __mul64hi(int64_t x, int64_t y);
 uint64_t __umul64hi(uint64_t x, uint64_t y);
 int32_t __rhadd(int32_t x, int32_t y);
 int32_t __mul24(int32_t x, int32_t y);
+// The byte permutation is called with two operands (`math_binary`) and
+// with three (`math_ternary`).
+uint32_t __byte_perm(uint32_t x, uint32_t y);
 uint32_t __byte_perm(uint32_t x, uint32_t y, uint32_t selector);
 uint32_t __sad(int32_t x, int32_t y, uint32_t z);
 

@@ -30,7 +30,22 @@
 // CHECK-NEXT: {{^}}    KERNEL_TASK_TYPE_DEFAULT(KERNEL_TYPE_MIX_AIC_1_2);
 // CHECK-NEXT: {{^}}    __gm__ half* gm0 = gm0_arg.ptr;
 // CHECK-NEXT: {{^}}    orv_init();
-// CHECK-COUNT-16: {{^    [a-z]}}
+// CHECK-NEXT: {{^}}    orv_set_ctrl(0x1000000000000008ULL | (orv_get_ctrl() & (1ULL << 48)));  // reset CTRL like OrvaneC InitSocState
+// CHECK-NEXT: {{^}}    orv_set_gm2l1_loop_size(1, 1);
+// CHECK-NEXT: {{^}}    orv_set_gm2ub_loop_size(1, 1);
+// CHECK-NEXT: {{^}}    orv_set_ub2gm_loop_size(1, 1);
+// CHECK-NEXT: {{^}}    orv_set_l0c2gm_config(0, 0, false);
+// CHECK-NEXT: {{^}}    orv_set_l0c2gm_nz2nd(0, 0, 0);
+// CHECK-NEXT: {{^}}    orv_set_l0c_copy_prequant(0);
+// CHECK-NEXT: {{^}}    orv_set_l0c2gm_quant_post(0);
+// CHECK-NEXT: {{^}}    orv_set_l0c2gm_relu_alpha(0);
+// CHECK-NEXT: {{^}}    float tolverndsl_lrelu_alpha = 0.0f;
+// CHECK-NEXT: {{^}}    orv_set_l0c2gm_lrelu_alpha(tolverndsl_lrelu_alpha);
+// CHECK-NEXT: {{^}}    orv_set_l0c2gm_channel_para(0);
+// CHECK-NEXT: {{^}}    orv_set_copy_pad_val(static_cast<uint32_t>(0));
+// CHECK-NEXT: {{^}}    orv_set_ndim_pad_value(static_cast<uint32_t>(0));
+// CHECK-NEXT: {{^}}    orv_set_gm2l1_pad(static_cast<uint32_t>(0));
+// CHECK-NEXT: {{^}}    orv_set_l13d_padding(static_cast<uint64_t>(0));
 // CHECK-NEXT: {{^}}    orv_set_l12l0_padding_val(static_cast<uint64_t>(0));
 // CHECK-EMPTY:
 // CHECK-NEXT: {{^}}    __cbuf__ half* buf1 = (__cbuf__ half*)(uintptr_t)(uint64_t)(0);

@@ -47,10 +47,6 @@
 // CHECK-NEXT: {{^}}    if ({{.*}} <= 1073741823ULL) {
 // CHECK-NEXT: {{^}}        __orv_aicore::tolverndsl_dump((__fbuf__ float*)((__fbuf__ uint8_t*)buf13 + (arg6) * 4), {{.*}});
 // CHECK-NEXT: {{^}}    }
-// An i1 dump takes one byte per element.
-// CHECK-NEXT: {{^}}    if ({{.*}} <= 4294967295ULL) {
-// CHECK-NEXT: {{^}}        __orv_aicore::tolverndsl_dump_ubuf((__ubuf__ bool*)((__ubuf__ uint8_t*)buf14 + (arg6) * 1), {{.*}});
-// CHECK-NEXT: {{^}}    }
 // A negative constant descriptor keeps its cast (and the guard skips it).
 // CHECK-NEXT: {{^}}    const uint32_t [[SHAPE2:dump_shape[0-9]+]][] = {8};
 // CHECK-NEXT: {{^}}    if (static_cast<uint64_t>(-1) <= 4294967295ULL {{.*}}) {
@@ -58,6 +54,13 @@
 // CHECK-NEXT: {{^}}    }
 // A VF that dumps is called through the VF debug wrapper.
 // CHECK-NEXT: {{^}}    __orv_aicore::tolverndsl_vf_call<k_vf0>((__ubuf__ half*)buf8, (__ubuf__ float*)buf9, arg6, arg7);
+// GM data of i1 takes one byte per element, which is what a dump reads
+// (on chip, i1 elements are bit-packed, and such a dump is refused).
+// CHECK-LABEL: {{^}}__vector__ __global__ __aicore__ void g(
+// CHECK-SAME: __gm__ int8_t* [[G:gm[0-9]+]])
+// CHECK:      {{^}}    if (static_cast<uint64_t>(8) <= 4294967295ULL && 8 >= 0 && static_cast<uint64_t>(8) <= 4294967295ULL) {
+// CHECK-NEXT: {{^}}        __orv_aicore::tolverndsl_dump_gm((__gm__ bool*)((__gm__ uint8_t*)[[G]] + (0) * 1), 8U, 8U);
+// CHECK-NEXT: {{^}}    }
 
 !t = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 module {
@@ -77,8 +80,6 @@ module {
     orvscalar.dump_tensor %lc[%o] %n, %n {dump_dtype = f32, shape = array<i64>} : memref<64xf32, 5>
     orvscalar.dump_tensor %bi[%o] %n, %n {dump_dtype = f32, shape = array<i64>} : memref<64xf32, 8>
     orvscalar.dump_tensor %fb[%o] %n, %n {dump_dtype = f32, shape = array<i64>} : memref<64xf32, 10>
-    %bl = memref.alloc() : memref<64xi1, 1>
-    orvscalar.dump_tensor %bl[%o] %n, %n {dump_dtype = i1, shape = array<i64>} : memref<64xi1, 1>
     %neg = arith.constant -1 : i64
     orvscalar.dump_tensor %g[%o] %neg, %n {dump_dtype = i32, shape = array<i64: 8>} : memref<64xf32>
     orvvec.vf(%u, %uf, %o, %n : memref<64xf16, 1>, memref<256xf32, 1>, index, i64) {
@@ -89,6 +90,13 @@ module {
       orvvec.dump_reg %v %m, %m {dump_dtype = i1} : <f32>
       orvvec.vf_yield
     }
+    return
+  }
+  func.func @g() attributes {velkir.core = "aiv"} {
+    %b = memref.alloc() : memref<64xi1>
+    %c0 = arith.constant 0 : index
+    %c8 = arith.constant 8 : i64
+    orvscalar.dump_tensor %b[%c0] %c8, %c8 {dump_dtype = i1, shape = array<i64>} : memref<64xi1>
     return
   }
   func.func @h(%t: !t, %o: index, %n: i64) attributes {velkir.host} {

@@ -56,6 +56,7 @@
 // CHECK-NEXT: {{^}}    float math{{[0-9]+}} = __high2float([[HV]], [[HV]]);
 // CHECK-NEXT: {{^}}    float math{{[0-9]+}} = [[F]] / [[F]];
 // CHECK-NEXT: {{^}}    float math{{[0-9]+}} = fdividef([[F]], [[F]]);
+// CHECK-NEXT: {{^}}    uint32_t math{{[0-9]+}} = __byte_perm([[I]], [[I]]);
 // math_ternary and math_quaternary.
 // CHECK-NEXT: {{^}}    float math{{[0-9]+}} = fmaf([[F]], [[F]], [[F]]);
 // CHECK-NEXT: {{^}}    half math{{[0-9]+}} = __hfma([[H]], [[H]], [[H]]);
@@ -135,6 +136,7 @@ module {
       %b16 = orvsimt.math_binary %hv, %hv, "high_float" : !h2, !h2 -> f32
       %b17 = orvsimt.math_binary %f, %f, "div__rn" : f32, f32 -> f32
       %b18 = orvsimt.math_binary %f, %f, "fdivide" : f32, f32 -> f32
+      %b19 = orvsimt.math_binary %n, %n, "byte_perm" : i32, i32 -> ui32
 
       %t0 = orvsimt.math_ternary %f, %f, %f, "fmaf" : f32, f32, f32 -> f32
       %t1 = orvsimt.math_ternary %h, %h, %h, "fmaf" : f16, f16, f16 -> f16

@@ -352,6 +352,7 @@ module {
       %bi2 = orvsimt.math_binary %u, %u, "mul64hi" : ui64, ui64 -> ui64
       %bi3 = orvsimt.math_binary %n, %n, "hadd" : i32, i32 -> i32
       %bi4 = orvsimt.math_binary %n, %n, "hradd" : i32, i32 -> i32
+      %bi5 = orvsimt.math_binary %n, %n, "byte_perm" : i32, i32 -> ui32
       %bi6 = orvsimt.math_binary %n, %n, "mul24" : i32, i32 -> i32
       %bi7 = orvsimt.math_binary %n, %n, "mul_cast" : i32, i32 -> i32
       %bfd = orvsimt.math_binary %f, %f, "fdivide" : f32, f32 -> f32

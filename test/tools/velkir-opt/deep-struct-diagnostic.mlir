@@ -1,14 +1,14 @@
 // A pass reports an error on a function whose argument is a data structure
 // nested 40 levels deep, each level holding the previous one twice. The
 // operation MLIR would print with the diagnostic has no type aliases (2^40
-// copies of T0); velkir-opt prints it only on request, so the diagnostic
-// comes at once.
+// copies of T0, printed elided); velkir-opt prints it only on request, so
+// the diagnostic comes at once.
 // RUN: not timeout 20 velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-allocate-sync-ids))' -o /dev/null 2>&1 | FileCheck %s
 // CHECK: error: Buffer synchronization coverage is missing or stale
 // CHECK-NOT: see current operation
 // The function is proven (it has no Buffer access), but its fingerprint,
-// printed without aliases, would be as long: the verification refuses to
-// stamp it, at once.
+// printed without aliases, would be as long, or elide the nested structures:
+// the verification refuses to stamp it, at once.
 // RUN: not timeout 20 velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' -o /dev/null 2>&1 | FileCheck %s --check-prefix=STAMP
 // STAMP: error: Buffer synchronization fingerprint cannot be computed: the function's printed form is too large
 // Every pass that stamps refuses the same way, the automatic synchronization

@@ -86,6 +86,19 @@ func.func @k(%id: i64, %x: i32) -> i32 attributes {velkir.device} {
 
 // -----
 
+// A kernel with no operation at all holds no work, and the warning says so
+// (it holds no handshake either); it is stamped as a pure-AIV kernel.
+// CHECK-LABEL: func.func @empty(
+// CHECK-SAME: velkir.core = "aiv"
+// CHECK-SAME: velkir.kernel_group = "empty"
+// CHECK-NEXT: return
+// expected-warning @+1 {{split-mix-kernel: 'empty' holds no work for the cube or the vector core, so its core could not be determined; it is treated as pure-AIV}}
+func.func @empty() attributes {velkir.device} {
+  return
+}
+
+// -----
+
 // With an all-cores barrier the cross-core handshake is pruned, unwarned.
 // CHECK-LABEL: func.func @k(
 // CHECK-SAME: velkir.core = "aiv"

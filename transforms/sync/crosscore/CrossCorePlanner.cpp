@@ -4,7 +4,8 @@
 // materialization: the AIV participation of every version, and the acquire
 // and release boundaries of every version with the checks that make them
 // buildable (guards, selected slots and slot declarations available at the
-// anchor). Nothing here changes IR until every plan has passed.
+// anchor), and the guard that keeps a wait from running when the arrival it
+// takes does not. Nothing here changes IR until every plan has passed.
 //
 //===----------------------------------------------------------------------===//
 
@@ -135,7 +136,7 @@ public:
     plan.acquireEndpoints.clear();
     for (unsigned i = 0, e = plan.versions.size(); i != e; ++i) {
       VersionBoundaries boundaries;
-      if (!searchVersion(i, boundaries) ||
+      if (!searchVersion(i, boundaries) || !guardWaits(i, boundaries) ||
           !checkDeclarations(boundaries.acquire, /*afterAnchor=*/false) ||
           !checkDeclarations(boundaries.release, /*afterAnchor=*/true))
         return false;
@@ -246,6 +247,77 @@ private:
     list.clear();
     list.push_back({anchor, version.tensor, endpoint, residual});
     return true;
+  }
+
+  /// The condition under which one of the endpoints of `list` runs.
+  PredicateId anyEndpointRuns(llvm::ArrayRef<OwnershipBoundary> list) {
+    PredicateId any = kFalsePredicate;
+    for (const OwnershipBoundary &boundary : list)
+      any = algebra.disjoin(
+          any, algebra.conjoin(algebra.activationPredicateOf(boundary.anchor),
+                               boundary.condition));
+    return any;
+  }
+
+  /// Narrows `boundary` to run only when `arrives` holds, rebuilt at its
+  /// anchor; false when that condition is unavailable there. Sets
+  /// `narrowed` when the boundary could run without `arrives` before.
+  bool runOnlyWhen(OwnershipBoundary &boundary, PredicateId arrives,
+                   bool &narrowed) {
+    PredicateId runs = algebra.activationPredicateOf(boundary.anchor);
+    if (algebra.conjoin(algebra.conjoin(runs, boundary.condition),
+                        algebra.negate(arrives)) == kFalsePredicate)
+      return true;
+    PredicateId guard =
+        algebra.restrict(algebra.conjoin(boundary.condition, arrives), runs);
+    if (!plan.isPredicateAvailableAt(guard, boundary.anchor))
+      return false;
+    boundary.condition = guard;
+    narrowed = true;
+    return true;
+  }
+
+  /// The waits of version `i` take the arrivals that end the previous
+  /// version on the other core. A wait that may run when none of those
+  /// arrivals does would block forever: it is guarded with the arrivals'
+  /// condition, rebuilt at the wait, and so are the version's own arrivals
+  /// (a version that did not take ownership hands nothing back). The plan is
+  /// refused, at the wait, when that condition cannot be rebuilt there.
+  bool guardWaits(unsigned i, VersionBoundaries &boundaries) {
+    if (i == 0 || plan.versions[i - 1].core == plan.versions[i].core ||
+        boundaries.acquire.empty())
+      return true;
+    llvm::ArrayRef<OwnershipBoundary> arrivals =
+        plan.versionBoundaries[i - 1].release;
+    if (arrivals.empty())
+      return true;
+    PredicateId arrives = anyEndpointRuns(arrivals);
+    bool narrowed = false;
+    for (OwnershipBoundary &wait : boundaries.acquire)
+      if (!runOnlyWhen(wait, arrives, narrowed)) {
+        reportUnguardableWait(wait.anchor, arrivals);
+        return false;
+      }
+    if (!narrowed)
+      return true;
+    for (OwnershipBoundary &release : boundaries.release)
+      if (!runOnlyWhen(release, arrives, narrowed)) {
+        reportUnguardableWait(boundaries.acquire.front().anchor, arrivals);
+        return false;
+      }
+    return true;
+  }
+
+  void reportUnguardableWait(Operation *wait,
+                             llvm::ArrayRef<OwnershipBoundary> arrivals) {
+    InFlightDiagnostic diag = wait->emitError() << kUnguardableWaitMessage;
+    OpPrintingFlags withoutRegions;
+    withoutRegions.skipRegions();
+    for (const OwnershipBoundary &arrival : arrivals) {
+      Diagnostic &note = diag.attachNote(arrival.anchor->getLoc());
+      note << "guarded arrival after: ";
+      note.appendOp(*arrival.anchor, withoutRegions);
+    }
   }
 
   void reportMissingBoundary(const Direction &d, Operation *anchor) {

@@ -196,16 +196,20 @@ LogicalResult AutoBufferSyncPass::materialize(func::FuncOp function,
                              handoffRecords))
     return failure();
 
+  // The plan check sees each group of resources sharing bytes as one
+  // resource, as the final proof does.
+  SharedByteResources grouped(classes.sharedByteGroups, collector.usages,
+                              collector.accesses);
   // The unit-flag set in usage order, so the plan check sees it in a fixed
   // order.
   ResourceSet unitFlagResources;
-  for (const BufferResourceUsage &usage : collector.usages)
+  for (const BufferResourceUsage &usage : grouped.usages)
     if (classes.unitFlagResources.contains(usage.resource))
       unitFlagResources.insert(usage.resource);
   llvm::DenseSet<Operation *> barrierOps;
   {
     BufferSyncCoverage coverage(function);
-    prepareCoverage(coverage, function, collector.accesses, plannedScopes,
+    prepareCoverage(coverage, function, grouped.accesses, plannedScopes,
                     &unitFlagResources);
     barrierOps = collectPlannedBarrierOps(coverage);
     if (!coverage.recompute(/*skipResources=*/nullptr))

@@ -345,6 +345,15 @@ void unite(WrittenResources &into, const WrittenResources &from) {
   into.insert(from.begin(), from.end());
 }
 
+/// Adds `resource`, and the resources sharing bytes with it, to `written`.
+void addWritten(const InitializationCheckContext &context,
+                WrittenResources &written, Value resource) {
+  written.insert(resource);
+  auto found = context.sharingBytes.find(resource);
+  if (found != context.sharingBytes.end())
+    written.insert(found->second.begin(), found->second.end());
+}
+
 /// Checks the reads of `op` against `written` (when reporting), then adds
 /// its writes.
 void visitAccesses(InitializationCheckContext &context, Operation &op,
@@ -368,7 +377,7 @@ void visitAccesses(InitializationCheckContext &context, Operation &op,
   }
   for (const BufferAccess *access : accesses)
     if (access->writes)
-      written.insert(access->resource);
+      addWritten(context, written, access->resource);
 }
 
 /// Adds the writes of every access nested in `op`, a region operation the
@@ -389,7 +398,8 @@ void addNestedWrites(InitializationCheckContext &context, Operation &op,
       });
     found = context.nestedWrites.try_emplace(&op, std::move(resources)).first;
   }
-  written.insert(found->second.begin(), found->second.end());
+  for (Value resource : found->second)
+    addWritten(context, written, resource);
 }
 
 WrittenResources walkBlock(InitializationCheckContext &context, Block &block,
@@ -655,8 +665,19 @@ bool mlir::velkir::runInitializationCheck(
     return true;
   std::vector<BufferAccess> refined = refineAccesses(accesses);
   InitializationCheckContext context(function);
-  for (const BufferAccess &access : refined)
+  llvm::SmallVector<Value> resources;
+  llvm::DenseSet<Value> seen;
+  for (const BufferAccess &access : refined) {
     context.accessesOfOp[access.op].push_back(&access);
+    if (seen.insert(access.resource).second)
+      resources.push_back(access.resource);
+  }
+  llvm::DenseMap<Value, llvm::SmallVector<Value, 2>> members;
+  for (auto [resource, first] : groupSharedByteResources(resources))
+    members[first].push_back(resource);
+  for (auto &[first, group] : members)
+    for (Value resource : group)
+      context.sharingBytes[resource] = group;
   checkUninitializedReads(context, function->getRegion(0).front(),
                           WrittenResources(), ControlFacts(),
                           FirstIterationLoops(), /*report=*/true);

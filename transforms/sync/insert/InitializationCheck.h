@@ -9,6 +9,8 @@
 // zero times are skipped, and the first iteration of every loop is walked
 // on its own (its induction variable equal to the lower bound), so that a
 // read only a later iteration's write would satisfy is still reported.
+// A write through a root that may share bytes with the read root (placed
+// over overlapping on-chip bytes) counts as a write of the read root.
 //
 // The branch and loop-bound reasoning is conservative: an unknown condition
 // walks both branches, and a loop is skipped only on proof. Conditions are
@@ -161,6 +163,9 @@ struct InitializationCheckContext {
   std::map<std::pair<Block *, std::vector<std::pair<uintptr_t, int64_t>>>,
            WrittenResources>
       mayWriteMemo;
+  /// Per resource that may share bytes with others, those others: a write
+  /// through one may initialize the bytes the others read.
+  llvm::DenseMap<Value, llvm::SmallVector<Value, 2>> sharingBytes;
   /// The writes of the accesses nested in a region operation the walk does
   /// not enter.
   llvm::DenseMap<Operation *, llvm::SmallVector<Value, 4>> nestedWrites;

@@ -22,11 +22,13 @@
 // emitted operation is the one the last hand-written operation of the
 // matching kind used (all when none did).
 //
-// The pass marks nothing it emits, so a second run sees the first run's
-// operations as hand-written ones: an entry arrival or exit wait already in
-// place is not emitted again, and running the pass twice equals running it
-// once. Host functions, functions that use channels and declarations are
-// left alone.
+// The pass marks every flag operation it emits, and reads only unmarked
+// ones as the hand-written protocol: a second run sees the protocol the
+// first run saw, finds its entry arrivals and exit waits in place and adds
+// nothing, one-sided protocols included (an init arrival taken for a
+// hand-written one would otherwise call for a drain that nothing
+// satisfies). Host functions, functions that use channels and declarations
+// are left alone.
 //
 //===----------------------------------------------------------------------===//
 
@@ -67,6 +69,10 @@ namespace {
 /// d + 16.
 constexpr int64_t kFlagIdCount = 16;
 constexpr int64_t kCubeMirrorOffset = 16;
+
+/// Marks the init arrivals and drain waits the pass adds.
+constexpr llvm::StringLiteral kIntraBlockPairAttr =
+    "velkir.sync.intra_block_pair";
 
 /// Flags of MTE pipes and flags of every other pipe.
 constexpr uint32_t kOtherPipeClass = 1;
@@ -147,13 +153,17 @@ bool containsChannelOps(func::FuncOp function) {
 
 /// Records `op` when it is a flag operation of type `OpTy`: its flag id
 /// takes the class of its pipe, and when that pipe is an MTE pipe exactly
-/// when `recordsMtePipe`, `pipe` and `present` record it.
+/// when `recordsMtePipe`, `pipe` and `present` record it. One the pass
+/// added itself is matched and records nothing.
 template <typename OpTy>
 bool recordFlagOp(Operation *op, IntraBlockSyncState &state,
                   bool recordsMtePipe, Pipe &pipe, bool &present) {
   auto flagOp = dyn_cast<OpTy>(op);
   if (!flagOp)
     return false;
+  // What an earlier run added is no part of the hand-written protocol.
+  if (op->hasAttr(kIntraBlockPairAttr))
+    return true;
   Pipe opPipe = flagOp.getPipe();
   if (isMtePipe(opPipe) == recordsMtePipe) {
     pipe = opPipe;
@@ -232,11 +242,12 @@ llvm::DenseSet<DrainKey> collectExistingDrain(Operation *terminator) {
 }
 
 /// Emits the constant `id` and a flag operation of type `OpTy` on `pipe`
-/// over it at the builder's insertion point.
+/// over it at the builder's insertion point, marked as the pass's own.
 template <typename OpTy>
 void emitFlagOp(OpBuilder &builder, Location loc, Pipe pipe, int64_t id) {
   Value flagId = builder.create<arith::ConstantIntOp>(loc, id, 64);
-  builder.create<OpTy>(loc, pipe, flagId);
+  auto flagOp = builder.create<OpTy>(loc, pipe, flagId);
+  flagOp->setAttr(kIntraBlockPairAttr, builder.getUnitAttr());
 }
 
 /// Emits the init arrivals at the start of `function`'s entry block and the

@@ -252,6 +252,14 @@ void ReadSharing::collectIdentities() {
     ubIdentities.insert(resource.getResult());
     if (resource.getCrossCore())
       ineligibleResources.insert(resource.getResult());
+    // An identity that several roots sharing bytes take keeps its plain
+    // locks: the ranges below describe its own root only.
+    if (llvm::any_of(resource->getUsers(), [&](Operation *user) {
+          auto wrapper = dyn_cast<MakeBufOp>(user);
+          return wrapper && wrapper.getBufId() == resource.getResult() &&
+                 wrapper.getSource() != resource->getOperand(0);
+        }))
+      ineligibleResources.insert(resource.getResult());
   });
   function->walk([&](Operation *op) {
     if (op->getParentOfType<VfOp>() || !getOpCoreAndPipe(op))

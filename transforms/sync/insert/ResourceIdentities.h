@@ -11,6 +11,12 @@
 //     them (the classes are closed over such aliases);
 //   - L0C resources that follow the unit-flag protocol between a matrix
 //     multiply and the fixpipe stores need nothing.
+// Roots that may share bytes (placed over the same on-chip bytes, as after
+// a rewind, or hand-placed so that they overlap) are one resource here: the
+// queues of one count for all, and the group gets one identity, created
+// for the member whose definition dominates the others (or for a copy of a
+// member's root above them all), so that all their accesses take the same
+// lock.
 // Once synchronization is materialized, every resource whose identity was
 // created here is wrapped in a logical `velkir.make_buf` naming it, so
 // that later accesses all go through the identity. Results of
@@ -55,10 +61,14 @@ struct ResourceClasses {
   llvm::DenseSet<Value> vectorMultiPipeResources;
   /// Resources exempt by the L0C unit-flag protocol.
   llvm::DenseSet<Value> unitFlagResources;
+  /// The resources that share bytes with another, each mapped to the first
+  /// resource of its group; a group shares one class and one identity.
+  SharedByteGroups sharedByteGroups;
 };
 
-/// Classifies the written resources of `usages` and closes the cross-core
-/// and multi-PIPE classes over the declarations each accessed Tensor may
+/// Classifies the written resources of `usages`, each group of resources
+/// sharing bytes as one, and closes the cross-core and multi-PIPE classes
+/// over the groups and over the declarations each accessed Tensor may
 /// select.
 void classifyResources(llvm::ArrayRef<BufferResourceUsage> usages,
                        llvm::ArrayRef<BufferAccess> accesses,
@@ -71,7 +81,13 @@ refuseArgumentResources(Operation *function, const ResourceClasses &classes);
 
 /// Gives every multi-PIPE or cross-core resource of `usages`, in usage
 /// order, its identity: itself when it already is one, else a new
-/// `velkir.buffer_resource` of it right after its definition.
+/// `velkir.buffer_resource` of it right after its definition. The members
+/// of a group sharing bytes take the identity of the member whose
+/// definition dominates all the others' (the group's one existing identity
+/// when it has one). When no member dominates (roots in the branches of an
+/// `scf.if`), the identity is made for a copy of the first root placed
+/// above them all; when that root cannot be copied there, each member
+/// keeps its own identity, and the final coverage proof judges their order.
 void createResourceIdentities(llvm::ArrayRef<BufferResourceUsage> usages,
                               const ResourceClasses &classes,
                               llvm::DenseMap<Value, Value> &resourceIdentities);

@@ -7,6 +7,7 @@
 #include "dialect/velkir/VelkirTypes.h"
 #include "transforms/kernel/VfEffects.h"
 #include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ResourceRoots.h"
 
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 #include "llvm/ADT/STLExtras.h"
@@ -137,14 +138,70 @@ void mlir::velkir::recordBufferAccess(
   accesses.push_back(access);
 }
 
+SharedByteGroups mlir::velkir::groupSharedByteResources(
+    llvm::ArrayRef<BufferResourceUsage> usages) {
+  llvm::SmallVector<Value> resources;
+  resources.reserve(usages.size());
+  for (const BufferResourceUsage &usage : usages)
+    resources.push_back(usage.resource);
+  return groupSharedByteResources(resources);
+}
+
+SharedByteGroups
+mlir::velkir::groupSharedByteResources(llvm::ArrayRef<Value> resources) {
+  SharedByteGroups groups;
+  if (resources.size() < 2)
+    return groups;
+  llvm::SmallVector<unsigned> first = groupOverlappingRoots(resources);
+  llvm::SmallVector<bool> shared(resources.size(), false);
+  for (unsigned position = 0; position < resources.size(); ++position)
+    if (first[position] != position)
+      shared[position] = shared[first[position]] = true;
+  for (unsigned position = 0; position < resources.size(); ++position)
+    if (shared[position])
+      groups[resources[position]] = resources[first[position]];
+  return groups;
+}
+
+mlir::velkir::SharedByteResources::SharedByteResources(
+    const SharedByteGroups &groups,
+    llvm::ArrayRef<BufferResourceUsage> usages,
+    llvm::ArrayRef<BufferAccess> accesses)
+    : usages(usages), accesses(accesses) {
+  if (groups.empty())
+    return;
+  auto representative = [&](Value resource) {
+    Value first = groups.lookup(resource);
+    return first ? first : resource;
+  };
+  llvm::DenseMap<Value, unsigned> index;
+  for (const BufferResourceUsage &usage : usages) {
+    Value resource = representative(usage.resource);
+    auto [it, inserted] = index.try_emplace(resource, mergedUsages.size());
+    if (inserted) {
+      mergedUsages.emplace_back();
+      mergedUsages.back().resource = resource;
+    }
+    BufferResourceUsage &into = mergedUsages[it->second];
+    into.written |= usage.written;
+    for (CoreEndpoint endpoint : usage.corePipes)
+      if (!llvm::is_contained(into.corePipes, endpoint))
+        into.corePipes.push_back(endpoint);
+  }
+  mergedAccesses.assign(accesses.begin(), accesses.end());
+  for (BufferAccess &access : mergedAccesses)
+    access.resource = representative(access.resource);
+  this->usages = mergedUsages;
+  this->accesses = mergedAccesses;
+}
+
 void mlir::velkir::recordScopedAccess(ScopedAccessIndex &index, Operation *op,
                                       Value tensor,
                                       const LockScopeRecord &scope) {
-  auto *found = llvm::find_if(index.scopes, [&](const LockScopeAccesses &r) {
-    return r.acquire == scope.acquireOperation;
-  });
-  uint32_t position = found - index.scopes.begin();
-  if (found == index.scopes.end()) {
+  auto [found, added] = index.scopeOfAcquire.try_emplace(
+      scope.acquireOperation, static_cast<uint32_t>(index.scopes.size()));
+  uint32_t position = found->second;
+  if (added) {
     LockScopeAccesses record;
     record.core = uint32_t(scope.core);
     record.pipe = uint32_t(scope.pipe);

@@ -71,6 +71,9 @@ struct ScopedAccessIndex {
   llvm::SmallVector<LockScopeAccesses> scopes;
   /// Per accessing operation, the positions in `scopes` holding it.
   llvm::DenseMap<Operation *, llvm::SmallVector<uint32_t, 12>> scopesOfOp;
+  /// The position in `scopes` of the scope `recordScopedAccess` added for
+  /// each acquire.
+  llvm::DenseMap<Operation *, uint32_t> scopeOfAcquire;
 
   /// Whether a scope listed for `op` holds `tensor`.
   bool isScopedAccess(Operation *op, Value tensor) const;
@@ -128,6 +131,36 @@ void recordBufferAccess(llvm::DenseMap<Value, unsigned> &usageIndex,
                         llvm::SmallVectorImpl<BufferAccess> &accesses,
                         Operation *op, Value resource, Value tensor,
                         CoreEndpoint endpoint, TensorOperandEffects effects);
+
+/// The resources of a list (distinct values) that share bytes with another
+/// of the list (`groupOverlappingRoots`), each mapped to the first resource
+/// of its group in list order; a resource alone in its group has no entry.
+using SharedByteGroups = llvm::DenseMap<Value, Value>;
+SharedByteGroups groupSharedByteResources(llvm::ArrayRef<Value> resources);
+/// The same over the resources of `usages`, in usage order.
+SharedByteGroups
+groupSharedByteResources(llvm::ArrayRef<BufferResourceUsage> usages);
+
+/// Usages and accesses with every resource of `groups` replaced by its
+/// group's first resource: its usage merges into that one's (written when
+/// any member is; queues in first-seen order) and its accesses name it.
+/// Without groups it views the given lists; otherwise it owns merged copies
+/// (linear in usages and accesses).
+class SharedByteResources {
+public:
+  SharedByteResources(const SharedByteGroups &groups,
+                      llvm::ArrayRef<BufferResourceUsage> usages,
+                      llvm::ArrayRef<BufferAccess> accesses);
+  SharedByteResources(const SharedByteResources &) = delete;
+  SharedByteResources &operator=(const SharedByteResources &) = delete;
+
+  llvm::ArrayRef<BufferResourceUsage> usages;
+  llvm::ArrayRef<BufferAccess> accesses;
+
+private:
+  llvm::SmallVector<BufferResourceUsage> mergedUsages;
+  llvm::SmallVector<BufferAccess> mergedAccesses;
+};
 
 /// Collects the accesses of `op` into `collector`.
 void collectBufferAccesses(BufferAccessCollector &collector, Operation *op);

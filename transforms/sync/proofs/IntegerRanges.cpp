@@ -13,7 +13,6 @@
 
 #include "dialect/velkir/LayoutIRWalks.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "transforms/layout/IntegerRangeHelpers.h"
 #include "transforms/sync/proofs/IntegerEquality.h"
 #include "transforms/sync/proofs/LaunchBounds.h"
 

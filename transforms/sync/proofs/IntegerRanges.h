@@ -79,6 +79,16 @@ IntegerRange rangeOfLoopCarriedStep(Value argument, IntegerRange argumentRange,
                                     Value yielded, unsigned depth,
                                     IntegerRangeContext *context = nullptr);
 
+/// The range of the dimension a `velkir.extract_dim` result extracts; no
+/// range for re-entrant or too deeply nested requests on this thread.
+/// `computeIntegerRange` asks it for every `velkir.extract_dim`. It is
+/// defined beside the view resolution it needs, in
+/// transforms/layout/IntegerRangeHelpers.cpp, whose bound evaluation in turn
+/// calls `computeIntegerRange`: the two analyses recurse into each other, so
+/// they link into one library, and this declaration keeps their headers from
+/// including each other.
+IntegerRange computeExtractDimRange(Value value);
+
 /// The exact number of iterations of `loop`, when its bounds and step are
 /// known (constants, or singleton ranges of `engine`), the step is positive
 /// and the value the induction variable reaches after the last iteration is

@@ -9,7 +9,14 @@
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/Support/CheckedArithmetic.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <tuple>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -94,6 +101,11 @@ Value getExplicitlyBoundView(Value value) {
 }
 
 std::optional<PlacedRoot> matchPlacedRoot(Value value) {
+  if (!value)
+    return std::nullopt;
+  // An identity made for a root names the root's bytes.
+  if (auto identity = value.getDefiningOp<BufferResourceOp>())
+    value = identity->getNumOperands() ? identity->getOperand(0) : Value();
   if (!value)
     return std::nullopt;
   if (value.getDefiningOp<MakeMemRefOp>()) {
@@ -188,4 +200,111 @@ bool mlir::velkir::areSeparateResourceRoots(Value a, Value b) {
   return rangeA && rangeB &&
          areDisjoint(rangeA->begin, rangeA->size, rangeB->begin,
                      rangeB->size);
+}
+
+namespace {
+
+/// The bytes of one placed root, in absolute addresses of its memory space
+/// (`base` null) or relative to the unplaced root `base`; `known` is false
+/// when neither is static.
+struct PlacedInterval {
+  unsigned position = 0;
+  Value base;
+  bool known = false;
+  int64_t begin = 0;
+  int64_t end = 0;
+};
+
+PlacedInterval makeInterval(unsigned position, const PlacedRoot &placed) {
+  PlacedInterval interval;
+  interval.position = position;
+  if (std::optional<PlacedByteRange> range = getAbsoluteRange(placed)) {
+    interval.known = true;
+    interval.begin = range->begin;
+    interval.end = range->begin + range->size;
+    return interval;
+  }
+  if (!placed.base || !placed.offset || !placed.size || *placed.offset < 0)
+    return interval;
+  std::optional<int64_t> end = llvm::checkedAdd(*placed.offset, *placed.size);
+  if (!end)
+    return interval;
+  interval.base = placed.base;
+  interval.known = true;
+  interval.begin = *placed.offset;
+  interval.end = *end;
+  return interval;
+}
+
+} // namespace
+
+llvm::SmallVector<unsigned>
+mlir::velkir::groupOverlappingRoots(llvm::ArrayRef<Value> roots) {
+  llvm::SmallVector<unsigned> parent(roots.size());
+  std::iota(parent.begin(), parent.end(), 0u);
+  auto find = [&](unsigned x) {
+    while (parent[x] != x) {
+      parent[x] = parent[parent[x]];
+      x = parent[x];
+    }
+    return x;
+  };
+  // The smaller position stays the representative.
+  auto unite = [&](unsigned a, unsigned b) {
+    a = find(a);
+    b = find(b);
+    if (a != b)
+      parent[std::max(a, b)] = std::min(a, b);
+  };
+
+  llvm::DenseMap<Value, unsigned> positionOf;
+  for (auto [position, root] : llvm::enumerate(roots))
+    positionOf.try_emplace(root, position);
+  std::map<unsigned, llvm::SmallVector<PlacedInterval>> spaces;
+  for (auto [position, root] : llvm::enumerate(roots)) {
+    std::optional<PlacedRoot> placed = matchPlacedRoot(root);
+    if (!placed)
+      continue;
+    // A binding and the root it carves its view from share bytes.
+    if (placed->base)
+      if (auto it = positionOf.find(placed->base); it != positionOf.end())
+        unite(position, it->second);
+    spaces[static_cast<unsigned>(placed->memloc)].push_back(
+        makeInterval(position, *placed));
+  }
+
+  for (auto &[memloc, intervals] : spaces) {
+    (void)memloc;
+    // Intervals measured from different origins, or not known at all, may
+    // overlap anything else in the space.
+    bool comparable = llvm::all_of(intervals, [&](const PlacedInterval &i) {
+      return i.known && i.base == intervals.front().base;
+    });
+    if (!comparable) {
+      for (const PlacedInterval &interval : intervals)
+        unite(intervals.front().position, interval.position);
+      continue;
+    }
+    // Sorted by begin (empty ranges first), an interval overlaps an earlier
+    // one exactly when it begins before the furthest end seen so far.
+    llvm::sort(intervals, [](const PlacedInterval &a, const PlacedInterval &b) {
+      return std::tie(a.begin, a.end, a.position) <
+             std::tie(b.begin, b.end, b.position);
+    });
+    int64_t furthestEnd = intervals.front().end;
+    unsigned furthest = intervals.front().position;
+    for (const PlacedInterval &interval : llvm::drop_begin(intervals)) {
+      if (interval.begin < furthestEnd)
+        unite(furthest, interval.position);
+      if (interval.end > furthestEnd) {
+        furthestEnd = interval.end;
+        furthest = interval.position;
+      }
+    }
+  }
+
+  llvm::SmallVector<unsigned> groups(roots.size());
+  for (unsigned position = 0; position < roots.size(); ++position)
+    groups[position] = find(position);
+  return groups;
 }

@@ -10,7 +10,9 @@
 // Two different roots are not always two different resources: integer
 // identities passed in by the caller may be equal, and roots placed at
 // fixed bytes of one memory space may overlap. `areSeparateResourceRoots`
-// is the one place that decides it.
+// is the one place that decides it for a pair; `groupOverlappingRoots`
+// makes the same decision for all the roots of a kernel at once, so that
+// the roots sharing bytes share one synchronization identity.
 //
 //===----------------------------------------------------------------------===//
 
@@ -21,6 +23,8 @@
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"
 #include "mlir/IR/ValueRange.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
 #include <optional>
@@ -74,6 +78,17 @@ std::optional<PlacedByteRange> getPlacedByteRange(Value root);
 /// unless their byte ranges are known and disjoint; explicit bindings of
 /// one manual space root compare their origins in it. True otherwise.
 bool areSeparateResourceRoots(Value a, Value b);
+
+/// Partitions `roots` into groups of roots that may share bytes. Two roots
+/// are in one group when their placement keeps `areSeparateResourceRoots`
+/// from calling them separate (placed roots of one memory space whose byte
+/// ranges overlap or are not known, explicit bindings of one root whose
+/// origins overlap, a binding and its own root), and groups chain: roots A
+/// and C are in one group when both overlap B. A `velkir.buffer_resource`
+/// of a placed root stands for that root's bytes. Returns, for every
+/// position of `roots`, the position of the first root of its group. The
+/// ranges of each memory space are sorted once, so the cost is n log n.
+llvm::SmallVector<unsigned> groupOverlappingRoots(llvm::ArrayRef<Value> roots);
 
 } // namespace velkir
 } // namespace mlir

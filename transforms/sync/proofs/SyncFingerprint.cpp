@@ -13,6 +13,7 @@
 #include "transforms/sync/proofs/SyncFingerprint.h"
 
 #include "dialect/velkir/AttrNames.h"
+#include "dialect/velkir/DataStructPrinting.h"
 #include "transforms/sync/proofs/LaunchBounds.h"
 
 #include "mlir/IR/Builders.h"
@@ -234,6 +235,11 @@ public:
   uint64_t of(Type type) {
     if (!type)
       return 0;
+    // Such a structure prints a field elided: the text would not hold the
+    // whole function, so it counts as too large.
+    if (auto dataStruct = dyn_cast<DataStructType>(type);
+        dataStruct && dataStructs.elidesField(dataStruct))
+      return kSyncSnapshotExpansionLimit + 1;
     return count(type.getAsOpaquePointer(), [&](auto onAttr, auto onType) {
       type.walkImmediateSubElements(onAttr, onType);
     });
@@ -244,6 +250,7 @@ public:
 
 private:
   llvm::DenseMap<const void *, uint64_t> memo;
+  DataStructTextSize dataStructs;
 };
 
 } // namespace

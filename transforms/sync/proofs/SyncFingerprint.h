@@ -133,8 +133,9 @@ LogicalResult refreshSyncSnapshot(Operation *function, AnalysisManager analyses,
 inline constexpr uint64_t kSyncSnapshotExpansionLimit = uint64_t(1) << 22;
 
 /// Whether the printed form of `function` stays within
-/// `kSyncSnapshotExpansionLimit` nodes; counted without printing, in time
-/// linear in the distinct types and attributes.
+/// `kSyncSnapshotExpansionLimit` nodes and writes out every nested data
+/// structure (none is elided, DataStructPrinting.h); counted without
+/// printing, in time linear in the distinct types and attributes.
 bool isSyncSnapshotPrintable(Operation *function);
 
 /// The error of a pass that cannot fingerprint a function.

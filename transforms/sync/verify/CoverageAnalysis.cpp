@@ -10,6 +10,7 @@
 #include "dialect/velkir/AttrNames.h"
 #include "transforms/sync/crosscore/CrossCoreVerify.h"
 #include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
 #include "transforms/sync/proofs/SyncFingerprint.h"
 #include "transforms/sync/proofs/SyncProofContext.h"
 #include "transforms/sync/verify/SyncEventIndex.h"
@@ -33,6 +34,58 @@ Block *getBodyEntryBlock(Operation *function) {
       function->getRegion(0).empty())
     return nullptr;
   return &function->getRegion(0).front();
+}
+
+/// Unscopes the accesses of every group of resources sharing bytes (named
+/// by its first resource in `accesses`) whose lock scopes do not all lock
+/// one identity: locks on two identities leave the group's accesses
+/// unordered, so those accesses must go through the pairwise proof.
+void unscopeSplitGroupLocks(const SharedByteGroups &groups,
+                            llvm::ArrayRef<BufferAccess> accesses,
+                            ScopedAccessIndex &scoped) {
+  llvm::DenseSet<Value> firsts;
+  for (auto [member, first] : groups)
+    firsts.insert(first);
+  // Per group, the identities its lock scopes lock; a lock whose identity
+  // cannot be traced counts as a second one.
+  llvm::DenseMap<Value, llvm::SmallVector<Value, 2>> locked;
+  llvm::DenseSet<Value> split;
+  auto scopesHolding = [&](const BufferAccess &access) {
+    llvm::SmallVector<uint32_t, 4> positions;
+    auto it = scoped.scopesOfOp.find(access.op);
+    if (it == scoped.scopesOfOp.end())
+      return positions;
+    for (uint32_t position : it->second)
+      if (llvm::is_contained(scoped.scopes[position].tensors, access.tensor))
+        positions.push_back(position);
+    return positions;
+  };
+  for (const BufferAccess &access : accesses) {
+    if (!firsts.contains(access.resource))
+      continue;
+    for (uint32_t position : scopesHolding(access)) {
+      llvm::SmallVector<Value, 2> identities;
+      llvm::SmallVector<Value, 2> &seen = locked[access.resource];
+      if (!collectBufferDeclarations(scoped.scopes[position].resource,
+                                     identities)) {
+        split.insert(access.resource);
+        continue;
+      }
+      for (Value identity : identities)
+        if (!llvm::is_contained(seen, identity))
+          seen.push_back(identity);
+      if (seen.size() > 1)
+        split.insert(access.resource);
+    }
+  }
+  if (split.empty())
+    return;
+  for (const BufferAccess &access : accesses) {
+    if (!split.contains(access.resource))
+      continue;
+    for (uint32_t position : scopesHolding(access))
+      llvm::erase(scoped.scopes[position].tensors, access.tensor);
+  }
 }
 
 } // namespace
@@ -129,18 +182,27 @@ bool mlir::velkir::verifyBufferSyncCoverage(Operation *function,
     return false;
   const BufferAccessCollector &collector = collected.collector;
   llvm::ArrayRef<BufferAccess> accesses = collector.accesses;
+  llvm::ArrayRef<BufferResourceUsage> usages = collector.usages;
 
   // Buffers handed between the cube and the vector cores.
   if (!verifyCrossCoreSync(function, accesses, /*launchBounds=*/nullptr))
     return false;
 
+  // Resources that may share bytes are one resource from here on, and
+  // their accesses count as locked only under one common identity.
+  SharedByteGroups sharedByteGroups = groupSharedByteResources(usages);
+  SharedByteResources grouped(sharedByteGroups, usages, accesses);
+  usages = grouped.usages;
+  accesses = grouped.accesses;
+  if (!sharedByteGroups.empty())
+    unscopeSplitGroupLocks(sharedByteGroups, accesses, collected.scoped);
+
   // The resources the unit-flag protocol covers, and those that need the
   // pairwise proof.
-  ResourceSet unitFlagResources =
-      selectUnitFlagResources(collector.usages, accesses);
+  ResourceSet unitFlagResources = selectUnitFlagResources(usages, accesses);
   MultiPipeCoreMap multiPipeCores;
   ResourceSet proofResources =
-      selectProofResources(collector.usages, accesses, collected.scoped,
+      selectProofResources(usages, accesses, collected.scoped,
                            &unitFlagResources, &multiPipeCores);
   if (sets) {
     sets->unitFlagResources = unitFlagResources;

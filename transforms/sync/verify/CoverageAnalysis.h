@@ -14,12 +14,15 @@
 //   2. the collection of every Buffer access (LockScopes, BufferAccessModel);
 //   3. the cross-core verification of the Buffers handed between the cube
 //      and the vector cores (CrossCoreVerify);
-//   4. the choice of the resources that need more: the L0C resources that
+//   4. resources that may share bytes (overlapping placed roots) become
+//      one resource, whose accesses count as locked only when all their
+//      lock scopes lock one identity;
+//   5. the choice of the resources that need more: the L0C resources that
 //      follow the unit-flag protocol need nothing; a resource one core
 //      reaches through several pipes outside lock scopes needs the pairwise
 //      proof (CoverageProver), which then runs over a second, silent lock
 //      model;
-//   5. the same-PIPE plan check in verify mode (SyncPlanCheck), which skips
+//   6. the same-PIPE plan check in verify mode (SyncPlanCheck), which skips
 //      the resources the pairwise proof already covered.
 // The run uses no launch bounds, so a function pass and a module pass,
 // threaded or not, get the same answer.

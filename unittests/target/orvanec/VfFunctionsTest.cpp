@@ -131,4 +131,44 @@ TEST_F(VfFunctionsTest, FunctionsKeepTheKernelNames) {
                        "__simt_vf__ name");
 }
 
+// Every VF function starts with no state variable in scope, SIMT ones
+// included: two SIMT functions of one kernel whose bodies use the state
+// variable of one name each declare it. The verifier keeps vector-unit
+// operations out of a SIMT body, but the translation also takes modules
+// nobody verified (the base here is a constant, whose C name is its value,
+// so both functions meet the name "_sua_0").
+TEST_F(VfFunctionsTest, SimtFunctionsStartWithoutStateVariables) {
+  verifyAfterParse = false;
+  parse(R"mlir(
+    func.func @k() {
+      orvsimt.vf {
+        %c0 = arith.constant 0 : index
+        "orvvec.store_unalign_begin"(%c0) : (index) -> ()
+        orvsimt.vf_yield
+      } {threads = 32 : i64}
+      orvsimt.vf {
+        %c0 = arith.constant 0 : index
+        "orvvec.store_unalign_begin"(%c0) : (index) -> ()
+        orvsimt.vf_yield
+      } {threads = 32 : i64}
+      return
+    }
+  )mlir");
+  // State of the kernel written before is not in scope either.
+  emitter.storeUnalignStateNames.insert("_sua_0");
+  emitter.unalignedLoadRegisters.insert("_ul_0_o0");
+  ASSERT_TRUE(emitter.emitVfFunctions(func("k"), "k"));
+  const std::string body =
+      "{\n"
+      "    tolverndsl_92::tolverndsl_squeeze_store_init();\n"
+      "    vector_store_unalign _sua_0;\n"
+      "}\n\n";
+  EXPECT_EQ(out(), "__simt_vf__ __launch_bounds__(32) inline void k_vf0()\n" +
+                       body +
+                       "__simt_vf__ __launch_bounds__(32) inline void "
+                       "k_vf1()\n" +
+                       body);
+  EXPECT_TRUE(errors.empty());
+}
+
 } // namespace

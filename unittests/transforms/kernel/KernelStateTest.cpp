@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "transforms/kernel/CarriedBufferState.h"
 #include "transforms/kernel/ChannelStateNormalization.h"
 #include "transforms/kernel/ResourceIdentity.h"
 #include "transforms/kernel/VfEffects.h"

@@ -4,8 +4,10 @@
 // cached when `velkir-verify-target-buffer-sync` runs, so every late module
 // pass marks it preserved: `orvcube-plan-state` and
 // `orvvec-legalize-two-address` whenever they finish, and
-// `convert-velkir-host-ops` when it succeeds. A failed host simplification
-// leaves the module half rewritten and keeps nothing.
+// `convert-velkir-host-ops` when it succeeds. A pass that changed nothing
+// keeps every analysis; one that rewrote the module keeps the snapshot and
+// not the rest. A failed host simplification leaves the module half
+// rewritten and keeps nothing.
 //
 //===----------------------------------------------------------------------===//
 
@@ -35,7 +37,8 @@ namespace {
 /// Records, at every invalidation, whether the pass that just ran marked
 /// the snapshot preserved: the pass manager asks every cached analysis after
 /// each pass that did not keep all of them, whether the pass succeeded or
-/// not (a pass that kept all keeps the snapshot too).
+/// not. After a pass that kept all it is not asked, and nothing is
+/// recorded.
 struct PreservationRecorder {
   MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(PreservationRecorder)
   explicit PreservationRecorder(Operation *) {}
@@ -54,7 +57,7 @@ struct CapturePass : PassWrapper<CapturePass, OperationPass<ModuleOp>> {
   explicit CapturePass(std::optional<bool> &sink) : sink(sink) {}
   void runOnOperation() override {
     (void)getAnalysis<TargetBufferSyncVerification>();
-    sink = true;
+    sink.reset();
     getAnalysis<PreservationRecorder>().sink = &sink;
     markAllAnalysesPreserved();
   }
@@ -82,7 +85,8 @@ protected:
 
   struct Outcome {
     bool succeeded = false;
-    /// Whether the pass marked the snapshot preserved.
+    /// Whether the pass marked the snapshot preserved; none when it kept
+    /// every analysis.
     std::optional<bool> preserved;
     /// Whether the snapshot is cached afterwards (only known on success:
     /// the pipeline stops at a failure).
@@ -163,11 +167,17 @@ TEST_F(LatePassesSnapshotTest, SurvivesEveryLateModulePass) {
        {LatePass{createPlanCubeStatePass, kPlannedCube},
         LatePass{createConvertVELKIRHostOpsPass, kDeadHostMetadata},
         LatePass{orvvec::createLegalizeTwoAddressPass, kFunctionalMadd}}) {
-    for (llvm::StringRef text : {llvm::StringRef(kPlain), late.rewritten}) {
-      Outcome outcome = run(text, late.make());
-      EXPECT_TRUE(outcome.succeeded) << text.str();
-      EXPECT_EQ(outcome.preserved, std::optional<bool>(true)) << text.str();
-      EXPECT_TRUE(outcome.cached) << text.str();
+    // Unchanged, the module keeps every analysis; rewritten, the snapshot
+    // alone.
+    struct Row {
+      llvm::StringRef text;
+      std::optional<bool> preserved;
+    };
+    for (Row row : {Row{kPlain, std::nullopt}, Row{late.rewritten, true}}) {
+      Outcome outcome = run(row.text, late.make());
+      EXPECT_TRUE(outcome.succeeded) << row.text.str();
+      EXPECT_EQ(outcome.preserved, row.preserved) << row.text.str();
+      EXPECT_TRUE(outcome.cached) << row.text.str();
     }
   }
 }

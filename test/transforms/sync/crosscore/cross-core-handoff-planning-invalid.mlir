@@ -195,3 +195,31 @@ func.func @unselectable(%t0: !ub, %t1: !ub) {
   func.call @use(%l#0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
   return
 }
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+func.func private @use(!ub)
+func.func private @cond() -> i1
+
+// The vector write, and so its ready arrival, runs only under %c, which is
+// computed inside the branch on %a: the cube read after the branch cannot
+// rebuild that condition, and an unguarded wait there could block forever.
+// UNCHANGED-LABEL: func.func @unguardable_wait
+// UNCHANGED-NOT: sync_
+// UNCHANGED: return
+func.func @unguardable_wait(%t0: !ub, %a: i1) {
+  %r0 = velkir.buffer_resource %t0 : !ub
+  %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+  scf.if %a {
+    %c = func.call @cond() : () -> i1
+    scf.if %c {
+      // expected-note @below {{guarded arrival after: func.call @use(%1) {test.access = "w", test.endpoint = [0, 6]}}}
+      func.call @use(%b0) {test.access = "w", test.endpoint = [0, 6]} : (!ub) -> ()
+    }
+  }
+  // expected-error @below {{cross-core wait may block forever: the condition of its arrival is unavailable at the wait}}
+  func.call @use(%b0) {test.access = "r", test.endpoint = [1, 4]} : (!ub) -> ()
+  return
+}

@@ -233,3 +233,39 @@ func.func @argument_cross_core(%u: !ubc, %c: !l0c, %z: i32) attributes {test.aut
   } {velkir.vf_arg_effects = [1 : i8]}
   return
 }
+
+// A UB root the cube writes and a vector VF reads, and a root placed over
+// half of its bytes that only the vector core touches: one group, cross-core
+// because one member is, with one identity made after the first root.
+// CHECK-LABEL: func.func @cross_core_shared_bytes
+// CHECK:         %[[U:.*]] = velkir.make_memref %{{.*}} {test.name = "u"}
+// CHECK-NEXT:    %[[ID:.*]] = velkir.buffer_resource %[[U]] :
+// CHECK-NEXT:    %[[W:.*]] = velkir.make_buf %[[U]], %[[ID]] {velkir.buffer.logical} :
+// CHECK:         %[[H:.*]] = velkir.make_memref %{{.*}} {test.name = "h"}
+// CHECK-NEXT:    %[[WH:.*]] = velkir.make_buf %[[H]], %[[ID]] {velkir.buffer.logical} :
+// CHECK-NOT:     velkir.buffer_resource
+// CHECK:         return
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{cross-core [u, h]; multi-pipe []; cube []; vector []; unit-flag []}}
+func.func @cross_core_shared_bytes(%lc: !lc, %l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  %a0 = arith.constant 0 : i64
+  %a512 = arith.constant 512 : i64
+  %p0 = velkir.make_pointer %a0 : <ub, f32>
+  %p512 = velkir.make_pointer %a512 : <ub, f32>
+  %c = "velkir.onchip_alloc"(%lc) {test.name = "c"} : (!lc) -> !l0c
+  %u = velkir.make_memref %p0, %lc {test.name = "u"} : <ub, f32>, <<(16, 16)>, <(16, 1)>> -> !ubc
+  %h = velkir.make_memref %p512, %l {test.name = "h"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+  // expected-remark @below {{access u 1:11 w, c 1:11 r}}
+  velkir.cube_store_ub %u, %c unit_flag %z : !ubc, !l0c
+  // expected-remark @below {{access u 0:2 r}}
+  velkir.vf(%u : !ubc) {
+  ^bb0(%a: !ubc):
+    velkir.vf_yield
+  } {velkir.vf_arg_effects = [1 : i8]}
+  // expected-remark @below {{access h 0:2 w}}
+  velkir.vf(%h : !ub) {
+  ^bb0(%a: !ub):
+    velkir.vf_yield
+  } {velkir.vf_arg_effects = [2 : i8]}
+  return
+}

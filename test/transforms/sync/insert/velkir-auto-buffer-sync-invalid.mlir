@@ -34,3 +34,43 @@ func.func @again() attributes {velkir.device, velkir.buffer.sync_analyzed} {
   return
 }
 
+
+// -----
+
+// Roots in the two branches of an `scf.if` placed over the same bytes
+// inside a loop, each built from a layout of its own branch: neither
+// definition dominates the other and no copy of a root can be placed above
+// the `scf.if`, so the roots keep an identity each, and the final proof
+// refuses what the two locks leave unordered (a later iteration's other
+// branch may reuse the bytes).
+
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+func.func @shared_bytes_in_branches(%x: !gm, %y: !gm, %n: index, %cond: i1) attributes {velkir.device} {
+  %c = arith.constant 0 : i32
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %a0 = arith.constant 0 : i64
+  scf.for %i = %c0 to %n step %c1 {
+    scf.if %cond {
+      %s = velkir.make_shape() : <(64)>
+      %st = velkir.make_stride() : <(1)>
+      %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+      %p = velkir.make_pointer %a0 : <ub, f32>
+      %a = velkir.make_memref %p, %l : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      // expected-error @below {{uncovered Buffer access: no actual completion path through structured control flow}}
+      velkir.dma_gm2ub %a, %x l2_cache_ctl %c : !ub, !gm
+      velkir.dma_ub2gm %y, %a l2_cache_ctl %c : !gm, !ub
+    } else {
+      %s = velkir.make_shape() : <(64)>
+      %st = velkir.make_stride() : <(1)>
+      %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+      %p = velkir.make_pointer %a0 : <ub, f32>
+      %b = velkir.make_memref %p, %l : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      velkir.dma_gm2ub %b, %y l2_cache_ctl %c : !ub, !gm
+      velkir.dma_ub2gm %x, %b l2_cache_ctl %c : !gm, !ub
+    }
+  }
+  return
+}

@@ -1,5 +1,6 @@
 // RUN: velkir-opt %velkir_src_root/examples/vector_kernel.mlir --pass-pipeline='builtin.module(func.func(velkir-plan-onchip-memory,velkir-normalize-channel-state,velkir-expand-buffer-accesses,velkir-refresh-vf-effects),test-velkir-sync-snapshot,func.func(velkir-auto-buffer-sync))' -o %t.mlir
 // RUN: FileCheck %s --input-file=%t.mlir
+// RUN: FileCheck %s --input-file=%t.mlir --check-prefix=NONE
 // RUN: velkir-opt %t.mlir --emit-bytecode | velkir-opt | FileCheck %s
 // RUN: velkir-opt %t.mlir --velkir-allocate-local-events | FileCheck %s
 
@@ -7,6 +8,15 @@
 // UB buffer gets an identity and a logical Buffer, each access its lock
 // pair on its own PIPE, and the function the proof marks. Local event
 // allocation accepts the stamped kernel unchanged.
+
+// Nothing in the kernel, from its attributes to its end, is a same-PIPE
+// barrier, a pending read, a read completion or a recorded reason.
+// NONE-LABEL: func.func @vadd(
+// NONE-NOT:     sync_pipe
+// NONE-NOT:     pending_read
+// NONE-NOT:     buffer_read_completion
+// NONE-NOT:     sync_reasons
+// NONE-LABEL: func.func @vadd_host(
 
 // CHECK-LABEL: func.func @vadd(
 // CHECK-SAME:    velkir.buffer.sync_analyzed
@@ -39,10 +49,6 @@
 // CHECK-NEXT:    velkir.dma_ub2gm %{{.*}}, %[[B2]]
 // CHECK-NEXT:    orvvec.release_buf mte3, %[[R2]], 0 {velkir.buffer.generated_sync}
 // CHECK-NEXT:    return
-// CHECK-NOT:     sync_pipe
-// CHECK-NOT:     pending_read
-// CHECK-NOT:     buffer_read_completion
-// CHECK-NOT:     sync_reasons
 // CHECK-LABEL: func.func @vadd_host(
 // CHECK-NOT:     sync_analyzed
 // CHECK:         velkir.kernel_launch @vadd

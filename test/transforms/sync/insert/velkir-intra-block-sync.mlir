@@ -1,10 +1,13 @@
 // RUN: velkir-opt %s -pass-pipeline='builtin.module(velkir-intra-block-sync{match-manual=true})' \
-// RUN:   | FileCheck %s --check-prefixes=CHECK,ONCE
-// A second run over protocols written on both sides adds nothing: the
-// entry arrivals and the drain waits already stand.
-// RUN: velkir-opt %s -pass-pipeline='builtin.module(velkir-intra-block-sync{match-manual=true})' \
-// RUN:   | velkir-opt -pass-pipeline='builtin.module(velkir-intra-block-sync{match-manual=true})' \
-// RUN:   | FileCheck %s
+// RUN:   -o %t.once.mlir
+// RUN: FileCheck %s --input-file=%t.once.mlir
+// RUN: FileCheck %s --input-file=%t.once.mlir --check-prefix=IDS
+// A second run adds nothing, on every protocol of this file, one-sided ones
+// included: the pass reads only the flag operations it did not add.
+// RUN: velkir-opt %t.once.mlir -pass-pipeline='builtin.module(velkir-intra-block-sync{match-manual=true})' \
+// RUN:   -o %t.twice.mlir
+// RUN: diff %t.once.mlir %t.twice.mlir
+// RUN: FileCheck %s --input-file=%t.twice.mlir
 // Without the option, or scheduled on functions, nothing changes.
 // RUN: velkir-opt %s -o %t.plain.mlir
 // RUN: velkir-opt %s -pass-pipeline='builtin.module(velkir-intra-block-sync)' -o %t.off.mlir
@@ -64,16 +67,16 @@ func.func @vector_waits_cube_arrives(%c: i1) {
 }
 
 // A cube wait with no vector arrival anywhere: the init arrival takes pipe
-// all, and nothing drains. The id is 2 + 3, seen through the addition.
-// (A second run takes that arrival for a hand-written one and drains it.)
+// all, and nothing drains, not even on a second run. The id is 2 + 3, seen
+// through the addition. Only what the pass adds carries its mark.
 // CHECK-LABEL: func.func @lone_cube_wait
-// ONCE-NEXT:     %[[I:.*]] = arith.constant 5 : i64
-// ONCE-NEXT:     orvvec.sync_intra_arrive all, %[[I]]
-// ONCE-NEXT:     arith.constant 2 : i64
-// ONCE-NEXT:     arith.constant 3 : i64
-// ONCE-NEXT:     arith.addi
-// ONCE-NEXT:     orvcube.sync_intra_wait m,
-// ONCE-NEXT:     return
+// CHECK-NEXT:    %[[I:.*]] = arith.constant 5 : i64
+// CHECK-NEXT:    orvvec.sync_intra_arrive all, %[[I]] {velkir.sync.intra_block_pair}
+// CHECK-NEXT:    arith.constant 2 : i64
+// CHECK-NEXT:    arith.constant 3 : i64
+// CHECK-NEXT:    arith.addi
+// CHECK-NEXT:    orvcube.sync_intra_wait m, %{{[^ ]+}}{{$}}
+// CHECK-NEXT:    return
 func.func @lone_cube_wait() {
   %c2 = arith.constant 2 : i64
   %c3 = arith.constant 3 : i64
@@ -88,7 +91,6 @@ func.func @lone_cube_wait() {
 // CHECK-NEXT:    %[[F:.*]] = arith.constant 4 : i64
 // CHECK-NEXT:    orvvec.sync_intra_arrive v, %[[F]]
 // CHECK-NEXT:    arith.constant 0 : i64
-// CHECK-NOT:     sync_intra_{{.*}}(16|-1|arg)
 // CHECK:         scf.for
 // CHECK:         }
 // CHECK-NEXT:    %[[G:.*]] = arith.constant 4 : i64
@@ -96,6 +98,19 @@ func.func @lone_cube_wait() {
 // CHECK-NEXT:    %[[H:.*]] = arith.constant 20 : i64
 // CHECK-NEXT:    orvcube.sync_intra_wait s, %[[H]]
 // CHECK-NEXT:    return
+// No flag operation is added on 16, -1 or the argument: the hand-written
+// constants 0, 16 and -1 stay the only ones of their values (an argument
+// read as 0, or ids taken out of range, would add more; 16 and -1 would
+// also drain on 32 and 15).
+// IDS-LABEL:     func.func @unknown_ids
+// IDS-NOT:       arith.constant {{(0|16|-1|32|15)}} : i64
+// IDS:           arith.constant 0 : i64
+// IDS-NOT:       arith.constant {{(0|16|-1|32|15)}} : i64
+// IDS:           arith.constant 16 : i64
+// IDS-NOT:       arith.constant {{(0|16|-1|32|15)}} : i64
+// IDS:           arith.constant -1 : i64
+// IDS-NOT:       arith.constant {{(0|16|-1|32|15)}} : i64
+// IDS:           return
 func.func @unknown_ids(%arg: i64) {
   %c0 = arith.constant 0 : i64
   %c8 = arith.constant 8 : i64

@@ -1,6 +1,11 @@
-// RUN: velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' | FileCheck %s --check-prefixes=CHECK,PLAIN
-// RUN: velkir-opt %s --pass-pipeline='builtin.module(test-velkir-sync-snapshot,func.func(velkir-verify-buffer-sync))' --mlir-print-op-on-diagnostic=false 2>&1 | FileCheck %s --check-prefixes=CHECK,SNAP
-// RUN: velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' --mlir-disable-threading | FileCheck %s --check-prefixes=CHECK,PLAIN
+// RUN: velkir-opt %s --pass-pipeline='builtin.module(test-velkir-sync-snapshot,func.func(velkir-verify-buffer-sync))' --mlir-print-op-on-diagnostic=false 2>&1 | FileCheck %s
+// Without the test pass the stamps are the same: the plain runs' output is
+// checked after the digests the test pass reports.
+// RUN: velkir-opt %s --pass-pipeline='builtin.module(test-velkir-sync-snapshot)' --mlir-print-op-on-diagnostic=false -o /dev/null 2> %t.digests
+// RUN: velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' -o %t.plain.mlir
+// RUN: cat %t.digests %t.plain.mlir | FileCheck %s
+// RUN: velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' --mlir-disable-threading -o %t.serial.mlir
+// RUN: cat %t.digests %t.serial.mlir | FileCheck %s
 
 // velkir-verify-buffer-sync proves the Buffer synchronization of every
 // function marked velkir.buffer.auto_sync and stamps the proven function
@@ -9,12 +14,12 @@
 // snapshot test pass reports, whether or not that pass cached the module's
 // launch table first. Verification records no reasons.
 
-// SNAP: remark: snapshot [[KERNEL:[0-9A-F]{64}]], launch none
-// SNAP: remark: snapshot {{([0-9A-F]{64})}}, launch none
-// SNAP: remark: snapshot [[K:[0-9A-F]{64}]], launch none
-// SNAP: remark: snapshot [[PROVEN:[0-9A-F]{64}]], launch none
-// SNAP: remark: snapshot [[FLAG:[0-9A-F]{64}]], launch none
-// SNAP: remark: snapshot [[DECL:[0-9A-F]{64}]], launch none
+// CHECK: remark: snapshot [[KERNEL:[0-9A-F]{64}]], launch none
+// CHECK: remark: snapshot {{([0-9A-F]{64})}}, launch none
+// CHECK: remark: snapshot [[K:[0-9A-F]{64}]], launch none
+// CHECK: remark: snapshot [[PROVEN:[0-9A-F]{64}]], launch none
+// CHECK: remark: snapshot [[FLAG:[0-9A-F]{64}]], launch none
+// CHECK: remark: snapshot [[DECL:[0-9A-F]{64}]], launch none
 
 !gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
@@ -45,16 +50,14 @@ func.func @unmarked_unordered(%u: !ub, %g: !gm) {
 
 // A stale stamp is replaced.
 // CHECK-LABEL: {{^}} func.func @k() attributes
-// PLAIN-SAME: {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "{{([0-9A-F]{64})}}"}
-// SNAP-SAME: {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "[[K]]"}
+// CHECK-SAME: {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "[[K]]"}
 func.func @k() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "X"} {
   return
 }
 
 // CHECK-NOT: sync_reasons
 // CHECK-LABEL: {{^}} func.func @proven(%arg0
-// SNAP-SAME: velkir.buffer.sync_snapshot = "[[PROVEN]]"
-// PLAIN-SAME: velkir.buffer.sync_snapshot = "{{([0-9A-F]{64})}}"
+// CHECK-SAME: velkir.buffer.sync_snapshot = "[[PROVEN]]"
 func.func @proven(%u: !ub, %g: !gm) attributes {velkir.buffer.auto_sync} {
   %z = arith.constant 0 : i32
   velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
@@ -70,7 +73,7 @@ func.func @proven(%u: !ub, %g: !gm) attributes {velkir.buffer.auto_sync} {
 // The unit-flag protocol covers the accumulator; planning would record a
 // reason on both operations, verification records none.
 // CHECK-LABEL: {{^}} func.func @unit_flag(%arg0
-// SNAP-SAME: velkir.buffer.sync_snapshot = "[[FLAG]]"
+// CHECK-SAME: velkir.buffer.sync_snapshot = "[[FLAG]]"
 // CHECK-NOT: sync_reasons
 // CHECK: return
 func.func @unit_flag(%c: !l0c, %a: !l0a, %b: !l0b, %gc: !gmc) attributes {velkir.buffer.auto_sync} {
@@ -82,6 +85,5 @@ func.func @unit_flag(%c: !l0c, %a: !l0a, %b: !l0b, %gc: !gmc) attributes {velkir
 }
 
 // A marked declaration has nothing to verify and is stamped.
-// PLAIN: func.func private @declaration() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "{{([0-9A-F]{64})}}"}
-// SNAP: func.func private @declaration() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "[[DECL]]"}
+// CHECK: func.func private @declaration() attributes {velkir.buffer.auto_sync, velkir.buffer.sync_snapshot = "[[DECL]]"}
 func.func private @declaration() attributes {velkir.buffer.auto_sync}

@@ -22,6 +22,7 @@
 #include "gtest/gtest.h"
 
 #include <string>
+#include <vector>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -144,6 +145,78 @@ TEST_F(CompletionProofsTest, ExplicitBindingsOfOneRoot) {
   EXPECT_EQ(range->begin, 1024 + 128);
   EXPECT_EQ(range->size, 256);
   EXPECT_FALSE(areSeparateResourceRoots(value("placed"), value("root")));
+}
+
+TEST_F(CompletionProofsTest, GroupsOfRootsSharingBytes) {
+  parse(R"mlir(
+    func.func @f(%l: !velkir.layout<<(64)>, <(1)>>, %lw: !velkir.layout<<(256)>, <(1)>>, %pdyn: !velkir.ptr<ub, f32>, %i: i64, %lr: !lroot) {
+      %a0 = arith.constant 0 : i64
+      %a128 = arith.constant 128 : i64
+      %a256 = arith.constant 256 : i64
+      %a320 = arith.constant 320 : i64
+      %a512 = arith.constant 512 : i64
+      %a768 = arith.constant 768 : i64
+      %a1024 = arith.constant 1024 : i64
+      %p0 = velkir.make_pointer %a0 : <ub, f32>
+      %p128 = velkir.make_pointer %a128 : <ub, f32>
+      %p256 = velkir.make_pointer %a256 : <ub, f32>
+      %p320 = velkir.make_pointer %a320 : <ub, f32>
+      %p512 = velkir.make_pointer %a512 : <ub, f32>
+      %p768 = velkir.make_pointer %a768 : <ub, f32>
+      %pl1 = velkir.make_pointer %a0 : <l1, f32>
+      %pr = velkir.make_pointer %a1024 : <ub, ui8>
+      %m0 = velkir.make_memref %p0, %l {test.id = "m0"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %m0b = velkir.make_memref %p0, %l {test.id = "m0b"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %m128 = velkir.make_memref %p128, %l {test.id = "m128"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %m256 = velkir.make_memref %p256, %l {test.id = "m256"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %m320 = velkir.make_memref %p320, %l {test.id = "m320"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %m512 = velkir.make_memref %p512, %l {test.id = "m512"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %m768 = velkir.make_memref %p768, %l {test.id = "m768"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %wide = velkir.make_memref %p0, %lw {test.id = "wide"} : <ub, f32>, <<(256)>, <(1)>> -> !velkir.tensor<<ub, f32>, <<(256)>, <(1)>>, <<(256)>, <(1)>>, identity>
+      %ml1 = velkir.make_memref %pl1, %l {test.id = "ml1"} : <l1, f32>, <<(64)>, <(1)>> -> !l1
+      %mdyn = velkir.make_memref %pdyn, %l {test.id = "mdyn"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %r = velkir.make_memref %pr, %lr {test.id = "root"} : <ub, ui8>, <<(4096)>, <(1)>> -> !root
+      %v = velkir.storage_cast %r {dtype = f32, offset_bytes = 128} : !root -> !ub
+      %b = velkir.make_buf %v, %i {velkir.buffer.explicit_binding, velkir.buffer.declaration = 1 : i64, test.id = "binding"} : !ub
+      %id0 = velkir.buffer_resource %m0 {test.id = "id0"} : !ub
+      %id128 = velkir.buffer_resource %m128 {test.id = "id128"} : !ub
+      return
+    }
+  )mlir");
+  // Each case: the roots, and per root the position of the first root of
+  // its expected group.
+  struct Case {
+    std::vector<const char *> roots;
+    std::vector<unsigned> groups;
+    const char *what;
+  } cases[] = {
+      {{"m0", "m512"}, {0, 1}, "disjoint"},
+      {{"m0", "m256"}, {0, 1}, "touching (end = begin)"},
+      {{"m0", "m128"}, {0, 0}, "partial overlap"},
+      {{"m0", "m0b"}, {0, 0}, "identical ranges"},
+      {{"m256", "wide"}, {0, 0}, "one range inside another"},
+      {{"root", "binding"}, {0, 0}, "explicit binding inside its root"},
+      {{"binding", "m0", "root"}, {0, 1, 0}, "binding, root and a root below"},
+      {{"m0", "m320", "m128"}, {0, 0, 0}, "three roots chained by overlap"},
+      {{"m320", "m0", "m768", "m128"}, {0, 0, 2, 0}, "chain and a loner"},
+      {{"m0", "ml1"}, {0, 1}, "other memory space"},
+      {{"m0", "m512", "mdyn"}, {0, 0, 0}, "unknown address joins its space"},
+      {{"id0", "id128", "m512"}, {0, 0, 2}, "identities of placed roots"},
+  };
+  for (const Case &c : cases) {
+    llvm::SmallVector<Value> roots;
+    for (const char *name : c.roots)
+      roots.push_back(value(name));
+    llvm::SmallVector<unsigned> groups = groupOverlappingRoots(roots);
+    EXPECT_EQ(std::vector<unsigned>(groups.begin(), groups.end()), c.groups)
+        << c.what;
+    // The groups agree with the pairwise answer wherever two roots overlap
+    // directly.
+    for (size_t i = 0; i < roots.size(); ++i)
+      for (size_t j = 0; j < roots.size(); ++j)
+        if (!areSeparateResourceRoots(roots[i], roots[j]) && i != j)
+          EXPECT_EQ(groups[i], groups[j]) << c.what;
+  }
 }
 
 //===----------------------------------------------------------------------===//
