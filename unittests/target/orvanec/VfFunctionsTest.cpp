@@ -132,42 +132,45 @@ TEST_F(VfFunctionsTest, FunctionsKeepTheKernelNames) {
 }
 
 // Every VF function starts with no state variable in scope, SIMT ones
-// included: two SIMT functions of one kernel whose bodies use the state
-// variable of one name each declare it. The verifier keeps vector-unit
-// operations out of a SIMT body, but the translation also takes modules
-// nobody verified (the base here is a constant, whose C name is its value,
-// so both functions meet the name "_sua_0").
+// included. The verifier keeps vector-unit operations out of a SIMT body,
+// but the translation also takes modules nobody verified: here each SIMT
+// function starts an unaligned store on its buffer, and the state variable
+// names of both functions are already in the table when the functions are
+// written (as the kernel written before, or a function left them), so a
+// function that does not start from an empty table declares nothing.
 TEST_F(VfFunctionsTest, SimtFunctionsStartWithoutStateVariables) {
   verifyAfterParse = false;
   parse(R"mlir(
-    func.func @k() {
-      orvsimt.vf {
-        %c0 = arith.constant 0 : index
-        "orvvec.store_unalign_begin"(%c0) : (index) -> ()
+    func.func @k(%ub: memref<256xf32, 1>) {
+      orvsimt.vf(%ub : memref<256xf32, 1>) {
+      ^bb0(%b: memref<256xf32, 1>):
+        orvvec.store_unalign_begin %b : memref<256xf32, 1>
         orvsimt.vf_yield
       } {threads = 32 : i64}
-      orvsimt.vf {
-        %c0 = arith.constant 0 : index
-        "orvvec.store_unalign_begin"(%c0) : (index) -> ()
+      orvsimt.vf(%ub : memref<256xf32, 1>) {
+      ^bb0(%b: memref<256xf32, 1>):
+        orvvec.store_unalign_begin %b : memref<256xf32, 1>
         orvsimt.vf_yield
       } {threads = 32 : i64}
       return
     }
   )mlir");
-  // State of the kernel written before is not in scope either.
-  emitter.storeUnalignStateNames.insert("_sua_0");
+  bindArguments("k", {"kernel_ub"});
+  emitter.nameCounter = 10;
+  emitter.storeUnalignStateNames.insert("_sua_buf10");
+  emitter.storeUnalignStateNames.insert("_sua_buf11");
   emitter.unalignedLoadRegisters.insert("_ul_0_o0");
   ASSERT_TRUE(emitter.emitVfFunctions(func("k"), "k"));
-  const std::string body =
-      "{\n"
-      "    tolverndsl_92::tolverndsl_squeeze_store_init();\n"
-      "    vector_store_unalign _sua_0;\n"
-      "}\n\n";
-  EXPECT_EQ(out(), "__simt_vf__ __launch_bounds__(32) inline void k_vf0()\n" +
-                       body +
-                       "__simt_vf__ __launch_bounds__(32) inline void "
-                       "k_vf1()\n" +
-                       body);
+  auto function = [](const char *name, const char *buffer) {
+    return std::string("__simt_vf__ __launch_bounds__(32) inline void ") +
+           name + "(__ubuf__ float* " + buffer +
+           ")\n"
+           "{\n"
+           "    tolverndsl_92::tolverndsl_squeeze_store_init();\n"
+           "    vector_store_unalign _sua_" +
+           buffer + ";\n}\n\n";
+  };
+  EXPECT_EQ(out(), function("k_vf0", "buf10") + function("k_vf1", "buf11"));
   EXPECT_TRUE(errors.empty());
 }
 
