@@ -146,6 +146,20 @@ LogicalResult LowerMatmul::matchAndRewrite(MatMulOp op,
     return failure();
   }
 
+  // The hardware has no unscaled fp4 mmad. The verifier leaves an fp4
+  // matmul without an MX mode alone (the MX preparation of
+  // velkir-expand-buffer-accesses sets it from the loads that reach the
+  // inputs), so one that still has none here cannot be lowered.
+  if (!mx && (isa_and_nonnull<Fp4x2E2M1Type>(getTensorElementType(lhs)) ||
+              isa_and_nonnull<Fp4x2E2M1Type>(getTensorElementType(rhs)))) {
+    reportLoweringError(*state, op,
+                        "fp4 matmul requires mx_mode=true before target "
+                        "lowering; the hardware has no unscaled fp4 mmad "
+                        "overload",
+                        LoweringErrorStyle::OpError);
+    return failure();
+  }
+
   std::optional<uint64_t> lhsMAxis = op.getLhsMAxis();
   std::optional<uint64_t> rhsNAxis = op.getRhsNAxis();
   if ((lhsMAxis && *lhsMAxis > 1) || (rhsNAxis && *rhsNAxis > 1)) {

@@ -43,3 +43,17 @@ func.func @l1_lhs(%c: !c, %a: !l1, %b: !b) attributes {velkir.device} {
   velkir.matmul %c, %a, %b : !c, !l1, !b
   return
 }
+
+// -----
+
+// An fp4 matmul whose MX mode was never set has no mmad to lower to (the
+// verifier leaves the mode open for the MX preparation to set).
+
+!c16 = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!a4 = !velkir.tensor<<l0a, !velkir.fp4x2_e2m1>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
+!b4 = !velkir.tensor<<l0b, !velkir.fp4x2_e2m1>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>
+func.func @fp4_without_mx_mode(%c: !c16, %a: !a4, %b: !b4) attributes {velkir.device} {
+  // expected-error @+1 {{'velkir.matmul' op fp4 matmul requires mx_mode=true before target lowering; the hardware has no unscaled fp4 mmad overload}}
+  velkir.matmul %c, %a, %b : !c16, !a4, !b4
+  return
+}
