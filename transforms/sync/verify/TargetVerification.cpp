@@ -170,6 +170,10 @@ struct ReferenceKernel {
 struct KernelGroup {
   SmallVector<func::FuncOp, 2> functions;
   llvm::SmallSetVector<uint32_t, 2> participants;
+  /// Whether a reference program was checked against the group (marked,
+  /// not erased: erasing from the middle of the groups' vector costs a pass
+  /// over all later groups, quadratic in the kernels of a module).
+  bool checked = false;
 };
 
 /// Destroys a detached working copy when the check ends, however it ends.
@@ -503,7 +507,7 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
 
   for (const auto &[name, program] : state->referencePrograms) {
     auto found = groups.find(name.getValue());
-    if (found == groups.end())
+    if (found == groups.end() || found->second.checked)
       return module.emitError(kLostKernel);
     KernelGroup &group = found->second;
 
@@ -532,10 +536,12 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
       for (uint32_t core : reference.requiredCores)
         if (!group.participants.contains(core))
           return module.emitError(kLostParticipant);
-    groups.erase(found);
+    group.checked = true;
   }
 
-  if (!groups.empty())
+  if (llvm::any_of(groups, [](const auto &entry) {
+        return !entry.second.checked;
+      }))
     return module.emitError(kUncheckedKernel);
 
   if (strip)
