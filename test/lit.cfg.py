@@ -15,6 +15,8 @@ config.environment["PATH"] = os.pathsep.join(
 )
 config.substitutions.append(("%python", config.python_executable))
 config.substitutions.append(("%velkir_src_root", config.velkir_src_root))
+config.substitutions.append(("%velkir_obj_root", config.velkir_obj_root))
+config.substitutions.append(("%mlir_include_dir", config.mlir_include_dir))
 # The default pipeline, read by the build from examples/compile_kernel.py.
 config.substitutions.append(("%velkir_pipeline", config.velkir_default_pipeline))
 
