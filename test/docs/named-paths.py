@@ -68,8 +68,11 @@ SOURCE_EXTENSIONS = (
 )
 PATH_WORD = re.compile(r"[A-Za-z0-9_.*/-]*[A-Za-z][A-Za-z0-9_.*/-]*")
 FENCE = re.compile(r"^ {0,3}(```|~~~)")
-# An inline code span: a run of backquotes, its text, the same run again.
-CODE_SPAN = re.compile(r"(?<!`)(`+)(?!`)(.+?)(?<!`)\1(?!`)", re.S)
+# An inline code span: a run of backquotes, its text, the same run again,
+# within one paragraph (a lone backquote pairs with nothing past it).
+CODE_SPAN = re.compile(
+    r"(?<!`)(`+)(?!`)((?:(?!\n[ \t]*\n).)+?)(?<!`)\1(?!`)", re.S
+)
 LINK = re.compile(r"\]\(\s*<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\s*\)")
 URL = re.compile(r"[A-Za-z][A-Za-z0-9+.-]*:")
 BUILD_FOLDER = re.compile(r"build(-[A-Za-z0-9_.-]+)?")
@@ -167,7 +170,8 @@ class Tree:
         """Whether `path` names an entry from `base`, a folder relative to
         the root ('' for the root), without leaving the tree."""
         full = os.path.normpath(os.path.join(self.root, base, path))
-        if os.path.commonpath([self.root, os.path.realpath(full)]) != self.root:
+        inside = os.path.commonpath([self.root, os.path.realpath(full)])
+        if inside != self.root:
             return False
         found = glob.glob(full) if "*" in path else [full]
         if path.endswith("/"):
