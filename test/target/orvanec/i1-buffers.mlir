@@ -1,9 +1,11 @@
 // An on-chip i1 element takes one byte, as a C bool: the declaration of an
 // i1 buffer, the pool of placed UB buffers and every printer that addresses
 // one (copies, scalar loads and stores, vector loads and stores, dumps)
-// count it so, and no index or offset reaches past the declared array. The
-// syntax check makes the compiler's array-bounds warnings errors, so a
-// constant index or pointer offset past a declared array fails it.
+// count it so, and no index or offset reaches past the declared array; the
+// memory plan sizes i1 tensors the same way (the last case goes through the
+// pipeline). The syntax check makes the compiler's array-bounds warnings
+// errors, so a constant index or pointer offset past a declared array fails
+// it.
 //
 // RUN: split-file %s %t
 // RUN: velkir-translate --mlir-to-orvanec %t/scalar.mlir -o %t/scalar.cpp
@@ -19,6 +21,10 @@
 // RUN: velkir-translate --mlir-to-orvanec %t/pooled.mlir -o %t/pooled.cpp
 // RUN: FileCheck %s --check-prefix=POOLED --strict-whitespace < %t/pooled.cpp
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check -Werror=array-bounds -Werror=array-bounds-pointer-arithmetic %t/pooled.cpp %}
+// RUN: velkir-opt %t/road.mlir --pass-pipeline='%velkir_pipeline' -o %t/road.lowered.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t/road.lowered.mlir -o %t/road.cpp
+// RUN: FileCheck %s --check-prefix=ROAD --strict-whitespace < %t/road.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check -Werror=array-bounds -Werror=array-bounds-pointer-arithmetic %t/road.cpp %}
 
 // A copy in at element 9 and a scalar load and store of element 9: the
 // buffer of 64 i1 holds 64 bytes, and both address byte 9 of it.
@@ -139,4 +145,34 @@ module {
     %v = memref.load %b[%c63] : memref<64xi1, 1>
     return
   }
+}
+
+// Through the pipeline: the memory plan gives the 64 i1 their 64 bytes, so
+// the f16 buffer placed after them starts at byte 64 and the SIMT threads
+// that store i1 elements 32 to 63 stay clear of it.
+// ROAD-LABEL: {{^}}__vector__ __global__ __aicore__ void k()
+// ROAD:      {{^}}    __ubuf__ uint8_t [[S:ub_storage[0-9]+]][192];
+// ROAD-NEXT: {{^}}    __ubuf__ int8_t* {{buf[0-9]+}} = reinterpret_cast<__ubuf__ int8_t*>(reinterpret_cast<__ubuf__ uint8_t*>([[S]]) + 0);
+// ROAD-NEXT: {{^}}    __ubuf__ half* {{buf[0-9]+}} = reinterpret_cast<__ubuf__ half*>(reinterpret_cast<__ubuf__ uint8_t*>([[S]]) + 64);
+//--- road.mlir
+!ub1 = !velkir.tensor<<ub, i1>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ubh = !velkir.tensor<<ub, f16>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @k() attributes {velkir.device} {
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+  %a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub1
+  %b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ubh
+  velkir.vf(%a, %b : !ub1, !ubh) {
+  ^bb0(%v: !ub1, %w: !ubh):
+    %t = orvsimt.thread_idx {axis = "x"} : i32
+    %t64 = arith.extui %t : i32 to i64
+    %at = velkir.make_coord(%t64) : <(-1)>
+    %true = arith.constant true
+    %h = arith.constant 1.0 : f16
+    velkir.memref_store %true, %v, %at : i1, !ub1, <(-1)>
+    velkir.memref_store %h, %w, %at : f16, !ubh, <(-1)>
+    velkir.vf_yield
+  } {velkir.vf_mode = "simt", velkir.vf_threads = 64 : i64}
+  return
 }
