@@ -121,7 +121,8 @@ static std::optional<int64_t> rootElementCount(Value value,
   if (isInGM(tensor))
     return 1;
   auto makeMemRef = value.getDefiningOp<MakeMemRefOp>();
-  unsigned bits = getElementBitWidth(elementTypeOf(tensor));
+  unsigned bits =
+      getMemoryElementBitWidth(elementTypeOf(tensor)).value_or(0);
   if (makeMemRef && bits != 0) {
     if (std::optional<uint64_t> bytes = makeMemRef.getStorageSizeBytes()) {
       // ceil(bytes * 8 / bits), in 128 bits so that no size overflows.

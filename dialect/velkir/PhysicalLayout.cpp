@@ -84,6 +84,12 @@ std::optional<unsigned> mlir::velkir::getStorageElementBitWidth(Type dtype) {
   return std::nullopt;
 }
 
+std::optional<unsigned> mlir::velkir::getMemoryElementBitWidth(Type dtype) {
+  if (dtype && dtype.isInteger(1))
+    return 8;
+  return getStorageElementBitWidth(dtype);
+}
+
 bool mlir::velkir::isL0cAccumulatorElementType(Type dtype) {
   if (!dtype)
     return false;
@@ -334,7 +340,7 @@ mlir::velkir::computeStaticTensorFootprint(TensorType tensor) {
     return std::nullopt;
 
   std::optional<unsigned> width =
-      getStorageElementBitWidth(tensor.getPointer().getDtype());
+      getMemoryElementBitWidth(tensor.getPointer().getDtype());
   if (!width || *width == 0)
     return std::nullopt;
   int64_t bits = *width;

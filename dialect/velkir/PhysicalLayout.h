@@ -33,6 +33,13 @@ namespace velkir {
 /// float types; none for everything else (including `index` and null).
 std::optional<unsigned> getStorageElementBitWidth(Type dtype);
 
+/// The bits one element of `dtype` occupies in memory: its storage width,
+/// except that an `i1` takes a byte of its own. Generated code addresses
+/// `i1` data one byte per element (as C `bool`), so every size that memory
+/// is planned, declared or bounded by counts it so. None where the storage
+/// width is none.
+std::optional<unsigned> getMemoryElementBitWidth(Type dtype);
+
 /// True for the element types of the 16x16 L0C accumulator fractal: `f32`
 /// and 32-bit integers that are not unsigned.
 bool isL0cAccumulatorElementType(Type dtype);
@@ -92,9 +99,10 @@ struct StaticFootprint {
   int64_t bytes = 0;
 };
 
-/// The static footprint of `tensor`'s physical layout; none when a leaf is
-/// dynamic or not positive, shape and stride do not match, the element type
-/// has no storage width, or the computation overflows.
+/// The static footprint of `tensor`'s physical layout, its bytes counted
+/// with the memory width of its elements (`getMemoryElementBitWidth`); none
+/// when a leaf is dynamic or not positive, shape and stride do not match,
+/// the element type has no storage width, or the computation overflows.
 std::optional<StaticFootprint> computeStaticTensorFootprint(TensorType tensor);
 
 /// A shape/stride tree with one leaf child per value under a root of value 0.

@@ -16,6 +16,7 @@
 #include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/PhysicalLayout.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
@@ -47,6 +48,13 @@ int64_t getElementCount(MemRefType type) {
   for (int64_t extent : type.getShape())
     count *= extent;
   return count;
+}
+
+/// The bits one element of type `element` occupies in memory: an i1 takes
+/// a whole byte, as every printer addresses it (a C bool per element); 0
+/// without a width.
+unsigned getMemoryBits(Type element) {
+  return velkir::getMemoryElementBitWidth(element).value_or(0);
 }
 } // namespace
 
@@ -93,7 +101,7 @@ bool OrvaneCEmitter::emitBufferDeclaration(memref::AllocOp alloc,
     return true;
   }
   int64_t count = getElementCount(type);
-  unsigned width = velkir::getElementBitWidth(type.getElementType());
+  unsigned width = getMemoryBits(type.getElementType());
   if (width <= 7) {
     int64_t perByte = 8 / width;
     count = (count + perByte - 1) / perByte;
@@ -121,8 +129,8 @@ bool OrvaneCEmitter::emitOnChipBufferDeclarations(
     if (!orvenum::hasMemRefSpace(type, space::kUB) || !offset ||
         !type.hasStaticShape())
       continue;
-    unsigned width = velkir::getElementBitWidth(type.getElementType());
-    int64_t bits = getElementCount(type) * width;
+    int64_t bits =
+        getElementCount(type) * getMemoryBits(type.getElementType());
     if (bits <= 0)
       continue;
     if (alloc->hasAttr(velkir::attr::kOnChipSpaceRoot)) {
@@ -152,10 +160,10 @@ bool OrvaneCEmitter::emitOnChipBufferDeclarations(
       holder = candidates[*root].index;
       storageName = names[*holder];
       storageType = getOrvScalarTypeName(candidates[*root].elementType);
-      unitBits = velkir::getElementBitWidth(candidates[*root].elementType);
+      unitBits = getMemoryBits(candidates[*root].elementType);
     } else {
       Type common = candidates.front().elementType;
-      unsigned commonBits = velkir::getElementBitWidth(common);
+      unsigned commonBits = getMemoryBits(common);
       if (!oneElementType || commonBits < 8 || commonBits % 8 != 0) {
         storageName = freshName("ub_storage");
         storageType = "uint8_t";

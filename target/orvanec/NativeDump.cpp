@@ -19,6 +19,7 @@
 #include "dialect/orvscalar/OrvScalarOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -83,12 +84,10 @@ bool isDumpableType(Type type) {
   return isStorageType(type) || isa<IntegerType, FloatType>(type);
 }
 
-/// The storage width of a dumped element: 8 for i1, otherwise its bit
-/// width.
+/// The storage width of a dumped element, in memory as in a register: 8
+/// for i1 (a byte per element), otherwise its bit width.
 unsigned getStorageWidth(Type type) {
-  if (type.isInteger(1))
-    return 8;
-  return velkir::getElementBitWidth(type);
+  return velkir::getMemoryElementBitWidth(type).value_or(0);
 }
 
 /// The C element type of a dump call.
@@ -154,13 +153,6 @@ LogicalResult OrvaneCEmitter::emitNativeTensorDump(
   if (!isDumpableType(dumpType))
     return op->emitError("unsupported native dump dtype");
   Type bufferElement = bufferType.getElementType();
-  // On chip, i1 elements are stored bit-packed (eight to a byte), while the
-  // dump entry points read whole bytes per element: every value after the
-  // first byte would be read from the wrong bits.
-  if (bufferElement.isInteger(1) && memorySpace != space::kGM)
-    return op->emitError()
-           << "native dump cannot read the bit-packed on-chip element type "
-           << bufferElement;
   unsigned width = getStorageWidth(dumpType);
   if (width < 8 || width % 8 != 0 ||
       width != getStorageWidth(bufferElement))

@@ -10,6 +10,7 @@
 #include "target/orvanec/OrvaneCEmitter.h"
 
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/IR/BuiltinTypes.h"
@@ -238,11 +239,11 @@ std::string mlir::orvanec::elementCountToByteExpr(StringRef count,
   if (isa<velkir::Fp4x2E2M1Type, velkir::Fp4x2E1M2Type, velkir::Int4x2Type>(
           elementType))
     return ("(" + count + ") / 2").str();
+  // An i1 takes a byte of its own, as in its declaration and in the copies
+  // and scalar accesses that address it.
   unsigned width = 0;
-  if (auto integer = dyn_cast<IntegerType>(elementType))
-    width = integer.getWidth();
-  else if (auto floating = dyn_cast<FloatType>(elementType))
-    width = floating.getWidth();
+  if (isa<IntegerType, FloatType>(elementType))
+    width = velkir::getMemoryElementBitWidth(elementType).value_or(0);
   if (width >= 1 && width <= 7)
     return ("(" + count + ") / " + Twine(8 / width)).str();
   return count.str();

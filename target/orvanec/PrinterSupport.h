@@ -60,7 +60,8 @@ std::string selectCastIntrinsicName(Type source, Type destination,
                                     bool hasLayout, bool saturate);
 
 /// The byte count of `count` elements of `elementType`: divided for the
-/// sub-byte types, unchanged for all others.
+/// packed sub-byte types, unchanged for all others (i1 included, which takes
+/// a byte per element).
 std::string elementCountToByteExpr(llvm::StringRef count, Type elementType);
 
 /// "(<qualifier> <type>*)(<base> + <offset>)".

@@ -55,7 +55,7 @@
 // A VF that dumps is called through the VF debug wrapper.
 // CHECK-NEXT: {{^}}    __orv_aicore::tolverndsl_vf_call<k_vf0>((__ubuf__ half*)buf8, (__ubuf__ float*)buf9, arg6, arg7);
 // GM data of i1 takes one byte per element, which is what a dump reads
-// (on chip, i1 elements are bit-packed, and such a dump is refused).
+// (on chip too: test/target/orvanec/i1-buffers.mlir).
 // CHECK-LABEL: {{^}}__vector__ __global__ __aicore__ void g(
 // CHECK-SAME: __gm__ int8_t* [[G:gm[0-9]+]])
 // CHECK:      {{^}}    if (static_cast<uint64_t>(8) <= 4294967295ULL && 8 >= 0 && static_cast<uint64_t>(8) <= 4294967295ULL) {

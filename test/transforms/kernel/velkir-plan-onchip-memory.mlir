@@ -79,6 +79,21 @@ func.func @bump(%l: !l50, %l0: !l64k) {
   return
 }
 
+// An i1 takes a byte of its own, as the generated code addresses it: 64
+// of them take 64 bytes, and the next allocation starts after the last.
+!ubi1 = !velkir.tensor<<ub, i1>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!l64 = !velkir.layout<<(64)>, <(1)>>
+// CHECK-LABEL: func.func @bools
+// CHECK:       arith.constant 0 : i64
+// CHECK:       velkir.make_memref {{.*}}storage_size_bytes = 64 : i64
+// CHECK:       arith.constant 64 : i64
+// CHECK-NEXT:  velkir.make_pointer {{.*}} : <ub, f16>
+func.func @bools(%l: !l64) {
+  %b = "velkir.onchip_alloc"(%l) : (!l64) -> !ubi1
+  %h = "velkir.onchip_alloc"(%l) : (!l64) -> !ub64
+  return
+}
+
 // No alignment is asked of a UB fixed_addr; the pitch is still rounded.
 // CHECK-LABEL: func.func @unaligned_fixed
 // CHECK:       arith.constant 100 : i64

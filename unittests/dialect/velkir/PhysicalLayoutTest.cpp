@@ -374,7 +374,8 @@ TEST_F(PhysicalLayoutTest, StaticFootprint) {
       {"!velkir.int4x2", {3}, {1}, 3, 2},
       {"!velkir.fp4x2_e1m2", {4}, {1}, 4, 2},
       {"!velkir.fp8_e8m0", {1, 32, 16, 2}, {1024, 32, 2, 1}, 1024, 1024},
-      {"i1", {10}, {1}, 10, 2},
+      // An i1 takes a byte of its own, as the generated code addresses it.
+      {"i1", {10}, {1}, 10, 10},
       {"f32", {4, 8}, {8, 1}, 32, 128},
       // An inner stride larger than the outer one: the span wins.
       {"f16", {2, 8}, {1, 2}, 16, 32},

@@ -422,7 +422,7 @@ TEST_F(CubePrintersTest, HighDimCopyAndFill) {
       {"%d: memref<256xi1, 2>, %o: index, %v: bf16, %x: i32, %y: i32, %z: "
        "i32",
        "orvcube.fill_l1 %d[%o], %v, %x, %y, %z : memref<256xi1, 2>, bf16",
-       "orv_fill_l1((__cbuf__ int16_t*)(a0 + (a1) / 8), (bfloat16_t)a2, "
+       "orv_fill_l1((__cbuf__ int16_t*)(a0 + a1), (bfloat16_t)a2, "
        "orv_fill_value_config{.config = ((uint64_t)(a5) << 32) | "
        "((uint64_t)(a4) << 16) | (uint64_t)(a3)});\n"},
   });

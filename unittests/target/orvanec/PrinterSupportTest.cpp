@@ -147,7 +147,7 @@ TEST_F(PrinterSupportTest, ByteAndAddressExpressions) {
     Type type;
     const char *text;
   } cases[] = {
-      {si(1), "(n) / 8"},
+      {si(1), "n"},
       {si(3), "(n) / 2"},
       {si(4), "(n) / 2"},
       {si(7), "(n) / 1"},
