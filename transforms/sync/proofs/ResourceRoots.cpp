@@ -112,9 +112,12 @@ Value getNamedView(Value value) {
 
 /// The bytes the storage behind the allocation root `root` holds: the
 /// larger of its type's size and the capacity its storage declares (what
-/// the window checks of the view operations measure against).
+/// the window checks of the view operations measure against). A value that
+/// re-types another root's storage spans its type.
 std::optional<int64_t> getRootStorageBytes(Value root) {
   std::optional<int64_t> typeBytes = getStaticTensorByteSize(root);
+  if (findAddressRoot(root) != root)
+    return typeBytes;
   std::optional<int64_t> storageBytes = getAddressRootByteSize(root);
   if (!typeBytes || !storageBytes)
     return typeBytes ? typeBytes : storageBytes;
