@@ -110,6 +110,51 @@ reportFractalStepViolation(InFlightDiagnostic diag, velkir::TensorType tensor,
   return diag;
 }
 
+namespace {
+/// A static tile coordinate that selects a tile outside its axis.
+struct TileOutsideExtent {
+  int64_t axis;
+  int64_t coord;
+  int64_t extent;
+  int64_t leaf;
+};
+} // namespace
+
+/// The first tile axis of an on-chip `tensor` whose static coordinate
+/// selects a tile outside the tiled logical extent: the tile would address
+/// bytes past the tensor, which belong to whatever lies beyond it. GM
+/// tensors and dynamic coordinates, leaves and extents are not checked.
+static std::optional<TileOutsideExtent>
+findTileOutsideExtent(velkir::TensorType tensor, ArrayRef<int64_t> tile,
+                      ArrayRef<int64_t> coord) {
+  if (getMemLoc(tensor) == MemLoc::gm || !tensor.getLogicalLayout())
+    return std::nullopt;
+  LeafVector logical;
+  collectShapeLeaves(tensor.getLogicalLayout().getShape(), logical);
+  size_t n = tile.size(), rank = logical.size();
+  if (n == 0 || n != coord.size() || rank < n)
+    return std::nullopt;
+  for (size_t i = 0; i < n; ++i) {
+    int64_t e = logical[rank - n + i], t = tile[i], c = coord[i];
+    if (isDynamicLeaf(e) || isDynamicLeaf(t) || isDynamicLeaf(c) ||
+        c == kKeepCoord || t <= 0)
+      continue;
+    int64_t start;
+    if (c < 0 || llvm::MulOverflow(c, t, start) || start >= e)
+      return TileOutsideExtent{static_cast<int64_t>(rank - n + i), c, e, t};
+  }
+  return std::nullopt;
+}
+
+static InFlightDiagnostic
+reportTileOutsideExtent(InFlightDiagnostic diag,
+                        const TileOutsideExtent &outside) {
+  diag << "tile_slice coordinate " << outside.coord << " at logical-axis "
+       << outside.axis << " selects a tile outside the on-chip extent "
+       << outside.extent << " (tile leaf " << outside.leaf << ")";
+  return diag;
+}
+
 /// The extent of one tile axis of the slice: `e` the source extent, `t` the
 /// tile leaf, `c` the tile coordinate. Nothing for a partial tile at a
 /// coordinate outside the axis.
@@ -160,6 +205,12 @@ LogicalResult TileSliceOp::inferReturnTypes(MLIRContext *context,
     if (location)
       reportFractalStepViolation(mlir::emitError(*location), source,
                                  *violation);
+    return failure();
+  }
+  if (std::optional<TileOutsideExtent> outside =
+          findTileOutsideExtent(source, leaves, coord)) {
+    if (location)
+      reportTileOutsideExtent(mlir::emitError(*location), *outside);
     return failure();
   }
   LeafVector extents;
@@ -230,6 +281,12 @@ LogicalResult TileSliceOp::verify() {
   if (std::optional<FractalStepViolation> violation =
           findFractalStepViolation(source, leaves, coord))
     return reportFractalStepViolation(emitOpError(), source, *violation);
+  LeafVector staticCoord;
+  if (auto coordType = dyn_cast<CoordType>(getCoord().getType()))
+    collectCoordLeaves(coordType, staticCoord);
+  if (std::optional<TileOutsideExtent> outside =
+          findTileOutsideExtent(source, leaves, staticCoord))
+    return reportTileOutsideExtent(emitOpError(), *outside);
   return success();
 }
 

@@ -79,8 +79,8 @@ func.func @layouts(%a: !a, %abad: !abad, %bad: !bad, %nz: !nz, %dyn: !dyn) attri
 // column origin of 32 or 96 crosses. Two failing loads of one kernel
 // report one message each.
 
-!s = !velkir.tensor<<l1, i8>, <<(64, 64)>, <(64, 1)>>, <<(2, 4, 16, 32)>, <(2048, 512, 32, 1)>>, nd2nz>
-!sw = !velkir.tensor<<l1, i8>, <<(16, 32)>, <(64, 1)>>, <<(1, 1, 16, 32)>, <(2048, 512, 32, 1)>>, nd2nz>
+!s = !velkir.tensor<<l1, i8>, <<(64, 128)>, <(128, 1)>>, <<(4, 4, 16, 32)>, <(2048, 512, 32, 1)>>, nd2nz>
+!sw = !velkir.tensor<<l1, i8>, <<(16, 32)>, <(128, 1)>>, <<(1, 1, 16, 32)>, <(2048, 512, 32, 1)>>, nd2nz>
 !a = !velkir.tensor<<l0a, i8>, <<(16, 32)>, <(32, 1)>>, <<(1, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
 
 func.func @origins(%s: !s, %a: !a) attributes {velkir.device} {

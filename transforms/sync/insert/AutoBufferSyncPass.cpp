@@ -176,7 +176,8 @@ LogicalResult AutoBufferSyncPass::materialize(func::FuncOp function,
 
   ResourceClasses classes;
   classifyResources(collector.usages, collector.accesses, classes);
-  if (failed(refuseArgumentResources(function, classes)))
+  if (failed(refuseArgumentResources(function, classes)) ||
+      failed(refuseCrossCoreSharedBytes(collector.usages, classes)))
     return failure();
   llvm::DenseMap<Value, Value> resourceIdentities;
   createResourceIdentities(collector.usages, classes, resourceIdentities);

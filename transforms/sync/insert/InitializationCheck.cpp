@@ -25,6 +25,7 @@
 #include "transforms/sync/proofs/BufferDeclarations.h"
 #include "transforms/sync/proofs/IntegerRanges.h"
 #include "transforms/sync/proofs/MemoLookup.h"
+#include "transforms/sync/proofs/ResourceRoots.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
@@ -675,9 +676,13 @@ bool mlir::velkir::runInitializationCheck(
   llvm::DenseMap<Value, llvm::SmallVector<Value, 2>> members;
   for (auto [resource, first] : groupSharedByteResources(resources))
     members[first].push_back(resource);
+  // A group chains roots through their neighbours: a write counts for a
+  // read only when the two roots themselves may share bytes.
   for (auto &[first, group] : members)
     for (Value resource : group)
-      context.sharingBytes[resource] = group;
+      for (Value other : group)
+        if (other == resource || !areSeparateResourceRoots(resource, other))
+          context.sharingBytes[resource].push_back(other);
   checkUninitializedReads(context, function->getRegion(0).front(),
                           WrittenResources(), ControlFacts(),
                           FirstIterationLoops(), /*report=*/true);

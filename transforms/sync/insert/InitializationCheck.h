@@ -163,8 +163,10 @@ struct InitializationCheckContext {
   std::map<std::pair<Block *, std::vector<std::pair<uintptr_t, int64_t>>>,
            WrittenResources>
       mayWriteMemo;
-  /// Per resource that may share bytes with others, those others: a write
-  /// through one may initialize the bytes the others read.
+  /// Per resource that may share bytes with others, those that may share
+  /// bytes with it directly (itself included), not merely through a chain
+  /// of its group: a write through one may initialize the bytes the others
+  /// read.
   llvm::DenseMap<Value, llvm::SmallVector<Value, 2>> sharingBytes;
   /// The writes of the accesses nested in a region operation the walk does
   /// not enter.

@@ -186,6 +186,24 @@ mlir::velkir::refuseArgumentResources(Operation *function,
   return function->emitError(kArgumentResourceMessage);
 }
 
+LogicalResult mlir::velkir::refuseCrossCoreSharedBytes(
+    llvm::ArrayRef<BufferResourceUsage> usages,
+    const ResourceClasses &classes) {
+  bool refused = false;
+  for (const BufferResourceUsage &usage : usages) {
+    Value first = classes.sharedByteGroups.lookup(usage.resource);
+    if (!first || first == usage.resource ||
+        !classes.crossCoreResources.contains(first))
+      continue;
+    InFlightDiagnostic diagnostic =
+        emitError(usage.resource.getLoc(), kCrossCoreSharedBytesMessage);
+    diagnostic.attachNote(first.getLoc())
+        << kCrossCoreSharedBytesNote << first;
+    refused = true;
+  }
+  return failure(refused);
+}
+
 namespace {
 
 /// A new `velkir.buffer_resource` of `resource` right after its definition.

@@ -23,9 +23,16 @@
 // `velkir.buffer_resource` and `velkir.sync_mutex_resource` already are
 // identities: they are their own and are never wrapped.
 //
-// The one diagnostic, a plain error on the function:
+// The diagnostics: a plain error on the function,
 //   "local Buffer argument has no allocation identity; inline the caller
 //    first"
+// and, on a root sharing bytes with another root of a cross-core group
+// (the vector core reusing bytes the cube handed over, after a rewind),
+//   "on-chip roots that share bytes cannot be synchronized across the cube
+//    and vector cores: this root shares bytes with another root of a
+//    cross-core Buffer"
+// with a note on the other root. Cross-core handoffs order the accesses of
+// one root; nothing orders the accesses of a second root over its bytes.
 //
 //===----------------------------------------------------------------------===//
 
@@ -48,6 +55,13 @@ namespace velkir {
 inline constexpr llvm::StringLiteral kArgumentResourceMessage =
     "local Buffer argument has no allocation identity; inline the caller "
     "first";
+
+inline constexpr llvm::StringLiteral kCrossCoreSharedBytesMessage =
+    "on-chip roots that share bytes cannot be synchronized across the cube "
+    "and vector cores: this root shares bytes with another root of a "
+    "cross-core Buffer";
+inline constexpr llvm::StringLiteral kCrossCoreSharedBytesNote =
+    "the root it shares bytes with: ";
 
 /// The kinds of synchronization the resources of a function need; only
 /// membership matters.
@@ -78,6 +92,13 @@ void classifyResources(llvm::ArrayRef<BufferResourceUsage> usages,
 /// that need an identity: it has no defining operation to name it after.
 LogicalResult
 refuseArgumentResources(Operation *function, const ResourceClasses &classes);
+
+/// Refuses every member of a cross-core group of resources sharing bytes
+/// but the group's first (one error on each, with a note on the first):
+/// the cross-core handoffs order the accesses of one root only.
+LogicalResult
+refuseCrossCoreSharedBytes(llvm::ArrayRef<BufferResourceUsage> usages,
+                           const ResourceClasses &classes);
 
 /// Gives every multi-PIPE or cross-core resource of `usages`, in usage
 /// order, its identity: itself when it already is one, else a new

@@ -90,37 +90,68 @@ std::optional<MemLoc> getTensorMemLoc(Value value) {
   return tensor.getPointer().getMemloc();
 }
 
-/// The view an explicit binding binds; null for any other value.
-Value getExplicitlyBoundView(Value value) {
+bool isExplicitBinding(Operation *op) {
+  return isa_and_nonnull<MakeBufOp, ChannelSlotOp>(op) &&
+         op->hasAttr(attr::kBufferExplicitBinding);
+}
+
+/// The view whose bytes a name stands for: the Tensor of a
+/// `velkir.buffer_resource`, the view an explicit binding (`velkir.make_buf`
+/// or `velkir.channel_slot` carrying `velkir.buffer.explicit_binding`)
+/// binds, or the Tensor of a Buffer declaration (`velkir.make_buf` carrying
+/// `velkir.buffer.declaration`); null for any other value.
+Value getNamedView(Value value) {
   Operation *def = value ? value.getDefiningOp() : nullptr;
-  if (!def || !isa<MakeBufOp, ChannelSlotOp>(def) ||
-      !def->hasAttr(attr::kBufferExplicitBinding) ||
-      def->getNumOperands() == 0)
+  if (!def || def->getNumOperands() == 0)
     return {};
-  return def->getOperand(0);
+  if (isa<BufferResourceOp>(def) || isExplicitBinding(def) ||
+      (isa<MakeBufOp>(def) && getBufferDeclarationAttr(def)))
+    return def->getOperand(0);
+  return {};
+}
+
+/// The bytes the storage behind the allocation root `root` holds: the
+/// larger of its type's size and the capacity its storage declares (what
+/// the window checks of the view operations measure against). A value that
+/// re-types another root's storage spans its type.
+std::optional<int64_t> getRootStorageBytes(Value root) {
+  std::optional<int64_t> typeBytes = getStaticTensorByteSize(root);
+  if (findAddressRoot(root) != root)
+    return typeBytes;
+  std::optional<int64_t> storageBytes = getAddressRootByteSize(root);
+  if (!typeBytes || !storageBytes)
+    return typeBytes ? typeBytes : storageBytes;
+  return std::max(*typeBytes, *storageBytes);
 }
 
 std::optional<PlacedRoot> matchPlacedRoot(Value value) {
   if (!value)
     return std::nullopt;
-  // An identity made for a root names the root's bytes.
-  if (auto identity = value.getDefiningOp<BufferResourceOp>())
-    value = identity->getNumOperands() ? identity->getOperand(0) : Value();
-  if (!value)
-    return std::nullopt;
-  if (value.getDefiningOp<MakeMemRefOp>()) {
-    std::optional<MemLoc> memloc = getTensorMemLoc(value);
+  // A `velkir.make_memref` is placed by itself, over all of its storage.
+  auto placeMemRef = [](Value memref) -> std::optional<PlacedRoot> {
+    std::optional<MemLoc> memloc = getTensorMemLoc(memref);
     if (!memloc)
       return std::nullopt;
-    return PlacedRoot{*memloc, value, 0, getStaticTensorByteSize(value)};
-  }
-  Value view = getExplicitlyBoundView(value);
+    return PlacedRoot{*memloc, memref, 0, getRootStorageBytes(memref)};
+  };
+  if (value.getDefiningOp<MakeMemRefOp>())
+    return placeMemRef(value);
+  // A name stands for the bytes of the view it names, followed through the
+  // view walk to its allocation root.
+  Value view = getNamedView(value);
   std::optional<MemLoc> memloc = getTensorMemLoc(view);
   if (!memloc)
     return std::nullopt;
-  PlacedRoot placed{*memloc, findAddressRoot(view), std::nullopt,
+  if (view.getDefiningOp<MakeMemRefOp>())
+    return placeMemRef(view);
+  Value base = findAddressRoot(view);
+  // An identity or a declaration of an unplaced root (an on-chip allocation
+  // or an argument) is a resource of its own, as that root is.
+  if (base == view && !isExplicitBinding(value.getDefiningOp()))
+    return std::nullopt;
+  PlacedRoot placed{*memloc, base, std::nullopt,
                     getStaticTensorByteSize(view)};
-  if (placed.base)
+  if (base)
     placed.offset = computeAddressByteOffset(view);
   return placed;
 }

@@ -62,32 +62,39 @@ struct PlacedByteRange {
   int64_t size = 0;
 };
 
-/// The absolute byte range of a root placed at a fixed address: a
-/// `velkir.make_memref` over a `velkir.make_pointer` of a constant address
-/// (read through casts) spanning the static footprint of its type, or an
-/// explicit binding (`velkir.make_buf` or `velkir.channel_slot` carrying
-/// `velkir.buffer.explicit_binding`) of a view of such a root, at the root's
-/// address plus the view's byte origin, spanning the view's footprint. None
-/// when any part is not static.
+/// The absolute byte range of a root placed at a fixed address, measured
+/// by its storage: a `velkir.make_memref` over a `velkir.make_pointer` of a
+/// constant address (read through casts) spanning the larger of its type's
+/// static footprint and the capacity of its storage (`storage_size_bytes`);
+/// or a name of a view of such a root, at the root's address plus the
+/// view's byte origin, spanning the view's footprint. A name is an explicit
+/// binding (`velkir.make_buf` or `velkir.channel_slot` carrying
+/// `velkir.buffer.explicit_binding`), a `velkir.buffer_resource` or a Buffer
+/// declaration (`velkir.make_buf` carrying `velkir.buffer.declaration`),
+/// followed through the view walk to its allocation root. None when any
+/// part is not static.
 std::optional<PlacedByteRange> getPlacedByteRange(Value root);
 
 /// Whether the two resource roots `a` and `b` can never denote one
 /// resource. False for one root, when either is an integer-typed function
 /// argument (the caller may pass equal identities), and for two placed roots
-/// (`velkir.make_memref` roots and explicit bindings) of one memory space
-/// unless their byte ranges are known and disjoint; explicit bindings of
-/// one manual space root compare their origins in it. True otherwise.
+/// (`velkir.make_memref` roots and names of their views, as for
+/// `getPlacedByteRange`) of one memory space unless their byte ranges are
+/// known and disjoint; names of views of one unplaced root compare their
+/// origins in it, and a name whose view walk fails may overlap anything in
+/// its memory space. True otherwise (an identity or a declaration of an
+/// unplaced root names a resource of its own).
 bool areSeparateResourceRoots(Value a, Value b);
 
 /// Partitions `roots` into groups of roots that may share bytes. Two roots
 /// are in one group when their placement keeps `areSeparateResourceRoots`
 /// from calling them separate (placed roots of one memory space whose byte
-/// ranges overlap or are not known, explicit bindings of one root whose
-/// origins overlap, a binding and its own root), and groups chain: roots A
-/// and C are in one group when both overlap B. A `velkir.buffer_resource`
-/// of a placed root stands for that root's bytes. Returns, for every
-/// position of `roots`, the position of the first root of its group. The
-/// ranges of each memory space are sorted once, so the cost is n log n.
+/// ranges, measured by their storage, overlap or are not known; names of
+/// views of one root whose origins overlap; a binding and its own root),
+/// and groups chain: roots A and C are in one group when both overlap B.
+/// Returns, for every position of `roots`, the position of the first root
+/// of its group. The ranges of each memory space are sorted once, so the
+/// cost is n log n.
 llvm::SmallVector<unsigned> groupOverlappingRoots(llvm::ArrayRef<Value> roots);
 
 } // namespace velkir

@@ -100,3 +100,58 @@ func.func @tile_slice_declared_stride_differs(%g: !gm) {
   %0 = "velkir.tile_slice"(%g, %t, %c) : (!gm, !velkir.tile<(16, 16)>, !velkir.coord<(1, 2)>) -> !bad
   return
 }
+
+// -----
+
+// On chip, a tile outside the tensor would address the bytes of whatever
+// lies beyond it: tile 1 of 64 elements tiled by 64.
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+func.func @tile_slice_on_chip_past_the_end(%u: !ub) {
+  %t = velkir.make_tile() : <(64)>
+  %c = velkir.make_coord() : <(1)>
+  // expected-error @+1 {{tile_slice coordinate 1 at logical-axis 0 selects a tile outside the on-chip extent 64 (tile leaf 64)}}
+  %0 = velkir.tile_slice %u, %t, %c : !ub, <(64)>, <(1)>
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+!tile = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(32, 1)>>, <<(16, 16)>, <(32, 1)>>, identity>
+
+func.func @tile_slice_on_chip_outside_axis0(%u: !ub) {
+  %t = velkir.make_tile() : <(16, 16)>
+  %c = velkir.make_coord() : <(2, 1)>
+  // expected-error @+1 {{'velkir.tile_slice' op tile_slice coordinate 2 at logical-axis 0 selects a tile outside the on-chip extent 32 (tile leaf 16)}}
+  %0 = "velkir.tile_slice"(%u, %t, %c) : (!ub, !velkir.tile<(16, 16)>, !velkir.coord<(2, 1)>) -> !tile
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>
+!tile = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(32, 1)>>, <<(16, 16)>, <(32, 1)>>, identity>
+
+func.func @tile_slice_on_chip_outside_axis1(%u: !ub) {
+  %t = velkir.make_tile() : <(16, 16)>
+  %c = velkir.make_coord() : <(1, 2)>
+  // expected-error @+1 {{'velkir.tile_slice' op tile_slice coordinate 2 at logical-axis 1 selects a tile outside the on-chip extent 32 (tile leaf 16)}}
+  %0 = "velkir.tile_slice"(%u, %t, %c) : (!ub, !velkir.tile<(16, 16)>, !velkir.coord<(1, 2)>) -> !tile
+  return
+}
+
+// -----
+
+// A tile wider than its axis covers it at coordinate zero only; a tile of
+// lower rank bounds the trailing axes.
+!l1 = !velkir.tensor<<l1, f16>, <<(4, 16, 8)>, <(128, 8, 1)>>, <<(4, 16, 8)>, <(128, 8, 1)>>, identity>
+!tile = !velkir.tensor<<l1, f16>, <<(16, 8)>, <(8, 1)>>, <<(16, 8)>, <(8, 1)>>, identity>
+
+func.func @tile_slice_on_chip_wide_tile(%l: !l1) {
+  %t = velkir.make_tile() : <(16, 16)>
+  %c = velkir.make_coord() : <(0, 1)>
+  // expected-error @+1 {{'velkir.tile_slice' op tile_slice coordinate 1 at logical-axis 2 selects a tile outside the on-chip extent 8 (tile leaf 16)}}
+  %0 = "velkir.tile_slice"(%l, %t, %c) : (!l1, !velkir.tile<(16, 16)>, !velkir.coord<(0, 1)>) -> !tile
+  return
+}

@@ -51,6 +51,28 @@ func.func @tile_slices(%g: !gm16, %nz: !nz, %l1nz: !l1nz, %g4: !gm4, %n: i64) {
   return
 }
 
+// An on-chip tile stays inside its tensor: the last tile of each axis, a
+// partial last tile and a run-time coordinate are accepted; on GM a
+// coordinate is not bounded.
+// CHECK-LABEL: func.func @tile_slices_in_bounds
+func.func @tile_slices_in_bounds(%u: !ub16, %g: !gm16, %i: i64) {
+  %t = velkir.make_tile() : <(16, 16)>
+  %last = velkir.make_coord() : <(1, 1)>
+  // GENERIC: "velkir.tile_slice"{{.*}} -> !velkir.tensor<<ub, f16>, <<(16, 16)>, <(32, 1)>>,
+  %0 = velkir.tile_slice %u, %t, %last : !ub16, <(16, 16)>, <(1, 1)>
+  %t12 = velkir.make_tile() : <(16, 12)>
+  %c2 = velkir.make_coord() : <(0, 2)>
+  // GENERIC: "velkir.tile_slice"{{.*}} -> !velkir.tensor<<ub, f16>, <<(16, 8)>, <(32, 1)>>,
+  %1 = velkir.tile_slice %u, %t12, %c2 : !ub16, <(16, 12)>, <(0, 2)>
+  %dyn = velkir.make_coord(%i) : <(-1, 0)>
+  // CHECK: velkir.tile_slice %{{.*}}, %{{.*}}, %{{.*}} : <<ub, f16>, <<(32, 32)>, <(32, 1)>>, <<(32, 32)>, <(32, 1)>>, identity>, <(16, 16)>, <(-1, 0)>
+  %2 = velkir.tile_slice %u, %t, %dyn : !ub16, <(16, 16)>, <(-1, 0)>
+  %past = velkir.make_coord() : <(4, 3)>
+  // CHECK: velkir.tile_slice %{{.*}}, %{{.*}}, %{{.*}} : <<gm, f16>, <<(64, 48)>, <(48, 1)>>, <<(64, 48)>, <(48, 1)>>, identity>, <(16, 16)>, <(4, 3)>
+  %3 = velkir.tile_slice %g, %t, %past : !gm16, <(16, 16)>, <(4, 3)>
+  return
+}
+
 // CHECK-LABEL: func.func @local_slices
 func.func @local_slices(%u: !ub16, %n: i64) {
   %t = velkir.make_tile() : <(16, 10)>

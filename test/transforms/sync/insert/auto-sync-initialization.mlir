@@ -470,3 +470,30 @@ func.func @write_through_touching_root(%l: !lay, %g: !gm, %z: i32) attributes {t
   velkir.dma_ub2gm %g, %m256 l2_cache_ctl %z : !gm, !ub
   return
 }
+
+// A chain of shared bytes (UB 0, 128 and 256, 256 bytes each): the middle
+// root overlaps both ends, so the three are one resource, but the ends share
+// no byte. The write of the first does not initialize the read of the last;
+// it does initialize the read of the middle one.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @write_through_chain_end(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  %a0 = arith.constant 0 : i64
+  %a128 = arith.constant 128 : i64
+  %a256 = arith.constant 256 : i64
+  %p0 = velkir.make_pointer %a0 : <ub, f32>
+  %p128 = velkir.make_pointer %a128 : <ub, f32>
+  %p256 = velkir.make_pointer %a256 : <ub, f32>
+  %m0 = velkir.make_memref %p0, %l {test.name = "m0"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+  %m128 = velkir.make_memref %p128, %l {test.name = "m128"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %m256 = velkir.make_memref %p256, %l {test.name = "m256"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+  // expected-remark @below {{access m0 0:5 w}}
+  velkir.dma_gm2ub %m0, %g l2_cache_ctl %z : !ub, !gm
+  // expected-remark @below {{access m256 0:6 r}}
+  // expected-error @below {{provably uninitialized local Tensor read}}
+  velkir.dma_ub2gm %g, %m256 l2_cache_ctl %z : !gm, !ub
+  // expected-remark @below {{access m128 0:6 r}}
+  velkir.dma_ub2gm %g, %m128 l2_cache_ctl %z : !gm, !ub
+  return
+}

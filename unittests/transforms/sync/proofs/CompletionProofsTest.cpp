@@ -180,6 +180,32 @@ TEST_F(CompletionProofsTest, GroupsOfRootsSharingBytes) {
       %b = velkir.make_buf %v, %i {velkir.buffer.explicit_binding, velkir.buffer.declaration = 1 : i64, test.id = "binding"} : !ub
       %id0 = velkir.buffer_resource %m0 {test.id = "id0"} : !ub
       %id128 = velkir.buffer_resource %m128 {test.id = "id128"} : !ub
+      // Storage larger than the type: a placed root of 256 bytes over 512,
+      // and a window into its upper half, past the type.
+      %mbig = velkir.make_memref %p0, %l {storage_size_bytes = 512 : i64, test.id = "mstore"} : <ub, f32>, <<(64)>, <(1)>> -> !ub
+      %hi = velkir.storage_cast %mbig {dtype = f32, offset_bytes = 256} : !ub -> !ub
+      %idhi = velkir.buffer_resource %hi {test.id = "idhi"} : !ub
+      // An identity over a tile of a placed root (UB 256..511 of `wide`).
+      %t = velkir.make_tile() : <(64)>
+      %c1 = velkir.make_coord() : <(1)>
+      %tile = velkir.tile_slice %wide, %t, %c1 : !velkir.tensor<<ub, f32>, <<(256)>, <(1)>>, <<(256)>, <(1)>>, identity>, <(64)>, <(1)>
+      %idtile = velkir.buffer_resource %tile {test.id = "idtile"} : !ub
+      // An identity over a view the walk cannot follow.
+      %sel = velkir.tensor_select %i, %m0, %m128 : !ub
+      %idsel = velkir.buffer_resource %sel {test.id = "idsel"} : !ub
+      // Buffer declarations, as the verifier sees them once IDs are
+      // allocated: of a placed root, and of a window past a type.
+      %d128 = velkir.make_buf %m128, %i {velkir.buffer.declaration = 7 : i64, test.id = "decl128"} : !ub
+      %dhi = velkir.make_buf %hi, %i {velkir.buffer.declaration = 8 : i64, test.id = "declhi"} : !ub
+      // Windows of an unplaced allocation whose storage type is larger than
+      // its type: their origins are compared in it.
+      %a = "velkir.onchip_alloc"(%l) <{storage_type = !velkir.tensor<<ub, f32>, <<(128)>, <(1)>>, <<(128)>, <(1)>>, identity>}> : (!velkir.layout<<(64)>, <(1)>>) -> !ub
+      %alo = velkir.storage_cast %a {dtype = f32} : !ub -> !ub
+      %amid = velkir.storage_cast %a {dtype = f32, offset_bytes = 128} : !ub -> !ub
+      %ahi = velkir.storage_cast %a {dtype = f32, offset_bytes = 256} : !ub -> !ub
+      %idalo = velkir.buffer_resource %alo {test.id = "idalo"} : !ub
+      %idamid = velkir.buffer_resource %amid {test.id = "idamid"} : !ub
+      %idahi = velkir.buffer_resource %ahi {test.id = "idahi"} : !ub
       return
     }
   )mlir");
@@ -202,6 +228,15 @@ TEST_F(CompletionProofsTest, GroupsOfRootsSharingBytes) {
       {{"m0", "ml1"}, {0, 1}, "other memory space"},
       {{"m0", "m512", "mdyn"}, {0, 0, 0}, "unknown address joins its space"},
       {{"id0", "id128", "m512"}, {0, 0, 2}, "identities of placed roots"},
+      {{"mstore", "m256"}, {0, 0}, "storage larger than the type"},
+      {{"mstore", "m512"}, {0, 1}, "storage ending where a root begins"},
+      {{"idhi", "m256", "m0"}, {0, 0, 2}, "identity of a window past the type"},
+      {{"m0", "idtile", "m512", "m256"}, {0, 1, 2, 1}, "identity of a tile"},
+      {{"idsel", "m768"}, {0, 0}, "identity the view walk cannot follow"},
+      {{"m0", "decl128", "m512"}, {0, 0, 2}, "Buffer declaration"},
+      {{"declhi", "m256", "m0"}, {0, 0, 2}, "declaration of a window"},
+      {{"idalo", "idahi"}, {0, 1}, "disjoint windows of a storage type"},
+      {{"idalo", "idamid", "idahi"}, {0, 0, 0}, "windows of a storage type"},
   };
   for (const Case &c : cases) {
     llvm::SmallVector<Value> roots;
@@ -217,6 +252,20 @@ TEST_F(CompletionProofsTest, GroupsOfRootsSharingBytes) {
         if (!areSeparateResourceRoots(roots[i], roots[j]) && i != j)
           EXPECT_EQ(groups[i], groups[j]) << c.what;
   }
+
+  // Groups chain, the pairwise answer does not: the ends of a chain share
+  // no byte (a write through one does not initialize the other).
+  EXPECT_TRUE(areSeparateResourceRoots(value("m0"), value("m320")));
+  EXPECT_TRUE(areSeparateResourceRoots(value("idalo"), value("idahi")));
+  EXPECT_FALSE(areSeparateResourceRoots(value("idalo"), value("idamid")));
+  // Measured by its storage, a placed root spans its storage.
+  std::optional<PlacedByteRange> range = getPlacedByteRange(value("mstore"));
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->size, 512);
+  range = getPlacedByteRange(value("idtile"));
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->begin, 256);
+  EXPECT_EQ(range->size, 256);
 }
 
 //===----------------------------------------------------------------------===//
