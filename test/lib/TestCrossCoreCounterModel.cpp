@@ -200,7 +200,7 @@ private:
   /// Advances `process` by one operation: 1 progressed, 0 blocked, -1 error.
   int step(Process &process);
   int enter(Process &process, Operation *owner, unsigned regionIndex,
-            ValueRange values, ArrayRef<Attribute> attrs);
+            ArrayRef<Attribute> attrs);
   int finishRegion(Process &process, Operation *terminator);
   int execute(Process &process, Operation *op);
   std::optional<int64_t> integer(Process &process, Value value);
@@ -228,8 +228,8 @@ bool CounterModel::start(Process &process, func::FuncOp function) {
       continue;
     auto found = arguments.find(argument.getArgNumber());
     if (found == arguments.end()) {
-      report("error", "integer argument %arg" +
-                          Twine(argument.getArgNumber()) + " has no value");
+      report("error", "integer argument %arg" + Twine(argument.getArgNumber()) +
+                          " has no value");
       return false;
     }
     process.env[argument] = IntegerAttr::get(type, found->second);
@@ -354,15 +354,13 @@ bool CounterModel::recordAccesses(Process &process, Operation *op) {
 }
 
 int CounterModel::enter(Process &process, Operation *owner,
-                        unsigned regionIndex, ValueRange values,
-                        ArrayRef<Attribute> attrs) {
+                        unsigned regionIndex, ArrayRef<Attribute> attrs) {
   Region &region = owner->getRegion(regionIndex);
   if (region.empty())
     return error(process, owner, "empty region");
   Block &block = region.front();
   if (block.getNumArguments() != attrs.size())
     return error(process, owner, "block arguments do not match");
-  (void)values;
   for (auto [argument, attr] : llvm::zip(block.getArguments(), attrs))
     process.env[argument] = attr;
   Frame &top = process.frames.back();
@@ -407,7 +405,7 @@ int CounterModel::finishRegion(Process &process, Operation *terminator) {
     SmallVector<Attribute> args{
         IntegerAttr::get(loop.getInductionVar().getType(), frame.iv)};
     args.append(values.begin(), values.end());
-    return enter(process, owner, 0, {}, args);
+    return enter(process, owner, 0, args);
   }
   if (isa<scf::WhileOp>(owner)) {
     if (frame.regionIndex == 0) {
@@ -418,10 +416,10 @@ int CounterModel::finishRegion(Process &process, Operation *terminator) {
       ArrayRef<Attribute> forwarded = ArrayRef<Attribute>(values).drop_front();
       if (!*condition)
         return leave(forwarded);
-      return enter(process, owner, 1, {}, forwarded);
+      return enter(process, owner, 1, forwarded);
     }
     ++frame.iteration;
-    return enter(process, owner, 0, {}, values);
+    return enter(process, owner, 0, values);
   }
   return error(process, owner, "unsupported region owner");
 }
@@ -435,8 +433,7 @@ int CounterModel::execute(Process &process, Operation *op) {
 
   // Counters.
   bool waits = isa<orvcube::SyncIntraWaitOp, orvvec::SyncIntraWaitOp>(op);
-  bool arrives =
-      isa<orvcube::SyncIntraArriveOp, orvvec::SyncIntraArriveOp>(op);
+  bool arrives = isa<orvcube::SyncIntraArriveOp, orvvec::SyncIntraArriveOp>(op);
   if (waits || arrives) {
     std::optional<int64_t> id = integer(process, op->getOperand(0));
     if (!id || *id < 0 || *id >= 32)
@@ -469,7 +466,7 @@ int CounterModel::execute(Process &process, Operation *op) {
     if (!*condition && branch.getElseRegion().empty())
       return advance();
     process.frames.push_back({op, nullptr, {}});
-    return enter(process, op, *condition ? 0 : 1, {}, {});
+    return enter(process, op, *condition ? 0 : 1, {});
   }
   if (auto loop = dyn_cast<scf::ForOp>(op)) {
     std::optional<int64_t> lb = integer(process, loop.getLowerBound());
@@ -493,14 +490,14 @@ int CounterModel::execute(Process &process, Operation *op) {
     SmallVector<Attribute> args{
         IntegerAttr::get(loop.getInductionVar().getType(), *lb)};
     args.append(inits);
-    return enter(process, op, 0, {}, args);
+    return enter(process, op, 0, args);
   }
   if (auto loop = dyn_cast<scf::WhileOp>(op)) {
     SmallVector<Attribute> inits;
     for (Value init : loop.getInits())
       inits.push_back(valueOf(process, init));
     process.frames.push_back({op, nullptr, {}});
-    return enter(process, op, 0, {}, inits);
+    return enter(process, op, 0, inits);
   }
 
   // Queries of the running core.
@@ -511,9 +508,9 @@ int CounterModel::execute(Process &process, Operation *op) {
   }
   if (isa<orvscalar::GetBlockIdxOp>(op) || isa<orvscalar::GetBlockNumOp>(op) ||
       isa<orvscalar::GetSubBlockDimOp>(op)) {
-    int64_t value = isa<orvscalar::GetBlockIdxOp>(op)      ? 0
+    int64_t value = isa<orvscalar::GetBlockIdxOp>(op)   ? 0
                     : isa<orvscalar::GetBlockNumOp>(op) ? 1
-                                                          : 2;
+                                                        : 2;
     process.env[op->getResult(0)] =
         IntegerAttr::get(op->getResult(0).getType(), value);
     return advance();
@@ -553,13 +550,11 @@ int CounterModel::step(Process &process) {
 }
 
 void CounterModel::run() {
-  unsigned count = 0;
   if (cube) {
     processes[0].id = 0;
     processes[0].subBlock = 0;
     if (!start(processes[0], cube))
       return;
-    ++count;
   } else {
     processes[0].done = true;
   }
@@ -612,12 +607,11 @@ void CounterModel::run() {
 
   for (auto &[key, tokens] : channels)
     if (!tokens.empty())
-      report("unbalanced",
-             Twine("counter ") + Twine(std::get<1>(key)) + " " +
-                 (std::get<0>(key) ? "cube->aiv" : "aiv") +
-                 Twine(std::get<2>(key)) +
-                 (std::get<0>(key) ? "" : "->cube") + " ends at " +
-                 Twine(tokens.size()));
+      report("unbalanced", Twine("counter ") + Twine(std::get<1>(key)) + " " +
+                               (std::get<0>(key) ? "cube->aiv" : "aiv") +
+                               Twine(std::get<2>(key)) +
+                               (std::get<0>(key) ? "" : "->cube") +
+                               " ends at " + Twine(tokens.size()));
   checkData();
 }
 
@@ -650,8 +644,8 @@ void CounterModel::checkData() {
     for (const AccessEvent &write : accesses)
       if (write.write && overlaps(read, write) &&
           compareKeys(read.key, write.key) < 0 && !happensBefore(read, write))
-        report("stale read", describe(read) + " may see the later write " +
-                                 describe(write));
+        report("stale read",
+               describe(read) + " may see the later write " + describe(write));
   }
   for (const AccessEvent &first : accesses) {
     if (!first.write)
@@ -665,9 +659,8 @@ void CounterModel::checkData() {
                describe(first) + " may land after " + describe(second));
       if (order == 0 && first.process < second.process &&
           !happensBefore(first, second) && !happensBefore(second, first))
-        report("unordered write",
-               describe(first) + " and " + describe(second) +
-                   " are not ordered");
+        report("unordered write", describe(first) + " and " + describe(second) +
+                                      " are not ordered");
     }
   }
 }

@@ -143,6 +143,16 @@ bool dependsOnSubBlock(Value value, unsigned depth = 0) {
   });
 }
 
+/// Whether `op` or an operation nested in it is a counter endpoint.
+bool containsEndpoint(Operation *op) {
+  return op
+      ->walk([](Operation *inner) {
+        return decodeSyncEndpoint(inner) ? WalkResult::interrupt()
+                                         : WalkResult::advance();
+      })
+      .wasInterrupted();
+}
+
 class BalanceProof {
 public:
   BalanceProof(Operation *function, ControlPredicateAlgebra &conditions,
@@ -154,6 +164,14 @@ public:
 
 private:
   using State = std::map<BalanceQueue, PendingCount, BalanceQueueLess>;
+
+  /// The pending arrivals of `queue` in `state`; none on every path when
+  /// the queue was never used.
+  static PendingCount pendingIn(const State &state, const BalanceQueue &queue) {
+    auto found = state.find(queue);
+    return found == state.end() ? PendingCount{{0, kTruePredicate}}
+                                : found->second;
+  }
 
   bool walkBlock(Block &block, PredicateId path, State &state);
   bool walkOp(Operation *op, PredicateId path, State &state);
@@ -199,7 +217,8 @@ private:
       endpointsOf;
 };
 
-void BalanceProof::add(PendingCount &count, int64_t delta, PredicateId condition) {
+void BalanceProof::add(PendingCount &count, int64_t delta,
+                       PredicateId condition) {
   if (condition == kFalsePredicate)
     return;
   PendingCount result;
@@ -229,7 +248,8 @@ PredicateId BalanceProof::atMost(const PendingCount &count, int64_t bound) {
   return result;
 }
 
-PendingCount BalanceProof::restrictTo(const PendingCount &count, PredicateId care) {
+PendingCount BalanceProof::restrictTo(const PendingCount &count,
+                                      PredicateId care) {
   PendingCount result;
   for (auto [value, c] : count) {
     PredicateId restricted = conditions.restrict(c, care);
@@ -239,7 +259,8 @@ PendingCount BalanceProof::restrictTo(const PendingCount &count, PredicateId car
   return result;
 }
 
-bool BalanceProof::agree(const PendingCount &a, const PendingCount &b, PredicateId care) {
+bool BalanceProof::agree(const PendingCount &a, const PendingCount &b,
+                         PredicateId care) {
   auto conditionOfValue = [&](const PendingCount &count, int64_t value) {
     for (auto [v, c] : count)
       if (v == value)
@@ -317,8 +338,9 @@ bool BalanceProof::endpoint(Operation *op, const SyncEndpoint &decoded,
       continue;
     BalanceQueue queue{choice.key, toVector};
     endpointsOf[queue].push_back({op, decoded.isWait});
-    PendingCount &count = state.try_emplace(queue, PendingCount{{0, kTruePredicate}})
-                       .first->second;
+    PendingCount &count =
+        state.try_emplace(queue, PendingCount{{0, kTruePredicate}})
+            .first->second;
     if (decoded.isWait) {
       if (conditions.conjoin(atMost(count, 0), choice.condition) !=
           kFalsePredicate)
@@ -349,9 +371,8 @@ std::optional<PredicateId> BalanceProof::nextIterationOf(scf::ForOp loop) {
       other = sum.getLhs();
     if (!other)
       continue;
-    bool sameStep =
-        other == loop.getStep() ||
-        (step && getConstantIntThroughCasts(other) == step);
+    bool sameStep = other == loop.getStep() ||
+                    (step && getConstantIntThroughCasts(other) == step);
     engine.resetMemo();
     if (sameStep &&
         (atom.rhs == loop.getUpperBound() ||
@@ -379,10 +400,7 @@ bool BalanceProof::checkIteration(Operation *loop, const State &entry,
   // arrival, one with fewer at a wait; a wait is reported first.
   Operation *arrival = nullptr;
   for (auto &[queue, count] : after) {
-    auto before = entry.find(queue);
-    PendingCount initial = before == entry.end()
-                               ? PendingCount{{0, kTruePredicate}}
-                               : before->second;
+    PendingCount initial = pendingIn(entry, queue);
     if (agree(count, initial, care))
       continue;
     bool moreArrivals = false;
@@ -413,9 +431,9 @@ bool BalanceProof::walkFor(scf::ForOp loop, PredicateId path, State &state) {
     return false;
   std::optional<PredicateId> next = nextIterationOf(loop);
   PredicateId another = next ? *next : kTruePredicate;
-  if (!checkIteration(loop, entry, state,
-                      conditions.conjoin(conditions.conjoin(path, entered),
-                                         another)))
+  if (!checkIteration(
+          loop, entry, state,
+          conditions.conjoin(conditions.conjoin(path, entered), another)))
     return false;
   if (!next) {
     state = std::move(entry);
@@ -423,9 +441,7 @@ bool BalanceProof::walkFor(scf::ForOp loop, PredicateId path, State &state) {
   }
   PredicateId last = conditions.negate(*next);
   for (auto &[queue, count] : state) {
-    auto before = entry.find(queue);
-    PendingCount initial = before == entry.end() ? PendingCount{{0, kTruePredicate}}
-                                          : before->second;
+    PendingCount initial = pendingIn(entry, queue);
     PendingCount exit = restrictTo(count, last);
     PendingCount merged;
     PredicateId skipped = conditions.negate(entered);
@@ -436,16 +452,16 @@ bool BalanceProof::walkFor(scf::ForOp loop, PredicateId path, State &state) {
       PredicateId part = conditions.conjoin(c, skipped);
       if (part == kFalsePredicate)
         continue;
-      auto same = llvm::find_if(merged, [&](const auto &entry) {
-        return entry.first == value;
-      });
+      auto same = llvm::find_if(
+          merged, [&](const auto &entry) { return entry.first == value; });
       if (same != merged.end())
         same->second = conditions.disjoin(same->second, part);
       else
         merged.push_back({value, part});
     }
-    llvm::erase_if(merged,
-                   [](const auto &entry) { return entry.second == kFalsePredicate; });
+    llvm::erase_if(merged, [](const auto &entry) {
+      return entry.second == kFalsePredicate;
+    });
     count = std::move(merged);
   }
   return true;
@@ -481,11 +497,7 @@ bool BalanceProof::walkOp(Operation *op, PredicateId path, State &state) {
     PredicateId c;
     if (std::optional<int64_t> decided = evaluateForSubBlock(cond, subBlock))
       c = *decided ? kTruePredicate : kFalsePredicate;
-    else if (dependsOnSubBlock(cond) &&
-             op->walk([](Operation *inner) {
-                 return decodeSyncEndpoint(inner) ? WalkResult::interrupt()
-                                                  : WalkResult::advance();
-               }).wasInterrupted())
+    else if (dependsOnSubBlock(cond) && containsEndpoint(op))
       return fail(op, kUndecidedCounterBalanceMessage);
     else
       c = conditions.conditionOf(cond);
@@ -506,11 +518,7 @@ bool BalanceProof::walkOp(Operation *op, PredicateId path, State &state) {
   if (op->getNumRegions() == 0)
     return true;
   // Any other region: no endpoint may hide in it.
-  WalkResult walk = op->walk([](Operation *inner) {
-    return decodeSyncEndpoint(inner) ? WalkResult::interrupt()
-                                     : WalkResult::advance();
-  });
-  if (walk.wasInterrupted())
+  if (containsEndpoint(op))
     return fail(op, kUndecidedCounterBalanceMessage);
   return true;
 }
