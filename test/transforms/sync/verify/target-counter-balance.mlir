@@ -91,3 +91,43 @@ module {
     }
   }
 }
+
+// -----
+
+// The drain of the second sub-block taken out: its free arrival of the last
+// iteration (or its prime, when the loop runs no trip) is left on the
+// counter at the end.
+module {
+  module {
+    func.func @drain_removed(%n: index) attributes {velkir.buffer.auto_sync, velkir.device} {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %c0_i64 = arith.constant 0 : i64
+      %c16_i64 = arith.constant 16 : i64
+      %c0_i32 = arith.constant 0 : i32
+      %c16_i32 = arith.constant 16 : i32
+      %gm = memref.alloc() {velkir.arg_index = 0 : i64} : memref<256xf32>
+      %ub = memref.alloc() {velkir.byte_offset = 0 : i64} : memref<256xf32, 1>
+      %l0c = memref.alloc() {velkir.byte_offset = 0 : i64} : memref<256xf32, 5>
+      orvvec.sync_intra_arrive mte3, %c0_i64
+      scf.for %i = %c0 to %n step %c1 {
+        orvcube.sync_intra_wait fixpipe, %c0_i64 {velkir.sync.banks = 3 : i32}
+        orvcube.sync_intra_wait fixpipe, %c16_i64 {velkir.sync.banks = 3 : i32}
+        orvcube.copy_l0c2ub %ub[%c0], %l0c[%c0], %c16_i32, %c16_i32, %c16_i32, %c16_i32, %c0_i32 sub_block_id %c0_i32 {nz2nd_en = true, relu_en = false} : memref<256xf32, 1>, memref<256xf32, 5>
+        orvcube.sync_intra_arrive fixpipe, %c0_i64 {velkir.sync.banks = 3 : i32}
+        orvcube.sync_intra_arrive fixpipe, %c16_i64 {velkir.sync.banks = 3 : i32}
+        orvvec.sync_intra_wait mte3, %c0_i64 {velkir.sync.banks = 3 : i32}
+        orvvec.copy_ub2gm %gm[%c0], %ub[%c0], %c16_i32, %c16_i32, %c0_i64, %c16_i32 l2_cache_ctl %c0_i32 : memref<256xf32>, memref<256xf32, 1>
+        // expected-error @+1 {{cross-core counter arrival has no wait before the kernel ends}}
+        orvvec.sync_intra_arrive mte3, %c0_i64 {velkir.sync.banks = 3 : i32}
+      }
+      orvcube.sync_intra_wait fixpipe, %c0_i64
+      return
+    }
+  }
+  module {
+    func.func @drain_removed(%n: index) attributes {velkir.buffer.auto_sync, velkir.device} {
+      return
+    }
+  }
+}
