@@ -5,7 +5,9 @@
 // function's Buffer accesses; invalid lock brackets or a failed collection
 // end the function, the collection's errors standing. Otherwise the
 // cross-core verification runs over the accesses, reporting its errors,
-// and `cross-core verified <b>` goes on the function.
+// and `cross-core verified <b>` goes on the function. The counter balance
+// proof ends the verification only with `balance=true`, so that the stages
+// before it can be tested on fragments of kernels.
 //
 // Markers, each answered on a fresh model of its function:
 //   test.counters (operands a, b)
@@ -54,10 +56,19 @@ struct TestCrossCoreSyncPass
     : PassWrapper<TestCrossCoreSyncPass, OperationPass<ModuleOp>> {
   MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestCrossCoreSyncPass)
 
+  TestCrossCoreSyncPass() = default;
+  TestCrossCoreSyncPass(const TestCrossCoreSyncPass &other)
+      : PassWrapper(other) {}
+
   StringRef getArgument() const final { return "test-velkir-cross-core-sync"; }
   StringRef getDescription() const final {
     return "Report the cross-core verification of each function as remarks";
   }
+
+  Option<bool> balance{
+      *this, "balance",
+      llvm::cl::desc("End the verification with the counter balance proof"),
+      llvm::cl::init(false)};
 
   void runOnOperation() override {
     const LaunchBoundsTable &table = getAnalysis<LaunchBoundsTable>();
@@ -138,7 +149,8 @@ struct TestCrossCoreSyncPass
     if (!collected.collect(function))
       return;
     bool verified =
-        verifyCrossCoreSync(function, collected.collector.accesses, &table);
+        verifyCrossCoreSync(function, collected.collector.accesses, &table,
+                            balance);
     function->emitRemark() << "cross-core verified " << test::toText(verified);
   }
 };

@@ -12,6 +12,7 @@
 
 #include "transforms/sync/crosscore/CrossCoreVerify.h"
 
+#include "transforms/sync/crosscore/CounterBalance.h"
 #include "transforms/sync/crosscore/CounterLifecycle.h"
 #include "transforms/sync/crosscore/CounterWaitOrder.h"
 #include "transforms/sync/crosscore/CrossCoreModel.h"
@@ -141,7 +142,8 @@ void verifyAccessCoverage(CrossCoreSyncModel &model, const BufferAccess &access,
 
 bool mlir::velkir::verifyCrossCoreSync(Operation *function,
                                        llvm::ArrayRef<BufferAccess> accesses,
-                                       const LaunchBoundsTable *launchBounds) {
+                                       const LaunchBoundsTable *launchBounds,
+                                       bool proveBalance) {
   if (selectCrossCoreResources(accesses).empty())
     return true;
 
@@ -174,5 +176,14 @@ bool mlir::velkir::verifyCrossCoreSync(Operation *function,
 
   verifyCrossCoreCounterLifecycle(model, function, accesses,
                                   model.resourceCounters);
-  return model.ok && model.checkConditionLimit();
+  if (!model.ok || !model.checkConditionLimit())
+    return false;
+  // The proof that no wait lacks its arrival and every counter ends where
+  // it started, independent of the stages above.
+  if (proveBalance && !verifyCounterBalance(function, model.conditions,
+                            CounterCredits::Logical)) {
+    model.ok = false;
+    return false;
+  }
+  return true;
 }

@@ -43,10 +43,12 @@ inline constexpr llvm::StringLiteral kParticipantCounterMismatchMessage =
 /// resource is cross-core (accessed on the cube core, on a vector core and
 /// written); otherwise every failure is reported on the IR before false is
 /// returned. `launchBounds`, when given, feeds the proofs the kernels'
-/// launch bounds.
+/// launch bounds. With `proveBalance` the last stage proves the counters
+/// balanced (CounterBalance.h); without it the stages before stand alone.
 bool verifyCrossCoreSync(Operation *function,
                          llvm::ArrayRef<BufferAccess> accesses,
-                         const LaunchBoundsTable *launchBounds = nullptr);
+                         const LaunchBoundsTable *launchBounds = nullptr,
+                         bool proveBalance = true);
 
 } // namespace velkir
 } // namespace mlir

@@ -14,6 +14,7 @@
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
+#include "transforms/sync/crosscore/CounterBalance.h"
 #include "transforms/sync/proofs/IntegerEquality.h"
 #include "transforms/sync/proofs/ScopeQueries.h"
 #include "transforms/sync/verify/PathConditionDiagram.h"
@@ -518,6 +519,16 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
     if (failed(events))
       return failure();
     reference.events = std::move(*events);
+
+    // The counters of the lowered kernel, read in its own program order with
+    // both cores' endpoints, are proven balanced; the comparison below then
+    // ties every split function's endpoints to these.
+    {
+      ControlPredicateAlgebra conditions(reference.program);
+      if (!verifyCounterBalance(reference.program, conditions,
+                                CounterCredits::Explicit))
+        return failure();
+    }
     for (const TargetSyncEvent &event : reference.events)
       if (event.effects)
         reference.requiredCores.insert(event.core);

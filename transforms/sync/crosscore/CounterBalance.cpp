@@ -1,0 +1,633 @@
+//===- CounterBalance.cpp - balance proof of cross-core counters ----------===//
+
+#include "transforms/sync/crosscore/CounterBalance.h"
+
+#include "dialect/orvscalar/OrvScalarOps.h"
+#include "dialect/velkir/AttrNames.h"
+#include "dialect/velkir/VelkirOps.h"
+#include "transforms/sync/crosscore/CrossCoreModel.h"
+#include "transforms/sync/crosscore/HandoffBuilders.h"
+#include "transforms/sync/proofs/IntegerValues.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <map>
+#include <tuple>
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+/// A counter: a logical counter value, or an allocated id below 16.
+struct BalanceCounter {
+  Value logical;
+  int64_t id = -1;
+
+  bool operator==(const BalanceCounter &other) const {
+    return logical == other.logical && id == other.id;
+  }
+  bool operator<(const BalanceCounter &other) const {
+    return std::make_pair(logical.getAsOpaquePointer(), id) <
+           std::make_pair(other.logical.getAsOpaquePointer(), other.id);
+  }
+};
+
+/// One queue: counter, direction (true: cube to vector).
+using BalanceQueue = std::pair<BalanceCounter, bool>;
+struct BalanceQueueLess {
+  bool operator()(const BalanceQueue &a, const BalanceQueue &b) const {
+    if (a.first < b.first)
+      return true;
+    if (b.first < a.first)
+      return false;
+    return a.second < b.second;
+  }
+};
+
+/// The pending arrivals of one queue: disjoint path conditions, each with
+/// its count; the conditions cover every path.
+using PendingCount = llvm::SmallVector<std::pair<int64_t, PredicateId>, 2>;
+
+/// One counter a counter operand may denote, and when.
+struct BalanceChoice {
+  BalanceCounter key;
+  int64_t subBlock;
+  PredicateId condition;
+};
+
+/// The value of `value` when the sub-block id is `subBlock`, through
+/// constants, casts, integer arithmetic and comparisons; none when it
+/// depends on anything else.
+std::optional<int64_t> evaluateForSubBlock(Value value, int64_t subBlock,
+                                           unsigned depth = 0) {
+  if (!value || depth > 32)
+    return std::nullopt;
+  if (std::optional<int64_t> constant = getConstantIntThroughCasts(value))
+    return constant;
+  Operation *def = value.getDefiningOp();
+  if (!def)
+    return std::nullopt;
+  if (isa<velkir::GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(def))
+    return subBlock;
+  if (isa<arith::IndexCastOp, arith::IndexCastUIOp, arith::ExtSIOp,
+          arith::ExtUIOp, arith::TruncIOp>(def))
+    return evaluateForSubBlock(def->getOperand(0), subBlock, depth + 1);
+  if (auto select = dyn_cast<arith::SelectOp>(def)) {
+    std::optional<int64_t> c =
+        evaluateForSubBlock(select.getCondition(), subBlock, depth + 1);
+    if (!c)
+      return std::nullopt;
+    return evaluateForSubBlock(*c ? select.getTrueValue()
+                                  : select.getFalseValue(),
+                               subBlock, depth + 1);
+  }
+  if (def->getNumOperands() != 2)
+    return std::nullopt;
+  std::optional<int64_t> lhs =
+      evaluateForSubBlock(def->getOperand(0), subBlock, depth + 1);
+  std::optional<int64_t> rhs =
+      evaluateForSubBlock(def->getOperand(1), subBlock, depth + 1);
+  if (!lhs || !rhs)
+    return std::nullopt;
+  if (isa<arith::AddIOp>(def))
+    return *lhs + *rhs;
+  if (isa<arith::SubIOp>(def))
+    return *lhs - *rhs;
+  if (isa<arith::MulIOp>(def))
+    return *lhs * *rhs;
+  if (isa<arith::AndIOp>(def))
+    return *lhs & *rhs;
+  if (isa<arith::OrIOp>(def))
+    return *lhs | *rhs;
+  if (isa<arith::XOrIOp>(def))
+    return *lhs ^ *rhs;
+  auto cmp = dyn_cast<arith::CmpIOp>(def);
+  if (!cmp)
+    return std::nullopt;
+  switch (cmp.getPredicate()) {
+  case arith::CmpIPredicate::eq:
+    return *lhs == *rhs;
+  case arith::CmpIPredicate::ne:
+    return *lhs != *rhs;
+  case arith::CmpIPredicate::slt:
+  case arith::CmpIPredicate::ult:
+    return *lhs < *rhs;
+  case arith::CmpIPredicate::sle:
+  case arith::CmpIPredicate::ule:
+    return *lhs <= *rhs;
+  case arith::CmpIPredicate::sgt:
+  case arith::CmpIPredicate::ugt:
+    return *lhs > *rhs;
+  case arith::CmpIPredicate::sge:
+  case arith::CmpIPredicate::uge:
+    return *lhs >= *rhs;
+  }
+  return std::nullopt;
+}
+
+/// Whether `value` depends on the sub-block id (through operands of its
+/// defining operations, up to a depth).
+bool dependsOnSubBlock(Value value, unsigned depth = 0) {
+  Operation *def = value ? value.getDefiningOp() : nullptr;
+  if (!def || depth > 32)
+    return false;
+  if (isa<velkir::GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(def))
+    return true;
+  return llvm::any_of(def->getOperands(), [&](Value operand) {
+    return dependsOnSubBlock(operand, depth + 1);
+  });
+}
+
+/// Whether `op` or an operation nested in it is a counter endpoint.
+bool containsEndpoint(Operation *op) {
+  return op
+      ->walk([](Operation *inner) {
+        return decodeSyncEndpoint(inner) ? WalkResult::interrupt()
+                                         : WalkResult::advance();
+      })
+      .wasInterrupted();
+}
+
+class BalanceProof {
+public:
+  BalanceProof(Operation *function, ControlPredicateAlgebra &conditions,
+               CounterCredits credits, int64_t subBlock)
+      : function(function), conditions(conditions), credits(credits),
+        subBlock(subBlock) {}
+
+  bool run();
+
+private:
+  using State = std::map<BalanceQueue, PendingCount, BalanceQueueLess>;
+
+  /// The pending arrivals of `queue` in `state`; none on every path when
+  /// the queue was never used.
+  static PendingCount pendingIn(const State &state, const BalanceQueue &queue) {
+    auto found = state.find(queue);
+    return found == state.end() ? PendingCount{{0, kTruePredicate}}
+                                : found->second;
+  }
+
+  bool walkBlock(Block &block, PredicateId path, State &state);
+  bool walkOp(Operation *op, PredicateId path, State &state);
+  bool walkFor(scf::ForOp loop, PredicateId path, State &state);
+  bool walkWhile(scf::WhileOp loop, PredicateId path, State &state);
+  /// Whether one iteration of `loop` took every queue from `entry` back to
+  /// itself in `after` where `care` holds; otherwise reports.
+  bool checkIteration(Operation *loop, const State &entry, const State &after,
+                      PredicateId care);
+  bool endpoint(Operation *op, const SyncEndpoint &decoded, PredicateId path,
+                State &state);
+  bool resolve(Value operand, bool cube, PredicateId condition,
+               SmallVectorImpl<BalanceChoice> &out, unsigned depth = 0);
+  /// Adds `delta` to `count` where `condition` holds.
+  void add(PendingCount &count, int64_t delta, PredicateId condition);
+  /// The condition under which `count` is at most `bound`.
+  PredicateId atMost(const PendingCount &count, int64_t bound);
+  /// `count` with every condition restricted to where `care` holds.
+  PendingCount restrictTo(const PendingCount &count, PredicateId care);
+  /// Whether `a` and `b` agree where `care` holds.
+  bool agree(const PendingCount &a, const PendingCount &b, PredicateId care);
+  /// The last endpoint below `scope` on `queue` that waits (`waits`) or
+  /// arrives.
+  Operation *lastEndpointOn(Operation *scope, const BalanceQueue &queue,
+                            bool waits);
+  /// The predicate "another iteration of `loop` follows this one", from a
+  /// condition atom `iv + step < ub`; none when no such atom exists.
+  std::optional<PredicateId> nextIterationOf(scf::ForOp loop);
+  bool fail(Operation *op, StringRef message) {
+    op->emitError(message);
+    return false;
+  }
+
+  Operation *function;
+  ControlPredicateAlgebra &conditions;
+  CounterCredits credits;
+  int64_t subBlock;
+  /// The queues that get a credit, logical credits only.
+  llvm::SmallVector<BalanceQueue> creditQueues;
+  /// Every endpoint the walk met per queue, in order.
+  std::map<BalanceQueue, llvm::SmallVector<std::pair<Operation *, bool>, 4>,
+           BalanceQueueLess>
+      endpointsOf;
+};
+
+void BalanceProof::add(PendingCount &count, int64_t delta,
+                       PredicateId condition) {
+  if (condition == kFalsePredicate)
+    return;
+  PendingCount result;
+  auto put = [&](int64_t value, PredicateId c) {
+    if (c == kFalsePredicate)
+      return;
+    for (auto &entry : result)
+      if (entry.first == value) {
+        entry.second = conditions.disjoin(entry.second, c);
+        return;
+      }
+    result.push_back({value, c});
+  };
+  PredicateId outside = conditions.negate(condition);
+  for (auto [value, c] : count) {
+    put(value + delta, conditions.conjoin(c, condition));
+    put(value, conditions.conjoin(c, outside));
+  }
+  count = std::move(result);
+}
+
+PredicateId BalanceProof::atMost(const PendingCount &count, int64_t bound) {
+  PredicateId result = kFalsePredicate;
+  for (auto [value, c] : count)
+    if (value <= bound)
+      result = conditions.disjoin(result, c);
+  return result;
+}
+
+PendingCount BalanceProof::restrictTo(const PendingCount &count,
+                                      PredicateId care) {
+  PendingCount result;
+  for (auto [value, c] : count) {
+    PredicateId restricted = conditions.restrict(c, care);
+    if (restricted != kFalsePredicate)
+      result.push_back({value, restricted});
+  }
+  return result;
+}
+
+bool BalanceProof::agree(const PendingCount &a, const PendingCount &b,
+                         PredicateId care) {
+  auto conditionOfValue = [&](const PendingCount &count, int64_t value) {
+    for (auto [v, c] : count)
+      if (v == value)
+        return c;
+    return kFalsePredicate;
+  };
+  for (const PendingCount *side : {&a, &b})
+    for (auto [value, c] : *side) {
+      (void)c;
+      if (conditions.conjoin(care, conditionOfValue(a, value)) !=
+          conditions.conjoin(care, conditionOfValue(b, value)))
+        return false;
+    }
+  return true;
+}
+
+bool BalanceProof::resolve(Value operand, bool cube, PredicateId condition,
+                           SmallVectorImpl<BalanceChoice> &out,
+                           unsigned depth) {
+  if (depth > 16)
+    return false;
+  Value base = operand;
+  int64_t sb = cube ? 0 : subBlock;
+  if (cube) {
+    auto [stripped, offset] = stripSecondAivOffset(operand);
+    base = stripped;
+    sb = offset ? 1 : 0;
+  }
+  if (std::optional<int64_t> constant = getConstantIntThroughCasts(base)) {
+    if (*constant < 0 || *constant >= 32 || (!cube && *constant >= 16))
+      return false;
+    if (cube) {
+      sb += *constant / 16;
+      if (sb > 1)
+        return false;
+    }
+    out.push_back({BalanceCounter{Value(), *constant % 16}, sb, condition});
+    return true;
+  }
+  if (auto select = base.getDefiningOp<arith::SelectOp>()) {
+    PredicateId c = conditions.conditionOf(select.getCondition());
+    if (std::optional<int64_t> decided =
+            evaluateForSubBlock(select.getCondition(), subBlock))
+      c = *decided ? kTruePredicate : kFalsePredicate;
+    size_t first = out.size();
+    if (!resolve(select.getTrueValue(), cube, conditions.conjoin(condition, c),
+                 out, depth + 1) ||
+        !resolve(select.getFalseValue(), cube,
+                 conditions.conjoin(condition, conditions.negate(c)), out,
+                 depth + 1))
+      return false;
+    if (cube && base != operand)
+      for (size_t i = first; i < out.size(); ++i)
+        if (++out[i].subBlock > 1)
+          return false;
+    return true;
+  }
+  if (base.getDefiningOp<velkir::SyncResourceOp>()) {
+    out.push_back({BalanceCounter{base, -1}, sb, condition});
+    return true;
+  }
+  return false;
+}
+
+bool BalanceProof::endpoint(Operation *op, const SyncEndpoint &decoded,
+                            PredicateId path, State &state) {
+  bool cube = decoded.coreUnit == kCubeCore;
+  SmallVector<BalanceChoice, 2> choices;
+  if (!resolve(decoded.counterOperand, cube, path, choices))
+    return fail(op, kUndecidedCounterBalanceMessage);
+  // Cube to vector: the cube arrives and the vector waits.
+  bool toVector = cube != decoded.isWait;
+  for (const BalanceChoice &choice : choices) {
+    if (choice.subBlock != subBlock || choice.condition == kFalsePredicate)
+      continue;
+    BalanceQueue queue{choice.key, toVector};
+    endpointsOf[queue].push_back({op, decoded.isWait});
+    PendingCount &count =
+        state.try_emplace(queue, PendingCount{{0, kTruePredicate}})
+            .first->second;
+    if (decoded.isWait) {
+      if (conditions.conjoin(atMost(count, 0), choice.condition) !=
+          kFalsePredicate)
+        return fail(op, kUnmatchedCounterWaitMessage);
+      add(count, -1, choice.condition);
+    } else {
+      add(count, 1, choice.condition);
+    }
+  }
+  return true;
+}
+
+std::optional<PredicateId> BalanceProof::nextIterationOf(scf::ForOp loop) {
+  Value iv = loop.getInductionVar();
+  std::optional<int64_t> step = getConstantIntThroughCasts(loop.getStep());
+  IntegerEqualityEngine &engine = conditions.getEngine();
+  for (size_t index = 0, e = conditions.getNumAtoms(); index < e; ++index) {
+    const ConditionAtom &atom = conditions.getAtom(index);
+    if (!atom.isComparison())
+      continue;
+    auto sum = atom.lhs.getDefiningOp<arith::AddIOp>();
+    if (!sum)
+      continue;
+    Value other;
+    if (sum.getLhs() == iv)
+      other = sum.getRhs();
+    else if (sum.getRhs() == iv)
+      other = sum.getLhs();
+    if (!other)
+      continue;
+    bool sameStep = other == loop.getStep() ||
+                    (step && getConstantIntThroughCasts(other) == step);
+    engine.resetMemo();
+    if (sameStep &&
+        (atom.rhs == loop.getUpperBound() ||
+         engine.proveResourceIdentity(atom.rhs, loop.getUpperBound()).proved))
+      return conditions.literal(index);
+  }
+  return std::nullopt;
+}
+
+Operation *BalanceProof::lastEndpointOn(Operation *scope,
+                                        const BalanceQueue &queue, bool waits) {
+  Operation *last = nullptr;
+  auto found = endpointsOf.find(queue);
+  if (found == endpointsOf.end())
+    return nullptr;
+  for (auto [op, isWait] : found->second)
+    if (isWait == waits && scope->isAncestor(op))
+      last = op;
+  return last;
+}
+
+bool BalanceProof::checkIteration(Operation *loop, const State &entry,
+                                  const State &after, PredicateId care) {
+  // A queue with more arrivals than waits after an iteration points at an
+  // arrival, one with fewer at a wait; a wait is reported first.
+  Operation *arrival = nullptr;
+  for (auto &[queue, count] : after) {
+    PendingCount initial = pendingIn(entry, queue);
+    if (agree(count, initial, care))
+      continue;
+    bool moreArrivals = false;
+    for (auto [value, c] : count)
+      for (auto [old, oldCondition] : initial)
+        if (value > old &&
+            conditions.conjoin(conditions.conjoin(c, oldCondition), care) !=
+                kFalsePredicate)
+          moreArrivals = true;
+    Operation *culprit = lastEndpointOn(loop, queue, !moreArrivals);
+    if (!moreArrivals && culprit)
+      return fail(culprit, kUnbalancedLoopCounterMessage);
+    if (!arrival)
+      arrival = culprit ? culprit : loop;
+  }
+  if (arrival)
+    return fail(arrival, kUnbalancedLoopCounterMessage);
+  return true;
+}
+
+bool BalanceProof::walkFor(scf::ForOp loop, PredicateId path, State &state) {
+  State entry = state;
+  PredicateId entered =
+      conditions.isLoopEntered(loop)
+          ? kTruePredicate
+          : conditions.lessThanAtom(loop.getLowerBound(), loop.getUpperBound());
+  if (!walkBlock(*loop.getBody(), conditions.conjoin(path, entered), state))
+    return false;
+  std::optional<PredicateId> next = nextIterationOf(loop);
+  PredicateId another = next ? *next : kTruePredicate;
+  if (!checkIteration(
+          loop, entry, state,
+          conditions.conjoin(conditions.conjoin(path, entered), another)))
+    return false;
+  if (!next) {
+    state = std::move(entry);
+    return true;
+  }
+  PredicateId last = conditions.negate(*next);
+  for (auto &[queue, count] : state) {
+    PendingCount initial = pendingIn(entry, queue);
+    PendingCount exit = restrictTo(count, last);
+    PendingCount merged;
+    PredicateId skipped = conditions.negate(entered);
+    for (auto [value, c] : exit)
+      merged.push_back({value, conditions.conjoin(c, entered)});
+    for (auto [initialValue, c] : initial) {
+      int64_t value = initialValue;
+      PredicateId part = conditions.conjoin(c, skipped);
+      if (part == kFalsePredicate)
+        continue;
+      auto same = llvm::find_if(
+          merged, [&](const auto &entry) { return entry.first == value; });
+      if (same != merged.end())
+        same->second = conditions.disjoin(same->second, part);
+      else
+        merged.push_back({value, part});
+    }
+    llvm::erase_if(merged, [](const auto &entry) {
+      return entry.second == kFalsePredicate;
+    });
+    count = std::move(merged);
+  }
+  return true;
+}
+
+bool BalanceProof::walkWhile(scf::WhileOp loop, PredicateId path,
+                             State &state) {
+  State entry = state;
+  if (!walkBlock(loop.getBefore().front(), path, state))
+    return false;
+  auto condition =
+      cast<scf::ConditionOp>(loop.getBefore().front().getTerminator());
+  PredicateId continues = conditions.conditionOf(condition.getCondition());
+  State afterBefore = state;
+  if (!walkBlock(loop.getAfter().front(), conditions.conjoin(path, continues),
+                 state))
+    return false;
+  if (!checkIteration(loop, entry, state, conditions.conjoin(path, continues)))
+    return false;
+  // The loop ends after a before region whose condition is false.
+  PredicateId ends = conditions.negate(continues);
+  state = std::move(afterBefore);
+  for (auto &[queue, count] : state)
+    count = restrictTo(count, ends);
+  return true;
+}
+
+bool BalanceProof::walkOp(Operation *op, PredicateId path, State &state) {
+  if (std::optional<SyncEndpoint> decoded = decodeSyncEndpoint(op))
+    return endpoint(op, *decoded, path, state);
+  if (auto branch = dyn_cast<scf::IfOp>(op)) {
+    Value cond = branch.getCondition();
+    PredicateId c;
+    if (std::optional<int64_t> decided = evaluateForSubBlock(cond, subBlock))
+      c = *decided ? kTruePredicate : kFalsePredicate;
+    else if (dependsOnSubBlock(cond) && containsEndpoint(op))
+      return fail(op, kUndecidedCounterBalanceMessage);
+    else
+      c = conditions.conditionOf(cond);
+    PredicateId thenPath = conditions.conjoin(path, c);
+    PredicateId elsePath = conditions.conjoin(path, conditions.negate(c));
+    if (thenPath != kFalsePredicate &&
+        !walkBlock(branch.getThenRegion().front(), thenPath, state))
+      return false;
+    if (!branch.getElseRegion().empty() && elsePath != kFalsePredicate &&
+        !walkBlock(branch.getElseRegion().front(), elsePath, state))
+      return false;
+    return true;
+  }
+  if (auto loop = dyn_cast<scf::ForOp>(op))
+    return walkFor(loop, path, state);
+  if (auto loop = dyn_cast<scf::WhileOp>(op))
+    return walkWhile(loop, path, state);
+  if (op->getNumRegions() == 0)
+    return true;
+  // Any other region: no endpoint may hide in it.
+  if (containsEndpoint(op))
+    return fail(op, kUndecidedCounterBalanceMessage);
+  return true;
+}
+
+bool BalanceProof::walkBlock(Block &block, PredicateId path, State &state) {
+  for (Operation &op : block)
+    if (!walkOp(&op, path, state))
+      return false;
+  return true;
+}
+
+bool BalanceProof::run() {
+  State state;
+  if (credits == CounterCredits::Logical) {
+    // One credit on the queue the producer waits on for a free Buffer: the
+    // queue of its `wait_free` endpoints, or without roles the queue of the
+    // counter's first wait.
+    llvm::MapVector<Value, std::pair<bool, bool>> creditDirection;
+    function->walk<WalkOrder::PreOrder>([&](Operation *op) {
+      std::optional<SyncEndpoint> decoded = decodeSyncEndpoint(op);
+      if (!decoded || !decoded->isWait)
+        return;
+      Value counter = decoded->counter;
+      if (!counter || !counter.getDefiningOp<velkir::SyncResourceOp>())
+        return;
+      auto role = op->getAttrOfType<StringAttr>(attr::kSyncRole);
+      bool waitFree = role && role.getValue() == kRoleWaitFree;
+      bool toVector = decoded->coreUnit != kCubeCore;
+      auto [entry, inserted] =
+          creditDirection.insert({counter, {toVector, waitFree}});
+      if (!inserted && waitFree && !entry->second.second)
+        entry->second = {toVector, true};
+    });
+    for (auto &[counter, direction] : creditDirection)
+      creditQueues.push_back({BalanceCounter{counter, -1}, direction.first});
+    for (const BalanceQueue &queue : creditQueues)
+      state[queue] = PendingCount{{1, kTruePredicate}};
+  }
+
+  Region &body = function->getRegion(0);
+  if (body.empty())
+    return true;
+  if (!body.hasOneBlock())
+    return fail(function, kUndecidedCounterBalanceMessage);
+  if (!walkBlock(body.front(), kTruePredicate, state))
+    return false;
+  if (conditions.exhausted())
+    return fail(function, kConditionLimitMessage);
+
+  // The drains of the logical credits.
+  for (const BalanceQueue &queue : creditQueues) {
+    PendingCount &count = state[queue];
+    if (atMost(count, 0) != kFalsePredicate) {
+      Operation *culprit = lastEndpointOn(function, queue, /*waits=*/true);
+      return fail(culprit ? culprit : function, kUnmatchedCounterDrainMessage);
+    }
+    add(count, -1, kTruePredicate);
+  }
+  for (auto &[queue, count] : state) {
+    for (auto [value, c] : count) {
+      if (value == 0 || c == kFalsePredicate)
+        continue;
+      Operation *culprit = lastEndpointOn(function, queue, /*waits=*/false);
+      return fail(culprit ? culprit : function,
+                  kUnmatchedCounterArrivalMessage);
+    }
+  }
+  if (conditions.exhausted())
+    return fail(function, kConditionLimitMessage);
+  return true;
+}
+
+} // namespace
+
+/// Whether some cube endpoint of `function` may address the second vector
+/// sub-block (a counter plus 16, or an allocated id of 16 or more); with
+/// `handoffsOnly` only endpoints that carry an AIV mask count, which leaves
+/// out the primes and drains of allocated counters.
+static bool addressesSecondSubBlock(Operation *function, bool handoffsOnly) {
+  WalkResult walk = function->walk([&](Operation *op) {
+    std::optional<SyncEndpoint> decoded = decodeSyncEndpoint(op);
+    if (!decoded || decoded->coreUnit != kCubeCore ||
+        (handoffsOnly && !op->hasAttr(attr::kSyncBanks)))
+      return WalkResult::advance();
+    SmallVector<Value, 4> worklist{decoded->counterOperand};
+    for (unsigned i = 0; i < worklist.size() && i < 64; ++i) {
+      Value value = worklist[i];
+      if (stripSecondAivOffset(value).second)
+        return WalkResult::interrupt();
+      std::optional<int64_t> constant = getConstantIntThroughCasts(value);
+      if (constant && *constant >= 16)
+        return WalkResult::interrupt();
+      if (auto select = value.getDefiningOp<arith::SelectOp>()) {
+        worklist.push_back(select.getTrueValue());
+        worklist.push_back(select.getFalseValue());
+      }
+    }
+    return WalkResult::advance();
+  });
+  return walk.wasInterrupted();
+}
+
+bool mlir::velkir::verifyCounterBalance(Operation *function,
+                                        ControlPredicateAlgebra &conditions,
+                                        CounterCredits credits) {
+  int64_t subBlocks =
+      addressesSecondSubBlock(function, /*handoffsOnly=*/true) ? 2 : 1;
+  for (int64_t subBlock = 0; subBlock < subBlocks; ++subBlock)
+    if (!BalanceProof(function, conditions, credits, subBlock).run())
+      return false;
+  return true;
+}

@@ -1,0 +1,76 @@
+//===- CounterBalance.h - balance proof of cross-core counters --*- C++ -*-===//
+//
+// An independent proof that the cross-core counters of one function, read
+// in its program order with the endpoints of both cores, never leave a wait
+// without its arrival and end where they started. The function is the
+// kernel before the mixed-kernel split: the marked kernel (logical counters
+// whose prime and drain credits the sync-ID allocation adds later) or the
+// lowered one (allocated counters with explicit primes and drains).
+//
+// Every counter is a queue per direction (cube to vector, vector to cube)
+// and vector sub-block: a cube endpoint on c serves sub-block 0, on c + 16
+// sub-block 1; a vector endpoint serves the sub-block running it. The proof
+// is run once per sub-block, with conditions on the sub-block id decided.
+// A kernel none of whose cube handoff endpoints addresses the second
+// sub-block (no counter plus 16; primes and drains, which carry no AIV
+// mask, do not count) is proven for the first sub-block alone: its vector
+// endpoints are taken to run on the one sub-block the cube serves.
+// Its state is, per queue, the number of pending arrivals as a function of
+// the control conditions (a partition of the path conditions of the control
+// predicate algebra). Then:
+//   - a wait must find an arrival on every path on which it runs;
+//   - one iteration of a loop must leave every queue as it found it, on the
+//     paths on which another iteration follows (the next iteration of an
+//     `scf.for` is recognised by a condition `iv + step < ub`; of an
+//     `scf.while` by its `scf.condition`); the loop leaves the state of its
+//     last iteration, or the state it found when it runs no iteration;
+//   - at the end of the function every queue is empty.
+// What the proof cannot decide (a counter it cannot resolve, a condition on
+// the sub-block id it cannot evaluate, an endpoint in a region it does not
+// model, an exhausted algebra) is refused with its own error.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TOLVERNDSL_TRANSFORMS_SYNC_COUNTERBALANCE_H
+#define TOLVERNDSL_TRANSFORMS_SYNC_COUNTERBALANCE_H
+
+#include "transforms/sync/proofs/ControlPredicates.h"
+
+#include "mlir/IR/Operation.h"
+#include "llvm/ADT/StringRef.h"
+
+namespace mlir {
+namespace velkir {
+
+/// The errors of the balance proof.
+inline constexpr llvm::StringLiteral kUnmatchedCounterWaitMessage =
+    "cross-core counter wait has no preceding arrival on some path";
+inline constexpr llvm::StringLiteral kUnbalancedLoopCounterMessage =
+    "cross-core counter is not balanced over a loop iteration";
+inline constexpr llvm::StringLiteral kUnmatchedCounterDrainMessage =
+    "cross-core counter final drain has no preceding arrival on some path";
+inline constexpr llvm::StringLiteral kUnmatchedCounterArrivalMessage =
+    "cross-core counter arrival has no wait before the kernel ends";
+inline constexpr llvm::StringLiteral kUndecidedCounterBalanceMessage =
+    "cross-core counter balance cannot be decided";
+
+/// How the counters of the function start and end.
+enum class CounterCredits {
+  /// Counters start and end empty; the primes and drains are operations.
+  Explicit,
+  /// Every logical counter (`velkir.sync_resource`) starts with one credit
+  /// per sub-block on the queue its `wait_free` endpoints wait on, and the
+  /// producer takes it back at the end (the sync-ID allocation adds both).
+  Logical,
+};
+
+/// Proves the counters of `function` balanced; otherwise emits the errors
+/// and returns false. `conditions` is an algebra over `function`.
+bool verifyCounterBalance(Operation *function,
+                          ControlPredicateAlgebra &conditions,
+                          CounterCredits credits);
+
+} // namespace velkir
+} // namespace mlir
+
+#endif // TOLVERNDSL_TRANSFORMS_SYNC_COUNTERBALANCE_H
