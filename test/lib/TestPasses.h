@@ -28,6 +28,7 @@ void registerTestCrossCoreHandoffsPass();
 void registerTestCrossCorePlanPass();
 void registerTestCrossCoreProofsPass();
 void registerTestCrossCoreSyncPass();
+void registerTestCrossCoreCounterModelPass();
 void registerTestSyncPhasesPass();
 void registerTestKernelLoweringPasses();
 void registerTestAutoSyncResourcesPass();
@@ -50,6 +51,7 @@ inline void registerTestPasses() {
   registerTestCrossCorePlanPass();
   registerTestCrossCoreProofsPass();
   registerTestCrossCoreSyncPass();
+  registerTestCrossCoreCounterModelPass();
   registerTestSyncPhasesPass();
   registerTestKernelLoweringPasses();
   registerTestAutoSyncResourcesPass();

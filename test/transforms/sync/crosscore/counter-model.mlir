@@ -1,0 +1,33 @@
+// The executable model of the lowered cross-core counters
+// (`--test-velkir-cross-core-counter-model`) on the road's mixed kernel, and
+// on copies of it with one counter endpoint taken out: each fault shows up
+// as the verdict it stands for.
+//
+// RUN: velkir-opt %velkir_src_root/examples/mixed_kernel.mlir --pass-pipeline='%velkir_pipeline' -mlir-print-debuginfo -o %t
+// RUN: velkir-opt %t --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=RUNS
+// RUN: grep -v 'orvvec.sync_intra_wait' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=NO-VEC-WAIT
+// RUN: grep -v 'orvvec.sync_intra_arrive v,' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=NO-PRIME
+// RUN: grep -v 'orvcube.sync_intra_wait fixpipe, %c16_i64' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=NO-DRAIN
+// RUN: not velkir-opt %t --test-velkir-cross-core-counter-model='args=x' -o /dev/null 2>&1 | FileCheck %s --check-prefix=BAD-ARGS
+
+// RUNS: row @mmbias: ok
+// RUNS-NOT: row
+
+// Without the ready wait the vector core reads C before the cube stores it,
+// and the ready arrival stays on the counter.
+// NO-VEC-WAIT: row @mmbias: unbalanced, stale read, unordered write
+// NO-VEC-WAIT-NEXT: counter 0 cube->aiv0 ends at 1
+// NO-VEC-WAIT-NEXT: aiv0 orvvec.vf at line {{[0-9]+}} runs before the write it must see, cube orvcube.copy_l0c2ub
+
+// Without the vector core's start-up credit the cube waits for a free that
+// never comes, and the vector core for a ready.
+// NO-PRIME: row @mmbias: deadlock
+// NO-PRIME-NEXT: cube blocks forever in orvcube.sync_intra_wait on counter 0
+// NO-PRIME-NEXT: aiv0 blocks forever in orvvec.sync_intra_wait on counter 0
+
+// Without the drain of the second sub-block its credit is left over.
+// NO-DRAIN: row @mmbias: unbalanced
+// NO-DRAIN-NEXT: counter 0 aiv1->cube ends at 1
+// NO-DRAIN-NOT: row
+
+// BAD-ARGS: error: bad argument entry 'x'
