@@ -358,6 +358,14 @@ private:
     if (refusal || sameOn(path, end, s))
       return;
 
+    // Only the last iteration ends in another state: the loop leaves in
+    // that state when it runs.
+    if (std::optional<StateSet> exit = exitAfterFinalIteration(forOp, path, s,
+                                                               end)) {
+      s = *exit;
+      return;
+    }
+
     // The body keeps the state it ends in: drain once before the loop.
     if (availableAt(end, forOp)) {
       plan.drains.truncate(saved);
@@ -378,6 +386,51 @@ private:
     end = s;
     walkBlock(body, path, end);
     convert(body.getTerminator(), path, end, s);
+  }
+
+  /// Whether `v` holds exactly in the iterations of `forOp` after which
+  /// another one runs: `iv + step < ub`.
+  static bool isNonFinalIterationTest(Value v, scf::ForOp forOp) {
+    auto cmp = v.getDefiningOp<arith::CmpIOp>();
+    if (!cmp || cmp.getPredicate() != arith::CmpIPredicate::slt ||
+        cmp.getRhs() != forOp.getUpperBound())
+      return false;
+    auto add = cmp.getLhs().getDefiningOp<arith::AddIOp>();
+    if (!add)
+      return false;
+    Value iv = forOp.getInductionVar(), step = forOp.getStep();
+    return (add.getLhs() == iv && add.getRhs() == step) ||
+           (add.getLhs() == step && add.getRhs() == iv);
+  }
+
+  /// When the body of `forOp`, entered in state `head`, ends in `end`,
+  /// which is `head` again on every iteration but the last: the state
+  /// after the loop (the last iteration's end when the loop runs, `head`
+  /// otherwise), if it can be rebuilt after the loop.
+  std::optional<StateSet> exitAfterFinalIteration(scf::ForOp forOp,
+                                                  PredicateId path,
+                                                  const StateSet &head,
+                                                  const StateSet &end) {
+    std::optional<PredicateId> nonFinal;
+    forOp.getBody()->walk([&](scf::IfOp ifOp) {
+      if (!nonFinal && isNonFinalIterationTest(ifOp.getCondition(), forOp))
+        nonFinal = algebra.conditionOf(ifOp.getCondition());
+    });
+    if (!nonFinal || !sameOn(algebra.conjoin(path, *nonFinal), end, head))
+      return std::nullopt;
+    PredicateId entered =
+        algebra.lessThanAtom(forOp.getLowerBound(), forOp.getUpperBound());
+    PredicateId last = algebra.negate(*nonFinal);
+    StateSet exit;
+    for (unsigned x = 0; x != 4; ++x) {
+      PredicateId final = algebra.restrict(end[x], last);
+      if (!plan.isPredicateAvailableAt(final, forOp))
+        return std::nullopt;
+      exit[x] = algebra.disjoin(algebra.conjoin(entered, final),
+                                algebra.conjoin(algebra.negate(entered),
+                                                head[x]));
+    }
+    return exit;
   }
 
   void walkWhile(scf::WhileOp whileOp, PredicateId path, StateSet &s) {
