@@ -17,7 +17,7 @@
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/sync/crosscore/AivParticipation.h"
 #include "transforms/sync/crosscore/CrossCoreContext.h"
-#include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/crosscore/OwnershipVersions.h"
 
 #include "dialect/velkir/VelkirOps.h"
 
@@ -288,7 +288,7 @@ private:
     for (Operation &op : block) {
       if (refusal)
         return;
-      if (auto forOp = dyn_cast<scf::ForOp>(&op); forOp && isZeroTrip(forOp))
+      if (auto forOp = dyn_cast<scf::ForOp>(&op); forOp && isZeroTripLoop(forOp))
         continue;
       for (const HandoffEvent &event : before.lookup(&op))
         apply(event, path, s);
@@ -305,15 +305,6 @@ private:
       for (const HandoffEvent &event : after.lookup(&op))
         apply(event, path, s);
     }
-  }
-
-  static bool isZeroTrip(scf::ForOp forOp) {
-    std::optional<int64_t> lower =
-        getConstantIntThroughCasts(forOp.getLowerBound());
-    std::optional<int64_t> upper =
-        getConstantIntThroughCasts(forOp.getUpperBound());
-    std::optional<int64_t> step = getConstantIntThroughCasts(forOp.getStep());
-    return lower && upper && step && *step > 0 && *lower >= *upper;
   }
 
   /// The condition of `cond` on the current sub-block: a constant when
