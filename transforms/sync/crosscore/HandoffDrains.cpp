@@ -92,6 +92,12 @@ public:
           refuse((k < first.size() ? first[k] : plan.drains[k]).anchor,
                  "the vector sub-blocks need different drains here");
     }
+    // Every answer of an exhausted algebra is meaningless: the caller
+    // reports the node limit.
+    if (algebra.exhausted()) {
+      plan.drains.clear();
+      return false;
+    }
     if (!refusal)
       return true;
     plan.drains.clear();

@@ -44,7 +44,8 @@ inline constexpr llvm::StringLiteral kUnguardableWaitMessage =
     "unavailable at the wait";
 
 /// Fills the plan's `drains` from its `versionBoundaries`; false after an
-/// error diagnostic.
+/// error diagnostic, or without one when the plan's algebra ran out of
+/// nodes (the caller reports that).
 bool planHandoffDrains(CrossCoreHandoffPlan &plan);
 
 /// Refuses a plan whose producer is the vector core and whose writes both
