@@ -304,13 +304,25 @@ private:
         walkFor(forOp, path, s);
       else if (auto whileOp = dyn_cast<scf::WhileOp>(&op))
         walkWhile(whileOp, path, s);
-      else if (!isa<VfOp>(&op))
-        for (Region &region : op.getRegions())
-          for (Block &inner : region)
-            walkBlock(inner, path, s);
+      else if (isa<scf::ExecuteRegionOp>(&op) && op.getRegion(0).hasOneBlock())
+        walkBlock(op.getRegion(0).front(), path, s);
+      else if (op.getNumRegions() != 0 && !isa<VfOp>(&op) &&
+               holdsEvents(&op))
+        refuse(&op, "a handoff inside this operation's regions cannot be "
+                    "followed");
       for (const HandoffEvent &event : after.lookup(&op))
         apply(event, path, s);
     }
+  }
+
+  /// Whether an endpoint of the plan stands inside `op`'s regions.
+  bool holdsEvents(Operation *op) {
+    bool found = false;
+    op->walk([&](Operation *nested) {
+      if (nested != op && (before.count(nested) || after.count(nested)))
+        found = true;
+    });
+    return found;
   }
 
   /// The condition of `cond` on the current sub-block: a constant when
