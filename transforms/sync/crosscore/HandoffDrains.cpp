@@ -294,7 +294,8 @@ private:
     for (Operation &op : block) {
       if (refusal)
         return;
-      if (auto forOp = dyn_cast<scf::ForOp>(&op); forOp && isZeroTripLoop(forOp))
+      if (auto forOp = dyn_cast<scf::ForOp>(&op);
+          forOp && isZeroTripLoop(forOp))
         continue;
       for (const HandoffEvent &event : before.lookup(&op))
         apply(event, path, s);
@@ -306,8 +307,7 @@ private:
         walkWhile(whileOp, path, s);
       else if (isa<scf::ExecuteRegionOp>(&op) && op.getRegion(0).hasOneBlock())
         walkBlock(op.getRegion(0).front(), path, s);
-      else if (op.getNumRegions() != 0 && !isa<VfOp>(&op) &&
-               holdsEvents(&op))
+      else if (op.getNumRegions() != 0 && !isa<VfOp>(&op) && holdsEvents(&op))
         refuse(&op, "a handoff inside this operation's regions cannot be "
                     "followed");
       for (const HandoffEvent &event : after.lookup(&op))
@@ -369,8 +369,8 @@ private:
 
     // Only the last iteration ends in another state: the loop leaves in
     // that state when it runs.
-    if (std::optional<StateSet> exit = exitAfterFinalIteration(forOp, path, s,
-                                                               end)) {
+    if (std::optional<StateSet> exit =
+            exitAfterFinalIteration(forOp, path, s, end)) {
       s = *exit;
       return;
     }
@@ -435,9 +435,9 @@ private:
       PredicateId final = algebra.restrict(end[x], last);
       if (!plan.isPredicateAvailableAt(final, forOp))
         return std::nullopt;
-      exit[x] = algebra.disjoin(algebra.conjoin(entered, final),
-                                algebra.conjoin(algebra.negate(entered),
-                                                head[x]));
+      exit[x] =
+          algebra.disjoin(algebra.conjoin(entered, final),
+                          algebra.conjoin(algebra.negate(entered), head[x]));
     }
     return exit;
   }
@@ -470,9 +470,8 @@ bool mlir::velkir::planHandoffDrains(CrossCoreHandoffPlan &plan) {
 }
 
 bool mlir::velkir::checkSingleSubblockWriters(CrossCoreHandoffPlan &plan) {
-  if (plan.versions.empty() ||
-      plan.findProducerCore().value_or(plan.versions.front().core) !=
-          kVectorCore)
+  if (plan.versions.empty() || plan.findProducerCore().value_or(
+                                   plan.versions.front().core) != kVectorCore)
     return true;
   for (auto [v, version] : llvm::enumerate(plan.versions)) {
     if (version.core != kVectorCore)
