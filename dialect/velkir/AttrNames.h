@@ -216,6 +216,10 @@ inline constexpr llvm::StringLiteral kSyncBanks = "velkir.sync.banks";
 /// Marks the second operation of a cube counter endpoint that serves both
 /// vector sub-blocks (the one for sub-block 1).
 inline constexpr llvm::StringLiteral kSyncMirror = "velkir.sync.mirror";
+/// Marks a counter endpoint of a drain: a handoff that one core completes
+/// without touching the Buffer (a wait, then the arrival that hands the
+/// Buffer back), which keeps the endpoints of a counter alternating.
+inline constexpr llvm::StringLiteral kSyncDrain = "velkir.sync.drain";
 /// The role of a counter endpoint in the two-counter handoff protocol.
 inline constexpr llvm::StringLiteral kSyncRole = "velkir.sync.role";
 /// Marks a `velkir.alloc_array` used as a ring of slots advanced by a cursor

@@ -2,6 +2,7 @@
 
 #include "transforms/sync/crosscore/CounterLifecycle.h"
 
+#include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/crosscore/CounterEndpointSearch.h"
 #include "transforms/sync/crosscore/CrossCoreContext.h"
@@ -461,8 +462,13 @@ CounterLifecycleCheck::acceptsRendezvousHandoff(uint32_t index) {
 
 void CounterLifecycleCheck::verifyRendezvousPairs() {
   llvm::MapVector<Block *, llvm::SmallVector<uint32_t, 4>> byBlock;
-  for (uint32_t index : releasedPhases)
-    byBlock[model.phases[index].acquireOp->getBlock()].push_back(index);
+  for (uint32_t index : releasedPhases) {
+    // A drain hands over nothing by design: it only keeps the counter's
+    // endpoints alternating.
+    Operation *acquire = model.phases[index].acquireOp;
+    if (!acquire->hasAttr(attr::kSyncDrain))
+      byBlock[acquire->getBlock()].push_back(index);
+  }
   for (auto &[block, group] : byBlock) {
     for (auto [position, index] : llvm::enumerate(group)) {
       if (protectedPhases.contains(index))

@@ -96,6 +96,19 @@ struct OwnershipBoundary {
   PredicateId condition = kTruePredicate;
 };
 
+/// A handoff the other core completes without touching the Buffer: before
+/// `anchor` it waits, then hands the Buffer back (see HandoffDrains.h).
+struct HandoffDrain {
+  Operation *anchor = nullptr;
+  /// The queue of the draining side.
+  CoreEndpoint endpoint;
+  /// The producer drains (waits free, signals ready); else the consumer
+  /// (waits ready, signals free).
+  bool producing = false;
+  /// The condition under which the drain runs, at its anchor (1: always).
+  PredicateId condition = kTruePredicate;
+};
+
 /// The acquire and the release boundaries of one version.
 struct VersionBoundaries {
   llvm::SmallVector<OwnershipBoundary, 1> acquire;
@@ -258,6 +271,8 @@ public:
   llvm::SmallVector<VersionBoundaries, 1> versionBoundaries;
   llvm::SmallVector<CoreEndpoint> acquireEndpoints;
   llvm::SmallVector<uint32_t> aivMasks;
+  /// The drains that keep the endpoints alternating on every path.
+  llvm::SmallVector<HandoffDrain> drains;
 
   /// Memo of the identities of merged Tensor values; emptied whenever the
   /// identity map gains a link.

@@ -13,6 +13,7 @@
 
 #include "transforms/sync/crosscore/AivParticipation.h"
 #include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/HandoffDrains.h"
 #include "transforms/sync/crosscore/HandoffMaterialization.h"
 #include "transforms/sync/crosscore/OwnershipVersions.h"
 #include "transforms/sync/crosscore/PublicationSearch.h"
@@ -382,7 +383,8 @@ bool mlir::velkir::planOwnershipBoundaries(CrossCoreHandoffPlan &plan) {
   plan.aivMasks.clear();
   for (const OwnershipVersion &version : plan.versions)
     plan.aivMasks.push_back(computeVersionAivMask(version));
-  bool searched = BoundarySearch(plan).run();
+  bool searched = BoundarySearch(plan).run() &&
+                  checkSingleSubblockWriters(plan) && planHandoffDrains(plan);
   // Every answer of an exhausted algebra is meaningless, a failed search's
   // included.
   if (plan.predicates.exhausted()) {

@@ -26,6 +26,7 @@
 
 #include "transforms/sync/crosscore/CrossCoreContext.h"
 #include "transforms/sync/crosscore/CrossCorePlan.h"
+#include "transforms/sync/crosscore/HandoffDrains.h"
 
 #include <memory>
 
@@ -33,13 +34,6 @@ namespace mlir {
 namespace velkir {
 
 class LaunchBoundsTable;
-
-/// The error of a wait that may run when the arrival it takes does not,
-/// and whose guard cannot be rebuilt where the wait stands (or where the
-/// version it opens hands the Buffer back); a note names each arrival.
-inline constexpr llvm::StringLiteral kUnguardableWaitMessage =
-    "cross-core wait may block forever: the condition of its arrival is "
-    "unavailable at the wait";
 
 /// Plans and materializes the handoffs of every Buffer of `function` that
 /// both cores touch, one of them writing: `accesses` (`count` records, kept

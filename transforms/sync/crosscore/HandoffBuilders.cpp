@@ -76,6 +76,8 @@ void mlir::velkir::buildCounterEndpoint(CounterEndpointRequest &request,
                                                      request.pipe, counter);
   op->setAttr(attr::kSyncRole, builder.getStringAttr(request.role));
   op->setAttr(attr::kSyncBanks, builder.getI32IntegerAttr(request.aivMask));
+  if (request.drain)
+    op->setAttr(attr::kSyncDrain, builder.getUnitAttr());
   if (mirror) {
     op->setAttr(attr::kSyncMirror, builder.getUnitAttr());
     return;

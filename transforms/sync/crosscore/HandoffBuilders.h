@@ -87,6 +87,8 @@ struct CounterEndpointRequest {
   uint32_t aivMask = 3;
   /// Receives the primary (non-mirror) operation; may be null.
   Operation **slot = nullptr;
+  /// Whether the endpoint belongs to a drain (`velkir.sync.drain`).
+  bool drain = false;
 };
 
 /// Builds `get_buf` then `release_buf` on the core and pipe of

@@ -54,6 +54,8 @@ public:
     producer = plan.findProducerCore().value_or(plan.versions.front().core);
     createCounters();
     createMutexes();
+    if (!buildDrains())
+      return false;
     size_t firstRecord = plan.handoffRecords ? plan.handoffRecords->size() : 0;
     llvm::SmallVector<HandoffRecord, 1> records;
     for (unsigned v = 0, e = plan.versions.size(); v != e; ++v) {
@@ -252,6 +254,87 @@ private:
            : createOrvvecReleaseBufOp(builder, loc, pipe, mutex, mode);
   }
 
+  /// Builds the wait (`acquire`) or arrival endpoint(s) of a side of core
+  /// `core` whose AIV mask is `mask` at the builder's insertion point, a
+  /// wait bracketed by the core's PIPE mutex; returns the primary endpoint.
+  Operation *buildEndpoints(OpBuilder &builder, Location loc,
+                            CoreEndpoint endpoint, uint32_t core,
+                            uint32_t mask, Value counter, bool acquire,
+                            llvm::StringRef role, bool drain = false) {
+    Value mutex = core <= kCubeCore ? mutexes[core] : Value();
+    if (acquire && mutex)
+      buildLock(builder, loc, endpoint, mutex, /*acquire=*/true);
+
+    Operation *primary = nullptr;
+    CounterEndpointRequest request(builder, loc);
+    request.core = endpoint.getCore();
+    request.waits = acquire;
+    request.pipe = orvenum::PipeAttr::get(builder.getContext(),
+                                          orvenum::Pipe(endpoint.getPipe()));
+    request.role = role;
+    request.aivMask = mask;
+    request.slot = &primary;
+    request.drain = drain;
+    if (request.core != kCubeCore) {
+      buildCounterEndpoint(request, counter, /*mirror=*/false);
+    } else if (mask == 2) {
+      buildCounterEndpoint(request, subblockOneCounter(builder, loc, counter),
+                           /*mirror=*/false);
+    } else {
+      buildCounterEndpoint(request, counter, /*mirror=*/false);
+      if (mask == 3)
+        buildCounterEndpoint(request, subblockOneCounter(builder, loc, counter),
+                             /*mirror=*/true);
+    }
+
+    if (acquire && mutex)
+      buildLock(builder, loc, endpoint, mutex, /*acquire=*/false);
+    return primary;
+  }
+
+  /// Starts a guard on `condition` at the builder's insertion point and
+  /// moves the builder into it (nothing for an unconditional one); false
+  /// after an error diagnostic.
+  bool guardOn(OpBuilder &builder, PredicateId condition, Operation *anchor,
+               IRMapping &mapping) {
+    if (condition == kTruePredicate)
+      return true;
+    Value value =
+        materializePredicateAt(plan, builder, condition, anchor, mapping);
+    if (!value) {
+      anchor->emitError() << kUnavailableBoundaryMessage;
+      return false;
+    }
+    auto guard = builder.create<scf::IfOp>(anchor->getLoc(), value,
+                                           /*withElseRegion=*/false);
+    builder.setInsertionPointToStart(&guard.getThenRegion().front());
+    return true;
+  }
+
+  /// Builds the drains of the plan: the draining side waits, then hands
+  /// the Buffer back, before the drain's anchor. They serve both vector
+  /// sub-blocks (the planner refuses them otherwise).
+  bool buildDrains() {
+    for (const HandoffDrain &drain : plan.drains) {
+      OpBuilder builder(drain.anchor);
+      IRMapping mapping;
+      if (!guardOn(builder, drain.condition, drain.anchor, mapping))
+        return false;
+      Location loc = drain.anchor->getLoc();
+      uint32_t core = drain.endpoint.getCore();
+      Value counter = counters.front();
+      buildEndpoints(builder, loc, drain.endpoint, core, /*mask=*/3, counter,
+                     /*acquire=*/true,
+                     drain.producing ? kRoleWaitFree : kRoleWaitReady,
+                     /*drain=*/true);
+      buildEndpoints(builder, loc, drain.endpoint, core, /*mask=*/3, counter,
+                     /*acquire=*/false,
+                     drain.producing ? kRoleSignalReady : kRoleSignalFree,
+                     /*drain=*/true);
+    }
+    return true;
+  }
+
   /// Builds the endpoint(s) of one boundary of version `v`; false after an
   /// error diagnostic.
   bool buildBoundary(unsigned v, const OwnershipBoundary &boundary,
@@ -265,51 +348,17 @@ private:
     else
       builder.setInsertionPointAfter(anchor);
     IRMapping mapping;
-    if (boundary.condition != kTruePredicate) {
-      Value condition = materializePredicateAt(
-          plan, builder, boundary.condition, anchor, mapping);
-      if (!condition) {
-        anchor->emitError() << kUnavailableBoundaryMessage;
-        return false;
-      }
-      auto guard = builder.create<scf::IfOp>(loc, condition,
-                                             /*withElseRegion=*/false);
-      builder.setInsertionPointToStart(&guard.getThenRegion().front());
-    }
+    if (!guardOn(builder, boundary.condition, anchor, mapping))
+      return false;
 
     Value slot;
     Value counter = buildCounter(builder, boundary, acquire, mapping, slot);
     if (!counter)
       return false;
 
-    uint32_t core = plan.versions[v].core;
-    Value mutex = core <= kCubeCore ? mutexes[core] : Value();
-    if (acquire && mutex)
-      buildLock(builder, loc, boundary.endpoint, mutex, /*acquire=*/true);
-
-    Operation *primary = nullptr;
-    CounterEndpointRequest request(builder, loc);
-    request.core = boundary.endpoint.getCore();
-    request.waits = acquire;
-    request.pipe = orvenum::PipeAttr::get(
-        builder.getContext(), orvenum::Pipe(boundary.endpoint.getPipe()));
-    request.role = role;
-    request.aivMask = masks[v];
-    request.slot = &primary;
-    if (request.core != kCubeCore) {
-      buildCounterEndpoint(request, counter, /*mirror=*/false);
-    } else if (masks[v] == 2) {
-      buildCounterEndpoint(request, subblockOneCounter(builder, loc, counter),
-                           /*mirror=*/false);
-    } else {
-      buildCounterEndpoint(request, counter, /*mirror=*/false);
-      if (masks[v] == 3)
-        buildCounterEndpoint(request, subblockOneCounter(builder, loc, counter),
-                             /*mirror=*/true);
-    }
-
-    if (acquire && mutex)
-      buildLock(builder, loc, boundary.endpoint, mutex, /*acquire=*/false);
+    Operation *primary = buildEndpoints(builder, loc, boundary.endpoint,
+                                        plan.versions[v].core, masks[v],
+                                        counter, acquire, role);
 
     record.operation = primary;
     record.endpoint = boundary.endpoint;

@@ -13,8 +13,7 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-/// Whether `forOp` has constant bounds and a positive step and never runs.
-static bool isZeroTripLoop(scf::ForOp forOp) {
+bool mlir::velkir::isZeroTripLoop(scf::ForOp forOp) {
   std::optional<int64_t> lower =
       getConstantIntThroughCasts(forOp.getLowerBound());
   std::optional<int64_t> upper =

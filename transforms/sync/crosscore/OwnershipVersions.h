@@ -17,6 +17,8 @@
 
 #include "transforms/sync/crosscore/CrossCorePlan.h"
 
+#include "mlir/Dialect/SCF/IR/SCF.h"
+
 namespace mlir {
 namespace velkir {
 
@@ -25,6 +27,9 @@ inline constexpr llvm::StringLiteral kNoOwnershipBoundaryMessage =
     "version and loop entry";
 inline constexpr llvm::StringLiteral kOwnershipNodeLimitMessage =
     "cross-core ownership predicates exceed the decision-diagram node limit";
+
+/// Whether `forOp` has constant bounds and a positive step and never runs.
+bool isZeroTripLoop(scf::ForOp forOp);
 
 /// The ownership versions of the accesses in `block` and below, in program
 /// order.
