@@ -1,13 +1,12 @@
 // RUN: %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %S/Inputs/counter-model-handoffs.table | FileCheck %s
 //
-// The handoffs the cross-core planner does not yet hand over right: the
+// The handoffs that used to deadlock or read a stale tile: the
 // table (Inputs/counter-model-handoffs.table) is compiled by the default
 // pipeline and run by the counter model for %d in {0, 1} and %n in
 // {0, 1, 4}. Each kernel must compile and run every row to the end, or be
 // refused with a diagnostic; the two marked `compile` (the pipelined store
 // whose last version is never read, and the store carried around the loop
-// under %d) must compile. Today the balance proof refuses those two.
-// XFAIL: *
+// under %d) must compile.
 
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel pipelined_unread_last: acceptable
