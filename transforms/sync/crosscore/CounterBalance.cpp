@@ -593,40 +593,11 @@ bool BalanceProof::run() {
 
 } // namespace
 
-/// Whether some cube endpoint of `function` may address the second vector
-/// sub-block (a counter plus 16, or an allocated id of 16 or more); with
-/// `handoffsOnly` only endpoints that carry an AIV mask count, which leaves
-/// out the primes and drains of allocated counters.
-static bool addressesSecondSubBlock(Operation *function, bool handoffsOnly) {
-  WalkResult walk = function->walk([&](Operation *op) {
-    std::optional<SyncEndpoint> decoded = decodeSyncEndpoint(op);
-    if (!decoded || decoded->coreUnit != kCubeCore ||
-        (handoffsOnly && !op->hasAttr(attr::kSyncBanks)))
-      return WalkResult::advance();
-    SmallVector<Value, 4> worklist{decoded->counterOperand};
-    for (unsigned i = 0; i < worklist.size() && i < 64; ++i) {
-      Value value = worklist[i];
-      if (stripSecondAivOffset(value).second)
-        return WalkResult::interrupt();
-      std::optional<int64_t> constant = getConstantIntThroughCasts(value);
-      if (constant && *constant >= 16)
-        return WalkResult::interrupt();
-      if (auto select = value.getDefiningOp<arith::SelectOp>()) {
-        worklist.push_back(select.getTrueValue());
-        worklist.push_back(select.getFalseValue());
-      }
-    }
-    return WalkResult::advance();
-  });
-  return walk.wasInterrupted();
-}
-
 bool mlir::velkir::verifyCounterBalance(Operation *function,
                                         ControlPredicateAlgebra &conditions,
                                         CounterCredits credits) {
-  int64_t subBlocks =
-      addressesSecondSubBlock(function, /*handoffsOnly=*/true) ? 2 : 1;
-  for (int64_t subBlock = 0; subBlock < subBlocks; ++subBlock)
+  // The vector function runs on both sub-blocks, whatever the cube serves.
+  for (int64_t subBlock = 0; subBlock < 2; ++subBlock)
     if (!BalanceProof(function, conditions, credits, subBlock).run())
       return false;
   return true;

@@ -10,11 +10,11 @@
 // Every counter is a queue per direction (cube to vector, vector to cube)
 // and vector sub-block: a cube endpoint on c serves sub-block 0, on c + 16
 // sub-block 1; a vector endpoint serves the sub-block running it. The proof
-// is run once per sub-block, with conditions on the sub-block id decided.
-// A kernel none of whose cube handoff endpoints addresses the second
-// sub-block (no counter plus 16; primes and drains, which carry no AIV
-// mask, do not count) is proven for the first sub-block alone: its vector
-// endpoints are taken to run on the one sub-block the cube serves.
+// is run for both sub-blocks, with conditions on the sub-block id decided,
+// whichever sub-blocks the cube endpoints address: the vector function runs
+// on both, so a vector wait not guarded by the sub-block id on a counter the
+// cube serves for sub-block 0 alone is a wait of sub-block 1 without an
+// arrival.
 // Its state is, per queue, the number of pending arrivals as a function of
 // the control conditions (a partition of the path conditions of the control
 // predicate algebra). Then:

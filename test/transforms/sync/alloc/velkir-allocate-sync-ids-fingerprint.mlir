@@ -4,10 +4,11 @@
 // RUN: cat %t.mlir %t.remarks | FileCheck %s
 
 // A synchronized kernel with two Buffer declarations and one cross-core
-// handoff passes both allocations: the declarations and the counter become
-// constants, the counter is primed and drained, the coverage still verifies
-// on the rewritten function, and the fingerprint the last pass stamps is
-// the one the function now has.
+// handoff (the cube serves sub-block 0, whose vector side runs under a
+// guard on the sub-block id) passes both allocations: the declarations and
+// the counter become constants, the counter is primed and drained for both
+// sub-blocks, the coverage still verifies on the rewritten function, and
+// the fingerprint the last pass stamps is the one the function now has.
 
 // CHECK-LABEL: func.func @mixed
 // CHECK-SAME: velkir.buffer.sync_snapshot = "[[STAMP:[0-9A-F]{64}]]"
@@ -17,6 +18,7 @@
 // CHECK-NOT: velkir.sync_resource
 // CHECK-NOT: velkir.resource_boundary
 // CHECK: orvvec.sync_intra_arrive mte3, %[[ID]]{{$}}
+// CHECK-NEXT: }
 // CHECK-NEXT: %[[C16:.*]] = arith.constant 16 : i64
 // CHECK-NEXT: %[[SECOND:.*]] = arith.addi %[[ID]], %[[C16]] : i64
 // CHECK-NEXT: orvcube.sync_intra_wait fixpipe, %[[ID]]{{$}}
@@ -60,8 +62,12 @@ func.func @mixed(%a: !gm, %b: !gm, %u: !ubc, %c: !l0cc, %g: !gmc, %z: i32) attri
   orvcube.sync_intra_wait fixpipe, %k {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
   velkir.cube_store_ub %u, %c unit_flag %z : !ubc, !l0cc
   orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
-  orvvec.sync_intra_wait mte3, %k {velkir.sync.role = "wait_ready"}
-  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gmc, !ubc
-  orvvec.sync_intra_arrive mte3, %k {velkir.sync.role = "signal_free"}
+  %sb = velkir.get_subblock_id
+  %first = arith.cmpi eq, %sb, %c0 : i64
+  scf.if %first {
+    orvvec.sync_intra_wait mte3, %k {velkir.sync.role = "wait_ready"}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gmc, !ubc
+    orvvec.sync_intra_arrive mte3, %k {velkir.sync.role = "signal_free"}
+  }
   return
 }

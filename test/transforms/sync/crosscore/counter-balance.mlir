@@ -4,8 +4,9 @@
 // marked kernel (`--test-velkir-cross-core-sync=balance=true`). The
 // counters are logical: each starts with the credit of one free Buffer on
 // the queue its producer waits on, and the producer takes it back at the
-// end. Handoffs of the cube core serve both vector sub-blocks (banks 3,
-// the mirror on %k + 16), so the proof runs for each sub-block.
+// end. Most handoffs of the cube core here serve both vector sub-blocks
+// (banks 3, the mirror on %k + 16); the proof runs for each sub-block
+// whichever sub-blocks the cube serves.
 //
 // The handoff H in a loop of %n iterations: the cube core stores UB, the
 // vector core copies it out, each inside its wait/arrive pair on %k.
@@ -143,5 +144,40 @@ func.func @unread_last_store(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
   orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 3 : i32}
   orvcube.sync_intra_arrive fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+  return
+}
+
+// A cube core serving sub-block 0 alone (banks 1, no mirror on %k + 16):
+// the vector function still runs on both sub-blocks, so its endpoints must
+// be guarded by the sub-block id, as the planner guards them.
+// expected-remark @below {{cross-core verified true}}
+func.func @first_subblock_guarded(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
+  %c0 = arith.constant 0 : i64
+  %k = velkir.sync_resource
+  orvcube.sync_intra_wait fixpipe, %k {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
+  velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+  orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
+  %sb = velkir.get_subblock_id
+  %first = arith.cmpi eq, %sb, %c0 : i64
+  scf.if %first {
+    orvvec.sync_intra_wait mte3, %k {velkir.sync.role = "wait_ready", velkir.sync.banks = 1 : i32}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    orvvec.sync_intra_arrive mte3, %k {velkir.sync.role = "signal_free", velkir.sync.banks = 1 : i32}
+  }
+  return
+}
+
+// The same handoff without the guard: sub-block 1 waits for a ready the
+// cube core never addresses to it.
+// expected-remark @below {{cross-core verified false}}
+func.func @second_subblock_unserved(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
+  %k = velkir.sync_resource
+  orvcube.sync_intra_wait fixpipe, %k {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
+  velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+  orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
+  // expected-error @below {{cross-core counter wait has no preceding arrival on some path}}
+  orvvec.sync_intra_wait mte3, %k {velkir.sync.role = "wait_ready"}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  orvvec.sync_intra_arrive mte3, %k {velkir.sync.role = "signal_free"}
   return
 }

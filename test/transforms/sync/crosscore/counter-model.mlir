@@ -8,6 +8,7 @@
 // RUN: grep -v 'orvvec.sync_intra_wait' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=NO-VEC-WAIT
 // RUN: grep -v 'orvvec.sync_intra_arrive v,' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=NO-PRIME
 // RUN: grep -v 'orvcube.sync_intra_wait fixpipe, %c16_i64' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=NO-DRAIN
+// RUN: sed 's/= orvscalar.get_subblock_id loc/= arith.constant 0 : i64 loc/' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=UNGUARDED
 // RUN: not velkir-opt %t --test-velkir-cross-core-counter-model='args=x' -o /dev/null 2>&1 | FileCheck %s --check-prefix=BAD-ARGS
 
 // RUNS: row @mmbias: ok
@@ -29,5 +30,12 @@
 // NO-DRAIN: row @mmbias: unbalanced
 // NO-DRAIN-NEXT: counter 0 aiv1->cube ends at 1
 // NO-DRAIN-NOT: row
+
+// The cube core serves sub-block 0 alone; with the vector side's guard on
+// the sub-block id taken out (the id read as 0), sub-block 1 waits for a
+// ready that never comes. The balance proof refuses this pattern.
+// UNGUARDED: row @mmbias: deadlock
+// UNGUARDED-NEXT: aiv1 blocks forever in orvvec.sync_intra_wait on counter 0
+// UNGUARDED-NOT: row
 
 // BAD-ARGS: error: bad argument entry 'x'

@@ -119,7 +119,8 @@ func.func @second_uncovered(%u: !ub, %w: !ub, %g: !gm) attributes {velkir.buffer
 // Cross-core verification comes before the choice of proof resources: a
 // UB the cube core stores and the vector core copies out inside
 // wait/arrive pairs on one counter is covered, and needs no pairwise proof
-// (each core reaches it through one PIPE).
+// (each core reaches it through one PIPE). The cube serves sub-block 0, so
+// the vector side runs under a guard on the sub-block id.
 !ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !l0cc = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
@@ -129,9 +130,14 @@ func.func @cross_core_handoff(%u: !ubc, %c: !l0cc, %g: !gmc, %z: i32) attributes
   orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 1 : i32}
   velkir.cube_store_ub %u, %c unit_flag %z : !ubc, !l0cc
   orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 1 : i32}
-  orvvec.sync_intra_wait mte3, %k
-  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gmc, !ubc
-  orvvec.sync_intra_arrive mte3, %k
+  %c0 = arith.constant 0 : i64
+  %sb = velkir.get_subblock_id
+  %first = arith.cmpi eq, %sb, %c0 : i64
+  scf.if %first {
+    orvvec.sync_intra_wait mte3, %k
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gmc, !ubc
+    orvvec.sync_intra_arrive mte3, %k
+  }
   return
 }
 

@@ -131,3 +131,43 @@ module {
     }
   }
 }
+
+// -----
+
+// The cube core serves sub-block 0 alone (counter 0, banks 1) while the
+// vector side runs on both sub-blocks without a guard on the sub-block id:
+// the ready wait of sub-block 1 has no arrival, although every endpoint of
+// sub-block 0 is matched and both credits are primed and drained.
+module {
+  module {
+    func.func @unguarded_second_subblock(%n: index) attributes {velkir.buffer.auto_sync, velkir.device} {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %c0_i64 = arith.constant 0 : i64
+      %c16_i64 = arith.constant 16 : i64
+      %c0_i32 = arith.constant 0 : i32
+      %c16_i32 = arith.constant 16 : i32
+      %gm = memref.alloc() {velkir.arg_index = 0 : i64} : memref<256xf32>
+      %ub = memref.alloc() {velkir.byte_offset = 0 : i64} : memref<256xf32, 1>
+      %l0c = memref.alloc() {velkir.byte_offset = 0 : i64} : memref<256xf32, 5>
+      orvvec.sync_intra_arrive mte3, %c0_i64
+      scf.for %i = %c0 to %n step %c1 {
+        orvcube.sync_intra_wait fixpipe, %c0_i64 {velkir.sync.banks = 1 : i32}
+        orvcube.copy_l0c2ub %ub[%c0], %l0c[%c0], %c16_i32, %c16_i32, %c16_i32, %c16_i32, %c0_i32 sub_block_id %c0_i32 {nz2nd_en = true, relu_en = false} : memref<256xf32, 1>, memref<256xf32, 5>
+        orvcube.sync_intra_arrive fixpipe, %c0_i64 {velkir.sync.banks = 1 : i32}
+        // expected-error @+1 {{cross-core counter wait has no preceding arrival on some path}}
+        orvvec.sync_intra_wait mte3, %c0_i64 {velkir.sync.banks = 1 : i32}
+        orvvec.copy_ub2gm %gm[%c0], %ub[%c0], %c16_i32, %c16_i32, %c0_i64, %c16_i32 l2_cache_ctl %c0_i32 : memref<256xf32>, memref<256xf32, 1>
+        orvvec.sync_intra_arrive mte3, %c0_i64 {velkir.sync.banks = 1 : i32}
+      }
+      orvcube.sync_intra_wait fixpipe, %c0_i64
+      orvcube.sync_intra_wait fixpipe, %c16_i64
+      return
+    }
+  }
+  module {
+    func.func @unguarded_second_subblock(%n: index) attributes {velkir.buffer.auto_sync, velkir.device} {
+      return
+    }
+  }
+}
