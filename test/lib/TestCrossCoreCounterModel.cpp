@@ -726,6 +726,18 @@ struct TestCrossCoreCounterModelPass
 
     for (const std::string &group : groups) {
       auto [cube, vector] = members[group];
+      // Accesses are placed in the common source program by their source
+      // positions. The split functions of one kernel keep the location of
+      // the function they were split from; when they differ, the positions
+      // are those of a printed and re-parsed module, where the two cores'
+      // operations stand on unrelated lines.
+      if (cube && vector && cube.getLoc() != vector.getLoc()) {
+        vector.emitError()
+            << "the counter model needs the source positions of the kernel "
+               "the cores were split from (print the lowered module with "
+               "-mlir-print-debuginfo)";
+        return signalPassFailure();
+      }
       // Every combination of the listed values.
       SmallVector<std::pair<unsigned, ArrayRef<int64_t>>> columns;
       for (auto &[index, values] : table)

@@ -10,6 +10,7 @@
 // RUN: grep -v 'orvcube.sync_intra_wait fixpipe, %c16_i64' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=NO-DRAIN
 // RUN: sed 's/= orvscalar.get_subblock_id loc/= arith.constant 0 : i64 loc/' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=UNGUARDED
 // RUN: not velkir-opt %t --test-velkir-cross-core-counter-model='args=x' -o /dev/null 2>&1 | FileCheck %s --check-prefix=BAD-ARGS
+// RUN: velkir-opt %velkir_src_root/examples/mixed_kernel.mlir --pass-pipeline='%velkir_pipeline' | not velkir-opt --test-velkir-cross-core-counter-model -o /dev/null 2>&1 | FileCheck %s --check-prefix=NO-LOCATIONS
 
 // RUNS: row @mmbias: ok
 // RUNS-NOT: row
@@ -39,3 +40,7 @@
 // UNGUARDED-NOT: row
 
 // BAD-ARGS: error: bad argument entry 'x'
+
+// Without source positions the model refuses to give a verdict.
+// NO-LOCATIONS: error: the counter model needs the source positions of the kernel the cores were split from
+// NO-LOCATIONS-NOT: row
