@@ -435,9 +435,8 @@ private:
 
   /// When the body of `forOp`, entered in state `head` on the paths `path`
   /// that run it, ends in `end`, which is `head` again on every iteration
-  /// but the last: the state
-  /// after the loop (the last iteration's end when the loop runs, `head`
-  /// otherwise), if it can be rebuilt after the loop.
+  /// but the last: the state after the loop (the last iteration's end when
+  /// the loop runs, `head` otherwise), if it can be rebuilt after the loop.
   std::optional<StateSet> exitAfterFinalIteration(scf::ForOp forOp,
                                                   PredicateId path,
                                                   const StateSet &head,
