@@ -28,6 +28,12 @@ bool ControlPredicateAlgebra::isLoopEntered(scf::ForOp forOp) {
   return it->second;
 }
 
+PredicateId ControlPredicateAlgebra::loopEntryPredicate(scf::ForOp forOp) {
+  return isLoopEntered(forOp)
+             ? kTruePredicate
+             : lessThanAtom(forOp.getLowerBound(), forOp.getUpperBound());
+}
+
 std::optional<PredicateId>
 ControlPredicateAlgebra::whileEntryPredicate(scf::WhileOp whileOp) {
   Region &before = whileOp.getBefore();
@@ -58,9 +64,7 @@ PredicateId ControlPredicateAlgebra::activationPredicateOf(Operation *op) {
   for (Operation *child = op, *parent = op->getParentOp(); parent;
        child = parent, parent = parent->getParentOp()) {
     if (auto forOp = dyn_cast<scf::ForOp>(parent)) {
-      if (!isLoopEntered(forOp))
-        p = conjoin(p, lessThanAtom(forOp.getLowerBound(),
-                                    forOp.getUpperBound()));
+      p = conjoin(p, loopEntryPredicate(forOp));
       if (std::optional<PredicateId> projected =
               projectOntoLoop(running, forOp)) {
         running = *projected;
@@ -108,8 +112,7 @@ ControlPredicateAlgebra::collectInductionEqualities(scf::ForOp forOp) {
 std::optional<PredicateId>
 ControlPredicateAlgebra::projectOntoLoop(PredicateId p, scf::ForOp forOp) {
   Value lb = forOp.getLowerBound(), ub = forOp.getUpperBound();
-  PredicateId guard =
-      isLoopEntered(forOp) ? kTruePredicate : lessThanAtom(lb, ub);
+  PredicateId guard = loopEntryPredicate(forOp);
   if (p == kFalsePredicate || guard == kFalsePredicate)
     return kFalsePredicate;
   auto available = [&](PredicateId q) {
@@ -227,10 +230,7 @@ CrossCoreHandoffPlan::accessPredicateOf(const OwnershipAccessSite &site) {
           collectEnclosingControlFacts(site.acquireOperation)),
       site.guard);
   if (auto forOp = dyn_cast_or_null<scf::ForOp>(site.loop)) {
-    if (!predicates.isLoopEntered(forOp))
-      p = predicates.conjoin(
-          p, predicates.lessThanAtom(forOp.getLowerBound(),
-                                     forOp.getUpperBound()));
+    p = predicates.conjoin(p, predicates.loopEntryPredicate(forOp));
   } else if (auto whileOp = dyn_cast_or_null<scf::WhileOp>(site.loop)) {
     if (std::optional<PredicateId> entry =
             predicates.whileEntryPredicate(whileOp))

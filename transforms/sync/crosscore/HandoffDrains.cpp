@@ -204,11 +204,22 @@ private:
     return std::nullopt;
   }
 
+  /// What holds whenever `anchor` runs: the conditions of the branches
+  /// around it and the entry of the loops around it.
+  PredicateId careAt(Operation *anchor) {
+    PredicateId care =
+        algebra.conjoinFacts(collectEnclosingControlFacts(anchor));
+    for (Operation *parent = anchor->getParentOp();
+         parent && parent != plan.function; parent = parent->getParentOp())
+      if (auto forOp = dyn_cast<scf::ForOp>(parent))
+        care = algebra.conjoin(care, algebra.loopEntryPredicate(forOp));
+    return care;
+  }
+
   /// Records a drain before `anchor` under `condition` (on the walk's
   /// paths): the consumer's when `producing` is false.
   void addDrain(Operation *anchor, bool producing, PredicateId condition) {
-    PredicateId residual = algebra.restrict(
-        condition, algebra.conjoinFacts(collectEnclosingControlFacts(anchor)));
+    PredicateId residual = algebra.restrict(condition, careAt(anchor));
     if (residual == kFalsePredicate)
       return;
     uint32_t core = producing ? producer : 1 - producer;
@@ -362,23 +373,33 @@ private:
   void walkFor(scf::ForOp forOp, PredicateId path, StateSet &s) {
     Block &body = *forOp.getBody();
     size_t saved = plan.drains.size();
+    // The body runs only on the paths that enter the loop: a state the
+    // loop never sees (a handoff published only when the loop runs, left
+    // unpublished when it does not) needs no drain in the body.
+    PredicateId inBody =
+        algebra.conjoin(path, algebra.loopEntryPredicate(forOp));
     StateSet end = s;
-    walkBlock(body, path, end);
-    if (refusal || sameOn(path, end, s))
+    walkBlock(body, inBody, end);
+    if (refusal || sameOn(inBody, end, s))
       return;
 
     // Only the last iteration ends in another state: the loop leaves in
     // that state when it runs.
     if (std::optional<StateSet> exit =
-            exitAfterFinalIteration(forOp, path, s, end)) {
+            exitAfterFinalIteration(forOp, inBody, s, end)) {
       s = *exit;
       return;
     }
 
-    // The body keeps the state it ends in: drain once before the loop.
-    if (availableAt(end, forOp)) {
+    // The body keeps the state it ends in: drain once before the loop, on
+    // every path that reaches it (the drain then needs no condition of the
+    // loop's entry).
+    plan.drains.truncate(saved);
+    StateSet head = s;
+    walkBlock(body, path, head);
+    if (!refusal && availableAt(head, forOp)) {
       plan.drains.truncate(saved);
-      StateSet head = end, again = end;
+      StateSet again = head;
       walkBlock(body, path, again);
       if (!refusal && plan.drains.size() == saved &&
           sameOn(path, again, head)) {
@@ -387,14 +408,14 @@ private:
         s = head;
         return;
       }
-      plan.drains.truncate(saved);
-      refusal = nullptr;
     }
+    plan.drains.truncate(saved);
+    refusal = nullptr;
 
     // Otherwise every iteration ends in the state it began with.
     end = s;
-    walkBlock(body, path, end);
-    convert(body.getTerminator(), path, end, s);
+    walkBlock(body, inBody, end);
+    convert(body.getTerminator(), inBody, end, s);
   }
 
   /// Whether `v` holds exactly in the iterations of `forOp` after which
@@ -412,10 +433,10 @@ private:
            (add.getLhs() == step && add.getRhs() == iv);
   }
 
-  /// When the body of `forOp`, entered in state `head`, ends in `end`,
-  /// which is `head` again on every iteration but the last: the state
-  /// after the loop (the last iteration's end when the loop runs, `head`
-  /// otherwise), if it can be rebuilt after the loop.
+  /// When the body of `forOp`, entered in state `head` on the paths `path`
+  /// that run it, ends in `end`, which is `head` again on every iteration
+  /// but the last: the state after the loop (the last iteration's end when
+  /// the loop runs, `head` otherwise), if it can be rebuilt after the loop.
   std::optional<StateSet> exitAfterFinalIteration(scf::ForOp forOp,
                                                   PredicateId path,
                                                   const StateSet &head,
@@ -427,9 +448,10 @@ private:
     });
     if (!nonFinal || !sameOn(algebra.conjoin(path, *nonFinal), end, head))
       return std::nullopt;
-    PredicateId entered =
-        algebra.lessThanAtom(forOp.getLowerBound(), forOp.getUpperBound());
-    PredicateId last = algebra.negate(*nonFinal);
+    PredicateId entered = algebra.loopEntryPredicate(forOp);
+    // The last iteration runs on the paths of `path` where no other one
+    // follows.
+    PredicateId last = algebra.conjoin(path, algebra.negate(*nonFinal));
     StateSet exit;
     for (unsigned x = 0; x != 4; ++x) {
       PredicateId final = algebra.restrict(end[x], last);

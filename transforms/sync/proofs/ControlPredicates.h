@@ -147,6 +147,9 @@ public:
   bool selectsSingleIteration(PredicateId p, scf::ForOp forOp);
   /// `isLoopProvablyEntered` of `forOp`, remembered.
   bool isLoopEntered(scf::ForOp forOp);
+  /// The condition under which `forOp` runs its body at least once: true
+  /// when that is proved, else lower bound < upper bound.
+  PredicateId loopEntryPredicate(scf::ForOp forOp);
 
   //===--------------------------------------------------------------------===//
   // Inspection
