@@ -673,16 +673,9 @@ bool mlir::velkir::runInitializationCheck(
     if (seen.insert(access.resource).second)
       resources.push_back(access.resource);
   }
-  llvm::DenseMap<Value, llvm::SmallVector<Value, 2>> members;
-  for (auto [resource, first] : groupSharedByteResources(resources))
-    members[first].push_back(resource);
-  // A group chains roots through their neighbours: a write counts for a
-  // read only when the two roots themselves may share bytes.
-  for (auto &[first, group] : members)
-    for (Value resource : group)
-      for (Value other : group)
-        if (other == resource || !areSeparateResourceRoots(resource, other))
-          context.sharingBytes[resource].push_back(other);
+  // A write counts for a read only when the two roots themselves may share
+  // bytes, not when a chain of neighbours puts them in one group.
+  context.sharingBytes = mapRootsSharingBytes(resources);
   checkUninitializedReads(context, function->getRegion(0).front(),
                           WrittenResources(), ControlFacts(),
                           FirstIterationLoops(), /*report=*/true);

@@ -208,13 +208,15 @@ std::optional<PlacedByteRange> mlir::velkir::getPlacedByteRange(Value root) {
   return getAbsoluteRange(*placed);
 }
 
-bool mlir::velkir::areSeparateResourceRoots(Value a, Value b) {
+namespace {
+
+/// `areSeparateResourceRoots` for roots whose placement is already matched.
+bool areSeparatePlacedRoots(Value a, const std::optional<PlacedRoot> &placedA,
+                            Value b, const std::optional<PlacedRoot> &placedB) {
   if (!a || !b || a == b)
     return false;
   if (isIntegerFunctionArgument(a) || isIntegerFunctionArgument(b))
     return false;
-  std::optional<PlacedRoot> placedA = matchPlacedRoot(a);
-  std::optional<PlacedRoot> placedB = matchPlacedRoot(b);
   // A binding and the root it carves its view from share bytes.
   if ((placedA && placedA->base == b) || (placedB && placedB->base == a))
     return false;
@@ -231,6 +233,14 @@ bool mlir::velkir::areSeparateResourceRoots(Value a, Value b) {
   return rangeA && rangeB &&
          areDisjoint(rangeA->begin, rangeA->size, rangeB->begin,
                      rangeB->size);
+}
+
+} // namespace
+
+bool mlir::velkir::areSeparateResourceRoots(Value a, Value b) {
+  if (!a || !b || a == b)
+    return false;
+  return areSeparatePlacedRoots(a, matchPlacedRoot(a), b, matchPlacedRoot(b));
 }
 
 namespace {
@@ -338,4 +348,28 @@ mlir::velkir::groupOverlappingRoots(llvm::ArrayRef<Value> roots) {
   for (unsigned position = 0; position < roots.size(); ++position)
     groups[position] = find(position);
   return groups;
+}
+
+llvm::DenseMap<Value, llvm::SmallVector<Value, 2>>
+mlir::velkir::mapRootsSharingBytes(llvm::ArrayRef<Value> roots) {
+  llvm::SmallVector<unsigned> first = groupOverlappingRoots(roots);
+  llvm::DenseMap<unsigned, llvm::SmallVector<unsigned, 2>> groups;
+  for (auto [position, group] : llvm::enumerate(first))
+    groups[group].push_back(position);
+  llvm::SmallVector<std::optional<PlacedRoot>> placed;
+  placed.reserve(roots.size());
+  for (Value root : roots)
+    placed.push_back(matchPlacedRoot(root));
+  // Only members of one group may share bytes; within a group, a chain
+  // through a neighbour is not a shared byte, so each pair is decided.
+  llvm::DenseMap<Value, llvm::SmallVector<Value, 2>> sharing;
+  for (auto &[group, members] : groups) {
+    (void)group;
+    for (unsigned a : members)
+      for (unsigned b : members)
+        if (roots[a] == roots[b] ||
+            !areSeparatePlacedRoots(roots[a], placed[a], roots[b], placed[b]))
+          sharing[roots[a]].push_back(roots[b]);
+  }
+  return sharing;
 }

@@ -24,6 +24,7 @@
 #include "mlir/IR/Value.h"
 #include "mlir/IR/ValueRange.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -96,6 +97,14 @@ bool areSeparateResourceRoots(Value a, Value b);
 /// of its group. The ranges of each memory space are sorted once, so the
 /// cost is n log n.
 llvm::SmallVector<unsigned> groupOverlappingRoots(llvm::ArrayRef<Value> roots);
+
+/// For every root of `roots`, the roots of `roots` that may share bytes with
+/// it (itself included): the members of its `groupOverlappingRoots` group
+/// that `areSeparateResourceRoots` does not call separate from it. Each
+/// root's placement is matched once; the pairs compared are those within a
+/// group.
+llvm::DenseMap<Value, llvm::SmallVector<Value, 2>>
+mapRootsSharingBytes(llvm::ArrayRef<Value> roots);
 
 } // namespace velkir
 } // namespace mlir
