@@ -208,7 +208,7 @@ private:
     return process.env.lookup(value);
   }
   bool recordAccesses(Process &process, Operation *op);
-  void recordAccess(Process &process, Operation *op, Value memref, bool write,
+  bool recordAccess(Process &process, Operation *op, Value memref, bool write,
                     int64_t bank);
   SourceKey keyOf(Process &process, Operation *op);
   void checkData();
@@ -278,17 +278,22 @@ static Operation *allocationOf(Value memref) {
   return nullptr;
 }
 
-void CounterModel::recordAccess(Process &process, Operation *op, Value memref,
+bool CounterModel::recordAccess(Process &process, Operation *op, Value memref,
                                 bool write, int64_t bank) {
   auto type = dyn_cast<MemRefType>(memref.getType());
   Operation *alloc = allocationOf(memref);
-  if (!type || !alloc)
-    return;
-  auto offset = alloc->getAttrOfType<IntegerAttr>(attr::kByteOffset);
-  std::optional<int64_t> space = orvenum::getMemRefSpaceNumber(type);
-  if (!offset || !space || !type.hasStaticShape())
-    return;
-  auto allocType = cast<MemRefType>(alloc->getResult(0).getType());
+  auto offset =
+      alloc ? alloc->getAttrOfType<IntegerAttr>(attr::kByteOffset) : nullptr;
+  std::optional<int64_t> space =
+      type ? orvenum::getMemRefSpaceNumber(type) : std::nullopt;
+  auto allocType =
+      alloc ? dyn_cast<MemRefType>(alloc->getResult(0).getType()) : nullptr;
+  // An access the model cannot place would go unchecked.
+  if (!offset || !space || !allocType || !allocType.hasStaticShape()) {
+    error(process, op, "on-chip access to a buffer without a placed "
+                       "allocation");
+    return false;
+  }
   int64_t bytes = allocType.getNumElements() *
                   ((allocType.getElementTypeBitWidth() + 7) / 8);
   AccessEvent event;
@@ -303,6 +308,7 @@ void CounterModel::recordAccess(Process &process, Operation *op, Value memref,
   event.key = keyOf(process, op);
   event.clock = process.clock;
   accesses.push_back(std::move(event));
+  return true;
 }
 
 bool CounterModel::recordAccesses(Process &process, Operation *op) {
@@ -328,17 +334,21 @@ bool CounterModel::recordAccesses(Process &process, Operation *op) {
   auto recordOp = [&](Operation *inner) {
     FailureOr<std::optional<TargetInstructionEffects>> effects =
         getTargetInstructionEffects(inner);
-    if (failed(effects))
+    if (failed(effects)) {
+      error(process, inner, "no target effect model");
       return false;
+    }
     if (!*effects)
       return true;
     ++process.clock[process.id];
     for (const TargetAccess &access : (*effects)->accesses)
       for (int64_t b = bothBanks ? 0 : bank; b <= (bothBanks ? 1 : bank); ++b) {
-        if (access.reads)
-          recordAccess(process, op, access.resource, /*write=*/false, b);
-        if (access.writes)
-          recordAccess(process, op, access.resource, /*write=*/true, b);
+        if (access.reads &&
+            !recordAccess(process, op, access.resource, /*write=*/false, b))
+          return false;
+        if (access.writes &&
+            !recordAccess(process, op, access.resource, /*write=*/true, b))
+          return false;
       }
     return true;
   };
@@ -515,6 +525,10 @@ int CounterModel::execute(Process &process, Operation *op) {
         IntegerAttr::get(op->getResult(0).getType(), value);
     return advance();
   }
+
+  // A region the model does not run could hide counters and accesses.
+  if (op->getNumRegions() != 0 && !isa<orvvec::VfOp>(op))
+    return error(process, op, "unsupported region operation");
 
   // On-chip accesses.
   if (!recordAccesses(process, op))

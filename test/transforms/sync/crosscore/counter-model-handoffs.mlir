@@ -1,4 +1,5 @@
 // RUN: %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %S/Inputs/counter-model-handoffs.table | FileCheck %s
+// RUN: env VELKIR_PIPELINE_OPT=%S/Inputs/crashing-opt.sh %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %S/Inputs/counter-model-handoffs.table | FileCheck %s --check-prefix=CRASH
 //
 // The handoffs that used to deadlock or read a stale tile: the
 // table (Inputs/counter-model-handoffs.table) is compiled by the default
@@ -27,3 +28,8 @@
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel two_subblock_write: acceptable
 // CHECK-NOT: NOT acceptable
+
+// A pipeline that crashes after a diagnostic refuses nothing.
+// CRASH-NOT: kernel {{.*}}: acceptable
+// CRASH: kernel unread_first_store: NOT acceptable (crashed)
+// CRASH-NOT: kernel {{.*}}: acceptable

@@ -9,6 +9,9 @@
 // RUN: grep -v 'orvvec.sync_intra_arrive v,' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=NO-PRIME
 // RUN: grep -v 'orvcube.sync_intra_wait fixpipe, %c16_i64' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=NO-DRAIN
 // RUN: sed 's/= orvscalar.get_subblock_id loc/= arith.constant 0 : i64 loc/' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=UNGUARDED
+// RUN: sed 's/velkir.byte_offset = [0-9]* : i64//' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=UNPLACED
+// RUN: sed 's/^\( *\)\(orvcube.sync_intra_wait fixpipe, %c16_i64 loc\)/\1scf.execute_region { \2/; /scf.execute_region {/s/$/\n scf.yield }/' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=REGION
+// RUN: sed '0,/%alloc_1 = memref.alloc() {velkir.byte_offset = 0 : i64} : memref<1024xf32, 1>.*/s//&\n %zz = arith.constant 0.0 : f32\n %zi = arith.constant 0 : index\n memref.store %zz, %alloc_1[%zi] : memref<1024xf32, 1>/' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null 2>/dev/null | FileCheck %s --check-prefix=UNMODELLED
 // RUN: not velkir-opt %t --test-velkir-cross-core-counter-model='args=x' -o /dev/null 2>&1 | FileCheck %s --check-prefix=BAD-ARGS
 // RUN: velkir-opt %velkir_src_root/examples/mixed_kernel.mlir --pass-pipeline='%velkir_pipeline' | not velkir-opt --test-velkir-cross-core-counter-model -o /dev/null 2>&1 | FileCheck %s --check-prefix=NO-LOCATIONS
 
@@ -38,6 +41,15 @@
 // UNGUARDED: row @mmbias: deadlock
 // UNGUARDED-NEXT: aiv1 blocks forever in orvvec.sync_intra_wait on counter 0
 // UNGUARDED-NOT: row
+
+// An access the model cannot place or has no effects for, or a region it
+// does not run, is an error rather than an unchecked "ok".
+// UNPLACED: row @mmbias: error
+// UNPLACED-NEXT: cube orvcube.copy_gm2l1 at line {{[0-9]+}}: on-chip access to a buffer without a placed allocation
+// UNMODELLED: row @mmbias: error
+// UNMODELLED-NEXT: aiv0 memref.store at line {{[0-9]+}}: no target effect model
+// REGION: row @mmbias: error
+// REGION-NEXT: cube scf.execute_region at line {{[0-9]+}}: unsupported region operation
 
 // BAD-ARGS: error: bad argument entry 'x'
 

@@ -15,7 +15,8 @@ or the first error when the pipeline refuses it, then one verdict line:
   kernel <name>: NOT acceptable (<why>)
 A kernel is acceptable when it compiles and every row runs to the end with
 balanced counters and no stale read, or when it is refused with a
-diagnostic; a kernel marked `compile` must compile. The environment
+diagnostic (a crash is not a refusal); a kernel marked `compile` must
+compile. The environment
 variable VELKIR_PIPELINE_OPT names another velkir-opt for the pipeline
 alone (the model always runs with the first).
 """
@@ -97,7 +98,12 @@ def main():
             errors = [l for l in lowered.stderr.splitlines() if "error:" in l]
             first = errors[0].split("error:", 1)[1].strip() if errors else "?"
             print(f"kernel {name}: refused: {first}")
-            if must_compile:
+            # A crash is no refusal, even after a diagnostic.
+            crashed = (lowered.returncode < 0 or "Stack dump" in lowered.stderr
+                       or "LLVM ERROR" in lowered.stderr)
+            if crashed:
+                print(f"kernel {name}: NOT acceptable (crashed)")
+            elif must_compile:
                 print(f"kernel {name}: NOT acceptable (refused)")
             elif errors:
                 print(f"kernel {name}: acceptable (refused)")
