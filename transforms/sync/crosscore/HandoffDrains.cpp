@@ -65,11 +65,15 @@ public:
     Region &body = plan.function->getRegion(0);
     if (body.empty())
       return true;
+    for (unsigned v = 0, e = plan.versions.size(); v != e; ++v)
+      laneMasks.push_back(versionMask(v));
     // Each slot of a group with several has its own counter: the single
     // handoff state the walk keeps does not describe them.
     if (plan.resources.size() != 1 || masksDisagree())
       return true;
     producer = plan.findProducerCore().value_or(plan.versions.front().core);
+    for (uint32_t core : {kVectorCore, kCubeCore})
+      drainEndpoints[core] = sideEndpoint(core);
     collectEvents();
 
     // The vector sub-blocks run the protocol each on its own counter; the
@@ -135,7 +139,7 @@ private:
   /// different sub-blocks; the materialization refuses such a plan.
   bool masksDisagree() {
     for (unsigned k = 0; k + 1 < plan.versions.size(); ++k) {
-      uint32_t a = versionMask(k), b = versionMask(k + 1);
+      uint32_t a = laneMasks[k], b = laneMasks[k + 1];
       if (plan.versions[k].core != plan.versions[k + 1].core && a != b &&
           (a & b) != 0)
         return true;
@@ -152,8 +156,7 @@ private:
     for (auto [w, version] : llvm::enumerate(plan.versions)) {
       if (version.core != kVectorCore)
         continue;
-      uint32_t mask = w < plan.aivMasks.size() ? plan.aivMasks[w] : 0;
-      mask = mask == 0 ? 3 : mask;
+      uint32_t mask = versionMask(w);
       if (common && *common != mask)
         return 3;
       common = mask;
@@ -165,7 +168,7 @@ private:
     for (auto [v, boundaries] : llvm::enumerate(plan.versionBoundaries)) {
       bool producing = plan.versions[v].core == producer;
       uint32_t lanes =
-          plan.versions[v].core == kCubeCore ? versionMask(v) : uint32_t(3);
+          plan.versions[v].core == kCubeCore ? laneMasks[v] : uint32_t(3);
       for (const OwnershipBoundary &boundary : boundaries.acquire)
         before[boundary.anchor].push_back(
             {true, producing, boundary.condition, boundary.anchor, lanes});
@@ -191,16 +194,16 @@ private:
   }
 
   /// The queue of core `core`'s drains: that of its first version, else
-  /// that of its first access (a core whose accesses all lie in loops that
-  /// never run).
+  /// that of its first access to the plan's Buffer (a core whose accesses
+  /// all lie in loops that never run).
   std::optional<CoreEndpoint> sideEndpoint(uint32_t core) {
     for (const OwnershipVersion &version : plan.versions)
       if (version.core == core && !version.sites.empty())
         return version.sites.front().acquireEndpoint;
-    for (const auto &[op, list] : plan.accessesByOperation)
-      for (const BufferAccess *access : list)
-        if (access->core == core)
-          return access->endpoint();
+    for (const BufferAccess &access : plan.accesses)
+      if (access.core == core &&
+          llvm::is_contained(plan.resources, access.resource))
+        return access.endpoint();
     return std::nullopt;
   }
 
@@ -223,7 +226,7 @@ private:
     if (residual == kFalsePredicate)
       return;
     uint32_t core = producing ? producer : 1 - producer;
-    std::optional<CoreEndpoint> endpoint = sideEndpoint(core);
+    std::optional<CoreEndpoint> endpoint = drainEndpoints[core];
     if (!endpoint) {
       refuse(anchor, "a drain by the other core is needed here and cannot "
                      "select its counter");
@@ -476,6 +479,10 @@ private:
   CrossCoreHandoffPlan &plan;
   ControlPredicateAlgebra &algebra;
   uint32_t producer = kCubeCore;
+  /// The vector sub-blocks each version serves.
+  llvm::SmallVector<uint32_t> laneMasks;
+  /// The queue of each core's drains, by core.
+  std::optional<CoreEndpoint> drainEndpoints[2];
   /// The vector sub-block whose counter the walk follows.
   unsigned lane = 0;
   SubblockQueryMemo subblockMemo;
