@@ -12,6 +12,7 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
 
@@ -28,9 +29,6 @@ struct BalanceCounter {
   Value logical;
   int64_t id = -1;
 
-  bool operator==(const BalanceCounter &other) const {
-    return logical == other.logical && id == other.id;
-  }
   bool operator<(const BalanceCounter &other) const {
     return std::make_pair(logical.getAsOpaquePointer(), id) <
            std::make_pair(other.logical.getAsOpaquePointer(), other.id);
@@ -39,15 +37,6 @@ struct BalanceCounter {
 
 /// One queue: counter, direction (true: cube to vector).
 using BalanceQueue = std::pair<BalanceCounter, bool>;
-struct BalanceQueueLess {
-  bool operator()(const BalanceQueue &a, const BalanceQueue &b) const {
-    if (a.first < b.first)
-      return true;
-    if (b.first < a.first)
-      return false;
-    return a.second < b.second;
-  }
-};
 
 /// The pending arrivals of one queue: disjoint path conditions, each with
 /// its count; the conditions cover every path.
@@ -60,13 +49,36 @@ struct BalanceChoice {
   PredicateId condition;
 };
 
+/// The answers of `evaluateForSubBlock` per value, for one sub-block.
+using SubBlockValues = llvm::DenseMap<Value, std::optional<int64_t>>;
+
+std::optional<int64_t> evaluateDefinitionForSubBlock(Value value,
+                                                     int64_t subBlock,
+                                                     SubBlockValues &memo,
+                                                     unsigned depth);
+
 /// The value of `value` when the sub-block id is `subBlock`, through
 /// constants, casts, integer arithmetic and comparisons; none when it
-/// depends on anything else.
+/// depends on anything else. Remembered in `memo`, so that shared operands
+/// are evaluated once.
 std::optional<int64_t> evaluateForSubBlock(Value value, int64_t subBlock,
+                                           SubBlockValues &memo,
                                            unsigned depth = 0) {
   if (!value || depth > 32)
     return std::nullopt;
+  auto found = memo.find(value);
+  if (found != memo.end())
+    return found->second;
+  std::optional<int64_t> result =
+      evaluateDefinitionForSubBlock(value, subBlock, memo, depth);
+  memo[value] = result;
+  return result;
+}
+
+std::optional<int64_t> evaluateDefinitionForSubBlock(Value value,
+                                                     int64_t subBlock,
+                                                     SubBlockValues &memo,
+                                                     unsigned depth) {
   if (std::optional<int64_t> constant = getConstantIntThroughCasts(value))
     return constant;
   Operation *def = value.getDefiningOp();
@@ -76,22 +88,22 @@ std::optional<int64_t> evaluateForSubBlock(Value value, int64_t subBlock,
     return subBlock;
   if (isa<arith::IndexCastOp, arith::IndexCastUIOp, arith::ExtSIOp,
           arith::ExtUIOp, arith::TruncIOp>(def))
-    return evaluateForSubBlock(def->getOperand(0), subBlock, depth + 1);
+    return evaluateForSubBlock(def->getOperand(0), subBlock, memo, depth + 1);
   if (auto select = dyn_cast<arith::SelectOp>(def)) {
     std::optional<int64_t> c =
-        evaluateForSubBlock(select.getCondition(), subBlock, depth + 1);
+        evaluateForSubBlock(select.getCondition(), subBlock, memo, depth + 1);
     if (!c)
       return std::nullopt;
     return evaluateForSubBlock(*c ? select.getTrueValue()
                                   : select.getFalseValue(),
-                               subBlock, depth + 1);
+                               subBlock, memo, depth + 1);
   }
   if (def->getNumOperands() != 2)
     return std::nullopt;
   std::optional<int64_t> lhs =
-      evaluateForSubBlock(def->getOperand(0), subBlock, depth + 1);
+      evaluateForSubBlock(def->getOperand(0), subBlock, memo, depth + 1);
   std::optional<int64_t> rhs =
-      evaluateForSubBlock(def->getOperand(1), subBlock, depth + 1);
+      evaluateForSubBlock(def->getOperand(1), subBlock, memo, depth + 1);
   if (!lhs || !rhs)
     return std::nullopt;
   if (isa<arith::AddIOp>(def))
@@ -131,16 +143,21 @@ std::optional<int64_t> evaluateForSubBlock(Value value, int64_t subBlock,
 }
 
 /// Whether `value` depends on the sub-block id (through operands of its
-/// defining operations, up to a depth).
-bool dependsOnSubBlock(Value value, unsigned depth = 0) {
+/// defining operations, up to a depth), remembered in `memo`.
+bool dependsOnSubBlock(Value value, llvm::DenseMap<Value, bool> &memo,
+                       unsigned depth = 0) {
   Operation *def = value ? value.getDefiningOp() : nullptr;
   if (!def || depth > 32)
     return false;
-  if (isa<velkir::GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(def))
-    return true;
-  return llvm::any_of(def->getOperands(), [&](Value operand) {
-    return dependsOnSubBlock(operand, depth + 1);
-  });
+  auto found = memo.find(value);
+  if (found != memo.end())
+    return found->second;
+  bool result = isa<velkir::GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(def) ||
+                llvm::any_of(def->getOperands(), [&](Value operand) {
+                  return dependsOnSubBlock(operand, memo, depth + 1);
+                });
+  memo[value] = result;
+  return result;
 }
 
 /// Whether `op` or an operation nested in it is a counter endpoint.
@@ -163,7 +180,7 @@ public:
   bool run();
 
 private:
-  using State = std::map<BalanceQueue, PendingCount, BalanceQueueLess>;
+  using State = std::map<BalanceQueue, PendingCount>;
 
   /// The pending arrivals of `queue` in `state`; none on every path when
   /// the queue was never used.
@@ -211,9 +228,12 @@ private:
   int64_t subBlock;
   /// The queues that get a credit, logical credits only.
   llvm::SmallVector<BalanceQueue> creditQueues;
+  /// The conditions evaluated for `subBlock`, and whether they depend on
+  /// the sub-block id at all.
+  SubBlockValues subBlockValues;
+  llvm::DenseMap<Value, bool> subBlockDependence;
   /// Every endpoint the walk met per queue, in order.
-  std::map<BalanceQueue, llvm::SmallVector<std::pair<Operation *, bool>, 4>,
-           BalanceQueueLess>
+  std::map<BalanceQueue, llvm::SmallVector<std::pair<Operation *, bool>, 4>>
       endpointsOf;
 };
 
@@ -302,8 +322,8 @@ bool BalanceProof::resolve(Value operand, bool cube, PredicateId condition,
   }
   if (auto select = base.getDefiningOp<arith::SelectOp>()) {
     PredicateId c = conditions.conditionOf(select.getCondition());
-    if (std::optional<int64_t> decided =
-            evaluateForSubBlock(select.getCondition(), subBlock))
+    if (std::optional<int64_t> decided = evaluateForSubBlock(
+            select.getCondition(), subBlock, subBlockValues))
       c = *decided ? kTruePredicate : kFalsePredicate;
     size_t first = out.size();
     if (!resolve(select.getTrueValue(), cube, conditions.conjoin(condition, c),
@@ -373,7 +393,6 @@ std::optional<PredicateId> BalanceProof::nextIterationOf(scf::ForOp loop) {
       continue;
     bool sameStep = other == loop.getStep() ||
                     (step && getConstantIntThroughCasts(other) == step);
-    engine.resetMemo();
     if (sameStep &&
         (atom.rhs == loop.getUpperBound() ||
          engine.proveResourceIdentity(atom.rhs, loop.getUpperBound()).proved))
@@ -495,9 +514,11 @@ bool BalanceProof::walkOp(Operation *op, PredicateId path, State &state) {
   if (auto branch = dyn_cast<scf::IfOp>(op)) {
     Value cond = branch.getCondition();
     PredicateId c;
-    if (std::optional<int64_t> decided = evaluateForSubBlock(cond, subBlock))
+    if (std::optional<int64_t> decided =
+            evaluateForSubBlock(cond, subBlock, subBlockValues))
       c = *decided ? kTruePredicate : kFalsePredicate;
-    else if (dependsOnSubBlock(cond) && containsEndpoint(op))
+    else if (dependsOnSubBlock(cond, subBlockDependence) &&
+             containsEndpoint(op))
       return fail(op, kUndecidedCounterBalanceMessage);
     else
       c = conditions.conditionOf(cond);

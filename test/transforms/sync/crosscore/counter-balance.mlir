@@ -181,3 +181,53 @@ func.func @second_subblock_unserved(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
   orvvec.sync_intra_arrive mte3, %k {velkir.sync.role = "signal_free"}
   return
 }
+
+// The sub-block guard above reached through a chain of doublings, each
+// using its operand twice: the guard is still decided per sub-block, and
+// every shared operand is evaluated once (not once per use).
+// expected-remark @below {{cross-core verified true}}
+func.func @first_subblock_shared_operands(%u: !ub, %c: !l0c, %g: !gm, %z: i32) {
+  %c0 = arith.constant 0 : i64
+  %k = velkir.sync_resource
+  orvcube.sync_intra_wait fixpipe, %k {velkir.sync.role = "wait_free", velkir.sync.banks = 1 : i32}
+  velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+  orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.role = "signal_ready", velkir.sync.banks = 1 : i32}
+  %x0 = velkir.get_subblock_id
+  %x1 = arith.addi %x0, %x0 : i64
+  %x2 = arith.addi %x1, %x1 : i64
+  %x3 = arith.addi %x2, %x2 : i64
+  %x4 = arith.addi %x3, %x3 : i64
+  %x5 = arith.addi %x4, %x4 : i64
+  %x6 = arith.addi %x5, %x5 : i64
+  %x7 = arith.addi %x6, %x6 : i64
+  %x8 = arith.addi %x7, %x7 : i64
+  %x9 = arith.addi %x8, %x8 : i64
+  %x10 = arith.addi %x9, %x9 : i64
+  %x11 = arith.addi %x10, %x10 : i64
+  %x12 = arith.addi %x11, %x11 : i64
+  %x13 = arith.addi %x12, %x12 : i64
+  %x14 = arith.addi %x13, %x13 : i64
+  %x15 = arith.addi %x14, %x14 : i64
+  %x16 = arith.addi %x15, %x15 : i64
+  %x17 = arith.addi %x16, %x16 : i64
+  %x18 = arith.addi %x17, %x17 : i64
+  %x19 = arith.addi %x18, %x18 : i64
+  %x20 = arith.addi %x19, %x19 : i64
+  %x21 = arith.addi %x20, %x20 : i64
+  %x22 = arith.addi %x21, %x21 : i64
+  %x23 = arith.addi %x22, %x22 : i64
+  %x24 = arith.addi %x23, %x23 : i64
+  %x25 = arith.addi %x24, %x24 : i64
+  %x26 = arith.addi %x25, %x25 : i64
+  %x27 = arith.addi %x26, %x26 : i64
+  %x28 = arith.addi %x27, %x27 : i64
+  %x29 = arith.addi %x28, %x28 : i64
+  %x30 = arith.addi %x29, %x29 : i64
+  %first = arith.cmpi eq, %x30, %c0 : i64
+  scf.if %first {
+    orvvec.sync_intra_wait mte3, %k {velkir.sync.role = "wait_ready", velkir.sync.banks = 1 : i32}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    orvvec.sync_intra_arrive mte3, %k {velkir.sync.role = "signal_free", velkir.sync.banks = 1 : i32}
+  }
+  return
+}
