@@ -6,9 +6,9 @@
 // table integer handles. Kernels with SIMT code pool their placed UB buffers
 // in one storage array with views into it. A buffer is declared to the end
 // of its storage where the lowering recorded one larger than its type, so
-// that windows into the rest of it stay inside the declaration. At the end of a kernel body the
-// debug counter stores write a marker (or a counter value) into the slot of
-// the running block in a tensor argument.
+// that windows into the rest of it stay inside the declaration. At the end
+// of a kernel body the debug counter stores write a marker (or a counter
+// value) into the slot of the running block in a tensor argument.
 //
 //===----------------------------------------------------------------------===//
 
@@ -151,7 +151,8 @@ bool OrvaneCEmitter::emitOnChipBufferDeclarations(
       continue;
     // A buffer reaches to the end of its storage, which windows into it
     // may address beyond its type.
-    int64_t bytes = std::max((bits + 7) / 8, getStorageBytes(alloc).value_or(0));
+    int64_t bytes =
+        std::max((bits + 7) / 8, getStorageBytes(alloc).value_or(0));
     if (alloc->hasAttr(velkir::attr::kOnChipSpaceRoot)) {
       // The storage array starts at the root, so only a root at offset 0
       // keeps every view at its planned address.

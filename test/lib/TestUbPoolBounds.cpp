@@ -51,14 +51,14 @@ struct PoolDeclaration {
 
 /// Bytes of one element of a C scalar type the pool may be declared with.
 std::optional<int64_t> getCTypeBytes(StringRef name) {
-  int64_t bytes = llvm::StringSwitch<int64_t>(name)
-                      .Cases("uint8_t", "int8_t", "fp8_e4m3fn_t", "fp8_e5m2_t",
-                             1)
-                      .Cases("fp8_e8m0_t", "zufloat8_t", 1)
-                      .Cases("half", "bfloat16_t", "uint16_t", "int16_t", 2)
-                      .Cases("float", "uint32_t", "int32_t", 4)
-                      .Cases("double", "uint64_t", "int64_t", 8)
-                      .Default(0);
+  int64_t bytes =
+      llvm::StringSwitch<int64_t>(name)
+          .Cases("uint8_t", "int8_t", "fp8_e4m3fn_t", "fp8_e5m2_t", 1)
+          .Cases("fp8_e8m0_t", "zufloat8_t", 1)
+          .Cases("half", "bfloat16_t", "uint16_t", "int16_t", 2)
+          .Cases("float", "uint32_t", "int32_t", 4)
+          .Cases("double", "uint64_t", "int64_t", 8)
+          .Default(0);
   if (bytes == 0)
     return std::nullopt;
   return bytes;
@@ -67,7 +67,8 @@ std::optional<int64_t> getCTypeBytes(StringRef name) {
 /// The first UB array declared in the body of kernel `kernel` in `text`.
 std::optional<PoolDeclaration> findPoolDeclaration(StringRef text,
                                                    StringRef kernel) {
-  llvm::Regex array("^ *__ubuf__ ([A-Za-z0-9_]+) ([A-Za-z0-9_]+)\\[([0-9]+)\\];$");
+  llvm::Regex array(
+      "^ *__ubuf__ ([A-Za-z0-9_]+) ([A-Za-z0-9_]+)\\[([0-9]+)\\];$");
   bool inKernel = false;
   SmallVector<StringRef> lines;
   text.split(lines, '\n');
@@ -189,14 +190,15 @@ struct TestUbPoolBoundsPass
     bool simt =
         kernel.walk([](orvsimt::VfOp) { return WalkResult::interrupt(); })
             .wasInterrupted();
+    auto isPlacedUb = [](memref::AllocOp alloc) {
+      return orvenum::hasMemRefSpace(alloc.getType(),
+                                     orvenum::memref_space::kUB) &&
+             alloc->hasAttr(attr::kByteOffset);
+    };
     bool placed = kernel
-                      .walk([](memref::AllocOp alloc) {
-                        return orvenum::hasMemRefSpace(
-                                   alloc.getType(),
-                                   orvenum::memref_space::kUB) &&
-                                       alloc->hasAttr(attr::kByteOffset)
-                                   ? WalkResult::interrupt()
-                                   : WalkResult::advance();
+                      .walk([&](memref::AllocOp alloc) {
+                        return isPlacedUb(alloc) ? WalkResult::interrupt()
+                                                 : WalkResult::advance();
                       })
                       .wasInterrupted();
     if (!simt || !placed)
