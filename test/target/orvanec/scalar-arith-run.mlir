@@ -3,7 +3,7 @@
 // arguments, one computes every tuple from `arith.constant` operands (the
 // emitter's literal folding). Their scalar bodies are compiled for the host
 // against a stand-in of the device's scalar types, under the
-// undefined-behaviour sanitizer (a report aborts the run), and every result
+// undefined-behaviour sanitizer (each report fails the test), and every result
 // is compared bit for bit with MLIR's folding of the same operation on the
 // same constants (velkir-opt --canonicalize; each must fold). The emitted
 // text also parses against the stand-in device headers.
@@ -16,11 +16,11 @@
 // RUN: velkir-opt --canonicalize %t/expected.mlir -o %t/folded.mlir
 // RUN: %python %S/Inputs/scalar_arith_cases.py extract %t/kernels.cpp %t/bodies.cpp
 // RUN: cat %t/bodies.cpp %t/driver.cpp > %t/run.cpp
-// RUN: %orvanec-host-link -std=c++17 -O1 -ffp-contract=off -fsanitize=undefined -fno-sanitize-recover=undefined -include %S/Inputs/scalar-host-standin.h %t/run.cpp -o %t/run
-// RUN: %t/run > %t/run.txt
-// RUN: %python %S/Inputs/scalar_arith_cases.py compare %t/folded.mlir %t/run.txt | FileCheck %s
+// RUN: %orvanec-host-link -std=c++17 -O1 -ffp-contract=off -fsanitize=undefined -include %S/Inputs/scalar-host-standin.h %t/run.cpp -o %t/run
+// RUN: %t/run > %t/run.txt 2> %t/run.errors
+// RUN: %python %S/Inputs/scalar_arith_cases.py compare %t/folded.mlir %t/run.txt %t/run.errors | FileCheck %s
 
-// CHECK-NOT: MLIR folds to
+// CHECK-NOT: {{MLIR folds to|no result|run error}}
 // CHECK: {{^}}[[N:[0-9]+]] of [[N]] results match MLIR's folding
 
 // Unsigned division and remainder of i64 and index (and i32, i16 controls).

@@ -5,7 +5,7 @@ operation on the same constant operands.
 Usage:
   scalar_arith_cases.py generate <case file> <dir>
   scalar_arith_cases.py extract <emitted text> <out.cpp>
-  scalar_arith_cases.py compare <folded.mlir> <run output>
+  scalar_arith_cases.py compare <folded.mlir> <run output> <run errors>
 
 The case file holds lines
   // CASE: <name> (<operand types>) -> <result type>: <op> | <operands> | ...
@@ -29,7 +29,8 @@ in decimal (true and false for i1), floats as Python reads them (inf, nan,
 device kernels with their scalar body (the prologue of device settings, from
 "orv_init();" to its blank line, is left out). `compare` reads the folded functions (each must have folded to one
 constant) and the run's lines, prints every result that differs and a
-summary, and fails when a result differs or is missing.
+summary, and fails when a result differs or is missing or the run wrote
+anything to its error stream (the undefined-behaviour sanitizer's reports).
 """
 
 import math
@@ -257,6 +258,8 @@ def generate(case_file, directory):
         f.write("    kernel(tensor, args...);\n")
         f.write("}\n\n")
         f.write("int main() {\n")
+        f.write("    // Every line out before a sanitizer report ends the run.\n")
+        f.write("    std::setvbuf(stdout, nullptr, _IONBF, 0);\n")
         f.write("\n".join(calls) + "\n")
         f.write("    return 0;\n}\n")
 
@@ -293,7 +296,7 @@ def extract(emitted, out):
         f.write("\n".join(kept) + "\n")
 
 
-def compare(folded_path, run_path):
+def compare(folded_path, run_path, errors_path):
     with open(folded_path) as f:
         folded = f.read()
     expected = {}
@@ -330,15 +333,21 @@ def compare(folded_path, run_path):
                 differ += 1
                 print(f"{name} {path} tuple {tuple_index}: got 0x{got:x}, "
                       f"MLIR folds to 0x{want:x}")
+    missing = 0
     for name, tuple_index in expected:
         for path in ("args", "folded"):
             if (name, path, tuple_index) not in seen:
-                sys.exit(f"no {path} result for {name} tuple {tuple_index}")
+                missing += 1
+                print(f"{name} {path} tuple {tuple_index}: no result")
     for name, (total, bad) in totals.items():
         print(f"case {name}: {total - bad} of {total} match")
+    with open(errors_path) as f:
+        errors = [line.rstrip() for line in f if line.strip()]
+    for line in errors:
+        print(f"run error: {line}")
     results = len(seen)
     print(f"{results - differ} of {results} results match MLIR's folding")
-    return 1 if differ else 0
+    return 1 if differ or missing or errors else 0
 
 
 if __name__ == "__main__":
@@ -348,6 +357,6 @@ if __name__ == "__main__":
     elif command == "extract":
         extract(sys.argv[2], sys.argv[3])
     elif command == "compare":
-        sys.exit(compare(sys.argv[2], sys.argv[3]))
+        sys.exit(compare(sys.argv[2], sys.argv[3], sys.argv[4]))
     else:
         sys.exit(f"unknown command {command}")
