@@ -78,9 +78,9 @@
 // bf16 constants denote their value and bf16 results are rounded (and the
 // f16 and f32 controls).
 // CASE: extf_bf16 (bf16) -> f32: arith.extf %a : bf16 to f32 | 0.1 | 3.140625 | -1e38 | 1e-40
-// CASE: addf_bf16 (bf16, bf16) -> bf16: arith.addf %a, %b : bf16 | 0.1, 0.3 | 1.0, 0.00390625 | 3.3e38, 3.3e38 | 0.1, -0.1
-// CASE: mulf_bf16 (bf16, bf16) -> bf16: arith.mulf %a, %b : bf16 | 0.1, 0.3 | 3.0, 0.1
-// CASE: divf_bf16 (bf16, bf16) -> bf16: arith.divf %a, %b : bf16 | 0.1, 0.3 | 1.0, 3.0
+// CASE: addf_bf16 (bf16, bf16) -> bf16: arith.addf %a, %b : bf16 | 0.1, 0.3 | 1.0, 0.00390625 | 3.3e38, 3.3e38 | 0.1, -0.1 | 0.01055908203125, 0.010986328125 | 14.625, 0.09375 | 0.064453125, 0.2314453125
+// CASE: mulf_bf16 (bf16, bf16) -> bf16: arith.mulf %a, %b : bf16 | 0.1, 0.3 | 3.0, 0.1 | 14.625, 0.09375 | 0.0301513671875, 30.125 | 12.9375, 2.265625
+// CASE: divf_bf16 (bf16, bf16) -> bf16: arith.divf %a, %b : bf16 | 0.1, 0.3 | 1.0, 3.0 | 0.3828125, 0.00799560546875 | 0.283203125, 12.4375 | 3.21875, 0.087890625
 // CASE: fptosi_bf16 (bf16) -> i32: arith.fptosi %a : bf16 to i32 | 100.5 | -3.9
 // CASE: negf_bf16 (bf16) -> bf16: arith.negf %a : bf16 | 0.1
 // CASE: extf_f16 (f16) -> f32: arith.extf %a : f16 to f32 | 0.1 | 65504.0
