@@ -584,13 +584,13 @@ LogicalResult OrvaneCEmitter::emitCmpIOp(Operation *op) {
     isUnsigned = true;
     break;
   }
-  // Equality reads the plain names; an i1 read as signed is 0 or -1.
+  // The signed predicates read an i1 as 0 or -1; equality the plain names.
+  bool isEquality = compare.getPredicate() == P::eq ||
+                    compare.getPredicate() == P::ne;
   auto operand = [&](Value value) {
     if (isUnsigned)
       return getUnsignedOperand(value, true);
-    if (cmp == "==" || cmp == "!=")
-      return getSsaName(value);
-    return getSignedOperand(*this, value);
+    return isEquality ? getSsaName(value) : getSignedOperand(*this, value);
   };
   std::string x = operand(op->getOperand(0));
   std::string y = operand(op->getOperand(1));
