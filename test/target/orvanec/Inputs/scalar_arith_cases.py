@@ -26,11 +26,14 @@ in decimal (true and false for i1), floats as Python reads them (inf, nan,
   - driver.cpp: calls the kernels and prints one line per result,
     "<name> <args|folded> <tuple> <bits in hex>".
 `extract` keeps of the emitted text the kernel argument structures and the
-device kernels with their scalar body (the prologue of device settings, from
-"orv_init();" to its blank line, is left out). `compare` reads the folded functions (each must have folded to one
-constant) and the run's lines, prints every result that differs and a
-summary, and fails when a result differs or is missing or the run wrote
-anything to its error stream (the undefined-behaviour sanitizer's reports).
+device kernels with their scalar body (the prologue of device settings,
+from "orv_init();" to its blank line, is left out). `compare` reads the
+folded functions (each must have folded to one constant) and the run's
+lines, prints every result that differs and a summary, and fails when a
+result differs or is missing or the run wrote anything to its error stream
+(the undefined-behaviour sanitizer's reports).
+
+Operand and result types: i1, i8, i16, i32, i64, index, f16, bf16, f32.
 """
 
 import math
@@ -41,7 +44,7 @@ import sys
 
 # The elements of each kernel's GM buffer: at most this many tuples a case.
 SLOTS = 32
-FLOAT_BITS = {"f16": 16, "bf16": 16, "f32": 32, "f64": 64}
+FLOAT_BITS = {"f16": 16, "bf16": 16, "f32": 32}
 INT_C_TYPES = {1: "bool", 8: "int8_t", 16: "int16_t", 32: "int32_t", 64: "int64_t"}
 FLOAT_C_TYPES = {"f16": "half", "bf16": "bfloat16_t", "f32": "float"}
 
@@ -92,8 +95,6 @@ def width(type_name):
 def float_bits(type_name, text):
     """The bits of the float `text` in `type_name` (round to nearest even)."""
     value = float(text)
-    if type_name == "f64":
-        return struct.unpack("<Q", struct.pack("<d", value))[0]
     if type_name == "f16":
         return struct.unpack("<H", struct.pack("<e", value))[0]
     bits = struct.unpack("<I", struct.pack("<f", value))[0]
