@@ -129,7 +129,8 @@ void buildNddmaCopy(Value dst, Value dstOffset, Value src, Value srcOffset,
 // Geometries
 //===----------------------------------------------------------------------===//
 
-/// The flat geometry of a plain GM view: one burst of all its bytes; the
+/// The flat geometry of a plain GM view (dense strides, no strided
+/// provenance): one burst of all its bytes; the
 /// length through `materializeScaledElementCount` labelled `label`. Failure
 /// (nothing reported here) when the element count cannot be built.
 LogicalResult buildFlatGeometry(Value gm, int64_t elementBytes, Location loc,

@@ -8,8 +8,9 @@
 //
 //  1. checks, on the resolvers' symbolic view expressions: ranks, element
 //     type, canonical fractal layouts, fractal-aligned origins, the grouping
-//     of 8-bit and 4-bit transposing loads, a copy engine's block mapping,
-//     the MX scale operand;
+//     of 8-bit and 4-bit transposing loads, the column pairs of the other
+//     8-bit loads inside both buffers, a copy engine's block mapping, the
+//     MX scale operand;
 //  2. building: the typed addresses, offsets and copy parameters, then the
 //     copies, skipped at run time when a count is not positive.
 //

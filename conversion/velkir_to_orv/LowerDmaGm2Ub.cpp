@@ -3,7 +3,9 @@
 // A GM->UB copy naming the NDDMA engine becomes one multidimensional DMA
 // copy; any other one becomes burst copies (`orvvec.copy_gm2ub`) in the
 // flat, fast or multidimensional geometry its GM side asks for. Every
-// condition that refuses the copy is checked before anything is built.
+// condition that refuses the copy is checked before anything is built, but
+// for the 32-bit burst fields, judged on the values built for them (scratch
+// until the copy exists).
 //
 // LowerDmaUb2Gm.cpp mirrors this file on purpose: the two directions swap
 // which operand is GM and which UB, and each keeps its own refusals.

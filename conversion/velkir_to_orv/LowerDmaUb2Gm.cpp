@@ -4,7 +4,8 @@
 // the UB source is read at its own row pitch unless it is packed. A packed
 // source copied into a differently shaped packed GM tile moves as one burst
 // when its bytes fit one. Every condition that refuses the copy is checked
-// before anything is built.
+// before anything is built, but for the 32-bit burst fields, judged on the
+// values built for them (scratch until the copy exists).
 //
 // LowerDmaGm2Ub.cpp mirrors this file on purpose: the two directions swap
 // which operand is GM and which UB, and each keeps its own refusals.

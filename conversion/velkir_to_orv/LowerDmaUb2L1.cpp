@@ -17,8 +17,9 @@
 //
 // Units: offsets are element offsets from the roots' typed addresses; burst
 // lengths and gaps count 32-byte blocks. Every check that can refuse the
-// copy comes before the first operation is built; a kernel reports its
-// first refusal only.
+// copy comes before the first operation is built, but for the 32-bit burst
+// fields, judged on the values built for them (scratch until the copy
+// exists); a kernel reports its first refusal only.
 //
 //===----------------------------------------------------------------------===//
 
