@@ -1,9 +1,10 @@
 //===- InitializationCheck.cpp - uninitialized local Tensor reads ---------===//
 //
-// Cost. `evaluateCondition` and `buildLinearForm` recurse into both
-// operands of a value; within one top-level question their answers are
-// remembered per (value, depth), so a chain of values that each combine the
-// previous one with itself costs its length, not 2^length.
+// Cost. `evaluateCondition`, `buildLinearForm` and the constant of an
+// integer value recurse into both operands of a value; within one top-level
+// question their answers are remembered per (value, depth), so a chain of
+// values that each combine the previous one with itself costs its length,
+// not 2^length.
 //
 // A block walk returns its input set plus a set that depends only on the
 // block and the first-iteration loops (the branch facts of a block are

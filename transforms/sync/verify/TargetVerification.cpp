@@ -178,8 +178,8 @@ public:
 
   /// The predicate under which `op` runs.
   PredicateId of(Operation *op) { return ofRegion(op->getParentRegion()); }
-  bool areExclusive(Operation *a, Operation *b) {
-    return algebra.conjoin(of(a), of(b)) == kFalsePredicate;
+  bool areExclusive(PredicateId a, PredicateId b) {
+    return algebra.conjoin(a, b) == kFalsePredicate;
   }
   bool neverRuns(Operation *op) { return of(op) == kFalsePredicate; }
 
@@ -328,6 +328,9 @@ private:
   /// when the comparisons that led here ran out of steps (their "unequal"
   /// then means nothing).
   InFlightDiagnostic mismatch(Operation *op, StringRef message);
+  /// Whether the comparison budget or the reference's predicate algebra ran
+  /// out: every answer since means nothing, a "yes" no more than a "no".
+  bool outOfBudget() const;
 
   func::FuncOp function;
   ReferenceKernel &reference;
@@ -340,13 +343,20 @@ private:
   llvm::DenseMap<Attribute, unsigned> positionOfMarker;
   llvm::DenseSet<Attribute> matchedMarkers;
   std::set<unsigned> matchedPositions;
+  /// Per condition of the matched events, the latest expected position
+  /// matched under it.
+  llvm::MapVector<PredicateId, unsigned> latestPositionOfCondition;
   func::FuncOp workingCopy;
   std::optional<TargetComparisonBudget> budget;
   std::optional<TargetValueMatcher> matcher;
 };
 
+bool FunctionCheck::outOfBudget() const {
+  return (budget && budget->isExhausted()) || reference.conditions.exhausted();
+}
+
 InFlightDiagnostic FunctionCheck::mismatch(Operation *op, StringRef message) {
-  if ((budget && budget->isExhausted()) || reference.conditions.exhausted())
+  if (outOfBudget())
     return workingCopy.emitError(kComparisonBudgetExceededMessage);
   return op->emitError(message);
 }
@@ -388,16 +398,23 @@ LogicalResult FunctionCheck::checkOrder(const TargetSyncEvent &actual,
   // Events met out of reference order must never run together: their
   // branch conditions (not their nesting, which the late passes change when
   // they merge or fold branches) exclude each other. Both are reference
-  // events; the control-path check ties each actual event to its own.
+  // events; the control-path check ties each actual event to its own. The
+  // later events matched so far are compared by condition, once per
+  // condition, not once per event.
   ReferenceConditions &conditions = reference.conditions;
-  Operation *event = expected[position]->op;
-  for (auto it = matchedPositions.upper_bound(position);
-       it != matchedPositions.end(); ++it) {
-    if (!budget->charge() ||
-        !conditions.areExclusive(expected[*it]->op, event))
-      return mismatch(actual.op, kReordered);
-  }
+  PredicateId condition = conditions.of(expected[position]->op);
+  if (matchedPositions.upper_bound(position) != matchedPositions.end())
+    for (auto [other, latest] : latestPositionOfCondition) {
+      if (latest < position)
+        continue;
+      if (!budget->charge() || !conditions.areExclusive(other, condition))
+        return mismatch(actual.op, kReordered);
+    }
   matchedPositions.insert(position);
+  auto [entry, inserted] =
+      latestPositionOfCondition.try_emplace(condition, position);
+  if (!inserted)
+    entry->second = std::max(entry->second, position);
   return success();
 }
 
@@ -503,7 +520,7 @@ LogicalResult FunctionCheck::checkEvent(const TargetSyncEvent &actual) {
       actual.effects.has_value() != expectedEvent.effects.has_value() ||
       !controlPathsMatch(expectedEvent, actual)) {
     InFlightDiagnostic diag = mismatch(actual.op, kChangedPath);
-    if (budget->isExhausted())
+    if (outOfBudget())
       return diag;
     attachControlPathNotes(diag, expectedEvent.controlPath, "expected");
     attachControlPathNotes(diag, actual.controlPath, "actual");
@@ -539,7 +556,7 @@ LogicalResult FunctionCheck::run() {
   for (const TargetSyncEvent &actual : *actualEvents) {
     if (failed(checkEvent(actual)))
       return failure();
-    if (budget->isExhausted())
+    if (outOfBudget())
       return copy.emitError(kComparisonBudgetExceededMessage);
   }
 
@@ -552,6 +569,8 @@ LogicalResult FunctionCheck::run() {
       if (!matchedPositions.count(position) &&
           !conditions.neverRuns(event->op))
         return mismatch(copy, kLostEvent);
+    if (outOfBudget())
+      return copy.emitError(kComparisonBudgetExceededMessage);
   }
   return success();
 }

@@ -1,4 +1,6 @@
 // RUN: %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %S/Inputs/counter-model-verifier.table | FileCheck %s
+// RUN: %python %S/Inputs/merged_branches_table.py 300 > %t.table
+// RUN: %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %t.table | FileCheck %s --check-prefix=MERGED
 
 // Kernels the last passes of the pipeline used to refuse although their
 // plans are right (Inputs/counter-model-verifier.table): branches the
@@ -19,3 +21,10 @@
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel parity_ping_pong: acceptable (runs)
 // CHECK-NOT: NOT acceptable
+
+// Two merged branches of 300 copy-outs each (Inputs/merged_branches_table.py):
+// the events of the else arm are compared with those of the then arm once
+// per condition, not once per pair, so the comparison stays within its
+// budget.
+// MERGED-NOT: NOT acceptable
+// MERGED: kernel merged_branches: acceptable (runs)
