@@ -19,6 +19,10 @@
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel even_odd: acceptable (runs)
 // CHECK-NOT: NOT acceptable
+// CHECK: kernel even_odd_while: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel even_odd_bitmask: acceptable (runs)
+// CHECK-NOT: NOT acceptable
 // CHECK: kernel parity_ping_pong: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 
