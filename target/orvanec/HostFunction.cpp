@@ -29,7 +29,6 @@
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/BuiltinTypes.h"
-#include "mlir/IR/Matchers.h"
 
 #include <limits>
 
@@ -651,7 +650,7 @@ LogicalResult orvanec::emitKernelLaunch(OrvaneCEmitter &emitter,
   // The launch configuration takes the block count in 32 unsigned bits; a
   // count from run time outside them ends the stub before anything runs.
   // A constant one was checked above.
-  if (!matchPattern(launch.getBlockNum(), m_Constant()))
+  if (!launch.getConstantBlockCount())
     emitter.indent() << "if (" << blocks << " < 0 || " << blocks << " > "
                      << velkir::KernelLaunchOp::kMaxBlockCount
                      << "LL) return " << kBlockCountStatus << ";\n";

@@ -24,14 +24,18 @@ int32_t XcommInitOp::getPipe() {
   return static_cast<int32_t>(orvenum::Pipe::s);
 }
 
-LogicalResult KernelLaunchOp::checkConstantBlockCount() {
+std::optional<int64_t> KernelLaunchOp::getConstantBlockCount() {
   APInt count;
   if (!matchPattern(getBlockNum(), m_ConstantInt(&count)))
+    return std::nullopt;
+  return count.getSExtValue();
+}
+
+LogicalResult KernelLaunchOp::checkConstantBlockCount() {
+  std::optional<int64_t> blocks = getConstantBlockCount();
+  if (!blocks || (*blocks >= 0 && *blocks <= kMaxBlockCount))
     return success();
-  int64_t blocks = count.getSExtValue();
-  if (blocks >= 0 && blocks <= kMaxBlockCount)
-    return success();
-  return emitOpError() << "block count " << blocks
+  return emitOpError() << "block count " << *blocks
                        << " does not fit the launch: it takes 0 to "
                        << kMaxBlockCount << " blocks";
 }

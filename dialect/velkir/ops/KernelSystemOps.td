@@ -89,6 +89,9 @@ def Velkir_KernelLaunchOp : Velkir_Op<"kernel_launch"> {
     /// holds it in 32 unsigned bits.
     static constexpr int64_t kMaxBlockCount = 0xFFFFFFFF;
 
+    /// The block count when it is an integer constant.
+    std::optional<int64_t> getConstantBlockCount();
+
     /// Fails after an error on the launch when its block count is a
     /// constant outside 0 to kMaxBlockCount, which no launch can carry.
     /// A block count known only at run time passes; the host stub checks it
