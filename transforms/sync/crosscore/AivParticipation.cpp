@@ -293,3 +293,70 @@ uint32_t mlir::velkir::computeAivParticipation(Operation *op,
   }
   return uint32_t(aiv0) + 2 * uint32_t(aiv1);
 }
+
+/// The value of the integer `value` on sub-block `subblock`: a constant, or
+/// the sub-block id through integer casts.
+static std::optional<int64_t> integerOnSubblock(Value value,
+                                                unsigned subblock) {
+  if (std::optional<int64_t> c = getConstantIntThroughCasts(value))
+    return c;
+  for (unsigned depth = 0; value && depth <= kMaxSubblockDepth; ++depth) {
+    if (isSubblockId(value))
+      return int64_t(subblock);
+    Operation *def = value.getDefiningOp();
+    if (!isIntegerCastOp(def))
+      return std::nullopt;
+    value = def->getOperand(0);
+  }
+  return std::nullopt;
+}
+
+uint32_t SubblockCofactors::atomOn(uint32_t index, unsigned subblock) {
+  auto found = atomValues.find({index, subblock});
+  if (found != atomValues.end())
+    return found->second;
+  const ConditionAtom &atom = algebra.getAtom(index);
+  uint32_t value = kLaneEither;
+  if (!atom.isComparison()) {
+    if (std::optional<SubblockLanes> lanes =
+            evaluatePerSubblock(atom.condition, 0, memo))
+      value = subblock == 0 ? lanes->lane0() : lanes->lane1();
+  } else if (dependsOnSubblockId(atom.lhs, 0, memo) ||
+             dependsOnSubblockId(atom.rhs, 0, memo)) {
+    std::optional<int64_t> lhs = integerOnSubblock(atom.lhs, subblock);
+    std::optional<int64_t> rhs = integerOnSubblock(atom.rhs, subblock);
+    if (lhs && rhs)
+      value = *lhs < *rhs ? kLaneTrue : kLaneFalse;
+  }
+  atomValues[{index, subblock}] = value;
+  return value;
+}
+
+PredicateId SubblockCofactors::on(PredicateId p, unsigned subblock) {
+  if (algebra.isTerminal(p))
+    return p;
+  auto found = cofactors.find({p, subblock});
+  if (found != cofactors.end())
+    return found->second;
+  PredicateNode node = algebra.getNode(p);
+  PredicateId result;
+  switch (atomOn(node.atom, subblock)) {
+  case kLaneTrue:
+    result = on(node.whenTrue, subblock);
+    break;
+  case kLaneFalse:
+    result = on(node.whenFalse, subblock);
+    break;
+  default: {
+    // The children keep the atom order: only decided atoms disappear.
+    PredicateId whenTrue = on(node.whenTrue, subblock);
+    PredicateId whenFalse = on(node.whenFalse, subblock);
+    result = whenTrue == whenFalse
+                 ? whenTrue
+                 : algebra.makeNode(node.atom, whenTrue, whenFalse);
+    break;
+  }
+  }
+  cofactors[{p, subblock}] = result;
+  return result;
+}

@@ -107,6 +107,9 @@ struct HandoffDrain {
   bool producing = false;
   /// The condition under which the drain runs, at its anchor (1: always).
   PredicateId condition = kTruePredicate;
+  /// The vector sub-blocks it serves (bit 0, bit 1): a cube drain waits and
+  /// signals on their counters, a vector drain runs on them alone.
+  uint32_t lanes = 3;
 };
 
 /// The acquire and the release boundaries of one version.

@@ -128,7 +128,7 @@ uint32_t computeVersionAivMask(const OwnershipVersion &version) {
 class BoundarySearch {
 public:
   explicit BoundarySearch(CrossCoreHandoffPlan &plan)
-      : plan(plan), algebra(plan.predicates) {}
+      : plan(plan), algebra(plan.predicates), cofactors(plan.predicates) {}
 
   /// Fills `versionBoundaries` and `acquireEndpoints`; false after an
   /// error diagnostic.
@@ -293,6 +293,8 @@ private:
     if (arrivals.empty())
       return true;
     PredicateId arrives = anyEndpointRuns(arrivals);
+    if (plan.versions[i].core == kCubeCore)
+      arrives = arrivalsServed(arrives, plan.aivMasks[i - 1]);
     bool narrowed = false;
     for (OwnershipBoundary &wait : boundaries.acquire)
       if (!runOnlyWhen(wait, arrives, narrowed)) {
@@ -307,6 +309,23 @@ private:
         return false;
       }
     return true;
+  }
+
+  /// The condition of vector arrivals `arrives` as the cube sees it when
+  /// it serves the sub-blocks of `mask` (0: both): the conditions on the
+  /// sub-block id decided, when that gives one condition for all of them;
+  /// `arrives` itself otherwise.
+  PredicateId arrivalsServed(PredicateId arrives, uint32_t mask) {
+    std::optional<PredicateId> served;
+    for (unsigned lane : {0u, 1u}) {
+      if (mask != 0 && !(mask & (1u << lane)))
+        continue;
+      PredicateId own = cofactors.on(arrives, lane);
+      if (served && *served != own)
+        return arrives;
+      served = own;
+    }
+    return served.value_or(arrives);
   }
 
   void reportUnguardableWait(Operation *wait,
@@ -362,6 +381,7 @@ private:
 
   CrossCoreHandoffPlan &plan;
   ControlPredicateAlgebra &algebra;
+  SubblockCofactors cofactors;
 };
 
 /// Forgets what the plan and the shared proof context computed about IR

@@ -56,7 +56,7 @@ struct HandoffEvent {
 class DrainWalk {
 public:
   explicit DrainWalk(CrossCoreHandoffPlan &plan)
-      : plan(plan), algebra(plan.predicates) {}
+      : plan(plan), algebra(plan.predicates), cofactors(plan.predicates) {}
 
   bool run() {
     plan.drains.clear();
@@ -76,26 +76,21 @@ public:
       drainEndpoints[core] = sideEndpoint(core);
     collectEvents();
 
-    // The vector sub-blocks run the protocol each on its own counter; the
-    // drains must be the same for both.
-    llvm::SmallVector<HandoffDrain> first;
+    // The vector sub-blocks run the protocol each on its own counter, and
+    // the conditions on the sub-block id are decided on each: the drains
+    // of one sub-block serve it alone.
+    llvm::SmallVector<HandoffDrain> perLane[2];
     for (unsigned l : {0u, 1u}) {
       lane = l;
       plan.drains.clear();
       walkFunction(body.front());
       if (refusal)
         break;
-      if (l == 0) {
-        first = plan.drains;
-        continue;
-      }
-      for (unsigned k = 0, e = std::max(first.size(), plan.drains.size());
-           k != e && !refusal; ++k)
-        if (k >= first.size() || k >= plan.drains.size() ||
-            !sameDrain(first[k], plan.drains[k]))
-          refuse((k < first.size() ? first[k] : plan.drains[k]).anchor,
-                 "the vector sub-blocks need different drains here");
+      perLane[l] = std::move(plan.drains);
     }
+    plan.drains.clear();
+    if (!refusal)
+      mergeLanes(perLane[0], perLane[1]);
     // Every answer of an exhausted algebra is meaningless: the caller
     // reports the node limit.
     if (algebra.exhausted()) {
@@ -115,6 +110,41 @@ private:
   static bool sameDrain(const HandoffDrain &a, const HandoffDrain &b) {
     return a.anchor == b.anchor && a.endpoint == b.endpoint &&
            a.producing == b.producing && a.condition == b.condition;
+  }
+
+  /// Fills the plan's drains from those of each sub-block, anchor by
+  /// anchor: the same drains at an anchor serve both sub-blocks, otherwise
+  /// each sub-block's drains there serve it alone (sub-block 0 first). The
+  /// order of one sub-block's drains at an anchor is kept.
+  void mergeLanes(llvm::ArrayRef<HandoffDrain> first,
+                  llvm::ArrayRef<HandoffDrain> second) {
+    llvm::SmallVector<Operation *> anchors;
+    llvm::SmallPtrSet<Operation *, 8> seen;
+    for (llvm::ArrayRef<HandoffDrain> list : {first, second})
+      for (const HandoffDrain &drain : list)
+        if (seen.insert(drain.anchor).second)
+          anchors.push_back(drain.anchor);
+    for (Operation *anchor : anchors) {
+      auto at = [&](llvm::ArrayRef<HandoffDrain> list) {
+        llvm::SmallVector<HandoffDrain, 2> found;
+        for (const HandoffDrain &drain : list)
+          if (drain.anchor == anchor)
+            found.push_back(drain);
+        return found;
+      };
+      llvm::SmallVector<HandoffDrain, 2> a = at(first), b = at(second);
+      bool same = a.size() == b.size() &&
+                  llvm::all_of(llvm::zip(a, b), [](const auto &pair) {
+                    return sameDrain(std::get<0>(pair), std::get<1>(pair));
+                  });
+      for (auto [list, lanes] : {std::pair{&a, same ? 3u : 1u},
+                                 std::pair{&b, same ? 0u : 2u}})
+        for (HandoffDrain drain : *list)
+          if (lanes != 0) {
+            drain.lanes = lanes;
+            plan.drains.push_back(drain);
+          }
+    }
   }
 
   void walkFunction(Block &entry) {
@@ -216,7 +246,7 @@ private:
          parent && parent != plan.function; parent = parent->getParentOp())
       if (auto forOp = dyn_cast<scf::ForOp>(parent))
         care = algebra.conjoin(care, algebra.loopEntryPredicate(forOp));
-    return care;
+    return cofactors.on(care, lane);
   }
 
   /// Records a drain before `anchor` under `condition` (on the walk's
@@ -272,7 +302,8 @@ private:
   void apply(const HandoffEvent &event, PredicateId path, StateSet &s) {
     if (!(event.lanes & (1u << lane)))
       return;
-    PredicateId g = algebra.conjoin(path, event.condition);
+    PredicateId g =
+        algebra.conjoin(path, cofactors.on(event.condition, lane));
     if (event.acquire && event.producing)
       transit(event.anchor, g, kFreeSlot, kProducerHolds, kPublished, s);
     else if (event.acquire)
@@ -350,7 +381,7 @@ private:
       if (value == kLaneFalse)
         return kFalsePredicate;
     }
-    return algebra.conditionOf(cond);
+    return cofactors.on(algebra.conditionOf(cond), lane);
   }
 
   void walkIf(scf::IfOp ifOp, PredicateId path, StateSet &s) {
@@ -486,6 +517,7 @@ private:
   /// The vector sub-block whose counter the walk follows.
   unsigned lane = 0;
   SubblockQueryMemo subblockMemo;
+  SubblockCofactors cofactors;
   llvm::DenseMap<Operation *, llvm::SmallVector<HandoffEvent, 2>> before;
   llvm::DenseMap<Operation *, llvm::SmallVector<HandoffEvent, 2>> after;
   Operation *refusal = nullptr;

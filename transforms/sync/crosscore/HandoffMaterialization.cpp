@@ -312,8 +312,9 @@ private:
   }
 
   /// Builds the drains of the plan: the draining side waits, then hands
-  /// the Buffer back, before the drain's anchor. They serve both vector
-  /// sub-blocks (the planner refuses them otherwise).
+  /// the Buffer back, before the drain's anchor. A drain that serves one
+  /// vector sub-block runs on the vector core under a test of the
+  /// sub-block id, and on the cube on that sub-block's counter.
   bool buildDrains() {
     for (const HandoffDrain &drain : plan.drains) {
       OpBuilder builder(drain.anchor);
@@ -322,17 +323,31 @@ private:
         return false;
       Location loc = drain.anchor->getLoc();
       uint32_t core = drain.endpoint.getCore();
+      if (core != kCubeCore && drain.lanes != 3)
+        guardOnSubblock(builder, loc, drain.lanes == 1 ? 0 : 1);
       Value counter = counters.front();
-      buildEndpoints(builder, loc, drain.endpoint, core, /*mask=*/3, counter,
+      buildEndpoints(builder, loc, drain.endpoint, core, drain.lanes, counter,
                      /*acquire=*/true,
                      drain.producing ? kRoleWaitFree : kRoleWaitReady,
                      /*drain=*/true);
-      buildEndpoints(builder, loc, drain.endpoint, core, /*mask=*/3, counter,
+      buildEndpoints(builder, loc, drain.endpoint, core, drain.lanes, counter,
                      /*acquire=*/false,
                      drain.producing ? kRoleSignalReady : kRoleSignalFree,
                      /*drain=*/true);
     }
     return true;
+  }
+
+  /// Starts a guard `velkir.get_subblock_id == subblock` at the builder's
+  /// insertion point and moves the builder into it.
+  void guardOnSubblock(OpBuilder &builder, Location loc, int64_t subblock) {
+    Value id = builder.create<GetSubBlockIdOp>(loc);
+    Value expected = builder.create<arith::ConstantOp>(
+        loc, builder.getIntegerAttr(id.getType(), subblock));
+    Value same = builder.create<arith::CmpIOp>(loc, arith::CmpIPredicate::eq,
+                                               id, expected);
+    auto guard = builder.create<scf::IfOp>(loc, same, /*withElseRegion=*/false);
+    builder.setInsertionPointToStart(&guard.getThenRegion().front());
   }
 
   /// Builds the endpoint(s) of one boundary of version `v`; false after an
