@@ -204,6 +204,7 @@ private:
   int finishRegion(Process &process, Operation *terminator);
   int execute(Process &process, Operation *op);
   std::optional<int64_t> integer(Process &process, Value value);
+  Operation *allocationOf(Process &process, Value memref);
   Attribute valueOf(Process &process, Value value) {
     return process.env.lookup(value);
   }
@@ -256,9 +257,10 @@ SourceKey CounterModel::keyOf(Process &process, Operation *op) {
   return key;
 }
 
-/// The allocation behind `memref`, through views and vector-function
-/// arguments.
-static Operation *allocationOf(Value memref) {
+/// The allocation behind `memref` in `process`, through views,
+/// vector-function arguments and `arith.select`s of buffers (decided by the
+/// process's values).
+Operation *CounterModel::allocationOf(Process &process, Value memref) {
   for (unsigned depth = 0; depth < 32; ++depth) {
     if (auto argument = dyn_cast<BlockArgument>(memref)) {
       auto vf = dyn_cast<orvvec::VfOp>(argument.getOwner()->getParentOp());
@@ -270,7 +272,15 @@ static Operation *allocationOf(Value memref) {
     Operation *def = memref.getDefiningOp();
     if (isa<memref::AllocOp, memref::AllocaOp>(def))
       return def;
-    auto view = dyn_cast<ViewLikeOpInterface>(def);
+    if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
+      std::optional<int64_t> condition =
+          integer(process, select.getCondition());
+      if (!condition)
+        return nullptr;
+      memref = *condition ? select.getTrueValue() : select.getFalseValue();
+      continue;
+    }
+    auto view = dyn_cast_or_null<ViewLikeOpInterface>(def);
     if (!view)
       return nullptr;
     memref = view.getViewSource();
@@ -281,7 +291,7 @@ static Operation *allocationOf(Value memref) {
 bool CounterModel::recordAccess(Process &process, Operation *op, Value memref,
                                 bool write, int64_t bank) {
   auto type = dyn_cast<MemRefType>(memref.getType());
-  Operation *alloc = allocationOf(memref);
+  Operation *alloc = allocationOf(process, memref);
   auto offset =
       alloc ? alloc->getAttrOfType<IntegerAttr>(attr::kByteOffset) : nullptr;
   std::optional<int64_t> space =
