@@ -17,18 +17,10 @@
 // Every recursive query is bounded by depth 64 and memoized per (value,
 // depth) within one question, so shared sub-conditions are evaluated once.
 //
-// `SubblockCofactors` reads a predicate of the control predicate algebra as
-// one sub-block sees it: every condition atom that sub-block decides is
-// replaced by its value there. The planner uses it where a sub-block's own
-// handoff state matters (the drains of one sub-block, the guard of a cube
-// endpoint that serves one sub-block's arrivals).
-//
 //===----------------------------------------------------------------------===//
 
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_AIVPARTICIPATION_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_AIVPARTICIPATION_H
-
-#include "transforms/sync/proofs/ControlPredicates.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Operation.h"
@@ -120,29 +112,6 @@ evaluateParityComparison(arith::CmpIPredicate predicate, int64_t g);
 /// Whether `op` is `arith.trunci`, `arith.index_cast`, `arith.extui` or
 /// `arith.extsi`.
 bool isIntegerCastOp(Operation *op);
-
-/// The predicates of one algebra as each vector sub-block sees them, with
-/// the answers remembered per (predicate, sub-block). The IR must not change
-/// while it is in use.
-class SubblockCofactors {
-public:
-  explicit SubblockCofactors(ControlPredicateAlgebra &algebra)
-      : algebra(algebra) {}
-
-  /// `p` on sub-block `subblock` (0 or 1): every atom that sub-block
-  /// decides replaced by its value; `p` itself when it has no such atom.
-  PredicateId on(PredicateId p, unsigned subblock);
-
-  /// The lane value (kLaneFalse, kLaneTrue or kLaneEither) of atom `index`
-  /// on sub-block `subblock`.
-  uint32_t atomOn(uint32_t index, unsigned subblock);
-
-private:
-  ControlPredicateAlgebra &algebra;
-  SubblockQueryMemo memo;
-  llvm::DenseMap<std::pair<PredicateId, unsigned>, PredicateId> cofactors;
-  llvm::DenseMap<std::pair<uint32_t, unsigned>, uint32_t> atomValues;
-};
 
 } // namespace velkir
 } // namespace mlir

@@ -15,6 +15,7 @@
 #include "transforms/sync/crosscore/DisjointSelections.h"
 #include "transforms/sync/crosscore/HandoffDrains.h"
 #include "transforms/sync/crosscore/HandoffMaterialization.h"
+#include "transforms/sync/crosscore/LoopPhases.h"
 #include "transforms/sync/crosscore/OwnershipVersions.h"
 #include "transforms/sync/crosscore/PublicationSearch.h"
 
@@ -381,7 +382,7 @@ private:
 
   CrossCoreHandoffPlan &plan;
   ControlPredicateAlgebra &algebra;
-  SubblockCofactors cofactors;
+  KnownConditions cofactors;
 };
 
 /// Forgets what the plan and the shared proof context computed about IR

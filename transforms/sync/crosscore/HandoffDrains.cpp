@@ -1,14 +1,20 @@
 //===- HandoffDrains.cpp - handoffs completed by the other core -----------===//
 //
-// The walk keeps, at every program point, four predicates of the plan's
-// algebra: the paths on which the slot is free for the producer, held by
-// the producer, published to the consumer, or held by the consumer. They
-// are disjoint and together cover every path. A wait moves its paths from
-// the state it needs to the held state, an arrival from the held state to
-// the next one; a wait that meets the other core's published state takes a
-// drain first. Branches merge under their condition; a loop keeps its head
-// state, found as described in HandoffDrains.h. The walk only records: a
-// refusal is reported once, after the walk.
+// The walk keeps, at every program point and for every slot of the plan,
+// four predicates of the plan's algebra: the paths on which the slot is
+// free for the producer, held by the producer, published to the consumer,
+// or held by the consumer. They are disjoint and together cover every path.
+// A wait moves its paths from the state it needs to the held state, an
+// arrival from the held state to the next one; a wait that meets the other
+// core's published state takes a drain first. Branches merge under their
+// condition; a loop keeps its head state, found as described in
+// HandoffDrains.h. The walk only records: a refusal is reported once, after
+// the walk.
+//
+// The slot an endpoint uses is the one its Tensor selects under what the
+// walk knows: the vector sub-block it follows and, in a loop followed phase
+// by phase (LoopPhases.h), the residue of the induction variable. A plan
+// whose selections the walk cannot decide gets no drains.
 //
 //===----------------------------------------------------------------------===//
 
@@ -17,10 +23,13 @@
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/sync/crosscore/AivParticipation.h"
 #include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/LoopPhases.h"
 #include "transforms/sync/crosscore/OwnershipVersions.h"
 
+#include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/VelkirOps.h"
 
+#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 
 #include <array>
@@ -41,6 +50,8 @@ enum HandoffState : unsigned {
 
 /// The paths in each state.
 using StateSet = std::array<PredicateId, 4>;
+/// The states of every slot of the plan, by slot.
+using SlotStates = llvm::SmallVector<StateSet, 1>;
 
 /// One endpoint of the plan's boundaries, as the walk sees it.
 struct HandoffEvent {
@@ -51,12 +62,15 @@ struct HandoffEvent {
   Operation *anchor = nullptr;
   /// The vector sub-blocks (bit 0, bit 1) whose counter the endpoint uses.
   uint32_t lanes = 3;
+  /// The Tensor whose slot the endpoint's counter belongs to.
+  Value tensor;
 };
 
 class DrainWalk {
 public:
   explicit DrainWalk(CrossCoreHandoffPlan &plan)
-      : plan(plan), algebra(plan.predicates), cofactors(plan.predicates) {}
+      : plan(plan), algebra(plan.predicates),
+        cofactors(plan.predicates, &facts) {}
 
   bool run() {
     plan.drains.clear();
@@ -67,9 +81,7 @@ public:
       return true;
     for (unsigned v = 0, e = plan.versions.size(); v != e; ++v)
       laneMasks.push_back(versionMask(v));
-    // Each slot of a group with several has its own counter: the single
-    // handoff state the walk keeps does not describe them.
-    if (plan.resources.size() != 1 || masksDisagree())
+    if (masksDisagree())
       return true;
     producer = plan.findProducerCore().value_or(plan.versions.front().core);
     for (uint32_t core : {kVectorCore, kCubeCore})
@@ -82,6 +94,8 @@ public:
     llvm::SmallVector<HandoffDrain> perLane[2];
     for (unsigned l : {0u, 1u}) {
       lane = l;
+      facts.setSubBlock(l);
+      cofactors.invalidate();
       plan.drains.clear();
       walkFunction(body.front());
       if (refusal)
@@ -89,17 +103,18 @@ public:
       perLane[l] = std::move(plan.drains);
     }
     plan.drains.clear();
-    if (!refusal)
-      mergeLanes(perLane[0], perLane[1]);
     // Every answer of an exhausted algebra is meaningless: the caller
     // reports the node limit.
-    if (algebra.exhausted()) {
-      plan.drains.clear();
+    if (algebra.exhausted())
       return false;
-    }
-    if (!refusal)
+    // The slots cannot be told apart: each keeps the handoffs the boundary
+    // search gave it.
+    if (undecidedSlot)
       return true;
-    plan.drains.clear();
+    if (!refusal) {
+      mergeLanes(perLane[0], perLane[1]);
+      return true;
+    }
     InFlightDiagnostic diag = refusal->emitError() << kUnguardableWaitMessage;
     if (!refusalNote.empty())
       diag.attachNote() << refusalNote;
@@ -109,7 +124,30 @@ public:
 private:
   static bool sameDrain(const HandoffDrain &a, const HandoffDrain &b) {
     return a.anchor == b.anchor && a.endpoint == b.endpoint &&
-           a.producing == b.producing && a.condition == b.condition;
+           a.producing == b.producing && a.condition == b.condition &&
+           a.slot == b.slot && a.tensor == b.tensor;
+  }
+
+  /// The drains of `list` at `anchor`, in order.
+  static llvm::SmallVector<HandoffDrain, 2>
+  drainsAt(llvm::ArrayRef<HandoffDrain> list, Operation *anchor) {
+    llvm::SmallVector<HandoffDrain, 2> found;
+    for (const HandoffDrain &drain : list)
+      if (drain.anchor == anchor)
+        found.push_back(drain);
+    return found;
+  }
+
+  /// The anchors of the drains of `lists`, in order of first appearance.
+  static llvm::SmallVector<Operation *>
+  anchorsOf(llvm::ArrayRef<llvm::ArrayRef<HandoffDrain>> lists) {
+    llvm::SmallVector<Operation *> anchors;
+    llvm::SmallPtrSet<Operation *, 8> seen;
+    for (llvm::ArrayRef<HandoffDrain> list : lists)
+      for (const HandoffDrain &drain : list)
+        if (seen.insert(drain.anchor).second)
+          anchors.push_back(drain.anchor);
+    return anchors;
   }
 
   /// Fills the plan's drains from those of each sub-block, anchor by
@@ -118,21 +156,9 @@ private:
   /// order of one sub-block's drains at an anchor is kept.
   void mergeLanes(llvm::ArrayRef<HandoffDrain> first,
                   llvm::ArrayRef<HandoffDrain> second) {
-    llvm::SmallVector<Operation *> anchors;
-    llvm::SmallPtrSet<Operation *, 8> seen;
-    for (llvm::ArrayRef<HandoffDrain> list : {first, second})
-      for (const HandoffDrain &drain : list)
-        if (seen.insert(drain.anchor).second)
-          anchors.push_back(drain.anchor);
-    for (Operation *anchor : anchors) {
-      auto at = [&](llvm::ArrayRef<HandoffDrain> list) {
-        llvm::SmallVector<HandoffDrain, 2> found;
-        for (const HandoffDrain &drain : list)
-          if (drain.anchor == anchor)
-            found.push_back(drain);
-        return found;
-      };
-      llvm::SmallVector<HandoffDrain, 2> a = at(first), b = at(second);
+    for (Operation *anchor : anchorsOf({first, second})) {
+      llvm::SmallVector<HandoffDrain, 2> a = drainsAt(first, anchor),
+                                         b = drainsAt(second, anchor);
       bool same = a.size() == b.size() &&
                   llvm::all_of(llvm::zip(a, b), [](const auto &pair) {
                     return sameDrain(std::get<0>(pair), std::get<1>(pair));
@@ -148,13 +174,15 @@ private:
   }
 
   void walkFunction(Block &entry) {
-    StateSet state = {kTruePredicate, kFalsePredicate, kFalsePredicate,
-                      kFalsePredicate};
-    walkBlock(entry, kTruePredicate, state);
+    SlotStates states(plan.resources.size(),
+                      StateSet{kTruePredicate, kFalsePredicate,
+                               kFalsePredicate, kFalsePredicate});
+    walkBlock(entry, kTruePredicate, states);
     // The producer's drain at the end takes the last free slot back.
     if (!refusal && entry.mightHaveTerminator())
-      transit(entry.getTerminator(), kTruePredicate, kFreeSlot, kNoState,
-              kPublished, state);
+      for (unsigned slot = 0, e = states.size(); slot != e; ++slot)
+        transit(entry.getTerminator(), slot, kTruePredicate, kFreeSlot,
+                kNoState, kPublished, states);
   }
 
   /// The mask of version `v`: the sub-blocks it runs on.
@@ -194,18 +222,39 @@ private:
     return common.value_or(3);
   }
 
+  /// Collects the endpoints, and the loops whose phases decide their slots
+  /// or their branches.
   void collectEvents() {
     for (auto [v, boundaries] : llvm::enumerate(plan.versionBoundaries)) {
       bool producing = plan.versions[v].core == producer;
       uint32_t lanes =
           plan.versions[v].core == kCubeCore ? laneMasks[v] : uint32_t(3);
-      for (const OwnershipBoundary &boundary : boundaries.acquire)
-        before[boundary.anchor].push_back(
-            {true, producing, boundary.condition, boundary.anchor, lanes});
-      for (const OwnershipBoundary &boundary : boundaries.release)
-        after[boundary.anchor].push_back(
-            {false, producing, boundary.condition, boundary.anchor, lanes});
+      for (bool acquire : {true, false})
+        for (const OwnershipBoundary &boundary :
+             acquire ? boundaries.acquire : boundaries.release) {
+          (acquire ? before : after)[boundary.anchor].push_back(
+              {acquire, producing, boundary.condition, boundary.anchor, lanes,
+               boundary.tensor});
+          if (!llvm::is_contained(eventTensors, boundary.tensor))
+            eventTensors.push_back(boundary.tensor);
+          tracePhases(boundary);
+        }
     }
+  }
+
+  void tracePhases(const OwnershipBoundary &boundary) {
+    if (plan.resources.size() != 1)
+      periods.trace(boundary.tensor);
+    for (uint32_t index : algebra.atomsOf(boundary.condition)) {
+      const ConditionAtom &atom = algebra.getAtom(index);
+      for (Value v : {atom.condition, atom.lhs, atom.rhs})
+        if (v)
+          periods.trace(v);
+    }
+    for (Operation *parent = boundary.anchor->getParentOp();
+         parent && parent != plan.function; parent = parent->getParentOp())
+      if (auto branch = dyn_cast<scf::IfOp>(parent))
+        periods.trace(branch.getCondition());
   }
 
   void refuse(Operation *at, llvm::StringRef note) {
@@ -215,11 +264,49 @@ private:
     }
   }
 
+  /// The slot `tensor` selects under what the walk knows; none when that
+  /// does not decide it.
+  std::optional<unsigned> slotOf(Value tensor) {
+    if (plan.resources.size() == 1)
+      return 0;
+    Value slot;
+    Value value = tensor;
+    for (unsigned depth = 0; value && depth < 32 && !slot; ++depth) {
+      if (plan.slotDeclarations)
+        if (Value declared = plan.slotDeclarations->lookup(value)) {
+          slot = declared;
+          break;
+        }
+      Operation *def = value.getDefiningOp();
+      if (auto makeBuf = dyn_cast_or_null<MakeBufOp>(def)) {
+        slot = facts.chosen(makeBuf.getBufId());
+        break;
+      }
+      if (isa_and_nonnull<TensorSelectOp, arith::SelectOp>(def)) {
+        Value picked = facts.chosen(value);
+        if (picked == value)
+          return std::nullopt;
+        value = picked;
+        continue;
+      }
+      value = traceTypedAddressRoot(value).second;
+    }
+    if (!slot)
+      return std::nullopt;
+    for (auto [index, key] : llvm::enumerate(plan.resources))
+      if (key == slot || (plan.slotDeclarations &&
+                          plan.slotDeclarations->lookup(key) == slot))
+        return index;
+    return std::nullopt;
+  }
+
   /// Whether `a` and `b` agree on every path of `path`.
-  bool sameOn(PredicateId path, const StateSet &a, const StateSet &b) {
-    for (unsigned x = 0; x != 4; ++x)
-      if (algebra.conjoin(path, a[x]) != algebra.conjoin(path, b[x]))
-        return false;
+  bool sameOn(PredicateId path, const SlotStates &a, const SlotStates &b) {
+    for (unsigned slot = 0, e = a.size(); slot != e; ++slot)
+      for (unsigned x = 0; x != 4; ++x)
+        if (algebra.conjoin(path, a[slot][x]) !=
+            algebra.conjoin(path, b[slot][x]))
+          return false;
     return true;
   }
 
@@ -249,9 +336,10 @@ private:
     return cofactors.on(care, lane);
   }
 
-  /// Records a drain before `anchor` under `condition` (on the walk's
-  /// paths): the consumer's when `producing` is false.
-  void addDrain(Operation *anchor, bool producing, PredicateId condition) {
+  /// Records a drain of `slot` before `anchor` under `condition` (on the
+  /// walk's paths): the consumer's when `producing` is false.
+  void addDrain(Operation *anchor, unsigned slot, bool producing,
+                PredicateId condition) {
     PredicateId residual = algebra.restrict(condition, careAt(anchor));
     if (residual == kFalsePredicate)
       return;
@@ -267,16 +355,23 @@ private:
                      "condition unavailable at this point");
       return;
     }
-    plan.drains.push_back({anchor, *endpoint, producing, residual});
+    HandoffDrain drain;
+    drain.anchor = anchor;
+    drain.endpoint = *endpoint;
+    drain.producing = producing;
+    drain.condition = residual;
+    drain.slot = slot;
+    plan.drains.push_back(drain);
   }
 
-  /// Moves the paths `g` from state `from` to `to` (none: they stay), after
-  /// a drain that brings the paths in state `drained` (none: no drain) to
-  /// `from`. Any other state on `g` is refused at `anchor`.
-  void transit(Operation *anchor, PredicateId g, unsigned from, unsigned to,
-               unsigned drained, StateSet &s) {
+  /// Moves the paths `g` of `slot` from state `from` to `to` (none: they
+  /// stay), after a drain that brings the paths in state `drained` (none:
+  /// no drain) to `from`. Any other state on `g` is refused at `anchor`.
+  void transit(Operation *anchor, unsigned slot, PredicateId g, unsigned from,
+               unsigned to, unsigned drained, SlotStates &states) {
     if (refusal || g == kFalsePredicate)
       return;
+    StateSet &s = states[slot];
     PredicateId allowed = s[from];
     if (drained != kNoState)
       allowed = algebra.disjoin(allowed, s[drained]);
@@ -288,7 +383,7 @@ private:
     if (drained != kNoState) {
       PredicateId fix = algebra.conjoin(g, s[drained]);
       if (fix != kFalsePredicate) {
-        addDrain(anchor, /*producing=*/drained == kFreeSlot, fix);
+        addDrain(anchor, slot, /*producing=*/drained == kFreeSlot, fix);
         s[drained] = algebra.conjoin(s[drained], algebra.negate(fix));
         s[from] = algebra.disjoin(s[from], fix);
       }
@@ -299,49 +394,63 @@ private:
     s[to] = algebra.disjoin(s[to], g);
   }
 
-  void apply(const HandoffEvent &event, PredicateId path, StateSet &s) {
-    if (!(event.lanes & (1u << lane)))
+  void apply(const HandoffEvent &event, PredicateId path, SlotStates &s) {
+    if (refusal || !(event.lanes & (1u << lane)))
       return;
     PredicateId g =
         algebra.conjoin(path, cofactors.on(event.condition, lane));
+    if (g == kFalsePredicate)
+      return;
+    std::optional<unsigned> slot = slotOf(event.tensor);
+    if (!slot) {
+      undecidedSlot = true;
+      refuse(event.anchor, "");
+      return;
+    }
     if (event.acquire && event.producing)
-      transit(event.anchor, g, kFreeSlot, kProducerHolds, kPublished, s);
+      transit(event.anchor, *slot, g, kFreeSlot, kProducerHolds, kPublished,
+              s);
     else if (event.acquire)
-      transit(event.anchor, g, kPublished, kConsumerHolds, kFreeSlot, s);
+      transit(event.anchor, *slot, g, kPublished, kConsumerHolds, kFreeSlot,
+              s);
     else if (event.producing)
-      transit(event.anchor, g, kProducerHolds, kPublished, kNoState, s);
+      transit(event.anchor, *slot, g, kProducerHolds, kPublished, kNoState, s);
     else
-      transit(event.anchor, g, kConsumerHolds, kFreeSlot, kNoState, s);
+      transit(event.anchor, *slot, g, kConsumerHolds, kFreeSlot, kNoState, s);
   }
 
   /// Brings the paths of `path` from state set `from` to `to` by drains
   /// before `anchor`.
-  void convert(Operation *anchor, PredicateId path, StateSet &from,
-               const StateSet &to) {
-    for (unsigned x = 0; x != 4; ++x)
-      for (unsigned y = 0; y != 4; ++y) {
-        if (x == y || refusal)
-          continue;
-        PredicateId m = algebra.conjoin(path, algebra.conjoin(from[x], to[y]));
-        if (m == kFalsePredicate)
-          continue;
-        if (x == kPublished && y == kFreeSlot)
-          transit(anchor, m, kFreeSlot, kNoState, kPublished, from);
-        else if (x == kFreeSlot && y == kPublished)
-          transit(anchor, m, kPublished, kNoState, kFreeSlot, from);
-        else
-          refuse(anchor, "a loop iteration ends while a core holds the "
-                         "handoff it began without");
-      }
+  void convert(Operation *anchor, PredicateId path, SlotStates &from,
+               const SlotStates &to) {
+    for (unsigned slot = 0, e = from.size(); slot != e; ++slot)
+      for (unsigned x = 0; x != 4; ++x)
+        for (unsigned y = 0; y != 4; ++y) {
+          if (x == y || refusal)
+            continue;
+          PredicateId m = algebra.conjoin(
+              path, algebra.conjoin(from[slot][x], to[slot][y]));
+          if (m == kFalsePredicate)
+            continue;
+          if (x == kPublished && y == kFreeSlot)
+            transit(anchor, slot, m, kFreeSlot, kNoState, kPublished, from);
+          else if (x == kFreeSlot && y == kPublished)
+            transit(anchor, slot, m, kPublished, kNoState, kFreeSlot, from);
+          else
+            refuse(anchor, "a loop iteration ends while a core holds the "
+                           "handoff it began without");
+        }
   }
 
-  void walkBlock(Block &block, PredicateId path, StateSet &s) {
+  void walkBlock(Block &block, PredicateId path, SlotStates &s) {
     for (Operation &op : block) {
       if (refusal)
         return;
       if (auto forOp = dyn_cast<scf::ForOp>(&op);
           forOp && isZeroTripLoop(forOp))
         continue;
+      if (!reached.empty())
+        reached.back().insert(&op);
       for (const HandoffEvent &event : before.lookup(&op))
         apply(event, path, s);
       if (auto ifOp = dyn_cast<scf::IfOp>(&op))
@@ -370,8 +479,8 @@ private:
     return found;
   }
 
-  /// The condition of `cond` on the current sub-block: a constant when
-  /// the sub-block decides it.
+  /// The condition of `cond` on the current sub-block, in the current
+  /// phase: a constant when they decide it.
   PredicateId laneConditionOf(Value cond) {
     if (std::optional<SubblockLanes> lanes =
             evaluatePerSubblock(cond, 0, subblockMemo)) {
@@ -381,30 +490,42 @@ private:
       if (value == kLaneFalse)
         return kFalsePredicate;
     }
+    if (facts.hasResidues())
+      if (std::optional<int64_t> known = facts.evaluate(cond))
+        return *known ? kTruePredicate : kFalsePredicate;
     return cofactors.on(algebra.conditionOf(cond), lane);
   }
 
-  void walkIf(scf::IfOp ifOp, PredicateId path, StateSet &s) {
+  void walkIf(scf::IfOp ifOp, PredicateId path, SlotStates &s) {
     PredicateId c = laneConditionOf(ifOp.getCondition());
-    StateSet whenTrue = s, whenFalse = s;
+    SlotStates whenTrue = s, whenFalse = s;
     if (c != kFalsePredicate)
       walkBlock(ifOp.getThenRegion().front(), algebra.conjoin(path, c),
                 whenTrue);
     if (c != kTruePredicate && !ifOp.getElseRegion().empty())
       walkBlock(ifOp.getElseRegion().front(),
                 algebra.conjoin(path, algebra.negate(c)), whenFalse);
-    for (unsigned x = 0; x != 4; ++x)
-      s[x] = algebra.disjoin(algebra.conjoin(c, whenTrue[x]),
-                             algebra.conjoin(algebra.negate(c), whenFalse[x]));
+    for (unsigned slot = 0, e = s.size(); slot != e; ++slot)
+      for (unsigned x = 0; x != 4; ++x)
+        s[slot][x] = algebra.disjoin(
+            algebra.conjoin(c, whenTrue[slot][x]),
+            algebra.conjoin(algebra.negate(c), whenFalse[slot][x]));
   }
 
   /// Whether every state predicate of `s` can be rebuilt before `at`.
-  bool availableAt(const StateSet &s, Operation *at) {
-    return llvm::all_of(
-        s, [&](PredicateId p) { return plan.isPredicateAvailableAt(p, at); });
+  bool availableAt(const SlotStates &s, Operation *at) {
+    return llvm::all_of(s, [&](const StateSet &set) {
+      return llvm::all_of(set, [&](PredicateId p) {
+        return plan.isPredicateAvailableAt(p, at);
+      });
+    });
   }
 
-  void walkFor(scf::ForOp forOp, PredicateId path, StateSet &s) {
+  void walkFor(scf::ForOp forOp, PredicateId path, SlotStates &s) {
+    if (std::optional<LoopCycle> cycle = periods.cycleOf(forOp)) {
+      walkCycle(forOp, *cycle, path, s);
+      return;
+    }
     Block &body = *forOp.getBody();
     size_t saved = plan.drains.size();
     // The body runs only on the paths that enter the loop: a state the
@@ -412,14 +533,14 @@ private:
     // unpublished when it does not) needs no drain in the body.
     PredicateId inBody =
         algebra.conjoin(path, algebra.loopEntryPredicate(forOp));
-    StateSet end = s;
+    SlotStates end = s;
     walkBlock(body, inBody, end);
     if (refusal || sameOn(inBody, end, s))
       return;
 
     // Only the last iteration ends in another state: the loop leaves in
     // that state when it runs.
-    if (std::optional<StateSet> exit =
+    if (std::optional<SlotStates> exit =
             exitAfterFinalIteration(forOp, inBody, s, end)) {
       s = *exit;
       return;
@@ -429,21 +550,23 @@ private:
     // every path that reaches it (the drain then needs no condition of the
     // loop's entry).
     plan.drains.truncate(saved);
-    StateSet head = s;
+    SlotStates head = s;
     walkBlock(body, path, head);
     if (!refusal && availableAt(head, forOp)) {
       plan.drains.truncate(saved);
-      StateSet again = head;
+      SlotStates again = head;
       walkBlock(body, path, again);
       if (!refusal && plan.drains.size() == saved &&
           sameOn(path, again, head)) {
-        StateSet entry = s;
+        SlotStates entry = s;
         convert(forOp, path, entry, head);
         s = head;
         return;
       }
     }
     plan.drains.truncate(saved);
+    if (undecidedSlot)
+      return;
     refusal = nullptr;
 
     // Otherwise every iteration ends in the state it began with.
@@ -459,7 +582,12 @@ private:
     if (!cmp || cmp.getPredicate() != arith::CmpIPredicate::slt ||
         cmp.getRhs() != forOp.getUpperBound())
       return false;
-    auto add = cmp.getLhs().getDefiningOp<arith::AddIOp>();
+    return isNextInduction(cmp.getLhs(), forOp);
+  }
+
+  /// Whether `v` is `iv + step` of `forOp`.
+  static bool isNextInduction(Value v, scf::ForOp forOp) {
+    auto add = v.getDefiningOp<arith::AddIOp>();
     if (!add)
       return false;
     Value iv = forOp.getInductionVar(), step = forOp.getStep();
@@ -467,41 +595,282 @@ private:
            (add.getLhs() == step && add.getRhs() == iv);
   }
 
-  /// When the body of `forOp`, entered in state `head` on the paths `path`
-  /// that run it, ends in `end`, which is `head` again on every iteration
-  /// but the last: the state after the loop (the last iteration's end when
-  /// the loop runs, `head` otherwise), if it can be rebuilt after the loop.
-  std::optional<StateSet> exitAfterFinalIteration(scf::ForOp forOp,
-                                                  PredicateId path,
-                                                  const StateSet &head,
-                                                  const StateSet &end) {
+  /// The condition `iv + step < ub` of `forOp`, from a branch of the body
+  /// on it; none without one.
+  std::optional<PredicateId> nonFinalBranchOf(scf::ForOp forOp) {
     std::optional<PredicateId> nonFinal;
     forOp.getBody()->walk([&](scf::IfOp ifOp) {
       if (!nonFinal && isNonFinalIterationTest(ifOp.getCondition(), forOp))
         nonFinal = algebra.conditionOf(ifOp.getCondition());
     });
+    return nonFinal;
+  }
+
+  /// When the body of `forOp`, entered in state `head` on the paths `path`
+  /// that run it, ends in `end`, which is `head` again on every iteration
+  /// but the last: the state after the loop (the last iteration's end when
+  /// the loop runs, `head` otherwise), if it can be rebuilt after the loop.
+  std::optional<SlotStates> exitAfterFinalIteration(scf::ForOp forOp,
+                                                    PredicateId path,
+                                                    const SlotStates &head,
+                                                    const SlotStates &end) {
+    std::optional<PredicateId> nonFinal = nonFinalBranchOf(forOp);
     if (!nonFinal || !sameOn(algebra.conjoin(path, *nonFinal), end, head))
       return std::nullopt;
-    PredicateId entered = algebra.loopEntryPredicate(forOp);
     // The last iteration runs on the paths of `path` where no other one
     // follows.
-    PredicateId last = algebra.conjoin(path, algebra.negate(*nonFinal));
-    StateSet exit;
-    for (unsigned x = 0; x != 4; ++x) {
-      PredicateId final = algebra.restrict(end[x], last);
-      if (!plan.isPredicateAvailableAt(final, forOp))
-        return std::nullopt;
-      exit[x] =
-          algebra.disjoin(algebra.conjoin(entered, final),
-                          algebra.conjoin(algebra.negate(entered), head[x]));
-    }
+    return leaveLoop(forOp, head, end,
+                     algebra.conjoin(path, algebra.negate(*nonFinal)));
+  }
+
+  /// The state after `forOp`: `end`, the state of the last iteration on
+  /// the paths `last`, when the loop runs, `head` otherwise; none when the
+  /// last iteration's state cannot be rebuilt after the loop.
+  std::optional<SlotStates> leaveLoop(scf::ForOp forOp, const SlotStates &head,
+                                      const SlotStates &end,
+                                      PredicateId last) {
+    PredicateId entered = algebra.loopEntryPredicate(forOp);
+    SlotStates exit = head;
+    for (unsigned slot = 0, e = head.size(); slot != e; ++slot)
+      for (unsigned x = 0; x != 4; ++x) {
+        PredicateId final = algebra.restrict(end[slot][x], last);
+        if (!plan.isPredicateAvailableAt(final, forOp))
+          return std::nullopt;
+        exit[slot][x] = algebra.disjoin(
+            algebra.conjoin(entered, final),
+            algebra.conjoin(algebra.negate(entered), head[slot][x]));
+      }
     return exit;
   }
 
-  void walkWhile(scf::WhileOp whileOp, PredicateId path, StateSet &s) {
-    StateSet head = s;
+  /// The condition "another iteration of `forOp` follows this one": a
+  /// branch of the body on it, else `iv + step < ub` over a value `iv +
+  /// step` of the body.
+  std::optional<PredicateId> nonFinalIterationOf(scf::ForOp forOp) {
+    if (std::optional<PredicateId> branch = nonFinalBranchOf(forOp))
+      return branch;
+    for (Operation &op : forOp.getBody()->without_terminator())
+      if (op.getNumResults() == 1 && isNextInduction(op.getResult(0), forOp))
+        return algebra.lessThanAtom(op.getResult(0), forOp.getUpperBound());
+    return std::nullopt;
+  }
+
+  /// `s` with the atom of `literal` set to `value`.
+  SlotStates assign(const SlotStates &s, PredicateId literal, bool value) {
+    uint32_t atom = algebra.getNode(literal).atom;
+    bool positive = algebra.getNode(literal).whenTrue == kTruePredicate;
+    llvm::DenseMap<PredicateId, PredicateId> memo;
+    auto valueOf = [&](uint32_t index) -> std::optional<bool> {
+      if (index == atom)
+        return value == positive;
+      return std::nullopt;
+    };
+    SlotStates result = s;
+    for (StateSet &set : result)
+      for (PredicateId &p : set)
+        p = algebra.assign(p, valueOf, memo);
+    return result;
+  }
+
+  /// Whether a state predicate of `s` names a value defined in `forOp`.
+  bool dependsOnLoop(const SlotStates &s, scf::ForOp forOp) {
+    auto inside = [&](Value v) {
+      if (!v)
+        return false;
+      if (auto argument = dyn_cast<BlockArgument>(v))
+        return forOp->isAncestor(argument.getOwner()->getParentOp());
+      return forOp->isProperAncestor(v.getDefiningOp());
+    };
+    for (const StateSet &set : s)
+      for (PredicateId p : set)
+        for (uint32_t index : algebra.atomsOf(p)) {
+          const ConditionAtom &atom = algebra.getAtom(index);
+          if (inside(atom.condition) || inside(atom.lhs) || inside(atom.rhs))
+            return true;
+        }
+    return false;
+  }
+
+  /// A loop whose slots or branches follow its induction variable modulo a
+  /// constant, followed one cycle at a time, one iteration per phase. The
+  /// cycle must end as it began; where iterations end in different states,
+  /// the last one drains what it published (a selected slot whose drain is
+  /// built over the Tensor of an endpoint of the body).
+  void walkCycle(scf::ForOp forOp, const LoopCycle &cycle, PredicateId path,
+                 SlotStates &s) {
+    Block &body = *forOp.getBody();
+    PredicateId inBody =
+        algebra.conjoin(path, algebra.loopEntryPredicate(forOp));
+    unsigned phases = cycle.residues.size();
+    size_t saved = plan.drains.size();
+    llvm::SmallVector<llvm::SmallVector<HandoffDrain, 2>, 4> phaseDrains(
+        phases);
+    llvm::SmallVector<SlotStates, 4> lasts;
+    std::optional<PredicateId> nonFinal;
+    llvm::SmallVector<llvm::DenseSet<Operation *>, 4> phaseReached;
+    SlotStates current = s;
+    for (unsigned k = 0; k != phases && !refusal; ++k) {
+      enterPhase(cycle.phase(forOp, k));
+      reached.emplace_back();
+      SlotStates end = current;
+      walkBlock(body, inBody, end);
+      if (k == 0)
+        nonFinal = nonFinalIterationOf(forOp);
+      if (nonFinal) {
+        // The last iteration hands back what it published and nobody
+        // reads; the others go on in the state they end in.
+        SlotStates last = assign(end, *nonFinal, false);
+        PredicateId ends =
+            algebra.conjoin(inBody, algebra.negate(*nonFinal));
+        for (unsigned slot = 0, e = last.size(); slot != e; ++slot)
+          transit(body.getTerminator(), slot, ends, kFreeSlot, kNoState,
+                  kPublished, last);
+        lasts.push_back(assign(last, *nonFinal, false));
+        current = assign(end, *nonFinal, true);
+      } else if (!refusal && !sameOn(inBody, end, s)) {
+        refuse(forOp, "the iterations of a double-buffered loop end in "
+                      "different states and none is known to be the last "
+                      "(no value iv + step in its body)");
+      } else {
+        lasts.push_back(end);
+        current = end;
+      }
+      if (!refusal && dependsOnLoop(current, forOp))
+        refuse(forOp, "a double-buffered loop's handoff state depends on a "
+                      "condition of the iteration before");
+      phaseReached.push_back(reached.pop_back_val());
+      leavePhase();
+      phaseDrains[k].append(plan.drains.begin() + saved, plan.drains.end());
+      plan.drains.truncate(saved);
+    }
+    if (!reached.empty())
+      for (const llvm::DenseSet<Operation *> &set : phaseReached)
+        reached.back().insert(set.begin(), set.end());
+    if (refusal)
+      return;
+    if (!sameOn(inBody, current, s)) {
+      refuse(forOp, "a double-buffered loop does not come back to its slots "
+                    "after a cycle of iterations");
+      return;
+    }
+    for (unsigned k = 1; k != phases; ++k)
+      if (!sameOn(inBody, lasts[k], lasts.front())) {
+        refuse(forOp, "a double-buffered loop ends in a state that depends "
+                      "on its last iteration");
+        return;
+      }
+    if (!mergePhases(forOp, cycle, phaseDrains, phaseReached))
+      return;
+    // Without a test of the last iteration, every iteration ends as the
+    // loop began.
+    std::optional<SlotStates> exit =
+        nonFinal ? leaveLoop(forOp, s, lasts.front(), inBody)
+                 : std::optional<SlotStates>(s);
+    if (!exit) {
+      refuse(forOp, "the handoff state after a double-buffered loop cannot "
+                    "be rebuilt after it");
+      return;
+    }
+    s = *exit;
+  }
+
+  void enterPhase(const InductionResidue &residue) {
+    facts.pushResidue(residue);
+    cofactors.invalidate();
+  }
+
+  void leavePhase() {
+    facts.popResidue();
+    cofactors.invalidate();
+  }
+
+  /// Adds the drains of the phases of a cycle of `forOp` to the plan: a
+  /// drain that every phase reaching its anchor needs alike is built once,
+  /// over its slot when the phases agree on it, else over the Tensor of an
+  /// endpoint that selects the slot of each phase. False after a refusal.
+  bool mergePhases(scf::ForOp forOp, const LoopCycle &cycle,
+                   llvm::ArrayRef<llvm::SmallVector<HandoffDrain, 2>> drains,
+                   llvm::ArrayRef<llvm::DenseSet<Operation *>> reachedIn) {
+    unsigned phases = drains.size();
+    llvm::SmallVector<llvm::ArrayRef<HandoffDrain>, 4> lists;
+    for (const auto &list : drains)
+      lists.push_back(list);
+    for (Operation *anchor : anchorsOf(lists)) {
+      llvm::SmallVector<llvm::SmallVector<HandoffDrain, 2>, 4> at;
+      for (unsigned k = 0; k != phases; ++k)
+        at.push_back(drainsAt(drains[k], anchor));
+      // The i-th drain at the anchor of every phase is the same drain.
+      size_t count = 0;
+      for (unsigned k = 0; k != phases; ++k)
+        count = std::max(count, at[k].size());
+      for (size_t i = 0; i != count; ++i) {
+        llvm::SmallVector<unsigned, 4> slots;
+        const HandoffDrain *first = nullptr;
+        for (unsigned k = 0; k != phases; ++k) {
+          if (i >= at[k].size()) {
+            if (reachedIn[k].contains(anchor)) {
+              refuse(anchor, "a drain is needed here in some iterations of a "
+                             "double-buffered loop only");
+              return false;
+            }
+            continue;
+          }
+          const HandoffDrain &drain = at[k][i];
+          if (first && !(first->endpoint == drain.endpoint &&
+                         first->producing == drain.producing &&
+                         first->condition == drain.condition &&
+                         first->tensor == drain.tensor)) {
+            refuse(anchor, "the iterations of a double-buffered loop need "
+                           "different drains here");
+            return false;
+          }
+          first = first ? first : &drain;
+          slots.push_back(drain.slot);
+        }
+        HandoffDrain merged = *first;
+        if (!merged.tensor && llvm::any_of(slots, [&](unsigned slot) {
+              return slot != slots.front();
+            })) {
+          merged.tensor = selectingTensor(forOp, cycle, drains, anchor, i);
+          if (!merged.tensor) {
+            refuse(anchor, "a drain of a double-buffered loop needs the slot "
+                           "of each iteration and no Tensor here selects it");
+            return false;
+          }
+        }
+        plan.drains.push_back(merged);
+      }
+    }
+    return true;
+  }
+
+  /// A Tensor of the plan's endpoints, usable at `anchor`, that selects in
+  /// every phase of `forOp` the slot of the `index`-th drain at `anchor`.
+  Value selectingTensor(scf::ForOp forOp, const LoopCycle &cycle,
+                        llvm::ArrayRef<llvm::SmallVector<HandoffDrain, 2>> drains,
+                        Operation *anchor, size_t index) {
+    for (Value tensor : eventTensors) {
+      if (!plan.dominance.properlyDominates(tensor, anchor))
+        continue;
+      bool selects = true;
+      for (unsigned k = 0, e = drains.size(); k != e && selects; ++k) {
+        llvm::SmallVector<HandoffDrain, 2> at = drainsAt(drains[k], anchor);
+        if (index >= at.size())
+          continue;
+        enterPhase(cycle.phase(forOp, k));
+        selects = slotOf(tensor) == at[index].slot;
+        leavePhase();
+      }
+      if (selects)
+        return tensor;
+    }
+    return Value();
+  }
+
+  void walkWhile(scf::WhileOp whileOp, PredicateId path, SlotStates &s) {
+    SlotStates head = s;
     walkBlock(whileOp.getBefore().front(), path, s);
-    StateSet end = s;
+    SlotStates end = s;
     walkBlock(whileOp.getAfter().front(), path, end);
     if (!refusal && !sameOn(path, end, head))
       convert(whileOp.getAfter().front().getTerminator(), path, end, head);
@@ -517,11 +886,22 @@ private:
   /// The vector sub-block whose counter the walk follows.
   unsigned lane = 0;
   SubblockQueryMemo subblockMemo;
-  SubblockCofactors cofactors;
+  /// What the walk knows: the sub-block and the phase of the loops it
+  /// follows phase by phase.
+  ScalarFacts facts;
+  KnownConditions cofactors;
+  LoopPeriods periods;
   llvm::DenseMap<Operation *, llvm::SmallVector<HandoffEvent, 2>> before;
   llvm::DenseMap<Operation *, llvm::SmallVector<HandoffEvent, 2>> after;
+  /// The Tensors of the endpoints, in order of first appearance.
+  llvm::SmallVector<Value, 4> eventTensors;
+  /// The operations reached in the phase of each loop being followed phase
+  /// by phase, innermost last.
+  llvm::SmallVector<llvm::DenseSet<Operation *>, 2> reached;
   Operation *refusal = nullptr;
   std::string refusalNote;
+  /// An endpoint whose slot the walk cannot decide.
+  bool undecidedSlot = false;
 };
 
 } // namespace

@@ -205,8 +205,19 @@ private:
         slot = cachedSlot;
         return counter;
       }
-    slot = materializeSlotSelector(plan, builder, boundary.tensor, anchor,
-                                   mapping);
+    Value counter = selectCounter(builder, boundary.tensor, anchor,
+                                  /*afterAnchor=*/!acquire, mapping, slot);
+    if (counter)
+      selectionCache.push_back({slot, counter});
+    return counter;
+  }
+
+  /// The counter of the slot `tensor` selects, built at the builder's
+  /// insertion point for an endpoint before `anchor` (after it, with
+  /// `afterAnchor`). Sets `slot`; null counter after an error.
+  Value selectCounter(OpBuilder &builder, Value tensor, Operation *anchor,
+                      bool afterAnchor, IRMapping &mapping, Value &slot) {
+    slot = materializeSlotSelector(plan, builder, tensor, anchor, mapping);
     if (!slot) {
       anchor->emitError() << kUnavailableSlotSelectionMessage;
       return Value();
@@ -214,7 +225,7 @@ private:
     Value counter = counters.front();
     for (unsigned k = 1, e = plan.resources.size(); k != e; ++k) {
       Value declaration =
-          plan.getSlotDeclarationAt(plan.resources[k], anchor, !acquire);
+          plan.getSlotDeclarationAt(plan.resources[k], anchor, afterAnchor);
       if (!declaration) {
         anchor->emitError() << kSlotDeclarationDominanceMessage;
         return Value();
@@ -229,7 +240,6 @@ private:
       counter =
           builder.create<arith::SelectOp>(loc, same, counters[k], counter);
     }
-    selectionCache.push_back({slot, counter});
     return counter;
   }
 
@@ -312,9 +322,10 @@ private:
   }
 
   /// Builds the drains of the plan: the draining side waits, then hands
-  /// the Buffer back, before the drain's anchor. A drain that serves one
-  /// vector sub-block runs on the vector core under a test of the
-  /// sub-block id, and on the cube on that sub-block's counter.
+  /// the Buffer back, before the drain's anchor, on the counter of its slot
+  /// (of the slot its Tensor selects there). A drain that serves one vector
+  /// sub-block runs on the vector core under a test of the sub-block id,
+  /// and on the cube on that sub-block's counter.
   bool buildDrains() {
     for (const HandoffDrain &drain : plan.drains) {
       OpBuilder builder(drain.anchor);
@@ -325,7 +336,15 @@ private:
       uint32_t core = drain.endpoint.getCore();
       if (core != kCubeCore && drain.lanes != 3)
         guardOnSubblock(builder, loc, drain.lanes == 1 ? 0 : 1);
-      Value counter = counters.front();
+      Value counter = drain.slot < counters.size() ? counters[drain.slot]
+                                                   : counters.front();
+      if (drain.tensor) {
+        Value slot;
+        counter = selectCounter(builder, drain.tensor, drain.anchor,
+                                /*afterAnchor=*/false, mapping, slot);
+        if (!counter)
+          return false;
+      }
       buildEndpoints(builder, loc, drain.endpoint, core, drain.lanes, counter,
                      /*acquire=*/true,
                      drain.producing ? kRoleWaitFree : kRoleWaitReady,

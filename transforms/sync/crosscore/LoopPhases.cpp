@@ -332,3 +332,71 @@ std::optional<ScalarFacts::Known> ScalarFacts::compare(Operation *op,
   bool result = predicate == arith::CmpIPredicate::eq ? *same : !*same;
   return Known{result, 0, true};
 }
+
+//===----------------------------------------------------------------------===//
+// KnownConditions
+//===----------------------------------------------------------------------===//
+
+/// The value of the integer `value` on sub-block `subblock`: a constant, or
+/// the sub-block id through integer casts.
+static std::optional<int64_t> integerOnSubblock(Value value,
+                                                unsigned subblock) {
+  if (std::optional<int64_t> c = getConstantIntThroughCasts(value))
+    return c;
+  for (unsigned depth = 0; value && depth <= kMaxPhaseDepth; ++depth) {
+    if (value.getDefiningOp<GetSubBlockIdOp>())
+      return int64_t(subblock);
+    Operation *def = value.getDefiningOp();
+    if (!isIntegerCastOp(def))
+      return std::nullopt;
+    value = def->getOperand(0);
+  }
+  return std::nullopt;
+}
+
+void KnownConditions::invalidate() {
+  for (unsigned subblock : {0u, 1u}) {
+    assigned[subblock].clear();
+    atomValues[subblock].clear();
+  }
+}
+
+std::optional<bool> KnownConditions::atomOn(uint32_t index,
+                                            unsigned subblock) {
+  auto found = atomValues[subblock].find(index);
+  if (found != atomValues[subblock].end())
+    return found->second;
+  const ConditionAtom &atom = algebra.getAtom(index);
+  std::optional<bool> value;
+  if (!atom.isComparison()) {
+    if (std::optional<SubblockLanes> lanes =
+            evaluatePerSubblock(atom.condition, 0, memo)) {
+      uint32_t lane = subblock == 0 ? lanes->lane0() : lanes->lane1();
+      if (lane != kLaneEither)
+        value = lane == kLaneTrue;
+    }
+    if (!value && facts && facts->hasResidues())
+      if (std::optional<int64_t> known = facts->evaluate(atom.condition))
+        value = *known != 0;
+  } else {
+    std::optional<int64_t> lhs, rhs;
+    if (dependsOnSubblockId(atom.lhs, 0, memo) ||
+        dependsOnSubblockId(atom.rhs, 0, memo)) {
+      lhs = integerOnSubblock(atom.lhs, subblock);
+      rhs = integerOnSubblock(atom.rhs, subblock);
+    } else if (facts && facts->hasResidues()) {
+      lhs = facts->evaluate(atom.lhs);
+      rhs = facts->evaluate(atom.rhs);
+    }
+    if (lhs && rhs)
+      value = *lhs < *rhs;
+  }
+  atomValues[subblock][index] = value;
+  return value;
+}
+
+PredicateId KnownConditions::on(PredicateId p, unsigned subblock) {
+  return algebra.assign(
+      p, [&](uint32_t atom) { return atomOn(atom, subblock); },
+      assigned[subblock]);
+}

@@ -21,11 +21,20 @@
 //   decided denotes the candidate it picks; two distinct
 //   `velkir.buffer_resource` identities compare unequal (each names its own
 //   Buffer).
+// - `KnownConditions` reads a predicate of a plan's algebra as one
+//   sub-block sees it, in the phase being followed: every condition atom
+//   the sub-block (AivParticipation.h) or the facts decide is replaced by
+//   its value. The planner uses it where one sub-block's own handoff state
+//   matters (the drains of one sub-block, the guard of a cube endpoint that
+//   serves one sub-block's arrivals).
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef TOLVERNDSL_TRANSFORMS_SYNC_LOOPPHASES_H
 #define TOLVERNDSL_TRANSFORMS_SYNC_LOOPPHASES_H
+
+#include "transforms/sync/crosscore/AivParticipation.h"
+#include "transforms/sync/proofs/ControlPredicates.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Value.h"
@@ -113,6 +122,33 @@ private:
   std::optional<int64_t> subBlock;
   llvm::SmallVector<InductionResidue, 2> residues;
   llvm::DenseMap<Value, std::optional<Known>> memo;
+};
+
+/// The predicates of one algebra as each vector sub-block sees them, with
+/// the answers remembered per sub-block until `invalidate`.
+class KnownConditions {
+public:
+  /// With `facts`, the atoms its residues decide are replaced too (the
+  /// facts must describe the sub-block asked about).
+  explicit KnownConditions(ControlPredicateAlgebra &algebra,
+                           ScalarFacts *facts = nullptr)
+      : algebra(algebra), facts(facts) {}
+
+  /// `p` on sub-block `subblock` (0 or 1): every atom decided there
+  /// replaced by its value; `p` itself when it has no such atom.
+  PredicateId on(PredicateId p, unsigned subblock);
+
+  /// Forgets the answers; to be called when the facts change.
+  void invalidate();
+
+private:
+  std::optional<bool> atomOn(uint32_t index, unsigned subblock);
+
+  ControlPredicateAlgebra &algebra;
+  ScalarFacts *facts;
+  SubblockQueryMemo memo;
+  llvm::DenseMap<PredicateId, PredicateId> assigned[2];
+  llvm::DenseMap<uint32_t, std::optional<bool>> atomValues[2];
 };
 
 } // namespace velkir
