@@ -289,6 +289,14 @@ private:
     if (i == 0 || plan.versions[i - 1].core == plan.versions[i].core ||
         boundaries.acquire.empty())
       return true;
+    // A version that may use another slot than the one before it (a double
+    // buffer: the store of the next slot, then the copy of the current one)
+    // takes the arrival of an earlier version of its own slot, not of that
+    // one; the drain walk follows the slots and the balance proof checks
+    // them.
+    if (!plan.proveSameSelectedResource(plan.versions[i - 1].tensor,
+                                        plan.versions[i].tensor))
+      return true;
     llvm::ArrayRef<OwnershipBoundary> arrivals =
         plan.versionBoundaries[i - 1].release;
     if (arrivals.empty())

@@ -691,87 +691,136 @@ private:
     return false;
   }
 
-  /// A loop whose slots or branches follow its induction variable modulo a
-  /// constant, followed one cycle at a time, one iteration per phase. The
-  /// cycle must end as it began; where iterations end in different states,
-  /// the last one drains what it published (a selected slot whose drain is
-  /// built over the Tensor of an endpoint of the body).
-  void walkCycle(scf::ForOp forOp, const LoopCycle &cycle, PredicateId path,
-                 SlotStates &s) {
-    Block &body = *forOp.getBody();
-    PredicateId inBody =
-        algebra.conjoin(path, algebra.loopEntryPredicate(forOp));
-    unsigned phases = cycle.residues.size();
-    size_t saved = plan.drains.size();
-    llvm::SmallVector<llvm::SmallVector<HandoffDrain, 2>, 4> phaseDrains(
-        phases);
+  /// One cycle of a loop followed phase by phase.
+  struct CycleWalk {
+    /// The state after the cycle, on the paths on which the loop goes on.
+    SlotStates end;
+    /// Per phase: the state after the iteration, on the paths on which the
+    /// loop goes on; the state after it when it is the last (its unread
+    /// publications drained); the drains it needs; the operations it runs.
+    llvm::SmallVector<SlotStates, 4> ends;
     llvm::SmallVector<SlotStates, 4> lasts;
-    std::optional<PredicateId> nonFinal;
-    llvm::SmallVector<llvm::DenseSet<Operation *>, 4> phaseReached;
-    SlotStates current = s;
-    for (unsigned k = 0; k != phases && !refusal; ++k) {
+    llvm::SmallVector<llvm::SmallVector<HandoffDrain, 2>, 4> drains;
+    llvm::SmallVector<llvm::DenseSet<Operation *>, 4> reached;
+  };
+
+  /// Follows one cycle of `forOp` from `start` on the paths `path`.
+  /// `nonFinal` is the condition under which another iteration follows
+  /// (none: unknown). Leaves the plan's drains as it found them.
+  CycleWalk followCycle(scf::ForOp forOp, const LoopCycle &cycle,
+                        const SlotStates &start, PredicateId path,
+                        std::optional<PredicateId> nonFinal) {
+    Block &body = *forOp.getBody();
+    size_t saved = plan.drains.size();
+    CycleWalk walk;
+    walk.end = start;
+    for (unsigned k = 0, e = cycle.residues.size(); k != e && !refusal; ++k) {
       enterPhase(cycle.phase(forOp, k));
       reached.emplace_back();
-      SlotStates end = current;
-      walkBlock(body, inBody, end);
-      if (k == 0)
-        nonFinal = nonFinalIterationOf(forOp);
+      SlotStates end = walk.end;
+      walkBlock(body, path, end);
+      SlotStates last = end;
       if (nonFinal) {
         // The last iteration hands back what it published and nobody
         // reads; the others go on in the state they end in.
-        SlotStates last = assign(end, *nonFinal, false);
-        PredicateId ends =
-            algebra.conjoin(inBody, algebra.negate(*nonFinal));
+        last = assign(end, *nonFinal, false);
+        PredicateId ends = algebra.conjoin(path, algebra.negate(*nonFinal));
         for (unsigned slot = 0, e = last.size(); slot != e; ++slot)
           transit(body.getTerminator(), slot, ends, kFreeSlot, kNoState,
                   kPublished, last);
-        lasts.push_back(assign(last, *nonFinal, false));
-        current = assign(end, *nonFinal, true);
-      } else if (!refusal && !sameOn(inBody, end, s)) {
-        refuse(forOp, "the iterations of a double-buffered loop end in "
-                      "different states and none is known to be the last "
-                      "(no value iv + step in its body)");
-      } else {
-        lasts.push_back(end);
-        current = end;
+        last = assign(last, *nonFinal, false);
+        end = assign(end, *nonFinal, true);
       }
-      if (!refusal && dependsOnLoop(current, forOp))
+      if (!refusal && dependsOnLoop(end, forOp))
         refuse(forOp, "a double-buffered loop's handoff state depends on a "
                       "condition of the iteration before");
-      phaseReached.push_back(reached.pop_back_val());
+      walk.end = end;
+      walk.ends.push_back(std::move(end));
+      walk.lasts.push_back(std::move(last));
+      walk.reached.push_back(reached.pop_back_val());
       leavePhase();
-      phaseDrains[k].append(plan.drains.begin() + saved, plan.drains.end());
+      walk.drains.emplace_back(plan.drains.begin() + saved, plan.drains.end());
       plan.drains.truncate(saved);
     }
-    if (!reached.empty())
-      for (const llvm::DenseSet<Operation *> &set : phaseReached)
-        reached.back().insert(set.begin(), set.end());
+    return walk;
+  }
+
+  /// A loop whose slots or branches follow its induction variable modulo a
+  /// constant, followed one cycle at a time, one iteration per phase. A
+  /// cycle must end as it began, or, when it ends in a state the next cycle
+  /// keeps, that state is reached by drains once before the loop. Where
+  /// iterations end in different states, the last one drains what it
+  /// published; a drain over the slot of each phase is built over a Tensor
+  /// of an endpoint that selects it.
+  void walkCycle(scf::ForOp forOp, const LoopCycle &cycle, PredicateId path,
+                 SlotStates &s) {
+    PredicateId inBody =
+        algebra.conjoin(path, algebra.loopEntryPredicate(forOp));
+    std::optional<PredicateId> nonFinal = nonFinalIterationOf(forOp);
+    SlotStates head = s;
+    CycleWalk walk = followCycle(forOp, cycle, head, inBody, nonFinal);
+    bool drainBefore = false;
+    if (!refusal && !sameOn(inBody, walk.end, head)) {
+      head = followCycle(forOp, cycle, s, path, nonFinal).end;
+      if (!refusal && !availableAt(head, forOp))
+        refuse(forOp, "a double-buffered loop needs a drain before it under "
+                      "a condition unavailable there");
+      walk = followCycle(forOp, cycle, head, inBody, nonFinal);
+      drainBefore = true;
+    }
     if (refusal)
       return;
-    if (!sameOn(inBody, current, s)) {
+    if (!sameOn(inBody, walk.end, head)) {
       refuse(forOp, "a double-buffered loop does not come back to its slots "
                     "after a cycle of iterations");
       return;
     }
-    for (unsigned k = 1; k != phases; ++k)
-      if (!sameOn(inBody, lasts[k], lasts.front())) {
+    // Iterations that end in different states need to know the last one.
+    if (!nonFinal && llvm::any_of(walk.ends, [&](const SlotStates &end) {
+          return !sameOn(inBody, end, head);
+        })) {
+      nonFinal = createNonFinalIteration(forOp);
+      walk = followCycle(forOp, cycle, head, inBody, nonFinal);
+      if (refusal)
+        return;
+    }
+    for (const SlotStates &last : walk.lasts)
+      if (!sameOn(inBody, last, walk.lasts.front())) {
         refuse(forOp, "a double-buffered loop ends in a state that depends "
                       "on its last iteration");
         return;
       }
-    if (!mergePhases(forOp, cycle, phaseDrains, phaseReached))
+    if (drainBefore) {
+      SlotStates entry = s;
+      convert(forOp, path, entry, head);
+    }
+    if (refusal || !mergePhases(forOp, cycle, walk))
       return;
-    // Without a test of the last iteration, every iteration ends as the
-    // loop began.
+    if (!reached.empty())
+      for (const llvm::DenseSet<Operation *> &set : walk.reached)
+        reached.back().insert(set.begin(), set.end());
     std::optional<SlotStates> exit =
-        nonFinal ? leaveLoop(forOp, s, lasts.front(), inBody)
-                 : std::optional<SlotStates>(s);
+        nonFinal ? leaveLoop(forOp, head, walk.lasts.front(), inBody)
+                 : std::optional<SlotStates>(head);
     if (!exit) {
       refuse(forOp, "the handoff state after a double-buffered loop cannot "
                     "be rebuilt after it");
       return;
     }
     s = *exit;
+  }
+
+  /// The condition `iv + step < ub` of `forOp` over a value `iv + step`
+  /// built at the start of its body (pure, used by the drains of its last
+  /// iteration), once per loop.
+  PredicateId createNonFinalIteration(scf::ForOp forOp) {
+    Value &next = nextInductions[forOp];
+    if (!next) {
+      OpBuilder builder = OpBuilder::atBlockBegin(forOp.getBody());
+      next = builder.create<arith::AddIOp>(
+          forOp.getLoc(), forOp.getInductionVar(), forOp.getStep());
+    }
+    return algebra.lessThanAtom(next, forOp.getUpperBound());
   }
 
   void enterPhase(const InductionResidue &residue) {
@@ -784,81 +833,92 @@ private:
     cofactors.invalidate();
   }
 
-  /// Adds the drains of the phases of a cycle of `forOp` to the plan: a
-  /// drain that every phase reaching its anchor needs alike is built once,
-  /// over its slot when the phases agree on it, else over the Tensor of an
-  /// endpoint that selects the slot of each phase. False after a refusal.
+  /// Whether `a` and `b` are drains of one kind (the same but for the slot).
+  static bool sameKind(const HandoffDrain &a, const HandoffDrain &b) {
+    return a.endpoint == b.endpoint && a.producing == b.producing &&
+           a.condition == b.condition && a.tensor == b.tensor;
+  }
+
+  /// Adds the drains of a cycle of `forOp` to the plan, anchor by anchor
+  /// and kind by kind: the n-th drain of a kind at an anchor must be needed
+  /// in every phase that reaches the anchor; it is built once, over its
+  /// slot when the phases agree on it, else over the Tensor of an endpoint
+  /// that selects the slot of each phase. False after a refusal.
   bool mergePhases(scf::ForOp forOp, const LoopCycle &cycle,
-                   llvm::ArrayRef<llvm::SmallVector<HandoffDrain, 2>> drains,
-                   llvm::ArrayRef<llvm::DenseSet<Operation *>> reachedIn) {
-    unsigned phases = drains.size();
-    llvm::SmallVector<llvm::ArrayRef<HandoffDrain>, 4> lists;
-    for (const auto &list : drains)
-      lists.push_back(list);
+                   const CycleWalk &walk) {
+    unsigned phases = walk.drains.size();
+    llvm::SmallVector<llvm::ArrayRef<HandoffDrain>, 4> lists(
+        walk.drains.begin(), walk.drains.end());
     for (Operation *anchor : anchorsOf(lists)) {
-      llvm::SmallVector<llvm::SmallVector<HandoffDrain, 2>, 4> at;
-      for (unsigned k = 0; k != phases; ++k)
-        at.push_back(drainsAt(drains[k], anchor));
-      // The i-th drain at the anchor of every phase is the same drain.
-      size_t count = 0;
-      for (unsigned k = 0; k != phases; ++k)
-        count = std::max(count, at[k].size());
-      for (size_t i = 0; i != count; ++i) {
-        llvm::SmallVector<unsigned, 4> slots;
-        const HandoffDrain *first = nullptr;
+      llvm::SmallVector<HandoffDrain, 2> kinds;
+      for (llvm::ArrayRef<HandoffDrain> list : lists)
+        for (const HandoffDrain &drain : drainsAt(list, anchor))
+          if (llvm::none_of(kinds, [&](const HandoffDrain &kind) {
+                return sameKind(kind, drain);
+              }))
+            kinds.push_back(drain);
+      for (const HandoffDrain &kind : kinds) {
+        // The drains of this kind at the anchor, per phase.
+        llvm::SmallVector<llvm::SmallVector<unsigned, 2>, 4> slots(phases);
+        size_t count = 0;
         for (unsigned k = 0; k != phases; ++k) {
-          if (i >= at[k].size()) {
-            if (reachedIn[k].contains(anchor)) {
+          for (const HandoffDrain &drain : drainsAt(lists[k], anchor))
+            if (sameKind(kind, drain))
+              slots[k].push_back(drain.slot);
+          count = std::max(count, slots[k].size());
+        }
+        for (size_t i = 0; i != count; ++i) {
+          // The slot of the i-th drain in each phase that reaches it.
+          llvm::SmallVector<std::optional<unsigned>, 4> slotOfPhase(phases);
+          for (unsigned k = 0; k != phases; ++k) {
+            if (i < slots[k].size())
+              slotOfPhase[k] = slots[k][i];
+            else if (walk.reached[k].contains(anchor)) {
               refuse(anchor, "a drain is needed here in some iterations of a "
                              "double-buffered loop only");
               return false;
             }
-            continue;
           }
-          const HandoffDrain &drain = at[k][i];
-          if (first && !(first->endpoint == drain.endpoint &&
-                         first->producing == drain.producing &&
-                         first->condition == drain.condition &&
-                         first->tensor == drain.tensor)) {
-            refuse(anchor, "the iterations of a double-buffered loop need "
-                           "different drains here");
-            return false;
+          HandoffDrain merged = kind;
+          std::optional<unsigned> common;
+          bool agree = true;
+          for (std::optional<unsigned> slot : slotOfPhase)
+            if (slot) {
+              agree &= !common || *common == *slot;
+              common = slot;
+            }
+          merged.slot = common.value_or(0);
+          if (!merged.tensor && !agree) {
+            merged.tensor =
+                selectingTensor(forOp, cycle, slotOfPhase, anchor);
+            if (!merged.tensor) {
+              refuse(anchor, "a drain of a double-buffered loop needs the "
+                             "slot of each iteration and no Tensor here "
+                             "selects it");
+              return false;
+            }
           }
-          first = first ? first : &drain;
-          slots.push_back(drain.slot);
+          plan.drains.push_back(merged);
         }
-        HandoffDrain merged = *first;
-        if (!merged.tensor && llvm::any_of(slots, [&](unsigned slot) {
-              return slot != slots.front();
-            })) {
-          merged.tensor = selectingTensor(forOp, cycle, drains, anchor, i);
-          if (!merged.tensor) {
-            refuse(anchor, "a drain of a double-buffered loop needs the slot "
-                           "of each iteration and no Tensor here selects it");
-            return false;
-          }
-        }
-        plan.drains.push_back(merged);
       }
     }
     return true;
   }
 
   /// A Tensor of the plan's endpoints, usable at `anchor`, that selects in
-  /// every phase of `forOp` the slot of the `index`-th drain at `anchor`.
+  /// every phase k of `forOp` the slot `slots[k]` (none: any).
   Value selectingTensor(scf::ForOp forOp, const LoopCycle &cycle,
-                        llvm::ArrayRef<llvm::SmallVector<HandoffDrain, 2>> drains,
-                        Operation *anchor, size_t index) {
+                        llvm::ArrayRef<std::optional<unsigned>> slots,
+                        Operation *anchor) {
     for (Value tensor : eventTensors) {
       if (!plan.dominance.properlyDominates(tensor, anchor))
         continue;
       bool selects = true;
-      for (unsigned k = 0, e = drains.size(); k != e && selects; ++k) {
-        llvm::SmallVector<HandoffDrain, 2> at = drainsAt(drains[k], anchor);
-        if (index >= at.size())
+      for (unsigned k = 0, e = slots.size(); k != e && selects; ++k) {
+        if (!slots[k])
           continue;
         enterPhase(cycle.phase(forOp, k));
-        selects = slotOf(tensor) == at[index].slot;
+        selects = slotOf(tensor) == *slots[k];
         leavePhase();
       }
       if (selects)
@@ -902,6 +962,8 @@ private:
   std::string refusalNote;
   /// An endpoint whose slot the walk cannot decide.
   bool undecidedSlot = false;
+  /// The values `iv + step` the walk built, by loop.
+  llvm::DenseMap<Operation *, Value> nextInductions;
 };
 
 } // namespace
