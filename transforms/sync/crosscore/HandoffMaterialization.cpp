@@ -89,11 +89,13 @@ private:
   }
 
   /// Whether an access of version `k` and one of version `v` reach the same
-  /// resource through selections not proved disjoint.
+  /// resource through selections not proved disjoint. Over several slots an
+  /// access records one of the slots its selection may take.
   bool shareSelection(const OwnershipVersion &k, const OwnershipVersion &v) {
+    bool severalSlots = plan.resources.size() > 1;
     for (const BufferAccess *a : k.selections)
       for (const BufferAccess *b : v.selections)
-        if (a->resource == b->resource &&
+        if ((severalSlots || a->resource == b->resource) &&
             !plan.proveSelectionsDisjoint(a->tensor, b->tensor))
           return true;
     return false;
