@@ -973,9 +973,8 @@ bool mlir::velkir::planHandoffDrains(CrossCoreHandoffPlan &plan) {
 }
 
 bool mlir::velkir::checkSingleSubblockWriters(CrossCoreHandoffPlan &plan) {
-  if (plan.versions.empty() || plan.findProducerCore().value_or(
-                                   plan.versions.front().core) != kVectorCore)
-    return true;
+  // Whichever core produces the Buffer first, a vector write of it on both
+  // sub-blocks is unordered.
   for (auto [v, version] : llvm::enumerate(plan.versions)) {
     if (version.core != kVectorCore)
       continue;

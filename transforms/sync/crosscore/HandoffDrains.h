@@ -48,9 +48,10 @@ inline constexpr llvm::StringLiteral kUnguardableWaitMessage =
 /// nodes (the caller reports that).
 bool planHandoffDrains(CrossCoreHandoffPlan &plan);
 
-/// Refuses a plan whose producer is the vector core and whose writes both
-/// vector sub-blocks may run: nothing orders one sub-block's write against
-/// the other's. False after an error diagnostic at the write.
+/// Refuses a plan with a vector-core write of a Buffer other than UB (each
+/// sub-block has a UB of its own) that both vector sub-blocks may run,
+/// whichever core writes the Buffer first: nothing orders one sub-block's
+/// write against the other's. False after an error diagnostic at the write.
 bool checkSingleSubblockWriters(CrossCoreHandoffPlan &plan);
 
 /// The error of a cube-side Buffer both vector sub-blocks write.
