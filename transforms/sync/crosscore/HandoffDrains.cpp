@@ -397,7 +397,8 @@ private:
   void apply(const HandoffEvent &event, PredicateId path, SlotStates &s) {
     if (refusal || !(event.lanes & (1u << lane)))
       return;
-    PredicateId g = algebra.conjoin(path, event.condition);
+    PredicateId g =
+        algebra.conjoin(path, cofactors.on(event.condition, lane));
     if (g == kFalsePredicate)
       return;
     std::optional<unsigned> slot = slotOf(event.tensor);
@@ -850,12 +851,29 @@ private:
         walk.drains.begin(), walk.drains.end());
     for (Operation *anchor : anchorsOf(lists)) {
       llvm::SmallVector<HandoffDrain, 2> kinds;
+      auto kindOf = [&](const HandoffDrain &drain) {
+        return llvm::find_if(kinds, [&](const HandoffDrain &kind) {
+                 return sameKind(kind, drain);
+               }) -
+               kinds.begin();
+      };
       for (llvm::ArrayRef<HandoffDrain> list : lists)
         for (const HandoffDrain &drain : drainsAt(list, anchor))
-          if (llvm::none_of(kinds, [&](const HandoffDrain &kind) {
-                return sameKind(kind, drain);
-              }))
+          if (size_t(kindOf(drain)) == kinds.size())
             kinds.push_back(drain);
+      // Built kind by kind, the drains of each phase on one slot must keep
+      // their order (those on different slots use different counters).
+      for (llvm::ArrayRef<HandoffDrain> list : lists) {
+        llvm::SmallVector<HandoffDrain, 2> here = drainsAt(list, anchor);
+        for (size_t i = 0; i < here.size(); ++i)
+          for (size_t j = i + 1; j < here.size(); ++j)
+            if (here[i].slot == here[j].slot &&
+                kindOf(here[j]) < kindOf(here[i])) {
+              refuse(anchor, "the iterations of a double-buffered loop need "
+                             "different drains here");
+              return false;
+            }
+      }
       for (const HandoffDrain &kind : kinds) {
         // The drains of this kind at the anchor, per phase.
         llvm::SmallVector<llvm::SmallVector<unsigned, 2>, 4> slots(phases);
