@@ -397,8 +397,7 @@ private:
   void apply(const HandoffEvent &event, PredicateId path, SlotStates &s) {
     if (refusal || !(event.lanes & (1u << lane)))
       return;
-    PredicateId g =
-        algebra.conjoin(path, cofactors.on(event.condition, lane));
+    PredicateId g = algebra.conjoin(path, event.condition);
     if (g == kFalsePredicate)
       return;
     std::optional<unsigned> slot = slotOf(event.tensor);
