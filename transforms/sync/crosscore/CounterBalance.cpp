@@ -690,19 +690,14 @@ bool BalanceProof::run() {
 bool mlir::velkir::verifyCounterBalance(Operation *function,
                                         ControlPredicateAlgebra &conditions,
                                         CounterCredits credits) {
-  // The loops whose counters or branches follow their induction variable
-  // modulo a constant, from the counter of every endpoint and the branches
-  // around it.
+  // The loops whose counters follow their induction variable modulo a
+  // constant.
   LoopPeriods periods;
   function->walk([&](Operation *op) {
     std::optional<SyncEndpoint> decoded = decodeSyncEndpoint(op);
     if (!decoded)
       return;
     periods.trace(decoded->counterOperand);
-    for (Operation *parent = op->getParentOp(); parent && parent != function;
-         parent = parent->getParentOp())
-      if (auto branch = dyn_cast<scf::IfOp>(parent))
-        periods.trace(branch.getCondition());
   });
   // The vector function runs on both sub-blocks, whatever the cube serves.
   for (int64_t subBlock = 0; subBlock < 2; ++subBlock)

@@ -69,8 +69,7 @@ struct HandoffEvent {
 class DrainWalk {
 public:
   explicit DrainWalk(CrossCoreHandoffPlan &plan)
-      : plan(plan), algebra(plan.predicates),
-        cofactors(plan.predicates, &facts) {}
+      : plan(plan), algebra(plan.predicates) {}
 
   bool run() {
     plan.drains.clear();
@@ -95,7 +94,6 @@ public:
     for (unsigned l : {0u, 1u}) {
       lane = l;
       facts.setSubBlock(l);
-      cofactors.invalidate();
       plan.drains.clear();
       walkFunction(body.front());
       if (refusal)
@@ -222,8 +220,7 @@ private:
     return common.value_or(3);
   }
 
-  /// Collects the endpoints, and the loops whose phases decide their slots
-  /// or their branches.
+  /// Collects the endpoints, and the loops whose phases decide their slots.
   void collectEvents() {
     for (auto [v, boundaries] : llvm::enumerate(plan.versionBoundaries)) {
       bool producing = plan.versions[v].core == producer;
@@ -235,27 +232,17 @@ private:
           (acquire ? before : after)[boundary.anchor].push_back(
               {acquire, producing, boundary.condition, boundary.anchor, lanes,
                boundary.tensor});
-          if (!llvm::is_contained(eventTensors, boundary.tensor))
-            eventTensors.push_back(boundary.tensor);
-          tracePhases(boundary);
+          if (llvm::is_contained(eventTensors, boundary.tensor))
+            continue;
+          eventTensors.push_back(boundary.tensor);
+          // The slots of a plan over several follow the loops their
+          // selections depend on.
+          if (plan.resources.size() != 1)
+            periods.trace(boundary.tensor);
         }
     }
   }
 
-  void tracePhases(const OwnershipBoundary &boundary) {
-    if (plan.resources.size() != 1)
-      periods.trace(boundary.tensor);
-    for (uint32_t index : algebra.atomsOf(boundary.condition)) {
-      const ConditionAtom &atom = algebra.getAtom(index);
-      for (Value v : {atom.condition, atom.lhs, atom.rhs})
-        if (v)
-          periods.trace(v);
-    }
-    for (Operation *parent = boundary.anchor->getParentOp();
-         parent && parent != plan.function; parent = parent->getParentOp())
-      if (auto branch = dyn_cast<scf::IfOp>(parent))
-        periods.trace(branch.getCondition());
-  }
 
   void refuse(Operation *at, llvm::StringRef note) {
     if (!refusal) {
@@ -333,7 +320,7 @@ private:
          parent && parent != plan.function; parent = parent->getParentOp())
       if (auto forOp = dyn_cast<scf::ForOp>(parent))
         care = algebra.conjoin(care, algebra.loopEntryPredicate(forOp));
-    return cofactors.on(care, lane);
+    return care;
   }
 
   /// Records a drain of `slot` before `anchor` under `condition` (on the
@@ -478,8 +465,8 @@ private:
     return found;
   }
 
-  /// The condition of `cond` on the current sub-block, in the current
-  /// phase: a constant when they decide it.
+  /// The condition of `cond` on the current sub-block: a constant when the
+  /// sub-block decides it.
   PredicateId laneConditionOf(Value cond) {
     if (std::optional<SubblockLanes> lanes =
             evaluatePerSubblock(cond, 0, subblockMemo)) {
@@ -489,10 +476,7 @@ private:
       if (value == kLaneFalse)
         return kFalsePredicate;
     }
-    if (facts.hasResidues())
-      if (std::optional<int64_t> known = facts.evaluate(cond))
-        return *known ? kTruePredicate : kFalsePredicate;
-    return cofactors.on(algebra.conditionOf(cond), lane);
+    return algebra.conditionOf(cond);
   }
 
   void walkIf(scf::IfOp ifOp, PredicateId path, SlotStates &s) {
@@ -824,13 +808,9 @@ private:
 
   void enterPhase(const InductionResidue &residue) {
     facts.pushResidue(residue);
-    cofactors.invalidate();
   }
 
-  void leavePhase() {
-    facts.popResidue();
-    cofactors.invalidate();
-  }
+  void leavePhase() { facts.popResidue(); }
 
   /// Whether `a` and `b` are drains of one kind (the same but for the slot).
   static bool sameKind(const HandoffDrain &a, const HandoffDrain &b) {
@@ -962,10 +942,9 @@ private:
   /// The vector sub-block whose counter the walk follows.
   unsigned lane = 0;
   SubblockQueryMemo subblockMemo;
-  /// What the walk knows: the sub-block and the phase of the loops it
-  /// follows phase by phase.
+  /// What the walk knows of the slots: the sub-block and the phase of the
+  /// loops it follows phase by phase.
   ScalarFacts facts;
-  KnownConditions cofactors;
   LoopPeriods periods;
   llvm::DenseMap<Operation *, llvm::SmallVector<HandoffEvent, 2>> before;
   llvm::DenseMap<Operation *, llvm::SmallVector<HandoffEvent, 2>> after;

@@ -354,13 +354,6 @@ static std::optional<int64_t> integerOnSubblock(Value value,
   return std::nullopt;
 }
 
-void KnownConditions::invalidate() {
-  for (unsigned subblock : {0u, 1u}) {
-    assigned[subblock].clear();
-    atomValues[subblock].clear();
-  }
-}
-
 std::optional<bool> KnownConditions::atomOn(uint32_t index,
                                             unsigned subblock) {
   auto found = atomValues[subblock].find(index);
@@ -375,19 +368,10 @@ std::optional<bool> KnownConditions::atomOn(uint32_t index,
       if (lane != kLaneEither)
         value = lane == kLaneTrue;
     }
-    if (!value && facts && facts->hasResidues())
-      if (std::optional<int64_t> known = facts->evaluate(atom.condition))
-        value = *known != 0;
-  } else {
-    std::optional<int64_t> lhs, rhs;
-    if (dependsOnSubblockId(atom.lhs, 0, memo) ||
-        dependsOnSubblockId(atom.rhs, 0, memo)) {
-      lhs = integerOnSubblock(atom.lhs, subblock);
-      rhs = integerOnSubblock(atom.rhs, subblock);
-    } else if (facts && facts->hasResidues()) {
-      lhs = facts->evaluate(atom.lhs);
-      rhs = facts->evaluate(atom.rhs);
-    }
+  } else if (dependsOnSubblockId(atom.lhs, 0, memo) ||
+             dependsOnSubblockId(atom.rhs, 0, memo)) {
+    std::optional<int64_t> lhs = integerOnSubblock(atom.lhs, subblock);
+    std::optional<int64_t> rhs = integerOnSubblock(atom.rhs, subblock);
     if (lhs && rhs)
       value = *lhs < *rhs;
   }

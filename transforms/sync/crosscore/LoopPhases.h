@@ -22,11 +22,9 @@
 //   `velkir.buffer_resource` identities compare unequal (each names its own
 //   Buffer).
 // - `KnownConditions` reads a predicate of a plan's algebra as one
-//   sub-block sees it, in the phase being followed: every condition atom
-//   the sub-block (AivParticipation.h) or the facts decide is replaced by
-//   its value. The planner uses it where one sub-block's own handoff state
-//   matters (the drains of one sub-block, the guard of a cube endpoint that
-//   serves one sub-block's arrivals).
+//   sub-block sees it: every condition atom the sub-block decides
+//   (AivParticipation.h) is replaced by its value. The planner uses it for
+//   the guard of a cube endpoint that serves one sub-block's arrivals.
 //
 //===----------------------------------------------------------------------===//
 
@@ -125,27 +123,21 @@ private:
 };
 
 /// The predicates of one algebra as each vector sub-block sees them, with
-/// the answers remembered per sub-block until `invalidate`.
+/// the answers remembered per sub-block. The IR must not change while it is
+/// in use.
 class KnownConditions {
 public:
-  /// With `facts`, the atoms its residues decide are replaced too (the
-  /// facts must describe the sub-block asked about).
-  explicit KnownConditions(ControlPredicateAlgebra &algebra,
-                           ScalarFacts *facts = nullptr)
-      : algebra(algebra), facts(facts) {}
+  explicit KnownConditions(ControlPredicateAlgebra &algebra)
+      : algebra(algebra) {}
 
   /// `p` on sub-block `subblock` (0 or 1): every atom decided there
   /// replaced by its value; `p` itself when it has no such atom.
   PredicateId on(PredicateId p, unsigned subblock);
 
-  /// Forgets the answers; to be called when the facts change.
-  void invalidate();
-
 private:
   std::optional<bool> atomOn(uint32_t index, unsigned subblock);
 
   ControlPredicateAlgebra &algebra;
-  ScalarFacts *facts;
   SubblockQueryMemo memo;
   llvm::DenseMap<PredicateId, PredicateId> assigned[2];
   llvm::DenseMap<uint32_t, std::optional<bool>> atomValues[2];

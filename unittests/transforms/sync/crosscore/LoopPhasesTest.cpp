@@ -2,9 +2,9 @@
 //
 // What the drain walk and the counter balance proof know in one phase of a
 // loop: the integers and conditions the residue of the induction variable
-// (and the sub-block id) decide, the slot a selection picks, and the cycle
-// of a loop whose selections follow its induction variable modulo a
-// constant.
+// decides, the slot a selection picks, and the cycle of a loop whose
+// selections follow its induction variable modulo a constant; and the
+// predicates of a plan as one vector sub-block sees them.
 //
 //===----------------------------------------------------------------------===//
 
@@ -125,39 +125,34 @@ TEST_F(LoopPhasesTest, UntracedLoopsAndLongCycles) {
   EXPECT_FALSE(periods.cycleOf(loop("plain_loop")));
 }
 
-TEST_F(LoopPhasesTest, SubblockAndPhaseCofactors) {
+TEST_F(LoopPhasesTest, SubblockCofactors) {
   parse(R"mlir(
     func.func @f(%n: index, %d: i1) {
-      %c0 = arith.constant 0 : index
-      %c1 = arith.constant 1 : index
-      %c2 = arith.constant 2 : index
       %z = arith.constant 0 : i64
+      %one = arith.constant 1 : i64
       %sb = velkir.get_subblock_id
       %first = arith.cmpi eq, %sb, %z {test.id = "first"} : i64
-      scf.for %i = %c0 to %n step %c1 {
-        %p = arith.remui %i, %c2 : index
-        %even = arith.cmpi eq, %p, %c0 {test.id = "even"} : index
-      } {test.id = "loop"}
+      %below = arith.cmpi slt, %sb, %one {test.id = "below"} : i64
+      %c = arith.index_cast %n : index to i64
+      %open = arith.cmpi slt, %c, %one {test.id = "open"} : i64
       return
     }
   )mlir");
   ControlPredicateAlgebra algebra(function("f"));
-  ScalarFacts facts;
-  KnownConditions known(algebra, &facts);
+  KnownConditions known(algebra);
   PredicateId d = algebra.conditionOf(argument(1));
   PredicateId first = algebra.conditionOf(value("first"));
-  PredicateId even = algebra.conditionOf(value("even"));
-  PredicateId p = algebra.disjoin(algebra.conjoin(first, d), even);
-  // The sub-block id decides `first`; the parity is open outside a phase.
-  EXPECT_EQ(known.on(p, 0), algebra.disjoin(d, even));
-  EXPECT_EQ(known.on(p, 1), even);
-  facts.pushResidue({loop("loop").getInductionVar(), 1, 2});
-  known.invalidate();
-  EXPECT_EQ(known.on(p, 0), d);
-  EXPECT_EQ(known.on(p, 1), kFalsePredicate);
-  facts.popResidue();
-  known.invalidate();
-  EXPECT_EQ(known.on(p, 1), even);
+  PredicateId below = algebra.conditionOf(value("below"));
+  PredicateId open = algebra.conditionOf(value("open"));
+  // The sub-block decides its id's equality and its signed comparison
+  // (sb < 1); a condition on anything else stays.
+  PredicateId p = algebra.disjoin(algebra.conjoin(first, d), open);
+  EXPECT_EQ(known.on(p, 0), algebra.disjoin(d, open));
+  EXPECT_EQ(known.on(p, 1), open);
+  PredicateId q = algebra.conjoin(below, algebra.negate(d));
+  EXPECT_EQ(known.on(q, 0), algebra.negate(d));
+  EXPECT_EQ(known.on(q, 1), kFalsePredicate);
+  EXPECT_EQ(known.on(d, 1), d);
 }
 
 } // namespace
