@@ -33,7 +33,8 @@
 // Data. On-chip accesses are taken from the target effect model. A buffer is
 // its memory (UB per sub-block: the cube's L0C -> UB copy names the
 // sub-block; L1 shared) and byte range (`velkir.byte_offset` of its
-// allocation). Each access has a position in the common source program:
+// allocation, found through views and the `arith.select` of buffers a
+// double buffer chooses with, decided by the process's values). Each access has a position in the common source program:
 // the enclosing loops (by location) with their iteration numbers, then the
 // location of the operation. Every read must happen after the last write
 // before it in that order and before every write after it; writes are

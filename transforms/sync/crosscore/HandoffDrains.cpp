@@ -243,7 +243,6 @@ private:
     }
   }
 
-
   void refuse(Operation *at, llvm::StringRef note) {
     if (!refusal) {
       refusal = at;
