@@ -144,6 +144,8 @@ private:
                 State &state);
   bool resolve(Value operand, bool cube, PredicateId condition,
                SmallVectorImpl<BalanceChoice> &out, unsigned depth = 0);
+  /// Adds the paths `c` to those on which `count` is `value`.
+  void merge(PendingCount &count, int64_t value, PredicateId c);
   /// Adds `delta` to `count` where `condition` holds.
   void add(PendingCount &count, int64_t delta, PredicateId condition);
   /// The condition under which `count` is at most `bound`.
@@ -181,25 +183,26 @@ private:
       endpointsOf;
 };
 
+void BalanceProof::merge(PendingCount &count, int64_t value, PredicateId c) {
+  if (c == kFalsePredicate)
+    return;
+  for (auto &entry : count)
+    if (entry.first == value) {
+      entry.second = conditions.disjoin(entry.second, c);
+      return;
+    }
+  count.push_back({value, c});
+}
+
 void BalanceProof::add(PendingCount &count, int64_t delta,
                        PredicateId condition) {
   if (condition == kFalsePredicate)
     return;
   PendingCount result;
-  auto put = [&](int64_t value, PredicateId c) {
-    if (c == kFalsePredicate)
-      return;
-    for (auto &entry : result)
-      if (entry.first == value) {
-        entry.second = conditions.disjoin(entry.second, c);
-        return;
-      }
-    result.push_back({value, c});
-  };
   PredicateId outside = conditions.negate(condition);
   for (auto [value, c] : count) {
-    put(value + delta, conditions.conjoin(c, condition));
-    put(value, conditions.conjoin(c, outside));
+    merge(result, value + delta, conditions.conjoin(c, condition));
+    merge(result, value, conditions.conjoin(c, outside));
   }
   count = std::move(result);
 }
@@ -415,18 +418,8 @@ void BalanceProof::leaveLoop(const State &entry, PredicateId entered,
     PendingCount merged;
     for (auto [value, c] : exit)
       merged.push_back({value, conditions.conjoin(c, entered)});
-    for (auto [initialValue, c] : initial) {
-      int64_t value = initialValue;
-      PredicateId part = conditions.conjoin(c, skipped);
-      if (part == kFalsePredicate)
-        continue;
-      auto same = llvm::find_if(
-          merged, [&](const auto &entry) { return entry.first == value; });
-      if (same != merged.end())
-        same->second = conditions.disjoin(same->second, part);
-      else
-        merged.push_back({value, part});
-    }
+    for (auto [value, c] : initial)
+      merge(merged, value, conditions.conjoin(c, skipped));
     llvm::erase_if(merged, [](const auto &entry) {
       return entry.second == kFalsePredicate;
     });
@@ -469,36 +462,17 @@ BalanceProof::State BalanceProof::assignAtom(const State &state,
   State result;
   for (const auto &[queue, count] : state) {
     PendingCount &assigned = result[queue];
-    for (auto [pending, c] : count) {
-      PredicateId p = conditions.assign(c, valueOf, memo);
-      if (p == kFalsePredicate)
-        continue;
-      auto same = llvm::find_if(
-          assigned, [&](const auto &entry) { return entry.first == pending; });
-      if (same != assigned.end())
-        same->second = conditions.disjoin(same->second, p);
-      else
-        assigned.push_back({pending, p});
-    }
+    for (auto [pending, c] : count)
+      merge(assigned, pending, conditions.assign(c, valueOf, memo));
   }
   return result;
 }
 
 bool BalanceProof::dependsOnLoop(const State &state, Operation *loop) {
-  auto inside = [&](Value v) {
-    if (!v)
-      return false;
-    if (auto argument = dyn_cast<BlockArgument>(v))
-      return loop->isAncestor(argument.getOwner()->getParentOp());
-    return loop->isProperAncestor(v.getDefiningOp());
-  };
   for (const auto &[queue, count] : state)
     for (auto [pending, c] : count)
-      for (uint32_t index : conditions.atomsOf(c)) {
-        const ConditionAtom &atom = conditions.getAtom(index);
-        if (inside(atom.condition) || inside(atom.lhs) || inside(atom.rhs))
-          return true;
-      }
+      if (namesValueDefinedIn(conditions, c, loop))
+        return true;
   return false;
 }
 

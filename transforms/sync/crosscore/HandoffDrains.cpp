@@ -656,21 +656,11 @@ private:
 
   /// Whether a state predicate of `s` names a value defined in `forOp`.
   bool dependsOnLoop(const SlotStates &s, scf::ForOp forOp) {
-    auto inside = [&](Value v) {
-      if (!v)
-        return false;
-      if (auto argument = dyn_cast<BlockArgument>(v))
-        return forOp->isAncestor(argument.getOwner()->getParentOp());
-      return forOp->isProperAncestor(v.getDefiningOp());
-    };
-    for (const StateSet &set : s)
-      for (PredicateId p : set)
-        for (uint32_t index : algebra.atomsOf(p)) {
-          const ConditionAtom &atom = algebra.getAtom(index);
-          if (inside(atom.condition) || inside(atom.lhs) || inside(atom.rhs))
-            return true;
-        }
-    return false;
+    return llvm::any_of(s, [&](const StateSet &set) {
+      return llvm::any_of(set, [&](PredicateId p) {
+        return namesValueDefinedIn(algebra, p, forOp);
+      });
+    });
   }
 
   /// One cycle of a loop followed phase by phase.

@@ -279,41 +279,9 @@ std::optional<ScalarFacts::Known> ScalarFacts::compare(Operation *op,
   std::optional<Known> lhs = known(cmp.getLhs(), depth + 1);
   std::optional<Known> rhs = known(cmp.getRhs(), depth + 1);
   if (lhs && rhs && lhs->modulus == 0 && rhs->modulus == 0) {
-    int64_t a = lhs->value, b = rhs->value;
-    uint64_t ua = uint64_t(a), ub = uint64_t(b);
-    bool result = false;
-    switch (predicate) {
-    case arith::CmpIPredicate::eq:
-      result = a == b;
-      break;
-    case arith::CmpIPredicate::ne:
-      result = a != b;
-      break;
-    case arith::CmpIPredicate::slt:
-      result = a < b;
-      break;
-    case arith::CmpIPredicate::sle:
-      result = a <= b;
-      break;
-    case arith::CmpIPredicate::sgt:
-      result = a > b;
-      break;
-    case arith::CmpIPredicate::sge:
-      result = a >= b;
-      break;
-    case arith::CmpIPredicate::ult:
-      result = ua < ub;
-      break;
-    case arith::CmpIPredicate::ule:
-      result = ua <= ub;
-      break;
-    case arith::CmpIPredicate::ugt:
-      result = ua > ub;
-      break;
-    case arith::CmpIPredicate::uge:
-      result = ua >= ub;
-      break;
-    }
+    bool result = arith::applyCmpPredicate(
+        predicate, llvm::APInt(64, lhs->value, /*isSigned=*/true),
+        llvm::APInt(64, rhs->value, /*isSigned=*/true));
     return Known{result, 0, true};
   }
   if (predicate != arith::CmpIPredicate::eq &&
@@ -383,4 +351,21 @@ PredicateId KnownConditions::on(PredicateId p, unsigned subblock) {
   return algebra.assign(
       p, [&](uint32_t atom) { return atomOn(atom, subblock); },
       assigned[subblock]);
+}
+
+bool mlir::velkir::namesValueDefinedIn(ControlPredicateAlgebra &algebra,
+                                       PredicateId p, Operation *op) {
+  auto inside = [&](Value v) {
+    if (!v)
+      return false;
+    if (auto argument = dyn_cast<BlockArgument>(v))
+      return op->isAncestor(argument.getOwner()->getParentOp());
+    return op->isProperAncestor(v.getDefiningOp());
+  };
+  for (uint32_t index : algebra.atomsOf(p)) {
+    const ConditionAtom &atom = algebra.getAtom(index);
+    if (inside(atom.condition) || inside(atom.lhs) || inside(atom.rhs))
+      return true;
+  }
+  return false;
 }

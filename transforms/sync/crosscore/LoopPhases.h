@@ -122,6 +122,12 @@ private:
   llvm::DenseMap<Value, std::optional<Known>> memo;
 };
 
+/// Whether the predicate `p` names a value defined inside `op` (a result of
+/// an operation nested in it, or an argument of one of its blocks): what
+/// one iteration of a loop `op` knows that the next one does not.
+bool namesValueDefinedIn(ControlPredicateAlgebra &algebra, PredicateId p,
+                         Operation *op);
+
 /// The predicates of one algebra as each vector sub-block sees them, with
 /// the answers remembered per sub-block. The IR must not change while it is
 /// in use.
