@@ -232,7 +232,7 @@ private:
           (acquire ? before : after)[boundary.anchor].push_back(
               {acquire, producing, boundary.condition, boundary.anchor, lanes,
                boundary.tensor});
-          if (llvm::is_contained(eventTensors, boundary.tensor))
+          if (!eventTensorSet.insert(boundary.tensor).second)
             continue;
           eventTensors.push_back(boundary.tensor);
           // The slots of a plan over several follow the loops their
@@ -578,14 +578,17 @@ private:
   }
 
   /// The condition `iv + step < ub` of `forOp`, from a branch of the body
-  /// on it; none without one.
+  /// on it; none without one. Found once per loop.
   std::optional<PredicateId> nonFinalBranchOf(scf::ForOp forOp) {
+    auto [found, inserted] = nonFinalBranches.try_emplace(forOp);
+    if (!inserted)
+      return found->second;
     std::optional<PredicateId> nonFinal;
     forOp.getBody()->walk([&](scf::IfOp ifOp) {
       if (!nonFinal && isNonFinalIterationTest(ifOp.getCondition(), forOp))
         nonFinal = algebra.conditionOf(ifOp.getCondition());
     });
-    return nonFinal;
+    return nonFinalBranches[forOp] = nonFinal;
   }
 
   /// When the body of `forOp`, entered in state `head` on the paths `path`
@@ -939,6 +942,7 @@ private:
   llvm::DenseMap<Operation *, llvm::SmallVector<HandoffEvent, 2>> after;
   /// The Tensors of the endpoints, in order of first appearance.
   llvm::SmallVector<Value, 4> eventTensors;
+  llvm::DenseSet<Value> eventTensorSet;
   /// The operations reached in the phase of each loop being followed phase
   /// by phase, innermost last.
   llvm::SmallVector<llvm::DenseSet<Operation *>, 2> reached;
@@ -948,6 +952,8 @@ private:
   bool undecidedSlot = false;
   /// The values `iv + step` the walk built, by loop.
   llvm::DenseMap<Operation *, Value> nextInductions;
+  /// The answers of `nonFinalBranchOf`, by loop.
+  llvm::DenseMap<Operation *, std::optional<PredicateId>> nonFinalBranches;
 };
 
 } // namespace
