@@ -2,10 +2,10 @@
 // buffers, as automatic synchronization plans them, and the counter balance
 // proof of the verifier on them and on the same IR with the drains removed.
 //
-// RUN: velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret, velkir-simplify-layout, velkir-plan-onchip-memory, velkir-normalize-channel-state, velkir-infer-layout, decompose-mem-copy, velkir-form-vf-regions, velkir-lower-ub-copy, velkir-expand-buffer-accesses, velkir-refresh-vf-effects, velkir-auto-buffer-sync))' -o %t
+// RUN: velkir-opt %s --split-input-file --pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret, velkir-simplify-layout, velkir-plan-onchip-memory, velkir-normalize-channel-state, velkir-infer-layout, decompose-mem-copy, velkir-form-vf-regions, velkir-lower-ub-copy, velkir-expand-buffer-accesses, velkir-refresh-vf-effects, velkir-auto-buffer-sync))' -o %t
 // RUN: FileCheck %s --input-file=%t
-// RUN: velkir-opt %t --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' -o /dev/null
-// RUN: sed -e '/velkir.sync.drain/d' %t | not velkir-opt --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' -o /dev/null 2>&1 | FileCheck %s --check-prefix=UNDRAINED
+// RUN: velkir-opt %t --split-input-file --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' -o /dev/null
+// RUN: sed -e '/velkir.sync.drain/d' %t | not velkir-opt --split-input-file --pass-pipeline='builtin.module(func.func(velkir-verify-buffer-sync))' -o /dev/null 2>&1 | FileCheck %s --check-prefix=UNDRAINED
 
 !gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
@@ -71,6 +71,17 @@ func.func @vector_to_cube_host(%a: !gma, %n: index) attributes {velkir.host} {
   velkir.kernel_launch @vector_to_cube(%blocks) [%a, %n] : !gma, index
   return
 }
+
+// -----
+
+!gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1a = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!ubnz = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 
 // The cube stores the next UB tile (%i + 1) % 2 while the vector core
 // copies out the current one: one counter per tile, each endpoint on the
