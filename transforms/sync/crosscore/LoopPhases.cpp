@@ -290,11 +290,12 @@ std::optional<ScalarFacts::Known> ScalarFacts::compare(Operation *op,
   // Selected identities: the same value, or two Buffer identities.
   Value a = chosen(cmp.getLhs()), b = chosen(cmp.getRhs());
   std::optional<bool> same;
+  auto identityA = a.getDefiningOp<BufferResourceOp>();
+  auto identityB = b.getDefiningOp<BufferResourceOp>();
   if (a == b)
     same = true;
-  else if (a.getDefiningOp<BufferResourceOp>() &&
-           b.getDefiningOp<BufferResourceOp>())
-    same = false;
+  else if (identityA && identityB)
+    same = identityA.getBuffer() == identityB.getBuffer();
   if (!same)
     return std::nullopt;
   bool result = predicate == arith::CmpIPredicate::eq ? *same : !*same;

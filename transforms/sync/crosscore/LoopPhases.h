@@ -18,9 +18,9 @@
 //   arithmetic (modulo the residues' modulus where a value is known only
 //   modulo it), `arith.remui` / `arith.remsi` by a constant, comparisons,
 //   `arith.select` and `velkir.int_select`. A selection whose selector is
-//   decided denotes the candidate it picks; two distinct
-//   `velkir.buffer_resource` identities compare unequal (each names its own
-//   Buffer).
+//   decided denotes the candidate it picks; two `velkir.buffer_resource`
+//   identities compare equal exactly when they name the same Tensor (each
+//   declaration of a plan names a Buffer of its own).
 // - `KnownConditions` reads a predicate of a plan's algebra as one
 //   sub-block sees it: every condition atom the sub-block decides
 //   (AivParticipation.h) is replaced by its value. The planner uses it for
