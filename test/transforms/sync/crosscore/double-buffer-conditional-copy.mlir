@@ -2,13 +2,13 @@
 // keeps storing into both tiles, so each store first needs the vector core
 // to drain the tile it stored two iterations before, and the last iteration
 // drains both tiles, each under its own condition and over the Tensor that
-// selects its tile. The kernel goes through the default pipeline but its
-// last pass (whose comparison of the split kernels is not this test's
-// subject) and runs in the counter model for %d (%arg2) false and true and
-// trip counts %n (%arg3) 0, 1 and 4: no row blocks, every counter ends
-// where it started and every copy-out reads the tile stored for it.
+// selects its tile. The kernel goes through the default pipeline, whose
+// last pass accepts the split kernels, and runs in the counter model for
+// %d (%arg2) false and true and trip counts %n (%arg3) 0, 1 and 4: no row
+// blocks, every counter ends where it started and every copy-out reads the
+// tile stored for it.
 //
-// RUN: velkir-opt %s --pass-pipeline='builtin.module(func.func(velkir-normalize-reinterpret, velkir-simplify-layout, velkir-plan-onchip-memory, velkir-normalize-channel-state, velkir-infer-layout, decompose-mem-copy, velkir-form-vf-regions, velkir-lower-ub-copy, velkir-expand-buffer-accesses, velkir-refresh-vf-effects, velkir-auto-buffer-sync, velkir-verify-buffer-sync, velkir-optimize-buffer-sync, velkir-eliminate-buffer-sync), velkir-allocate-local-events, func.func(velkir-allocate-buffer-ids, velkir-allocate-sync-ids), convert-velkir-to-orv, orvcube-plan-state, convert-velkir-host-ops, split-mix-kernel, orvvec-legalize-two-address)' -mlir-print-debuginfo -o %t
+// RUN: velkir-opt %s --pass-pipeline='%velkir_pipeline' -mlir-print-debuginfo -o %t
 // RUN: velkir-opt %t --test-velkir-cross-core-counter-model='args=2=0,1;3=0,1,4' -o /dev/null | FileCheck %s --implicit-check-not=deadlock --implicit-check-not=unbalanced --implicit-check-not=stale --implicit-check-not=unordered --implicit-check-not=error
 
 // CHECK-COUNT-6: row @conditional_copy %arg2={{[01]}} %arg3={{[014]}}: ok
