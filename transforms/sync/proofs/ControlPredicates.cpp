@@ -205,6 +205,32 @@ PredicateId ControlPredicateAlgebra::opaqueAtom(Value cond) {
   return literal(atoms.size() - 1);
 }
 
+std::optional<PredicateId>
+ControlPredicateAlgebra::oppositeEquality(arith::CmpIOp cmp) {
+  arith::CmpIPredicate predicate = cmp.getPredicate();
+  if (predicate != arith::CmpIPredicate::eq &&
+      predicate != arith::CmpIPredicate::ne)
+    return std::nullopt;
+  arith::CmpIPredicate opposite = predicate == arith::CmpIPredicate::eq
+                                      ? arith::CmpIPredicate::ne
+                                      : arith::CmpIPredicate::eq;
+  auto same = [&](Value a, Value b) {
+    return engine.proveResourceIdentity(a, b).proved;
+  };
+  for (uint32_t index = 0, e = atoms.size(); index < e; ++index) {
+    Value condition = atoms[index].condition;
+    auto other = condition ? condition.getDefiningOp<arith::CmpIOp>() : nullptr;
+    if (!other || other.getPredicate() != opposite)
+      continue;
+    if ((same(other.getLhs(), cmp.getLhs()) &&
+         same(other.getRhs(), cmp.getRhs())) ||
+        (same(other.getLhs(), cmp.getRhs()) &&
+         same(other.getRhs(), cmp.getLhs())))
+      return negate(literal(index));
+  }
+  return std::nullopt;
+}
+
 /// (c and t) or (not c and e), with the nodes built in that order.
 static PredicateId choose(ControlPredicateAlgebra &algebra, PredicateId c,
                           PredicateId t, PredicateId e) {
@@ -265,6 +291,8 @@ PredicateId ControlPredicateAlgebra::translateCondition(Value cond,
     if (std::optional<PredicateId> ordered =
             signedOrdering(predicate, lhs, rhs))
       return *ordered;
+    if (std::optional<PredicateId> opposite = oppositeEquality(cmp))
+      return *opposite;
   }
   return opaqueAtom(cond);
 }

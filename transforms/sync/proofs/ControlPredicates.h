@@ -176,6 +176,10 @@ public:
 
 private:
   PredicateId opaqueAtom(Value cond);
+  /// The negation of the atom of an `arith.cmpi` of the opposite equality
+  /// predicate (`ne` for `eq` and back) over the same operands, in either
+  /// order; none when there is no such atom yet.
+  std::optional<PredicateId> oppositeEquality(arith::CmpIOp cmp);
   PredicateId conditionOf(Value cond, unsigned depth);
   PredicateId translateCondition(Value cond, unsigned depth);
   /// The predicate of `lhs` `predicate` `rhs` for the signed orderings
