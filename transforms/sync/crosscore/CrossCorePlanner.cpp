@@ -280,11 +280,14 @@ private:
   }
 
   /// The waits of version `i` take the arrivals that end the previous
-  /// version on the other core. A wait that may run when none of those
-  /// arrivals does would block forever: it is guarded with the arrivals'
-  /// condition, rebuilt at the wait, and so are the version's own arrivals
-  /// (a version that did not take ownership hands nothing back). The plan is
-  /// refused, at the wait, when that condition cannot be rebuilt there.
+  /// version on the other core. A wait that may run when neither those
+  /// arrivals nor an access of the version does (a boundary of the whole
+  /// version, wider than its sites) would block forever there: it is
+  /// guarded to exclude those paths, rebuilt at the wait, and so are the
+  /// version's own arrivals (a version that did not take ownership hands
+  /// nothing back). The plan is refused, at the wait, when that guard cannot
+  /// be rebuilt there. Where an access runs without those arrivals, the
+  /// drain walk completes the handoff the wait takes.
   bool guardWaits(unsigned i, VersionBoundaries &boundaries) {
     if (i == 0 || plan.versions[i - 1].core == plan.versions[i].core ||
         boundaries.acquire.empty())
@@ -304,6 +307,12 @@ private:
     PredicateId arrives = anyEndpointRuns(arrivals);
     if (plan.versions[i].core == kCubeCore)
       arrives = arrivalsServed(arrives, plan.aivMasks[i - 1]);
+    // A wait stays wherever an access of its version runs, also without
+    // those arrivals (the access then takes what an earlier version
+    // published, or what nobody wrote): narrowed there, it would leave the
+    // access without a handoff.
+    for (const OwnershipAccessSite &site : plan.versions[i].sites)
+      arrives = algebra.disjoin(arrives, plan.accessPredicateOf(site));
     bool narrowed = false;
     for (OwnershipBoundary &wait : boundaries.acquire)
       if (!runOnlyWhen(wait, arrives, narrowed)) {

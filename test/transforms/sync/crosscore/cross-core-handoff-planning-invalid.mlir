@@ -204,8 +204,10 @@ func.func private @use(!ub)
 func.func private @cond() -> i1
 
 // The vector write, and so its ready arrival, runs only under %c, which is
-// computed inside the branch on %a: the cube read after the branch cannot
-// rebuild that condition, and an unguarded wait there could block forever.
+// computed inside the branch on %a. The cube read after the branch waits
+// whether or not the write ran; on the paths without it the vector core
+// would have to hand the Buffer over without writing, under a condition
+// that cannot be rebuilt before the read: the plan is refused there.
 // UNCHANGED-LABEL: func.func @unguardable_wait
 // UNCHANGED-NOT: sync_
 // UNCHANGED: return
@@ -215,11 +217,11 @@ func.func @unguardable_wait(%t0: !ub, %a: i1) {
   scf.if %a {
     %c = func.call @cond() : () -> i1
     scf.if %c {
-      // expected-note @below {{guarded arrival after: func.call @use(%1) {test.access = "w", test.endpoint = [0, 6]}}}
       func.call @use(%b0) {test.access = "w", test.endpoint = [0, 6]} : (!ub) -> ()
     }
   }
   // expected-error @below {{cross-core wait may block forever: the condition of its arrival is unavailable at the wait}}
+  // expected-note @below {{a drain by the other core is needed here under a condition unavailable at this point}}
   func.call @use(%b0) {test.access = "r", test.endpoint = [1, 4]} : (!ub) -> ()
   return
 }

@@ -162,10 +162,11 @@ func.func @uncovered(%t0: !ub, %c: i1) {
 
 // The write runs in the iteration %i == %k of a loop: its version hands
 // over around the loop, guarded by "some iteration has %i == %k", rebuilt
-// from values available before and after the loop. The cube's wait takes
-// that guarded arrival, so it runs under the same guard (unguarded, it
-// would wait forever when %k lies outside the loop), and so does the cube's
-// arrival that hands the Buffer back.
+// from values available before and after the loop. The cube's read waits
+// whether or not that arrival ran (guarded, the read would run without a
+// handoff when %k lies outside the loop): on those paths the vector core
+// hands the Buffer over without writing (a drain under the negated guard),
+// so the wait never blocks forever.
 // CHECK-LABEL: func.func @guarded
 // CHECK-SAME: %[[K:[^:]+]]: index
 // CHECK: velkir.make_buf
@@ -189,25 +190,22 @@ func.func @uncovered(%t0: !ub, %c: i1) {
 // CHECK-NEXT: {{^ *[}]$}}
 // CHECK-NEXT: %[[BELOW:[^ ]+]] = arith.cmpi slt, %[[K]], %c0
 // CHECK-NEXT: %[[INSIDE:[^ ]+]] = arith.cmpi slt, %[[K]], %c4
-// CHECK-NEXT: %[[FALSE:[^ ]+]] = arith.constant false
-// CHECK-NEXT: %[[GUARD:[^ ]+]] = arith.select %[[BELOW]], %[[FALSE]], %[[INSIDE]] : i1
-// CHECK-NEXT: scf.if %[[GUARD]] {
+// CHECK-NEXT: %[[TRUE:[^ ]+]] = arith.constant true
+// CHECK-NEXT: %[[OUTSIDE:[^ ]+]] = arith.xori %[[INSIDE]], %[[TRUE]] : i1
+// CHECK-NEXT: %[[NONE:[^ ]+]] = arith.select %[[BELOW]], %[[TRUE]], %[[OUTSIDE]] : i1
+// CHECK-NEXT: scf.if %[[NONE]] {
+// CHECK-NEXT: orvvec.sync_intra_wait mte3, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.drain, velkir.sync.role = "wait_free"}
+// CHECK-NEXT: orvvec.sync_intra_arrive mte3, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.drain, velkir.sync.role = "signal_ready"}
+// CHECK-NEXT: {{^ *[}]$}}
 // CHECK-NEXT: orvcube.sync_intra_wait mte1, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.role = "wait_ready"}
 // CHECK-NEXT: arith.constant 16
 // CHECK-NEXT: arith.addi
 // CHECK-NEXT: orvcube.sync_intra_wait mte1, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.mirror, velkir.sync.role = "wait_ready"}
-// CHECK-NEXT: {{^ *[}]$}}
 // CHECK-NEXT: call @use(%{{.*}}) {test.access = "r"
-// CHECK-NEXT: %[[BELOW:[^ ]+]] = arith.cmpi slt, %[[K]], %c0
-// CHECK-NEXT: %[[INSIDE:[^ ]+]] = arith.cmpi slt, %[[K]], %c4
-// CHECK-NEXT: %[[FALSE:[^ ]+]] = arith.constant false
-// CHECK-NEXT: %[[GUARD:[^ ]+]] = arith.select %[[BELOW]], %[[FALSE]], %[[INSIDE]] : i1
-// CHECK-NEXT: scf.if %[[GUARD]] {
 // CHECK-NEXT: orvcube.sync_intra_arrive mte1, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.role = "signal_free"}
 // CHECK-NEXT: arith.constant 16
 // CHECK-NEXT: arith.addi
 // CHECK-NEXT: orvcube.sync_intra_arrive mte1, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.mirror, velkir.sync.role = "signal_free"}
-// CHECK-NEXT: {{^ *[}]$}}
 // CHECK-NEXT: return
 func.func @guarded(%t0: !ub, %k: index) {
   %c0 = arith.constant 0 : index

@@ -1,11 +1,31 @@
-// RUN: velkir-opt %s --verify-diagnostics --mlir-print-op-on-diagnostic=false --pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync{verify-initialization=false}))'
+// RUN: velkir-opt %s --mlir-print-op-on-diagnostic=false --pass-pipeline='builtin.module(func.func(velkir-auto-buffer-sync{verify-initialization=false}))' | FileCheck %s
 
 // The cube stores C to UB only in the iteration %i == block index of a
 // loop, so its ready arrival runs only when the block index lies in 0 to 3.
-// The vector read after the loop must not wait for that arrival
-// unconditionally (a kernel that could wait forever): its wait is planned
-// under the arrival's condition, and the read, which then runs on paths
-// without a completed handoff, is refused.
+// The vector read after the loop waits whether or not that arrival ran
+// (under the arrival's condition alone, the read would run on paths
+// without a completed handoff): on the other paths the cube completes a
+// handoff without storing (a drain under the negated condition), so the
+// wait never blocks forever.
+// CHECK-LABEL: func.func @arrival_in_one_iteration
+// CHECK: %[[K:.*]] = velkir.get_block_idx
+// CHECK: %[[IN:.*]] = arith.select
+// CHECK-NEXT: scf.if %[[IN]] {
+// CHECK-NEXT: orvcube.sync_intra_wait fixpipe, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.role = "wait_free"}
+// CHECK: scf.for
+// CHECK: velkir.cube_store_ub
+// CHECK: %[[IN2:.*]] = arith.select
+// CHECK-NEXT: scf.if %[[IN2]] {
+// CHECK-NEXT: orvcube.sync_intra_arrive fixpipe, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.role = "signal_ready"}
+// CHECK: %[[OUT:.*]] = arith.select
+// CHECK-NEXT: scf.if %[[OUT]] {
+// CHECK-NEXT: orvcube.sync_intra_wait fixpipe, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.drain, velkir.sync.role = "wait_free"}
+// CHECK: orvcube.sync_intra_arrive fixpipe, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.drain, velkir.sync.role = "signal_ready"}
+// CHECK: {{^ *[}]$}}
+// CHECK-NEXT: orvvec.sync_intra_wait mte3, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.role = "wait_ready"}
+// CHECK-NEXT: velkir.dma_ub2gm
+// CHECK-NEXT: orvvec.sync_intra_arrive mte3, %{{[^ ]+}} {velkir.sync.banks = 3 : i32, velkir.sync.role = "signal_free"}
+// CHECK-NEXT: return
 !gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
@@ -29,7 +49,6 @@ func.func @arrival_in_one_iteration(%gm: !gmc) attributes {velkir.device} {
       velkir.cube_store_ub %ub, %l0c unit_flag %z : !ubc, !l0c
     }
   }
-  // expected-error @below {{uncovered cross-core Buffer access: no completed wait/arrive scope on its execution PIPE}}
   velkir.dma_ub2gm %gm, %ub l2_cache_ctl %z : !gmc, !ubc
   return
 }
