@@ -221,7 +221,12 @@ private:
           algebra.conjoin(d.siteConditions[j], algebra.negate(covered));
       covered = algebra.disjoin(covered, d.siteConditions[j]);
       PredicateId residual = algebra.restrict(fresh, pathPredicate(anchor));
-      if (residual == kFalsePredicate)
+      // Also none where the loops around the anchor exclude the residual
+      // (an endpoint for the paths that skip a nested loop when the loop
+      // around both has run: it would never run).
+      if (residual == kFalsePredicate ||
+          algebra.conjoin(residual, algebra.activationPredicateOf(anchor)) ==
+              kFalsePredicate)
         continue;
       list.push_back({anchor, site.tensor,
                       d.acquire ? site.acquireEndpoint : site.releaseEndpoint,

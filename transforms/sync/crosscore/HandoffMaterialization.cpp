@@ -47,9 +47,11 @@ public:
       : plan(plan), function(plan.function) {}
 
   bool run() {
+    if (!checkDeclarationsExist())
+      return false;
     if (plan.versions.empty())
       return true;
-    if (!checkDeclarationsExist() || !computeMasks())
+    if (!computeMasks())
       return false;
     producer = plan.findProducerCore().value_or(plan.versions.front().core);
     createCounters();
@@ -77,8 +79,9 @@ private:
   // Declarations and AIV masks
   //===--------------------------------------------------------------------===//
 
-  /// Every resource key needs a slot declaration; a plan whose versions got
-  /// no boundary was never checked by the planner.
+  /// Every resource key needs a slot declaration, also in a plan with no
+  /// version (its accesses never run); a plan whose versions got no
+  /// boundary was never checked by the planner.
   bool checkDeclarationsExist() {
     for (Value key : plan.resources)
       if (!plan.slotDeclarations || !plan.slotDeclarations->lookup(key)) {

@@ -22,6 +22,16 @@ bool mlir::velkir::isZeroTripLoop(scf::ForOp forOp) {
   return lower && upper && step && *step > 0 && *lower >= *upper;
 }
 
+/// Whether the `scf.if` arms around `op` contradict each other, so that it
+/// never runs. Asked only of an operation under two such arms or more: one
+/// alone is decided without new atoms, and the plan's atoms keep the order
+/// the access predicates give them.
+static bool isUnderContradiction(CrossCoreHandoffPlan &plan, Operation *op) {
+  llvm::SmallVector<ControlFact, 4> facts = collectEnclosingControlFacts(op);
+  return facts.size() > 1 &&
+         plan.predicates.conjoinFacts(facts) == kFalsePredicate;
+}
+
 /// The version folded from the `nested` versions of `op`, with its sites
 /// still to be filled.
 static OwnershipVersion summarize(llvm::ArrayRef<OwnershipVersion> nested,
@@ -76,6 +86,13 @@ mlir::velkir::collectOwnershipVersions(CrossCoreHandoffPlan &plan,
     if (auto forOp = dyn_cast<scf::ForOp>(op); forOp && isZeroTripLoop(forOp))
       continue;
     auto listed = plan.accessesByOperation.find(op);
+    // An operation that never runs (under contradicting branches) takes no
+    // part in any handoff.
+    bool accesses =
+        listed != plan.accessesByOperation.end() && !listed->second.empty();
+    if ((accesses || op->getNumRegions() != 0) &&
+        isUnderContradiction(plan, op))
+      continue;
     if (listed != plan.accessesByOperation.end() && !listed->second.empty()) {
       const auto &list = listed->second;
       const BufferAccess *first = list.front();
