@@ -170,18 +170,30 @@ private:
     }
 
     // A publication that may happen when no site of the version runs is
-    // uncovered: the version must then hand over under the publication's
-    // own condition.
+    // uncovered: the version then hands over under the publication's own
+    // condition, around all its sites (on the paths without a site, an
+    // empty handoff paired with that publication).
     llvm::SmallVector<OwnershipVersion, 1> reader{version};
+    const OwnershipVersion *publisher = nullptr;
     std::optional<PredicateId> publication = findPrecedingPublication(
         plan, llvm::ArrayRef(plan.versions).take_front(i), reader,
-        version.acquireOperation, any);
+        version.acquireOperation, any, &publisher);
     bool uncovered =
         publication &&
         algebra.conjoin(*publication, algebra.negate(any)) != kFalsePredicate;
-
+    // A write whose last peer is a loop both cores repeat in publishes no
+    // version an empty handoff can pair with, and a handoff around a
+    // version whose first or last operation holds an access of another
+    // version would enclose that access. In a plan of one slot the sites
+    // then keep their own boundaries, and the drain walk completes the
+    // publication on the paths no site runs.
+    bool pairable = !uncovered || plan.resources.size() != 1 ||
+                    !(followsRepeatingLoop(*publisher) ||
+                      holdsOtherVersion(version.acquireOperation, i) ||
+                      holdsOtherVersion(version.releaseOperation, i));
     for (bool acquire : {true, false}) {
       Direction direction{i, acquire, siteConditions, publication, uncovered};
+      direction.pairable = pairable;
       if (!searchDirection(direction,
                            acquire ? boundaries.acquire : boundaries.release))
         return false;
@@ -195,7 +207,34 @@ private:
     llvm::ArrayRef<PredicateId> siteConditions;
     std::optional<PredicateId> publication;
     bool uncovered;
+    /// An uncovered publication may be paired with a handoff around the
+    /// whole version.
+    bool pairable = true;
   };
+
+  /// Whether `op` encloses an access of a version other than `v`.
+  bool holdsOtherVersion(Operation *op, unsigned v) {
+    for (auto [w, other] : llvm::enumerate(plan.versions))
+      if (w != v &&
+          llvm::any_of(other.selections, [&](const BufferAccess *access) {
+            return op->isProperAncestor(access->op);
+          }))
+        return true;
+    return false;
+  }
+
+  /// Whether a write of `version` follows, as its last peer access, a loop
+  /// that both cores use and that is entered before the write.
+  bool followsRepeatingLoop(const OwnershipVersion &version) {
+    return llvm::any_of(version.selections, [&](const BufferAccess *access) {
+      auto entry = plan.predecessors.find(access->op);
+      return access->writes && entry != plan.predecessors.end() &&
+             llvm::any_of(entry->second.peers, [&](const PeerPair &peer) {
+               return peer.first &&
+                      plan.loopsEnteredBeforeOwner.contains(peer.first);
+             });
+    });
+  }
 
   bool searchDirection(const Direction &d,
                        llvm::SmallVectorImpl<OwnershipBoundary> &list) {
@@ -234,7 +273,7 @@ private:
       ok = ok && isBuildableAt(residual, site.tensor, anchor);
     }
     uint32_t mask = plan.aivMasks[d.version];
-    if (ok && !(d.uncovered && (mask == 0 || mask == 3)))
+    if (ok && !(d.uncovered && d.pairable && (mask == 0 || mask == 3)))
       return true;
 
     // One boundary for the whole version.

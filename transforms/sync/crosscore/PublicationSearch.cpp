@@ -17,7 +17,7 @@ static bool isLoop(Operation *op) {
 std::optional<PredicateId> mlir::velkir::findPrecedingPublication(
     CrossCoreHandoffPlan &plan, llvm::ArrayRef<OwnershipVersion> preceding,
     llvm::ArrayRef<OwnershipVersion> readers, Operation *readerOp,
-    PredicateId readerPredicate) {
+    PredicateId readerPredicate, const OwnershipVersion **publisher) {
   ControlPredicateAlgebra &algebra = plan.predicates;
   auto fail = [&](llvm::StringRef reason) -> std::optional<PredicateId> {
     plan.boundaryReason = reason;
@@ -116,8 +116,11 @@ std::optional<PredicateId> mlir::velkir::findPrecedingPublication(
   }
 
   if (plan.isPredicateAvailableAt(published, readerOp) &&
-      algebra.implies(readerPredicate, published))
+      algebra.implies(readerPredicate, published)) {
+    if (publisher)
+      *publisher = &t;
     return published;
+  }
   return fail("publication predicate is unavailable or does not cover the "
               "reader");
 }

@@ -24,11 +24,12 @@ namespace velkir {
 /// The predicate of the publication that `readers` (the versions of the
 /// region opened by `readerOp`, run under `readerPredicate`) consume from
 /// the `preceding` versions; none with the plan's `boundaryReason` set.
-std::optional<PredicateId>
-findPrecedingPublication(CrossCoreHandoffPlan &plan,
-                         llvm::ArrayRef<OwnershipVersion> preceding,
-                         llvm::ArrayRef<OwnershipVersion> readers,
-                         Operation *readerOp, PredicateId readerPredicate);
+/// With `publisher`, the publishing version (an element of `preceding`) is
+/// stored there when the answer is a predicate.
+std::optional<PredicateId> findPrecedingPublication(
+    CrossCoreHandoffPlan &plan, llvm::ArrayRef<OwnershipVersion> preceding,
+    llvm::ArrayRef<OwnershipVersion> readers, Operation *readerOp,
+    PredicateId readerPredicate, const OwnershipVersion **publisher = nullptr);
 
 } // namespace velkir
 } // namespace mlir
