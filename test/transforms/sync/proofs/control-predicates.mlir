@@ -50,6 +50,23 @@ func.func @comparisons(%x: index, %y: index) {
   return
 }
 
+// An equality and the inequality of the same operands, in either order,
+// are one atom and its negation (the arith canonicalization turns the xori
+// of an eq into an ne); an ne of other operands is an atom of its own.
+func.func @equality_and_inequality(%x: index, %y: index, %z: index) {
+  %eq = arith.cmpi eq, %x, %y : index
+  %ne = arith.cmpi ne, %x, %y : index
+  // expected-remark @below {{and false; or true; implies false; restrict false}}
+  func.call @sink2(%eq, %ne) {test.algebra} : (i1, i1) -> ()
+  %swapped = arith.cmpi ne, %y, %x : index
+  // expected-remark @below {{and false; or true; implies false; restrict false}}
+  func.call @sink2(%eq, %swapped) {test.algebra} : (i1, i1) -> ()
+  %other = arith.cmpi ne, %x, %z : index
+  // expected-remark @below {{predicate (a1 ? true : false), atoms 2}}
+  func.call @sink1(%other) {test.condition} : (i1) -> ()
+  return
+}
+
 // Opaque conditions: two structurally equal equality comparisons share one
 // atom; the order of atoms is the order of translation (the select's
 // condition, its false value, then its true value).
