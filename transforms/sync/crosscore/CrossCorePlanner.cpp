@@ -4,8 +4,9 @@
 // materialization: the AIV participation of every version, and the acquire
 // and release boundaries of every version with the checks that make them
 // buildable (guards, selected slots and slot declarations available at the
-// anchor), and the guard that keeps a wait from running when the arrival it
-// takes does not. Nothing here changes IR until every plan has passed.
+// anchor), and the guard that keeps a wait from running when neither the
+// arrival it takes nor an access of its version does. Nothing here changes
+// IR until every plan has passed.
 //
 //===----------------------------------------------------------------------===//
 

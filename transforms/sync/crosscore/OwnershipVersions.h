@@ -2,13 +2,14 @@
 //
 // `CrossCoreHandoffPlan::analyzeOwnershipBoundaries` splits the accesses of
 // one cross-core resource group into ownership versions: stretches of
-// program during which one core owns the Buffer, in program order. Loops
-// and branches whose nested versions continue alike are folded into one
-// version where that is sound; the consumer continuations then link the
-// versions a rotating slot carries into each other. The analysis also
-// records the loops a handoff must treat as re-entered and the last version
-// of every accessing operation, and reports an operation or loop whose
-// ownership cannot be proved.
+// program during which one core owns the Buffer, in program order; an
+// operation under branch arms that contradict each other never runs and
+// belongs to none. Loops and branches whose nested versions continue alike
+// are folded into one version where that is sound; the consumer
+// continuations then link the versions a rotating slot carries into each
+// other. The analysis also records the loops a handoff must treat as
+// re-entered and the last version of every accessing operation, and reports
+// an operation or loop whose ownership cannot be proved.
 //
 //===----------------------------------------------------------------------===//
 
