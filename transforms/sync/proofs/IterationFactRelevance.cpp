@@ -27,10 +27,13 @@ bool isInertType(Type type) {
 }
 
 /// Whether the use of a value as `operand` of `user` makes it a branch
-/// condition or a control transfer the walks decide on.
-bool isConditionUse(Operation *user, unsigned operand) {
+/// condition, a loop bound or a control transfer, which the walks decide
+/// on.
+bool decidesControl(Operation *user, unsigned operand) {
   if (isa<scf::IfOp, scf::IndexSwitchOp>(user))
     return true;
+  if (auto loop = dyn_cast<scf::ForOp>(user))
+    return operand < loop.getNumControlOperands();
   if (isa<scf::ConditionOp>(user))
     return operand == 0;
   return user->getNumSuccessors() != 0;
@@ -68,7 +71,7 @@ public:
       Value value = pending.pop_back_val();
       for (OpOperand &use : value.getUses()) {
         Operation *user = use.getOwner();
-        if (isConditionUse(user, use.getOperandNumber()))
+        if (decidesControl(user, use.getOperandNumber()))
           return false;
         // A terminator hands the value to its parent: to the parent's
         // results and, for a loop, to the next iteration's arguments.

@@ -16,9 +16,9 @@
 // operands, region arguments and the values region terminators hand to their
 // parent): the facts may matter unless every such value is an integer, an
 // index, an integer-tuple, tile or layout value, or a Tensor in GM, and none
-// is a branch condition. GM is no Buffer, so the tile offsets and GM views a
-// loop counter usually feeds leave its facts out. The answers assume the IR
-// does not change while the object lives.
+// is a branch condition or a loop bound. GM is no Buffer, so the tile
+// offsets and GM views a loop counter usually feeds leave its facts out.
+// The answers assume the IR does not change while the object lives.
 //
 //===----------------------------------------------------------------------===//
 
