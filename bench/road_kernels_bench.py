@@ -31,10 +31,11 @@ With --nested-loops (optionally --nested-loops 2,3,...) the modules are
 instead three kernels inside D nested `scf.for` loops of four trips each,
 for D = 2 to 12 (or the depths given): a GM -> UB -> GM round trip of one
 tile, a three-tile vector kernel (two GM -> UB copies, a SIMD vector
-function adding them, a UB -> GM copy), and a mixed kernel whose cube
-computes a tile (GM -> L1, L1 -> L0A/L0B, matmul) and stores it to UB,
-from where the vector core copies it to GM. The loop body stays the same
-at every depth, so the compile time should barely grow with D.
+function adding them, a UB -> GM copy), and a mixed kernel (the template
+of the counter-model tables of test/transforms/sync/crosscore/Inputs)
+whose cube computes a tile by a matmul and stores it to UB, from where the
+vector core copies it to GM. The loop body stays the same at every depth,
+so the compile time should barely grow with D.
 
 The table gives the ratios (2)/(1) and (3)/(1), the growth of each figure
 from the previous size (N/10 to N for copies, K/2 to K for stages, D - 1
@@ -332,11 +333,12 @@ def generate_long_kernel(stages, path):
 NESTED_LOOP_DEPTHS = "2,3,4,5,6,7,8,9,10,11,12"
 NESTED_LOOP_TRIPS = 4
 
-NESTED_VECTOR_TYPES = """\
+# The vector kernels' module: NAME and BODY are replaced.
+NESTED_VECTOR_TEMPLATE = """\
 !gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
-"""
-NESTED_VECTOR_SETUP = """\
+
+func.func @NAME(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.device} {
   %s = velkir.make_shape() : <(64)>
   %st = velkir.make_stride() : <(1)>
   %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
@@ -344,37 +346,40 @@ NESTED_VECTOR_SETUP = """\
   %u1 = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
   %u2 = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
   %c = arith.constant 0 : i32
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+BODY
+  return
+}
+
+func.func @NAME_host(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.host} {
+  %blocks = arith.constant 8 : i64
+  velkir.kernel_launch @NAME(%blocks) [%x, %y, %z] : !gm, !gm, !gm
+  return
+}
 """
-NESTED_MIXED_TYPES = """\
-!gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-!gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-!l1a = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
-!l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
-!l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
-!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
-!ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-"""
-NESTED_MIXED_SETUP = """\
-  %s = velkir.make_shape() : <(16, 16)>
-  %st = velkir.make_stride() : <(16, 1)>
-  %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
-  %l1a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1a
-  %l0a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0a
-  %l0b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0b
-  %l0c = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0c
-  %ubc = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
-  %e = velkir.make_copy_engine : <nd2nz>
-  %z = arith.constant 0 : i32
-"""
-# (name, types, kernel arguments, argument types, set-up, loop body).
+# The mixed kernel's module is the template of the counter-model tables
+# (16 x 16 tiles; the cube computes %l0c from %a before BODY).
+COUNTER_MODEL_TABLES = os.path.join(ROOT, "test", "transforms", "sync",
+                                    "crosscore", "Inputs")
+
+
+def counter_model_template():
+    sys.path.insert(0, COUNTER_MODEL_TABLES)
+    try:
+        import counter_model_table
+    finally:
+        sys.path.pop(0)
+    return counter_model_table.TEMPLATE
+
+
+# (name, mixed, loop body).
 NESTED_LOOP_KERNELS = (
-    ("roundtrip", NESTED_VECTOR_TYPES, "%x, %z", "!gm, !gm",
-     NESTED_VECTOR_SETUP, """\
+    ("roundtrip", False, """\
 velkir.dma_gm2ub %u0, %x l2_cache_ctl %c : !ub, !gm
 velkir.dma_ub2gm %z, %u0 l2_cache_ctl %c : !gm, !ub
 """),
-    ("vector", NESTED_VECTOR_TYPES, "%x, %y, %z", "!gm, !gm, !gm",
-     NESTED_VECTOR_SETUP, """\
+    ("vector", False, """\
 velkir.dma_gm2ub %u0, %x l2_cache_ctl %c : !ub, !gm
 velkir.dma_gm2ub %u1, %y l2_cache_ctl %c : !ub, !gm
 velkir.vf(%u0, %u1, %u2 : !ub, !ub, !ub) {
@@ -389,11 +394,7 @@ velkir.vf(%u0, %u1, %u2 : !ub, !ub, !ub) {
 } {velkir.vf_mode = "simd"}
 velkir.dma_ub2gm %z, %u2 l2_cache_ctl %c : !gm, !ub
 """),
-    ("mixed", NESTED_MIXED_TYPES, "%a, %c", "!gma, !gmc",
-     NESTED_MIXED_SETUP, """\
-velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
-velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
-velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
+    ("mixed", True, """\
 velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
 velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c
 velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc
@@ -404,27 +405,17 @@ velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc
 def generate_nested_loops(kernel, depth, path):
     """Writes the kernel `kernel` (an entry of NESTED_LOOP_KERNELS) with its
     loop body inside `depth` nested loops of NESTED_LOOP_TRIPS trips."""
-    name, types, arguments, argument_types, setup, body = kernel
-    params = ", ".join(f"{a}: {t}" for a, t in
-                       zip(arguments.split(", "), argument_types.split(", ")))
-    lines = [types, f"func.func @{name}({params}) attributes "
-             "{velkir.device} {", setup.rstrip("\n"),
-             "  %c0 = arith.constant 0 : index",
-             "  %c1 = arith.constant 1 : index",
-             f"  %trips = arith.constant {NESTED_LOOP_TRIPS} : index"]
+    name, mixed, body = kernel
+    template = counter_model_template() if mixed else NESTED_VECTOR_TEMPLATE
+    lines = [f"  %trips = arith.constant {NESTED_LOOP_TRIPS} : index"]
     for level in range(depth):
         lines.append("  " * (level + 1) + f"scf.for %i{level} = %c0 to "
                      "%trips step %c1 {")
     lines += ["  " * (depth + 1) + line for line in body.splitlines()]
     lines += ["  " * (level + 1) + "}" for level in reversed(range(depth))]
-    lines += ["  return", "}", "",
-              f"func.func @{name}_host({params}) attributes {{velkir.host}} {{",
-              "  %blocks = arith.constant 1 : i64",
-              f"  velkir.kernel_launch @{name}(%blocks) [{arguments}] : "
-              f"{argument_types}",
-              "  return", "}", ""]
     with open(path, "w") as out:
-        out.write("\n".join(lines))
+        out.write(template.replace("NAME", name)
+                  .replace("BODY", "\n".join(lines)))
 
 
 class Failure(Exception):

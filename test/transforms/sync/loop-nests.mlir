@@ -2,19 +2,19 @@
 // pipeline: the GM -> UB -> GM round trip of one tile, the three-tile vector
 // kernel with a SIMD vector function, and the mixed kernel whose cube hands
 // a tile to the vector core, which copies it out (the kernels of
-// `bench/road_kernels_bench.py --nested-loops`). The synchronization
-// passes summarize each loop body once and combine the summaries going
-// outward, so compiling them takes about as long as at depth 2; walking a
-// loop body once per enclosing loop's first, middle and last trip (or per
-// state a loop is entered with) took about ten times longer per level and
-// would not end within the test's time limit. The innermost body is
-// synchronized as at depth 1, and the counter model runs the mixed kernel
-// to the end.
+// `bench/road_kernels_bench.py --nested-loops`, with two trips instead of
+// four so that the counter model can run them). The same-PIPE plan check
+// walked every loop body under the facts of the first and the last trip of
+// each enclosing loop although nothing here reads them, about twelve times
+// more work per level (four minutes at depth 8); it now walks each body
+// once per entry state, and the whole file compiles in well under a second.
+// The innermost body is synchronized as at depth 1, and the counter model
+// runs every kernel to the end.
 //
 // RUN: velkir-opt %s --pass-pipeline='%velkir_pipeline' -mlir-print-debuginfo -o %t.mlir
 // RUN: velkir-translate --mlir-to-orvanec %t.mlir -o %t.cpp
 // RUN: FileCheck %s < %t.cpp
-// RUN: velkir-opt %t.mlir --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=MODEL
+// RUN: velkir-opt %t.mlir --test-velkir-cross-core-counter-model='args=2=0;3=0' -o /dev/null | FileCheck %s --check-prefix=MODEL
 
 // CHECK-LABEL: void roundtrip(
 // CHECK-COUNT-9: for (int64_t i{{[0-9]+}} = 0; i{{[0-9]+}} < 2;
@@ -58,9 +58,13 @@
 // CHECK-LABEL: void mixed(
 // CHECK:       if ORVANE_IS_AIC {
 // CHECK-COUNT-9: for (int64_t i{{[0-9]+}} = 0; i{{[0-9]+}} < 2;
-// CHECK-NEXT:  orv_lock(PIPE_MTE2,
-// CHECK:       orv_mmad(
-// CHECK-COUNT-3: orv_unlock(PIPE_M,
+// CHECK-NEXT:  orv_lock(PIPE_M,
+// CHECK-NEXT:  orv_lock(PIPE_M,
+// CHECK-NEXT:  orv_lock(PIPE_M,
+// CHECK-NEXT:  orv_mmad(
+// CHECK-NEXT:  orv_unlock(PIPE_M,
+// CHECK-NEXT:  orv_unlock(PIPE_M,
+// CHECK-NEXT:  orv_unlock(PIPE_M,
 // CHECK-NEXT:  orv_sync_intra_wait(PIPE_FIX, [[C:[0-9]+]]);
 // CHECK-NEXT:  orv_sync_intra_wait(PIPE_FIX, [[C2:[0-9]+]]);
 // CHECK-NEXT:  orv_lock(PIPE_FIX,
@@ -81,7 +85,9 @@
 // CHECK-NEXT:  orv_sync_intra_arrive(PIPE_MTE3, [[C]]);
 // CHECK-NEXT:  }
 
-// MODEL: row @mixed: ok
+// MODEL:      row @roundtrip {{.*}}: ok
+// MODEL-NEXT: row @vector {{.*}}: ok
+// MODEL-NEXT: row @mixed {{.*}}: ok
 
 !gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
@@ -92,8 +98,9 @@
 !l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!uba = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 
-func.func @roundtrip(%x: !gm, %z: !gm) attributes {velkir.device} {
+func.func @roundtrip(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.device} {
   %s = velkir.make_shape() : <(64)>
   %st = velkir.make_stride() : <(1)>
   %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
@@ -127,9 +134,9 @@ func.func @roundtrip(%x: !gm, %z: !gm) attributes {velkir.device} {
   return
 }
 
-func.func @roundtrip_host(%x: !gm, %z: !gm) attributes {velkir.host} {
-  %blocks = arith.constant 1 : i64
-  velkir.kernel_launch @roundtrip(%blocks) [%x, %z] : !gm, !gm
+func.func @roundtrip_host(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.host} {
+  %blocks = arith.constant 8 : i64
+  velkir.kernel_launch @roundtrip(%blocks) [%x, %y, %z] : !gm, !gm, !gm
   return
 }
 
@@ -179,12 +186,12 @@ func.func @vector(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.device} {
 }
 
 func.func @vector_host(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.host} {
-  %blocks = arith.constant 1 : i64
+  %blocks = arith.constant 8 : i64
   velkir.kernel_launch @vector(%blocks) [%x, %y, %z] : !gm, !gm, !gm
   return
 }
 
-func.func @mixed(%a: !gma, %c: !gmc) attributes {velkir.device} {
+func.func @mixed(%a: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.device} {
   %s = velkir.make_shape() : <(16, 16)>
   %st = velkir.make_stride() : <(16, 1)>
   %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
@@ -193,10 +200,18 @@ func.func @mixed(%a: !gma, %c: !gmc) attributes {velkir.device} {
   %l0b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0b
   %l0c = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0c
   %ubc = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
+  %ubd = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
+  %uba = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !uba
   %e = velkir.make_copy_engine : <nd2nz>
   %z = arith.constant 0 : i32
   %c0 = arith.constant 0 : index
   %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %at0 = arith.constant 0 : i64
+  velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
+  velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
+  velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
+  velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
   %trips = arith.constant 2 : index
   scf.for %i0 = %c0 to %trips step %c1 {
     scf.for %i1 = %c0 to %trips step %c1 {
@@ -207,9 +222,6 @@ func.func @mixed(%a: !gma, %c: !gmc) attributes {velkir.device} {
               scf.for %i6 = %c0 to %trips step %c1 {
                 scf.for %i7 = %c0 to %trips step %c1 {
                   scf.for %i8 = %c0 to %trips step %c1 {
-                    velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
-                    velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
-                    velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
                     velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
                     velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c
                     velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc
@@ -225,8 +237,8 @@ func.func @mixed(%a: !gma, %c: !gmc) attributes {velkir.device} {
   return
 }
 
-func.func @mixed_host(%a: !gma, %c: !gmc) attributes {velkir.host} {
+func.func @mixed_host(%a: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.host} {
   %blocks = arith.constant 1 : i64
-  velkir.kernel_launch @mixed(%blocks) [%a, %c] : !gma, !gmc
+  velkir.kernel_launch @mixed(%blocks) [%a, %c, %d, %n] : !gma, !gmc, i1, index
   return
 }
