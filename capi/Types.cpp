@@ -4,7 +4,8 @@
 // parameters the types store and call the types' get functions, accessors
 // read one parameter. Checked constructors report through a diagnostic at
 // the context's unknown location; argument checks (a null handle, a typed
-// parameter of the wrong kind) fail without one.
+// parameter of the wrong kind or of another context, a tree the text form
+// cannot show) fail without one.
 //
 //===----------------------------------------------------------------------===//
 
@@ -20,6 +21,8 @@
 #include "mlir/IR/Location.h"
 
 #include "llvm/ADT/SmallVector.h"
+
+#include <type_traits>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -45,20 +48,49 @@ struct UnknownLocError {
   }
 };
 
+/// The type behind `handle` when it is a `T` of `context`; null for a null
+/// handle, a type of another kind, or a type of another context. Every type
+/// parameter of a constructor goes through here: a type holds its parameters
+/// by reference, so one built in `context` from another context's types
+/// would point into that context's storage, dangling once it is destroyed.
+template <typename T = Type>
+T unwrapParam(MLIRContext *context, MlirType handle) {
+  Type type = unwrap(handle);
+  if (!type || type.getContext() != context)
+    return T();
+  if constexpr (std::is_same_v<T, Type>)
+    return type;
+  else
+    return llvm::dyn_cast<T>(type);
+}
+
+/// Whether a child node has a text form inside its parent's: the text shows
+/// a tile's alignment only after the root, so a child tile must have none.
+template <typename T> bool isPlainChild(T child) {
+  if constexpr (std::is_same_v<T, TileType>)
+    return child.getAlignment().empty();
+  else
+    return true;
+}
+
 /// The children of a tree constructor as type attributes, or none when a
-/// child is null or not of kind `T` (such a child would later be read as a
-/// tree of the wrong kind).
+/// child is null, not of kind `T` (it would later be read as a tree of the
+/// wrong kind), of another context or not plain, or when a node with
+/// children is given a value: the text of such a node is its children alone,
+/// so printing it (or writing it to bytecode, which falls back to the text)
+/// and reading it back would give another type.
 template <typename T>
 std::optional<ArrayAttr> getTreeElements(MLIRContext *context,
                                          intptr_t numElements,
-                                         const MlirType *elements) {
-  if (numElements < 0 || (numElements > 0 && !elements))
+                                         const MlirType *elements,
+                                         int64_t value) {
+  if (numElements < 0 || (numElements > 0 && (!elements || value != 0)))
     return std::nullopt;
   SmallVector<Attribute> children;
   children.reserve(numElements);
   for (intptr_t i = 0; i < numElements; ++i) {
-    Type child = unwrap(elements[i]);
-    if (!child || !llvm::isa<T>(child) || child.getContext() != context)
+    auto child = unwrapParam<T>(context, elements[i]);
+    if (!child || !isPlainChild(child))
       return std::nullopt;
     children.push_back(TypeAttr::get(child));
   }
@@ -72,7 +104,7 @@ MlirType getTree(MlirContext ctx, intptr_t numElements,
   if (!context)
     return wrap(Type());
   std::optional<ArrayAttr> children =
-      getTreeElements<T>(context, numElements, elements);
+      getTreeElements<T>(context, numElements, elements, value);
   if (!children)
     return wrap(Type());
   return wrap(T::get(context, *children, value));
@@ -139,7 +171,7 @@ MlirType velkirTileTypeGet(MlirContext ctx, intptr_t numElements,
   if (!context)
     return wrap(Type());
   std::optional<ArrayAttr> children =
-      getTreeElements<TileType>(context, numElements, elements);
+      getTreeElements<TileType>(context, numElements, elements, value);
   if (!children)
     return wrap(Type());
   return wrap(TileType::get(context, *children, value, {}));
@@ -153,7 +185,7 @@ MlirType velkirTileTypeGetWithAlignment(MlirContext ctx, intptr_t numElements,
   if (!context || numAlignments < 0 || (numAlignments > 0 && !alignments))
     return wrap(Type());
   std::optional<ArrayAttr> children =
-      getTreeElements<TileType>(context, numElements, elements);
+      getTreeElements<TileType>(context, numElements, elements, value);
   if (!children)
     return wrap(Type());
   return wrap(TileType::getWithAlignment(
@@ -240,10 +272,10 @@ MlirTypeID velkirLayoutTypeGetTypeID(void) {
 
 MlirType velkirLayoutTypeGet(MlirContext ctx, MlirType shape, MlirType stride) {
   MLIRContext *context = unwrapLoaded(ctx);
-  if (!context || mlirTypeIsNull(shape) || mlirTypeIsNull(stride))
+  if (!context)
     return wrap(Type());
-  auto shapeType = llvm::dyn_cast<ShapeType>(unwrap(shape));
-  auto strideType = llvm::dyn_cast<StrideType>(unwrap(stride));
+  auto shapeType = unwrapParam<ShapeType>(context, shape);
+  auto strideType = unwrapParam<StrideType>(context, stride);
   if (!shapeType || !strideType)
     return wrap(Type());
   return wrap(LayoutType::getChecked(UnknownLocError{context}, context,
@@ -295,8 +327,10 @@ MlirType velkirPointerTypeGet(MlirContext ctx, uint32_t memloc,
   MLIRContext *context = unwrapLoaded(ctx);
   if (!context)
     return wrap(Type());
-  return wrap(
-      PointerType::get(context, static_cast<MemLoc>(memloc), unwrap(dtype)));
+  Type element = unwrapParam(context, dtype);
+  if (!element)
+    return wrap(Type());
+  return wrap(PointerType::get(context, static_cast<MemLoc>(memloc), element));
 }
 
 uint32_t velkirPointerTypeGetMemloc(MlirType type) {
@@ -319,17 +353,17 @@ MlirTypeID velkirTensorTypeGetTypeID(void) {
 MlirType velkirTensorTypeGet(MlirContext ctx, MlirType pointer,
                              MlirType logicalLayout, MlirType physicalLayout,
                              uint32_t layoutMapKind) {
-  if (mlirContextIsNull(ctx) || mlirTypeIsNull(pointer) ||
-      mlirTypeIsNull(logicalLayout) || mlirTypeIsNull(physicalLayout))
+  MLIRContext *context = unwrapLoaded(ctx);
+  if (!context)
     return wrap(Type());
-  auto pointerType = llvm::dyn_cast<PointerType>(unwrap(pointer));
-  auto logical = llvm::dyn_cast<LayoutType>(unwrap(logicalLayout));
-  auto physical = llvm::dyn_cast<LayoutType>(unwrap(physicalLayout));
+  auto pointerType = unwrapParam<PointerType>(context, pointer);
+  auto logical = unwrapParam<LayoutType>(context, logicalLayout);
+  auto physical = unwrapParam<LayoutType>(context, physicalLayout);
   if (!pointerType || !logical || !physical)
     return wrap(Type());
-  return wrap(
-      velkir::TensorType::get(unwrapLoaded(ctx), pointerType, logical, physical,
-                              static_cast<LayoutMapKind>(layoutMapKind)));
+  return wrap(velkir::TensorType::get(
+      context, pointerType, logical, physical,
+      static_cast<LayoutMapKind>(layoutMapKind)));
 }
 
 MlirType velkirTensorTypeGetPointer(MlirType type) {
@@ -449,11 +483,14 @@ MlirTypeID velkirChannelTypeGetTypeID(void) {
 MlirType velkirChannelTypeGet(MlirContext ctx, MlirType element, int64_t depth,
                               uint32_t kind) {
   MLIRContext *context = unwrapLoaded(ctx);
-  if (!context || mlirTypeIsNull(element))
+  if (!context)
+    return wrap(Type());
+  Type elementType = unwrapParam(context, element);
+  if (!elementType)
     return wrap(Type());
   // Checked like the parser: the channel's users divide by its depth.
   return wrap(ChannelType::getChecked(UnknownLocError{context}, context,
-                                      unwrap(element), depth,
+                                      elementType, depth,
                                       static_cast<ChannelKind>(kind)));
 }
 
@@ -480,7 +517,10 @@ MlirType velkirArrayTypeGet(MlirContext ctx, int64_t length,
   MLIRContext *context = unwrapLoaded(ctx);
   if (!context)
     return wrap(Type());
-  return wrap(ArrayType::get(context, length, unwrap(elementType)));
+  Type element = unwrapParam(context, elementType);
+  if (!element)
+    return wrap(Type());
+  return wrap(ArrayType::get(context, length, element));
 }
 
 int64_t velkirArrayTypeGetLength(MlirType type) {
@@ -520,8 +560,8 @@ MlirType velkirDataStructTypeGet(MlirContext ctx, MlirStringRef cName,
   for (intptr_t i = 0; i < numFields; ++i) {
     if (fieldNames[i].length != 0 && !fieldNames[i].data)
       return wrap(Type());
-    Type fieldType = unwrap(fieldTypes[i]);
-    if (!fieldType || fieldType.getContext() != context)
+    Type fieldType = unwrapParam(context, fieldTypes[i]);
+    if (!fieldType)
       return wrap(Type());
     names.push_back(StringAttr::get(context, unwrap(fieldNames[i])));
     types.push_back(TypeAttr::get(fieldType));
@@ -580,10 +620,10 @@ MlirTypeID velkirDataStructRefTypeGetTypeID(void) {
 MlirType velkirDataStructRefTypeGet(MlirContext ctx, MlirType schema,
                                     uint32_t addressSpace, uint32_t access) {
   MLIRContext *context = unwrapLoaded(ctx);
-  if (!context || mlirTypeIsNull(schema))
+  if (!context)
     return wrap(Type());
-  auto schemaType = llvm::dyn_cast<DataStructType>(unwrap(schema));
-  if (!schemaType || schemaType.getContext() != context)
+  auto schemaType = unwrapParam<DataStructType>(context, schema);
+  if (!schemaType)
     return wrap(Type());
   return wrap(DataStructRefType::getChecked(
       UnknownLocError{context}, context, static_cast<MemLoc>(addressSpace),
@@ -611,14 +651,14 @@ uint32_t velkirDataStructRefTypeGetAccess(MlirType type) {
 MlirType velkirDerivePhysicalLayout(MlirContext ctx, MlirType pointer,
                                     MlirType logicalLayout,
                                     uint32_t layoutMapKind, int64_t n1Pad) {
-  if (mlirContextIsNull(ctx) || mlirTypeIsNull(pointer) ||
-      mlirTypeIsNull(logicalLayout))
+  MLIRContext *context = unwrapLoaded(ctx);
+  if (!context)
     return wrap(Type());
-  auto pointerType = llvm::dyn_cast<PointerType>(unwrap(pointer));
-  auto logical = llvm::dyn_cast<LayoutType>(unwrap(logicalLayout));
+  auto pointerType = unwrapParam<PointerType>(context, pointer);
+  auto logical = unwrapParam<LayoutType>(context, logicalLayout);
   if (!pointerType || !logical)
     return wrap(Type());
-  return wrap(derivePhysicalLayout(unwrapLoaded(ctx), pointerType, logical,
+  return wrap(derivePhysicalLayout(context, pointerType, logical,
                                    static_cast<LayoutMapKind>(layoutMapKind),
                                    /*explicitLayout=*/{}, n1Pad));
 }

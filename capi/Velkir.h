@@ -14,6 +14,10 @@
 |*    the standard error stream).                                             *|
 |*  - Type handles are borrowed: types are uniqued in their context and live  *|
 |*    as long as it.                                                          *|
+|*  - A type constructor takes type parameters of its own context only: a     *|
+|*    null type parameter, or one made in another context, gives null without *|
+|*    a diagnostic (a type built from it would point into the other context's *|
+|*    storage and dangle once that context is destroyed).                     *|
 |*  - Enumeration parameters are passed as their 32-bit codes and are not     *|
 |*    range-checked; callers pass codes of the named enumeration.             *|
 |*  - Accessors trust their arguments: the type must be of the accessor's     *|
@@ -131,8 +135,12 @@ MLIR_CAPI_EXPORTED bool velkirInferKernelArgumentAccess(MlirOperation function,
 \*===----------------------------------------------------------------------===*/
 
 /* Nested trees: shape, stride, coordinate. `elements` are children of the
- * same kind (none for a leaf, whose value is `value`). A null child or a
- * child of another kind gives null without a diagnostic. */
+ * same kind (none for a leaf, whose value is `value`). Null without a
+ * diagnostic for a null child, a child of another kind or context, and for
+ * what the text form cannot show, so that text and bytecode read back the
+ * same type: a non-zero `value` with children (an inner node has no value
+ * of its own) or, for tiles, a child with alignment declarations (only the
+ * root carries them). */
 #define VELKIR_DECLARE_TREE_TYPE_API(Name)                                     \
   MLIR_CAPI_EXPORTED bool velkirTypeIsA##Name(MlirType type);                  \
   MLIR_CAPI_EXPORTED MlirTypeID velkir##Name##TypeGetTypeID(void);             \
@@ -152,8 +160,9 @@ VELKIR_DECLARE_TREE_TYPE_API(Tile)
 
 #undef VELKIR_DECLARE_TREE_TYPE_API
 
-/* A tile with one alignment per flattened leaf (or none); null after the
- * tile verifier's diagnostic when it rejects the alignments. */
+/* A tile with one alignment per flattened leaf (or none); its elements and
+ * value are checked as for velkirTileTypeGet, then null after the tile
+ * verifier's diagnostic when it rejects the alignments. */
 MLIR_CAPI_EXPORTED MlirType velkirTileTypeGetWithAlignment(
     MlirContext ctx, intptr_t numElements, const MlirType *elements,
     int64_t value, intptr_t numAlignments, const int64_t *alignments);
@@ -177,8 +186,8 @@ MLIR_CAPI_EXPORTED int64_t velkirPartitionTilerTypeGetAlignment(MlirType type);
 MLIR_CAPI_EXPORTED int64_t velkirPartitionTilerTypeGetMaxSpan(MlirType type);
 
 /* Layout of a shape and a stride. Null without a diagnostic when either is
- * null or of another kind; null after a diagnostic when their nesting
- * differs. */
+ * null or of another kind or context; null after a diagnostic when their
+ * nesting differs. */
 MLIR_CAPI_EXPORTED bool velkirTypeIsALayout(MlirType type);
 MLIR_CAPI_EXPORTED MlirTypeID velkirLayoutTypeGetTypeID(void);
 MLIR_CAPI_EXPORTED MlirType velkirLayoutTypeGet(MlirContext ctx, MlirType shape,
@@ -200,7 +209,8 @@ VELKIR_DECLARE_STORAGE_TYPE_API(Int4x2)
 
 #undef VELKIR_DECLARE_STORAGE_TYPE_API
 
-/* Pointer: a memory location code and an element type. */
+/* Pointer: a memory location code and an element type. Null without a
+ * diagnostic when the element type is null or of another context. */
 MLIR_CAPI_EXPORTED bool velkirTypeIsAPointer(MlirType type);
 MLIR_CAPI_EXPORTED MlirTypeID velkirPointerTypeGetTypeID(void);
 MLIR_CAPI_EXPORTED MlirType velkirPointerTypeGet(MlirContext ctx,
@@ -210,7 +220,8 @@ MLIR_CAPI_EXPORTED uint32_t velkirPointerTypeGetMemloc(MlirType type);
 MLIR_CAPI_EXPORTED MlirType velkirPointerTypeGetDtype(MlirType type);
 
 /* Tensor. Null without a diagnostic when the pointer is not a pointer type
- * or a layout not a layout type. The combination itself is not verified:
+ * or a layout not a layout type (a null handle included), or when any of
+ * them belongs to another context. The combination itself is not verified:
  * callers pass a physical layout that fits (velkirDerivePhysicalLayout). */
 MLIR_CAPI_EXPORTED bool velkirTypeIsATensor(MlirType type);
 MLIR_CAPI_EXPORTED MlirTypeID velkirTensorTypeGetTypeID(void);
@@ -253,7 +264,8 @@ velkirCopyEngineTypeGetDstNdArrangement(MlirType type);
 
 /* Channel of `depth` slots of tensor type `element`. Checked as the parser
  * checks it: null after a diagnostic for a depth below 1 or an element that
- * is not a tensor; null without a diagnostic for a null element. */
+ * is not a tensor; null without a diagnostic for a null element or one of
+ * another context. */
 MLIR_CAPI_EXPORTED bool velkirTypeIsAChannel(MlirType type);
 MLIR_CAPI_EXPORTED MlirTypeID velkirChannelTypeGetTypeID(void);
 MLIR_CAPI_EXPORTED MlirType velkirChannelTypeGet(MlirContext ctx,
@@ -263,7 +275,8 @@ MLIR_CAPI_EXPORTED MlirType velkirChannelTypeGetElement(MlirType type);
 MLIR_CAPI_EXPORTED int64_t velkirChannelTypeGetDepth(MlirType type);
 MLIR_CAPI_EXPORTED uint32_t velkirChannelTypeGetKind(MlirType type);
 
-/* Fixed-length array. */
+/* Fixed-length array. Null without a diagnostic when the element type is
+ * null or of another context. */
 MLIR_CAPI_EXPORTED bool velkirTypeIsAArray(MlirType type);
 MLIR_CAPI_EXPORTED MlirTypeID velkirArrayTypeGetTypeID(void);
 MLIR_CAPI_EXPORTED MlirType velkirArrayTypeGet(MlirContext ctx, int64_t length,
@@ -310,7 +323,7 @@ MLIR_CAPI_EXPORTED uint32_t velkirDataStructRefTypeGetAccess(MlirType type);
  * layout and layout map kind (no explicit physical layout, `n1Pad` elements
  * of N1 padding, 0 for none). For the identity kind it is the logical layout
  * itself. Null when none can be derived, and without a diagnostic when the
- * pointer or the layout is null or of another kind. */
+ * pointer or the layout is null or of another kind or context. */
 MLIR_CAPI_EXPORTED MlirType velkirDerivePhysicalLayout(MlirContext ctx,
                                                        MlirType pointer,
                                                        MlirType logicalLayout,

@@ -28,6 +28,8 @@ struct TreeTypeApi {
   intptr_t (*getNumElements)(MlirType);
   MlirType (*getElement)(MlirType, intptr_t);
   int64_t (*getValue)(MlirType);
+  /// The number of alignment declarations of a node; only tiles have them.
+  intptr_t (*getAlignmentSize)(MlirType) = nullptr;
 };
 
 // clang-format off
@@ -39,7 +41,11 @@ struct TreeTypeApi {
 
 const TreeTypeApi kShapeApi = VELKIR_TREE_TYPE_API(Shape);
 const TreeTypeApi kStrideApi = VELKIR_TREE_TYPE_API(Stride);
-const TreeTypeApi kTileApi = VELKIR_TREE_TYPE_API(Tile);
+const TreeTypeApi kTileApi = [] {
+  TreeTypeApi api = VELKIR_TREE_TYPE_API(Tile);
+  api.getAlignmentSize = velkirTileTypeGetAlignmentSize;
+  return api;
+}();
 const TreeTypeApi kCoordApi = VELKIR_TREE_TYPE_API(Coord);
 
 #undef VELKIR_TREE_TYPE_API
@@ -48,21 +54,35 @@ const TreeTypeApi kCoordApi = VELKIR_TREE_TYPE_API(Coord);
 /// type of `context` and of the class's own kind: the accessors of a tree read
 /// its children as nodes of the same kind, so a foreign child is refused here,
 /// before the constructor runs, instead of being read as another kind later.
+/// What the text form cannot show is refused too, as the C API refuses it: a
+/// value beside elements (an inner node has none of its own) and a child
+/// tile with alignment declarations (only the root carries them).
 llvm::SmallVector<MlirType, 6> collectElements(const TreeTypeApi &api,
                                                const py::list &elements,
+                                               int64_t value,
                                                MlirContext context) {
   llvm::SmallVector<MlirType, 6> handles;
   handles.reserve(elements.size());
   for (py::handle item : elements) {
     MlirType handle = py::cast<MlirType>(item);
     requireContext(context, handle, api.className, "an element");
-    if (!api.isA(handle))
-      throw py::value_error(std::string(api.className) + " elements must be " +
-                            api.className + " instances (element " +
+    auto refuse = [&](const std::string &rule) {
+      throw py::value_error(std::string(api.className) + " elements must " +
+                            rule + " (element " +
                             std::to_string(handles.size()) + " is " +
                             py::repr(item).cast<std::string>() + ")");
+    };
+    if (!api.isA(handle))
+      refuse(std::string("be ") + api.className + " instances");
+    if (api.getAlignmentSize && api.getAlignmentSize(handle) != 0)
+      refuse("carry no alignment");
     handles.push_back(handle);
   }
+  if (!handles.empty() && value != 0)
+    throw py::value_error(std::string(api.className) +
+                          ": a node with elements has no value of its own "
+                          "(got value " +
+                          std::to_string(value) + ")");
   return handles;
 }
 
@@ -95,7 +115,7 @@ void defineTreeClass(py::module_ &m, const TreeTypeApi &api,
       [apiPtr](const py::object &cls, const py::list &elements, int64_t value,
                MlirContext context) {
         llvm::SmallVector<MlirType, 6> handles =
-            collectElements(*apiPtr, elements, context);
+            collectElements(*apiPtr, elements, value, context);
         return wrapChecked(
             cls, apiPtr->get(context, handles.size(), handles.data(), value),
             apiPtr->className);
@@ -108,7 +128,7 @@ void defineTreeClass(py::module_ &m, const TreeTypeApi &api,
         [apiPtr](const py::object &cls, const py::list &elements, int64_t value,
                  const std::vector<int64_t> &alignment, MlirContext context) {
           llvm::SmallVector<MlirType, 6> handles =
-              collectElements(*apiPtr, elements, context);
+              collectElements(*apiPtr, elements, value, context);
           MlirType type = velkirTileTypeGetWithAlignment(
               context, handles.size(), handles.data(), value, alignment.size(),
               alignment.data());

@@ -15,6 +15,7 @@
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Support/MathExtras.h"
+#include "llvm/Support/raw_ostream.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -75,13 +76,84 @@ bool mlir::velkir::viewChainHasIntervalSlice(Value value) {
   });
 }
 
-GmViewClass mlir::velkir::classifyGmView(Value gm, bool hasPartition) {
+/// The flattened leaves of the layout that places the elements of the GM
+/// view `gm`: the physical one of an identity-mapped Tensor, the logical one
+/// otherwise (as `TensorGeometry` reads it).
+static bool getGmLayoutLeaves(Value gm, SmallVectorImpl<int64_t> &shape,
+                              SmallVectorImpl<int64_t> &stride) {
+  TensorGeometry geometry(gm);
+  shape.assign(geometry.shapeLeaves.begin(), geometry.shapeLeaves.end());
+  stride.assign(geometry.strideLeaves.begin(), geometry.strideLeaves.end());
+  return !shape.empty() && shape.size() == stride.size();
+}
+
+bool mlir::velkir::hasDenseGmStrides(Value gm, int64_t elementBytes) {
+  SmallVector<int64_t, 6> shape, stride;
+  if (!getGmLayoutLeaves(gm, shape, stride))
+    return false;
+  if (isPackedRowMajor(shape, stride))
+    return true;
+  // Only dynamic leaves leave something to prove, on the view's resolved
+  // expressions: each stride the same expression as the inner extents'
+  // product.
+  if (llvm::none_of(shape, isDynamicLeaf) &&
+      llvm::none_of(stride, isDynamicLeaf))
+    return false;
+  ResolveRequest request;
+  request.extentAxes.resize(shape.size());
+  request.extentAxes.set();
+  request.strideAxes = request.extentAxes;
+  ViewLayoutResolver resolver(elementBytes * 8, gm.getLoc(), "",
+                              /*reportFailures=*/false);
+  ResolvedView view = resolver.resolvePhysicalLayout(gm, request);
+  if (!view.valid)
+    return false;
+  ViewExprRef expected = ViewExpr::constant(1);
+  for (size_t i = shape.size(); i-- > 0;) {
+    ViewExprRef extent = view.extents.lookup(i);
+    ViewExprRef leafStride = view.strides.lookup(i);
+    if (!extent || !leafStride)
+      return false;
+    if (ViewExpr::isConstantValue(extent, 1))
+      continue;
+    if (!sameViewExpr(leafStride, expected))
+      return false;
+    expected = ViewExpr::makeMul(expected, extent);
+  }
+  return true;
+}
+
+GmViewClass mlir::velkir::classifyGmView(Value gm, bool hasPartition,
+                                         int64_t elementBytes) {
   GmViewClass result;
   bool intervalSlice = viewChainHasIntervalSlice(gm);
   result.guarded = hasPartition || intervalSlice;
   result.strided = result.guarded || (gm && gm.getDefiningOp<TileSliceOp>()) ||
-                   viewChainHasPermute(gm);
+                   viewChainHasPermute(gm) ||
+                   !hasDenseGmStrides(gm, elementBytes);
   return result;
+}
+
+std::string mlir::velkir::describeInexpressibleGmStride(Value gm) {
+  SmallVector<int64_t, 6> shape, stride;
+  if (!getGmLayoutLeaves(gm, shape, stride))
+    return {};
+  size_t inner = shape.size() - 1;
+  for (size_t axis = 0; axis < shape.size(); ++axis) {
+    if (shape[axis] == 1 || isDynamicLeaf(stride[axis]))
+      continue;
+    if (axis == inner && inner > 0 && stride[axis] != 1)
+      return ("cannot move a GM view whose innermost stride " +
+              Twine(stride[axis]) +
+              " is not 1: a burst moves contiguous elements")
+          .str();
+    if (stride[axis] <= 0)
+      return ("cannot move a GM view whose stride " + Twine(stride[axis]) +
+              " on axis " + Twine(axis) +
+              " is not positive: bursts step forward")
+          .str();
+  }
+  return {};
 }
 
 //===----------------------------------------------------------------------===//
@@ -496,6 +568,79 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
   emitGuarded(guarded, {extents[rank - 2], extents[rank - 1]}, loc, builder,
               state, [&] { emit(burst); });
   return success();
+}
+
+//===----------------------------------------------------------------------===//
+// What a copy may move
+//===----------------------------------------------------------------------===//
+
+std::optional<int64_t> mlir::velkir::getStaticElementCount(Value value) {
+  velkir::TensorType tensor =
+      value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
+  if (!tensor || !tensor.getLogicalLayout())
+    return std::nullopt;
+  SmallVector<int64_t, 6> leaves;
+  collectShapeLeaves(tensor.getLogicalLayout().getShape(), leaves);
+  int64_t count = 1;
+  for (int64_t leaf : leaves)
+    if (isDynamicLeaf(leaf) || leaf <= 0 ||
+        llvm::MulOverflow(count, leaf, count))
+      return std::nullopt;
+  return count;
+}
+
+std::string mlir::velkir::describeOnChipOverrun(StringRef copy,
+                                                StringRef memory,
+                                                ArrayRef<int64_t> moved,
+                                                ArrayRef<int64_t> held) {
+  if (moved.empty() || moved.size() != held.size())
+    return {};
+  bool over = false;
+  for (auto [m, h] : llvm::zip_equal(moved, held))
+    over |= m >= 0 && h >= 0 && m > h;
+  if (!over)
+    return {};
+  auto join = [](ArrayRef<int64_t> extents) {
+    std::string text;
+    llvm::raw_string_ostream os(text);
+    llvm::interleave(
+        extents, os,
+        [&](int64_t extent) {
+          if (extent < 0)
+            os << '?';
+          else
+            os << extent;
+        },
+        " x ");
+    return text;
+  };
+  return (copy + " moves " + join(moved) + " elements, more than the " +
+          join(held) + " of its " + memory + " tensor")
+      .str();
+}
+
+std::string mlir::velkir::describeBurstFieldOverflow(StringRef copy,
+                                                     StringRef field,
+                                                     int64_t value) {
+  return (copy + " " + field + " of " + Twine(value) +
+          " does not fit the copy's 32-bit field")
+      .str();
+}
+
+std::string mlir::velkir::checkBurstFields(StringRef copy,
+                                           ArrayRef<BurstField> fields) {
+  for (const BurstField &field : fields)
+    if (std::optional<int64_t> value = foldStaticIndexValue(field.value))
+      if (!fitsBurstField(*value))
+        return describeBurstFieldOverflow(copy, field.name, *value);
+  return {};
+}
+
+std::string mlir::velkir::checkTransferBurst(StringRef copy,
+                                             const TransferBurst &burst) {
+  return checkBurstFields(copy, {{"burst count", burst.count},
+                                 {"burst length", burst.length},
+                                 {"UB stride", burst.ubStride}});
 }
 
 bool mlir::velkir::hasStaticPaddedRows(const TensorGeometry &geometry) {

@@ -1,11 +1,14 @@
 //===- DmaGeometry.h - transfer geometry of the GM<->UB copies --*- C++ -*-===//
 //
 // What the GM<->UB copy patterns share: the classification of the GM-side
-// view (plain views move as one flat burst, strided ones through the fast or
-// the multidimensional geometry), the burst parameters and the three ways of
-// computing them, the partition geometry of a view split by a partition
-// tiler, the aligned pitch of a compact UB row, the run-time positivity
-// guard around a transfer and the builder of the multidimensional DMA copy.
+// view (views with dense strides move as one flat burst, strided ones
+// through the fast or the multidimensional geometry by their own strides),
+// the burst parameters and the three ways of computing them, the partition
+// geometry of a view split by a partition tiler, the aligned pitch of a
+// compact UB row, the run-time positivity guard around a transfer and the
+// builder of the multidimensional DMA copy. With the UB->L1 and GM->L1
+// copies they share the static bounds of a copy: no more elements than the
+// on-chip tensor holds, no field value past 32 bits.
 //
 // Units: offsets are index values in elements; counts, lengths, UB strides
 // and paddings are i32 (bytes, paddings in elements); GM strides are i64
@@ -26,6 +29,7 @@
 #include "llvm/ADT/STLFunctionalExtras.h"
 
 #include <optional>
+#include <string>
 
 namespace mlir {
 namespace velkir {
@@ -55,9 +59,21 @@ struct GmViewClass {
 bool viewChainHasPermute(Value value);
 /// The view chain of `value` contains a `velkir.memref_slice` with sizes.
 bool viewChainHasIntervalSlice(Value value);
-/// Strided: a tile slice, a permutation in the chain, a partition or an
-/// interval slice; guarded: a partition or an interval slice.
-GmViewClass classifyGmView(Value gm, bool hasPartition);
+/// The GM view's own strides describe a dense row-major tensor: walking
+/// from the innermost leaf outwards, every leaf of an extent other than 1
+/// has the product of the inner extents as its stride, statically or as the
+/// same expression of the view's resolved extents.
+bool hasDenseGmStrides(Value gm, int64_t elementBytes);
+/// Strided: a tile slice, a permutation in the chain, a partition, an
+/// interval slice or strides that are not dense; guarded: a partition or an
+/// interval slice.
+GmViewClass classifyGmView(Value gm, bool hasPartition, int64_t elementBytes);
+/// Why the fast and multidimensional geometries cannot move the strided GM
+/// view `gm` by its own strides: a static stride that is not positive on an
+/// axis they step along, or an innermost stride other than 1 on a view of
+/// rank 2 or more (a burst moves contiguous elements). Empty when they can;
+/// leaves of extent 1 and dynamic strides are not judged.
+std::string describeInexpressibleGmStride(Value gm);
 
 /// The condition that every value not provably positive is above 0
 /// (unsigned); null when there is nothing to test.
@@ -113,7 +129,8 @@ void buildNddmaCopy(Value dst, Value dstOffset, Value src, Value srcOffset,
 // Geometries
 //===----------------------------------------------------------------------===//
 
-/// The flat geometry of a plain GM view: one burst of all its bytes; the
+/// The flat geometry of a plain GM view (dense strides, no strided
+/// provenance): one burst of all its bytes; the
 /// length through `materializeScaledElementCount` labelled `label`. Failure
 /// (nothing reported here) when the element count cannot be built.
 LogicalResult buildFlatGeometry(Value gm, int64_t elementBytes, Location loc,
@@ -172,6 +189,48 @@ bool fitsRowBursts(const TensorGeometry &geometry, int64_t elementBytes);
 /// the GM side, the UB row pitch on the other, in either direction.
 void setRowBursts(TransferBurst &burst, const TensorGeometry &geometry,
                   int64_t elementBytes, Location loc, OpBuilder &builder);
+
+//===----------------------------------------------------------------------===//
+// What a copy may move
+//===----------------------------------------------------------------------===//
+
+/// The product of the static logical extents of `value`; none when a leaf is
+/// dynamic or not positive, or the product overflows.
+std::optional<int64_t> getStaticElementCount(Value value);
+
+/// The refusal of a copy `copy` that moves more than the on-chip tensor of
+/// `memory` ("UB", "L1") holds. `moved` and `held` are either one element
+/// count each or one extent per axis of equal ranks; a negative entry (a
+/// dynamic leaf, an unknown count) is not judged: its copy keeps its
+/// run-time guard. Empty when everything static fits.
+std::string describeOnChipOverrun(StringRef copy, StringRef memory,
+                                  ArrayRef<int64_t> moved,
+                                  ArrayRef<int64_t> held);
+
+/// A value a copy's 32-bit count, length, stride or gap field carries
+/// unchanged: 0 to INT32_MAX.
+inline bool fitsBurstField(int64_t value) {
+  return value >= 0 && value <= INT32_MAX;
+}
+
+/// "<copy> <field> of <value> does not fit the copy's 32-bit field".
+std::string describeBurstFieldOverflow(StringRef copy, StringRef field,
+                                       int64_t value);
+
+/// One 32-bit field of a copy about to be built: its name and its value,
+/// an integer or index value that may fold to a constant.
+struct BurstField {
+  StringRef name;
+  Value value;
+};
+
+/// The refusal of the first of `fields` whose value folds
+/// (`foldStaticIndexValue`) to a constant that `fitsBurstField` refuses;
+/// empty when every field fits or is dynamic.
+std::string checkBurstFields(StringRef copy, ArrayRef<BurstField> fields);
+
+/// `checkBurstFields` on the count, length and UB stride of `burst`.
+std::string checkTransferBurst(StringRef copy, const TransferBurst &burst);
 
 /// The index constant of an element size; i32 and i64 constants.
 Value createIndexConstant(int64_t value, Location loc, OpBuilder &builder);

@@ -8,8 +8,9 @@
 //
 //  1. checks, on the resolvers' symbolic view expressions: ranks, element
 //     type, canonical fractal layouts, fractal-aligned origins, the grouping
-//     of 8-bit and 4-bit transposing loads, a copy engine's block mapping,
-//     the MX scale operand;
+//     of 8-bit and 4-bit transposing loads, the column pairs of the other
+//     8-bit loads inside both buffers, a copy engine's block mapping, the
+//     MX scale operand;
 //  2. building: the typed addresses, offsets and copy parameters, then the
 //     copies, skipped at run time when a count is not positive.
 //
@@ -343,6 +344,49 @@ LogicalResult planRowGrouping(LoadGeometry &g, KernelLoweringState &state) {
   g.transfers = transfers;
   g.transferDstStep =
       transfers >= 2 ? ceilDiv(*cols, kFractalRows) * g.fractal : 0;
+  return success();
+}
+
+/// A non-transposing 8-bit load moves its columns as pairs of 32-element
+/// fractals, 64 x ceil(E / 64) of them for E columns: more than E rounded
+/// up to one fractal when E mod 64 is 1 to 32. Those columns must lie inside
+/// the destination slot and the L1 source, each holding its declared column
+/// extent in whole fractals; fails (reported) when a constant origin and
+/// extent show they do not. A block mapping moves its own blocks.
+LogicalResult checkPairedColumnCoverage(const LoadGeometry &g,
+                                        KernelLoweringState &state) {
+  if (g.transpose || g.bitWidth != 8)
+    return success();
+  std::optional<int64_t> cols = constantOf(g.colExtent);
+  if (!cols || roundUp(*cols, 64) <= roundUp(*cols, g.c0))
+    return success();
+  int64_t coverage = roundUp(*cols, 64);
+  auto report = [&](StringRef side, int64_t origin, int64_t declared,
+                    StringRef advice) {
+    reportPlainLoweringError(
+        state, g.op,
+        "the paired-fractal 8-bit L1->L0 coverage (" + Twine(coverage) +
+            " elements on the column axis, from element " + Twine(origin) +
+            ") " + side + Twine(declared) + " elements (padded to " +
+            Twine(roundUp(declared, g.c0)) + "); " + advice);
+    return failure();
+  };
+  int64_t dstAxis = g.dstRank - 2 + (g.zn ? 0 : 1);
+  std::optional<int64_t> dstOrigin = constantOf(g.dst.origins.lookup(dstAxis));
+  std::optional<int64_t> declared = probeRootExtent(
+      g.dst.root, dstAxis, g.dstRank, g.bitWidth, g.op->getLoc());
+  if (dstOrigin && declared &&
+      *dstOrigin + coverage > roundUp(*declared, g.c0))
+    return report("exceeds the destination slot, whose column extent is only ",
+                  *dstOrigin, *declared,
+                  "declare the L0 slot at a 64-column window");
+  int64_t srcAxis = g.srcRank - 2 + (g.zn ? 0 : 1);
+  std::optional<int64_t> srcOrigin = constantOf(g.src.origins.lookup(srcAxis));
+  std::optional<int64_t> stripe = constantOf(g.srcRootCols);
+  if (srcOrigin && stripe && *srcOrigin + coverage > roundUp(*stripe, g.c0))
+    return report("reads past the L1 source, whose column extent is only ",
+                  *srcOrigin, *stripe,
+                  "widen the L1 tile to a 64-column window");
   return success();
 }
 
@@ -915,6 +959,8 @@ public:
     FailureOr<std::optional<BlockSteps>> steps =
         checkBlockMapping(op, engine, src, dst, blockMappedTranspose, *state);
     if (failed(steps))
+      return failure();
+    if (!*steps && failed(checkPairedColumnCoverage(*geometry, *state)))
       return failure();
     std::optional<MxScaleSource> scaleSource;
     if (scale) {

@@ -17,6 +17,7 @@
 #include "conversion/velkir_to_orv/CubeStorePatterns.h"
 
 #include "conversion/velkir_to_orv/CubeHelpers.h"
+#include "conversion/velkir_to_orv/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
@@ -478,6 +479,22 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
   if (failed(source))
     return failure();
   auto [c0, s0] = *source;
+  // The rows land at the UB tensor's row stride as wide as the source view:
+  // the source must fit the tensor. A dual destination splits the matrix
+  // between the two sub-blocks' tensors; a partition covers its parts.
+  CopyEngineType engine = getEngineType(op.getEngine());
+  if (!op.getPartition() && !(engine && engine.getSplitAxis() >= 0)) {
+    auto logicalShape = [](velkir::TensorType type) {
+      SmallVector<int64_t, 2> leaves;
+      collectShapeLeaves(type.getLogicalLayout().getShape(), leaves);
+      return leaves;
+    };
+    if (std::string overrun = describeOnChipOverrun(
+            "L0C->UB", "UB", logicalShape(lowering.types.src),
+            logicalShape(lowering.types.dst));
+        !overrun.empty())
+      return lowering.fail(overrun);
+  }
 
   LoweringScratch scratch(rewriter);
   if (failed(lowering.materialize()))
@@ -495,8 +512,10 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
     return lowering.giveUp();
   bool nz2nd = getPhysicalFormat(*state, lowering.src) != 0;
 
-  // N covers whole C0 columns; M is copied as it is. With a partition the
-  // partitioned axis covers every part's nominal span.
+  // N and M are copied as they are: N rounded up to whole C0 columns would
+  // write each row past the UB row stride into the next row, and the last
+  // one past the tensor. With a partition the partitioned axis covers every
+  // part's nominal span.
   Value partition = op.getPartition();
   SmallVector<Value, 2> actualShape;
   Value n, m;
@@ -505,7 +524,7 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
     Value mExtent = srcValues.extents.lookup(0);
     if (!nExtent || !mExtent)
       return lowering.giveUp();
-    n = castToI32(createRoundUp(nExtent, c0, loc, rewriter), loc, rewriter);
+    n = castToI32(nExtent, loc, rewriter);
     m = castToI32(mExtent, loc, rewriter);
   } else {
     std::optional<SmallVector<Value, 2>> shape =
@@ -542,7 +561,7 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
   if (!subBlock)
     subBlock = createI32Constant(loc, rewriter, 0);
   int32_t dualDstCtl = 0;
-  if (CopyEngineType engine = getEngineType(op.getEngine())) {
+  if (engine) {
     if (engine.getSplitAxis() >= 0)
       dualDstCtl = engine.getSplitAxis() + 1;
     nz2nd = nz2nd || isNz2ndEngine(engine);

@@ -115,9 +115,7 @@ Type getPointerElementType(velkir::TensorType tensor) {
 
 /// The refusal of a static copy parameter outside its 32-bit field.
 std::string fieldOverflow(StringRef name, int64_t value) {
-  return ("formatted GM->L1 " + name + " of " + Twine(value) +
-          " does not fit the copy's 32-bit field")
-      .str();
+  return describeBurstFieldOverflow("formatted GM->L1", name, value);
 }
 
 /// The twelve operands of the copy and its flags.
@@ -384,6 +382,14 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
   // destination coordinate steps between repeats.
   ArrayRef<int64_t> blockMapping = engine.getBlockMapping();
   const bool blockMapped = !blockMapping.empty();
+  // The source matrices land at the destination view's origin: each of
+  // their static extents must fit the view's. A block mapping moves its own
+  // blocks, the stack_m arrangement its assembled rows (checked below).
+  if (!blockMapped && !stackM)
+    if (std::string overrun = describeOnChipOverrun(
+            "ND2NZ/DN2NZ GM->L1", "L1", srcShape, dstShape);
+        !overrun.empty())
+      return fail(overrun);
   int64_t repeats = 1, srcStep = 0, dstStep = 0;
   if (blockMapped) {
     std::optional<int64_t> srcOffset, dstOffset;
@@ -425,16 +431,15 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
 
   // The static parameters become 32-bit fields of the copy; a value that
   // does not fit would be cut silently.
-  auto fitsField = [](int64_t value) { return llvm::isInt<32>(value); };
   if (blockMapped) {
-    if (!fitsField(blockMapping[0]))
+    if (!fitsBurstField(blockMapping[0]))
       return fail(fieldOverflow("block rows", blockMapping[0]));
-    if (!fitsField(blockMapping[1]))
+    if (!fitsBurstField(blockMapping[1]))
       return fail(fieldOverflow("block columns", blockMapping[1]));
-    if (!fitsField(repeats))
+    if (!fitsBurstField(repeats))
       return fail(fieldOverflow("repeats", repeats));
   }
-  if (!fitsField(dstC0Stride))
+  if (!fitsBurstField(dstC0Stride))
     return fail(fieldOverflow("destination C0 stride", dstC0Stride));
 
   // Element counts that a byte-addressed parameter must carry in whole
@@ -815,7 +820,7 @@ LogicalResult Gm2L1Lowering::lowerMxScale(const FormatPlan &plan) {
     return fail("mx scale GM->L1 requires a canonical scale-only typed "
                 "destination physical layout");
   const int64_t dstC0Stride = physStrides[d - 2] / 32;
-  if (!llvm::isInt<32>(dstC0Stride))
+  if (!fitsBurstField(dstC0Stride))
     return fail(fieldOverflow("destination C0 stride", dstC0Stride));
 
   const ViewExprRef &origin0 = dstView.origins.lookup(d - 2);

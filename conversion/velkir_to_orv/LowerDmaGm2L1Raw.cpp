@@ -404,7 +404,7 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
     }
     if (elements) {
       std::optional<int64_t> bytes = bytesOf(*elements);
-      if (!bytes || !llvm::isInt<32>(*bytes))
+      if (!bytes || !fitsBurstField(*bytes))
         return fail(Twine("raw Identity GM->L1 burst of ") + Twine(*elements) +
                     " elements does not fit the copy's 32-bit length");
       burst.length = indexConstant(*bytes);
@@ -529,8 +529,8 @@ LogicalResult RawGm2L1Lowering::lowerFormatted(LayoutMapKind kind) {
   std::optional<int64_t> srcOuterBytes = bytesOf(srcOuter);
   std::optional<int64_t> dstOuterBytes = bytesOf(dstOuter);
   if (!lengthBytes || !srcOuterBytes || !dstOuterBytes ||
-      !llvm::isInt<32>(count) || !llvm::isInt<32>(*lengthBytes) ||
-      !llvm::isInt<32>(*dstOuterBytes))
+      !fitsBurstField(count) || !fitsBurstField(*lengthBytes) ||
+      !fitsBurstField(*dstOuterBytes))
     return fail("raw formatted GM->L1 burst geometry does not fit the copy's "
                 "32-bit fields");
 

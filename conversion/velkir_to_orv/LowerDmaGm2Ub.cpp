@@ -3,7 +3,9 @@
 // A GM->UB copy naming the NDDMA engine becomes one multidimensional DMA
 // copy; any other one becomes burst copies (`orvvec.copy_gm2ub`) in the
 // flat, fast or multidimensional geometry its GM side asks for. Every
-// condition that refuses the copy is checked before anything is built.
+// condition that refuses the copy is checked before anything is built, but
+// for the 32-bit burst fields, judged on the values built for them (scratch
+// until the copy exists).
 //
 // LowerDmaUb2Gm.cpp mirrors this file on purpose: the two directions swap
 // which operand is GM and which UB, and each keeps its own refusals.
@@ -77,6 +79,11 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
   int64_t elementBytes =
       elementType ? static_cast<int64_t>(getElementBitWidth(elementType)) / 8
                   : 0;
+  if (std::string overrun = describeOnChipOverrun(
+          "NDDMA GM->UB", "UB", {getStaticElementCount(src).value_or(-1)},
+          {getStaticElementCount(dst).value_or(-1)});
+      !overrun.empty())
+    return fail(overrun);
   // Plain values, not a structured binding: the guarded builder below
   // captures them.
   auto srcAddress = materializeGmScalarAddress(src, loc, rewriter, state);
@@ -135,6 +142,11 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
     srcStrides.push_back(createI64Constant(0, loc, rewriter));
     dstStrides.push_back(createI64Constant(0, loc, rewriter));
   }
+  for (Value size : loopSizes)
+    if (std::string overflow =
+            checkBurstFields("NDDMA GM->UB", {{"loop size", size}});
+        !overflow.empty())
+      return fail(overflow);
   // Each padding value stays with its axis: slot 0 is the innermost one.
   SmallVector<Value, 5> left, right;
   for (unsigned j = 0; j < kSlots; ++j) {
@@ -189,7 +201,8 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   }
   bool compact = provenance.compact && !provenance.fullSlotSourceStride;
 
-  GmViewClass gmClass = classifyGmView(src, static_cast<bool>(partition));
+  GmViewClass gmClass =
+      classifyGmView(src, static_cast<bool>(partition), elementBytes);
   enum class Path { Flat, Fast, MultiDim } path = Path::Flat;
   unsigned srcRank = getLogicalLeafCount(src);
   std::optional<MultiDimUbAddressing> addressing;
@@ -242,6 +255,18 @@ LogicalResult Gm2UbLowering::lowerBurst() {
     return fail(Twine("Identity GM->UB ") +
                 (path == Path::Fast ? "fast" : "flat") +
                 " path cannot address a strided rank-1 UB destination");
+  if (path != Path::Flat)
+    if (std::string reason = describeInexpressibleGmStride(src);
+        !reason.empty())
+      return fail("Identity GM->UB " + reason);
+  // The static elements moved fit the destination; a partition moves one
+  // part, whose extent is known at run time.
+  if (!partition)
+    if (std::string overrun = describeOnChipOverrun(
+            "Identity GM->UB", "UB", {getStaticElementCount(src).value_or(-1)},
+            {getStaticElementCount(dst).value_or(-1)});
+        !overrun.empty())
+      return fail(overrun);
 
   Value srcBase, srcOffset;
   std::tie(srcBase, srcOffset) =
@@ -268,17 +293,23 @@ LogicalResult Gm2UbLowering::lowerBurst() {
         dst, elementBytes, loc, rewriter, "Identity GM->UB destination offset");
     if (!dstOffset)
       return failure();
+    std::string overflow;
     if (failed(buildMultiDimTransfer(
             src, dst, srcRank, *addressing, srcOffset, *dstOffset, elementBytes,
             gmClass.guarded, loc, rewriter, state,
             "Identity GM->UB multidimensional extent and pitch",
             [&](const TransferBurst &b) {
+              overflow = checkTransferBurst("Identity GM->UB", b);
+              if (!overflow.empty())
+                return;
               TransferBurst full = b;
               full.leftPadding = zero32;
               full.rightPadding = zero32;
               emitCopy(full);
             })))
       return failure();
+    if (!overflow.empty())
+      return fail(overflow);
     rewriter.eraseOp(op);
     return success();
   }
@@ -364,6 +395,9 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   if (!dstOffset)
     return failure();
   burst.ubOffset = *dstOffset;
+  if (std::string overflow = checkTransferBurst("Identity GM->UB", burst);
+      !overflow.empty())
+    return fail(overflow);
   emitGuarded(gmClass.guarded, {burst.count, burst.length}, loc, rewriter,
               state, [&] { emitCopy(burst); });
   rewriter.eraseOp(op);

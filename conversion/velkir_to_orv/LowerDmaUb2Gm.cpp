@@ -4,7 +4,8 @@
 // the UB source is read at its own row pitch unless it is packed. A packed
 // source copied into a differently shaped packed GM tile moves as one burst
 // when its bytes fit one. Every condition that refuses the copy is checked
-// before anything is built.
+// before anything is built, but for the 32-bit burst fields, judged on the
+// values built for them (scratch until the copy exists).
 //
 // LowerDmaGm2Ub.cpp mirrors this file on purpose: the two directions swap
 // which operand is GM and which UB, and each keeps its own refusals.
@@ -82,7 +83,8 @@ LogicalResult Ub2GmLowering::lower() {
   }
   bool compact = provenance.compact && !provenance.fullSlotSourceStride;
 
-  GmViewClass gmClass = classifyGmView(dst, static_cast<bool>(partition));
+  GmViewClass gmClass =
+      classifyGmView(dst, static_cast<bool>(partition), elementBytes);
   auto tile = dst.getDefiningOp<TileSliceOp>();
 
   // A packed source copied into a packed GM tile of another shape.
@@ -152,6 +154,18 @@ LogicalResult Ub2GmLowering::lower() {
     return fail(Twine("Identity UB->GM ") +
                 (path == Path::Fast ? "fast" : "flat") +
                 " path cannot address a strided rank-1 UB source");
+  if (path != Path::Flat)
+    if (std::string reason = describeInexpressibleGmStride(dst);
+        !reason.empty())
+      return fail("Identity UB->GM " + reason);
+  // The static elements moved fit the source; a partition moves one part,
+  // whose extent is known at run time.
+  if (!partition)
+    if (std::string overrun = describeOnChipOverrun(
+            "Identity UB->GM", "UB", {getStaticElementCount(dst).value_or(-1)},
+            {getStaticElementCount(src).value_or(-1)});
+        !overrun.empty())
+      return fail(overrun);
 
   Value dstBase, dstOffset;
   std::tie(dstBase, dstOffset) =
@@ -177,11 +191,19 @@ LogicalResult Ub2GmLowering::lower() {
         src, elementBytes, loc, rewriter, "Identity UB->GM source offset");
     if (!srcOffset)
       return failure();
+    std::string overflow;
     if (failed(buildMultiDimTransfer(
             dst, src, dstRank, *addressing, dstOffset, *srcOffset, elementBytes,
             gmClass.guarded, loc, rewriter, state,
-            "Identity UB->GM multidimensional extent and pitch", emitCopy)))
+            "Identity UB->GM multidimensional extent and pitch",
+            [&](const TransferBurst &b) {
+              overflow = checkTransferBurst("Identity UB->GM", b);
+              if (overflow.empty())
+                emitCopy(b);
+            })))
       return failure();
+    if (!overflow.empty())
+      return fail(overflow);
     rewriter.eraseOp(op);
     return success();
   }
@@ -248,6 +270,9 @@ LogicalResult Ub2GmLowering::lower() {
   if (!srcOffset)
     return failure();
   burst.ubOffset = *srcOffset;
+  if (std::string overflow = checkTransferBurst("Identity UB->GM", burst);
+      !overflow.empty())
+    return fail(overflow);
   emitGuarded(gmClass.guarded, {burst.count, burst.length}, loc, rewriter,
               state, [&] { emitCopy(burst); });
   rewriter.eraseOp(op);

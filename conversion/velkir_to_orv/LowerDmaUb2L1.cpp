@@ -17,8 +17,9 @@
 //
 // Units: offsets are element offsets from the roots' typed addresses; burst
 // lengths and gaps count 32-byte blocks. Every check that can refuse the
-// copy comes before the first operation is built; a kernel reports its
-// first refusal only.
+// copy comes before the first operation is built, but for the 32-bit burst
+// fields, judged on the values built for them (scratch until the copy
+// exists); a kernel reports its first refusal only.
 //
 //===----------------------------------------------------------------------===//
 
@@ -211,24 +212,36 @@ struct Ub2L1Lowering {
   }
   Value i32(Value value) { return castToI32(value, loc, rewriter); }
 
-  /// Builds the strided copy under the positivity guard of `guardValues`.
-  void emitStrided(ArrayRef<Value> guardValues, Value dstAddress,
-                   Value dstOffset, Value srcAddress, Value srcOffset,
-                   Value count, Value length, Value srcGap, Value dstGap) {
+  /// Builds the strided copy under the positivity guard of `guardValues`;
+  /// a static count, length or gap past its 32-bit field is refused, `kind`
+  /// naming the path.
+  LogicalResult emitStrided(StringRef kind, ArrayRef<Value> guardValues,
+                            Value dstAddress, Value dstOffset,
+                            Value srcAddress, Value srcOffset, Value count,
+                            Value length, Value srcGap, Value dstGap) {
+    if (std::string overflow =
+            checkBurstFields(kind, {{"burst count", count},
+                                    {"burst length", length},
+                                    {"source gap", srcGap},
+                                    {"destination gap", dstGap}});
+        !overflow.empty())
+      return fail(overflow);
     emitGuarded(true, guardValues, loc, rewriter, state, [&] {
       rewriter.create<orvvec::CopyUB2L1StridedOp>(
           loc, dstAddress, dstOffset, srcAddress, srcOffset, i32(count),
           i32(length), i32(srcGap), i32(dstGap));
     });
+    return success();
   }
 
   /// The fractal-column copy of an M x N matrix between NZ buffers whose
   /// fractal columns lie `srcStride` and `dstStride` elements apart: every
   /// column moves its M rows rounded up to the row group.
-  void emitNzColumns(Value dstAddress, Value dstOffset, Value srcAddress,
-                     Value srcOffset, Value m, Value n, int64_t c0,
-                     int64_t elementBytes, int64_t srcStride,
-                     int64_t dstStride) {
+  LogicalResult emitNzColumns(StringRef kind, Value dstAddress,
+                              Value dstOffset, Value srcAddress,
+                              Value srcOffset, Value m, Value n, int64_t c0,
+                              int64_t elementBytes, int64_t srcStride,
+                              int64_t dstStride) {
     Value paddedRows = createRoundUp(m, kFractalRows, loc, rewriter);
     Value columns = createDivByConstant(createRoundUp(n, c0, loc, rewriter), c0,
                                         loc, rewriter);
@@ -239,8 +252,8 @@ struct Ub2L1Lowering {
         loc, index(srcStride * elementBytes / kBlockBytes), length);
     Value dstGap = rewriter.create<arith::SubIOp>(
         loc, index(dstStride * elementBytes / kBlockBytes), length);
-    emitStrided({m, n}, dstAddress, dstOffset, srcAddress, srcOffset, columns,
-                length, srcGap, dstGap);
+    return emitStrided(kind, {m, n}, dstAddress, dstOffset, srcAddress,
+                       srcOffset, columns, length, srcGap, dstGap);
   }
 
   LogicalResult lower();
@@ -324,6 +337,15 @@ LogicalResult Ub2L1Lowering::lowerRegular(velkir::TensorType srcType,
   }
 
   StringRef kind = regular ? "regular ND" : "strided Identity";
+  std::string copy = (kind + " UB->L1").str();
+  // The contiguous copy moves the source's bytes: the destination must hold
+  // them (the strided copy's extents agree already).
+  if (regular)
+    if (std::string overrun = describeOnChipOverrun(
+            copy, "L1", {getStaticElementCount(src).value_or(-1)},
+            {getStaticElementCount(dst).value_or(-1)});
+        !overrun.empty())
+      return fail(overrun);
   ResolveRequest srcRequest;
   srcRequest.needRoot = true;
   srcRequest.wantOffset = true;
@@ -363,6 +385,9 @@ LogicalResult Ub2L1Lowering::lowerRegular(velkir::TensorType srcType,
     Value bytes = index(eb);
     for (Value extent : extents)
       bytes = rewriter.create<arith::MulIOp>(loc, bytes, extent);
+    if (std::string overflow = checkBurstFields(copy, {{"byte count", bytes}});
+        !overflow.empty())
+      return fail(overflow);
     bool dynamic = llvm::any_of(srcLeaves.shape, isDynamicLeaf);
     emitGuarded(dynamic, {bytes}, loc, rewriter, state, [&] {
       rewriter.create<orvvec::CopyUB2L1Op>(loc, dstAddress, dstView.offset,
@@ -405,12 +430,13 @@ LogicalResult Ub2L1Lowering::lowerRegular(velkir::TensorType srcType,
         loc, dstOffset,
         rewriter.create<arith::MulIOp>(loc, iv, dstStrides[axis]));
   }
-  bool dynamicRows = isDynamicLeaf(srcLeaves.shape[outer]);
-  emitGuarded(dynamicRows, {extents[outer]}, loc, rewriter, state, [&] {
-    rewriter.create<orvvec::CopyUB2L1StridedOp>(
-        loc, dstAddress, dstOffset, srcAddress, srcOffset, i32(extents[outer]),
-        i32(length), i32(srcGap), i32(dstGap));
-  });
+  // Rows of a dynamic count may be none at run time.
+  SmallVector<Value, 1> guardValues;
+  if (isDynamicLeaf(srcLeaves.shape[outer]))
+    guardValues.push_back(extents[outer]);
+  if (failed(emitStrided(copy, guardValues, dstAddress, dstOffset, srcAddress,
+                         srcOffset, extents[outer], length, srcGap, dstGap)))
+    return failure();
   rewriter.eraseOp(op);
   return success();
 }
@@ -508,6 +534,16 @@ LogicalResult Ub2L1Lowering::lowerNzToNz(StringRef kind,
   if (!srcStride)
     return fail(kind +
                 " requires a statically 32-byte aligned NZ source N1 stride");
+  // The destination's M x N are read from the source view: it must hold
+  // them.
+  auto logicalShape = [](Value value) {
+    velkir::TensorType type = getUnderlyingTensorType(value.getType());
+    return Leaves(type ? type.getLogicalLayout() : LayoutType()).shape;
+  };
+  if (std::string overrun = describeOnChipOverrun(
+          kind, "UB", logicalShape(dst), logicalShape(src));
+      !overrun.empty())
+    return fail(overrun);
 
   Value srcAddress, dstAddress;
   CopyOperandView srcView, dstView;
@@ -519,8 +555,9 @@ LogicalResult Ub2L1Lowering::lowerNzToNz(StringRef kind,
   Value m = dstView.extents.lookup(0), n = dstView.extents.lookup(1);
   if (!srcOffset || !dstOffset || !m || !n)
     return failure();
-  emitNzColumns(dstAddress, dstOffset, srcAddress, srcOffset, m, n, c0, eb,
-                *srcStride, *dstStride);
+  if (failed(emitNzColumns(kind, dstAddress, dstOffset, srcAddress, srcOffset,
+                           m, n, c0, eb, *srcStride, *dstStride)))
+    return failure();
   rewriter.eraseOp(op);
   return success();
 }
@@ -666,8 +703,10 @@ LogicalResult Ub2L1Lowering::lowerPartitioned() {
     return failure();
   dstView.origins[axis] = rewriter.create<arith::AddIOp>(loc, origin, offset);
   Value dstOffset = nzElementOffset(dstView, *dstStride, c0, loc, rewriter);
-  emitStrided({m, n}, dstAddress, dstOffset, srcAddress, srcOffset, columns, m,
-              srcGap, dstGap);
+  if (failed(emitStrided("partitioned NZ UB->L1", {m, n}, dstAddress,
+                         dstOffset, srcAddress, srcOffset, columns, m, srcGap,
+                         dstGap)))
+    return failure();
   rewriter.eraseOp(op);
   return success();
 }
@@ -730,10 +769,12 @@ LogicalResult Ub2L1Lowering::lowerPartitionedZn(velkir::TensorType srcType,
       createMulByConstant(
           createDivByConstant(offset, kFractalRows, loc, rewriter),
           dstLayout->rowGroupStride, loc, rewriter));
-  emitStrided({span, k}, dstAddress, dstOffset, srcAddress,
-              srcView.residualOffset, groups, index(k1),
-              index(srcLayout->rowGroupStride / kBlockBytes - k1),
-              index(dstLayout->rowGroupStride / kBlockBytes - k1));
+  if (failed(emitStrided("partitioned ZN UB->L1", {span, k}, dstAddress,
+                         dstOffset, srcAddress, srcView.residualOffset, groups,
+                         index(k1),
+                         index(srcLayout->rowGroupStride / kBlockBytes - k1),
+                         index(dstLayout->rowGroupStride / kBlockBytes - k1))))
+    return failure();
   rewriter.eraseOp(op);
   return success();
 }
@@ -868,17 +909,20 @@ LogicalResult Ub2L1Lowering::lowerNzFold() {
   Value srcBlocks = index(*srcStride * eb / kBlockBytes);
   Value dstBlocks = index(*dstStride * eb / kBlockBytes);
   auto half = [&](Value rowsOfHalf, Value srcAt, Value dstAt) {
-    emitStrided({rowsOfHalf, columns}, dstAddress, dstAt, srcAddress, srcAt,
-                columns, rowsOfHalf,
-                rewriter.create<arith::SubIOp>(loc, srcBlocks, rowsOfHalf),
-                rewriter.create<arith::SubIOp>(loc, dstBlocks, rowsOfHalf));
+    return emitStrided(
+        "nz_fold_n_to_m", {rowsOfHalf, columns}, dstAddress, dstAt, srcAddress,
+        srcAt, columns, rowsOfHalf,
+        rewriter.create<arith::SubIOp>(loc, srcBlocks, rowsOfHalf),
+        rewriter.create<arith::SubIOp>(loc, dstBlocks, rowsOfHalf));
   };
-  half(first, srcOffset, dstOffset);
+  if (failed(half(first, srcOffset, dstOffset)))
+    return failure();
   Value srcSecond = rewriter.create<arith::AddIOp>(
       loc, srcOffset, createMulByConstant(columns, *srcStride, loc, rewriter));
   Value dstSecond = rewriter.create<arith::AddIOp>(
       loc, dstOffset, index(saturatingMul(mCap, c0)));
-  half(second, srcSecond, dstSecond);
+  if (failed(half(second, srcSecond, dstSecond)))
+    return failure();
   rewriter.eraseOp(op);
   return success();
 }

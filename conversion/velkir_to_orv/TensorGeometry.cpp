@@ -49,6 +49,11 @@ bool mlir::velkir::hasPackedLogicalLayout(Value value) {
     return false;
   SmallVector<int64_t, 6> shape, stride;
   logicalLeaves(tensor, shape, &stride);
+  return isPackedRowMajor(shape, stride);
+}
+
+bool mlir::velkir::isPackedRowMajor(ArrayRef<int64_t> shape,
+                                    ArrayRef<int64_t> stride) {
   if (shape.empty() || shape.size() != stride.size())
     return false;
   int64_t expected = 1;
@@ -316,6 +321,66 @@ bool mlir::velkir::materializeCoordIndices(SmallVectorImpl<Value> &out,
 
 Type mlir::velkir::getVRegType(MLIRContext *context, Type elementType) {
   return orvvec::VRegType::get(context, elementType);
+}
+
+/// `foldStaticIndexValue` below `depth` steps of arithmetic.
+static std::optional<int64_t> foldStaticIndex(Value value, unsigned depth) {
+  if (!value || depth > 32)
+    return std::nullopt;
+  APInt constant;
+  if (matchPattern(value, m_ConstantInt(&constant)))
+    return constant.getSignificantBits() <= 64
+               ? std::optional<int64_t>(constant.getSExtValue())
+               : std::nullopt;
+  Operation *def = value.getDefiningOp();
+  if (!def)
+    return std::nullopt;
+  auto operand = [&](unsigned i) {
+    return foldStaticIndex(def->getOperand(i), depth + 1);
+  };
+  if (isa<arith::IndexCastOp, arith::IndexCastUIOp, arith::ExtSIOp,
+          arith::ExtUIOp, arith::TruncIOp>(def))
+    return operand(0);
+  if (auto select = dyn_cast<arith::SelectOp>(def)) {
+    std::optional<int64_t> condition = foldStaticIndex(select.getCondition(),
+                                                       depth + 1);
+    if (!condition)
+      return std::nullopt;
+    return *condition ? operand(1) : operand(2);
+  }
+  if (def->getNumOperands() != 2 ||
+      !isa<arith::AddIOp, arith::SubIOp, arith::MulIOp, arith::DivUIOp,
+           arith::CeilDivUIOp, arith::MinUIOp, arith::MaxUIOp>(def))
+    return std::nullopt;
+  std::optional<int64_t> a = operand(0), b = operand(1);
+  if (!a || !b)
+    return std::nullopt;
+  int64_t result = 0;
+  if (isa<arith::AddIOp>(def))
+    return llvm::AddOverflow(*a, *b, result) ? std::nullopt
+                                             : std::optional<int64_t>(result);
+  if (isa<arith::SubIOp>(def))
+    return llvm::SubOverflow(*a, *b, result) ? std::nullopt
+                                             : std::optional<int64_t>(result);
+  if (isa<arith::MulIOp>(def))
+    return llvm::MulOverflow(*a, *b, result) ? std::nullopt
+                                             : std::optional<int64_t>(result);
+  // The unsigned operations on values read as unsigned.
+  if (*a < 0 || *b < 0)
+    return std::nullopt;
+  if (isa<arith::MinUIOp>(def))
+    return std::min(*a, *b);
+  if (isa<arith::MaxUIOp>(def))
+    return std::max(*a, *b);
+  if (*b == 0)
+    return std::nullopt;
+  if (isa<arith::DivUIOp>(def))
+    return *a / *b;
+  return *a / *b + (*a % *b != 0 ? 1 : 0);
+}
+
+std::optional<int64_t> mlir::velkir::foldStaticIndexValue(Value value) {
+  return foldStaticIndex(value, 0);
 }
 
 //===----------------------------------------------------------------------===//

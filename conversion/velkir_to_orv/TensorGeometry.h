@@ -40,6 +40,10 @@ unsigned getLogicalLeafCount(Value value);
 /// only in the outermost non-unit position.
 bool hasPackedLogicalLayout(Value value);
 
+/// The packing rule of `hasPackedLogicalLayout` on flattened shape and
+/// stride leaves.
+bool isPackedRowMajor(ArrayRef<int64_t> shape, ArrayRef<int64_t> stride);
+
 /// Identity-mapped two-leaf logical layout with unit inner stride and a
 /// static row stride wider than the row.
 bool hasPaddedRowLayout(Value value);
@@ -109,6 +113,12 @@ bool materializeCoordIndices(SmallVectorImpl<Value> &out, CoordType type,
                              Value coord, Location loc, OpBuilder &builder);
 /// The `orvvec` vector register type of `elementType`.
 Type getVRegType(MLIRContext *context, Type elementType);
+/// The value of the index or integer `value` when the arithmetic that
+/// builds it (constants, casts, add, sub, mul, unsigned div and ceil-div,
+/// unsigned min and max, a select on a constant) folds to a constant, read
+/// before any narrowing cast; none when a step is dynamic or overflows
+/// int64.
+std::optional<int64_t> foldStaticIndexValue(Value value);
 
 //===----------------------------------------------------------------------===//
 // Positivity and divisibility

@@ -221,6 +221,15 @@ static Value materializeRoot(Value value, velkir::TensorType tensor,
                      IntegerAttr::get(i64, static_cast<int64_t>(*bytes)));
     if (Attribute end = makeMemRef->getAttr(attr::kManualStorageEnd))
       alloc->setAttr(attr::kStorageSizeBytes, end);
+  } else if (pointer && isOnChipStorageMemLoc(pointer.getMemloc())) {
+    // A slot whose storage outgrows its type (a `storage_type`, or the
+    // `storage_size_bytes` of a hand-placed root) keeps its storage size, so
+    // that its declaration covers the windows into the rest of it.
+    std::optional<int64_t> storage = getAddressRootByteSize(value);
+    unsigned bits = getMemoryElementBitWidth(type.getElementType()).value_or(0);
+    if (storage && bits != 0 &&
+        *storage > llvm::divideCeil(type.getNumElements() * bits, 8))
+      alloc->setAttr(attr::kStorageSizeBytes, IntegerAttr::get(i64, *storage));
   }
   return alloc;
 }

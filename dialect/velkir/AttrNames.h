@@ -207,7 +207,8 @@ inline constexpr llvm::StringLiteral kResourceSlot = "velkir.resource.slot";
 /// Marks an `orvscalar.xcomm_init` of the other core in a split kernel half.
 inline constexpr llvm::StringLiteral kSplitMixForeignXcommInit =
     "velkir.split_mix.foreign_xcomm_init";
-/// The byte size of a lowered SSBUF buffer.
+/// The byte size of the storage of a lowered on-chip buffer: on every SSBUF
+/// buffer, elsewhere where the storage is larger than the buffer's type.
 inline constexpr llvm::StringLiteral kStorageSizeBytes =
     "velkir.storage_size_bytes";
 /// The AIV mask (bit 0 sub-block 0, bit 1 sub-block 1) of the vector

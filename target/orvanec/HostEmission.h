@@ -51,6 +51,14 @@ llvm::StringRef getCrossCoreFftsHelperText();
 // Launch stubs
 //===----------------------------------------------------------------------===//
 
+/// The status a stub returns, before the profiling begin call and with
+/// nothing launched, when a kernel launch's block count known only at run
+/// time is negative or above `KernelLaunchOp::kMaxBlockCount`: the launch
+/// configuration would narrow it to another count. The other codes are 1 to
+/// 4 for a bad frame or callback table (HostStub.cpp) and a profiling
+/// callback's own non-zero status.
+constexpr int32_t kBlockCountStatus = 5;
+
 /// One slot of a packed call frame: what the contract check derived for one
 /// argument of a host function, consumed by the stub's emission.
 struct PackedHostSlot {

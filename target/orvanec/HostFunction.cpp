@@ -8,7 +8,10 @@
 // profiling begin call, the triple-chevron launch and the profiling end
 // call; the two calls run only when the stub was entered through its
 // profiling entry point, and a non-zero status from either becomes the
-// stub's return code.
+// stub's return code. A block count the launch cannot carry (negative or
+// above 32 bits) is refused: a constant one when the launch is translated,
+// one known only at run time by the stub, which returns
+// `kBlockCountStatus` before the begin call and launches nothing.
 //
 //===----------------------------------------------------------------------===//
 
@@ -585,6 +588,8 @@ LogicalResult emitLaunchTensorView(OrvaneCEmitter &emitter,
 
 LogicalResult orvanec::emitKernelLaunch(OrvaneCEmitter &emitter,
                                         velkir::KernelLaunchOp launch) {
+  if (failed(launch.checkConstantBlockCount()))
+    return failure();
   std::string blocks = emitter.getSsaName(launch.getBlockNum());
   StringRef callee = launch.getCallee();
 
@@ -641,6 +646,14 @@ LogicalResult orvanec::emitKernelLaunch(OrvaneCEmitter &emitter,
     indices = indexList.asArrayRef();
     roles = roleList.asArrayRef();
   }
+
+  // The launch configuration takes the block count in 32 unsigned bits; a
+  // count from run time outside them ends the stub before anything runs.
+  // A constant one was checked above.
+  if (!launch.getConstantBlockCount())
+    emitter.indent() << "if (" << blocks << " < 0 || " << blocks << " > "
+                     << velkir::KernelLaunchOp::kMaxBlockCount
+                     << "LL) return " << kBlockCountStatus << ";\n";
 
   // 4. Begin block.
   emitter.indent() << "if (__tolverndsl_profile) {\n";

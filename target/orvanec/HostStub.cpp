@@ -9,7 +9,9 @@
 //
 // The emitted code never aborts: a bad frame or callback table only yields
 // a return code (1 null frame, 2 wrong size, alignment or header field,
-// 3 wrong slot count or contract digest, 4 bad callback table).
+// 3 wrong slot count or contract digest, 4 bad callback table, and from a
+// kernel launch in the body 5 for a block count the launch cannot carry,
+// `kBlockCountStatus`, HostFunction.cpp).
 //
 //===----------------------------------------------------------------------===//
 

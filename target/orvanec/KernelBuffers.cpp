@@ -4,9 +4,11 @@
 // a buffer placed at a byte offset becomes a pointer to that address, one
 // without an offset a local array, and the MX scale views and the bias
 // table integer handles. Kernels with SIMT code pool their placed UB buffers
-// in one storage array with views into it. At the end of a kernel body the
-// debug counter stores write a marker (or a counter value) into the slot of
-// the running block in a tensor argument.
+// in one storage array with views into it. A buffer is declared to the end
+// of its storage where the lowering recorded one larger than its type, so
+// that windows into the rest of it stay inside the declaration. At the end
+// of a kernel body the debug counter stores write a marker (or a counter
+// value) into the slot of the running block in a tensor argument.
 //
 //===----------------------------------------------------------------------===//
 
@@ -55,6 +57,15 @@ int64_t getElementCount(MemRefType type) {
 /// without a width.
 unsigned getMemoryBits(Type element) {
   return velkir::getMemoryElementBitWidth(element).value_or(0);
+}
+
+/// The bytes of storage the lowering recorded for an allocation whose
+/// storage outgrows its type, if any.
+std::optional<int64_t> getStorageBytes(memref::AllocOp alloc) {
+  if (auto bytes =
+          alloc->getAttrOfType<IntegerAttr>(velkir::attr::kStorageSizeBytes))
+    return bytes.getValue().getSExtValue();
+  return std::nullopt;
 }
 } // namespace
 
@@ -106,6 +117,11 @@ bool OrvaneCEmitter::emitBufferDeclaration(memref::AllocOp alloc,
     int64_t perByte = 8 / width;
     count = (count + perByte - 1) / perByte;
   }
+  // The array holds the whole storage, also past the type's elements.
+  if (std::optional<int64_t> storage = getStorageBytes(alloc)) {
+    int64_t unitBits = width <= 7 ? 8 : width;
+    count = std::max(count, (*storage * 8 + unitBits - 1) / unitBits);
+  }
   os << pointee << " " << name << "[" << count << "];\n";
   return true;
 }
@@ -133,6 +149,10 @@ bool OrvaneCEmitter::emitOnChipBufferDeclarations(
         getElementCount(type) * getMemoryBits(type.getElementType());
     if (bits <= 0)
       continue;
+    // A buffer reaches to the end of its storage, which windows into it
+    // may address beyond its type.
+    int64_t bytes =
+        std::max((bits + 7) / 8, getStorageBytes(alloc).value_or(0));
     if (alloc->hasAttr(velkir::attr::kOnChipSpaceRoot)) {
       // The storage array starts at the root, so only a root at offset 0
       // keeps every view at its planned address.
@@ -145,7 +165,7 @@ bool OrvaneCEmitter::emitOnChipBufferDeclarations(
     if (!candidates.empty() && candidates.front().elementType !=
                                    type.getElementType())
       oneElementType = false;
-    largestEnd = std::max(largestEnd, *offset + (bits + 7) / 8);
+    largestEnd = std::max(largestEnd, *offset + bytes);
     candidates.push_back({static_cast<unsigned>(index), *offset,
                           type.getElementType()});
     candidateIndices.insert(index);

@@ -7,6 +7,12 @@
 // literal recorded for an integer result narrower than 64 bits is reduced
 // to that width first, so that it equals the value the operation computes.
 //
+// The text computes what the operations compute in MLIR: integer and index
+// arithmetic wraps (through the unsigned type of the width), unsigned
+// division divides the unsigned views, an i1 read as signed (signed
+// comparisons, minimum and maximum, sign extension) has true = -1, and an
+// integer narrowed to i1 keeps its bit 0.
+//
 //===----------------------------------------------------------------------===//
 
 #include "target/orvanec/OrvaneCEmitter.h"
@@ -43,6 +49,48 @@ int64_t reduceToWidth(int64_t value, Type type) {
 
 /// Wrapping 64-bit arithmetic through unsigned numbers.
 int64_t wrap(uint64_t value) { return static_cast<int64_t>(value); }
+
+/// `value` as the unsigned number of the width of `type` (index and 64-bit
+/// integers keep all 64 bits).
+uint64_t unsignedAtWidth(int64_t value, Type type) {
+  auto integer = dyn_cast<IntegerType>(type);
+  uint64_t bits = static_cast<uint64_t>(value);
+  if (!integer || integer.getWidth() >= 64)
+    return bits;
+  return bits & ((uint64_t{1} << integer.getWidth()) - 1);
+}
+
+/// The C text of an integer literal. The most negative 64-bit value has no
+/// literal of its own (`-9223372036854775808` negates an unsigned number),
+/// so it is written as an expression of the signed type.
+std::string integerLiteralText(int64_t value) {
+  if (value == std::numeric_limits<int64_t>::min())
+    return "(int64_t)(-9223372036854775807LL - 1)";
+  return std::to_string(value);
+}
+
+/// Records `value` as the literal of `result`: its C name and its entry in
+/// `foldedConstants`.
+void bindLiteral(OrvaneCEmitter &emitter, Value result, int64_t value) {
+  emitter.valueNames[result] = integerLiteralText(value);
+  emitter.foldedConstants[result] = value;
+}
+
+bool isBool(Type type) { return type.isInteger(1); }
+
+/// The operand read as a signed number: an i1 (a C `bool`, 0 or 1) is
+/// sign-extended, so that true reads as -1.
+std::string getSignedOperand(OrvaneCEmitter &emitter, Value value) {
+  std::string name = emitter.getSsaName(value);
+  if (isBool(value.getType()))
+    return "-(int32_t)" + name;
+  return name;
+}
+
+/// An integer text narrowed to i1: bit 0, not C's test against zero.
+std::string lowestBitText(StringRef text) {
+  return ("(" + text + " & 1) != 0").str();
+}
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -74,6 +122,17 @@ bool OrvaneCEmitter::tryFoldIntegerOperation(Value result, Value lhs,
     break;
   case '/':
   case '%':
+    // `arith.divui` and `arith.remui` divide the unsigned numbers.
+    if (isa_and_nonnull<arith::DivUIOp, arith::RemUIOp>(
+            result.getDefiningOp())) {
+      // The unsigned numbers of the operands' width.
+      uint64_t ux = unsignedAtWidth(a, lhs.getType());
+      uint64_t uy = unsignedAtWidth(b, rhs.getType());
+      if (uy == 0)
+        return false;
+      value = wrap(opText[0] == '/' ? ux / uy : ux % uy);
+      break;
+    }
     // No 64-bit result exists for these pairs; C leaves them undefined.
     if (b == 0 || (a == std::numeric_limits<int64_t>::min() && b == -1))
       return false;
@@ -91,9 +150,7 @@ bool OrvaneCEmitter::tryFoldIntegerOperation(Value result, Value lhs,
   default:
     return false;
   }
-  value = reduceToWidth(value, result.getType());
-  valueNames[result] = std::to_string(value);
-  foldedConstants[result] = value;
+  bindLiteral(*this, result, reduceToWidth(value, result.getType()));
   return true;
 }
 
@@ -105,33 +162,36 @@ void OrvaneCEmitter::printOperandNames(ValueRange operands,
 }
 
 namespace {
-/// The body shared by the wrapping integer printers.
-LogicalResult emitWrappingIntegerOp(OrvaneCEmitter &emitter, Operation *op,
-                                    StringRef opText) {
+/// The body shared by the wrapping integer printers and the unsigned
+/// division printers: the operation on the promoted unsigned views of the
+/// operands, converted back to the result type (`wraps`: an i1 result keeps
+/// bit 0). Literals fold where `fold` allows it.
+LogicalResult emitUnsignedViewOp(OrvaneCEmitter &emitter, Operation *op,
+                                 StringRef opText, bool fold, bool wraps) {
   Value result = op->getResult(0);
   Value lhs = op->getOperand(0);
   Value rhs = op->getOperand(1);
+  if (fold && emitter.tryFoldIntegerOperation(result, lhs, rhs, opText))
+    return success();
   std::string type = emitter.getCTypeName(result.getType(), op);
-  if (auto integer = dyn_cast<IntegerType>(result.getType())) {
-    std::string name = emitter.bindValueName(result, "t");
-    std::string a = emitter.getUnsignedOperand(lhs, /*promote=*/true);
-    std::string b = emitter.getUnsignedOperand(rhs, /*promote=*/true);
-    emitter.indent() << type << " " << name << " = (" << type << ")(";
-    if (integer.getWidth() == 1)
-      emitter.os << "(" << a << " " << opText << " " << b << ") & 1u";
-    else
-      emitter.os << a << " " << opText << " " << b;
-    emitter.os << ");\n";
-    return success();
-  }
-  if (emitter.tryFoldIntegerOperation(result, lhs, rhs, opText))
-    return success();
   std::string name = emitter.bindValueName(result, "t");
-  std::string a = emitter.getSsaName(lhs);
-  std::string b = emitter.getSsaName(rhs);
-  emitter.indent() << type << " " << name << " = " << a << " " << opText << " "
-                   << b << ";\n";
+  std::string a = emitter.getUnsignedOperand(lhs, /*promote=*/true);
+  std::string b = emitter.getUnsignedOperand(rhs, /*promote=*/true);
+  emitter.indent() << type << " " << name << " = (" << type << ")(";
+  if (wraps && isBool(result.getType()))
+    emitter.os << "(" << a << " " << opText << " " << b << ") & 1u";
+  else
+    emitter.os << a << " " << opText << " " << b;
+  emitter.os << ");\n";
   return success();
+}
+
+/// The body shared by the wrapping integer printers: index results fold,
+/// integer results do not.
+LogicalResult emitWrappingIntegerOp(OrvaneCEmitter &emitter, Operation *op,
+                                    StringRef opText) {
+  bool fold = !isa<IntegerType>(op->getResult(0).getType());
+  return emitUnsignedViewOp(emitter, op, opText, fold, /*wraps=*/true);
 }
 
 /// The body shared by the plain two-operand printers.
@@ -151,25 +211,12 @@ LogicalResult emitPlainBinaryOp(OrvaneCEmitter &emitter, Operation *op,
   return success();
 }
 
-/// The body shared by the unsigned division printers.
+/// The body shared by the unsigned division printers: literals fold as
+/// unsigned numbers of their width, like the signed division's.
 LogicalResult emitUnsignedDivisionOp(OrvaneCEmitter &emitter, Operation *op,
                                      StringRef opText) {
-  Value result = op->getResult(0);
-  std::string type = emitter.getCTypeName(result.getType(), op);
-  std::string name = emitter.bindValueName(result, "t");
-  auto integer = dyn_cast<IntegerType>(result.getType());
-  if (!integer || integer.getWidth() == 64) {
-    std::string a = emitter.getSsaName(op->getOperand(0));
-    std::string b = emitter.getSsaName(op->getOperand(1));
-    emitter.indent() << type << " " << name << " = " << a << " " << opText
-                     << " " << b << ";\n";
-    return success();
-  }
-  std::string a = emitter.getUnsignedOperand(op->getOperand(0), true);
-  std::string b = emitter.getUnsignedOperand(op->getOperand(1), true);
-  emitter.indent() << type << " " << name << " = (" << type << ")(" << a << " "
-                   << opText << " " << b << ");\n";
-  return success();
+  return emitUnsignedViewOp(emitter, op, opText, /*fold=*/true,
+                            /*wraps=*/false);
 }
 } // namespace
 
@@ -247,8 +294,7 @@ LogicalResult OrvaneCEmitter::emitConstantOp(Operation *op) {
       int64_t number = bits.getBitWidth() == 1
                            ? static_cast<int64_t>(bits.getZExtValue() & 1)
                            : bits.getSExtValue();
-      valueNames[result] = std::to_string(number);
-      foldedConstants[result] = number;
+      bindLiteral(*this, result, number);
       return success();
     }
   }
@@ -260,8 +306,18 @@ LogicalResult OrvaneCEmitter::emitConstantOp(Operation *op) {
     return failure();
   }
   std::string name = bindValueName(result, "c");
+  Type type = result.getType();
+  APFloat number = floating.getValue();
+  // A bf16 value is written as the f32 number it equals (exact: f32 holds
+  // every bf16 value), with the digits of f32, so that the literal denotes
+  // the value itself; bf16's own few digits only come near it.
+  if (type.isBF16()) {
+    bool losesInfo = false;
+    number.convert(APFloat::IEEEsingle(), APFloat::rmNearestTiesToEven,
+                   &losesInfo);
+  }
   llvm::SmallString<32> formatted;
-  floating.getValue().toString(formatted);
+  number.toString(formatted);
   StringRef text = formatted;
   std::string literal;
   bool special = false;
@@ -276,10 +332,11 @@ LogicalResult OrvaneCEmitter::emitConstantOp(Operation *op) {
     if (!text.contains('.') && !text.contains_insensitive("e"))
       literal += ".0";
   }
-  Type type = result.getType();
   indent();
   if (type.isF16())
     os << "half " << name << " = (half)" << literal;
+  else if (type.isBF16())
+    os << "bfloat16_t " << name << " = (bfloat16_t)" << literal;
   else if (type.isF64())
     os << "double " << name << " = " << literal;
   else
@@ -294,48 +351,62 @@ LogicalResult OrvaneCEmitter::emitConstantOp(Operation *op) {
 namespace {
 /// The body shared by `arith.index_cast`, `arith.trunci` and `arith.extsi`:
 /// a known literal is copied (reduced to the result's width), anything else
-/// converted; `explicitCast` writes the C cast.
+/// converted; `explicitCast` writes the C cast. An i1 source sign-extends
+/// (true becomes -1), an i1 result keeps bit 0.
 LogicalResult emitLiteralCopyOrCast(OrvaneCEmitter &emitter, Operation *op,
                                     bool explicitCast) {
   Value result = op->getResult(0);
   Value source = op->getOperand(0);
   auto known = emitter.foldedConstants.find(source);
   if (known != emitter.foldedConstants.end()) {
-    int64_t value = reduceToWidth(known->second, result.getType());
-    emitter.valueNames[result] = std::to_string(value);
-    emitter.foldedConstants[result] = value;
+    int64_t value = known->second;
+    if (isBool(source.getType()))
+      value = -(value & 1);
+    bindLiteral(emitter, result, reduceToWidth(value, result.getType()));
     return success();
   }
   std::string type = emitter.getCTypeName(result.getType(), op);
   std::string name = emitter.bindValueName(result, "t");
-  std::string a = emitter.getSsaName(source);
   emitter.indent() << type << " " << name << " = ";
+  if (isBool(result.getType())) {
+    emitter.os << lowestBitText(emitter.getSsaName(source)) << ";\n";
+    return success();
+  }
+  std::string a = getSignedOperand(emitter, source);
   if (explicitCast)
     emitter.os << "(" << type << ")";
   emitter.os << a << ";\n";
   return success();
 }
 
-/// The body shared by the casts of the unsigned view.
+/// The body shared by the casts of the unsigned view; an i1 result keeps
+/// bit 0.
 LogicalResult emitUnsignedViewCast(OrvaneCEmitter &emitter, Operation *op) {
   Value result = op->getResult(0);
   std::string type = emitter.getCTypeName(result.getType(), op);
   std::string name = emitter.bindValueName(result, "t");
   std::string a = emitter.getUnsignedOperand(op->getOperand(0), false);
+  emitter.indent() << type << " " << name << " = ";
+  if (isBool(result.getType()))
+    emitter.os << lowestBitText(a) << ";\n";
+  else
+    emitter.os << "(" << type << ")" << a << ";\n";
+  return success();
+}
+
+/// The body shared by the plain casts, of the operand text `a`.
+LogicalResult emitPlainCast(OrvaneCEmitter &emitter, Operation *op,
+                            StringRef a) {
+  Value result = op->getResult(0);
+  std::string type = emitter.getCTypeName(result.getType(), op);
+  std::string name = emitter.bindValueName(result, "t");
   emitter.indent() << type << " " << name << " = (" << type << ")" << a
                    << ";\n";
   return success();
 }
 
-/// The body shared by the plain casts.
 LogicalResult emitPlainCast(OrvaneCEmitter &emitter, Operation *op) {
-  Value result = op->getResult(0);
-  std::string type = emitter.getCTypeName(result.getType(), op);
-  std::string name = emitter.bindValueName(result, "t");
-  std::string a = emitter.getSsaName(op->getOperand(0));
-  emitter.indent() << type << " " << name << " = (" << type << ")" << a
-                   << ";\n";
-  return success();
+  return emitPlainCast(emitter, op, emitter.getSsaName(op->getOperand(0)));
 }
 } // namespace
 
@@ -364,10 +435,15 @@ LogicalResult OrvaneCEmitter::emitTruncFOp(Operation *op) {
   return emitPlainCast(*this, op);
 }
 LogicalResult OrvaneCEmitter::emitSIToFPOp(Operation *op) {
-  return emitPlainCast(*this, op);
+  return emitPlainCast(*this, op, getSignedOperand(*this, op->getOperand(0)));
 }
 LogicalResult OrvaneCEmitter::emitFPToSIOp(Operation *op) {
-  return emitPlainCast(*this, op);
+  // To i1 the value is truncated towards zero first (to 0 or -1), as MLIR
+  // converts it; C's conversion to `bool` would test it against zero.
+  std::string a = getSsaName(op->getOperand(0));
+  if (isBool(op->getResult(0).getType()))
+    a = "(int32_t)" + a;
+  return emitPlainCast(*this, op, a);
 }
 
 LogicalResult OrvaneCEmitter::emitFPToUIOp(Operation *op) {
@@ -508,10 +584,16 @@ LogicalResult OrvaneCEmitter::emitCmpIOp(Operation *op) {
     isUnsigned = true;
     break;
   }
-  std::string x = isUnsigned ? getUnsignedOperand(op->getOperand(0), true)
-                             : getSsaName(op->getOperand(0));
-  std::string y = isUnsigned ? getUnsignedOperand(op->getOperand(1), true)
-                             : getSsaName(op->getOperand(1));
+  // The signed predicates read an i1 as 0 or -1; equality the plain names.
+  bool isEquality = compare.getPredicate() == P::eq ||
+                    compare.getPredicate() == P::ne;
+  auto operand = [&](Value value) {
+    if (isUnsigned)
+      return getUnsignedOperand(value, true);
+    return isEquality ? getSsaName(value) : getSignedOperand(*this, value);
+  };
+  std::string x = operand(op->getOperand(0));
+  std::string y = operand(op->getOperand(1));
   indent() << "bool " << name << " = " << x << " " << cmp << " " << y << ";\n";
   return success();
 }
@@ -530,7 +612,8 @@ LogicalResult OrvaneCEmitter::emitSelectOp(Operation *op) {
 
 namespace {
 /// The body shared by the integer minimum and maximum printers; the
-/// unsigned ones compare the promoted unsigned views.
+/// unsigned ones compare the promoted unsigned views, the signed ones the
+/// signed views.
 LogicalResult emitIntegerMinMax(OrvaneCEmitter &emitter, Operation *op,
                                 StringRef cmpText, bool isUnsigned) {
   Value result = op->getResult(0);
@@ -538,10 +621,12 @@ LogicalResult emitIntegerMinMax(OrvaneCEmitter &emitter, Operation *op,
   std::string name = emitter.bindValueName(result, "t");
   std::string a = emitter.getSsaName(op->getOperand(0));
   std::string b = emitter.getSsaName(op->getOperand(1));
-  std::string x =
-      isUnsigned ? emitter.getUnsignedOperand(op->getOperand(0), true) : a;
-  std::string y =
-      isUnsigned ? emitter.getUnsignedOperand(op->getOperand(1), true) : b;
+  auto view = [&](Value value) {
+    return isUnsigned ? emitter.getUnsignedOperand(value, true)
+                      : getSignedOperand(emitter, value);
+  };
+  std::string x = view(op->getOperand(0));
+  std::string y = view(op->getOperand(1));
   emitter.indent() << type << " " << name << " = (" << x << " " << cmpText
                    << " " << y << " ? " << a << " : " << b << ");\n";
   return success();
@@ -626,17 +711,52 @@ LogicalResult OrvaneCEmitter::emitRemFOp(Operation *op, bool device) {
         "OrvaneC scalar floating-point remainder currently requires f32");
     return failure();
   }
-  // The device has no fmod: the quotient is truncated towards zero by hand.
+  // The device has no fmod, and `a - trunc(a / b) * b` loses the remainder
+  // of a large quotient. The remainder is formed exactly instead, by long
+  // division in binary: the largest multiple b * 2^k not above |a| is found
+  // by doubling, then subtracted where it fits while it is halved back to
+  // |b|. Each subtraction takes a number in [d, 2d) less d, which f32
+  // represents exactly, as it does each doubling and halving (all stay
+  // multiples of |b| by powers of two in range). The remainder keeps the
+  // sign of `a`, even when it is zero. A NaN operand is the result (`a`
+  // first), an infinite `a` or a zero `b` give NaN, an infinite `b` leaves
+  // `a` as it is.
   std::string a = getSsaName(op->getOperand(0));
   std::string b = getSsaName(op->getOperand(1));
-  std::string quotient = freshName("fmod_q");
-  indent() << "float " << quotient << " = " << a << " / " << b << ";\n";
-  std::string truncated = freshName("fmod_trunc");
-  indent() << "float " << truncated << " = (" << quotient
-           << " < 0.0f) ? __builtin_qzt_ceil_f(" << quotient
-           << ") : __builtin_qzt_floor_f(" << quotient << ");\n";
   std::string name = bindValueName(result, "t");
-  indent() << "float " << name << " = " << a << " - " << truncated << " * "
+  std::string rest = freshName("fmod_rest");
+  std::string divisor = freshName("fmod_div");
+  std::string multiple = freshName("fmod_mul");
+  indent() << "float " << name << " = " << a << ";\n";
+  indent() << "{\n";
+  ++indentLevel;
+  indent() << "float " << rest << " = " << a << " < 0.0f ? -" << a << " : "
+           << a << ";\n";
+  indent() << "float " << divisor << " = " << b << " < 0.0f ? -" << b << " : "
            << b << ";\n";
+  indent() << "if (!(" << rest << " < __builtin_inff()) || !(" << divisor
+           << " > 0.0f)) {\n";
+  indent() << "    " << name << " = " << a << " != " << a << " ? " << a
+           << " : (" << b << " != " << b << " ? " << b
+           << " : __builtin_nanf(\"\"));\n";
+  indent() << "} else if (" << rest << " >= " << divisor << ") {\n";
+  ++indentLevel;
+  indent() << "float " << multiple << " = " << divisor << ";\n";
+  indent() << "while (" << multiple << " + " << multiple << " <= " << rest
+           << ")\n";
+  indent() << "    " << multiple << " = " << multiple << " + " << multiple
+           << ";\n";
+  indent() << "while (" << multiple << " >= " << divisor << ") {\n";
+  indent() << "    if (" << rest << " >= " << multiple << ")\n";
+  indent() << "        " << rest << " = " << rest << " - " << multiple
+           << ";\n";
+  indent() << "    " << multiple << " = " << multiple << " * 0.5f;\n";
+  indent() << "}\n";
+  indent() << name << " = " << a << " < 0.0f ? -" << rest << " : " << rest
+           << ";\n";
+  --indentLevel;
+  indent() << "}\n";
+  --indentLevel;
+  indent() << "}\n";
   return success();
 }

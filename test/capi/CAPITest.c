@@ -15,6 +15,7 @@
 #include "mlir-c/IR.h"
 #include "mlir-c/Pass.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -1011,6 +1012,240 @@ static void testTypes(void) {
   mlirContextDestroy(ctx);
 }
 
+/*===--- Refused type parameters ------------------------------------------===*/
+
+/* Every constructor that takes type parameters, over an array of them. */
+static MlirType buildPointer(MlirContext ctx, const MlirType *p) {
+  return velkirPointerTypeGet(ctx, 0, p[0]);
+}
+static MlirType buildArray(MlirContext ctx, const MlirType *p) {
+  return velkirArrayTypeGet(ctx, 4, p[0]);
+}
+static MlirType buildTensor(MlirContext ctx, const MlirType *p) {
+  return velkirTensorTypeGet(ctx, p[0], p[1], p[2], 0);
+}
+static MlirType buildChannel(MlirContext ctx, const MlirType *p) {
+  return velkirChannelTypeGet(ctx, p[0], 2, 0);
+}
+static MlirType buildLayout(MlirContext ctx, const MlirType *p) {
+  return velkirLayoutTypeGet(ctx, p[0], p[1]);
+}
+static MlirType buildDerived(MlirContext ctx, const MlirType *p) {
+  return velkirDerivePhysicalLayout(ctx, p[0], p[1], 1, 0);
+}
+static MlirType buildShape(MlirContext ctx, const MlirType *p) {
+  return velkirShapeTypeGet(ctx, 2, p, 0);
+}
+static MlirType buildStride(MlirContext ctx, const MlirType *p) {
+  return velkirStrideTypeGet(ctx, 2, p, 0);
+}
+static MlirType buildCoord(MlirContext ctx, const MlirType *p) {
+  return velkirCoordTypeGet(ctx, 2, p, 0);
+}
+static MlirType buildTile(MlirContext ctx, const MlirType *p) {
+  return velkirTileTypeGet(ctx, 2, p, 0);
+}
+static MlirType buildAlignedTile(MlirContext ctx, const MlirType *p) {
+  int64_t alignment[2] = {16, 2};
+  return velkirTileTypeGetWithAlignment(ctx, 2, p, 0, 2, alignment);
+}
+static MlirType buildDataStruct(MlirContext ctx, const MlirType *p) {
+  MlirStringRef names[2] = {mlirStringRefCreateFromCString("x"),
+                            mlirStringRefCreateFromCString("y")};
+  int64_t offsets[2] = {0, 8};
+  return velkirDataStructTypeGet(ctx, mlirStringRefCreateFromCString("P"), 2,
+                                 names, p, offsets, 16, 8);
+}
+static MlirType buildDataStructRef(MlirContext ctx, const MlirType *p) {
+  return velkirDataStructRefTypeGet(ctx, p[0], 0, 0);
+}
+
+#define LAYOUT_16X16 "!velkir.layout<<(16, 16)>, <(16, 1)>>"
+#define TENSOR_16X16                                                           \
+  "!velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, "     \
+  "1)>>, identity>"
+
+/* Each constructor with the texts of valid parameters and the text of what
+ * it builds from them. Every parameter made in another context, and every
+ * parameter null, gives null without a diagnostic. */
+static const struct {
+  const char *name;
+  MlirType (*build)(MlirContext, const MlirType *);
+  int numParams;
+  const char *params[3];
+  const char *built;
+} typeConstructors[] = {
+    {"pointer", buildPointer, 1, {"f16"}, "!velkir.ptr<gm, f16>"},
+    {"array", buildArray, 1, {"f16"}, "!velkir.array<4xf16>"},
+    {"tensor",
+     buildTensor,
+     3,
+     {"!velkir.ptr<gm, f16>", LAYOUT_16X16, LAYOUT_16X16},
+     TENSOR_16X16},
+    {"channel",
+     buildChannel,
+     1,
+     {TENSOR_16X16},
+     "!velkir.channel<" TENSOR_16X16 ", 2, same_core>"},
+    {"layout",
+     buildLayout,
+     2,
+     {"!velkir.shape<(16, 16)>", "!velkir.stride<(16, 1)>"},
+     LAYOUT_16X16},
+    {"derived physical layout",
+     buildDerived,
+     2,
+     {"!velkir.ptr<gm, f16>", LAYOUT_16X16},
+     "!velkir.layout<<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>"},
+    {"shape",
+     buildShape,
+     2,
+     {"!velkir.shape<16>", "!velkir.shape<2>"},
+     "!velkir.shape<(16, 2)>"},
+    {"stride",
+     buildStride,
+     2,
+     {"!velkir.stride<16>", "!velkir.stride<2>"},
+     "!velkir.stride<(16, 2)>"},
+    {"coord",
+     buildCoord,
+     2,
+     {"!velkir.coord<16>", "!velkir.coord<2>"},
+     "!velkir.coord<(16, 2)>"},
+    {"tile",
+     buildTile,
+     2,
+     {"!velkir.tile<16>", "!velkir.tile<2>"},
+     "!velkir.tile<(16, 2)>"},
+    {"tile with alignment",
+     buildAlignedTile,
+     2,
+     {"!velkir.tile<16>", "!velkir.tile<2>"},
+     "!velkir.tile<(16, 2), align = [16, 2]>"},
+    {"data struct",
+     buildDataStruct,
+     2,
+     {"i32", "f64"},
+     "!velkir.datastruct<\"P\", [\"x\", \"y\"], [i32, f64], [0, 8], 16, 8>"},
+    {"data-struct reference",
+     buildDataStructRef,
+     1,
+     {"!velkir.datastruct<\"P\", [\"x\"], [i32], [0], 4, 4>"},
+     "!velkir.datastruct_ref<gm, readwrite, <\"P\", [\"x\"], [i32], [0], 4, "
+     "4>>"},
+};
+
+static void testForeignAndNullParameters(void) {
+  MlirContext ctx = createContext();
+  MlirContext other = createContext();
+  size_t count = sizeof(typeConstructors) / sizeof(*typeConstructors);
+  for (size_t i = 0; i < count; ++i) {
+    int n = typeConstructors[i].numParams;
+    MlirType mine[3], theirs[3];
+    for (int k = 0; k < n; ++k) {
+      mine[k] = parseType(ctx, typeConstructors[i].params[k]);
+      theirs[k] = parseType(other, typeConstructors[i].params[k]);
+      CHECK(!mlirTypeIsNull(mine[k]) && !mlirTypeIsNull(theirs[k]));
+    }
+    clearText(&diagnostics);
+    MlirType built = typeConstructors[i].build(ctx, mine);
+    CHECK(!mlirTypeIsNull(built));
+    if (!mlirTypeIsNull(built)) {
+      CHECK(mlirContextEqual(mlirTypeGetContext(built), ctx));
+      int printed = typePrintsAs(built, typeConstructors[i].built);
+      if (!printed)
+        fprintf(stderr, "  built by the %s constructor\n",
+                typeConstructors[i].name);
+      CHECK(printed);
+    }
+    /* One parameter at a time of the other context, then null; the other
+     * context is still alive, so a type that kept the parameter would
+     * still print. */
+    for (int k = 0; k < n; ++k) {
+      MlirType params[3];
+      memcpy(params, mine, sizeof(params));
+      params[k] = theirs[k];
+      MlirType foreign = typeConstructors[i].build(ctx, params);
+      params[k].ptr = NULL;
+      MlirType missing = typeConstructors[i].build(ctx, params);
+      if (!mlirTypeIsNull(foreign) || !mlirTypeIsNull(missing))
+        fprintf(stderr, "the %s constructor took parameter %d %s\n",
+                typeConstructors[i].name, k,
+                mlirTypeIsNull(foreign) ? "null" : "of another context");
+      CHECK(mlirTypeIsNull(foreign));
+      CHECK(mlirTypeIsNull(missing));
+    }
+    CHECK(diagnostics.length == 0);
+  }
+  mlirContextDestroy(other);
+  mlirContextDestroy(ctx);
+}
+
+/* What the text form of a tree cannot show is refused; what it can show
+ * reads back as the same type. */
+static void testTreeTextForms(void) {
+  MlirContext ctx = createContext();
+  typedef MlirType (*TreeGet)(MlirContext, intptr_t, const MlirType *, int64_t);
+  struct {
+    TreeGet get;
+    const char *keyword;
+  } kinds[] = {{velkirShapeTypeGet, "shape"},
+               {velkirStrideTypeGet, "stride"},
+               {velkirCoordTypeGet, "coord"},
+               {velkirTileTypeGet, "tile"}};
+  for (size_t k = 0; k < sizeof(kinds) / sizeof(*kinds); ++k) {
+    MlirType leaves[2] = {kinds[k].get(ctx, 0, NULL, 4),
+                          kinds[k].get(ctx, 0, NULL, -1)};
+    int64_t values[] = {99, -1, 1, INT64_MIN};
+    clearText(&diagnostics);
+    for (size_t v = 0; v < sizeof(values) / sizeof(*values); ++v) {
+      CHECK(mlirTypeIsNull(kinds[k].get(ctx, 1, leaves, values[v])));
+      CHECK(mlirTypeIsNull(kinds[k].get(ctx, 2, leaves, values[v])));
+    }
+    CHECK(diagnostics.length == 0);
+    MlirType pair = kinds[k].get(ctx, 2, leaves, 0);
+    MlirType trees[] = {leaves[0], leaves[1], kinds[k].get(ctx, 0, NULL, 99),
+                        kinds[k].get(ctx, 0, NULL, INT64_MIN),
+                        kinds[k].get(ctx, 1, &pair, 0), pair};
+    for (size_t t = 0; t < sizeof(trees) / sizeof(*trees); ++t) {
+      Text text;
+      clearText(&text);
+      mlirTypePrint(trees[t], appendText, &text);
+      MlirType reread = parseType(ctx, text.text);
+      if (!mlirTypeEqual(reread, trees[t]))
+        fprintf(stderr, "%s reads back as another type\n", text.text);
+      CHECK(mlirTypeEqual(reread, trees[t]));
+    }
+  }
+
+  /* Alignment declarations stand only after the root of a tile. */
+  int64_t alignment[2] = {4, 1};
+  MlirType leaves[2] = {velkirTileTypeGet(ctx, 0, NULL, 8),
+                        velkirTileTypeGet(ctx, 0, NULL, 3)};
+  MlirType aligned =
+      velkirTileTypeGetWithAlignment(ctx, 2, leaves, 0, 2, alignment);
+  CHECK(typePrintsAs(aligned, "!velkir.tile<(8, 3), align = [4, 1]>"));
+  CHECK(mlirTypeEqual(
+      parseType(ctx, "!velkir.tile<(8, 3), align = [4, 1]>"), aligned));
+  MlirType alignedLeaf =
+      velkirTileTypeGetWithAlignment(ctx, 0, NULL, 8, 1, alignment);
+  MlirType withAlignedChild[2] = {alignedLeaf, leaves[1]};
+  clearText(&diagnostics);
+  CHECK(mlirTypeIsNull(velkirTileTypeGet(ctx, 2, withAlignedChild, 0)));
+  CHECK(mlirTypeIsNull(velkirTileTypeGet(ctx, 1, &aligned, 0)));
+  CHECK(mlirTypeIsNull(velkirTileTypeGetWithAlignment(
+      ctx, 2, withAlignedChild, 0, 2, alignment)));
+  CHECK(mlirTypeIsNull(
+      velkirTileTypeGetWithAlignment(ctx, 2, leaves, 5, 2, alignment)));
+  CHECK(diagnostics.length == 0);
+  mlirContextDestroy(ctx);
+}
+
+static void testRefusedTypes(void) {
+  testForeignAndNullParameters();
+  testTreeTextForms();
+}
+
 /*===--- Types on a context that has not loaded velkir --------------------===*/
 
 /* A context whose registry holds the dialects, appended after creation,
@@ -1160,6 +1395,8 @@ int main(int argc, char **argv) {
     testTypes();
   else if (!strcmp(group, "unloaded-types"))
     testUnloadedTypes();
+  else if (!strcmp(group, "refused-types"))
+    testRefusedTypes();
   else {
     fprintf(stderr, "unknown group %s\n", group);
     return 2;

@@ -32,6 +32,7 @@ void registerTestCrossCoreCounterModelPass();
 void registerTestSyncPhasesPass();
 void registerTestKernelLoweringPasses();
 void registerTestAutoSyncResourcesPass();
+void registerTestUbPoolBoundsPass();
 
 /// Registers every test pass.
 inline void registerTestPasses() {
@@ -55,6 +56,7 @@ inline void registerTestPasses() {
   registerTestSyncPhasesPass();
   registerTestKernelLoweringPasses();
   registerTestAutoSyncResourcesPass();
+  registerTestUbPoolBoundsPass();
 }
 
 } // namespace test

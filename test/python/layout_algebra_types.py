@@ -60,8 +60,14 @@ def trees():
             (([], -1), (True, -1, [], -1)),
             (([leaf2, leaf3],), (False, 0, [cls, cls], (2, 3))),
             (([pair, leaf4],), (False, 0, [cls, cls], ((2, 3), 4))),
-            # An inner node keeps the value it is given.
-            (([leaf2], 7), (False, 7, [cls], (2,))),
+            # An inner node has no value of its own: its text could not
+            # show one, so the value is refused rather than lost.
+            (([leaf2], 7),
+             (ValueError, f"{cls.__name__}: a node with elements has no "
+                          "value of its own (got value 7)")),
+            (([pair, leaf4], -1),
+             (ValueError, f"{cls.__name__}: a node with elements has no "
+                          "value of its own (got value -1)")),
             (((leaf2, leaf3),), (TypeError, "get(): incompatible function")),
             (([], 2**63), (TypeError, "get(): incompatible function")),
             (([42],), (TypeError, "Expected an MLIR object (got 42).")),
@@ -79,6 +85,25 @@ def trees():
         assert repr(leaf2) == f"{cls.__name__}(!velkir.{keyword}<2>)"
         assert repr(ir.Type(leaf2)) == f"Type(!velkir.{keyword}<2>)"
         assert str(pair) == f"!velkir.{keyword}<(2, 3)>"
+
+
+# Every tree the classes build reads back from its text as the same type;
+# the one of the example, ShapeType.get([leaf], 99), is refused.
+# CHECK-LABEL: TEST: text_round_trip
+# CHECK-NOT: error
+@run
+def text_round_trip():
+    for cls, _ in TREES:
+        for nested in (5, -1, -2**63, (4,), (2, (3, -1)), ((0,), 7)):
+            tree = build(cls, nested)
+            assert ir.Type.parse(str(tree)) == tree, str(tree)
+        assert raises(ValueError, cls.get, [cls.get([], 4)], 99) == \
+            f"{cls.__name__}: a node with elements has no value of its own " \
+            "(got value 99)"
+    aligned = TileType.get_with_alignment([TileType.get([], 8),
+                                           TileType.get([], 3)], 0, [4, 1])
+    assert str(aligned) == "!velkir.tile<(8, 3), align = [4, 1]>"
+    assert ir.Type.parse(str(aligned)) == aligned
 
 
 # The members every class gets: the casting constructor, isinstance, the
@@ -113,6 +138,7 @@ def class_members():
 @run
 def tile_alignment():
     t8, t16 = TileType.get([], 8), TileType.get([], 16)
+    aligned8 = TileType.get_with_alignment([], 8, [4])
     check_table([
         (([t8, t16], 0, [8, 16]), [8, 16]),
         # The alignments are any sequence of integers.
@@ -127,8 +153,19 @@ def tile_alignment():
         (([t8], 0, [f16]), (TypeError, "get_with_alignment(): incompatible")),
         (([ShapeType.get([], 8)], 0, [8]),
          (ValueError, "TileType elements must be TileType instances")),
+        # Alignments stand after the root alone: the text of a child has no
+        # place for them, and a value beside elements has none either.
+        (([t8, aligned8], 0, [8, 8]),
+         (ValueError, "TileType elements must carry no alignment (element 1 "
+                      "is TileType(!velkir.tile<8, align = [4]>))")),
+        (([t8, t16], 3, [8, 16]),
+         (ValueError, "TileType: a node with elements has no value of its "
+                      "own (got value 3)")),
     ], lambda *args: TileType.get_with_alignment(*args).alignment)
     assert TileType.get([t8, t16]).alignment == []
+    assert raises(ValueError, TileType.get, [aligned8]) == \
+        "TileType elements must carry no alignment (element 0 is " \
+        "TileType(!velkir.tile<8, align = [4]>))"
 
 
 # CHECK-LABEL: TEST: partition_tiler

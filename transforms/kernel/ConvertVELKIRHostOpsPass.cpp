@@ -7,8 +7,9 @@
 // go into `velkir.make_shape`/`make_stride`/`make_layout`, and the view is
 // replaced by a `velkir.make_memref` over the source's pointer. Memrefs that
 // merely rebuild a function argument are folded back onto that argument,
-// and metadata left without uses is erased. Device functions are not
-// touched.
+// and metadata left without uses is erased. A kernel launch whose constant
+// block count the launch cannot carry (negative or above 32 bits) fails the
+// pass. Device functions are not touched.
 //
 //===----------------------------------------------------------------------===//
 
@@ -277,6 +278,13 @@ bool eraseDeadMetadata(func::FuncOp func) {
 /// Lowers the views of a host function and drops its unused metadata;
 /// `changed` is set when the function changed.
 LogicalResult simplifyHostFunction(func::FuncOp func, bool &changed) {
+  WalkResult counts = func.walk([](KernelLaunchOp launch) {
+    return failed(launch.checkConstantBlockCount()) ? WalkResult::interrupt()
+                                                    : WalkResult::advance();
+  });
+  if (counts.wasInterrupted())
+    return failure();
+
   SmallVector<MakeMemRefOp> memrefs;
   SmallVector<PermuteViewOp> permutes;
   SmallVector<ReshapeViewOp> reshapes;

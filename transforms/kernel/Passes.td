@@ -20,7 +20,11 @@ def PlanOnChipMemoryPass
     (a bump allocator per space that follows the structure of the IR) and
     rebuilds each slot as `arith.constant` -> `velkir.make_pointer` ->
     `velkir.make_memref`. Every `velkir.onchip_rewind` becomes a
-    `velkir.resource_boundary`.
+    `velkir.resource_boundary`. A SIMD dump, in a `velkir.vf` region or
+    still in a lexical SIMD scope, keeps the top 8 KiB of UB free. A slot
+    allocated in a loop and carried into the loop's next iteration is
+    refused: the allocation has one address for every iteration, so the
+    carried slot and its successor would share bytes.
   }];
   let dependentDialects = ["velkir::VelkirDialect", "arith::ArithDialect",
                            "func::FuncDialect"];

@@ -7,7 +7,11 @@
 //   arith.constant (its byte address) -> velkir.make_pointer ->
 //   velkir.make_memref
 // where the allocation stood. Each `velkir.onchip_rewind` becomes a
-// `velkir.resource_boundary`.
+// `velkir.resource_boundary`. A slot allocated in a loop and carried into
+// the loop's next iteration is refused: the allocation has one address for
+// all iterations, so the carried slot and its successor would share bytes.
+// A SIMD dump reserves the top of UB, whether the dump sits in a `velkir.vf`
+// region or still in a lexical SIMD scope.
 //
 // The run reads and writes only its own function, so sibling functions may
 // be planned at the same time.
@@ -20,6 +24,7 @@
 #include "transforms/kernel/OnChipPlacement.h"
 
 #include "dialect/orvvec/OrvVecOps.h"
+#include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirDialect.h"
@@ -27,6 +32,7 @@
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinAttributes.h"
 
@@ -42,10 +48,25 @@ namespace velkir {
 using namespace mlir;
 using namespace mlir::velkir;
 
-/// Whether the function holds a SIMD dump: an `orvvec.dump_reg` anywhere, or
-/// a `velkir.dump_tensor` that itself, or through an enclosing operation
-/// inside the function, carries `velkir.vf_mode = "simd"`. The function's
-/// own attributes do not count.
+/// Whether a `velkir.dump_tensor` lies between the SIMD scope opened by
+/// `begin` and its end (or the next scope marker of the block), at any depth.
+static bool simdScopeHoldsDump(VfScopeBeginOp begin) {
+  if (begin.getMode() != "simd")
+    return false;
+  for (Operation *op = begin->getNextNode();
+       op && !isa<VfScopeBeginOp, VfScopeEndOp>(op); op = op->getNextNode())
+    if (op->walk([](DumpTensorOp) { return WalkResult::interrupt(); })
+            .wasInterrupted())
+      return true;
+  return false;
+}
+
+/// Whether the function holds a SIMD dump: an `orvvec.dump_reg` anywhere, a
+/// `velkir.dump_tensor` inside a lexical SIMD scope (`velkir.vf_scope_begin`
+/// of mode "simd" ... `velkir.vf_scope_end`, which become `velkir.vf`
+/// regions only later), or one that itself, or through an enclosing
+/// operation inside the function, carries `velkir.vf_mode = "simd"`. The
+/// function's own attributes do not count.
 static bool scanForSimdDump(func::FuncOp function) {
   auto isSimd = [](Operation *op) {
     auto mode = op->getAttrOfType<StringAttr>(attr::kVfMode);
@@ -55,6 +76,9 @@ static bool scanForSimdDump(func::FuncOp function) {
   WalkResult result = function.walk([&](Operation *op) {
     if (isa<orvvec::DumpRegOp>(op))
       return WalkResult::interrupt();
+    if (auto begin = dyn_cast<VfScopeBeginOp>(op))
+      return simdScopeHoldsDump(begin) ? WalkResult::interrupt()
+                                       : WalkResult::advance();
     if (!isa<DumpTensorOp>(op))
       return WalkResult::advance();
     for (Operation *scope = op; scope && scope != functionOp;
@@ -64,6 +88,96 @@ static bool scanForSimdDump(func::FuncOp function) {
     return WalkResult::advance();
   });
   return result.wasInterrupted();
+}
+
+/// Appends the on-chip allocations `value` may address: along its address
+/// chain, through both arms of selections, the slots of channels and the
+/// values merging at `scf` results and region arguments. Offsets do not
+/// matter here, and a step that is not known ends its path.
+static void collectMayAddressAllocations(Value value,
+                                         SmallVectorImpl<OnChipAllocOp> &out) {
+  llvm::SmallPtrSet<Value, 16> visited;
+  SmallVector<Value, 8> worklist{value};
+  while (!worklist.empty()) {
+    Value current = worklist.pop_back_val();
+    if (!current || !visited.insert(current).second)
+      continue;
+    Operation *def = current.getDefiningOp();
+    if (auto alloc = dyn_cast_or_null<OnChipAllocOp>(def)) {
+      out.push_back(alloc);
+      continue;
+    }
+    if (auto select = dyn_cast_or_null<TensorSelectOp>(def)) {
+      llvm::append_range(worklist, select.getODSOperands(1));
+      continue;
+    }
+    if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
+      worklist.append({select.getTrueValue(), select.getFalseValue()});
+      continue;
+    }
+    if (isa_and_nonnull<MakeChannelOp>(def)) {
+      llvm::append_range(worklist, def->getOperands());
+      continue;
+    }
+    if (isa_and_nonnull<ChannelProduceOp, ChannelConsumeOp>(def)) {
+      if (def->getNumOperands() != 0)
+        worklist.push_back(def->getOperand(0));
+      continue;
+    }
+    SmallVector<Value, 4> incoming;
+    if (collectScfIncomingValues(current, incoming)) {
+      llvm::append_range(worklist, incoming);
+      continue;
+    }
+    AddressStep step = traceTypedAddressRoot(current);
+    if (step.first == AddressStepKind::Forward ||
+        step.first == AddressStepKind::Boundary)
+      worklist.push_back(step.second);
+  }
+}
+
+/// A slot allocated inside a loop and carried into its next iteration (an
+/// `iter_args` value of `scf.for`, a value the after region of `scf.while`
+/// hands back to the before region, directly or through selections and
+/// `scf.if` results) would be live while the next iteration allocates its
+/// successor at the very same bytes: the allocation is placed once for all
+/// iterations. Such an allocation is refused.
+static LogicalResult checkCarriedSlots(func::FuncOp function) {
+  // The terminator that hands values to the next iteration of a loop and
+  // the region arguments that receive them.
+  auto carriedEdge =
+      [](Operation *loop) -> std::pair<Operation *, ValueRange> {
+    if (auto forOp = dyn_cast<scf::ForOp>(loop))
+      return {forOp.getBody()->getTerminator(), forOp.getRegionIterArgs()};
+    auto whileOp = cast<scf::WhileOp>(loop);
+    return {whileOp.getAfterBody()->getTerminator(),
+            whileOp.getBeforeArguments()};
+  };
+  WalkResult result = function.walk([&](Operation *loop) {
+    if (!isa<scf::ForOp, scf::WhileOp>(loop))
+      return WalkResult::advance();
+    auto [terminator, arguments] = carriedEdge(loop);
+    for (auto [yielded, argument] :
+         llvm::zip(terminator->getOperands(), arguments)) {
+      if (argument.use_empty())
+        continue;
+      SmallVector<OnChipAllocOp, 2> allocations;
+      collectMayAddressAllocations(yielded, allocations);
+      for (OnChipAllocOp alloc : allocations) {
+        if (!loop->isProperAncestor(alloc))
+          continue;
+        alloc.emitOpError(
+            "slot is carried into the next iteration of its loop, where this "
+            "allocation places the next slot at the same bytes; allocate it "
+            "before the loop or pass the slots through a Channel")
+                .attachNote(terminator->getLoc())
+            << "carried to the next iteration here";
+        return WalkResult::interrupt();
+      }
+    }
+    return WalkResult::advance();
+  });
+  return failure(result.wasInterrupted());
 }
 
 /// The `MemLoc` value of the first slot of `alloc`, if it is a tensor.
@@ -236,6 +350,9 @@ void PlanOnChipMemoryPass::runOnOperation() {
     if (failed(checkSpaceRoot(function, memloc, roots[memloc], hasSimdDump)))
       return signalPassFailure();
   }
+
+  if (failed(checkCarriedSlots(function)))
+    return signalPassFailure();
 
   OnChipPlacementState state;
   state.hasSimdDump = hasSimdDump;

@@ -84,6 +84,20 @@ def Velkir_KernelLaunchOp : Velkir_Op<"kernel_launch"> {
     $callee `(` $block_num `)` ` ` `[` $args `]` attr-dict
     (`:` type($args)^)?
   }];
+  let extraClassDeclaration = [{
+    /// The largest block count a launch carries: the launch configuration
+    /// holds it in 32 unsigned bits.
+    static constexpr int64_t kMaxBlockCount = 0xFFFFFFFF;
+
+    /// The block count when it is an integer constant.
+    std::optional<int64_t> getConstantBlockCount();
+
+    /// Fails after an error on the launch when its block count is a
+    /// constant outside 0 to kMaxBlockCount, which no launch can carry.
+    /// A block count known only at run time passes; the host stub checks it
+    /// when it runs.
+    ::llvm::LogicalResult checkConstantBlockCount();
+  }];
 }
 
 //===----------------------------------------------------------------------===//

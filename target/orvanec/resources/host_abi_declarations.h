@@ -2,6 +2,13 @@
 // launch stub, the slot schema that describes it, and the profiling
 // callbacks around kernel launches. Fixed-width types only, so the same
 // declarations hold on the host and on the device side.
+//
+// A stub returns 0 when its body ran to the end; 1 for a null frame; 2 for
+// a frame of the wrong size or alignment or a wrong header field; 3 for a
+// wrong slot count or contract digest; 4 (profiling entry) for a bad
+// callback table; 5 when a kernel launch's block count is negative or above
+// 4294967295, before that launch's profiling call and with nothing of it
+// launched; otherwise the non-zero status of a profiling callback.
 struct ProfilingTensorV1 {
     uint32_t role;
     uint32_t dataType;

@@ -122,6 +122,31 @@ func.func @coverage(%s64: !s64, %s48: !s48, %d48: !d48, %d64: !d64) attributes {
 
 // -----
 
+// A non-transposing 8-bit load moves its columns as pairs of 32-column
+// fractals: a 16 x 96 window moves 128 columns, which the slot must hold,
+// and so must the L1 tile it reads.
+
+!s128 = !velkir.tensor<<l1, i8>, <<(16, 128)>, <(128, 1)>>, <<(4, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
+!s96 = !velkir.tensor<<l1, i8>, <<(16, 96)>, <(96, 1)>>, <<(3, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
+!s96v = !velkir.tensor<<l1, i8>, <<(16, 96)>, <(128, 1)>>, <<(3, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
+!d128 = !velkir.tensor<<l0a, i8>, <<(16, 128)>, <(128, 1)>>, <<(4, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
+!d96 = !velkir.tensor<<l0a, i8>, <<(16, 96)>, <(96, 1)>>, <<(3, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
+!d96v = !velkir.tensor<<l0a, i8>, <<(16, 96)>, <(128, 1)>>, <<(3, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
+
+func.func @paired_columns(%s128: !s128, %s96: !s96, %d128: !d128, %d96: !d96) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(16, 96)>
+  %k = velkir.make_coord() : <(0, 0)>
+  %sv = velkir.tile_slice %s128, %t, %k : !s128, <(16, 96)>, <(0, 0)>
+  // expected-error @+1 {{the paired-fractal 8-bit L1->L0 coverage (128 elements on the column axis, from element 0) exceeds the destination slot, whose column extent is only 96 elements (padded to 96); declare the L0 slot at a 64-column window}}
+  velkir.cube_load_a %d96, %sv : !d96, !s96v
+  %dv = velkir.tile_slice %d128, %t, %k : !d128, <(16, 96)>, <(0, 0)>
+  // expected-error @+1 {{the paired-fractal 8-bit L1->L0 coverage (128 elements on the column axis, from element 0) reads past the L1 source, whose column extent is only 96 elements (padded to 96); widen the L1 tile to a 64-column window}}
+  velkir.cube_load_a %dv, %s96 : !d96v, !s96
+  return
+}
+
+// -----
+
 // Block mapping positions must be whole 256-element steps (offset 300 is
 // not; a transposing L0B load also cannot step back from position 0), and
 // the mapping must have its seven entries. The refusal leaves the failure

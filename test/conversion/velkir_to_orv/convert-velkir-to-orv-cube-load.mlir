@@ -123,6 +123,31 @@ func.func @grouped(%d: !d64, %s: !s64, %d2: !d16, %s2: !s16) attributes {velkir.
 
 // -----
 
+// A non-transposing 8-bit load moves its columns as pairs of 32-column
+// fractals: a 16 x 96 window of a 16 x 128 tile into one of a 16 x 128 slot
+// moves 2 x ceil(96 / 64) = 4 column fractals, which both hold.
+
+!s128 = !velkir.tensor<<l1, i8>, <<(16, 128)>, <(128, 1)>>, <<(4, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
+!s96v = !velkir.tensor<<l1, i8>, <<(16, 96)>, <(128, 1)>>, <<(3, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
+!d128 = !velkir.tensor<<l0a, i8>, <<(16, 128)>, <(128, 1)>>, <<(4, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
+!d96v = !velkir.tensor<<l0a, i8>, <<(16, 96)>, <(128, 1)>>, <<(3, 1, 16, 32)>, <(512, 512, 32, 1)>>, nd2nz>
+
+// CHECK-LABEL: func.func @paired_columns
+// CHECK-DAG: %[[I0:.*]] = arith.constant 0 : i32
+// CHECK-DAG: %[[I1:.*]] = arith.constant 1 : i32
+// CHECK-DAG: %[[I4:.*]] = arith.constant 4 : i32
+// CHECK: orvcube.copy_l12l0a %{{.*}}, %[[I0]], %[[I0]], %[[I1]], %[[I4]], %[[I1]], %[[I1]] : memref<2048xi8, 3>, memref<2048xi8, 2>
+func.func @paired_columns(%s: !s128, %d: !d128) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(16, 96)>
+  %k = velkir.make_coord() : <(0, 0)>
+  %sv = velkir.tile_slice %s, %t, %k : !s128, <(16, 96)>, <(0, 0)>
+  %dv = velkir.tile_slice %d, %t, %k : !d128, <(16, 96)>, <(0, 0)>
+  velkir.cube_load_a %dv, %sv : !d96v, !s96v
+  return
+}
+
+// -----
+
 // A copy engine's block mapping fixes the steps: positions (0, 32) and
 // (0, 48) of 16 x 64 nz tensors lie 512 and 768 elements in, so the source
 // pitch is 2 fractals, the destination pitch 3, one row and m[2] = 3

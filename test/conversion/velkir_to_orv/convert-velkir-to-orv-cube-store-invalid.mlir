@@ -130,3 +130,20 @@ func.func @odd_scale_width(%l1: !l1, %c: !c, %u: i32, %s: !d) attributes {velkir
   velkir.cube_store_l1 %l1, %c deq_scale(%s : !d) unit_flag %u : !l1, !c
   return
 }
+
+// -----
+
+// The UB rows are as wide as the source view: a 16 x 32 result does not fit
+// a UB tensor of 16 x 20 (each row would spill 12 elements into the next);
+// a 16 x 20 one does.
+
+!c32 = !velkir.tensor<<l0c, f32>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!c20 = !velkir.tensor<<l0c, f32>, <<(16, 20)>, <(20, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!ub = !velkir.tensor<<ub, f32>, <<(16, 20)>, <(20, 1)>>, <<(16, 20)>, <(20, 1)>>, identity>
+
+func.func @ub_rows(%ub: !ub, %c32: !c32, %c20: !c20, %u: i32) attributes {velkir.device} {
+  // expected-error @+1 {{'velkir.cube_store_ub' op L0C->UB moves 16 x 32 elements, more than the 16 x 20 of its UB tensor}}
+  velkir.cube_store_ub %ub, %c32 unit_flag %u : !ub, !c32
+  velkir.cube_store_ub %ub, %c20 unit_flag %u : !ub, !c20
+  return
+}

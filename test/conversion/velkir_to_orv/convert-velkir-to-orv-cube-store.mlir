@@ -72,9 +72,11 @@ func.func @gm_guarded(%g: !gd, %c: !c, %u: i32, %f: f32, %s: !d, %h: !g, %a: i1)
 
 // -----
 
-// UB: N is rounded up to whole C0 columns (20 -> 32), M is not; the copy
-// engine's split axis selects the dual destination (axis + 1, 0 for none);
-// without a sub-block operand the copy targets sub-block 0.
+// UB: N and M are stored as they are (20 columns, the UB row stride; N
+// rounded to whole C0 columns, 32, would write each row 12 elements into the
+// next one and the last past the 320-element tensor); the copy engine's
+// split axis selects the dual destination (axis + 1, 0 for none); without a
+// sub-block operand the copy targets sub-block 0.
 
 !c = !velkir.tensor<<l0c, f32>, <<(16, 20)>, <(20, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !ub = !velkir.tensor<<ub, f32>, <<(16, 20)>, <(20, 1)>>, <<(16, 20)>, <(20, 1)>>, identity>
@@ -86,8 +88,7 @@ func.func @gm_guarded(%g: !gd, %c: !c, %u: i32, %f: f32, %s: !d, %h: !g, %a: i1)
 // CHECK-DAG: %[[Z:.*]] = arith.constant 0 : i32
 // CHECK-DAG: %[[C16:.*]] = arith.constant 16 : i32
 // CHECK-DAG: %[[C20:.*]] = arith.constant 20 : i32
-// CHECK-DAG: %[[C32:.*]] = arith.constant 32 : i32
-// CHECK: orvcube.copy_l0c2ub %{{.*}}, %{{.*}}, %[[C32]], %[[C16]], %[[C20]], %[[C16]], %arg2 sub_block_id %arg3 {dual_dst_ctl = 1 : i32, nz2nd_en = true, relu_en = false} : memref<320xf32, 1>, memref<512xf32, 5>
+// CHECK: orvcube.copy_l0c2ub %{{.*}}, %{{.*}}, %[[C20]], %[[C16]], %[[C20]], %[[C16]], %arg2 sub_block_id %arg3 {dual_dst_ctl = 1 : i32, nz2nd_en = true, relu_en = false} : memref<320xf32, 1>, memref<512xf32, 5>
 // CHECK: orvcube.copy_l0c2ub {{.*}} sub_block_id %[[Z]] {{.*}}dual_dst_ctl = 2 : i32
 // CHECK: orvcube.copy_l0c2ub {{.*}} sub_block_id %[[Z]] {{.*}}{nz2nd_en = true, relu_en = true}
 // CHECK-NOT: dual_dst_ctl

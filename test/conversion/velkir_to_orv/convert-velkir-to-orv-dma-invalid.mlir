@@ -279,3 +279,107 @@ func.func @fast_dynamic_pitch(%x: !gm, %n: i64) attributes {velkir.device} {
   velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub, !gmt
   return
 }
+
+// -----
+
+// GM views are moved by their own strides, and strides the burst geometries
+// cannot express are refused: a broadcast row (stride 0) in, a reversed
+// vector (stride -2, every other element backwards) out, and rows whose elements are not contiguous
+// (innermost stride 2) either way.
+
+!bcast = !velkir.tensor<<gm, f32>, <<(8, 8)>, <(0, 1)>>, <<(8, 8)>, <(0, 1)>>, identity>
+!rev = !velkir.tensor<<gm, f32>, <<(64)>, <(-2)>>, <<(64)>, <(-2)>>, identity>
+!gaps = !velkir.tensor<<gm, f32>, <<(8, 8)>, <(16, 2)>>, <<(8, 8)>, <(16, 2)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @inexpressible_strides(%b: !bcast, %r: !rev, %g: !gaps) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(64)>, <(1)>> -> !ub
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB cannot move a GM view whose stride 0 on axis 0 is not positive: bursts step forward}}
+  velkir.dma_gm2ub %u, %b l2_cache_ctl %c : !ub, !bcast
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM cannot move a GM view whose stride -2 on axis 0 is not positive: bursts step forward}}
+  velkir.dma_ub2gm %r, %u l2_cache_ctl %c : !rev, !ub
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB cannot move a GM view whose innermost stride 2 is not 1: a burst moves contiguous elements}}
+  velkir.dma_gm2ub %u, %g l2_cache_ctl %c : !ub, !gaps
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM cannot move a GM view whose innermost stride 2 is not 1: a burst moves contiguous elements}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %c : !gaps, !ub
+  return
+}
+
+// -----
+
+// A copy that moves more elements than its UB tensor holds is refused on
+// every path: flat (128 into 64), fast (a 16 x 8 tile into 64), NDDMA
+// (2 x 3 x 8 into 2 x 3 x 4) and out of UB; a dense GM view of as many
+// elements in another shape is no overrun.
+
+!gm = !velkir.tensor<<gm, f32>, <<(128)>, <(1)>>, <<(128)>, <(1)>>, identity>
+!gm2 = !velkir.tensor<<gm, f32>, <<(32, 8)>, <(8, 1)>>, <<(32, 8)>, <(8, 1)>>, identity>
+!gmt = !velkir.tensor<<gm, f32>, <<(16, 8)>, <(8, 1)>>, <<(16, 8)>, <(8, 1)>>, identity>
+!gm3 = !velkir.tensor<<gm, f32>, <<(2, 3, 8)>, <(24, 8, 1)>>, <<(2, 3, 8)>, <(24, 8, 1)>>, identity>
+!gm8 = !velkir.tensor<<gm, f32>, <<(8, 8)>, <(8, 1)>>, <<(8, 8)>, <(8, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub3 = !velkir.tensor<<ub, f32>, <<(2, 3, 4)>, <(12, 4, 1)>>, <<(2, 3, 4)>, <(12, 4, 1)>>, identity>
+!nd = !velkir.copy_engine<identity, kind = nddma>
+func.func @past_the_ub_tensor(%x: !gm, %y: !gm2, %w: !gm3, %d: !gm8, %e: !nd) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(64)>, <(1)>> -> !ub
+  %s3 = velkir.make_shape() : <(2, 3, 4)>
+  %st3 = velkir.make_stride() : <(12, 4, 1)>
+  %l3 = velkir.make_layout %s3, %st3 : <(2, 3, 4)>, <(12, 4, 1)> -> <<(2, 3, 4)>, <(12, 4, 1)>>
+  %u3 = velkir.make_memref %p, %l3 : <ub, f32>, <<(2, 3, 4)>, <(12, 4, 1)>> -> !ub3
+  %t = velkir.make_tile() : <(16, 8)>
+  %o = velkir.make_coord() : <(0, 0)>
+  %v = velkir.tile_slice %y, %t, %o : !gm2, <(16, 8)>, <(0, 0)>
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB moves 128 elements, more than the 64 of its UB tensor}}
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB moves 128 elements, more than the 64 of its UB tensor}}
+  velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub, !gmt
+  // expected-error @+1 {{'velkir.dma_gm2ub' op NDDMA GM->UB moves 48 elements, more than the 24 of its UB tensor}}
+  velkir.dma_gm2ub %u3, %w using %e : !nd l2_cache_ctl %c : !ub3, !gm3
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM moves 128 elements, more than the 64 of its UB tensor}}
+  velkir.dma_ub2gm %v, %u l2_cache_ctl %c : !gmt, !ub
+  velkir.dma_gm2ub %u, %d l2_cache_ctl %c : !ub, !gm8
+  velkir.dma_ub2gm %d, %u l2_cache_ctl %c : !gm8, !ub
+  return
+}
+
+// -----
+
+// A burst count, length or UB stride past its 32-bit field is refused, not
+// cut: 2^31 rows of one f32 (a strided column), and a multidimensional copy
+// whose rows are 2^31 bytes apart in UB.
+
+!col = !velkir.tensor<<gm, f32>, <<(2147483648, 1)>, <(2, 1)>>, <<(2147483648, 1)>, <(2, 1)>>, identity>
+!ubcol = !velkir.tensor<<ub, f32>, <<(2147483648, 1)>, <(1, 1)>>, <<(2147483648, 1)>, <(1, 1)>>, identity>
+!gm3 = !velkir.tensor<<gm, f32>, <<(2, 2, 8)>, <(16, 8, 1)>>, <<(2, 2, 8)>, <(16, 8, 1)>>, identity>
+!gm3p = !velkir.tensor<<gm, f32>, <<(2, 2, 8)>, <(8, 16, 1)>>, <<(2, 2, 8)>, <(8, 16, 1)>>, identity>
+!ub3 = !velkir.tensor<<ub, f32>, <<(2, 2, 8)>, <(1073741824, 536870912, 1)>>, <<(2, 2, 8)>, <(1073741824, 536870912, 1)>>, identity>
+func.func @fields_past_32_bits(%x: !col, %w: !gm3) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(2147483648, 1)>
+  %st = velkir.make_stride() : <(1, 1)>
+  %l = velkir.make_layout %s, %st : <(2147483648, 1)>, <(1, 1)> -> <<(2147483648, 1)>, <(1, 1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(2147483648, 1)>, <(1, 1)>> -> !ubcol
+  %s3 = velkir.make_shape() : <(2, 2, 8)>
+  %st3 = velkir.make_stride() : <(1073741824, 536870912, 1)>
+  %l3 = velkir.make_layout %s3, %st3 : <(2, 2, 8)>, <(1073741824, 536870912, 1)> -> <<(2, 2, 8)>, <(1073741824, 536870912, 1)>>
+  %u3 = velkir.make_memref %p, %l3 : <ub, f32>, <<(2, 2, 8)>, <(1073741824, 536870912, 1)>> -> !ub3
+  %v = velkir.permute_view %w dims = [1, 0, 2] : !gm3
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB burst count of 2147483648 does not fit the copy's 32-bit field}}
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ubcol, !col
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM UB stride of 2147483648 does not fit the copy's 32-bit field}}
+  velkir.dma_ub2gm %v, %u3 l2_cache_ctl %c : !gm3p, !ub3
+  return
+}

@@ -190,3 +190,41 @@ func.func @fold_tile_source(%m: !l1, %u: !ub, %i: i64) attributes {velkir.device
   velkir.dma_ub2l1 %m, %uv partition(%t : !part part_id %i) {layout_transform = 1 : i32} : !l1, !ubv
   return
 }
+
+// -----
+
+// A copy that moves more than its on-chip tensors hold is refused naming
+// both sizes: 32 x 16 packed halves into an L1 tensor of 16 x 16, and the
+// 32 x 32 fractal columns of an NZ destination read from a UB tensor of
+// 16 x 32.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+func.func @regular_past_l1(%m: !l1, %u: !ub) attributes {velkir.device} {
+  // expected-error @+1 {{'velkir.dma_ub2l1' op regular ND UB->L1 moves 512 elements, more than the 256 of its L1 tensor}}
+  velkir.dma_ub2l1 %m, %u : !l1, !ub
+  return
+}
+
+// -----
+
+!l1 = !velkir.tensor<<l1, f16>, <<(32, 32)>, <(32, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!ub = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+func.func @nz_past_ub(%m: !l1, %u: !ub) attributes {velkir.device} {
+  // expected-error @+1 {{'velkir.dma_ub2l1' op untiled NZ UB->L1 moves 32 x 32 elements, more than the 16 x 32 of its UB tensor}}
+  velkir.dma_ub2l1 %m, %u : !l1, !ub
+  return
+}
+
+// -----
+
+// A byte count past the copy's 32-bit field is refused, not cut: 2^30
+// halves are 2^31 bytes.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(1073741824)>, <(1)>>, <<(1073741824)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(1073741824)>, <(1)>>, <<(1073741824)>, <(1)>>, identity>
+func.func @regular_bytes_past_32_bits(%m: !l1, %u: !ub) attributes {velkir.device} {
+  // expected-error @+1 {{'velkir.dma_ub2l1' op regular ND UB->L1 byte count of 2147483648 does not fit the copy's 32-bit field}}
+  velkir.dma_ub2l1 %m, %u : !l1, !ub
+  return
+}

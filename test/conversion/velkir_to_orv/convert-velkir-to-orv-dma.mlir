@@ -35,6 +35,64 @@ func.func @road(%x: !gm, %z: !gm) attributes {velkir.device} {
 
 // -----
 
+// A GM view with dynamic leaves is dense when its row stride is the row
+// extent itself: one burst of n x m x 4 bytes. With a row pitch k of its
+// own, or as a kernel argument whose strides nothing ties to its extents,
+// it moves by its strides: n bursts of m x 4 bytes, k x 4 (or the
+// argument's own row stride x 4) bytes apart.
+
+!gmd = !velkir.tensor<<gm, f32>, <<(-1, -1)>, <(-1, 1)>>, <<(-1, -1)>, <(-1, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+// CHECK-LABEL: sym_name = "dynamic_strides"
+// CHECK:       ^bb0(%[[A:.*]]: i64, %[[N:.*]]: i64, %[[M:.*]]: i64, %[[K:.*]]: i64, %[[X:.*]]: !gm_f32_tensor):
+// CHECK-DAG:   %[[ONE:.*]] = "arith.constant"() <{value = 1 : i32}>
+// CHECK-DAG:   %[[C4:.*]] = "arith.constant"() <{value = 4 : index}>
+// CHECK-DAG:   %[[Z64:.*]] = "arith.constant"() <{value = 0 : i64}>
+// CHECK-DAG:   %[[XA:.*]] = "memref.alloc"() <{{.*}}> {velkir.arg_index = 4 : i64}
+// CHECK:       %[[NI:.*]] = "arith.index_cast"(%[[N]])
+// CHECK-NEXT:  %[[MI:.*]] = "arith.index_cast"(%[[M]])
+// CHECK-NEXT:  %[[NB:.*]] = "arith.muli"(%[[NI]], %[[C4]])
+// CHECK-NEXT:  %[[BYTES:.*]] = "arith.muli"(%[[NB]], %[[MI]])
+// CHECK-NEXT:  %[[LEN:.*]] = "arith.index_cast"(%[[BYTES]]) : (index) -> i32
+// CHECK-NEXT:  "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[ONE]], %[[LEN]], %[[Z64]], %[[LEN]],
+// CHECK:       %[[KI:.*]] = "arith.index_cast"(%[[K]])
+// CHECK:       %[[CNT:.*]] = "arith.index_cast"(%{{.*}}) : (index) -> i32
+// CHECK-NEXT:  %[[ROW:.*]] = "arith.muli"(%{{.*}}, %[[C4]])
+// CHECK-NEXT:  %[[RLEN:.*]] = "arith.index_cast"(%[[ROW]]) : (index) -> i32
+// CHECK-NEXT:  %[[PITCH:.*]] = "arith.muli"(%[[KI]], %[[C4]])
+// CHECK-NEXT:  %[[GS:.*]] = "arith.index_cast"(%[[PITCH]]) : (index) -> i64
+// CHECK-NEXT:  "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[CNT]], %[[RLEN]], %[[GS]], %[[RLEN]],
+// CHECK:       %[[STRIDES:.*]] = "velkir.extract_stride"
+// CHECK-NEXT:  %[[S0:.*]] = "velkir.extract_dim"(%[[STRIDES]]) <{index = 0 : i64}>
+// CHECK-NEXT:  %[[S0I:.*]] = "arith.index_cast"(%[[S0]])
+// CHECK:       %[[APITCH:.*]] = "arith.muli"(%[[S0I]], %[[C4]])
+// CHECK-NEXT:  %[[AGS:.*]] = "arith.index_cast"(%[[APITCH]]) : (index) -> i64
+// CHECK-NEXT:  "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %[[XA]], %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[AGS]],
+func.func @dynamic_strides(%a: i64, %n: i64, %m: i64, %k: i64, %x: !gmd) attributes {velkir.device} {
+  %z = arith.constant 0 : i64
+  %s0 = velkir.make_shape() : <(64)>
+  %st0 = velkir.make_stride() : <(1)>
+  %l0 = velkir.make_layout %s0, %st0 : <(64)>, <(1)> -> <<(64)>, <(1)>>
+  %pu = velkir.make_pointer %z : <ub, f32>
+  %u = velkir.make_memref %pu, %l0 : <ub, f32>, <<(64)>, <(1)>> -> !ub
+  %s = velkir.make_shape(%n, %m) : <(-1, -1)>
+  %st = velkir.make_stride(%m) : <(-1, 1)>
+  %l = velkir.make_layout %s, %st : <(-1, -1)>, <(-1, 1)> -> <<(-1, -1)>, <(-1, 1)>>
+  %p = velkir.make_pointer %a : <gm, f32>
+  %g = velkir.make_memref %p, %l : <gm, f32>, <<(-1, -1)>, <(-1, 1)>> -> !gmd
+  %stk = velkir.make_stride(%k) : <(-1, 1)>
+  %lk = velkir.make_layout %s, %stk : <(-1, -1)>, <(-1, 1)> -> <<(-1, -1)>, <(-1, 1)>>
+  %gk = velkir.make_memref %p, %lk : <gm, f32>, <<(-1, -1)>, <(-1, 1)>> -> !gmd
+  %c = arith.constant 0 : i32
+  velkir.dma_gm2ub %u, %g l2_cache_ctl %c : !ub, !gmd
+  velkir.dma_gm2ub %u, %gk l2_cache_ctl %c : !ub, !gmd
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gmd
+  return
+}
+
+// -----
+
 // Fast path: a 4 x 10 tile of a GM matrix into compact UB rows of pitch 16
 // (32 bytes): rows are padded to the 16-element aligned pitch.
 

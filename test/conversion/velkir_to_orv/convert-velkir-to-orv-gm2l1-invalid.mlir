@@ -549,3 +549,19 @@ func.func @block_mapping_repeats(%d: !l1, %s: !gm, %c: i32) attributes {velkir.d
   velkir.dma_gm2l1 %d, %s using %e : !map l2_cache_ctl %c : !l1, !gm
   return
 }
+
+// -----
+
+// The source matrix lands at the destination view's origin axis by axis:
+// 8 x 32 halves are as many as the 16 x 16 of the L1 tensor, but its 32
+// columns would fill a second fractal column the tensor does not have.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, f16>, <<(8, 32)>, <(32, 1)>>, <<(8, 32)>, <(32, 1)>>, identity>
+
+func.func @wider_than_l1(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  %e = velkir.make_copy_engine : !velkir.copy_engine<nd2nz>
+  // expected-error @+1 {{ND2NZ/DN2NZ GM->L1 moves 8 x 32 elements, more than the 16 x 16 of its L1 tensor}}
+  velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l1, !gm
+  return
+}

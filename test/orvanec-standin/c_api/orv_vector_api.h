@@ -19,8 +19,6 @@ float __builtin_qzt_fminf(float a, float b);
 float __builtin_qzt_fmaxf(float a, float b);
 half __builtin_qzt_fminf16(half a, half b);
 half __builtin_qzt_fmaxf16(half a, half b);
-float __builtin_qzt_ceil_f(float value);
-float __builtin_qzt_floor_f(float value);
 
 //===------------------------------------------------------------------===//
 // Aligned loads

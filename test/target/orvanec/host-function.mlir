@@ -36,6 +36,8 @@
 // CHECK-NEXT: {{^}}    [[V]].stride[0] = __tolverndsl_frame->slot4;
 // CHECK-NEXT: {{^}}    [[V]].stride[1] = 8;
 // CHECK-NEXT: {{^}}    [[V]].stride[2] = 1;
+// A block count from the frame is checked before the launch's profiling call.
+// CHECK-NEXT: {{^}}    if (__tolverndsl_frame->slot1 < 0 || __tolverndsl_frame->slot1 > 4294967295LL) return 5;
 // Without profiling metadata the callee names itself twice.
 // CHECK-NEXT: {{^}}    if (__tolverndsl_profile) {
 // CHECK-NEXT: {{^}}        int32_t status = __tolverndsl_profile->begin(__tolverndsl_profile->context, "k", "k", __tolverndsl_frame->slot1, 2U, 0U, __tolverndsl_stream, nullptr, 0);
@@ -47,6 +49,7 @@
 // CHECK-NEXT: {{^}}        if (status) return status;
 // CHECK-NEXT: {{^}}    }
 // Profiled tensors, the cube kernel kinds and escaped names.
+// CHECK-NEXT: {{^}}    if (__tolverndsl_frame->slot1 < 0 || __tolverndsl_frame->slot1 > 4294967295LL) return 5;
 // CHECK-NEXT: {{^}}    if (__tolverndsl_profile) {
 // CHECK-NEXT: {{^}}        const ProfilingTensorV1 tensors[] = {
 // CHECK-NEXT: {{^}}            {0, 0U, 2U, 2, __tolverndsl_frame->slot0.shape},
@@ -106,6 +109,7 @@ module {
 // CHECK: {{^}}        s<<<dim3(2, 3, 4), dim3(128), 64, __tolverndsl_stream>>>([[H]]);
 // CHECK: {{^}}        #pragma unroll(2)
 // CHECK-NEXT: {{^}}        for (int64_t [[J:i[0-9]+]] = __tolverndsl_frame->slot2; [[J]] < __tolverndsl_frame->slot3; [[J]] += __tolverndsl_frame->slot4) {
+// CHECK-NEXT: {{^}}            if (__tolverndsl_frame->slot1 < 0 || __tolverndsl_frame->slot1 > 4294967295LL) return 5;
 // CHECK-NEXT: {{^}}            if (__tolverndsl_profile) {
 // CHECK: {{^}}            s<<<dim3(__tolverndsl_frame->slot1), dim3(8, 4, 1), 0, __tolverndsl_stream>>>([[H]]);
 // CHECK: {{^}}        }
@@ -256,6 +260,7 @@ module {
 // CHECK-NEXT: {{^}}    [[Z]].physical_stride[1] = 256;
 // CHECK-NEXT: {{^}}    [[Z]].physical_stride[2] = 16;
 // CHECK-NEXT: {{^}}    [[Z]].physical_stride[3] = 1;
+// CHECK-NEXT: {{^}}    if (__tolverndsl_frame->slot0 < 0 || __tolverndsl_frame->slot0 > 4294967295LL) return 5;
 // CHECK-NEXT: {{^}}    if (__tolverndsl_profile) {
 module {
   func.func @c() attributes {velkir.core = "aic", velkir.device} {

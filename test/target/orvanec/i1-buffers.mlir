@@ -5,7 +5,8 @@
 // memory plan sizes i1 tensors the same way (the last case goes through the
 // pipeline). The syntax check makes the compiler's array-bounds warnings
 // errors, so a constant index or pointer offset past a declared array fails
-// it.
+// it; the pool check measures the accesses through the re-typed pointers
+// into a pooled array, which those warnings do not follow.
 //
 // RUN: split-file %s %t
 // RUN: velkir-translate --mlir-to-orvanec %t/scalar.mlir -o %t/scalar.cpp
@@ -21,10 +22,12 @@
 // RUN: velkir-translate --mlir-to-orvanec %t/pooled.mlir -o %t/pooled.cpp
 // RUN: FileCheck %s --check-prefix=POOLED --strict-whitespace < %t/pooled.cpp
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check -Werror=array-bounds -Werror=array-bounds-pointer-arithmetic %t/pooled.cpp %}
+// RUN: velkir-opt %t/pooled.mlir --test-orvanec-ub-pool-bounds -o /dev/null 2>&1 | FileCheck %s --check-prefix=POOLED-BOUNDS
 // RUN: velkir-opt %t/road.mlir --pass-pipeline='%velkir_pipeline' -o %t/road.lowered.mlir
 // RUN: velkir-translate --mlir-to-orvanec %t/road.lowered.mlir -o %t/road.cpp
 // RUN: FileCheck %s --check-prefix=ROAD --strict-whitespace < %t/road.cpp
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check -Werror=array-bounds -Werror=array-bounds-pointer-arithmetic %t/road.cpp %}
+// RUN: velkir-opt %t/road.lowered.mlir --test-orvanec-ub-pool-bounds -o /dev/null 2>&1 | FileCheck %s --check-prefix=ROAD-BOUNDS
 
 // A copy in at element 9 and a scalar load and store of element 9: the
 // buffer of 64 i1 holds 64 bytes, and both address byte 9 of it.
@@ -124,6 +127,8 @@ module {
 // POOLED:      {{^}}    __ubuf__ int8_t [[B:buf[0-9]+]][64];
 // POOLED-NOT:  {{^}}    __ubuf__
 // POOLED:      {{^}}    bool {{ld[0-9]+}} = [[B]][63];
+// POOLED-BOUNDS: remark: pooled UB array ub_storage{{[0-9]+}} of 128 bytes holds 0 accesses
+// POOLED-BOUNDS: remark: pooled UB array buf{{[0-9]+}} of 64 bytes holds 1 accesses, the furthest ending at 64
 //--- pooled.mlir
 module {
   func.func @mixed() attributes {velkir.core = "aiv", velkir.device} {
@@ -154,6 +159,7 @@ module {
 // ROAD:      {{^}}    __ubuf__ uint8_t [[S:ub_storage[0-9]+]][192];
 // ROAD-NEXT: {{^}}    __ubuf__ int8_t* {{buf[0-9]+}} = reinterpret_cast<__ubuf__ int8_t*>(reinterpret_cast<__ubuf__ uint8_t*>([[S]]) + 0);
 // ROAD-NEXT: {{^}}    __ubuf__ half* {{buf[0-9]+}} = reinterpret_cast<__ubuf__ half*>(reinterpret_cast<__ubuf__ uint8_t*>([[S]]) + 64);
+// ROAD-BOUNDS: remark: pooled UB array ub_storage{{[0-9]+}} of 192 bytes holds {{[1-9][0-9]*}} accesses, the furthest ending at 192
 //--- road.mlir
 !ub1 = !velkir.tensor<<ub, i1>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
 !ubh = !velkir.tensor<<ub, f16>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>

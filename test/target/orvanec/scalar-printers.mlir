@@ -10,9 +10,14 @@
 // CHECK-NEXT: {
 // CHECK-NEXT: {{^    }}vector_bool vmask;
 // CHECK-NEXT: {{^    }}int32_t [[S:t[0-9]+]] = (int32_t)((uint32_t)arg0 + (uint32_t)4);
-// CHECK-NEXT: {{^    }}float [[Q:fmod_q[0-9]+]] = arg1 / arg1;
-// CHECK-NEXT: {{^    }}float [[T:fmod_trunc[0-9]+]] = ([[Q]] < 0.0f) ? __builtin_qzt_ceil_f([[Q]]) : __builtin_qzt_floor_f([[Q]]);
-// CHECK-NEXT: {{^    }}float [[R:t[0-9]+]] = arg1 - [[T]] * arg1;
+// The remainder is formed in a block of its own (scalar-arith-forms.mlir
+// checks it line by line).
+// CHECK-NEXT: {{^    }}float [[R:t[0-9]+]] = arg1;
+// CHECK-NEXT: {{^    }}{
+// CHECK-NEXT: {{^        }}float fmod_rest{{[0-9]+}} = arg1 < 0.0f ? -arg1 : arg1;
+// CHECK:      {{^            }}[[R]] = arg1 < 0.0f ? -fmod_rest{{[0-9]+}} : fmod_rest{{[0-9]+}};
+// CHECK-NEXT: {{^        }}}
+// CHECK-NEXT: {{^    }}}
 // CHECK-NEXT: {{^    }}float [[MIN:t[0-9]+]] = (float)__builtin_qzt_fminf(arg1, [[R]]);
 // CHECK-NEXT: {{^    }}bool [[C:cmp[0-9]+]] = (((arg1 != arg1) || ([[MIN]] != [[MIN]])) || arg1 < [[MIN]]);
 // CHECK-NEXT: {{^    }}int8_t [[N:t[0-9]+]] = (int8_t)[[S]];

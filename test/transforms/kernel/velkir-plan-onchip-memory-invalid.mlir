@@ -102,6 +102,26 @@ func.func @simd_dump(%l: !lbig, %u: !ub, %x: index, %d: i64) {
 
 // -----
 
+// The same dump in a lexical SIMD scope, which becomes a velkir.vf region
+// only later, keeps the same reserve.
+!big = !velkir.tensor<<ub, i8>, <<(253953)>, <(1)>>, <<(253953)>, <(1)>>, identity>
+!lbig = !velkir.layout<<(253953)>, <(1)>>
+!ub = !velkir.tensor<<ub, f16>, <<(16)>, <(1)>>, <<(16)>, <(1)>>, identity>
+
+func.func @simd_dump_in_scope(%l: !lbig, %u: !ub, %x: index, %d: i64) {
+  // expected-error @+1 {{'velkir.onchip_alloc' op UB allocation exceeds the 253952-byte capacity (end=253953)}}
+  %a = "velkir.onchip_alloc"(%l) : (!lbig) -> !big
+  velkir.vf_scope_begin {group = 0 : i64, mode = "simd"}
+  scf.execute_region {
+    velkir.dump_tensor %u[%x] %d, %d {dump_dtype = f16, shape = array<i64>} : !ub
+    scf.yield
+  }
+  velkir.vf_scope_end {group = 0 : i64}
+  return
+}
+
+// -----
+
 // Likewise a register dump anywhere in the function, with or without a
 // VF mode.
 !big = !velkir.tensor<<ub, i8>, <<(253953)>, <(1)>>, <<(253953)>, <(1)>>, identity>
@@ -362,5 +382,79 @@ func.func @ssbuf_nz(%l: !lroot, %id: i64) {
   %v = velkir.storage_cast %r {dtype = f16} : !root -> !nz
   // expected-error @+1 {{'velkir.make_buf' op SSBUF binding requires ND storage}}
   %b = velkir.make_buf %v, %id {velkir.buffer.explicit_binding} : !nz
+  return
+}
+
+// -----
+
+// A slot allocated in a loop body and carried into the next iteration
+// would share its bytes with the slot that iteration allocates (the
+// allocation has one address for every iteration), so the fill of the new
+// slot would overwrite the carried one before its copy-out: refused, also
+// when the slot reaches the yield through an scf.if or a view, and when an
+// scf.while hands it from its after region back to its before region.
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!lay = !velkir.layout<<(64)>, <(1)>>
+
+func.func @carried_for(%l: !lay, %x: !gm, %z: !gm) {
+  %c = arith.constant 0 : i32
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %p = "velkir.onchip_alloc"(%l) : (!lay) -> !ub
+  %r = scf.for %i = %c0 to %c2 step %c1 iter_args(%cur = %p) -> (!ub) {
+    // expected-error @+1 {{'velkir.onchip_alloc' op slot is carried into the next iteration of its loop, where this allocation places the next slot at the same bytes; allocate it before the loop or pass the slots through a Channel}}
+    %t = "velkir.onchip_alloc"(%l) : (!lay) -> !ub
+    velkir.dma_gm2ub %t, %x l2_cache_ctl %c : !ub, !gm
+    velkir.dma_ub2gm %z, %cur l2_cache_ctl %c : !gm, !ub
+    // expected-note @+1 {{carried to the next iteration here}}
+    scf.yield %t : !ub
+  }
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!lay = !velkir.layout<<(64)>, <(1)>>
+
+func.func @carried_through_if(%l: !lay, %n: index, %b: i1) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %p = "velkir.onchip_alloc"(%l) : (!lay) -> !ub
+  %r = scf.for %i = %c0 to %n step %c1 iter_args(%cur = %p) -> (!ub) {
+    velkir.ub_copy %cur, %cur : !ub, !ub
+    %next = scf.if %b -> (!ub) {
+      // expected-error @+1 {{slot is carried into the next iteration of its loop}}
+      %t = "velkir.onchip_alloc"(%l) : (!lay) -> !ub
+      %v = velkir.storage_cast %t {dtype = f32} : !ub -> !ub
+      scf.yield %v : !ub
+    } else {
+      scf.yield %cur : !ub
+    }
+    // expected-note @+1 {{carried to the next iteration here}}
+    scf.yield %next : !ub
+  }
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!lay = !velkir.layout<<(64)>, <(1)>>
+
+func.func @carried_while(%l: !lay, %b: i1) {
+  %p = "velkir.onchip_alloc"(%l) : (!lay) -> !ub
+  %r = scf.while (%cur = %p) : (!ub) -> !ub {
+    velkir.ub_copy %cur, %cur : !ub, !ub
+    scf.condition(%b) %cur : !ub
+  } do {
+  ^bb0(%arg: !ub):
+    // expected-error @+1 {{slot is carried into the next iteration of its loop}}
+    %t = "velkir.onchip_alloc"(%l) : (!lay) -> !ub
+    // expected-note @+1 {{carried to the next iteration here}}
+    scf.yield %t : !ub
+  }
   return
 }

@@ -302,6 +302,40 @@ func.func @no_simd_dump(%l: !lbig, %x: index, %d: i64) attributes {velkir.vf_mod
   return
 }
 
+// A dump after the end of a lexical SIMD scope is not in it.
+
+// CHECK-LABEL: func.func @dump_after_simd_scope
+// CHECK:       storage_size_bytes = 253953 : i64
+func.func @dump_after_simd_scope(%l: !lbig, %x: index, %d: i64) {
+  %a = "velkir.onchip_alloc"(%l) : (!lbig) -> !big
+  velkir.vf_scope_begin {group = 0 : i64, mode = "simd"}
+  velkir.vf_scope_end {group = 0 : i64}
+  velkir.dump_tensor %a[%x] %d, %d {dump_dtype = i8, shape = array<i64>} : !big
+  return
+}
+
+// A slot allocated in a loop body may leave the loop as its result, and
+// may be selected within its own iteration: no iteration receives it.
+
+!ubf64 = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+// CHECK-LABEL: func.func @loop_result
+// CHECK:       arith.constant 0 : i64
+// CHECK:       scf.for
+// CHECK-NEXT:    arith.constant 256 : i64
+func.func @loop_result(%l: !l64, %n: index, %b: i1) -> !ubf64 {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %p = "velkir.onchip_alloc"(%l) : (!l64) -> !ubf64
+  %r = scf.for %i = %c0 to %n step %c1 iter_args(%unused = %p) -> (!ubf64) {
+    %t = "velkir.onchip_alloc"(%l) : (!l64) -> !ubf64
+    %s = arith.select %b, %t, %p : !ubf64
+    velkir.ub_copy %s, %t : !ubf64, !ubf64
+    scf.yield %t : !ubf64
+  }
+  return %r : !ubf64
+}
+
 // Manual space roots: the root keeps the whole space (even with a SIMD dump
 // in the function) and records the end of its explicit bindings; views are
 // bound through storage casts and local slices; a slice of the root may be

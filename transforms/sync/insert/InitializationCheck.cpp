@@ -1,9 +1,10 @@
 //===- InitializationCheck.cpp - uninitialized local Tensor reads ---------===//
 //
-// Cost. `evaluateCondition` and `buildLinearForm` recurse into both
-// operands of a value; within one top-level question their answers are
-// remembered per (value, depth), so a chain of values that each combine the
-// previous one with itself costs its length, not 2^length.
+// Cost. `evaluateCondition`, `buildLinearForm` and the constant of an
+// integer value recurse into both operands of a value; within one top-level
+// question their answers are remembered per (value, depth), so a chain of
+// values that each combine the previous one with itself costs its length,
+// not 2^length.
 //
 // A block walk returns its input set plus a set that depends only on the
 // block and the first-iteration loops (the branch facts of a block are
@@ -31,6 +32,7 @@
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/TypeSwitch.h"
 
 #include <algorithm>
 
@@ -98,6 +100,10 @@ public:
   ConditionValue evaluate(Value value, unsigned depth);
   LinearForm linearForm(Value value, unsigned depth);
   bool linearEqual(Value a, Value b);
+  /// The number the integer `value` holds on the walked path, when it is
+  /// known: its linear form is a constant, or it is an integer operation of
+  /// known operands (a parity `%i mod 2` in a loop's first iteration).
+  std::optional<llvm::APInt> constantOf(Value value, unsigned depth);
 
 private:
   bool provedEqual(Value a, Value b) {
@@ -105,6 +111,15 @@ private:
   }
   ConditionValue evaluateUncached(Value value, unsigned depth);
   LinearForm linearFormUncached(Value value, unsigned depth);
+  std::optional<llvm::APInt> constantOfUncached(Value value, unsigned depth);
+  /// `a` and `b` combined as by the `arith` operation `op`; none when the
+  /// result is undefined (division by zero, an over-wide shift).
+  static std::optional<llvm::APInt> foldBinary(Operation *op,
+                                               const llvm::APInt &a,
+                                               const llvm::APInt &b);
+  /// The truth of an `arith.andi`, `ori` or `xori` of the i1 `v` from its
+  /// operands, when that is known or one operand decides it.
+  std::optional<ConditionValue> evaluateConnective(Value v, unsigned depth);
   /// The condition and the two values a selection of `v` chooses between,
   /// when `v` is an `arith.select` or a result of an `scf.if`.
   std::optional<std::tuple<Value, Value, Value>> matchChoice(Value v);
@@ -113,6 +128,8 @@ private:
   const FirstIterationLoops &loops;
   llvm::DenseMap<std::pair<Value, unsigned>, ConditionValue> conditionMemo;
   llvm::DenseMap<std::pair<Value, unsigned>, LinearForm> formMemo;
+  llvm::DenseMap<std::pair<Value, unsigned>, std::optional<llvm::APInt>>
+      constantMemo;
 };
 
 std::optional<bool>
@@ -169,9 +186,18 @@ ConditionValue BranchReasoner::evaluateUncached(Value value, unsigned depth) {
   if (std::optional<bool> truth = evaluateUnderControlFacts(
           engines.equalityEngine, v, {}, 0, nullptr))
     return makeKnown(*truth);
-  if (auto compare = v.getDefiningOp<arith::CmpIOp>())
+  if (auto compare = v.getDefiningOp<arith::CmpIOp>()) {
     if (linearEqual(compare.getLhs(), compare.getRhs()))
       return makeKnown(comparesEqualOperandsTrue(compare.getPredicate()));
+    std::optional<llvm::APInt> lhs = constantOf(compare.getLhs(), depth + 1);
+    std::optional<llvm::APInt> rhs =
+        lhs ? constantOf(compare.getRhs(), depth + 1) : std::nullopt;
+    if (lhs && rhs && lhs->getBitWidth() == rhs->getBitWidth())
+      return makeKnown(
+          arith::applyCmpPredicate(compare.getPredicate(), *lhs, *rhs));
+  }
+  if (std::optional<ConditionValue> connective = evaluateConnective(v, depth))
+    return *connective;
   if (auto choice = matchChoice(v)) {
     auto [conditionValue, trueValue, falseValue] = *choice;
     ConditionValue condition = evaluate(conditionValue, depth + 1);
@@ -240,6 +266,123 @@ LinearForm BranchReasoner::linearFormUncached(Value value, unsigned depth) {
   llvm::erase_if(form.terms,
                  [](const LinearTerm &term) { return term.coefficient.isZero(); });
   return form;
+}
+
+std::optional<ConditionValue> BranchReasoner::evaluateConnective(Value v,
+                                                                 unsigned depth) {
+  Operation *def = v.getDefiningOp();
+  if (!isa_and_nonnull<arith::AndIOp, arith::OrIOp, arith::XOrIOp>(def) ||
+      !v.getType().isInteger(1))
+    return std::nullopt;
+  ConditionValue lhs = evaluate(def->getOperand(0), depth + 1);
+  ConditionValue rhs = evaluate(def->getOperand(1), depth + 1);
+  if (!lhs.known && !rhs.known)
+    return std::nullopt;
+  const ConditionValue &known = lhs.known ? lhs : rhs;
+  ConditionValue other = lhs.known ? rhs : lhs;
+  // A known operand decides an `andi` when false and an `ori` when true;
+  // otherwise the result is the other operand, negated by a true operand of
+  // an `xori`.
+  if (isa<arith::AndIOp>(def) && !known.value)
+    return makeKnown(false);
+  if (isa<arith::OrIOp>(def) && known.value)
+    return makeKnown(true);
+  if (isa<arith::XOrIOp>(def) && known.value) {
+    if (other.known)
+      other.value = !other.value;
+    else
+      other.negated = !other.negated;
+  }
+  if (!other.known && !other.root)
+    return std::nullopt;
+  return other;
+}
+
+std::optional<llvm::APInt> BranchReasoner::constantOf(Value value,
+                                                      unsigned depth) {
+  if (!value || depth > kReasoningDepthLimit ||
+      !(isa<IntegerType>(value.getType()) || value.getType().isIndex()))
+    return std::nullopt;
+  return findOrCompute(constantMemo, std::make_pair(value, depth),
+                       [&] { return constantOfUncached(value, depth); });
+}
+
+std::optional<llvm::APInt>
+BranchReasoner::constantOfUncached(Value value, unsigned depth) {
+  Value v = substituteFirstIteration(value, loops);
+  unsigned width = getLinearWidth(v.getType());
+  LinearForm form = linearForm(v, depth);
+  if (form.terms.empty() && form.constant.getBitWidth() == width)
+    return form.constant;
+  if (std::optional<int64_t> resolved =
+          engines.loopEngine.resolveUnderFacts(v, loops, 0))
+    return llvm::APInt(64, uint64_t(*resolved), /*isSigned=*/true)
+        .sextOrTrunc(width);
+  Operation *def = v.getDefiningOp();
+  if (!def)
+    return std::nullopt;
+  if (auto select = dyn_cast<arith::SelectOp>(def)) {
+    ConditionValue condition = evaluate(select.getCondition(), depth + 1);
+    if (!condition.known)
+      return std::nullopt;
+    return constantOf(condition.value ? select.getTrueValue()
+                                      : select.getFalseValue(),
+                      depth + 1);
+  }
+  if (isa<arith::IndexCastOp, arith::IndexCastUIOp, arith::ExtSIOp,
+          arith::ExtUIOp, arith::TruncIOp>(def)) {
+    std::optional<llvm::APInt> source = constantOf(def->getOperand(0), depth + 1);
+    if (!source)
+      return std::nullopt;
+    bool zeroExtends = isa<arith::IndexCastUIOp, arith::ExtUIOp>(def);
+    return zeroExtends ? source->zextOrTrunc(width) : source->sextOrTrunc(width);
+  }
+  if (def->getNumOperands() != 2 || def->getNumResults() != 1 ||
+      def->getOperand(0).getType() != v.getType() ||
+      def->getOperand(1).getType() != v.getType())
+    return std::nullopt;
+  std::optional<llvm::APInt> lhs = constantOf(def->getOperand(0), depth + 1);
+  if (!lhs)
+    return std::nullopt;
+  std::optional<llvm::APInt> rhs = constantOf(def->getOperand(1), depth + 1);
+  if (!rhs || lhs->getBitWidth() != width || rhs->getBitWidth() != width)
+    return std::nullopt;
+  return foldBinary(def, *lhs, *rhs);
+}
+
+std::optional<llvm::APInt> BranchReasoner::foldBinary(Operation *op,
+                                                      const llvm::APInt &a,
+                                                      const llvm::APInt &b) {
+  unsigned width = a.getBitWidth();
+  bool divides = isa<arith::RemUIOp, arith::RemSIOp, arith::DivUIOp,
+                     arith::DivSIOp>(op);
+  if (divides && b.isZero())
+    return std::nullopt;
+  if (isa<arith::RemSIOp, arith::DivSIOp>(op) && a.isMinSignedValue() &&
+      b.isAllOnes())
+    return std::nullopt;
+  if (isa<arith::ShLIOp, arith::ShRUIOp, arith::ShRSIOp>(op) &&
+      b.uge(width))
+    return std::nullopt;
+  return llvm::TypeSwitch<Operation *, std::optional<llvm::APInt>>(op)
+      .Case([&](arith::AddIOp) { return a + b; })
+      .Case([&](arith::SubIOp) { return a - b; })
+      .Case([&](arith::MulIOp) { return a * b; })
+      .Case([&](arith::RemUIOp) { return a.urem(b); })
+      .Case([&](arith::RemSIOp) { return a.srem(b); })
+      .Case([&](arith::DivUIOp) { return a.udiv(b); })
+      .Case([&](arith::DivSIOp) { return a.sdiv(b); })
+      .Case([&](arith::AndIOp) { return a & b; })
+      .Case([&](arith::OrIOp) { return a | b; })
+      .Case([&](arith::XOrIOp) { return a ^ b; })
+      .Case([&](arith::ShLIOp) { return a.shl(b); })
+      .Case([&](arith::ShRUIOp) { return a.lshr(b); })
+      .Case([&](arith::ShRSIOp) { return a.ashr(b); })
+      .Case([&](arith::MaxSIOp) { return a.sgt(b) ? a : b; })
+      .Case([&](arith::MinSIOp) { return a.slt(b) ? a : b; })
+      .Case([&](arith::MaxUIOp) { return a.ugt(b) ? a : b; })
+      .Case([&](arith::MinUIOp) { return a.ult(b) ? a : b; })
+      .Default([](Operation *) { return std::nullopt; });
 }
 
 bool BranchReasoner::linearEqual(Value a, Value b) {

@@ -16,7 +16,12 @@
 // walks both branches, and a loop is skipped only on proof. Conditions are
 // decided under the enclosing branch facts; integer values are compared
 // through a linear normal form (a constant plus coefficient times atom
-// terms, modulo 2^width).
+// terms, modulo 2^width), and a value whose form is a constant on the walked
+// path, or an `arith` operation of such values (a remainder, a division, a
+// bitwise operation, a shift, a cast), decides the comparisons and the
+// `andi`/`ori`/`xori` built on it. In a loop's first iteration that decides
+// a parity of the induction variable: a read on odd iterations of what even
+// iterations write is not reported.
 //
 // Diagnostics, plain errors:
 //   at the reading operation, "provably uninitialized local Tensor read:

@@ -15,7 +15,7 @@
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
 #include "transforms/sync/crosscore/CounterBalance.h"
-#include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/ControlPredicates.h"
 #include "transforms/sync/proofs/ScopeQueries.h"
 #include "transforms/sync/verify/PathConditionDiagram.h"
 #include "transforms/sync/verify/ScalarNormalization.h"
@@ -158,12 +158,98 @@ constexpr llvm::StringLiteral kUncheckedKernel =
     "target Buffer verification found a kernel with no checked source "
     "program";
 
+/// The conditions under which the operations of a reference program run,
+/// as predicates of the program's control predicate algebra. A region's
+/// predicate is that of the region holding its operation conjoined with
+/// what the operation decides for it: the condition of an `scf.if` arm
+/// (negated for the else arm), the entry condition of an `scf.for` or
+/// `scf.while` body. Each region is computed once and its nested regions
+/// build on it, so the cost is one conjunction per region of the program,
+/// not one walk to the function per event.
+///
+/// The conditions are those of one run of the regions' enclosing loop
+/// bodies: two operations whose predicates conjoin to false never run in
+/// the same iteration of the loops around both, so their order within an
+/// iteration cannot be observed; an operation whose predicate is false
+/// never runs.
+class ReferenceConditions {
+public:
+  explicit ReferenceConditions(func::FuncOp program) : algebra(program) {}
+
+  /// The predicate under which `op` runs.
+  PredicateId of(Operation *op) { return ofRegion(op->getParentRegion()); }
+  bool areExclusive(PredicateId a, PredicateId b) {
+    return algebra.conjoin(a, b) == kFalsePredicate;
+  }
+  bool neverRuns(Operation *op) { return of(op) == kFalsePredicate; }
+
+  /// Whether the algebra ran out of nodes; its answers then mean nothing.
+  bool exhausted() const { return algebra.exhausted(); }
+  ControlPredicateAlgebra &getAlgebra() { return algebra; }
+
+private:
+  PredicateId ofRegion(Region *region);
+  /// What the operation holding `region` decides for it.
+  PredicateId entryOf(Region &region);
+
+  ControlPredicateAlgebra algebra;
+  llvm::DenseMap<Region *, PredicateId> regionPredicates;
+};
+
+PredicateId ReferenceConditions::entryOf(Region &region) {
+  Operation *parent = region.getParentOp();
+  if (auto ifOp = dyn_cast<scf::IfOp>(parent)) {
+    PredicateId condition = algebra.conditionOf(ifOp.getCondition());
+    return region.getRegionNumber() == 0 ? condition
+                                         : algebra.negate(condition);
+  }
+  if (auto forOp = dyn_cast<scf::ForOp>(parent))
+    return algebra.loopEntryPredicate(forOp);
+  if (auto whileOp = dyn_cast<scf::WhileOp>(parent))
+    if (&region == &whileOp.getAfter())
+      if (std::optional<PredicateId> entry =
+              algebra.whileEntryPredicate(whileOp))
+        return *entry;
+  return kTruePredicate;
+}
+
+PredicateId ReferenceConditions::ofRegion(Region *region) {
+  // The regions from `region` outward up to the first one already known
+  // (or the function's body), then their predicates from the outside in.
+  SmallVector<Region *, 8> pending;
+  PredicateId outer = kTruePredicate;
+  for (Region *current = region; current;) {
+    auto known = regionPredicates.find(current);
+    if (known != regionPredicates.end()) {
+      outer = known->second;
+      break;
+    }
+    Operation *parent = current->getParentOp();
+    if (!parent || isa<func::FuncOp>(parent)) {
+      regionPredicates[current] = kTruePredicate;
+      break;
+    }
+    pending.push_back(current);
+    current = parent->getParentRegion();
+  }
+  for (Region *current : llvm::reverse(pending)) {
+    outer = algebra.conjoin(outer, entryOf(*current));
+    regionPredicates[current] = outer;
+  }
+  return outer;
+}
+
 /// A reference program with the events collected from it.
 struct ReferenceKernel {
+  explicit ReferenceKernel(func::FuncOp program)
+      : program(program), conditions(program) {}
+
   func::FuncOp program;
   TargetSyncEventList events;
   /// The cores that must take part when the kernel is split.
   llvm::SmallSetVector<uint32_t, 2> requiredCores;
+  /// When its operations run; shared by the checks of all its functions.
+  ReferenceConditions conditions;
 };
 
 /// The functions of one kernel in the module, in module order, and the
@@ -220,7 +306,7 @@ getBranchSteps(llvm::ArrayRef<TargetPathStep> path) {
 /// Compares one function of a kernel group with its reference program.
 class FunctionCheck {
 public:
-  FunctionCheck(func::FuncOp function, const ReferenceKernel &reference,
+  FunctionCheck(func::FuncOp function, ReferenceKernel &reference,
                 KernelGroup &group, const FrozenRewritePatternSet &patterns)
       : function(function), reference(reference), group(group),
         patterns(patterns) {}
@@ -232,7 +318,6 @@ private:
   void buildExpectedList();
   LogicalResult checkEvent(const TargetSyncEvent &actual);
   LogicalResult checkOrder(const TargetSyncEvent &actual, unsigned position);
-  bool areExclusive(const TargetSyncEvent &a, const TargetSyncEvent &b);
   bool controlPathsMatch(const TargetSyncEvent &expected,
                          const TargetSyncEvent &actual);
   LogicalResult checkAccess(const TargetSyncEvent &expected,
@@ -243,9 +328,12 @@ private:
   /// when the comparisons that led here ran out of steps (their "unequal"
   /// then means nothing).
   InFlightDiagnostic mismatch(Operation *op, StringRef message);
+  /// Whether the comparison budget or the reference's predicate algebra ran
+  /// out: every answer since means nothing, a "yes" no more than a "no".
+  bool outOfBudget() const;
 
   func::FuncOp function;
-  const ReferenceKernel &reference;
+  ReferenceKernel &reference;
   KernelGroup &group;
   const FrozenRewritePatternSet &patterns;
 
@@ -255,13 +343,20 @@ private:
   llvm::DenseMap<Attribute, unsigned> positionOfMarker;
   llvm::DenseSet<Attribute> matchedMarkers;
   std::set<unsigned> matchedPositions;
+  /// Per condition of the matched events, the latest expected position
+  /// matched under it.
+  llvm::MapVector<PredicateId, unsigned> latestPositionOfCondition;
   func::FuncOp workingCopy;
   std::optional<TargetComparisonBudget> budget;
   std::optional<TargetValueMatcher> matcher;
 };
 
+bool FunctionCheck::outOfBudget() const {
+  return (budget && budget->isExhausted()) || reference.conditions.exhausted();
+}
+
 InFlightDiagnostic FunctionCheck::mismatch(Operation *op, StringRef message) {
-  if (budget && budget->isExhausted())
+  if (outOfBudget())
     return workingCopy.emitError(kComparisonBudgetExceededMessage);
   return op->emitError(message);
 }
@@ -298,31 +393,28 @@ void FunctionCheck::buildExpectedList() {
   }
 }
 
-bool FunctionCheck::areExclusive(const TargetSyncEvent &a,
-                                 const TargetSyncEvent &b) {
-  SmallVector<PathConditionStep, 3> stepsOfA = getBranchSteps(a.controlPath);
-  SmallVector<PathConditionStep, 3> stepsOfB = getBranchSteps(b.controlPath);
-  for (const PathConditionStep &stepOfA : stepsOfA)
-    for (const PathConditionStep &stepOfB : stepsOfB) {
-      if (stepOfA.taken == stepOfB.taken)
-        continue;
-      IntegerEqualityEngine engine;
-      if (engine.proveResourceIdentity(stepOfA.condition, stepOfB.condition)
-              .proved)
-        return true;
-    }
-  return false;
-}
-
 LogicalResult FunctionCheck::checkOrder(const TargetSyncEvent &actual,
                                         unsigned position) {
-  const TargetSyncEvent &event = *expected[position];
-  for (auto it = matchedPositions.upper_bound(position);
-       it != matchedPositions.end(); ++it) {
-    if (!budget->charge() || !areExclusive(*expected[*it], event))
-      return mismatch(actual.op, kReordered);
-  }
+  // Events met out of reference order must never run together: their
+  // branch conditions (not their nesting, which the late passes change when
+  // they merge or fold branches) exclude each other. Both are reference
+  // events; the control-path check ties each actual event to its own. The
+  // later events matched so far are compared by condition, once per
+  // condition, not once per event.
+  ReferenceConditions &conditions = reference.conditions;
+  PredicateId condition = conditions.of(expected[position]->op);
+  if (matchedPositions.upper_bound(position) != matchedPositions.end())
+    for (auto [other, latest] : latestPositionOfCondition) {
+      if (latest < position)
+        continue;
+      if (!budget->charge() || !conditions.areExclusive(other, condition))
+        return mismatch(actual.op, kReordered);
+    }
   matchedPositions.insert(position);
+  auto [entry, inserted] =
+      latestPositionOfCondition.try_emplace(condition, position);
+  if (!inserted)
+    entry->second = std::max(entry->second, position);
   return success();
 }
 
@@ -428,7 +520,7 @@ LogicalResult FunctionCheck::checkEvent(const TargetSyncEvent &actual) {
       actual.effects.has_value() != expectedEvent.effects.has_value() ||
       !controlPathsMatch(expectedEvent, actual)) {
     InFlightDiagnostic diag = mismatch(actual.op, kChangedPath);
-    if (budget->isExhausted())
+    if (outOfBudget())
       return diag;
     attachControlPathNotes(diag, expectedEvent.controlPath, "expected");
     attachControlPathNotes(diag, actual.controlPath, "actual");
@@ -464,12 +556,22 @@ LogicalResult FunctionCheck::run() {
   for (const TargetSyncEvent &actual : *actualEvents) {
     if (failed(checkEvent(actual)))
       return failure();
-    if (budget->isExhausted())
+    if (outOfBudget())
       return copy.emitError(kComparisonBudgetExceededMessage);
   }
 
-  if (matchedPositions.size() < expected.size())
-    return copy.emitError(kLostEvent);
+  // An expected event that is not met is lost, unless it never runs: a late
+  // pass may fold away a branch arm whose condition contradicts the
+  // branches around it.
+  if (matchedPositions.size() < expected.size()) {
+    ReferenceConditions &conditions = reference.conditions;
+    for (auto [position, event] : llvm::enumerate(expected))
+      if (!matchedPositions.count(position) &&
+          !conditions.neverRuns(event->op))
+        return mismatch(copy, kLostEvent);
+    if (outOfBudget())
+      return copy.emitError(kComparisonBudgetExceededMessage);
+  }
   return success();
 }
 
@@ -512,8 +614,7 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
       return module.emitError(kLostKernel);
     KernelGroup &group = found->second;
 
-    ReferenceKernel reference;
-    reference.program = cast<func::FuncOp>(program);
+    ReferenceKernel reference(cast<func::FuncOp>(program));
     FailureOr<TargetSyncEventList> events =
         collectTargetSyncEvents(reference.program);
     if (failed(events))
@@ -523,12 +624,10 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
     // The counters of the lowered kernel, read in its own program order with
     // both cores' endpoints, are proven balanced; the comparison below then
     // ties every split function's endpoints to these.
-    {
-      ControlPredicateAlgebra conditions(reference.program);
-      if (!verifyCounterBalance(reference.program, conditions,
-                                CounterCredits::Explicit))
-        return failure();
-    }
+    if (!verifyCounterBalance(reference.program,
+                              reference.conditions.getAlgebra(),
+                              CounterCredits::Explicit))
+      return failure();
     for (const TargetSyncEvent &event : reference.events)
       if (event.effects)
         reference.requiredCores.insert(event.core);

@@ -4,10 +4,13 @@
 // programs of its target synchronization snapshot (`verifyTargetBufferSync`,
 // declared with the snapshot in TargetSync.h), and the small queries it is
 // built from. A reference kernel reappears either unsplit or as a group of
-// split functions, one per execution core; every event of the reference must
-// reappear once, on its core, under an equivalent control path, with
-// equivalent resources and operands, without reordering events that can run
-// together. Only unmarked plain barriers may be added.
+// split functions, one per execution core; every event of the reference that
+// can run must reappear once, on its core, under an equivalent control path,
+// with equivalent resources and operands, without reordering events that can
+// run together. Whether events can run (together) is decided from their
+// branch conditions in the reference program, so a late pass may merge
+// branches on a condition and its negation or fold a dead arm. Only unmarked
+// plain barriers may be added.
 //
 //===----------------------------------------------------------------------===//
 

@@ -68,11 +68,12 @@ TEST_F(ScalarPrintersTest, ArithmeticAndFolding) {
               %r = arith.divsi %a, %b : i32
               %c = arith.cmpi eq, %r, %x : i32)",
        "bool cmp0 = -2147483648 == a0;\n"},
-      // No 64-bit quotient exists: not folded.
+      // No 64-bit quotient exists: not folded. The most negative value is
+      // a signed expression (the bare literal would negate an unsigned one).
       {"", R"(%a = arith.constant -9223372036854775808 : i64
               %b = arith.constant -1 : i64
               %r = arith.divsi %a, %b : i64)",
-       "int64_t t0 = -9223372036854775808 / -1;\n"},
+       "int64_t t0 = (int64_t)(-9223372036854775807LL - 1) / -1;\n"},
       {"%x: i1, %y: i1", "%r = arith.subi %x, %y : i1",
        "bool t0 = (bool)(((uint32_t)(uint8_t)a0 - (uint32_t)(uint8_t)a1) & "
        "1u);\n"},
@@ -81,14 +82,16 @@ TEST_F(ScalarPrintersTest, ArithmeticAndFolding) {
       {"%x: i32", R"(%a = arith.constant -1 : i32
               %r = arith.addi %a, %x : i32)",
        "int32_t t0 = (int32_t)((uint32_t)-1 + (uint32_t)a0);\n"},
+      // Index arithmetic wraps through uint64_t as well.
       {"%x: index, %y: index", "%r = arith.muli %x, %y : index",
-       "int64_t t0 = a0 * a1;\n"},
+       "int64_t t0 = (int64_t)((uint64_t)a0 * (uint64_t)a1);\n"},
       {"%x: i16, %y: i16", "%r = arith.remui %x, %y : i16",
        "int16_t t0 = (int16_t)((uint32_t)(uint16_t)a0 % (uint32_t)(uint16_t)a1);\n"},
+      // 64-bit and index unsigned division divides the unsigned views.
       {"%x: i64, %y: i64", "%r = arith.divui %x, %y : i64",
-       "int64_t t0 = a0 / a1;\n"},
+       "int64_t t0 = (int64_t)((uint64_t)a0 / (uint64_t)a1);\n"},
       {"%x: index, %y: index", "%r = arith.remui %x, %y : index",
-       "int64_t t0 = a0 % a1;\n"},
+       "int64_t t0 = (int64_t)((uint64_t)a0 % (uint64_t)a1);\n"},
       {"%x: f32, %y: f32", "%r = arith.divf %x, %y : f32",
        "float t0 = a0 / a1;\n"},
       {"%x: f16", "%r = arith.negf %x : f16", "half t0 = -a0;\n"},
@@ -196,11 +199,26 @@ TEST_F(ScalarPrintersTest, ComparisonsSelectionAndMath) {
       {"%x: f64, %y: f64", "%r = arith.maxnumf %x, %y : f64", "",
        "OrvaneC device scalar floating-point minnum/maxnum requires f16 or "
        "f32"},
+      // The device remainder: exact binary long division.
       {"%x: f32, %y: f32", "%r = arith.remf %x, %y : f32",
-       "float fmod_q0 = a0 / a1;\n"
-       "float fmod_trunc1 = (fmod_q0 < 0.0f) ? __builtin_qzt_ceil_f(fmod_q0) "
-       ": __builtin_qzt_floor_f(fmod_q0);\n"
-       "float t2 = a0 - fmod_trunc1 * a1;\n"},
+       "float t0 = a0;\n"
+       "{\n"
+       "    float fmod_rest1 = a0 < 0.0f ? -a0 : a0;\n"
+       "    float fmod_div2 = a1 < 0.0f ? -a1 : a1;\n"
+       "    if (!(fmod_rest1 < __builtin_inff()) || !(fmod_div2 > 0.0f)) {\n"
+       "        t0 = a0 != a0 ? a0 : (a1 != a1 ? a1 : __builtin_nanf(\"\"));\n"
+       "    } else if (fmod_rest1 >= fmod_div2) {\n"
+       "        float fmod_mul3 = fmod_div2;\n"
+       "        while (fmod_mul3 + fmod_mul3 <= fmod_rest1)\n"
+       "            fmod_mul3 = fmod_mul3 + fmod_mul3;\n"
+       "        while (fmod_mul3 >= fmod_div2) {\n"
+       "            if (fmod_rest1 >= fmod_mul3)\n"
+       "                fmod_rest1 = fmod_rest1 - fmod_mul3;\n"
+       "            fmod_mul3 = fmod_mul3 * 0.5f;\n"
+       "        }\n"
+       "        t0 = a0 < 0.0f ? -fmod_rest1 : fmod_rest1;\n"
+       "    }\n"
+       "}\n"},
   });
 }
 

@@ -161,6 +161,195 @@ func.func @first_iteration_branch(%l: !lay, %g: !gm, %z: i32, %n: index) attribu
   return
 }
 
+// Iterations judged one by one: a parity known in the first iteration
+// prunes the branch it rules out there. Even iterations fill the tile, odd
+// ones copy it out, so every copy-out follows the fill of the iteration
+// before.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
+func.func @parity_fill_then_copy(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %c0 to %n step %c1 {
+    %p = arith.remui %i, %c2 : index
+    %even = arith.cmpi eq, %p, %c0 : index
+    scf.if %even {
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    } else {
+      // expected-remark @below {{access u 0:6 r}}
+      velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    }
+  }
+  return
+}
+
+// The parity counted from a lower bound that is not a constant.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
+func.func @parity_from_lower_bound(%l: !lay, %g: !gm, %z: i32, %m: index, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %m to %n step %c1 {
+    %k = arith.subi %i, %m : index
+    %p = arith.remui %k, %c2 : index
+    %even = arith.cmpi eq, %p, %c0 : index
+    scf.if %even {
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    } else {
+      // expected-remark @below {{access u 0:6 r}}
+      velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    }
+  }
+  return
+}
+
+// The odd iterations' copy-out before the even iterations' fill, under the
+// negation of the even condition.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
+func.func @parity_negated(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %true = arith.constant true
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %c0 to %n step %c1 {
+    %p = arith.remui %i, %c2 : index
+    %even = arith.cmpi eq, %p, %c0 : index
+    %odd = arith.xori %even, %true : i1
+    scf.if %odd {
+      // expected-remark @below {{access u 0:6 r}}
+      velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    }
+    scf.if %even {
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    }
+  }
+  return
+}
+
+// A ping-pong of two tiles on the parity: each iteration copies out the
+// tile filled before it (u before the loop, then the other tile of the
+// iteration before) and fills the other.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u, v]; cube []; vector [u, v]; unit-flag []}}
+func.func @parity_ping_pong(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  %v = "velkir.onchip_alloc"(%l) {test.name = "v"} : (!lay) -> !ub
+  // expected-remark @below {{access u 0:5 w}}
+  velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+  scf.for %i = %c0 to %n step %c1 {
+    %p = arith.remui %i, %c2 : index
+    %even = arith.cmpi eq, %p, %c0 : index
+    scf.if %even {
+      // expected-remark @below {{access u 0:6 r}}
+      velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+      // expected-remark @below {{access v 0:5 w}}
+      velkir.dma_gm2ub %v, %g l2_cache_ctl %z : !ub, !gm
+    } else {
+      // expected-remark @below {{access v 0:6 r}}
+      velkir.dma_ub2gm %g, %v l2_cache_ctl %z : !gm, !ub
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    }
+  }
+  return
+}
+
+// Reads that really are uninitialized on a path stay refused: the first
+// iteration copies out before any fill when the even iterations read ...
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @parity_read_first(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %c0 to %n step %c1 {
+    %p = arith.remui %i, %c2 : index
+    %even = arith.cmpi eq, %p, %c0 : index
+    scf.if %even {
+      // expected-remark @below {{access u 0:6 r}}
+      // expected-error @below {{provably uninitialized local Tensor read}}
+      velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    } else {
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    }
+  }
+  return
+}
+
+// ... when the loop may start on an odd index ...
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @parity_unknown_start(%l: !lay, %g: !gm, %z: i32, %m: index, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %m to %n step %c1 {
+    %p = arith.remui %i, %c2 : index
+    %even = arith.cmpi eq, %p, %c0 : index
+    scf.if %even {
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    } else {
+      // expected-remark @below {{access u 0:6 r}}
+      // expected-error @below {{provably uninitialized local Tensor read}}
+      velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    }
+  }
+  return
+}
+
+// ... and when the ping-pong copies out the tile it has not filled yet.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @ping_pong_wrong_tile(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %v = "velkir.onchip_alloc"(%l) {test.name = "v"} : (!lay) -> !ub
+  // expected-remark @below {{access u 0:5 w}}
+  velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+  scf.for %i = %c0 to %n step %c1 {
+    %p = arith.remui %i, %c2 : index
+    %even = arith.cmpi eq, %p, %c0 : index
+    scf.if %even {
+      // expected-remark @below {{access v 0:6 r}}
+      // expected-error @below {{provably uninitialized local Tensor read}}
+      velkir.dma_ub2gm %g, %v l2_cache_ctl %z : !gm, !ub
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    } else {
+      // expected-remark @below {{access u 0:6 r}}
+      velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+      // expected-remark @below {{access v 0:5 w}}
+      velkir.dma_gm2ub %v, %g l2_cache_ctl %z : !ub, !gm
+    }
+  }
+  return
+}
+
 // A loop of exactly one iteration runs only its first: the write guarded
 // by a later iteration never happens.
 // expected-remark @below {{collection failed false, no-root false}}

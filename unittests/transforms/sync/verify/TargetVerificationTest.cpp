@@ -146,11 +146,61 @@ TEST_F(TargetVerificationTest, ExclusiveBranchesMayTradePlaces) {
   EXPECT_TRUE(captureAndVerify(*reference, *actual).empty());
 }
 
-TEST_F(TargetVerificationTest, OrderChecksPastTheBudgetAreRefused) {
-  // Every barrier of the second branch is checked against every barrier of
-  // the first: quadratic in the kernel, past 64 steps per operation.
+TEST_F(TargetVerificationTest, LargeExclusiveBranchesStayWithinTheBudget) {
+  // Each barrier of the second branch is compared with the condition of the
+  // first branch once, not with each of its barriers.
   OwningOpRef<ModuleOp> reference = parse(branchKernel(400, false));
   OwningOpRef<ModuleOp> actual = parse(branchKernel(400, true));
+  ASSERT_TRUE(reference && actual);
+  EXPECT_TRUE(captureAndVerify(*reference, *actual).empty());
+}
+
+/// A kernel whose then-branch on %c holds `n` barriers and whose
+/// else-branch holds `conditions` barriers, each under a condition of its
+/// own; with `swapped` the branches trade places as in `branchKernel`.
+std::string manyConditionsKernel(unsigned n, unsigned conditions,
+                                 bool swapped) {
+  std::string text = "func.func @k(%c: i1";
+  for (unsigned i = 0; i < conditions; ++i)
+    text += ", %x" + std::to_string(i) + ": i1";
+  text += ") attributes {velkir.buffer.auto_sync} {\n";
+  auto marker = [&](unsigned id) {
+    return swapped ? " {velkir.buffer.target_event = " + std::to_string(id) +
+                         " : i64}"
+                   : std::string();
+  };
+  auto thenBranch = [&] {
+    for (unsigned i = 0; i < n; ++i)
+      text += "  orvvec.sync_pipe v" + marker(1 + i) + "\n";
+  };
+  auto elseBranch = [&] {
+    for (unsigned i = 0; i < conditions; ++i)
+      text += "  scf.if %x" + std::to_string(i) + " {\n  orvvec.sync_pipe mte2" +
+              marker(n + 1 + i) + "\n  }\n";
+  };
+  if (!swapped) {
+    text += "scf.if %c {\n";
+    thenBranch();
+    text += "} else {\n";
+    elseBranch();
+  } else {
+    text += "%true = arith.constant true\n"
+            "%not = arith.xori %c, %true : i1\n"
+            "scf.if %not {\n";
+    elseBranch();
+    text += "} else {\n";
+    thenBranch();
+  }
+  text += "}\nreturn\n}\n";
+  return text;
+}
+
+TEST_F(TargetVerificationTest, OrderChecksPastTheBudgetAreRefused) {
+  // Every barrier of the then-branch, met after the else-branch, is checked
+  // against each of the else-branch's 400 conditions: 400 000 checks, past
+  // 64 steps per operation.
+  OwningOpRef<ModuleOp> reference = parse(manyConditionsKernel(1000, 400, false));
+  OwningOpRef<ModuleOp> actual = parse(manyConditionsKernel(1000, 400, true));
   ASSERT_TRUE(reference && actual);
   std::vector<std::string> errors = captureAndVerify(*reference, *actual);
   ASSERT_EQ(errors.size(), 1u);
