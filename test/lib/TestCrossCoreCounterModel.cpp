@@ -33,7 +33,8 @@
 // Data. On-chip accesses are taken from the target effect model. A buffer is
 // its memory (UB per sub-block: the cube's L0C -> UB copy names the
 // sub-block; L1 shared) and byte range (`velkir.byte_offset` of its
-// allocation). Each access has a position in the common source program:
+// allocation, found through views and the `arith.select` of buffers a
+// double buffer chooses with, decided by the process's values). Each access has a position in the common source program:
 // the enclosing loops (by location) with their iteration numbers, then the
 // location of the operation. Every read must happen after the last write
 // before it in that order and before every write after it; writes are
@@ -204,6 +205,7 @@ private:
   int finishRegion(Process &process, Operation *terminator);
   int execute(Process &process, Operation *op);
   std::optional<int64_t> integer(Process &process, Value value);
+  Operation *allocationOf(Process &process, Value memref);
   Attribute valueOf(Process &process, Value value) {
     return process.env.lookup(value);
   }
@@ -256,9 +258,10 @@ SourceKey CounterModel::keyOf(Process &process, Operation *op) {
   return key;
 }
 
-/// The allocation behind `memref`, through views and vector-function
-/// arguments.
-static Operation *allocationOf(Value memref) {
+/// The allocation behind `memref` in `process`, through views,
+/// vector-function arguments and `arith.select`s of buffers (decided by the
+/// process's values).
+Operation *CounterModel::allocationOf(Process &process, Value memref) {
   for (unsigned depth = 0; depth < 32; ++depth) {
     if (auto argument = dyn_cast<BlockArgument>(memref)) {
       auto vf = dyn_cast<orvvec::VfOp>(argument.getOwner()->getParentOp());
@@ -270,7 +273,15 @@ static Operation *allocationOf(Value memref) {
     Operation *def = memref.getDefiningOp();
     if (isa<memref::AllocOp, memref::AllocaOp>(def))
       return def;
-    auto view = dyn_cast<ViewLikeOpInterface>(def);
+    if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
+      std::optional<int64_t> condition =
+          integer(process, select.getCondition());
+      if (!condition)
+        return nullptr;
+      memref = *condition ? select.getTrueValue() : select.getFalseValue();
+      continue;
+    }
+    auto view = dyn_cast_or_null<ViewLikeOpInterface>(def);
     if (!view)
       return nullptr;
     memref = view.getViewSource();
@@ -281,7 +292,7 @@ static Operation *allocationOf(Value memref) {
 bool CounterModel::recordAccess(Process &process, Operation *op, Value memref,
                                 bool write, int64_t bank) {
   auto type = dyn_cast<MemRefType>(memref.getType());
-  Operation *alloc = allocationOf(memref);
+  Operation *alloc = allocationOf(process, memref);
   auto offset =
       alloc ? alloc->getAttrOfType<IntegerAttr>(attr::kByteOffset) : nullptr;
   std::optional<int64_t> space =

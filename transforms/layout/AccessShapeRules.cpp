@@ -161,6 +161,16 @@ static bool writesAccessShapeOfDestination(Operation *op) {
              ConvStoreGMOp>(op);
 }
 
+/// The accumulator an L0C store to UB or L1 without a partition stores;
+/// null for any other operation.
+static Value unpartitionedCubeStoreSource(Operation *op) {
+  if (auto store = dyn_cast<CubeStoreUBOp>(op))
+    return store.getPartition() ? Value() : store.getSrc();
+  if (auto store = dyn_cast<CubeStoreL1Op>(op))
+    return store.getSrc();
+  return Value();
+}
+
 LogicalResult AccessShapeRuleTable::applyRules(Operation *op,
                                                const RootAccess &access,
                                                OpBuilder &builder) {
@@ -191,6 +201,13 @@ LogicalResult AccessShapeRuleTable::applyRules(Operation *op,
     if (failed(matmulRule(matmul, builder, shape)))
       return failure();
     source = shape;
+  } else if (Value stored = unpartitionedCubeStoreSource(op)) {
+    // The fixpipe writes the extents of the accumulator it stores, as an
+    // L0C copy does.
+    if (failed(accessShape(builder, loc, stored, shape)))
+      return noRule(op);
+    readAccessShape(state, viewShapes, slotShapes, builder, loc, stored,
+                    source);
   } else {
     return noRule(op);
   }

@@ -339,3 +339,33 @@ func.func @matmul_shape(%c0: !l0c, %a0: !l0a, %b0: !l0b, %src: !l1, %srcb: !l1b,
 func.func @kernel() {
   return
 }
+
+// -----
+
+!ub = !velkir.tensor<<ub, f32>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!gm = !velkir.tensor<<gm, f32>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+!lay = !velkir.layout<<(32, 16)>, <(16, 1)>>
+
+// An L0C store through a selection of two UB tiles (a double buffer
+// written without a view) writes the 16 x 16 accumulator it stores; the
+// copy-out of the selection reads those rows.
+// CHECK-LABEL: func.func @cube_store_through_selection
+// CHECK: %[[T:.*]] = velkir.tensor_select
+// CHECK: %[[W:.*]] = velkir.local_slice %[[T]], %{{.*}} : {{.*}}, <(16, 16)>
+// CHECK-NEXT: velkir.cube_store_ub %[[W]], %arg0
+// CHECK: %[[R:.*]] = velkir.local_slice %[[T]], %{{.*}} : {{.*}}, <(16, 16)>
+// CHECK-NEXT: velkir.dma_ub2gm %arg1, %[[R]]
+func.func @cube_store_through_selection(%acc: !l0c, %g: !gm, %l: !lay, %s: i64) {
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : i64
+  %c2048 = arith.constant 2048 : i64
+  %p0 = velkir.make_pointer %c0 : <ub, f32>
+  %p1 = velkir.make_pointer %c2048 : <ub, f32>
+  %x = velkir.make_memref %p0, %l : <ub, f32>, !lay -> !ub
+  %y = velkir.make_memref %p1, %l : <ub, f32>, !lay -> !ub
+  %t = velkir.tensor_select %s, %x, %y : !ub
+  velkir.cube_store_ub %t, %acc unit_flag %z : !ub, !l0c
+  velkir.dma_ub2gm %g, %t l2_cache_ctl %z : !gm, !ub
+  return
+}

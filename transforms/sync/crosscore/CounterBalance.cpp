@@ -7,6 +7,7 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/crosscore/CrossCoreModel.h"
 #include "transforms/sync/crosscore/HandoffBuilders.h"
+#include "transforms/sync/crosscore/LoopPhases.h"
 #include "transforms/sync/proofs/IntegerValues.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -49,99 +50,6 @@ struct BalanceChoice {
   PredicateId condition;
 };
 
-/// The answers of `evaluateForSubBlock` per value, for one sub-block.
-using SubBlockValues = llvm::DenseMap<Value, std::optional<int64_t>>;
-
-std::optional<int64_t> evaluateDefinitionForSubBlock(Value value,
-                                                     int64_t subBlock,
-                                                     SubBlockValues &memo,
-                                                     unsigned depth);
-
-/// The value of `value` when the sub-block id is `subBlock`, through
-/// constants, casts, integer arithmetic and comparisons; none when it
-/// depends on anything else. Remembered in `memo`, so that shared operands
-/// are evaluated once.
-std::optional<int64_t> evaluateForSubBlock(Value value, int64_t subBlock,
-                                           SubBlockValues &memo,
-                                           unsigned depth = 0) {
-  if (!value || depth > 32)
-    return std::nullopt;
-  auto found = memo.find(value);
-  if (found != memo.end())
-    return found->second;
-  std::optional<int64_t> result =
-      evaluateDefinitionForSubBlock(value, subBlock, memo, depth);
-  memo[value] = result;
-  return result;
-}
-
-std::optional<int64_t> evaluateDefinitionForSubBlock(Value value,
-                                                     int64_t subBlock,
-                                                     SubBlockValues &memo,
-                                                     unsigned depth) {
-  if (std::optional<int64_t> constant = getConstantIntThroughCasts(value))
-    return constant;
-  Operation *def = value.getDefiningOp();
-  if (!def)
-    return std::nullopt;
-  if (isa<velkir::GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(def))
-    return subBlock;
-  if (isa<arith::IndexCastOp, arith::IndexCastUIOp, arith::ExtSIOp,
-          arith::ExtUIOp, arith::TruncIOp>(def))
-    return evaluateForSubBlock(def->getOperand(0), subBlock, memo, depth + 1);
-  if (auto select = dyn_cast<arith::SelectOp>(def)) {
-    std::optional<int64_t> c =
-        evaluateForSubBlock(select.getCondition(), subBlock, memo, depth + 1);
-    if (!c)
-      return std::nullopt;
-    return evaluateForSubBlock(*c ? select.getTrueValue()
-                                  : select.getFalseValue(),
-                               subBlock, memo, depth + 1);
-  }
-  if (def->getNumOperands() != 2)
-    return std::nullopt;
-  std::optional<int64_t> lhs =
-      evaluateForSubBlock(def->getOperand(0), subBlock, memo, depth + 1);
-  std::optional<int64_t> rhs =
-      evaluateForSubBlock(def->getOperand(1), subBlock, memo, depth + 1);
-  if (!lhs || !rhs)
-    return std::nullopt;
-  if (isa<arith::AddIOp>(def))
-    return *lhs + *rhs;
-  if (isa<arith::SubIOp>(def))
-    return *lhs - *rhs;
-  if (isa<arith::MulIOp>(def))
-    return *lhs * *rhs;
-  if (isa<arith::AndIOp>(def))
-    return *lhs & *rhs;
-  if (isa<arith::OrIOp>(def))
-    return *lhs | *rhs;
-  if (isa<arith::XOrIOp>(def))
-    return *lhs ^ *rhs;
-  auto cmp = dyn_cast<arith::CmpIOp>(def);
-  if (!cmp)
-    return std::nullopt;
-  switch (cmp.getPredicate()) {
-  case arith::CmpIPredicate::eq:
-    return *lhs == *rhs;
-  case arith::CmpIPredicate::ne:
-    return *lhs != *rhs;
-  case arith::CmpIPredicate::slt:
-  case arith::CmpIPredicate::ult:
-    return *lhs < *rhs;
-  case arith::CmpIPredicate::sle:
-  case arith::CmpIPredicate::ule:
-    return *lhs <= *rhs;
-  case arith::CmpIPredicate::sgt:
-  case arith::CmpIPredicate::ugt:
-    return *lhs > *rhs;
-  case arith::CmpIPredicate::sge:
-  case arith::CmpIPredicate::uge:
-    return *lhs >= *rhs;
-  }
-  return std::nullopt;
-}
-
 /// Whether `value` depends on the sub-block id (through operands of its
 /// defining operations, up to a depth), remembered in `memo`.
 bool dependsOnSubBlock(Value value, llvm::DenseMap<Value, bool> &memo,
@@ -170,12 +78,31 @@ bool containsEndpoint(Operation *op) {
       .wasInterrupted();
 }
 
+/// The logical counters (`velkir.sync_resource` results) `value` may
+/// denote through `arith.select`s, in operand order without duplicates.
+void collectLogicalCounters(Value value, SmallVectorImpl<Value> &counters,
+                            unsigned depth = 0) {
+  if (!value || depth > 16)
+    return;
+  if (auto select = value.getDefiningOp<arith::SelectOp>()) {
+    collectLogicalCounters(select.getTrueValue(), counters, depth + 1);
+    collectLogicalCounters(select.getFalseValue(), counters, depth + 1);
+    return;
+  }
+  if (value.getDefiningOp<velkir::SyncResourceOp>() &&
+      !llvm::is_contained(counters, value))
+    counters.push_back(value);
+}
+
 class BalanceProof {
 public:
   BalanceProof(Operation *function, ControlPredicateAlgebra &conditions,
-               CounterCredits credits, int64_t subBlock)
+               CounterCredits credits, int64_t subBlock,
+               const LoopPeriods &periods)
       : function(function), conditions(conditions), credits(credits),
-        subBlock(subBlock) {}
+        subBlock(subBlock), periods(periods) {
+    facts.setSubBlock(subBlock);
+  }
 
   bool run();
 
@@ -193,6 +120,21 @@ private:
   bool walkBlock(Block &block, PredicateId path, State &state);
   bool walkOp(Operation *op, PredicateId path, State &state);
   bool walkFor(scf::ForOp loop, PredicateId path, State &state);
+  /// `walkFor` of a loop whose phases repeat after `cycle`: one iteration
+  /// per phase, the state of each carried to the next on the paths on
+  /// which the loop goes on; the cycle must end as it began, and the loop
+  /// must end alike after any of its iterations.
+  bool walkCycle(scf::ForOp loop, const LoopCycle &cycle, PredicateId path,
+                 State &state);
+  /// The condition under which `loop` runs its body.
+  PredicateId enteredPredicate(scf::ForOp loop);
+  /// Turns `state`, the state after the last iteration, into the state
+  /// after the loop: itself where the loop is `entered`, `entry` elsewhere.
+  void leaveLoop(const State &entry, PredicateId entered, State &state);
+  /// `state` with the condition atom `atom` set to `value`.
+  State assignAtom(const State &state, uint32_t atom, bool value);
+  /// Whether a condition of `state` names a value defined inside `loop`.
+  bool dependsOnLoop(const State &state, Operation *loop);
   bool walkWhile(scf::WhileOp loop, PredicateId path, State &state);
   /// Whether one iteration of `loop` took every queue from `entry` back to
   /// itself in `after` where `care` holds; otherwise reports.
@@ -202,6 +144,8 @@ private:
                 State &state);
   bool resolve(Value operand, bool cube, PredicateId condition,
                SmallVectorImpl<BalanceChoice> &out, unsigned depth = 0);
+  /// Adds the paths `c` to those on which `count` is `value`.
+  void merge(PendingCount &count, int64_t value, PredicateId c);
   /// Adds `delta` to `count` where `condition` holds.
   void add(PendingCount &count, int64_t delta, PredicateId condition);
   /// The condition under which `count` is at most `bound`.
@@ -228,34 +172,37 @@ private:
   int64_t subBlock;
   /// The queues that get a credit, logical credits only.
   llvm::SmallVector<BalanceQueue> creditQueues;
-  /// The conditions evaluated for `subBlock`, and whether they depend on
-  /// the sub-block id at all.
-  SubBlockValues subBlockValues;
+  /// The loops followed phase by phase.
+  const LoopPeriods &periods;
+  /// The values evaluated for `subBlock` (and the phase of the loops being
+  /// followed), and whether conditions depend on the sub-block id at all.
+  ScalarFacts facts;
   llvm::DenseMap<Value, bool> subBlockDependence;
   /// Every endpoint the walk met per queue, in order.
   std::map<BalanceQueue, llvm::SmallVector<std::pair<Operation *, bool>, 4>>
       endpointsOf;
 };
 
+void BalanceProof::merge(PendingCount &count, int64_t value, PredicateId c) {
+  if (c == kFalsePredicate)
+    return;
+  for (auto &entry : count)
+    if (entry.first == value) {
+      entry.second = conditions.disjoin(entry.second, c);
+      return;
+    }
+  count.push_back({value, c});
+}
+
 void BalanceProof::add(PendingCount &count, int64_t delta,
                        PredicateId condition) {
   if (condition == kFalsePredicate)
     return;
   PendingCount result;
-  auto put = [&](int64_t value, PredicateId c) {
-    if (c == kFalsePredicate)
-      return;
-    for (auto &entry : result)
-      if (entry.first == value) {
-        entry.second = conditions.disjoin(entry.second, c);
-        return;
-      }
-    result.push_back({value, c});
-  };
   PredicateId outside = conditions.negate(condition);
   for (auto [value, c] : count) {
-    put(value + delta, conditions.conjoin(c, condition));
-    put(value, conditions.conjoin(c, outside));
+    merge(result, value + delta, conditions.conjoin(c, condition));
+    merge(result, value, conditions.conjoin(c, outside));
   }
   count = std::move(result);
 }
@@ -309,21 +256,37 @@ bool BalanceProof::resolve(Value operand, bool cube, PredicateId condition,
     base = stripped;
     sb = offset ? 1 : 0;
   }
-  if (std::optional<int64_t> constant = getConstantIntThroughCasts(base)) {
-    if (*constant < 0 || *constant >= 32 || (!cube && *constant >= 16))
+  auto addConstant = [&](int64_t constant, PredicateId when) {
+    int64_t queueSubBlock = sb;
+    if (constant < 0 || constant >= 32 || (!cube && constant >= 16))
       return false;
     if (cube) {
-      sb += *constant / 16;
-      if (sb > 1)
+      queueSubBlock += constant / 16;
+      if (queueSubBlock > 1)
         return false;
     }
-    out.push_back({BalanceCounter{Value(), *constant % 16}, sb, condition});
+    out.push_back(
+        {BalanceCounter{Value(), constant % 16}, queueSubBlock, when});
     return true;
+  };
+  // A counter chosen by a condition the facts decide (the sub-block, the
+  // phase of the loops being followed) is that counter.
+  std::optional<int64_t> constant = getConstantIntThroughCasts(base);
+  if (!constant)
+    constant = facts.evaluate(base);
+  if (constant)
+    return addConstant(*constant, condition);
+  // Allocated counters 1 and 0 chosen by a condition.
+  if (auto ext = base.getDefiningOp<arith::ExtUIOp>();
+      ext && ext.getIn().getType().isInteger(1)) {
+    PredicateId c = conditions.conditionOf(ext.getIn());
+    return addConstant(1, conditions.conjoin(condition, c)) &&
+           addConstant(0, conditions.conjoin(condition, conditions.negate(c)));
   }
   if (auto select = base.getDefiningOp<arith::SelectOp>()) {
     PredicateId c = conditions.conditionOf(select.getCondition());
-    if (std::optional<int64_t> decided = evaluateForSubBlock(
-            select.getCondition(), subBlock, subBlockValues))
+    if (std::optional<int64_t> decided =
+            facts.evaluate(select.getCondition()))
       c = *decided ? kTruePredicate : kFalsePredicate;
     size_t first = out.size();
     if (!resolve(select.getTrueValue(), cube, conditions.conjoin(condition, c),
@@ -440,12 +403,35 @@ bool BalanceProof::checkIteration(Operation *loop, const State &entry,
   return true;
 }
 
+PredicateId BalanceProof::enteredPredicate(scf::ForOp loop) {
+  return conditions.isLoopEntered(loop)
+             ? kTruePredicate
+             : conditions.lessThanAtom(loop.getLowerBound(),
+                                       loop.getUpperBound());
+}
+
+void BalanceProof::leaveLoop(const State &entry, PredicateId entered,
+                             State &state) {
+  PredicateId skipped = conditions.negate(entered);
+  for (auto &[queue, exit] : state) {
+    PendingCount initial = pendingIn(entry, queue);
+    PendingCount merged;
+    for (auto [value, c] : exit)
+      merged.push_back({value, conditions.conjoin(c, entered)});
+    for (auto [value, c] : initial)
+      merge(merged, value, conditions.conjoin(c, skipped));
+    llvm::erase_if(merged, [](const auto &entry) {
+      return entry.second == kFalsePredicate;
+    });
+    exit = std::move(merged);
+  }
+}
+
 bool BalanceProof::walkFor(scf::ForOp loop, PredicateId path, State &state) {
+  if (std::optional<LoopCycle> cycle = periods.cycleOf(loop))
+    return walkCycle(loop, *cycle, path, state);
   State entry = state;
-  PredicateId entered =
-      conditions.isLoopEntered(loop)
-          ? kTruePredicate
-          : conditions.lessThanAtom(loop.getLowerBound(), loop.getUpperBound());
+  PredicateId entered = enteredPredicate(loop);
   if (!walkBlock(*loop.getBody(), conditions.conjoin(path, entered), state))
     return false;
   std::optional<PredicateId> next = nextIterationOf(loop);
@@ -459,30 +445,89 @@ bool BalanceProof::walkFor(scf::ForOp loop, PredicateId path, State &state) {
     return true;
   }
   PredicateId last = conditions.negate(*next);
-  for (auto &[queue, count] : state) {
-    PendingCount initial = pendingIn(entry, queue);
-    PendingCount exit = restrictTo(count, last);
-    PendingCount merged;
-    PredicateId skipped = conditions.negate(entered);
-    for (auto [value, c] : exit)
-      merged.push_back({value, conditions.conjoin(c, entered)});
-    for (auto [initialValue, c] : initial) {
-      int64_t value = initialValue;
-      PredicateId part = conditions.conjoin(c, skipped);
-      if (part == kFalsePredicate)
-        continue;
-      auto same = llvm::find_if(
-          merged, [&](const auto &entry) { return entry.first == value; });
-      if (same != merged.end())
-        same->second = conditions.disjoin(same->second, part);
-      else
-        merged.push_back({value, part});
-    }
-    llvm::erase_if(merged, [](const auto &entry) {
-      return entry.second == kFalsePredicate;
-    });
-    count = std::move(merged);
+  for (auto &[queue, count] : state)
+    count = restrictTo(count, last);
+  leaveLoop(entry, entered, state);
+  return true;
+}
+
+BalanceProof::State BalanceProof::assignAtom(const State &state,
+                                             uint32_t atom, bool value) {
+  llvm::DenseMap<PredicateId, PredicateId> memo;
+  auto valueOf = [&](uint32_t index) -> std::optional<bool> {
+    if (index == atom)
+      return value;
+    return std::nullopt;
+  };
+  State result;
+  for (const auto &[queue, count] : state) {
+    PendingCount &assigned = result[queue];
+    for (auto [pending, c] : count)
+      merge(assigned, pending, conditions.assign(c, valueOf, memo));
   }
+  return result;
+}
+
+bool BalanceProof::dependsOnLoop(const State &state, Operation *loop) {
+  for (const auto &[queue, count] : state)
+    for (auto [pending, c] : count)
+      if (namesValueDefinedIn(conditions, c, loop))
+        return true;
+  return false;
+}
+
+bool BalanceProof::walkCycle(scf::ForOp loop, const LoopCycle &cycle,
+                             PredicateId path, State &state) {
+  State entry = state;
+  PredicateId entered = enteredPredicate(loop);
+  PredicateId inBody = conditions.conjoin(path, entered);
+  // Iteration k of every cycle starts in `current`, on the paths on which
+  // the loop went on after the iteration before; the loop ends in `exit`
+  // whichever iteration is its last.
+  State current = entry;
+  std::optional<State> exit;
+  std::optional<PredicateId> next;
+  for (unsigned k = 0, e = cycle.residues.size(); k != e; ++k) {
+    State after = current;
+    facts.pushResidue(cycle.phase(loop, k));
+    bool walked = walkBlock(*loop.getBody(), inBody, after);
+    facts.popResidue();
+    if (!walked)
+      return false;
+    if (k == 0)
+      next = nextIterationOf(loop);
+    if (!next) {
+      // No iteration is known to be the last: each must end as the loop
+      // began.
+      if (!checkIteration(loop, entry, after, inBody))
+        return false;
+      continue;
+    }
+    uint32_t atom = conditions.getNode(*next).atom;
+    State last = assignAtom(after, atom, false);
+    if (exit) {
+      for (auto &[queue, count] : last)
+        if (!agree(count, pendingIn(*exit, queue), inBody))
+          return fail(loop, kUnbalancedLoopCounterMessage);
+      for (auto &[queue, count] : *exit)
+        if (!agree(count, pendingIn(last, queue), inBody))
+          return fail(loop, kUnbalancedLoopCounterMessage);
+    } else {
+      exit = std::move(last);
+    }
+    current = assignAtom(after, atom, true);
+    // The next iteration sees the conditions of the loop afresh.
+    if (dependsOnLoop(current, loop))
+      return fail(loop, kUndecidedCounterBalanceMessage);
+  }
+  if (!next) {
+    state = std::move(entry);
+    return true;
+  }
+  if (!checkIteration(loop, entry, current, inBody))
+    return false;
+  state = std::move(*exit);
+  leaveLoop(entry, entered, state);
   return true;
 }
 
@@ -514,8 +559,7 @@ bool BalanceProof::walkOp(Operation *op, PredicateId path, State &state) {
   if (auto branch = dyn_cast<scf::IfOp>(op)) {
     Value cond = branch.getCondition();
     PredicateId c;
-    if (std::optional<int64_t> decided =
-            evaluateForSubBlock(cond, subBlock, subBlockValues))
+    if (std::optional<int64_t> decided = facts.evaluate(cond))
       c = *decided ? kTruePredicate : kFalsePredicate;
     else if (dependsOnSubBlock(cond, subBlockDependence) &&
              containsEndpoint(op))
@@ -562,16 +606,19 @@ bool BalanceProof::run() {
       std::optional<SyncEndpoint> decoded = decodeSyncEndpoint(op);
       if (!decoded || !decoded->isWait)
         return;
-      Value counter = decoded->counter;
-      if (!counter || !counter.getDefiningOp<velkir::SyncResourceOp>())
-        return;
       auto role = op->getAttrOfType<StringAttr>(attr::kSyncRole);
       bool waitFree = role && role.getValue() == kRoleWaitFree;
       bool toVector = decoded->coreUnit != kCubeCore;
-      auto [entry, inserted] =
-          creditDirection.insert({counter, {toVector, waitFree}});
-      if (!inserted && waitFree && !entry->second.second)
-        entry->second = {toVector, true};
+      // A wait on a selected slot waits on the counter of every slot it
+      // may select.
+      SmallVector<Value, 2> counters;
+      collectLogicalCounters(decoded->counter, counters);
+      for (Value counter : counters) {
+        auto [entry, inserted] =
+            creditDirection.insert({counter, {toVector, waitFree}});
+        if (!inserted && waitFree && !entry->second.second)
+          entry->second = {toVector, true};
+      }
     });
     for (auto &[counter, direction] : creditDirection)
       creditQueues.push_back({BalanceCounter{counter, -1}, direction.first});
@@ -617,9 +664,18 @@ bool BalanceProof::run() {
 bool mlir::velkir::verifyCounterBalance(Operation *function,
                                         ControlPredicateAlgebra &conditions,
                                         CounterCredits credits) {
+  // The loops whose counters follow their induction variable modulo a
+  // constant.
+  LoopPeriods periods;
+  function->walk([&](Operation *op) {
+    std::optional<SyncEndpoint> decoded = decodeSyncEndpoint(op);
+    if (!decoded)
+      return;
+    periods.trace(decoded->counterOperand);
+  });
   // The vector function runs on both sub-blocks, whatever the cube serves.
   for (int64_t subBlock = 0; subBlock < 2; ++subBlock)
-    if (!BalanceProof(function, conditions, credits, subBlock).run())
+    if (!BalanceProof(function, conditions, credits, subBlock, periods).run())
       return false;
   return true;
 }

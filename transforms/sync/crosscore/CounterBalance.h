@@ -24,6 +24,12 @@
 //     `scf.for` is recognised by a condition `iv + step < ub`; of an
 //     `scf.while` by its `scf.condition`); the loop leaves the state of its
 //     last iteration, or the state it found when it runs no iteration;
+//   - an `scf.for` whose counters follow its induction variable modulo a
+//     constant (a double buffer's slots, LoopPhases.h) is walked one cycle
+//     at a time, one iteration per residue with the counters it selects
+//     decided: each iteration starts where the one before left on the paths
+//     on which the loop goes on, the cycle must end where it began, and the
+//     loop must end alike whichever iteration is its last;
 //   - at the end of the function every queue is empty.
 // What the proof cannot decide (a counter it cannot resolve, a condition on
 // the sub-block id it cannot evaluate, an endpoint in a region it does not

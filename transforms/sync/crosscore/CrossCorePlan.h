@@ -107,6 +107,14 @@ struct HandoffDrain {
   bool producing = false;
   /// The condition under which the drain runs, at its anchor (1: always).
   PredicateId condition = kTruePredicate;
+  /// The vector sub-blocks it serves (bit 0, bit 1): a cube drain waits and
+  /// signals on their counters, a vector drain runs on them alone.
+  uint32_t lanes = 3;
+  /// The slot (index into the plan's resources) whose counter it uses, or,
+  /// when `tensor` is set, the slot that Tensor selects where the drain
+  /// stands.
+  unsigned slot = 0;
+  Value tensor;
 };
 
 /// The acquire and the release boundaries of one version.

@@ -15,6 +15,7 @@
 #include "transforms/sync/crosscore/DisjointSelections.h"
 #include "transforms/sync/crosscore/HandoffDrains.h"
 #include "transforms/sync/crosscore/HandoffMaterialization.h"
+#include "transforms/sync/crosscore/LoopPhases.h"
 #include "transforms/sync/crosscore/OwnershipVersions.h"
 #include "transforms/sync/crosscore/PublicationSearch.h"
 
@@ -128,7 +129,7 @@ uint32_t computeVersionAivMask(const OwnershipVersion &version) {
 class BoundarySearch {
 public:
   explicit BoundarySearch(CrossCoreHandoffPlan &plan)
-      : plan(plan), algebra(plan.predicates) {}
+      : plan(plan), algebra(plan.predicates), cofactors(plan.predicates) {}
 
   /// Fills `versionBoundaries` and `acquireEndpoints`; false after an
   /// error diagnostic.
@@ -288,11 +289,21 @@ private:
     if (i == 0 || plan.versions[i - 1].core == plan.versions[i].core ||
         boundaries.acquire.empty())
       return true;
+    // A version that may use another slot than the one before it (a double
+    // buffer: the store of the next slot, then the copy of the current one)
+    // takes the arrival of an earlier version of its own slot, not of that
+    // one; the drain walk follows the slots and the balance proof checks
+    // them.
+    if (!plan.proveSameSelectedResource(plan.versions[i - 1].tensor,
+                                        plan.versions[i].tensor))
+      return true;
     llvm::ArrayRef<OwnershipBoundary> arrivals =
         plan.versionBoundaries[i - 1].release;
     if (arrivals.empty())
       return true;
     PredicateId arrives = anyEndpointRuns(arrivals);
+    if (plan.versions[i].core == kCubeCore)
+      arrives = arrivalsServed(arrives, plan.aivMasks[i - 1]);
     bool narrowed = false;
     for (OwnershipBoundary &wait : boundaries.acquire)
       if (!runOnlyWhen(wait, arrives, narrowed)) {
@@ -307,6 +318,23 @@ private:
         return false;
       }
     return true;
+  }
+
+  /// The condition of vector arrivals `arrives` as the cube sees it when
+  /// it serves the sub-blocks of `mask` (0: both): the conditions on the
+  /// sub-block id decided, when that gives one condition for all of them;
+  /// `arrives` itself otherwise.
+  PredicateId arrivalsServed(PredicateId arrives, uint32_t mask) {
+    std::optional<PredicateId> served;
+    for (unsigned lane : {0u, 1u}) {
+      if (mask != 0 && !(mask & (1u << lane)))
+        continue;
+      PredicateId own = cofactors.on(arrives, lane);
+      if (served && *served != own)
+        return arrives;
+      served = own;
+    }
+    return served.value_or(arrives);
   }
 
   void reportUnguardableWait(Operation *wait,
@@ -362,6 +390,7 @@ private:
 
   CrossCoreHandoffPlan &plan;
   ControlPredicateAlgebra &algebra;
+  KnownConditions cofactors;
 };
 
 /// Forgets what the plan and the shared proof context computed about IR

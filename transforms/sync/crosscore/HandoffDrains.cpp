@@ -1,14 +1,20 @@
 //===- HandoffDrains.cpp - handoffs completed by the other core -----------===//
 //
-// The walk keeps, at every program point, four predicates of the plan's
-// algebra: the paths on which the slot is free for the producer, held by
-// the producer, published to the consumer, or held by the consumer. They
-// are disjoint and together cover every path. A wait moves its paths from
-// the state it needs to the held state, an arrival from the held state to
-// the next one; a wait that meets the other core's published state takes a
-// drain first. Branches merge under their condition; a loop keeps its head
-// state, found as described in HandoffDrains.h. The walk only records: a
-// refusal is reported once, after the walk.
+// The walk keeps, at every program point and for every slot of the plan,
+// four predicates of the plan's algebra: the paths on which the slot is
+// free for the producer, held by the producer, published to the consumer,
+// or held by the consumer. They are disjoint and together cover every path.
+// A wait moves its paths from the state it needs to the held state, an
+// arrival from the held state to the next one; a wait that meets the other
+// core's published state takes a drain first. Branches merge under their
+// condition; a loop keeps its head state, found as described in
+// HandoffDrains.h. The walk only records: a refusal is reported once, after
+// the walk.
+//
+// The slot an endpoint uses is the one its Tensor selects under what the
+// walk knows: the vector sub-block it follows and, in a loop followed phase
+// by phase (LoopPhases.h), the residue of the induction variable. A plan
+// whose selections the walk cannot decide gets no drains.
 //
 //===----------------------------------------------------------------------===//
 
@@ -17,10 +23,13 @@
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/sync/crosscore/AivParticipation.h"
 #include "transforms/sync/crosscore/CrossCoreContext.h"
+#include "transforms/sync/crosscore/LoopPhases.h"
 #include "transforms/sync/crosscore/OwnershipVersions.h"
 
+#include "dialect/velkir/AddressProvenance.h"
 #include "dialect/velkir/VelkirOps.h"
 
+#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 
 #include <array>
@@ -41,6 +50,8 @@ enum HandoffState : unsigned {
 
 /// The paths in each state.
 using StateSet = std::array<PredicateId, 4>;
+/// The states of every slot of the plan, by slot.
+using SlotStates = llvm::SmallVector<StateSet, 1>;
 
 /// One endpoint of the plan's boundaries, as the walk sees it.
 struct HandoffEvent {
@@ -51,6 +62,8 @@ struct HandoffEvent {
   Operation *anchor = nullptr;
   /// The vector sub-blocks (bit 0, bit 1) whose counter the endpoint uses.
   uint32_t lanes = 3;
+  /// The Tensor whose slot the endpoint's counter belongs to.
+  Value tensor;
 };
 
 class DrainWalk {
@@ -67,44 +80,39 @@ public:
       return true;
     for (unsigned v = 0, e = plan.versions.size(); v != e; ++v)
       laneMasks.push_back(versionMask(v));
-    // Each slot of a group with several has its own counter: the single
-    // handoff state the walk keeps does not describe them.
-    if (plan.resources.size() != 1 || masksDisagree())
+    if (masksDisagree())
       return true;
     producer = plan.findProducerCore().value_or(plan.versions.front().core);
     for (uint32_t core : {kVectorCore, kCubeCore})
       drainEndpoints[core] = sideEndpoint(core);
     collectEvents();
 
-    // The vector sub-blocks run the protocol each on its own counter; the
-    // drains must be the same for both.
-    llvm::SmallVector<HandoffDrain> first;
+    // The vector sub-blocks run the protocol each on its own counter, and
+    // the conditions on the sub-block id are decided on each: the drains
+    // of one sub-block serve it alone.
+    llvm::SmallVector<HandoffDrain> perLane[2];
     for (unsigned l : {0u, 1u}) {
       lane = l;
+      facts.setSubBlock(l);
       plan.drains.clear();
       walkFunction(body.front());
       if (refusal)
         break;
-      if (l == 0) {
-        first = plan.drains;
-        continue;
-      }
-      for (unsigned k = 0, e = std::max(first.size(), plan.drains.size());
-           k != e && !refusal; ++k)
-        if (k >= first.size() || k >= plan.drains.size() ||
-            !sameDrain(first[k], plan.drains[k]))
-          refuse((k < first.size() ? first[k] : plan.drains[k]).anchor,
-                 "the vector sub-blocks need different drains here");
+      perLane[l] = std::move(plan.drains);
     }
+    plan.drains.clear();
     // Every answer of an exhausted algebra is meaningless: the caller
     // reports the node limit.
-    if (algebra.exhausted()) {
-      plan.drains.clear();
+    if (algebra.exhausted())
       return false;
-    }
-    if (!refusal)
+    // The slots cannot be told apart: each keeps the handoffs the boundary
+    // search gave it.
+    if (undecidedSlot)
       return true;
-    plan.drains.clear();
+    if (!refusal) {
+      mergeLanes(perLane[0], perLane[1]);
+      return true;
+    }
     InFlightDiagnostic diag = refusal->emitError() << kUnguardableWaitMessage;
     if (!refusalNote.empty())
       diag.attachNote() << refusalNote;
@@ -114,17 +122,65 @@ public:
 private:
   static bool sameDrain(const HandoffDrain &a, const HandoffDrain &b) {
     return a.anchor == b.anchor && a.endpoint == b.endpoint &&
-           a.producing == b.producing && a.condition == b.condition;
+           a.producing == b.producing && a.condition == b.condition &&
+           a.slot == b.slot && a.tensor == b.tensor;
+  }
+
+  /// The drains of `list` at `anchor`, in order.
+  static llvm::SmallVector<HandoffDrain, 2>
+  drainsAt(llvm::ArrayRef<HandoffDrain> list, Operation *anchor) {
+    llvm::SmallVector<HandoffDrain, 2> found;
+    for (const HandoffDrain &drain : list)
+      if (drain.anchor == anchor)
+        found.push_back(drain);
+    return found;
+  }
+
+  /// The anchors of the drains of `lists`, in order of first appearance.
+  static llvm::SmallVector<Operation *>
+  anchorsOf(llvm::ArrayRef<llvm::ArrayRef<HandoffDrain>> lists) {
+    llvm::SmallVector<Operation *> anchors;
+    llvm::SmallPtrSet<Operation *, 8> seen;
+    for (llvm::ArrayRef<HandoffDrain> list : lists)
+      for (const HandoffDrain &drain : list)
+        if (seen.insert(drain.anchor).second)
+          anchors.push_back(drain.anchor);
+    return anchors;
+  }
+
+  /// Fills the plan's drains from those of each sub-block, anchor by
+  /// anchor: the same drains at an anchor serve both sub-blocks, otherwise
+  /// each sub-block's drains there serve it alone (sub-block 0 first). The
+  /// order of one sub-block's drains at an anchor is kept.
+  void mergeLanes(llvm::ArrayRef<HandoffDrain> first,
+                  llvm::ArrayRef<HandoffDrain> second) {
+    for (Operation *anchor : anchorsOf({first, second})) {
+      llvm::SmallVector<HandoffDrain, 2> a = drainsAt(first, anchor),
+                                         b = drainsAt(second, anchor);
+      bool same = a.size() == b.size() &&
+                  llvm::all_of(llvm::zip(a, b), [](const auto &pair) {
+                    return sameDrain(std::get<0>(pair), std::get<1>(pair));
+                  });
+      for (auto [list, lanes] : {std::pair{&a, same ? 3u : 1u},
+                                 std::pair{&b, same ? 0u : 2u}})
+        for (HandoffDrain drain : *list)
+          if (lanes != 0) {
+            drain.lanes = lanes;
+            plan.drains.push_back(drain);
+          }
+    }
   }
 
   void walkFunction(Block &entry) {
-    StateSet state = {kTruePredicate, kFalsePredicate, kFalsePredicate,
-                      kFalsePredicate};
-    walkBlock(entry, kTruePredicate, state);
+    SlotStates states(plan.resources.size(),
+                      StateSet{kTruePredicate, kFalsePredicate,
+                               kFalsePredicate, kFalsePredicate});
+    walkBlock(entry, kTruePredicate, states);
     // The producer's drain at the end takes the last free slot back.
     if (!refusal && entry.mightHaveTerminator())
-      transit(entry.getTerminator(), kTruePredicate, kFreeSlot, kNoState,
-              kPublished, state);
+      for (unsigned slot = 0, e = states.size(); slot != e; ++slot)
+        transit(entry.getTerminator(), slot, kTruePredicate, kFreeSlot,
+                kNoState, kPublished, states);
   }
 
   /// The mask of version `v`: the sub-blocks it runs on.
@@ -164,17 +220,26 @@ private:
     return common.value_or(3);
   }
 
+  /// Collects the endpoints, and the loops whose phases decide their slots.
   void collectEvents() {
     for (auto [v, boundaries] : llvm::enumerate(plan.versionBoundaries)) {
       bool producing = plan.versions[v].core == producer;
       uint32_t lanes =
           plan.versions[v].core == kCubeCore ? laneMasks[v] : uint32_t(3);
-      for (const OwnershipBoundary &boundary : boundaries.acquire)
-        before[boundary.anchor].push_back(
-            {true, producing, boundary.condition, boundary.anchor, lanes});
-      for (const OwnershipBoundary &boundary : boundaries.release)
-        after[boundary.anchor].push_back(
-            {false, producing, boundary.condition, boundary.anchor, lanes});
+      for (bool acquire : {true, false})
+        for (const OwnershipBoundary &boundary :
+             acquire ? boundaries.acquire : boundaries.release) {
+          (acquire ? before : after)[boundary.anchor].push_back(
+              {acquire, producing, boundary.condition, boundary.anchor, lanes,
+               boundary.tensor});
+          if (!eventTensorSet.insert(boundary.tensor).second)
+            continue;
+          eventTensors.push_back(boundary.tensor);
+          // The slots of a plan over several follow the loops their
+          // selections depend on.
+          if (plan.resources.size() != 1)
+            periods.trace(boundary.tensor);
+        }
     }
   }
 
@@ -185,11 +250,49 @@ private:
     }
   }
 
+  /// The slot `tensor` selects under what the walk knows; none when that
+  /// does not decide it.
+  std::optional<unsigned> slotOf(Value tensor) {
+    if (plan.resources.size() == 1)
+      return 0;
+    Value slot;
+    Value value = tensor;
+    for (unsigned depth = 0; value && depth < 32 && !slot; ++depth) {
+      if (plan.slotDeclarations)
+        if (Value declared = plan.slotDeclarations->lookup(value)) {
+          slot = declared;
+          break;
+        }
+      Operation *def = value.getDefiningOp();
+      if (auto makeBuf = dyn_cast_or_null<MakeBufOp>(def)) {
+        slot = facts.chosen(makeBuf.getBufId());
+        break;
+      }
+      if (isa_and_nonnull<TensorSelectOp, arith::SelectOp>(def)) {
+        Value picked = facts.chosen(value);
+        if (picked == value)
+          return std::nullopt;
+        value = picked;
+        continue;
+      }
+      value = traceTypedAddressRoot(value).second;
+    }
+    if (!slot)
+      return std::nullopt;
+    for (auto [index, key] : llvm::enumerate(plan.resources))
+      if (key == slot || (plan.slotDeclarations &&
+                          plan.slotDeclarations->lookup(key) == slot))
+        return index;
+    return std::nullopt;
+  }
+
   /// Whether `a` and `b` agree on every path of `path`.
-  bool sameOn(PredicateId path, const StateSet &a, const StateSet &b) {
-    for (unsigned x = 0; x != 4; ++x)
-      if (algebra.conjoin(path, a[x]) != algebra.conjoin(path, b[x]))
-        return false;
+  bool sameOn(PredicateId path, const SlotStates &a, const SlotStates &b) {
+    for (unsigned slot = 0, e = a.size(); slot != e; ++slot)
+      for (unsigned x = 0; x != 4; ++x)
+        if (algebra.conjoin(path, a[slot][x]) !=
+            algebra.conjoin(path, b[slot][x]))
+          return false;
     return true;
   }
 
@@ -219,9 +322,10 @@ private:
     return care;
   }
 
-  /// Records a drain before `anchor` under `condition` (on the walk's
-  /// paths): the consumer's when `producing` is false.
-  void addDrain(Operation *anchor, bool producing, PredicateId condition) {
+  /// Records a drain of `slot` before `anchor` under `condition` (on the
+  /// walk's paths): the consumer's when `producing` is false.
+  void addDrain(Operation *anchor, unsigned slot, bool producing,
+                PredicateId condition) {
     PredicateId residual = algebra.restrict(condition, careAt(anchor));
     if (residual == kFalsePredicate)
       return;
@@ -237,16 +341,23 @@ private:
                      "condition unavailable at this point");
       return;
     }
-    plan.drains.push_back({anchor, *endpoint, producing, residual});
+    HandoffDrain drain;
+    drain.anchor = anchor;
+    drain.endpoint = *endpoint;
+    drain.producing = producing;
+    drain.condition = residual;
+    drain.slot = slot;
+    plan.drains.push_back(drain);
   }
 
-  /// Moves the paths `g` from state `from` to `to` (none: they stay), after
-  /// a drain that brings the paths in state `drained` (none: no drain) to
-  /// `from`. Any other state on `g` is refused at `anchor`.
-  void transit(Operation *anchor, PredicateId g, unsigned from, unsigned to,
-               unsigned drained, StateSet &s) {
+  /// Moves the paths `g` of `slot` from state `from` to `to` (none: they
+  /// stay), after a drain that brings the paths in state `drained` (none:
+  /// no drain) to `from`. Any other state on `g` is refused at `anchor`.
+  void transit(Operation *anchor, unsigned slot, PredicateId g, unsigned from,
+               unsigned to, unsigned drained, SlotStates &states) {
     if (refusal || g == kFalsePredicate)
       return;
+    StateSet &s = states[slot];
     PredicateId allowed = s[from];
     if (drained != kNoState)
       allowed = algebra.disjoin(allowed, s[drained]);
@@ -258,7 +369,7 @@ private:
     if (drained != kNoState) {
       PredicateId fix = algebra.conjoin(g, s[drained]);
       if (fix != kFalsePredicate) {
-        addDrain(anchor, /*producing=*/drained == kFreeSlot, fix);
+        addDrain(anchor, slot, /*producing=*/drained == kFreeSlot, fix);
         s[drained] = algebra.conjoin(s[drained], algebra.negate(fix));
         s[from] = algebra.disjoin(s[from], fix);
       }
@@ -269,48 +380,62 @@ private:
     s[to] = algebra.disjoin(s[to], g);
   }
 
-  void apply(const HandoffEvent &event, PredicateId path, StateSet &s) {
-    if (!(event.lanes & (1u << lane)))
+  void apply(const HandoffEvent &event, PredicateId path, SlotStates &s) {
+    if (refusal || !(event.lanes & (1u << lane)))
       return;
     PredicateId g = algebra.conjoin(path, event.condition);
+    if (g == kFalsePredicate)
+      return;
+    std::optional<unsigned> slot = slotOf(event.tensor);
+    if (!slot) {
+      undecidedSlot = true;
+      refuse(event.anchor, "");
+      return;
+    }
     if (event.acquire && event.producing)
-      transit(event.anchor, g, kFreeSlot, kProducerHolds, kPublished, s);
+      transit(event.anchor, *slot, g, kFreeSlot, kProducerHolds, kPublished,
+              s);
     else if (event.acquire)
-      transit(event.anchor, g, kPublished, kConsumerHolds, kFreeSlot, s);
+      transit(event.anchor, *slot, g, kPublished, kConsumerHolds, kFreeSlot,
+              s);
     else if (event.producing)
-      transit(event.anchor, g, kProducerHolds, kPublished, kNoState, s);
+      transit(event.anchor, *slot, g, kProducerHolds, kPublished, kNoState, s);
     else
-      transit(event.anchor, g, kConsumerHolds, kFreeSlot, kNoState, s);
+      transit(event.anchor, *slot, g, kConsumerHolds, kFreeSlot, kNoState, s);
   }
 
   /// Brings the paths of `path` from state set `from` to `to` by drains
   /// before `anchor`.
-  void convert(Operation *anchor, PredicateId path, StateSet &from,
-               const StateSet &to) {
-    for (unsigned x = 0; x != 4; ++x)
-      for (unsigned y = 0; y != 4; ++y) {
-        if (x == y || refusal)
-          continue;
-        PredicateId m = algebra.conjoin(path, algebra.conjoin(from[x], to[y]));
-        if (m == kFalsePredicate)
-          continue;
-        if (x == kPublished && y == kFreeSlot)
-          transit(anchor, m, kFreeSlot, kNoState, kPublished, from);
-        else if (x == kFreeSlot && y == kPublished)
-          transit(anchor, m, kPublished, kNoState, kFreeSlot, from);
-        else
-          refuse(anchor, "a loop iteration ends while a core holds the "
-                         "handoff it began without");
-      }
+  void convert(Operation *anchor, PredicateId path, SlotStates &from,
+               const SlotStates &to) {
+    for (unsigned slot = 0, e = from.size(); slot != e; ++slot)
+      for (unsigned x = 0; x != 4; ++x)
+        for (unsigned y = 0; y != 4; ++y) {
+          if (x == y || refusal)
+            continue;
+          PredicateId m = algebra.conjoin(
+              path, algebra.conjoin(from[slot][x], to[slot][y]));
+          if (m == kFalsePredicate)
+            continue;
+          if (x == kPublished && y == kFreeSlot)
+            transit(anchor, slot, m, kFreeSlot, kNoState, kPublished, from);
+          else if (x == kFreeSlot && y == kPublished)
+            transit(anchor, slot, m, kPublished, kNoState, kFreeSlot, from);
+          else
+            refuse(anchor, "a loop iteration ends while a core holds the "
+                           "handoff it began without");
+        }
   }
 
-  void walkBlock(Block &block, PredicateId path, StateSet &s) {
+  void walkBlock(Block &block, PredicateId path, SlotStates &s) {
     for (Operation &op : block) {
       if (refusal)
         return;
       if (auto forOp = dyn_cast<scf::ForOp>(&op);
           forOp && isZeroTripLoop(forOp))
         continue;
+      if (!reached.empty())
+        reached.back().insert(&op);
       for (const HandoffEvent &event : before.lookup(&op))
         apply(event, path, s);
       if (auto ifOp = dyn_cast<scf::IfOp>(&op))
@@ -339,8 +464,8 @@ private:
     return found;
   }
 
-  /// The condition of `cond` on the current sub-block: a constant when
-  /// the sub-block decides it.
+  /// The condition of `cond` on the current sub-block: a constant when the
+  /// sub-block decides it.
   PredicateId laneConditionOf(Value cond) {
     if (std::optional<SubblockLanes> lanes =
             evaluatePerSubblock(cond, 0, subblockMemo)) {
@@ -353,27 +478,36 @@ private:
     return algebra.conditionOf(cond);
   }
 
-  void walkIf(scf::IfOp ifOp, PredicateId path, StateSet &s) {
+  void walkIf(scf::IfOp ifOp, PredicateId path, SlotStates &s) {
     PredicateId c = laneConditionOf(ifOp.getCondition());
-    StateSet whenTrue = s, whenFalse = s;
+    SlotStates whenTrue = s, whenFalse = s;
     if (c != kFalsePredicate)
       walkBlock(ifOp.getThenRegion().front(), algebra.conjoin(path, c),
                 whenTrue);
     if (c != kTruePredicate && !ifOp.getElseRegion().empty())
       walkBlock(ifOp.getElseRegion().front(),
                 algebra.conjoin(path, algebra.negate(c)), whenFalse);
-    for (unsigned x = 0; x != 4; ++x)
-      s[x] = algebra.disjoin(algebra.conjoin(c, whenTrue[x]),
-                             algebra.conjoin(algebra.negate(c), whenFalse[x]));
+    for (unsigned slot = 0, e = s.size(); slot != e; ++slot)
+      for (unsigned x = 0; x != 4; ++x)
+        s[slot][x] = algebra.disjoin(
+            algebra.conjoin(c, whenTrue[slot][x]),
+            algebra.conjoin(algebra.negate(c), whenFalse[slot][x]));
   }
 
   /// Whether every state predicate of `s` can be rebuilt before `at`.
-  bool availableAt(const StateSet &s, Operation *at) {
-    return llvm::all_of(
-        s, [&](PredicateId p) { return plan.isPredicateAvailableAt(p, at); });
+  bool availableAt(const SlotStates &s, Operation *at) {
+    return llvm::all_of(s, [&](const StateSet &set) {
+      return llvm::all_of(set, [&](PredicateId p) {
+        return plan.isPredicateAvailableAt(p, at);
+      });
+    });
   }
 
-  void walkFor(scf::ForOp forOp, PredicateId path, StateSet &s) {
+  void walkFor(scf::ForOp forOp, PredicateId path, SlotStates &s) {
+    if (std::optional<LoopCycle> cycle = periods.cycleOf(forOp)) {
+      walkCycle(forOp, *cycle, path, s);
+      return;
+    }
     Block &body = *forOp.getBody();
     size_t saved = plan.drains.size();
     // The body runs only on the paths that enter the loop: a state the
@@ -381,14 +515,14 @@ private:
     // unpublished when it does not) needs no drain in the body.
     PredicateId inBody =
         algebra.conjoin(path, algebra.loopEntryPredicate(forOp));
-    StateSet end = s;
+    SlotStates end = s;
     walkBlock(body, inBody, end);
     if (refusal || sameOn(inBody, end, s))
       return;
 
     // Only the last iteration ends in another state: the loop leaves in
     // that state when it runs.
-    if (std::optional<StateSet> exit =
+    if (std::optional<SlotStates> exit =
             exitAfterFinalIteration(forOp, inBody, s, end)) {
       s = *exit;
       return;
@@ -398,21 +532,23 @@ private:
     // every path that reaches it (the drain then needs no condition of the
     // loop's entry).
     plan.drains.truncate(saved);
-    StateSet head = s;
+    SlotStates head = s;
     walkBlock(body, path, head);
     if (!refusal && availableAt(head, forOp)) {
       plan.drains.truncate(saved);
-      StateSet again = head;
+      SlotStates again = head;
       walkBlock(body, path, again);
       if (!refusal && plan.drains.size() == saved &&
           sameOn(path, again, head)) {
-        StateSet entry = s;
+        SlotStates entry = s;
         convert(forOp, path, entry, head);
         s = head;
         return;
       }
     }
     plan.drains.truncate(saved);
+    if (undecidedSlot)
+      return;
     refusal = nullptr;
 
     // Otherwise every iteration ends in the state it began with.
@@ -428,7 +564,12 @@ private:
     if (!cmp || cmp.getPredicate() != arith::CmpIPredicate::slt ||
         cmp.getRhs() != forOp.getUpperBound())
       return false;
-    auto add = cmp.getLhs().getDefiningOp<arith::AddIOp>();
+    return isNextInduction(cmp.getLhs(), forOp);
+  }
+
+  /// Whether `v` is `iv + step` of `forOp`.
+  static bool isNextInduction(Value v, scf::ForOp forOp) {
+    auto add = v.getDefiningOp<arith::AddIOp>();
     if (!add)
       return false;
     Value iv = forOp.getInductionVar(), step = forOp.getStep();
@@ -436,41 +577,348 @@ private:
            (add.getLhs() == step && add.getRhs() == iv);
   }
 
-  /// When the body of `forOp`, entered in state `head` on the paths `path`
-  /// that run it, ends in `end`, which is `head` again on every iteration
-  /// but the last: the state after the loop (the last iteration's end when
-  /// the loop runs, `head` otherwise), if it can be rebuilt after the loop.
-  std::optional<StateSet> exitAfterFinalIteration(scf::ForOp forOp,
-                                                  PredicateId path,
-                                                  const StateSet &head,
-                                                  const StateSet &end) {
+  /// The condition `iv + step < ub` of `forOp`, from a branch of the body
+  /// on it; none without one. Found once per loop.
+  std::optional<PredicateId> nonFinalBranchOf(scf::ForOp forOp) {
+    auto [found, inserted] = nonFinalBranches.try_emplace(forOp);
+    if (!inserted)
+      return found->second;
     std::optional<PredicateId> nonFinal;
     forOp.getBody()->walk([&](scf::IfOp ifOp) {
       if (!nonFinal && isNonFinalIterationTest(ifOp.getCondition(), forOp))
         nonFinal = algebra.conditionOf(ifOp.getCondition());
     });
+    return nonFinalBranches[forOp] = nonFinal;
+  }
+
+  /// When the body of `forOp`, entered in state `head` on the paths `path`
+  /// that run it, ends in `end`, which is `head` again on every iteration
+  /// but the last: the state after the loop (the last iteration's end when
+  /// the loop runs, `head` otherwise), if it can be rebuilt after the loop.
+  std::optional<SlotStates> exitAfterFinalIteration(scf::ForOp forOp,
+                                                    PredicateId path,
+                                                    const SlotStates &head,
+                                                    const SlotStates &end) {
+    std::optional<PredicateId> nonFinal = nonFinalBranchOf(forOp);
     if (!nonFinal || !sameOn(algebra.conjoin(path, *nonFinal), end, head))
       return std::nullopt;
-    PredicateId entered = algebra.loopEntryPredicate(forOp);
     // The last iteration runs on the paths of `path` where no other one
     // follows.
-    PredicateId last = algebra.conjoin(path, algebra.negate(*nonFinal));
-    StateSet exit;
-    for (unsigned x = 0; x != 4; ++x) {
-      PredicateId final = algebra.restrict(end[x], last);
-      if (!plan.isPredicateAvailableAt(final, forOp))
-        return std::nullopt;
-      exit[x] =
-          algebra.disjoin(algebra.conjoin(entered, final),
-                          algebra.conjoin(algebra.negate(entered), head[x]));
-    }
+    return leaveLoop(forOp, head, end,
+                     algebra.conjoin(path, algebra.negate(*nonFinal)));
+  }
+
+  /// The state after `forOp`: `end`, the state of the last iteration on
+  /// the paths `last`, when the loop runs, `head` otherwise; none when the
+  /// last iteration's state cannot be rebuilt after the loop.
+  std::optional<SlotStates> leaveLoop(scf::ForOp forOp, const SlotStates &head,
+                                      const SlotStates &end,
+                                      PredicateId last) {
+    PredicateId entered = algebra.loopEntryPredicate(forOp);
+    SlotStates exit = head;
+    for (unsigned slot = 0, e = head.size(); slot != e; ++slot)
+      for (unsigned x = 0; x != 4; ++x) {
+        PredicateId final = algebra.restrict(end[slot][x], last);
+        if (!plan.isPredicateAvailableAt(final, forOp))
+          return std::nullopt;
+        exit[slot][x] = algebra.disjoin(
+            algebra.conjoin(entered, final),
+            algebra.conjoin(algebra.negate(entered), head[slot][x]));
+      }
     return exit;
   }
 
-  void walkWhile(scf::WhileOp whileOp, PredicateId path, StateSet &s) {
-    StateSet head = s;
+  /// The condition "another iteration of `forOp` follows this one": a
+  /// branch of the body on it, else `iv + step < ub` over a value `iv +
+  /// step` of the body.
+  std::optional<PredicateId> nonFinalIterationOf(scf::ForOp forOp) {
+    if (std::optional<PredicateId> branch = nonFinalBranchOf(forOp))
+      return branch;
+    for (Operation &op : forOp.getBody()->without_terminator())
+      if (op.getNumResults() == 1 && isNextInduction(op.getResult(0), forOp))
+        return algebra.lessThanAtom(op.getResult(0), forOp.getUpperBound());
+    return std::nullopt;
+  }
+
+  /// `s` with the atom of `literal` set to `value`.
+  SlotStates assign(const SlotStates &s, PredicateId literal, bool value) {
+    uint32_t atom = algebra.getNode(literal).atom;
+    bool positive = algebra.getNode(literal).whenTrue == kTruePredicate;
+    llvm::DenseMap<PredicateId, PredicateId> memo;
+    auto valueOf = [&](uint32_t index) -> std::optional<bool> {
+      if (index == atom)
+        return value == positive;
+      return std::nullopt;
+    };
+    SlotStates result = s;
+    for (StateSet &set : result)
+      for (PredicateId &p : set)
+        p = algebra.assign(p, valueOf, memo);
+    return result;
+  }
+
+  /// Whether a state predicate of `s` names a value defined in `forOp`.
+  bool dependsOnLoop(const SlotStates &s, scf::ForOp forOp) {
+    return llvm::any_of(s, [&](const StateSet &set) {
+      return llvm::any_of(set, [&](PredicateId p) {
+        return namesValueDefinedIn(algebra, p, forOp);
+      });
+    });
+  }
+
+  /// One cycle of a loop followed phase by phase.
+  struct CycleWalk {
+    /// The state after the cycle, on the paths on which the loop goes on.
+    SlotStates end;
+    /// Per phase: the state after the iteration, on the paths on which the
+    /// loop goes on; the state after it when it is the last (its unread
+    /// publications drained); the drains it needs; the operations it runs.
+    llvm::SmallVector<SlotStates, 4> ends;
+    llvm::SmallVector<SlotStates, 4> lasts;
+    llvm::SmallVector<llvm::SmallVector<HandoffDrain, 2>, 4> drains;
+    llvm::SmallVector<llvm::DenseSet<Operation *>, 4> reached;
+  };
+
+  /// Follows one cycle of `forOp` from `start` on the paths `path`.
+  /// `nonFinal` is the condition under which another iteration follows
+  /// (none: unknown). Leaves the plan's drains as it found them.
+  CycleWalk followCycle(scf::ForOp forOp, const LoopCycle &cycle,
+                        const SlotStates &start, PredicateId path,
+                        std::optional<PredicateId> nonFinal) {
+    Block &body = *forOp.getBody();
+    size_t saved = plan.drains.size();
+    CycleWalk walk;
+    walk.end = start;
+    for (unsigned k = 0, e = cycle.residues.size(); k != e && !refusal; ++k) {
+      enterPhase(cycle.phase(forOp, k));
+      reached.emplace_back();
+      SlotStates end = walk.end;
+      walkBlock(body, path, end);
+      SlotStates last = end;
+      if (nonFinal) {
+        // The last iteration hands back what it published and nobody
+        // reads; the others go on in the state they end in.
+        last = assign(end, *nonFinal, false);
+        PredicateId ends = algebra.conjoin(path, algebra.negate(*nonFinal));
+        for (unsigned slot = 0, e = last.size(); slot != e; ++slot)
+          transit(body.getTerminator(), slot, ends, kFreeSlot, kNoState,
+                  kPublished, last);
+        last = assign(last, *nonFinal, false);
+        end = assign(end, *nonFinal, true);
+      }
+      if (!refusal && dependsOnLoop(end, forOp))
+        refuse(forOp, "a double-buffered loop's handoff state depends on a "
+                      "condition of the iteration before");
+      walk.end = end;
+      walk.ends.push_back(std::move(end));
+      walk.lasts.push_back(std::move(last));
+      walk.reached.push_back(reached.pop_back_val());
+      leavePhase();
+      walk.drains.emplace_back(plan.drains.begin() + saved, plan.drains.end());
+      plan.drains.truncate(saved);
+    }
+    return walk;
+  }
+
+  /// A loop whose slots or branches follow its induction variable modulo a
+  /// constant, followed one cycle at a time, one iteration per phase. A
+  /// cycle must end as it began, or, when it ends in a state the next cycle
+  /// keeps, that state is reached by drains once before the loop. Where
+  /// iterations end in different states, the last one drains what it
+  /// published; a drain over the slot of each phase is built over a Tensor
+  /// of an endpoint that selects it.
+  void walkCycle(scf::ForOp forOp, const LoopCycle &cycle, PredicateId path,
+                 SlotStates &s) {
+    PredicateId inBody =
+        algebra.conjoin(path, algebra.loopEntryPredicate(forOp));
+    std::optional<PredicateId> nonFinal = nonFinalIterationOf(forOp);
+    SlotStates head = s;
+    CycleWalk walk = followCycle(forOp, cycle, head, inBody, nonFinal);
+    bool drainBefore = false;
+    if (!refusal && !sameOn(inBody, walk.end, head)) {
+      head = followCycle(forOp, cycle, s, path, nonFinal).end;
+      if (!refusal && !availableAt(head, forOp))
+        refuse(forOp, "a double-buffered loop needs a drain before it under "
+                      "a condition unavailable there");
+      walk = followCycle(forOp, cycle, head, inBody, nonFinal);
+      drainBefore = true;
+    }
+    if (refusal)
+      return;
+    if (!sameOn(inBody, walk.end, head)) {
+      refuse(forOp, "a double-buffered loop does not come back to its slots "
+                    "after a cycle of iterations");
+      return;
+    }
+    // Iterations that end in different states need to know the last one.
+    if (!nonFinal && llvm::any_of(walk.ends, [&](const SlotStates &end) {
+          return !sameOn(inBody, end, head);
+        })) {
+      nonFinal = createNonFinalIteration(forOp);
+      walk = followCycle(forOp, cycle, head, inBody, nonFinal);
+      if (refusal)
+        return;
+    }
+    for (const SlotStates &last : walk.lasts)
+      if (!sameOn(inBody, last, walk.lasts.front())) {
+        refuse(forOp, "a double-buffered loop ends in a state that depends "
+                      "on its last iteration");
+        return;
+      }
+    if (drainBefore) {
+      SlotStates entry = s;
+      convert(forOp, path, entry, head);
+    }
+    if (refusal || !mergePhases(forOp, cycle, walk))
+      return;
+    if (!reached.empty())
+      for (const llvm::DenseSet<Operation *> &set : walk.reached)
+        reached.back().insert(set.begin(), set.end());
+    std::optional<SlotStates> exit =
+        nonFinal ? leaveLoop(forOp, head, walk.lasts.front(), inBody)
+                 : std::optional<SlotStates>(head);
+    if (!exit) {
+      refuse(forOp, "the handoff state after a double-buffered loop cannot "
+                    "be rebuilt after it");
+      return;
+    }
+    s = *exit;
+  }
+
+  /// The condition `iv + step < ub` of `forOp` over a value `iv + step`
+  /// built at the start of its body (pure, used by the drains of its last
+  /// iteration), once per loop.
+  PredicateId createNonFinalIteration(scf::ForOp forOp) {
+    Value &next = nextInductions[forOp];
+    if (!next) {
+      OpBuilder builder = OpBuilder::atBlockBegin(forOp.getBody());
+      next = builder.create<arith::AddIOp>(
+          forOp.getLoc(), forOp.getInductionVar(), forOp.getStep());
+    }
+    return algebra.lessThanAtom(next, forOp.getUpperBound());
+  }
+
+  void enterPhase(const InductionResidue &residue) {
+    facts.pushResidue(residue);
+  }
+
+  void leavePhase() { facts.popResidue(); }
+
+  /// Whether `a` and `b` are drains of one kind (the same but for the slot).
+  static bool sameKind(const HandoffDrain &a, const HandoffDrain &b) {
+    return a.endpoint == b.endpoint && a.producing == b.producing &&
+           a.condition == b.condition && a.tensor == b.tensor;
+  }
+
+  /// Adds the drains of a cycle of `forOp` to the plan, anchor by anchor
+  /// and kind by kind: the n-th drain of a kind at an anchor must be needed
+  /// in every phase that reaches the anchor; it is built once, over its
+  /// slot when the phases agree on it, else over the Tensor of an endpoint
+  /// that selects the slot of each phase. False after a refusal.
+  bool mergePhases(scf::ForOp forOp, const LoopCycle &cycle,
+                   const CycleWalk &walk) {
+    unsigned phases = walk.drains.size();
+    llvm::SmallVector<llvm::ArrayRef<HandoffDrain>, 4> lists(
+        walk.drains.begin(), walk.drains.end());
+    for (Operation *anchor : anchorsOf(lists)) {
+      llvm::SmallVector<HandoffDrain, 2> kinds;
+      auto kindOf = [&](const HandoffDrain &drain) {
+        return llvm::find_if(kinds, [&](const HandoffDrain &kind) {
+                 return sameKind(kind, drain);
+               }) -
+               kinds.begin();
+      };
+      for (llvm::ArrayRef<HandoffDrain> list : lists)
+        for (const HandoffDrain &drain : drainsAt(list, anchor))
+          if (size_t(kindOf(drain)) == kinds.size())
+            kinds.push_back(drain);
+      // Built kind by kind, the drains of each phase on one slot must keep
+      // their order (those on different slots use different counters).
+      for (llvm::ArrayRef<HandoffDrain> list : lists) {
+        llvm::SmallVector<HandoffDrain, 2> here = drainsAt(list, anchor);
+        for (size_t i = 0; i < here.size(); ++i)
+          for (size_t j = i + 1; j < here.size(); ++j)
+            if (here[i].slot == here[j].slot &&
+                kindOf(here[j]) < kindOf(here[i])) {
+              refuse(anchor, "the iterations of a double-buffered loop need "
+                             "different drains here");
+              return false;
+            }
+      }
+      for (const HandoffDrain &kind : kinds) {
+        // The drains of this kind at the anchor, per phase.
+        llvm::SmallVector<llvm::SmallVector<unsigned, 2>, 4> slots(phases);
+        size_t count = 0;
+        for (unsigned k = 0; k != phases; ++k) {
+          for (const HandoffDrain &drain : drainsAt(lists[k], anchor))
+            if (sameKind(kind, drain))
+              slots[k].push_back(drain.slot);
+          count = std::max(count, slots[k].size());
+        }
+        for (size_t i = 0; i != count; ++i) {
+          // The slot of the i-th drain in each phase that reaches it.
+          llvm::SmallVector<std::optional<unsigned>, 4> slotOfPhase(phases);
+          for (unsigned k = 0; k != phases; ++k) {
+            if (i < slots[k].size())
+              slotOfPhase[k] = slots[k][i];
+            else if (walk.reached[k].contains(anchor)) {
+              refuse(anchor, "a drain is needed here in some iterations of a "
+                             "double-buffered loop only");
+              return false;
+            }
+          }
+          HandoffDrain merged = kind;
+          std::optional<unsigned> common;
+          bool agree = true;
+          for (std::optional<unsigned> slot : slotOfPhase)
+            if (slot) {
+              agree &= !common || *common == *slot;
+              common = slot;
+            }
+          merged.slot = common.value_or(0);
+          if (!merged.tensor && !agree) {
+            merged.tensor =
+                selectingTensor(forOp, cycle, slotOfPhase, anchor);
+            if (!merged.tensor) {
+              refuse(anchor, "a drain of a double-buffered loop needs the "
+                             "slot of each iteration and no Tensor here "
+                             "selects it");
+              return false;
+            }
+          }
+          plan.drains.push_back(merged);
+        }
+      }
+    }
+    return true;
+  }
+
+  /// A Tensor of the plan's endpoints, usable at `anchor`, that selects in
+  /// every phase k of `forOp` the slot `slots[k]` (none: any).
+  Value selectingTensor(scf::ForOp forOp, const LoopCycle &cycle,
+                        llvm::ArrayRef<std::optional<unsigned>> slots,
+                        Operation *anchor) {
+    for (Value tensor : eventTensors) {
+      if (!plan.dominance.properlyDominates(tensor, anchor))
+        continue;
+      bool selects = true;
+      for (unsigned k = 0, e = slots.size(); k != e && selects; ++k) {
+        if (!slots[k])
+          continue;
+        enterPhase(cycle.phase(forOp, k));
+        selects = slotOf(tensor) == *slots[k];
+        leavePhase();
+      }
+      if (selects)
+        return tensor;
+    }
+    return Value();
+  }
+
+  void walkWhile(scf::WhileOp whileOp, PredicateId path, SlotStates &s) {
+    SlotStates head = s;
     walkBlock(whileOp.getBefore().front(), path, s);
-    StateSet end = s;
+    SlotStates end = s;
     walkBlock(whileOp.getAfter().front(), path, end);
     if (!refusal && !sameOn(path, end, head))
       convert(whileOp.getAfter().front().getTerminator(), path, end, head);
@@ -486,10 +934,26 @@ private:
   /// The vector sub-block whose counter the walk follows.
   unsigned lane = 0;
   SubblockQueryMemo subblockMemo;
+  /// What the walk knows of the slots: the sub-block and the phase of the
+  /// loops it follows phase by phase.
+  ScalarFacts facts;
+  LoopPeriods periods;
   llvm::DenseMap<Operation *, llvm::SmallVector<HandoffEvent, 2>> before;
   llvm::DenseMap<Operation *, llvm::SmallVector<HandoffEvent, 2>> after;
+  /// The Tensors of the endpoints, in order of first appearance.
+  llvm::SmallVector<Value, 4> eventTensors;
+  llvm::DenseSet<Value> eventTensorSet;
+  /// The operations reached in the phase of each loop being followed phase
+  /// by phase, innermost last.
+  llvm::SmallVector<llvm::DenseSet<Operation *>, 2> reached;
   Operation *refusal = nullptr;
   std::string refusalNote;
+  /// An endpoint whose slot the walk cannot decide.
+  bool undecidedSlot = false;
+  /// The values `iv + step` the walk built, by loop.
+  llvm::DenseMap<Operation *, Value> nextInductions;
+  /// The answers of `nonFinalBranchOf`, by loop.
+  llvm::DenseMap<Operation *, std::optional<PredicateId>> nonFinalBranches;
 };
 
 } // namespace
@@ -499,9 +963,8 @@ bool mlir::velkir::planHandoffDrains(CrossCoreHandoffPlan &plan) {
 }
 
 bool mlir::velkir::checkSingleSubblockWriters(CrossCoreHandoffPlan &plan) {
-  if (plan.versions.empty() || plan.findProducerCore().value_or(
-                                   plan.versions.front().core) != kVectorCore)
-    return true;
+  // Whichever core produces the Buffer first, a vector write of it on both
+  // sub-blocks is unordered.
   for (auto [v, version] : llvm::enumerate(plan.versions)) {
     if (version.core != kVectorCore)
       continue;

@@ -21,10 +21,31 @@
 // before the loop. The function's end needs the free slot the producer's
 // drain takes: a write that nobody read is drained by the consumer there.
 //
+// The walk runs once per vector sub-block, with the conditions on the
+// sub-block id decided: a drain both need serves both, one that only one
+// sub-block needs serves it alone (the vector core runs it under a test of
+// the sub-block id, the cube on that sub-block's counter).
+//
+// A plan over several slots (a Tensor chosen at run time among declared
+// Buffers) keeps a state per slot, each endpoint on the slot its Tensor
+// selects. A loop whose selections follow its induction variable modulo a
+// constant (a double buffer) is followed one cycle of iterations at a time,
+// one iteration per residue (LoopPhases.h); the cycle must come back to its
+// slots, or reach a state the next cycle keeps (drained once before the
+// loop), and where iterations end in different states the last one (an
+// iteration after which `iv + step < ub` fails, over a value `iv + step`
+// built in the body when it has none) drains what it published and nobody
+// reads. A drain every phase needs at its anchor is built once, on its
+// slot's counter, or on the counter of the slot a Tensor of an endpoint
+// there selects when the slot changes with the phase. A plan whose
+// selections the walk cannot decide gets no drains.
+//
 // A plan is refused, at the wait, when a drain's condition cannot be
 // rebuilt where it must stand, when the state a wait needs is not one a
-// drain can reach, or when a drain would have to serve only one vector
-// sub-block. Changes no IR: the materialization builds the drains.
+// drain can reach, or when a double-buffered loop needs a drain in some of
+// its phases only, a drain no Tensor there can select, or ends in a state
+// that depends on its last iteration. The walk changes no IR but for that
+// value `iv + step`; the materialization builds the drains.
 //
 //===----------------------------------------------------------------------===//
 
@@ -48,9 +69,10 @@ inline constexpr llvm::StringLiteral kUnguardableWaitMessage =
 /// nodes (the caller reports that).
 bool planHandoffDrains(CrossCoreHandoffPlan &plan);
 
-/// Refuses a plan whose producer is the vector core and whose writes both
-/// vector sub-blocks may run: nothing orders one sub-block's write against
-/// the other's. False after an error diagnostic at the write.
+/// Refuses a plan with a vector-core write of a Buffer other than UB (each
+/// sub-block has a UB of its own) that both vector sub-blocks may run,
+/// whichever core writes the Buffer first: nothing orders one sub-block's
+/// write against the other's. False after an error diagnostic at the write.
 bool checkSingleSubblockWriters(CrossCoreHandoffPlan &plan);
 
 /// The error of a cube-side Buffer both vector sub-blocks write.

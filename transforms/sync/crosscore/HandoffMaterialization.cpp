@@ -89,11 +89,13 @@ private:
   }
 
   /// Whether an access of version `k` and one of version `v` reach the same
-  /// resource through selections not proved disjoint.
+  /// resource through selections not proved disjoint. Over several slots an
+  /// access records one of the slots its selection may take.
   bool shareSelection(const OwnershipVersion &k, const OwnershipVersion &v) {
+    bool severalSlots = plan.resources.size() > 1;
     for (const BufferAccess *a : k.selections)
       for (const BufferAccess *b : v.selections)
-        if (a->resource == b->resource &&
+        if ((severalSlots || a->resource == b->resource) &&
             !plan.proveSelectionsDisjoint(a->tensor, b->tensor))
           return true;
     return false;
@@ -205,8 +207,19 @@ private:
         slot = cachedSlot;
         return counter;
       }
-    slot = materializeSlotSelector(plan, builder, boundary.tensor, anchor,
-                                   mapping);
+    Value counter = selectCounter(builder, boundary.tensor, anchor,
+                                  /*afterAnchor=*/!acquire, mapping, slot);
+    if (counter)
+      selectionCache.push_back({slot, counter});
+    return counter;
+  }
+
+  /// The counter of the slot `tensor` selects, built at the builder's
+  /// insertion point for an endpoint before `anchor` (after it, with
+  /// `afterAnchor`). Sets `slot`; null counter after an error.
+  Value selectCounter(OpBuilder &builder, Value tensor, Operation *anchor,
+                      bool afterAnchor, IRMapping &mapping, Value &slot) {
+    slot = materializeSlotSelector(plan, builder, tensor, anchor, mapping);
     if (!slot) {
       anchor->emitError() << kUnavailableSlotSelectionMessage;
       return Value();
@@ -214,7 +227,7 @@ private:
     Value counter = counters.front();
     for (unsigned k = 1, e = plan.resources.size(); k != e; ++k) {
       Value declaration =
-          plan.getSlotDeclarationAt(plan.resources[k], anchor, !acquire);
+          plan.getSlotDeclarationAt(plan.resources[k], anchor, afterAnchor);
       if (!declaration) {
         anchor->emitError() << kSlotDeclarationDominanceMessage;
         return Value();
@@ -229,7 +242,6 @@ private:
       counter =
           builder.create<arith::SelectOp>(loc, same, counters[k], counter);
     }
-    selectionCache.push_back({slot, counter});
     return counter;
   }
 
@@ -312,8 +324,10 @@ private:
   }
 
   /// Builds the drains of the plan: the draining side waits, then hands
-  /// the Buffer back, before the drain's anchor. They serve both vector
-  /// sub-blocks (the planner refuses them otherwise).
+  /// the Buffer back, before the drain's anchor, on the counter of its slot
+  /// (of the slot its Tensor selects there). A drain that serves one vector
+  /// sub-block runs on the vector core under a test of the sub-block id,
+  /// and on the cube on that sub-block's counter.
   bool buildDrains() {
     for (const HandoffDrain &drain : plan.drains) {
       OpBuilder builder(drain.anchor);
@@ -322,17 +336,39 @@ private:
         return false;
       Location loc = drain.anchor->getLoc();
       uint32_t core = drain.endpoint.getCore();
-      Value counter = counters.front();
-      buildEndpoints(builder, loc, drain.endpoint, core, /*mask=*/3, counter,
+      if (core != kCubeCore && drain.lanes != 3)
+        guardOnSubblock(builder, loc, drain.lanes == 1 ? 0 : 1);
+      Value counter = drain.slot < counters.size() ? counters[drain.slot]
+                                                   : counters.front();
+      if (drain.tensor) {
+        Value slot;
+        counter = selectCounter(builder, drain.tensor, drain.anchor,
+                                /*afterAnchor=*/false, mapping, slot);
+        if (!counter)
+          return false;
+      }
+      buildEndpoints(builder, loc, drain.endpoint, core, drain.lanes, counter,
                      /*acquire=*/true,
                      drain.producing ? kRoleWaitFree : kRoleWaitReady,
                      /*drain=*/true);
-      buildEndpoints(builder, loc, drain.endpoint, core, /*mask=*/3, counter,
+      buildEndpoints(builder, loc, drain.endpoint, core, drain.lanes, counter,
                      /*acquire=*/false,
                      drain.producing ? kRoleSignalReady : kRoleSignalFree,
                      /*drain=*/true);
     }
     return true;
+  }
+
+  /// Starts a guard `velkir.get_subblock_id == subblock` at the builder's
+  /// insertion point and moves the builder into it.
+  void guardOnSubblock(OpBuilder &builder, Location loc, int64_t subblock) {
+    Value id = builder.create<GetSubBlockIdOp>(loc);
+    Value expected = builder.create<arith::ConstantOp>(
+        loc, builder.getIntegerAttr(id.getType(), subblock));
+    Value same = builder.create<arith::CmpIOp>(loc, arith::CmpIPredicate::eq,
+                                               id, expected);
+    auto guard = builder.create<scf::IfOp>(loc, same, /*withElseRegion=*/false);
+    builder.setInsertionPointToStart(&guard.getThenRegion().front());
   }
 
   /// Builds the endpoint(s) of one boundary of version `v`; false after an

@@ -11,6 +11,7 @@
 #include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
+#include "llvm/ADT/DenseSet.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -126,6 +127,47 @@ PredicateId ControlPredicateAlgebra::restrict(PredicateId f,
   }
   restrictMemo[{f, care}] = result;
   return result;
+}
+
+PredicateId ControlPredicateAlgebra::assign(
+    PredicateId p, llvm::function_ref<std::optional<bool>(uint32_t)> valueOf,
+    llvm::DenseMap<PredicateId, PredicateId> &memo) {
+  if (isTerminal(p))
+    return p;
+  auto found = memo.find(p);
+  if (found != memo.end())
+    return found->second;
+  PredicateNode node = nodes[p];
+  PredicateId result;
+  if (std::optional<bool> value = valueOf(node.atom)) {
+    result = assign(*value ? node.whenTrue : node.whenFalse, valueOf, memo);
+  } else {
+    // Only decided atoms disappear: the children keep the atom order.
+    PredicateId whenTrue = assign(node.whenTrue, valueOf, memo);
+    PredicateId whenFalse = assign(node.whenFalse, valueOf, memo);
+    result = whenTrue == whenFalse ? whenTrue
+                                   : makeNode(node.atom, whenTrue, whenFalse);
+  }
+  memo[p] = result;
+  return result;
+}
+
+llvm::SmallVector<uint32_t, 4>
+ControlPredicateAlgebra::atomsOf(PredicateId p) const {
+  llvm::SmallVector<uint32_t, 4> atoms;
+  llvm::SmallVector<PredicateId, 8> work{p};
+  llvm::DenseSet<PredicateId> seen;
+  while (!work.empty()) {
+    PredicateId n = work.pop_back_val();
+    if (isTerminal(n) || !seen.insert(n).second)
+      continue;
+    const PredicateNode &node = nodes[n];
+    if (!llvm::is_contained(atoms, node.atom))
+      atoms.push_back(node.atom);
+    work.push_back(node.whenTrue);
+    work.push_back(node.whenFalse);
+  }
+  return atoms;
 }
 
 //===----------------------------------------------------------------------===//

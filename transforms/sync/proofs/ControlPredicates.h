@@ -112,6 +112,15 @@ public:
   bool implies(PredicateId a, PredicateId b);
   /// `f` simplified where only the points satisfying `care` matter.
   PredicateId restrict(PredicateId f, PredicateId care);
+  /// `p` with every atom that `valueOf` decides replaced by its value (the
+  /// others stay). `memo` keeps the answers per node and belongs to one
+  /// `valueOf`.
+  PredicateId
+  assign(PredicateId p,
+         llvm::function_ref<std::optional<bool>(uint32_t atom)> valueOf,
+         llvm::DenseMap<PredicateId, PredicateId> &memo);
+  /// The atoms `p` depends on, without repeats, in no particular order.
+  llvm::SmallVector<uint32_t, 4> atomsOf(PredicateId p) const;
 
   //===--------------------------------------------------------------------===//
   // Predicates of IR conditions

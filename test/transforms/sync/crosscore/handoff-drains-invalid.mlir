@@ -46,9 +46,11 @@ func.func @v2c_straight_host(%a: !gma, %b: !gma, %c: !gmc, %d: i1, %n: index) at
 
 // -----
 
-// Only the first vector sub-block copies the tile out, the cube stores it
-// again at the end of each iteration: the last store needs a drain by the
-// first sub-block alone, which the drains (built for both) cannot express.
+// Two UB tiles chosen by %i % 2 are stored in turn, but the vector core
+// copies out the first tile in every iteration: nobody reads the second
+// tile, so its store finds the store two iterations before still published
+// and needs a drain, which the iterations storing the first tile must not
+// run; only the parity of the iteration tells them apart at the store.
 !gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !l1a = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
@@ -56,47 +58,43 @@ func.func @v2c_straight_host(%a: !gma, %b: !gma, %c: !gmc, %d: i1, %n: index) at
 !l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-!ubh = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 
-func.func @first_pipelined(%a: !gma, %b: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.device} {
+func.func @double_buffer_one_tile_read(%a: !gma, %b: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.device} {
   %s = velkir.make_shape() : <(16, 16)>
   %st = velkir.make_stride() : <(16, 1)>
   %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
   %l1a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1a
-  %l1b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1a
   %l0a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0a
   %l0b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0b
   %l0c = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0c
   %ubc = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
   %ubd = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
-  %ubh = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubh
   %e = velkir.make_copy_engine : <nd2nz>
   %z = arith.constant 0 : i32
   %c0 = arith.constant 0 : index
   %c1 = arith.constant 1 : index
   %c2 = arith.constant 2 : index
+  %tile = velkir.make_tile() : <(16, 16)>
+  %coord = velkir.make_coord() : <(0, 0)>
   velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
-  velkir.dma_gm2l1 %l1b, %b using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
   velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
-  velkir.cube_load_b %l0b, %l1b : !l0b, !l1a
+  velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
   velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
-  %sub = velkir.get_subblock_id
-  %z64 = arith.constant 0 : i64
-  %first = arith.cmpi eq, %sub, %z64 : i64
-  velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c
-  // expected-error @below {{cross-core wait may block forever: the condition of its arrival is unavailable at the wait}}
-  // expected-note @below {{the vector sub-blocks need different drains here}}
   scf.for %i = %c0 to %n step %c1 {
-    scf.if %first {
-      velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc
-    }
-    velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c
+    %p = arith.remui %i, %c2 : index
+    %p64 = arith.index_cast %p : index to i64
+    %tc = velkir.tensor_select %p64, %ubc, %ubd : !ubc
+    %vc = velkir.tile_slice %tc, %tile, %coord : !ubc, <(16, 16)>, <(0, 0)>
+    // expected-error @below {{cross-core wait may block forever: the condition of its arrival is unavailable at the wait}}
+    // expected-note @below {{a drain is needed here in some iterations of a double-buffered loop only}}
+    velkir.cube_store_ub %vc, %l0c unit_flag %z : !ubc, !l0c
+    velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc
   }
   return
 }
 
-func.func @first_pipelined_host(%a: !gma, %b: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.host} {
+func.func @double_buffer_one_tile_read_host(%a: !gma, %b: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.host} {
   %blocks = arith.constant 1 : i64
-  velkir.kernel_launch @first_pipelined(%blocks) [%a, %b, %c, %d, %n] : !gma, !gma, !gmc, i1, index
+  velkir.kernel_launch @double_buffer_one_tile_read(%blocks) [%a, %b, %c, %d, %n] : !gma, !gma, !gmc, i1, index
   return
 }

@@ -139,6 +139,41 @@ TEST_F(PredicateAlgebraTest, ComplementsImplicationAndRestriction) {
   }
 }
 
+TEST_F(PredicateAlgebraTest, AssignmentsAreCofactors) {
+  std::vector<Formula> formulas = randomFormulas(60);
+  for (const Formula &f : formulas) {
+    // The atoms of f are those its table depends on.
+    llvm::SmallVector<uint32_t, 4> atoms = algebra.atomsOf(f.id);
+    for (unsigned atom = 0; atom < kControlAtoms; ++atom) {
+      bool depends = false;
+      for (unsigned a = 0; a < (1u << kControlAtoms); ++a)
+        depends |= f.table[a] != f.table[a ^ (1u << atom)];
+      EXPECT_EQ(llvm::is_contained(atoms, atom), depends);
+    }
+    // Setting atoms 0 and 2 leaves a predicate over the others whose table
+    // is f's with those bits fixed.
+    for (unsigned values = 0; values < 4; ++values) {
+      llvm::DenseMap<PredicateId, PredicateId> memo;
+      PredicateId assigned = algebra.assign(
+          f.id,
+          [&](uint32_t atom) -> std::optional<bool> {
+            if (atom == 0)
+              return values & 1;
+            if (atom == 2)
+              return (values >> 1) & 1;
+            return std::nullopt;
+          },
+          memo);
+      EXPECT_FALSE(llvm::is_contained(algebra.atomsOf(assigned), 0u));
+      EXPECT_FALSE(llvm::is_contained(algebra.atomsOf(assigned), 2u));
+      for (unsigned a = 0; a < (1u << kControlAtoms); ++a) {
+        unsigned fixed = (a & ~5u) | (values & 1) | ((values >> 1) & 1) << 2;
+        ASSERT_EQ(evaluate(algebra, assigned, a), f.table[fixed]);
+      }
+    }
+  }
+}
+
 TEST_F(PredicateAlgebraTest, NodesAreSharedAndNumberedInCreationOrder) {
   EXPECT_EQ(algebra.getNumNodes(), 2u);
   EXPECT_EQ(algebra.literal(3), 2u);

@@ -5,8 +5,13 @@ Usage: counter_model_table.py <velkir-opt> <pipeline> <table.mlir>
 
 The table holds kernel bodies separated by `// -----`. Each starts with a
 line `// KERNEL: <name> [compile]`; the body is placed into one kernel
-template (16 x 16 tiles, the cube computing %l0c from %a before the body)
-whose integer arguments are %d: i1 (argument 2) and %n: index (argument 3).
+template (16 x 16 tiles, the cube computing %l0c from %a through %l1a
+before the body) whose integer arguments are %d: i1 (argument 2) and
+%n: index (argument 3). Besides the tiles (%l1a, %l1b, %l0a, %l0b, %l0c,
+the f32 UB tiles %ubc and %ubd, the f16 UB tiles %uba and %ubn, the latter
+in the NZ layout a UB -> L1 copy needs) the template declares %e (an ND to
+NZ copy engine), %tile and %coord (a whole-tile view), the index constants
+%c0, %c1, %c2 and %sb0, whether the vector sub-block running is the first.
 Every kernel is run for %d in {0, 1} and %n in {0, 1, 4}.
 
 For each kernel it prints the model's rows when the pipeline compiles it,
@@ -35,6 +40,7 @@ TEMPLATE = """\
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !uba = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!ubnz = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 
 func.func @NAME(%a: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.device} {
   %s = velkir.make_shape() : <(16, 16)>
@@ -47,12 +53,18 @@ func.func @NAME(%a: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.device
   %ubc = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
   %ubd = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
   %uba = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !uba
+  %ubn = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubnz
+  %l1b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1a
   %e = velkir.make_copy_engine : <nd2nz>
   %z = arith.constant 0 : i32
   %c0 = arith.constant 0 : index
   %c1 = arith.constant 1 : index
   %c2 = arith.constant 2 : index
   %at0 = arith.constant 0 : i64
+  %tile = velkir.make_tile() : <(16, 16)>
+  %coord = velkir.make_coord() : <(0, 0)>
+  %sb = velkir.get_subblock_id
+  %sb0 = arith.cmpi eq, %sb, %at0 : i64
   velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
   velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
   velkir.cube_load_b %l0b, %l1a : !l0b, !l1a

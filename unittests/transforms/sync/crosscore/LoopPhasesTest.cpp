@@ -1,0 +1,158 @@
+//===- LoopPhasesTest.cpp - loops followed phase by phase -----------------===//
+//
+// What the drain walk and the counter balance proof know in one phase of a
+// loop: the integers and conditions the residue of the induction variable
+// decides, the slot a selection picks, and the cycle of a loop whose
+// selections follow its induction variable modulo a constant; and the
+// predicates of a plan as one vector sub-block sees them.
+//
+//===----------------------------------------------------------------------===//
+
+#include "transforms/sync/crosscore/LoopPhases.h"
+#include "unittests/transforms/sync/SyncProofTestFixture.h"
+
+#include "gtest/gtest.h"
+
+using namespace mlir;
+using namespace mlir::velkir;
+
+namespace {
+
+constexpr llvm::StringLiteral kTypes = R"mlir(
+!ub = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+)mlir";
+
+class LoopPhasesTest : public SyncProofTestFixture {
+protected:
+  LoopPhasesTest() : SyncProofTestFixture(kTypes) {}
+
+  scf::ForOp loop(llvm::StringRef id) { return cast<scf::ForOp>(op(id)); }
+};
+
+// The double buffer's selectors: the current slot %i % 2 and the next one
+// (%i + 1) % 2, and the counter chosen by comparing the selected identity
+// with the second one.
+constexpr llvm::StringLiteral kDoubleBuffer = R"mlir(
+  func.func @f(%t0: !ub, %t1: !ub, %n: index, %m: index) {
+    %c0 = arith.constant 0 : index
+    %c1 = arith.constant 1 : index
+    %c2 = arith.constant 2 : index
+    %r0 = velkir.buffer_resource %t0 {test.id = "r0"} : !ub
+    %r1 = velkir.buffer_resource %t1 {test.id = "r1"} : !ub
+    scf.for %i = %c0 to %n step %c1 {
+      %p = arith.remui %i, %c2 {test.id = "p"} : index
+      %i1 = arith.addi %i, %c1 : index
+      %q = arith.remui %i1, %c2 {test.id = "q"} : index
+      %q64 = arith.index_cast %q : index to i64
+      %slot = velkir.int_select %q64, %r0, %r1 {test.id = "slot"} : i64
+      %second = arith.cmpi eq, %slot, %r1 {test.id = "second"} : i64
+      %back = arith.subi %i, %c1 : index
+      %wrapped = arith.remui %back, %c2 {test.id = "wrapped"} : index
+      %x = arith.muli %i, %c2 : index
+      %y = arith.addi %x, %m : index
+      %z = arith.remui %y, %c2 {test.id = "unknown"} : index
+    } {test.id = "loop"}
+    scf.for %j = %c0 to %n step %c2 {
+      %p = arith.remui %j, %c2 {test.id = "even"} : index
+    } {test.id = "even_loop"}
+    scf.for %k = %m to %n step %c1 {
+      %p = arith.remui %k, %c2 {test.id = "offset"} : index
+    } {test.id = "open_loop"}
+    return
+  }
+)mlir";
+
+TEST_F(LoopPhasesTest, ResiduesDecideSelectorsAndSlots) {
+  parse(kDoubleBuffer);
+  scf::ForOp forOp = loop("loop");
+  ScalarFacts facts;
+  // Without a residue nothing about the iteration is known.
+  EXPECT_EQ(facts.evaluate(value("p")), std::nullopt);
+  EXPECT_EQ(facts.chosen(value("slot")), value("slot"));
+  for (int64_t residue : {0, 1}) {
+    facts.pushResidue({forOp.getInductionVar(), residue, 2});
+    EXPECT_EQ(facts.evaluate(value("p")), residue);
+    EXPECT_EQ(facts.evaluate(value("q")), 1 - residue);
+    Value picked = residue == 0 ? value("r1") : value("r0");
+    EXPECT_EQ(facts.chosen(value("slot")), picked);
+    // Two distinct Buffer identities compare unequal.
+    EXPECT_EQ(facts.evaluate(value("second")), residue == 0 ? 1 : 0);
+    // i - 1 may be negative: its unsigned remainder is not the residue's.
+    EXPECT_EQ(facts.evaluate(value("wrapped")), std::nullopt);
+    // 2 * i + m is known modulo 2 only when m is.
+    EXPECT_EQ(facts.evaluate(value("unknown")), std::nullopt);
+    facts.popResidue();
+  }
+  EXPECT_EQ(facts.evaluate(value("q")), std::nullopt);
+}
+
+TEST_F(LoopPhasesTest, CyclesOfLoops) {
+  parse(kDoubleBuffer);
+  LoopPeriods periods;
+  for (llvm::StringRef id : {"second", "even", "offset"})
+    periods.trace(value(id));
+  std::optional<LoopCycle> cycle = periods.cycleOf(loop("loop"));
+  ASSERT_TRUE(cycle);
+  EXPECT_EQ(cycle->modulus, 2);
+  EXPECT_EQ(cycle->residues, (SmallVector<int64_t, 4>{0, 1}));
+  // Step 2 modulo 2: every iteration has the residue of the first.
+  std::optional<LoopCycle> even = periods.cycleOf(loop("even_loop"));
+  ASSERT_TRUE(even);
+  EXPECT_EQ(even->residues, (SmallVector<int64_t, 4>{0}));
+  // A lower bound that is not a constant gives no residues.
+  EXPECT_FALSE(periods.cycleOf(loop("open_loop")));
+}
+
+TEST_F(LoopPhasesTest, UntracedLoopsAndLongCycles) {
+  parse(R"mlir(
+    func.func @f(%n: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %c16 = arith.constant 16 : index
+      scf.for %i = %c0 to %n step %c1 {
+        %p = arith.remui %i, %c16 {test.id = "long"} : index
+      } {test.id = "long_loop"}
+      scf.for %j = %c0 to %n step %c1 {
+        %q = arith.addi %j, %c1 {test.id = "plain"} : index
+      } {test.id = "plain_loop"}
+      return
+    }
+  )mlir");
+  LoopPeriods periods;
+  periods.trace(value("long"));
+  periods.trace(value("plain"));
+  EXPECT_FALSE(periods.cycleOf(loop("long_loop")));
+  EXPECT_FALSE(periods.cycleOf(loop("plain_loop")));
+}
+
+TEST_F(LoopPhasesTest, SubblockCofactors) {
+  parse(R"mlir(
+    func.func @f(%n: index, %d: i1) {
+      %z = arith.constant 0 : i64
+      %one = arith.constant 1 : i64
+      %sb = velkir.get_subblock_id
+      %first = arith.cmpi eq, %sb, %z {test.id = "first"} : i64
+      %below = arith.cmpi slt, %sb, %one {test.id = "below"} : i64
+      %c = arith.index_cast %n : index to i64
+      %open = arith.cmpi slt, %c, %one {test.id = "open"} : i64
+      return
+    }
+  )mlir");
+  ControlPredicateAlgebra algebra(function("f"));
+  KnownConditions known(algebra);
+  PredicateId d = algebra.conditionOf(argument(1));
+  PredicateId first = algebra.conditionOf(value("first"));
+  PredicateId below = algebra.conditionOf(value("below"));
+  PredicateId open = algebra.conditionOf(value("open"));
+  // The sub-block decides its id's equality and its signed comparison
+  // (sb < 1); a condition on anything else stays.
+  PredicateId p = algebra.disjoin(algebra.conjoin(first, d), open);
+  EXPECT_EQ(known.on(p, 0), algebra.disjoin(d, open));
+  EXPECT_EQ(known.on(p, 1), open);
+  PredicateId q = algebra.conjoin(below, algebra.negate(d));
+  EXPECT_EQ(known.on(q, 0), algebra.negate(d));
+  EXPECT_EQ(known.on(q, 1), kFalsePredicate);
+  EXPECT_EQ(known.on(d, 1), d);
+}
+
+} // namespace
