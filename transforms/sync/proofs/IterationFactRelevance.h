@@ -6,10 +6,13 @@
 // where a proof reaches one of the loop's block arguments (its induction
 // variable or a loop-carried value) going backward from the values it asks
 // about: the Tensors and identities of Buffer accesses, lock scopes and
-// selections, and branch conditions. When no such value depends on the
-// loop's block arguments, no answer can change with the loop's facts, and a
-// walk may leave them out: walks of the same block that differ only in them
-// are then one walk, which its memo answers.
+// selections, branch conditions and loop bounds. When no such value
+// depends on the loop's block arguments, no answer can change with the
+// loop's facts, and a walk may leave them out: walks of the same block that
+// differ only in them are then one walk, which its memo answers. The
+// same-PIPE plan check (SyncPlanCheck.h) and the uninitialized-read check
+// (InitializationCheck.h, whose reasoning reads only branch conditions and
+// loop bounds) ask it.
 //
 // `IterationFactRelevance::mayMatter` decides that per loop, conservatively,
 // from the values that depend on the loop's block arguments (forward over
