@@ -10,6 +10,7 @@
 #include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "transforms/layout/ActualShapes.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
@@ -575,12 +576,9 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
 //===----------------------------------------------------------------------===//
 
 std::optional<int64_t> mlir::velkir::getStaticElementCount(Value value) {
-  velkir::TensorType tensor =
-      value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
-  if (!tensor || !tensor.getLogicalLayout())
-    return std::nullopt;
   SmallVector<int64_t, 6> leaves;
-  collectShapeLeaves(tensor.getLogicalLayout().getShape(), leaves);
+  if (!getLogicalShapeLeaves(value, leaves))
+    return std::nullopt;
   int64_t count = 1;
   for (int64_t leaf : leaves)
     if (isDynamicLeaf(leaf) || leaf <= 0 ||
@@ -617,6 +615,25 @@ std::string mlir::velkir::describeOnChipOverrun(StringRef copy,
   return (copy + " moves " + join(moved) + " elements, more than the " +
           join(held) + " of its " + memory + " tensor")
       .str();
+}
+
+std::string mlir::velkir::describeElementCountOverrun(StringRef copy,
+                                                      StringRef memory,
+                                                      Value moved,
+                                                      Value held) {
+  return describeOnChipOverrun(copy, memory,
+                               {getStaticElementCount(moved).value_or(-1)},
+                               {getStaticElementCount(held).value_or(-1)});
+}
+
+std::string mlir::velkir::describeExtentOverrun(StringRef copy,
+                                                StringRef memory, Value moved,
+                                                Value held) {
+  SmallVector<int64_t, 6> movedExtents, heldExtents;
+  if (!getLogicalShapeLeaves(moved, movedExtents) ||
+      !getLogicalShapeLeaves(held, heldExtents))
+    return {};
+  return describeOnChipOverrun(copy, memory, movedExtents, heldExtents);
 }
 
 std::string mlir::velkir::describeBurstFieldOverflow(StringRef copy,

@@ -207,6 +207,15 @@ std::string describeOnChipOverrun(StringRef copy, StringRef memory,
                                   ArrayRef<int64_t> moved,
                                   ArrayRef<int64_t> held);
 
+/// `describeOnChipOverrun` on the static element counts of the Tensors
+/// `moved` (what the copy moves) and `held` (its on-chip side).
+std::string describeElementCountOverrun(StringRef copy, StringRef memory,
+                                        Value moved, Value held);
+/// `describeOnChipOverrun` axis by axis on the logical extents of the
+/// Tensors `moved` and `held`.
+std::string describeExtentOverrun(StringRef copy, StringRef memory,
+                                  Value moved, Value held);
+
 /// A value a copy's 32-bit count, length, stride or gap field carries
 /// unchanged: 0 to INT32_MAX.
 inline bool fitsBurstField(int64_t value) {

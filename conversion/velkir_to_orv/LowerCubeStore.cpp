@@ -484,14 +484,8 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
   // between the two sub-blocks' tensors; a partition covers its parts.
   CopyEngineType engine = getEngineType(op.getEngine());
   if (!op.getPartition() && !(engine && engine.getSplitAxis() >= 0)) {
-    auto logicalShape = [](velkir::TensorType type) {
-      SmallVector<int64_t, 2> leaves;
-      collectShapeLeaves(type.getLogicalLayout().getShape(), leaves);
-      return leaves;
-    };
-    if (std::string overrun = describeOnChipOverrun(
-            "L0C->UB", "UB", logicalShape(lowering.types.src),
-            logicalShape(lowering.types.dst));
+    if (std::string overrun =
+            describeExtentOverrun("L0C->UB", "UB", lowering.src, lowering.dst);
         !overrun.empty())
       return lowering.fail(overrun);
   }

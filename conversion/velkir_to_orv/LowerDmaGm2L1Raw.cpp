@@ -432,6 +432,16 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
       return fail("GM-to-L1 alignment padding exceeds the dtype limit");
   }
 
+  // The count, the length and the destination stride are 32-bit fields of
+  // the copy (the source stride a 64-bit one): a static value past them is
+  // refused, not cut.
+  if (std::string overflow = checkBurstFields(
+          "raw Identity GM->L1", {{"burst count", burst.count},
+                                  {"burst length", burst.length},
+                                  {"destination stride", burst.dstStride}});
+      !overflow.empty())
+    return fail(overflow);
+
   const bool guard =
       !constantOf(burst.count).has_value() || !constantOf(burst.length);
   emitGuardedBurstCopy(op, burst, guard, rewriter, state);

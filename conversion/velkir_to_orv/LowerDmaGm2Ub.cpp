@@ -79,9 +79,8 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
   int64_t elementBytes =
       elementType ? static_cast<int64_t>(getElementBitWidth(elementType)) / 8
                   : 0;
-  if (std::string overrun = describeOnChipOverrun(
-          "NDDMA GM->UB", "UB", {getStaticElementCount(src).value_or(-1)},
-          {getStaticElementCount(dst).value_or(-1)});
+  if (std::string overrun =
+          describeElementCountOverrun("NDDMA GM->UB", "UB", src, dst);
       !overrun.empty())
     return fail(overrun);
   // Plain values, not a structured binding: the guarded builder below
@@ -262,9 +261,8 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   // The static elements moved fit the destination; a partition moves one
   // part, whose extent is known at run time.
   if (!partition)
-    if (std::string overrun = describeOnChipOverrun(
-            "Identity GM->UB", "UB", {getStaticElementCount(src).value_or(-1)},
-            {getStaticElementCount(dst).value_or(-1)});
+    if (std::string overrun =
+            describeElementCountOverrun("Identity GM->UB", "UB", src, dst);
         !overrun.empty())
       return fail(overrun);
 

@@ -161,9 +161,8 @@ LogicalResult Ub2GmLowering::lower() {
   // The static elements moved fit the source; a partition moves one part,
   // whose extent is known at run time.
   if (!partition)
-    if (std::string overrun = describeOnChipOverrun(
-            "Identity UB->GM", "UB", {getStaticElementCount(dst).value_or(-1)},
-            {getStaticElementCount(src).value_or(-1)});
+    if (std::string overrun =
+            describeElementCountOverrun("Identity UB->GM", "UB", dst, src);
         !overrun.empty())
       return fail(overrun);
 

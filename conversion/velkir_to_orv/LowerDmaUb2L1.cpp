@@ -341,9 +341,7 @@ LogicalResult Ub2L1Lowering::lowerRegular(velkir::TensorType srcType,
   // The contiguous copy moves the source's bytes: the destination must hold
   // them (the strided copy's extents agree already).
   if (regular)
-    if (std::string overrun = describeOnChipOverrun(
-            copy, "L1", {getStaticElementCount(src).value_or(-1)},
-            {getStaticElementCount(dst).value_or(-1)});
+    if (std::string overrun = describeElementCountOverrun(copy, "L1", src, dst);
         !overrun.empty())
       return fail(overrun);
   ResolveRequest srcRequest;
@@ -536,12 +534,7 @@ LogicalResult Ub2L1Lowering::lowerNzToNz(StringRef kind,
                 " requires a statically 32-byte aligned NZ source N1 stride");
   // The destination's M x N are read from the source view: it must hold
   // them.
-  auto logicalShape = [](Value value) {
-    velkir::TensorType type = getUnderlyingTensorType(value.getType());
-    return Leaves(type ? type.getLogicalLayout() : LayoutType()).shape;
-  };
-  if (std::string overrun = describeOnChipOverrun(
-          kind, "UB", logicalShape(dst), logicalShape(src));
+  if (std::string overrun = describeExtentOverrun(kind, "UB", dst, src);
       !overrun.empty())
     return fail(overrun);
 

@@ -259,7 +259,10 @@ void mlir::velkir::lowerKernelToOrv(bool &passFailed, MLIRContext *context,
     if (failed(applyPatternsAndFoldGreedily(region, frozen, config)))
       converged = false;
 
-  if (!converged) {
+  // A pattern that refused an operation has said why; the rewrites still
+  // pending around the refused operation keep the driver from converging,
+  // which is no second fault to report.
+  if (!converged && !state.failed) {
     function.emitError("lowering patterns did not converge within ")
         << config.maxIterations << " sweeps";
     passFailed = true;

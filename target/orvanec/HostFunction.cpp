@@ -584,11 +584,43 @@ LogicalResult emitLaunchTensorView(OrvaneCEmitter &emitter,
                      << ";\n";
   return success();
 }
+
+/// Fails after an error on a SIMT launch whose block or thread extents (the
+/// `block_shape` and `thread_shape` attributes, or the thread count they
+/// fall back to) do not fit the 32 unsigned bits of a `dim3` field.
+LogicalResult checkLaunchExtents(velkir::KernelLaunchOp launch) {
+  if (!launch.getSimtKernel())
+    return success();
+  auto check = [&](StringRef name,
+                   ArrayRef<int64_t> extents) -> LogicalResult {
+    for (int64_t extent : extents)
+      if (extent < 0 || extent > velkir::KernelLaunchOp::kMaxBlockCount)
+        return launch.emitOpError()
+               << name << " extent " << extent
+               << " does not fit the launch: it takes 0 to "
+               << velkir::KernelLaunchOp::kMaxBlockCount;
+    return success();
+  };
+  auto extentsOf = [&](StringRef name) -> ArrayRef<int64_t> {
+    auto extents = launch->getAttrOfType<DenseI64ArrayAttr>(name);
+    return extents && extents.size() == 3 ? extents.asArrayRef()
+                                          : ArrayRef<int64_t>();
+  };
+  int64_t threads = launch.getThreadDimAttr().getInt();
+  ArrayRef<int64_t> threadShape = extentsOf(velkir::attr::kThreadShape);
+  return success(
+      succeeded(check(velkir::attr::kBlockShape,
+                      extentsOf(velkir::attr::kBlockShape))) &&
+      succeeded(threadShape.empty() ? check("thread_dim", threads)
+                                    : check(velkir::attr::kThreadShape,
+                                            threadShape)));
+}
 } // namespace
 
 LogicalResult orvanec::emitKernelLaunch(OrvaneCEmitter &emitter,
                                         velkir::KernelLaunchOp launch) {
-  if (failed(launch.checkConstantBlockCount()))
+  if (failed(launch.checkConstantBlockCount()) ||
+      failed(checkLaunchExtents(launch)))
     return failure();
   std::string blocks = emitter.getSsaName(launch.getBlockNum());
   StringRef callee = launch.getCallee();

@@ -88,7 +88,7 @@ def trees():
 
 
 # Every tree the classes build reads back from its text as the same type;
-# the one of the example, ShapeType.get([leaf], 99), is refused.
+# a node given both elements and a value, ShapeType.get([leaf], 99), is refused.
 # CHECK-LABEL: TEST: text_round_trip
 # CHECK-NOT: error
 @run

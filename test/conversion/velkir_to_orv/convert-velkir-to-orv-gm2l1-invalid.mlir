@@ -565,3 +565,18 @@ func.func @wider_than_l1(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
   velkir.dma_gm2l1 %d, %s using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !l1, !gm
   return
 }
+
+// -----
+
+// Rows of 2^31 halves are 2^32 bytes each: the row bursts of an unformatted
+// copy would carry a length (and a destination stride) cut to 0 by their
+// 32-bit fields.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(2, 2147483648)>, <(2147483648, 1)>>, <<(2, 2147483648)>, <(2147483648, 1)>>, identity>
+!gm = !velkir.tensor<<gm, f16>, <<(2, 2147483648)>, <(4294967296, 1)>>, <<(2, 2147483648)>, <(4294967296, 1)>>, identity>
+
+func.func @raw_rows_past_32_bits(%d: !l1, %s: !gm, %c: i32) attributes {velkir.device} {
+  // expected-error @+1 {{raw Identity GM->L1 burst length of 4294967296 does not fit the copy's 32-bit field}}
+  velkir.dma_gm2l1 %d, %s l2_cache_ctl %c : !l1, !gm
+  return
+}

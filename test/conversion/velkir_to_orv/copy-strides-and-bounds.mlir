@@ -19,7 +19,7 @@
 // RUN: velkir-translate --mlir-to-orvanec %t/store.lowered.mlir -o %t/store.cpp
 // RUN: FileCheck %s --check-prefix=STORE < %t/store.cpp
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t/store.cpp %}
-// RUN: not velkir-opt %t/too-big.mlir --split-input-file --pass-pipeline='%velkir_pipeline' -o /dev/null 2>&1 | FileCheck %s --check-prefix=BIG
+// RUN: not velkir-opt %t/too-big.mlir --split-input-file --pass-pipeline='%velkir_pipeline' -o /dev/null 2>&1 | FileCheck %s --check-prefix=BIG --implicit-check-not='did not converge'
 // RUN: not velkir-opt %t/int8.mlir --pass-pipeline='%velkir_pipeline' -o /dev/null 2>&1 | FileCheck %s --check-prefix=INT8
 
 // The padded rows (8 rows of 8 f32, row pitch 16) move as 8 bursts of 32

@@ -66,6 +66,7 @@
 
 // EDGES-NOT: return 5;
 // EDGES:     k<<<4294967295, 0, __tolverndsl_stream>>>(
+// EDGES-NOT: return 5;
 // EDGES:     k<<<0, 0, __tolverndsl_stream>>>(
 
 //--- host.mlir

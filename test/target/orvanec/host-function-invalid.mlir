@@ -256,3 +256,38 @@ func.func @h(%t: !t) attributes {velkir.host} {
   %d = velkir.extract_dim %ps[0] : !velkir.shape<(16, 8)>
   return
 }
+
+// -----
+
+// The extents of a SIMT launch fill the 32 unsigned bits of dim3 fields:
+// one outside 0 to 4294967295 would be narrowed, so it is refused.
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{block_shape extent -1 does not fit the launch: it takes 0 to 4294967295}}
+  velkir.kernel_launch @s(%n) [%n] {simt_kernel = true, thread_dim = 128 : i64, block_shape = array<i64: 2, -1, 4>} : i64
+  return
+}
+
+// -----
+
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{thread_shape extent 4294967296 does not fit the launch: it takes 0 to 4294967295}}
+  velkir.kernel_launch @s(%n) [%n] {simt_kernel = true, thread_dim = 32 : i64, block_shape = array<i64: 2, 3, 4>, thread_shape = array<i64: 4294967296, 4, 1>} : i64
+  return
+}
+
+// -----
+
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{thread_dim extent -32 does not fit the launch: it takes 0 to 4294967295}}
+  velkir.kernel_launch @s(%n) [%n] {simt_kernel = true, thread_dim = -32 : i64} : i64
+  return
+}
