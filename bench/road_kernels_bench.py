@@ -27,12 +27,24 @@ function reads it and writes the next allocation, and that one is copied
 back to GM; 3K top-level operations plus the vector function bodies, all in
 one function, as a fully unrolled kernel is.
 
+With --nested-loops (optionally --nested-loops 2,3,...) the modules are
+instead three kernels inside D nested `scf.for` loops of four trips each,
+for D = 2 to 12 (or the depths given): a GM -> UB -> GM round trip of one
+tile, a three-tile vector kernel (two GM -> UB copies, a SIMD vector
+function adding them, a UB -> GM copy), and a mixed kernel (the template
+of the counter-model tables of test/transforms/sync/crosscore/Inputs)
+whose cube computes a tile by a matmul and stores it to UB, from where the
+vector core copies it to GM. The loop body stays the same at every depth,
+so the compile time should barely grow with D.
+
 The table gives the ratios (2)/(1) and (3)/(1), the growth of each figure
-from the previous size (N/10 to N for copies, K/2 to K for stages), the
+from the previous size (N/10 to N for copies, K/2 to K for stages, D - 1
+to D for nested loops), the
 marginal ratio of (3) to (1) over the same step (the difference of (3) over
 the difference of (1)), and the peak memory of (3) against (1)'s. The
 targets are about how the cost grows: growth of (2) and (3) <= 11x per 10x
-copies from N = 100 on, <= 2.3x per doubling of K from K = 200 on; peak
+copies from N = 100 on, <= 2.3x per doubling of K from K = 200 on, <= 2x
+per added loop level from D = 3 on; peak
 memory <= 3x the round trip's at every size. Figures above them are flagged
 with '!' and the script exits with status 1. The ratios to (1) and the
 marginal ratio are not targets: the pipeline's fingerprints, its parse, its
@@ -47,6 +59,7 @@ tool's diagnostics (status 2 as well).
 Usage: road_kernels_bench.py [--build DIR] [--runs N]
                              [--sizes 10,100,1000,10000] [--kernel NAME=PATH]
                              [--long-kernel [K,K,...]]
+                             [--nested-loops [D,D,...]]
                              [--pipeline TEXT] [--keep DIR]
                              [--measure cpu|wall] [--threads]
 This is a benchmark, not a test.
@@ -79,18 +92,30 @@ LONG_KERNEL_STAGES = "100,200,400,800,1600"
 class Sweep:
     """How the sizes of one table grow and what their growth may be: N
     copies of a kernel grow tenfold per row, a long kernel's K stages
-    double. Growth above `growth_limit` of (2) or (3) from `limit_from` on
-    is flagged."""
+    double, a loop nest's depth D grows by one. Growth above `growth_limit`
+    of (2) or (3) from `limit_from` on is flagged."""
 
-    def __init__(self, size_name, step, growth_limit, limit_from):
+    def __init__(self, size_name, step, growth_limit, limit_from,
+                 additive=False):
         self.size_name = size_name
         self.step = step
         self.growth_limit = growth_limit
         self.limit_from = limit_from
+        self.additive = additive
+
+    def follows(self, prev, n):
+        """Whether the size `n` is one step after `prev`."""
+        return n == (prev + self.step if self.additive else prev * self.step)
+
+    def step_text(self):
+        """The previous size of X, as the header names it."""
+        x = self.size_name
+        return f"{x} - {self.step}" if self.additive else f"{x}/{self.step}"
 
 
 COPIES = Sweep("N", 10, 11.0, 100)
 STAGES = Sweep("K", 2, 2.3, 200)
+DEPTHS = Sweep("D", 1, 2.0, 3, additive=True)
 
 ALIAS_RE = re.compile(r"^[!#][\w.$-]+\s*=")
 # The symbol a top-level operation defines: the first `@name` of a line that
@@ -305,6 +330,94 @@ def generate_long_kernel(stages, path):
         out.write(LONG_KERNEL_TAIL)
 
 
+NESTED_LOOP_DEPTHS = "2,3,4,5,6,7,8,9,10,11,12"
+NESTED_LOOP_TRIPS = 4
+
+# The vector kernels' module: NAME and BODY are replaced.
+NESTED_VECTOR_TEMPLATE = """\
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+func.func @NAME(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+  %u0 = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
+  %u1 = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
+  %u2 = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(64)>, <(1)>>) -> !ub
+  %c = arith.constant 0 : i32
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+BODY
+  return
+}
+
+func.func @NAME_host(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.host} {
+  %blocks = arith.constant 8 : i64
+  velkir.kernel_launch @NAME(%blocks) [%x, %y, %z] : !gm, !gm, !gm
+  return
+}
+"""
+# The mixed kernel's module is the template of the counter-model tables
+# (16 x 16 tiles; the cube computes %l0c from %a before BODY).
+COUNTER_MODEL_TABLES = os.path.join(ROOT, "test", "transforms", "sync",
+                                    "crosscore", "Inputs")
+
+
+def counter_model_template():
+    sys.path.insert(0, COUNTER_MODEL_TABLES)
+    try:
+        import counter_model_table
+    finally:
+        sys.path.pop(0)
+    return counter_model_table.TEMPLATE
+
+
+# (name, mixed, loop body).
+NESTED_LOOP_KERNELS = (
+    ("roundtrip", False, """\
+velkir.dma_gm2ub %u0, %x l2_cache_ctl %c : !ub, !gm
+velkir.dma_ub2gm %z, %u0 l2_cache_ctl %c : !gm, !ub
+"""),
+    ("vector", False, """\
+velkir.dma_gm2ub %u0, %x l2_cache_ctl %c : !ub, !gm
+velkir.dma_gm2ub %u1, %y l2_cache_ctl %c : !ub, !gm
+velkir.vf(%u0, %u1, %u2 : !ub, !ub, !ub) {
+^bb0(%va: !ub, %vb: !ub, %vc: !ub):
+  %i = arith.constant 0 : index
+  %all = orvvec.create_mask elem_bits 32 : !orvvec.mask
+  %ra = velkir.raw_reg.load %va[%i] : !ub, index -> <f32>
+  %rb = velkir.raw_reg.load %vb[%i] : !ub, index -> <f32>
+  %sum = orvvec.add %ra, %rb, %all : <f32>
+  velkir.raw_reg.store %vc[%i], %sum, %all : !ub, index, <f32>, !orvvec.mask
+  velkir.vf_yield
+} {velkir.vf_mode = "simd"}
+velkir.dma_ub2gm %z, %u2 l2_cache_ctl %c : !gm, !ub
+"""),
+    ("mixed", True, """\
+velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
+velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c
+velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc
+"""),
+)
+
+
+def generate_nested_loops(kernel, depth, path):
+    """Writes the kernel `kernel` (an entry of NESTED_LOOP_KERNELS) with its
+    loop body inside `depth` nested loops of NESTED_LOOP_TRIPS trips."""
+    name, mixed, body = kernel
+    template = counter_model_template() if mixed else NESTED_VECTOR_TEMPLATE
+    lines = [f"  %trips = arith.constant {NESTED_LOOP_TRIPS} : index"]
+    for level in range(depth):
+        lines.append("  " * (level + 1) + f"scf.for %i{level} = %c0 to "
+                     "%trips step %c1 {")
+    lines += ["  " * (depth + 1) + line for line in body.splitlines()]
+    lines += ["  " * (level + 1) + "}" for level in reversed(range(depth))]
+    with open(path, "w") as out:
+        out.write(template.replace("NAME", name)
+                  .replace("BODY", "\n".join(lines)))
+
+
 class Failure(Exception):
     pass
 
@@ -451,7 +564,7 @@ def table_rows(rows, sizes, sweep):
                  cell(r["full"], 0, fmt="{:.3f}"),
                  cell(r["pipe"] / r["rt"], 0),
                  cell(r["full"] / r["rt"], 0)]
-        if prev is not None and n == sweep.step * prev:
+        if prev is not None and sweep.follows(prev, n):
             p = rows[prev]
             limit = sweep.growth_limit if n >= sweep.limit_from else None
             for key, key_limit in (("rt", None), ("pipe", limit),
@@ -502,6 +615,12 @@ def main():
                         help="benchmark one generated kernel of K stages "
                              "instead, for each K given (default "
                              f"{LONG_KERNEL_STAGES})")
+    parser.add_argument("--nested-loops", nargs="?",
+                        const=NESTED_LOOP_DEPTHS, metavar="D,D,...",
+                        help="benchmark the round trip, vector and mixed "
+                             "kernels inside D nested loops instead, for "
+                             "each D given (default "
+                             f"{NESTED_LOOP_DEPTHS})")
     parser.add_argument("--kernel", action="append", metavar="NAME=PATH",
                         help="benchmark this kernel file instead of the "
                              "example kernels (repeatable)")
@@ -518,10 +637,16 @@ def main():
     parser.add_argument("--markdown", action="store_true",
                         help="print the rows as one Markdown table")
     opts = parser.parse_args()
-    if opts.long_kernel is not None and (opts.sizes or opts.kernel):
-        parser.error("--long-kernel takes its own sizes and no --kernel")
-    sweep = STAGES if opts.long_kernel is not None else COPIES
-    sizes = opts.long_kernel or opts.sizes or "10,100,1000,10000"
+    for option, given in (("--long-kernel", opts.long_kernel),
+                          ("--nested-loops", opts.nested_loops)):
+        if given is not None and (opts.sizes or opts.kernel):
+            parser.error(f"{option} takes its own sizes and no --kernel")
+    if opts.long_kernel is not None and opts.nested_loops is not None:
+        parser.error("--long-kernel and --nested-loops exclude each other")
+    sweep = (STAGES if opts.long_kernel is not None else
+             DEPTHS if opts.nested_loops is not None else COPIES)
+    sizes = (opts.long_kernel or opts.nested_loops or opts.sizes
+             or "10,100,1000,10000")
     try:
         opts.sizes = [int(s) for s in sizes.split(",")]
     except ValueError:
@@ -539,6 +664,8 @@ def main():
         kernels = [tuple(k.split("=", 1)) for k in opts.kernel]
     if sweep is STAGES:
         kernels = [("long", None)]
+    if sweep is DEPTHS:
+        kernels = [(kernel[0], kernel) for kernel in NESTED_LOOP_KERNELS]
     if not kernels:
         print("error: no kernel to benchmark", file=sys.stderr)
         return 2
@@ -546,18 +673,23 @@ def main():
     workdir = opts.keep or tempfile.mkdtemp(prefix="velkir-road-bench-")
     os.makedirs(workdir, exist_ok=True)
     extra = [] if opts.threads else ["--mlir-disable-threading"]
-    x, step = sweep.size_name, sweep.step
+    x, before = sweep.size_name, sweep.step_text()
     print(f"median {opts.measure} time of {opts.runs} whole-process runs "
           f"({' '.join(extra) or 'threads on'}); (1) round trip, "
           f"(2) pipeline, (3) pipeline + translation; gr = growth from "
-          f"{x}/{step} to {x}; marg = ((3)({x}) - (3)({x}/{step})) / "
-          f"((1)({x}) - (1)({x}/{step})); RSS = peak resident set; parse = "
+          f"{before} to {x}; marg = ((3)({x}) - (3)({before})) / "
+          f"((1)({x}) - (1)({before})); RSS = peak resident set; parse = "
           f"share of the translation's time spent parsing; '!' = above "
           f"target (gr(2), gr(3) <= {sweep.growth_limit:g} from {x} = "
           f"{sweep.limit_from} on, RSS ratio <= {TARGET_MEMORY_RATIO:g})")
     if sweep is STAGES:
         print("kernel: one function of K stages (GM -> UB copy, SIMD "
               "vector function, UB -> GM copy)")
+    elif sweep is DEPTHS:
+        print(f"kernels: one loop body inside D nested loops of "
+              f"{NESTED_LOOP_TRIPS} trips: roundtrip (GM -> UB -> GM), "
+              "vector (two GM -> UB copies, SIMD vector function, UB -> GM "
+              "copy), mixed (cube matmul stored to UB, vector UB -> GM copy)")
     else:
         print(f"kernels: {', '.join(name for name, _ in kernels)}")
     print(f"pipeline: {opts.pipeline}")
@@ -570,6 +702,9 @@ def main():
         for name, path in kernels:
             if path is None:
                 write = generate_long_kernel
+            elif sweep is DEPTHS:
+                def write(depth, module, kernel=path):
+                    generate_nested_loops(kernel, depth, module)
             elif not os.path.exists(path):
                 print(f"\nerror: {name} kernel: {path} does not exist",
                       file=sys.stderr)

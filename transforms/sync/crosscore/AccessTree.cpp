@@ -6,6 +6,8 @@
 // accesses; a forward data flow over it gives every accessing operation the
 // latest accesses of the other core that can precede it, with a marker for
 // the previous iteration of a loop that carries traffic of both cores.
+// The flow is computed from one summary per node (what the node does for
+// any state it is entered with), combined going outward.
 //
 //===----------------------------------------------------------------------===//
 
@@ -92,78 +94,194 @@ uint32_t CrossCoreHandoffPlan::buildAccessTree(Block &block) {
   return blockNode;
 }
 
-/// Appends the pairs of `from` missing in `into`, in order; whether `into`
-/// grew.
-static bool mergePeers(SmallVectorImpl<PeerPair> &into,
+/// Appends the pairs of `from` missing in `into`, in order.
+static void mergePeers(SmallVectorImpl<PeerPair> &into,
                        ArrayRef<PeerPair> from) {
-  bool grew = false;
   for (const PeerPair &pair : from)
-    if (!llvm::is_contained(into, pair)) {
+    if (!llvm::is_contained(into, pair))
       into.push_back(pair);
+}
+
+namespace {
+
+/// A peer of the summaries below: a pair, or the peers of the cube or the
+/// vector core when the node is entered (whatever they are).
+struct PeerSymbol {
+  enum Kind : uint8_t { Pair, EntryCube, EntryVector };
+  Kind kind = Pair;
+  PeerPair pair{nullptr, nullptr};
+
+  bool operator==(const PeerSymbol &other) const {
+    return kind == other.kind && pair == other.pair;
+  }
+};
+
+using PeerSymbols = SmallVector<PeerSymbol, 4>;
+
+/// The latest cube and vector accesses on the current path, over the
+/// peers at a node's entry.
+struct PeerFlow {
+  PeerSymbols cube{PeerSymbol{PeerSymbol::EntryCube, {}}};
+  PeerSymbols vector{PeerSymbol{PeerSymbol::EntryVector, {}}};
+};
+
+/// What a node of the access tree does for every state it is entered
+/// with: the state after it (`flow`) and, per accessing operation inside
+/// it, the peers the data flow merges into the operation's entry, both
+/// over the peers at the node's entry. A node's data flow only replaces
+/// and merges lists, so entering it with a state puts that state's lists
+/// where the summary names them; merging the lists of every visit of an
+/// operation in order is merging them one after the other.
+struct PeerSummary {
+  PeerFlow flow;
+  llvm::MapVector<Operation *, PeerSymbols> merged;
+};
+
+/// Appends the symbols of `from` missing in `into`, in order; whether
+/// `into` grew.
+bool appendSymbols(PeerSymbols &into, ArrayRef<PeerSymbol> from) {
+  bool grew = false;
+  for (const PeerSymbol &symbol : from)
+    if (!llvm::is_contained(into, symbol)) {
+      into.push_back(symbol);
       grew = true;
     }
   return grew;
 }
 
-static bool mergeState(PeerState &into, const PeerState &from) {
-  bool cubeGrew = mergePeers(into.cube, from.cube);
-  bool vectorGrew = mergePeers(into.vector, from.vector);
+/// `symbols` with the entry peers replaced by the lists of `entry`.
+PeerSymbols substitute(ArrayRef<PeerSymbol> symbols, const PeerFlow &entry) {
+  PeerSymbols result;
+  for (const PeerSymbol &symbol : symbols) {
+    if (symbol.kind == PeerSymbol::EntryCube)
+      appendSymbols(result, entry.cube);
+    else if (symbol.kind == PeerSymbol::EntryVector)
+      appendSymbols(result, entry.vector);
+    else
+      appendSymbols(result, symbol);
+  }
+  return result;
+}
+
+/// Runs the node `summary` describes from `flow`: its merges go into
+/// `merged`, and `flow` becomes the state after it.
+void applySummary(const PeerSummary &summary, PeerFlow &flow,
+                  llvm::MapVector<Operation *, PeerSymbols> &merged) {
+  for (const auto &[op, symbols] : summary.merged)
+    appendSymbols(merged[op], substitute(symbols, flow));
+  PeerSymbols cube = substitute(summary.flow.cube, flow);
+  flow.vector = substitute(summary.flow.vector, flow);
+  flow.cube = std::move(cube);
+}
+
+bool mergeFlow(PeerFlow &into, const PeerFlow &from) {
+  bool cubeGrew = appendSymbols(into.cube, from.cube);
+  bool vectorGrew = appendSymbols(into.vector, from.vector);
   return cubeGrew || vectorGrew;
 }
 
-PeerState CrossCoreHandoffPlan::propagatePeerPredecessors(uint32_t node,
-                                                          PeerState in) {
-  Operation *op = structure.nodes[node].op;
-  uint32_t mask = structure.nodes[node].coreMask;
-  bool repeats = structure.nodes[node].repeats;
-  SmallVector<uint32_t, 12> children = structure.nodes[node].children;
-  if (mask == 0)
-    return in;
+PeerSymbols pairSymbols(ArrayRef<PeerPair> pairs) {
+  PeerSymbols symbols;
+  for (const PeerPair &pair : pairs)
+    symbols.push_back({PeerSymbol::Pair, pair});
+  return symbols;
+}
 
-  auto found = op ? accessesByOperation.find(op) : accessesByOperation.end();
-  if (found != accessesByOperation.end() && !found->second.empty()) {
-    PeerPredecessorEntry &entry = predecessors[op];
+SmallVector<PeerPair, 2> symbolPairs(ArrayRef<PeerSymbol> symbols) {
+  SmallVector<PeerPair, 2> pairs;
+  for (const PeerSymbol &symbol : symbols)
+    pairs.push_back(symbol.pair);
+  return pairs;
+}
+
+/// The summary of the subtree at `node`; every node is summarized once,
+/// for its parent, which runs it as often as its own data flow needs.
+PeerSummary summarizePeers(CrossCoreHandoffPlan &plan, uint32_t node) {
+  const AccessTreeNode &treeNode = plan.structure.nodes[node];
+  Operation *op = treeNode.op;
+  uint32_t mask = treeNode.coreMask;
+  bool repeats = treeNode.repeats;
+  SmallVector<uint32_t, 12> children = treeNode.children;
+  PeerSummary summary;
+  if (mask == 0)
+    return summary;
+
+  auto found = op ? plan.accessesByOperation.find(op)
+                  : plan.accessesByOperation.end();
+  if (found != plan.accessesByOperation.end() && !found->second.empty()) {
     for (const BufferAccess *access : found->second) {
       bool cube = access->core == kCubeCore;
-      mergePeers(entry.peers, cube ? in.vector : in.cube);
-      SmallVector<PeerPair, 2> &own = cube ? in.cube : in.vector;
-      own.assign({PeerPair(op, nullptr)});
+      appendSymbols(summary.merged[op],
+                    cube ? summary.flow.vector : summary.flow.cube);
+      PeerSymbols &own = cube ? summary.flow.cube : summary.flow.vector;
+      own.assign({PeerSymbol{PeerSymbol::Pair, PeerPair(op, nullptr)}});
     }
-    return in;
+    return summary;
   }
 
   if (auto ifOp = dyn_cast_or_null<scf::IfOp>(op)) {
     if (getConstantIntThroughCasts(ifOp.getCondition()))
-      return children.empty() ? in : propagatePeerPredecessors(children[0], in);
-    PeerState merged;
-    for (uint32_t child : children)
-      mergeState(merged, propagatePeerPredecessors(child, in));
+      return children.empty() ? summary : summarizePeers(plan, children[0]);
+    PeerFlow entry = summary.flow;
+    summary.flow.cube.clear();
+    summary.flow.vector.clear();
+    for (uint32_t child : children) {
+      PeerSummary arm = summarizePeers(plan, child);
+      for (auto &[accessOp, symbols] : arm.merged)
+        appendSymbols(summary.merged[accessOp], symbols);
+      mergeFlow(summary.flow, arm.flow);
+    }
     if (children.size() < 2)
-      mergeState(merged, in);
-    return merged;
+      mergeFlow(summary.flow, entry);
+    return summary;
   }
+
+  SmallVector<PeerSummary, 2> childSummaries;
+  for (uint32_t child : children)
+    childSummaries.push_back(summarizePeers(plan, child));
 
   if (isa_and_nonnull<scf::ForOp, scf::WhileOp>(op)) {
-    PeerState head = in;
-    PeerState state;
+    PeerFlow entry = summary.flow;
+    PeerFlow head = entry;
+    PeerFlow flow;
     while (true) {
-      state = head;
-      for (uint32_t child : children)
-        state = propagatePeerPredecessors(child, std::move(state));
+      flow = head;
+      for (const PeerSummary &child : childSummaries)
+        applySummary(child, flow, summary.merged);
       if (repeats) {
+        PeerSymbols mark{PeerSymbol{PeerSymbol::Pair, PeerPair(op, op)}};
         if (mask & kCubeAccessMask)
-          state.cube.assign({PeerPair(op, op)});
+          flow.cube = mark;
         if (mask & kVectorAccessMask)
-          state.vector.assign({PeerPair(op, op)});
+          flow.vector = mark;
       }
-      if (!mergeState(head, state))
+      if (!mergeFlow(head, flow))
         break;
     }
-    mergeState(state, in);
-    return state;
+    mergeFlow(flow, entry);
+    summary.flow = std::move(flow);
+    return summary;
   }
 
-  for (uint32_t child : children)
-    in = propagatePeerPredecessors(child, std::move(in));
-  return in;
+  PeerFlow flow;
+  for (const PeerSummary &child : childSummaries)
+    applySummary(child, flow, summary.merged);
+  summary.flow = std::move(flow);
+  return summary;
+}
+
+} // namespace
+
+PeerState CrossCoreHandoffPlan::propagatePeerPredecessors(uint32_t node,
+                                                          PeerState in) {
+  PeerSummary summary = summarizePeers(*this, node);
+  PeerFlow entry;
+  entry.cube = pairSymbols(in.cube);
+  entry.vector = pairSymbols(in.vector);
+  for (const auto &[op, symbols] : summary.merged)
+    mergePeers(predecessors[op].peers, symbolPairs(substitute(symbols, entry)));
+  PeerState out;
+  out.cube = symbolPairs(substitute(summary.flow.cube, entry));
+  out.vector = symbolPairs(substitute(summary.flow.vector, entry));
+  return out;
 }

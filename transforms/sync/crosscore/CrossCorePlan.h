@@ -227,7 +227,10 @@ public:
   /// Builds the access tree of `block` into `structure`; returns its node.
   uint32_t buildAccessTree(Block &block);
   /// Runs the peer data flow through `node` from `in`, filling
-  /// `predecessors`; returns the state after the node.
+  /// `predecessors`; returns the state after the node. Each node of the
+  /// subtree is summarized once, over the state it is entered with, and the
+  /// summaries are combined going outward, so a loop nest costs its size,
+  /// not one walk per entry state of every inner loop.
   PeerState propagatePeerPredecessors(uint32_t node, PeerState in);
   /// Whether the selections `a` and `b` denote the same resource: always
   /// for a one-key group, else the fact-free access equality.

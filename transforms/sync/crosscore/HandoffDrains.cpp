@@ -16,6 +16,17 @@
 // by phase (LoopPhases.h), the residue of the induction variable. A plan
 // whose selections the walk cannot decide gets no drains.
 //
+// Cost. A loop whose body ends in another state than it began walks the
+// body up to four times, each walk walking the loops inside it again, so a
+// nest of such loops reached its innermost body about 2^d times. A block
+// walk is remembered by its start (the block, the paths, the states, the
+// sub-block) and replayed when a walk starts there again: a loop's fourth
+// walk is its first, and walks that enclosing loops start on the same
+// paths in the same states are one walk. Walks within a loop followed
+// phase by phase are not remembered. Loops whose entry conditions differ
+// (bounds that are different unknown values) still give each enclosing
+// walk paths of their own.
+//
 //===----------------------------------------------------------------------===//
 
 #include "transforms/sync/crosscore/HandoffDrains.h"
@@ -33,6 +44,8 @@
 #include "mlir/Dialect/SCF/IR/SCF.h"
 
 #include <array>
+#include <map>
+#include <tuple>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -427,7 +440,61 @@ private:
         }
   }
 
+  /// What a walk of a block did: the state after it, the drains it
+  /// appended, and the refusal or undecided slot it ended with.
+  struct BlockWalkEffect {
+    SlotStates end;
+    llvm::SmallVector<HandoffDrain, 2> drains;
+    Operation *refusal = nullptr;
+    std::string refusalNote;
+    bool undecidedSlot = false;
+  };
+
+  /// The walk of a block in states `s` on the paths `path`, from its
+  /// remembered effect when an earlier walk had the same start.
+  ///
+  /// A walk's effect depends on nothing but the block, the paths, the
+  /// states, the sub-block and the phases of the loops being followed
+  /// phase by phase (with the IR as it is): the algebra's nodes are
+  /// canonical, and the per-loop answers it reads are fixed. Walks within
+  /// a phase are not remembered, nor walks after a refusal (which do
+  /// nothing) or an undecided slot; building a loop's `iv + step` changes
+  /// what later walks of the loop see, so it forgets every effect.
   void walkBlock(Block &block, PredicateId path, SlotStates &s) {
+    if (refusal || undecidedSlot || !reached.empty()) {
+      walkOperations(block, path, s);
+      return;
+    }
+    BlockWalkKey key{&block, path, lane, {}};
+    for (const StateSet &set : s)
+      key.states.append(set.begin(), set.end());
+    auto found = blockWalks.find(key);
+    if (found != blockWalks.end()) {
+      const BlockWalkEffect &effect = found->second;
+      s = effect.end;
+      plan.drains.append(effect.drains.begin(), effect.drains.end());
+      if (effect.refusal) {
+        refusal = effect.refusal;
+        refusalNote = effect.refusalNote;
+      }
+      undecidedSlot |= effect.undecidedSlot;
+      return;
+    }
+    size_t saved = plan.drains.size();
+    unsigned changes = irChanges;
+    walkOperations(block, path, s);
+    if (changes != irChanges)
+      return;
+    BlockWalkEffect effect;
+    effect.end = s;
+    effect.drains.append(plan.drains.begin() + saved, plan.drains.end());
+    effect.refusal = refusal;
+    effect.refusalNote = refusalNote;
+    effect.undecidedSlot = undecidedSlot;
+    blockWalks.try_emplace(std::move(key), std::move(effect));
+  }
+
+  void walkOperations(Block &block, PredicateId path, SlotStates &s) {
     for (Operation &op : block) {
       if (refusal)
         return;
@@ -794,6 +861,8 @@ private:
       OpBuilder builder = OpBuilder::atBlockBegin(forOp.getBody());
       next = builder.create<arith::AddIOp>(
           forOp.getLoc(), forOp.getInductionVar(), forOp.getStep());
+      ++irChanges;
+      blockWalks.clear();
     }
     return algebra.lessThanAtom(next, forOp.getUpperBound());
   }
@@ -954,6 +1023,21 @@ private:
   llvm::DenseMap<Operation *, Value> nextInductions;
   /// The answers of `nonFinalBranchOf`, by loop.
   llvm::DenseMap<Operation *, std::optional<PredicateId>> nonFinalBranches;
+  /// The start of a remembered block walk: the block, the paths, the
+  /// sub-block, and the slots' states in order.
+  struct BlockWalkKey {
+    Block *block;
+    PredicateId path;
+    unsigned lane;
+    llvm::SmallVector<PredicateId, 4> states;
+    bool operator<(const BlockWalkKey &other) const {
+      return std::tie(block, path, lane, states) <
+             std::tie(other.block, other.path, other.lane, other.states);
+    }
+  };
+  std::map<BlockWalkKey, BlockWalkEffect> blockWalks;
+  /// The IR changes the walk made (values `iv + step` built).
+  unsigned irChanges = 0;
 };
 
 } // namespace

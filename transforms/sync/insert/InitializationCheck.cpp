@@ -11,10 +11,13 @@
 // those of the `scf.if` operations around it, fixed by the block). Walks
 // that report nothing, the rounds of a loop, therefore read that may-write
 // set from a memo, and the rounds close after one union. A reporting walk
-// still walks a loop body twice (first iteration, then any iteration), so
-// a body nested d loops deep is walked 2^d times; the walks are counted
-// against a budget proportional to the function, past which the check
-// fails loudly instead of running on.
+// walks a loop body twice (first iteration, then any iteration) only when
+// the loop's first-iteration fact may change an answer; otherwise once,
+// the later iteration's walk being a remembered one. A nest of loops whose
+// facts nothing reads costs one reporting walk per level; a body nested d
+// loops deep whose every loop decides a branch in it is still walked 2^d
+// times. The walks are counted against a budget proportional to the
+// function, past which the check fails loudly instead of running on.
 //
 //===----------------------------------------------------------------------===//
 
@@ -595,6 +598,14 @@ bool isLoopProvablySkipped(InitializationCheckContext &context,
 // The walk state only grows, so every result below already holds the state
 // before the loop: the union with it for a loop that may not be entered is
 // implied.
+//
+// The first iteration is walked under its own fact only when an answer of
+// the reasoning may read it (`IterationFactRelevance`). Otherwise both walks
+// of the body run under the same facts, and the later iteration's starts
+// from a superset of the written set the first one started from: a larger
+// set reports only reads the smaller one reported (and an operation is
+// reported once), so the later walk reports nothing new and runs as a
+// remembered walk that does not report.
 
 void walkFor(InitializationCheckContext &context, scf::ForOp loop,
              WrittenResources &written, const ControlFacts &facts,
@@ -603,8 +614,10 @@ void walkFor(InitializationCheckContext &context, scf::ForOp loop,
   if (isLoopProvablySkipped(context, loop, trips, loops))
     return;
   Block &body = *loop.getBody();
+  bool firstMatters = context.factRelevance.mayMatter(loop);
   FirstIterationLoops firstLoops = loops;
-  firstLoops[loop] = 0;
+  if (firstMatters)
+    firstLoops[loop] = 0;
   WrittenResources first =
       checkUninitializedReads(context, body, written, facts, firstLoops, report);
   if (trips && *trips == 1) {
@@ -622,7 +635,7 @@ void walkFor(InitializationCheckContext &context, scf::ForOp loop,
       break;
   }
   written = checkUninitializedReads(context, body, std::move(entry), facts,
-                                    laterLoops, report);
+                                    laterLoops, report && firstMatters);
 }
 
 void walkWhile(InitializationCheckContext &context, scf::WhileOp loop,
@@ -642,8 +655,10 @@ void walkWhile(InitializationCheckContext &context, scf::WhileOp loop,
                                    std::move(from), facts, walkLoops,
                                    walkReport);
   };
+  bool firstMatters = context.factRelevance.mayMatter(loop);
   FirstIterationLoops firstLoops = loops;
-  firstLoops[loop] = 0;
+  if (firstMatters)
+    firstLoops[loop] = 0;
   WrittenResources firstBefore =
       checkUninitializedReads(context, before, written, facts, firstLoops,
                               report);
@@ -671,9 +686,11 @@ void walkWhile(InitializationCheckContext &context, scf::WhileOp loop,
     if (entry.size() == size)
       break;
   }
+  bool reportLater = report && firstMatters;
   WrittenResources lastBefore = checkUninitializedReads(
-      context, before, std::move(entry), facts, laterLoops, report);
-  walkAfter(lastBefore, laterLoops, report);
+      context, before, std::move(entry), facts, laterLoops, reportLater);
+  if (reportLater)
+    walkAfter(lastBefore, laterLoops, /*report=*/true);
   unite(lastBefore, firstBefore);
   written = std::move(lastBefore);
 }

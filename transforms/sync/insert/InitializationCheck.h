@@ -8,7 +8,10 @@
 // Branches whose condition is known are pruned, loops that provably run
 // zero times are skipped, and the first iteration of every loop is walked
 // on its own (its induction variable equal to the lower bound), so that a
-// read only a later iteration's write would satisfy is still reported.
+// read only a later iteration's write would satisfy is still reported. The
+// first iteration is told apart from the others only where that can decide
+// something (a branch, a loop bound: `IterationFactRelevance`); elsewhere
+// the walk of a later iteration reports nothing the first one did not.
 // A write through a root that may share bytes with the read root (placed
 // over overlapping on-chip bytes) counts as a write of the read root.
 //
@@ -30,7 +33,9 @@
 //   <resource>" at the resource;
 //   on the function, "uninitialized local Tensor read check exceeded its
 //   walk budget" when nested loops would need more block walks than the
-//   function can afford (64 per block plus 4096).
+//   function can afford (64 per block plus 4096): a loop nest costs one
+//   reporting walk of each body, doubled by every enclosing loop whose
+//   first iteration decides a branch or a bound inside it.
 //
 //===----------------------------------------------------------------------===//
 
@@ -40,6 +45,7 @@
 #include "transforms/sync/proofs/BufferAccess.h"
 #include "transforms/sync/proofs/ControlFacts.h"
 #include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/IterationFactRelevance.h"
 
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Operation.h"
@@ -173,6 +179,8 @@ struct InitializationCheckContext {
   /// of its group: a write through one may initialize the bytes the others
   /// read.
   llvm::DenseMap<Value, llvm::SmallVector<Value, 2>> sharingBytes;
+  /// Which loops' first-iteration facts the reasoning may read.
+  IterationFactRelevance factRelevance;
   /// The writes of the accesses nested in a region operation the walk does
   /// not enter.
   llvm::DenseMap<Operation *, llvm::SmallVector<Value, 4>> nestedWrites;

@@ -26,6 +26,7 @@
 #include "transforms/sync/proofs/BufferAccessModel.h"
 #include "transforms/sync/proofs/ControlFacts.h"
 #include "transforms/sync/proofs/IntegerEquality.h"
+#include "transforms/sync/proofs/IterationFactRelevance.h"
 #include "transforms/sync/proofs/SyncProofContext.h"
 #include "transforms/sync/verify/SyncEventIndex.h"
 
@@ -156,6 +157,8 @@ struct BufferSyncCoverage {
   /// Resource identity and disjointness proofs (its lock model stays empty;
   /// loop-variance answers are remembered).
   SyncProofContext proofContext;
+  /// Which loops' iteration facts the walk's proofs may read.
+  IterationFactRelevance factRelevance;
   /// Whether uncovered dependences are errors (set by `recompute`).
   bool verifyMode = false;
   /// Cleared when verification finds an uncovered dependence or the walk

@@ -258,8 +258,12 @@ PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
   if (trips && *trips == 0)
     return state;
   Block &body = *loop.getBody();
+  // Facts no proof can read are left out, so that walks differing only in
+  // them are one remembered walk.
+  bool factsMatter = coverage.factRelevance.mayMatter(loop);
   IterationFacts firstFacts = facts;
-  firstFacts[loop] = 0;
+  if (factsMatter)
+    firstFacts[loop] = 0;
   PlanState first = checkSyncPlan(coverage, body, state, control, firstFacts);
   if (trips && *trips == 1) {
     exitLoop(coverage, first, loop);
@@ -274,7 +278,7 @@ PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
       break;
   }
   IterationFacts lastFacts = facts;
-  if (trips)
+  if (trips && factsMatter)
     lastFacts[loop] = *trips - 1;
   PlanState result = checkSyncPlan(coverage, body, head, control, lastFacts);
   if (!trips)

@@ -16,6 +16,13 @@
 // `scf.index_switch`, an `scf.execute_region`, ...) are refused with an
 // error in both modes.
 //
+// An `scf.for` body is walked for its first trip, to a fixed point for the
+// trips between, and for its last trip when the trip count is known; the
+// first and the last trip are told apart by iteration facts only for a
+// loop whose facts some proof may read (IterationFactRelevance.h), so a
+// nest of loops nothing depends on is walked once per level and entry
+// state, not once per combination of the enclosing loops' trips.
+//
 // One outermost walk visits at most `BufferSyncCoverage::visitBudget`
 // operations (remembered block walks are free); past it the function gets
 // the error

@@ -545,9 +545,12 @@ func.func @matmul_destination(%la: !la, %lb: !lb, %lc: !lc, %ga: !gma, %gb: !gmb
   return
 }
 
-// Nested loops cost the reporting walk two walks of each body per level.
-// Eight levels stay within the budget of the function (64 walks per block
-// plus 4096); fourteen do not, and the check fails rather than run on.
+// A loop's first iteration is walked on its own only when it can decide a
+// branch or a loop bound inside the loop; otherwise the walk of the later
+// iterations reports nothing new and does not report. A nest whose
+// induction variables feed no decision costs one reporting walk per level:
+// eight and fourteen levels stay well within the budget of the function (64
+// walks per block plus 4096).
 // expected-remark @below {{collection failed false, no-root false}}
 // expected-remark @below {{initialization ok}}
 // expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
@@ -579,9 +582,9 @@ func.func @nested_within_budget(%l: !lay, %g: !gm, %z: i32, %n: index) attribute
 }
 
 // expected-remark @below {{collection failed false, no-root false}}
-// expected-remark @below {{initialization failed}}
-// expected-error @below {{uninitialized local Tensor read check exceeded its walk budget}}
-func.func @nested_beyond_budget(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
+func.func @nested_fourteen_within_budget(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
   %c0 = arith.constant 0 : index
   %c1 = arith.constant 1 : index
   %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
@@ -601,6 +604,111 @@ func.func @nested_beyond_budget(%l: !lay, %g: !gm, %z: i32, %n: index) attribute
                             scf.for %i13 = %c0 to %n step %c1 {
                               // expected-remark @below {{access u 0:5 w}}
                               velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+                              // expected-remark @below {{access u 0:6 r}}
+                              velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+                            }
+                          }
+                        }
+                      }
+                    }
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return
+}
+
+// The outermost loop's first iteration still decides the innermost body of
+// twelve levels: there the write is ruled out and the read reported.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+func.func @nested_outer_first_iteration(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  // expected-note @below {{resource with no preceding initializing write: }}
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i0 = %c0 to %n step %c1 {
+    scf.for %i1 = %c0 to %n step %c1 {
+      scf.for %i2 = %c0 to %n step %c1 {
+        scf.for %i3 = %c0 to %n step %c1 {
+          scf.for %i4 = %c0 to %n step %c1 {
+            scf.for %i5 = %c0 to %n step %c1 {
+              scf.for %i6 = %c0 to %n step %c1 {
+                scf.for %i7 = %c0 to %n step %c1 {
+                  scf.for %i8 = %c0 to %n step %c1 {
+                    scf.for %i9 = %c0 to %n step %c1 {
+                      scf.for %i10 = %c0 to %n step %c1 {
+                        scf.for %i11 = %c0 to %n step %c1 {
+                          %later = arith.cmpi ne, %i0, %c0 : index
+                          scf.if %later {
+                            // expected-remark @below {{access u 0:5 w}}
+                            velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+                          }
+                          // expected-remark @below {{access u 0:6 r}}
+                          // expected-error @below {{provably uninitialized local Tensor read}}
+                          velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+                        }
+                      }
+                    }
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return
+}
+
+// A branch that every induction variable decides makes each level walk
+// its body twice, 2^14 walks of the innermost body: the check fails rather
+// than run on.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization failed}}
+// expected-error @below {{uninitialized local Tensor read check exceeded its walk budget}}
+func.func @nested_branches_beyond_budget(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i0 = %c0 to %n step %c1 {
+    scf.for %i1 = %c0 to %n step %c1 {
+      scf.for %i2 = %c0 to %n step %c1 {
+        scf.for %i3 = %c0 to %n step %c1 {
+          scf.for %i4 = %c0 to %n step %c1 {
+            scf.for %i5 = %c0 to %n step %c1 {
+              scf.for %i6 = %c0 to %n step %c1 {
+                scf.for %i7 = %c0 to %n step %c1 {
+                  scf.for %i8 = %c0 to %n step %c1 {
+                    scf.for %i9 = %c0 to %n step %c1 {
+                      scf.for %i10 = %c0 to %n step %c1 {
+                        scf.for %i11 = %c0 to %n step %c1 {
+                          scf.for %i12 = %c0 to %n step %c1 {
+                            scf.for %i13 = %c0 to %n step %c1 {
+                              %s1 = arith.addi %i0, %i1 : index
+                              %s2 = arith.addi %s1, %i2 : index
+                              %s3 = arith.addi %s2, %i3 : index
+                              %s4 = arith.addi %s3, %i4 : index
+                              %s5 = arith.addi %s4, %i5 : index
+                              %s6 = arith.addi %s5, %i6 : index
+                              %s7 = arith.addi %s6, %i7 : index
+                              %s8 = arith.addi %s7, %i8 : index
+                              %s9 = arith.addi %s8, %i9 : index
+                              %s10 = arith.addi %s9, %i10 : index
+                              %s11 = arith.addi %s10, %i11 : index
+                              %s12 = arith.addi %s11, %i12 : index
+                              %s13 = arith.addi %s12, %i13 : index
+                              %first = arith.cmpi eq, %s13, %c0 : index
+                              scf.if %first {
+                                // expected-remark @below {{access u 0:5 w}}
+                                velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+                              }
                               // expected-remark @below {{access u 0:6 r}}
                               velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
                             }

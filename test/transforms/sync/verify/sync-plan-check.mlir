@@ -127,6 +127,31 @@ func.func @loops(%l: !l1, %acc: !l0c, %c: i32, %i: index, %d: i64, %n: index) {
   return
 }
 
+// The last of four trips skips the store after the barrier, so nothing is
+// pending after the loop: the walk of the last trip decides the branch on
+// the induction variable. The enclosing loops' counters feed nothing the
+// proofs ask about, so their first and last trips are not walked apart;
+// the inner loop's are.
+func.func @last_trip_in_nest(%l: !l1, %acc: !l0c, %c: i32, %i: index, %d: i64) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c3 = arith.constant 3 : index
+  %c4 = arith.constant 4 : index
+  scf.for %h = %c0 to %c4 step %c1 {
+    scf.for %j = %c0 to %c4 step %c1 {
+      scf.for %k = %c0 to %c4 step %c1 {
+        orvcube.sync_pipe fixpipe
+        %notlast = arith.cmpi ne, %k, %c3 : index
+        scf.if %notlast {
+          velkir.cube_store_l1 %l, %acc unit_flag %c : !l1, !l0c
+        }
+      }
+    }
+  }
+  velkir.dump_tensor %l[%i] %d, %d {dump_dtype = f32, shape = array<i64>} : !l1
+  return
+}
+
 // The read of the before region meets the write of the after region in the
 // same trip, and the write of the previous trip through the back edge.
 func.func @while_loop(%l: !l1, %acc: !l0c, %c: i32, %i: index, %d: i64, %p: i1) {
