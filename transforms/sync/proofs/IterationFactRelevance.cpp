@@ -75,13 +75,15 @@ public:
           return false;
         // A terminator hands the value to its parent: to the parent's
         // results and, for a loop, to the next iteration's arguments.
-        // What a function returns stays outside it.
-        Operation *holder =
-            user->hasTrait<OpTrait::IsTerminator>() ? user->getParentOp()
-                                                    : user;
+        // What a function returns stays outside it. Any other user hands
+        // it to its results and to the arguments of its regions, also when
+        // it is isolated from above (a `velkir.vf` receives its operands as
+        // its body's arguments).
+        bool terminator = user->hasTrait<OpTrait::IsTerminator>();
+        Operation *holder = terminator ? user->getParentOp() : user;
         if (!holder)
           return false;
-        if (holder->hasTrait<OpTrait::IsIsolatedFromAbove>())
+        if (terminator && holder->hasTrait<OpTrait::IsIsolatedFromAbove>())
           continue;
         if (!addResultsAndArguments(holder))
           return false;

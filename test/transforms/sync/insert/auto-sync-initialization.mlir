@@ -161,6 +161,33 @@ func.func @first_iteration_branch(%l: !lay, %g: !gm, %z: i32, %n: index) attribu
   return
 }
 
+// The same branch inside a VF body, on the induction variable the VF
+// receives as an operand: its first iteration reads nothing.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
+func.func @first_iteration_branch_in_vf(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  %v = "velkir.onchip_alloc"(%l) {test.name = "v"} : (!lay) -> !ub
+  scf.for %i = %c0 to %n step %c1 {
+    // expected-remark @below {{access v 0:2 w, u 0:2 r}}
+    velkir.vf(%v, %u, %i : !ub, !ub, index) {
+    ^bb0(%a: !ub, %b: !ub, %j: index):
+      %zero = arith.constant 0 : index
+      %later = arith.cmpi ne, %j, %zero : index
+      scf.if %later {
+        velkir.ub_copy %a, %b : !ub, !ub
+      }
+      velkir.vf_yield
+    } {velkir.vf_arg_effects = [2 : i8, 1 : i8, 0 : i8]}
+    // expected-remark @below {{access u 0:5 w}}
+    velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+  }
+  return
+}
+
 // Iterations judged one by one: a parity known in the first iteration
 // prunes the branch it rules out there. Even iterations fill the tile, odd
 // ones copy it out, so every copy-out follows the fill of the iteration
