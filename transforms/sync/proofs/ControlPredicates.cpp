@@ -8,6 +8,7 @@
 #include "transforms/sync/proofs/ControlPredicates.h"
 
 #include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/MemoLookup.h"
 #include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -134,22 +135,16 @@ PredicateId ControlPredicateAlgebra::assign(
     llvm::DenseMap<PredicateId, PredicateId> &memo) {
   if (isTerminal(p))
     return p;
-  auto found = memo.find(p);
-  if (found != memo.end())
-    return found->second;
-  PredicateNode node = nodes[p];
-  PredicateId result;
-  if (std::optional<bool> value = valueOf(node.atom)) {
-    result = assign(*value ? node.whenTrue : node.whenFalse, valueOf, memo);
-  } else {
+  return findOrCompute(memo, p, [&] {
+    PredicateNode node = nodes[p];
+    if (std::optional<bool> value = valueOf(node.atom))
+      return assign(*value ? node.whenTrue : node.whenFalse, valueOf, memo);
     // Only decided atoms disappear: the children keep the atom order.
     PredicateId whenTrue = assign(node.whenTrue, valueOf, memo);
     PredicateId whenFalse = assign(node.whenFalse, valueOf, memo);
-    result = whenTrue == whenFalse ? whenTrue
-                                   : makeNode(node.atom, whenTrue, whenFalse);
-  }
-  memo[p] = result;
-  return result;
+    return whenTrue == whenFalse ? whenTrue
+                                 : makeNode(node.atom, whenTrue, whenFalse);
+  });
 }
 
 llvm::SmallVector<uint32_t, 4>
