@@ -2,6 +2,7 @@
 
 #include "transforms/sync/proofs/IterationFactRelevance.h"
 
+#include "dialect/velkir/VelkirInterfaces.h"
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
@@ -64,6 +65,20 @@ public:
     return true;
   }
 
+  /// Adds the results of `op` and the entry arguments it forwards `value`
+  /// to.
+  bool addForwarded(RegionArgumentForwardingOpInterface op, Value value) {
+    for (Value result : op->getResults())
+      if (!add(result))
+        return false;
+    for (Region &region : op->getRegions())
+      if (!region.empty())
+        for (BlockArgument argument : region.front().getArguments())
+          if (op.getForwardedOperand(argument) == value && !add(argument))
+            return false;
+    return true;
+  }
+
   /// Follows every value added until none is left; false as soon as one a
   /// proof may ask about depends on them.
   bool closeOverUses() {
@@ -73,12 +88,18 @@ public:
         Operation *user = use.getOwner();
         if (decidesControl(user, use.getOperandNumber()))
           return false;
+        // An operation that forwards its operands to its region (a
+        // `velkir.vf`, isolated from above) hands the value to the entry
+        // arguments that receive it and to its results.
+        if (auto forwarding =
+                dyn_cast<RegionArgumentForwardingOpInterface>(user)) {
+          if (!addForwarded(forwarding, value))
+            return false;
+          continue;
+        }
         // A terminator hands the value to its parent: to the parent's
         // results and, for a loop, to the next iteration's arguments.
-        // What a function returns stays outside it. Any other user hands
-        // it to its results and to the arguments of its regions, also when
-        // it is isolated from above (a `velkir.vf` receives its operands as
-        // its body's arguments).
+        // What a function returns stays outside it.
         bool terminator = user->hasTrait<OpTrait::IsTerminator>();
         Operation *holder = terminator ? user->getParentOp() : user;
         if (!holder)

@@ -16,8 +16,8 @@
 //
 // `IterationFactRelevance::mayMatter` decides that per loop, conservatively,
 // from the values that depend on the loop's block arguments (forward over
-// operands, region arguments and the values region terminators hand to their
-// parent): the facts may matter unless every such value is an integer, an
+// operands, region arguments, the entry arguments of a VF body that receive
+// them, and the values region terminators hand to their parent): the facts may matter unless every such value is an integer, an
 // index, an integer-tuple, tile or layout value, or a Tensor in GM, and none
 // is a branch condition or a loop bound. GM is no Buffer, so the tile
 // offsets and GM views a loop counter usually feeds leave its facts out.

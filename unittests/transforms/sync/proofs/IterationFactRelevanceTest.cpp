@@ -3,7 +3,8 @@
 // Which loops' iteration facts a walk may leave out: a table of loops whose
 // block arguments feed nothing, GM views and integers only, or a value a
 // proof asks about (a Buffer view, a branch condition, a loop bound), also
-// through a loop-carried value and through the results of a branch.
+// through a loop-carried value, through the results of a branch and into a
+// VF body (to the argument that receives the value, not to the others).
 //
 //===----------------------------------------------------------------------===//
 
@@ -76,6 +77,23 @@ TEST_F(IterationFactRelevanceTest, LoopsWhoseFactsMayMatter) {
         scf.if %e {
         }
       } {test.id = "through_branch"}
+      scf.for %i = %c0 to %n step %c1 {
+        velkir.vf(%ub, %i : !ub, index) {
+        ^bb0(%u: !ub, %j: index):
+          %z = arith.constant 0 : index
+          %e = arith.cmpi eq, %j, %z : index
+          scf.if %e {
+          }
+          velkir.vf_yield
+        }
+      } {test.id = "vf_condition"}
+      scf.for %i = %c0 to %n step %c1 {
+        velkir.vf(%ub, %i : !ub, index) {
+        ^bb0(%u: !ub, %j: index):
+          %k = arith.addi %j, %j : index
+          velkir.vf_yield
+        }
+      } {test.id = "vf_integer"}
       return
     }
   )mlir");
@@ -87,6 +105,7 @@ TEST_F(IterationFactRelevanceTest, LoopsWhoseFactsMayMatter) {
       {"carried_integer", false},  {"buffer_view", true},
       {"condition", true},         {"bound", true},
       {"carried_condition", true}, {"through_branch", true},
+      {"vf_condition", true},      {"vf_integer", false},
   };
   IterationFactRelevance relevance;
   for (const Case &c : cases) {
