@@ -58,10 +58,7 @@ T unwrapParam(MLIRContext *context, MlirType handle) {
   Type type = unwrap(handle);
   if (!type || type.getContext() != context)
     return T();
-  if constexpr (std::is_same_v<T, Type>)
-    return type;
-  else
-    return llvm::dyn_cast<T>(type);
+  return llvm::dyn_cast<T>(type);
 }
 
 /// Whether a child node has a text form inside its parent's: the text shows

@@ -488,12 +488,22 @@ LogicalResult orvanec::emitHostTensorPointer(OrvaneCEmitter &emitter,
   }
 }
 
-std::string orvanec::formatDim3Attribute(Operation *launch, StringRef name,
-                                         StringRef fallback) {
+namespace {
+/// The three extents of the i64 dense array attribute `name` of `launch`;
+/// empty when there is no such attribute and the launch falls back.
+ArrayRef<int64_t> getDim3Extents(Operation *launch, StringRef name) {
   auto extents = launch->getAttrOfType<DenseI64ArrayAttr>(name);
   if (!extents || extents.size() != 3)
+    return {};
+  return extents.asArrayRef();
+}
+} // namespace
+
+std::string orvanec::formatDim3Attribute(Operation *launch, StringRef name,
+                                         StringRef fallback) {
+  ArrayRef<int64_t> values = getDim3Extents(launch, name);
+  if (values.empty())
     return fallback.str();
-  ArrayRef<int64_t> values = extents.asArrayRef();
   return std::to_string(values[0]) + ", " + std::to_string(values[1]) + ", " +
          std::to_string(values[2]);
 }
@@ -601,16 +611,12 @@ LogicalResult checkLaunchExtents(velkir::KernelLaunchOp launch) {
                << velkir::KernelLaunchOp::kMaxBlockCount;
     return success();
   };
-  auto extentsOf = [&](StringRef name) -> ArrayRef<int64_t> {
-    auto extents = launch->getAttrOfType<DenseI64ArrayAttr>(name);
-    return extents && extents.size() == 3 ? extents.asArrayRef()
-                                          : ArrayRef<int64_t>();
-  };
   int64_t threads = launch.getThreadDimAttr().getInt();
-  ArrayRef<int64_t> threadShape = extentsOf(velkir::attr::kThreadShape);
+  ArrayRef<int64_t> threadShape =
+      getDim3Extents(launch, velkir::attr::kThreadShape);
   return success(
       succeeded(check(velkir::attr::kBlockShape,
-                      extentsOf(velkir::attr::kBlockShape))) &&
+                      getDim3Extents(launch, velkir::attr::kBlockShape))) &&
       succeeded(threadShape.empty() ? check("thread_dim", threads)
                                     : check(velkir::attr::kThreadShape,
                                             threadShape)));

@@ -78,7 +78,9 @@ using ValueNameTable = llvm::DenseMap<Value, std::string>;
 
 /// Integer constants known at translation time. Invariant: when a value has
 /// an entry, its text in the `ValueNameTable` is the decimal text of that
-/// entry (optional "-", digits, no suffix) and no declaration of the value
+/// entry (optional "-", digits, no suffix; the most negative 64-bit value,
+/// which has no literal, is the expression
+/// "(int64_t)(-9223372036854775807LL - 1)") and no declaration of the value
 /// is ever written. Floating-point values never enter the table; it is never
 /// cleared during a translation.
 using FoldedConstantTable = llvm::DenseMap<Value, int64_t>;

@@ -3,7 +3,7 @@
 // Scalar integer, index and floating-point arithmetic, constants, casts,
 // comparisons, selections, minimum and maximum and the floating-point
 // remainder. Integer constants and what folds from them are not declared:
-// their C name is their decimal literal, recorded in `foldedConstants`. A
+// their C name is their literal, recorded in `foldedConstants`. A
 // literal recorded for an integer result narrower than 64 bits is reduced
 // to that width first, so that it equals the value the operation computes.
 //
