@@ -157,6 +157,17 @@ std::string mlir::velkir::describeInexpressibleGmStride(Value gm) {
   return {};
 }
 
+std::string mlir::velkir::describeGmUbBurstRefusal(StringRef copy, Value gm,
+                                                   Value ub, bool byOwnStrides,
+                                                   bool partitioned) {
+  if (byOwnStrides)
+    if (std::string reason = describeInexpressibleGmStride(gm); !reason.empty())
+      return (copy + " " + reason).str();
+  if (partitioned)
+    return {};
+  return describeElementCountOverrun(copy, "UB", gm, ub);
+}
+
 //===----------------------------------------------------------------------===//
 // Guarded emission
 //===----------------------------------------------------------------------===//

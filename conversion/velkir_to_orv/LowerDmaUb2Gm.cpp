@@ -154,17 +154,13 @@ LogicalResult Ub2GmLowering::lower() {
     return fail(Twine("Identity UB->GM ") +
                 (path == Path::Fast ? "fast" : "flat") +
                 " path cannot address a strided rank-1 UB source");
-  if (path != Path::Flat)
-    if (std::string reason = describeInexpressibleGmStride(dst);
-        !reason.empty())
-      return fail("Identity UB->GM " + reason);
-  // The static elements moved fit the source; a partition moves one part,
-  // whose extent is known at run time.
-  if (!partition)
-    if (std::string overrun =
-            describeElementCountOverrun("Identity UB->GM", "UB", dst, src);
-        !overrun.empty())
-      return fail(overrun);
+  // The strided paths move the GM view by its own strides; the static
+  // elements moved fit the source.
+  if (std::string refusal = describeGmUbBurstRefusal(
+          "Identity UB->GM", dst, src, path != Path::Flat,
+          static_cast<bool>(partition));
+      !refusal.empty())
+    return fail(refusal);
 
   Value dstBase, dstOffset;
   std::tie(dstBase, dstOffset) =
