@@ -202,6 +202,10 @@ void setRowBursts(TransferBurst &burst, const TensorGeometry &geometry,
 // What a copy may move
 //===----------------------------------------------------------------------===//
 
+/// The product of `leaves` when every leaf is positive (a dynamic leaf is
+/// not) and nothing overflows; 1 for no leaves.
+std::optional<int64_t> positiveProduct(ArrayRef<int64_t> leaves);
+
 /// The product of the static logical extents of `value`; none when a leaf is
 /// dynamic or not positive, or the product overflows.
 std::optional<int64_t> getStaticElementCount(Value value);

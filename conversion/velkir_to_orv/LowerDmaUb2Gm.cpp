@@ -30,16 +30,6 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-/// The product of `leaves` when every leaf is positive and nothing
-/// overflows; 1 for no leaves.
-static std::optional<int64_t> positiveProduct(ArrayRef<int64_t> leaves) {
-  int64_t product = 1;
-  for (int64_t leaf : leaves)
-    if (leaf <= 0 || llvm::MulOverflow(product, leaf, product))
-      return std::nullopt;
-  return product;
-}
-
 namespace {
 struct Ub2GmLowering {
   DmaUB2GMOp op;
