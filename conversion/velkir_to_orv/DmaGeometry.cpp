@@ -157,6 +157,17 @@ std::string mlir::velkir::describeInexpressibleGmStride(Value gm) {
   return {};
 }
 
+std::string mlir::velkir::describeGmUbBurstRefusal(StringRef copy, Value gm,
+                                                   Value ub, bool byOwnStrides,
+                                                   bool partitioned) {
+  if (byOwnStrides)
+    if (std::string reason = describeInexpressibleGmStride(gm); !reason.empty())
+      return (copy + " " + reason).str();
+  if (partitioned)
+    return {};
+  return describeElementCountOverrun(copy, "UB", gm, ub);
+}
+
 //===----------------------------------------------------------------------===//
 // Guarded emission
 //===----------------------------------------------------------------------===//
@@ -575,16 +586,20 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
 // What a copy may move
 //===----------------------------------------------------------------------===//
 
+std::optional<int64_t>
+mlir::velkir::positiveProduct(ArrayRef<int64_t> leaves) {
+  int64_t product = 1;
+  for (int64_t leaf : leaves)
+    if (leaf <= 0 || llvm::MulOverflow(product, leaf, product))
+      return std::nullopt;
+  return product;
+}
+
 std::optional<int64_t> mlir::velkir::getStaticElementCount(Value value) {
   SmallVector<int64_t, 6> leaves;
   if (!getLogicalShapeLeaves(value, leaves))
     return std::nullopt;
-  int64_t count = 1;
-  for (int64_t leaf : leaves)
-    if (isDynamicLeaf(leaf) || leaf <= 0 ||
-        llvm::MulOverflow(count, leaf, count))
-      return std::nullopt;
-  return count;
+  return positiveProduct(leaves);
 }
 
 std::string mlir::velkir::describeOnChipOverrun(StringRef copy,

@@ -74,6 +74,14 @@ GmViewClass classifyGmView(Value gm, bool hasPartition, int64_t elementBytes);
 /// rank 2 or more (a burst moves contiguous elements). Empty when they can;
 /// leaves of extent 1 and dynamic strides are not judged.
 std::string describeInexpressibleGmStride(Value gm);
+/// The refusal, before anything is built, of the GM<->UB burst copy `copy`
+/// between the GM view `gm` and the UB tensor `ub`: on a strided path
+/// (`byOwnStrides`) a GM stride `describeInexpressibleGmStride` refuses,
+/// prefixed by `copy`; without a partition (`partitioned` moves one part,
+/// known at run time) more static elements than `ub` holds. Empty when
+/// neither.
+std::string describeGmUbBurstRefusal(StringRef copy, Value gm, Value ub,
+                                     bool byOwnStrides, bool partitioned);
 
 /// The condition that every value not provably positive is above 0
 /// (unsigned); null when there is nothing to test.
@@ -193,6 +201,10 @@ void setRowBursts(TransferBurst &burst, const TensorGeometry &geometry,
 //===----------------------------------------------------------------------===//
 // What a copy may move
 //===----------------------------------------------------------------------===//
+
+/// The product of `leaves` when every leaf is positive (a dynamic leaf is
+/// not) and nothing overflows; 1 for no leaves.
+std::optional<int64_t> positiveProduct(ArrayRef<int64_t> leaves);
 
 /// The product of the static logical extents of `value`; none when a leaf is
 /// dynamic or not positive, or the product overflows.

@@ -506,10 +506,10 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
     return lowering.giveUp();
   bool nz2nd = getPhysicalFormat(*state, lowering.src) != 0;
 
-  // N and M are copied as they are: N rounded up to whole C0 columns would
-  // write each row past the UB row stride into the next row, and the last
-  // one past the tensor. With a partition the partitioned axis covers every
-  // part's nominal span.
+  // N and M are copied as they are: N rounded up to whole C0 columns (or
+  // to 32 bytes) would write each row past the UB row stride into the next
+  // row, and the last one past the tensor. With a partition the partitioned
+  // axis covers every part's nominal span, the other one its actual extent.
   Value partition = op.getPartition();
   SmallVector<Value, 2> actualShape;
   Value n, m;
@@ -539,11 +539,7 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
       n = rewriter.create<arith::TruncIOp>(loc, i32, total);
       m = rewriter.create<arith::TruncIOp>(loc, i32, actualShape[0]);
     } else {
-      Value columns = rewriter.create<arith::IndexCastOp>(
-          loc, rewriter.getIndexType(), actualShape[1]);
-      n = castToI32(
-          createRoundUp(columns, 32 / lowering.types.dstBytes, loc, rewriter),
-          loc, rewriter);
+      n = rewriter.create<arith::TruncIOp>(loc, i32, actualShape[1]);
       m = rewriter.create<arith::TruncIOp>(loc, i32, total);
     }
   }

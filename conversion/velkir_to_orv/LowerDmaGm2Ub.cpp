@@ -254,17 +254,13 @@ LogicalResult Gm2UbLowering::lowerBurst() {
     return fail(Twine("Identity GM->UB ") +
                 (path == Path::Fast ? "fast" : "flat") +
                 " path cannot address a strided rank-1 UB destination");
-  if (path != Path::Flat)
-    if (std::string reason = describeInexpressibleGmStride(src);
-        !reason.empty())
-      return fail("Identity GM->UB " + reason);
-  // The static elements moved fit the destination; a partition moves one
-  // part, whose extent is known at run time.
-  if (!partition)
-    if (std::string overrun =
-            describeElementCountOverrun("Identity GM->UB", "UB", src, dst);
-        !overrun.empty())
-      return fail(overrun);
+  // The strided paths move the GM view by its own strides; the static
+  // elements moved fit the destination.
+  if (std::string refusal = describeGmUbBurstRefusal(
+          "Identity GM->UB", src, dst, path != Path::Flat,
+          static_cast<bool>(partition));
+      !refusal.empty())
+    return fail(refusal);
 
   Value srcBase, srcOffset;
   std::tie(srcBase, srcOffset) =

@@ -30,16 +30,6 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-/// The product of `leaves` when every leaf is positive and nothing
-/// overflows; 1 for no leaves.
-static std::optional<int64_t> positiveProduct(ArrayRef<int64_t> leaves) {
-  int64_t product = 1;
-  for (int64_t leaf : leaves)
-    if (leaf <= 0 || llvm::MulOverflow(product, leaf, product))
-      return std::nullopt;
-  return product;
-}
-
 namespace {
 struct Ub2GmLowering {
   DmaUB2GMOp op;
@@ -154,17 +144,13 @@ LogicalResult Ub2GmLowering::lower() {
     return fail(Twine("Identity UB->GM ") +
                 (path == Path::Fast ? "fast" : "flat") +
                 " path cannot address a strided rank-1 UB source");
-  if (path != Path::Flat)
-    if (std::string reason = describeInexpressibleGmStride(dst);
-        !reason.empty())
-      return fail("Identity UB->GM " + reason);
-  // The static elements moved fit the source; a partition moves one part,
-  // whose extent is known at run time.
-  if (!partition)
-    if (std::string overrun =
-            describeElementCountOverrun("Identity UB->GM", "UB", dst, src);
-        !overrun.empty())
-      return fail(overrun);
+  // The strided paths move the GM view by its own strides; the static
+  // elements moved fit the source.
+  if (std::string refusal = describeGmUbBurstRefusal(
+          "Identity UB->GM", dst, src, path != Path::Flat,
+          static_cast<bool>(partition));
+      !refusal.empty())
+    return fail(refusal);
 
   Value dstBase, dstOffset;
   std::tie(dstBase, dstOffset) =

@@ -352,8 +352,14 @@ static std::optional<int64_t> foldStaticIndex(Value value, unsigned depth) {
       !isa<arith::AddIOp, arith::SubIOp, arith::MulIOp, arith::DivUIOp,
            arith::CeilDivUIOp, arith::MinUIOp, arith::MaxUIOp>(def))
     return std::nullopt;
-  std::optional<int64_t> a = operand(0), b = operand(1);
-  if (!a || !b)
+  // The second operand is not looked at once the first is dynamic: a value
+  // shared by both sides of each step is then walked once per step, not
+  // once per path.
+  std::optional<int64_t> a = operand(0);
+  if (!a)
+    return std::nullopt;
+  std::optional<int64_t> b = operand(1);
+  if (!b)
     return std::nullopt;
   int64_t result = 0;
   if (isa<arith::AddIOp>(def))

@@ -105,7 +105,7 @@ func.func @ub(%ub: !ub, %c: !c, %u: i32, %sb: i32, %e0: !e0, %e1: !e1, %en: !en)
 
 // A UB store of a partitioned tile: a [100, 16] shape split on axis 0 into
 // 2 parts aligned to 16 rows covers 2 x 64 = 128 rows; N is the 16 columns
-// rounded to 32 bytes. Split on axis 1, 40 columns cover 2 x 32 = 64 and M
+// as they are. Split on axis 1, 40 columns cover 2 x 32 = 64 and M
 // is the actual row count. The copy always sits under the non-empty test of
 // the actual shape.
 
@@ -136,6 +136,27 @@ func.func @ub_partition(%ub: !ub, %c: !c, %u: i32, %ubn: !ubn, %cn: !cn, %rows: 
   %asn = velkir.make_shape(%rows) : <(-1, 40)>
   %tn = velkir.make_partition_tiler %asn : <(-1, 40)> -> !partn
   velkir.cube_store_ub %ubn, %cn partition(%tn : !partn) unit_flag %u : !ubn, !cn
+  return
+}
+
+// -----
+
+// Split on axis 0, the 20 columns of a [32, 20] tile are stored as they
+// are, at the UB row stride of 20: rounded to 32 bytes, 24, each row would
+// run into the next one and the last past the 640-element tensor.
+
+!c = !velkir.tensor<<l0c, f32>, <<(32, 20)>, <(20, 1)>>, <<(2, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!ub = !velkir.tensor<<ub, f32>, <<(32, 20)>, <(20, 1)>>, <<(32, 20)>, <(20, 1)>>, identity>
+!part = !velkir.partition_tiler<[32, 20], axis = 0, parts = 2, alignment = 16>
+
+// CHECK-LABEL: func.func @ub_partition_rows
+// CHECK-DAG: %[[C20:.*]] = arith.constant 20 : i32
+// CHECK-DAG: %[[C32:.*]] = arith.constant 32 : i32
+// CHECK: orvcube.copy_l0c2ub %{{.*}}, %{{.*}}, %[[C20]], %[[C32]], %[[C20]], %[[C32]], %arg2 sub_block_id
+func.func @ub_partition_rows(%ub: !ub, %c: !c, %u: i32) attributes {velkir.device} {
+  %as = velkir.make_shape() : <(32, 20)>
+  %t = velkir.make_partition_tiler %as : <(32, 20)> -> !part
+  velkir.cube_store_ub %ub, %c partition(%t : !part) unit_flag %u : !ub, !c
   return
 }
 
