@@ -341,14 +341,20 @@ private:
       uint32_t core = drain.endpoint.getCore();
       if (core != kCubeCore && drain.lanes != 3)
         guardOnSubblock(builder, loc, drain.lanes == 1 ? 0 : 1);
-      Value counter = drain.slot < counters.size() ? counters[drain.slot]
-                                                   : counters.front();
+      Value counter;
       if (drain.tensor) {
         Value slot;
         counter = selectCounter(builder, drain.tensor, drain.anchor,
                                 /*afterAnchor=*/false, mapping, slot);
         if (!counter)
           return false;
+      } else if (drain.slot < counters.size()) {
+        counter = counters[drain.slot];
+      } else {
+        drain.anchor->emitError()
+            << "cross-core drain names slot " << drain.slot
+            << " of a plan with " << counters.size() << " counters";
+        return false;
       }
       buildEndpoints(builder, loc, drain.endpoint, core, drain.lanes, counter,
                      /*acquire=*/true,
