@@ -270,7 +270,7 @@ private:
       return 0;
     Value slot;
     Value value = tensor;
-    for (unsigned depth = 0; value && depth < 32 && !slot; ++depth) {
+    for (unsigned depth = 0; value && depth < 32; ++depth) {
       if (plan.slotDeclarations)
         if (Value declared = plan.slotDeclarations->lookup(value)) {
           slot = declared;
@@ -757,7 +757,7 @@ private:
     CycleWalk walk;
     walk.end = start;
     for (unsigned k = 0, e = cycle.residues.size(); k != e && !refusal; ++k) {
-      enterPhase(cycle.phase(forOp, k));
+      facts.pushResidue(cycle.phase(forOp, k));
       reached.emplace_back();
       SlotStates end = walk.end;
       walkBlock(body, path, end);
@@ -780,7 +780,7 @@ private:
       walk.ends.push_back(std::move(end));
       walk.lasts.push_back(std::move(last));
       walk.reached.push_back(reached.pop_back_val());
-      leavePhase();
+      facts.popResidue();
       walk.drains.emplace_back(plan.drains.begin() + saved, plan.drains.end());
       plan.drains.truncate(saved);
     }
@@ -866,12 +866,6 @@ private:
     }
     return algebra.lessThanAtom(next, forOp.getUpperBound());
   }
-
-  void enterPhase(const InductionResidue &residue) {
-    facts.pushResidue(residue);
-  }
-
-  void leavePhase() { facts.popResidue(); }
 
   /// Whether `a` and `b` are drains of one kind (the same but for the slot).
   static bool sameKind(const HandoffDrain &a, const HandoffDrain &b) {
@@ -974,9 +968,9 @@ private:
       for (unsigned k = 0, e = slots.size(); k != e && selects; ++k) {
         if (!slots[k])
           continue;
-        enterPhase(cycle.phase(forOp, k));
+        facts.pushResidue(cycle.phase(forOp, k));
         selects = slotOf(tensor) == *slots[k];
-        leavePhase();
+        facts.popResidue();
       }
       if (selects)
         return tensor;
