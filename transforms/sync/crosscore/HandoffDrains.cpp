@@ -20,12 +20,12 @@
 // body up to four times, each walk walking the loops inside it again, so a
 // nest of such loops reached its innermost body about 2^d times. A block
 // walk is remembered by its start (the block, the paths, the states, the
-// sub-block) and replayed when a walk starts there again: a loop's fourth
-// walk is its first, and walks that enclosing loops start on the same
-// paths in the same states are one walk. Walks within a loop followed
-// phase by phase are not remembered. Loops whose entry conditions differ
-// (bounds that are different unknown values) still give each enclosing
-// walk paths of their own.
+// sub-block, the phases of the loops followed phase by phase around it)
+// and replayed when a walk starts there again: a loop's fourth walk is its
+// first, and walks that enclosing loops start on the same paths in the
+// same states are one walk. Loops whose entry conditions differ (bounds
+// that are different unknown values) still give each enclosing walk paths
+// of their own.
 //
 //===----------------------------------------------------------------------===//
 
@@ -441,10 +441,12 @@ private:
   }
 
   /// What a walk of a block did: the state after it, the drains it
-  /// appended, and the refusal or undecided slot it ended with.
+  /// appended, the operations it reached in the phase being followed, and
+  /// the refusal or undecided slot it ended with.
   struct BlockWalkEffect {
     SlotStates end;
     llvm::SmallVector<HandoffDrain, 2> drains;
+    llvm::DenseSet<Operation *> reached;
     Operation *refusal = nullptr;
     std::string refusalNote;
     bool undecidedSlot = false;
@@ -456,23 +458,29 @@ private:
   /// A walk's effect depends on nothing but the block, the paths, the
   /// states, the sub-block and the phases of the loops being followed
   /// phase by phase (with the IR as it is): the algebra's nodes are
-  /// canonical, and the per-loop answers it reads are fixed. Walks within
-  /// a phase are not remembered, nor walks after a refusal (which do
-  /// nothing) or an undecided slot; building a loop's `iv + step` changes
-  /// what later walks of the loop see, so it forgets every effect.
+  /// canonical, and the per-loop answers it reads are fixed. Walks after a
+  /// refusal (which do nothing) or an undecided slot are not remembered;
+  /// building a loop's `iv + step` changes what later walks of the loop
+  /// see, so it forgets every effect. In a phase, the operations a walk
+  /// reaches are replayed with it.
   void walkBlock(Block &block, PredicateId path, SlotStates &s) {
-    if (refusal || undecidedSlot || !reached.empty()) {
+    if (refusal || undecidedSlot) {
       walkOperations(block, path, s);
       return;
     }
-    BlockWalkKey key{&block, path, lane, {}};
+    BlockWalkKey key{&block, path, lane, {}, {}, !reached.empty()};
     for (const StateSet &set : s)
       key.states.append(set.begin(), set.end());
+    for (const InductionResidue &phase : facts.getResidues())
+      key.phases.push_back({phase.inductionVar.getAsOpaquePointer(),
+                            phase.residue, phase.modulus});
     auto found = blockWalks.find(key);
     if (found != blockWalks.end()) {
       const BlockWalkEffect &effect = found->second;
       s = effect.end;
       plan.drains.append(effect.drains.begin(), effect.drains.end());
+      if (key.tracksReached)
+        reached.back().insert(effect.reached.begin(), effect.reached.end());
       if (effect.refusal) {
         refusal = effect.refusal;
         refusalNote = effect.refusalNote;
@@ -482,10 +490,18 @@ private:
     }
     size_t saved = plan.drains.size();
     unsigned changes = irChanges;
+    // The operations this walk reaches, apart from those reached before.
+    llvm::DenseSet<Operation *> reachedBefore;
+    if (key.tracksReached)
+      std::swap(reachedBefore, reached.back());
     walkOperations(block, path, s);
+    BlockWalkEffect effect;
+    if (key.tracksReached) {
+      effect.reached = reached.back();
+      reached.back().insert(reachedBefore.begin(), reachedBefore.end());
+    }
     if (changes != irChanges)
       return;
-    BlockWalkEffect effect;
     effect.end = s;
     effect.drains.append(plan.drains.begin() + saved, plan.drains.end());
     effect.refusal = refusal;
@@ -1018,15 +1034,20 @@ private:
   /// The answers of `nonFinalBranchOf`, by loop.
   llvm::DenseMap<Operation *, std::optional<PredicateId>> nonFinalBranches;
   /// The start of a remembered block walk: the block, the paths, the
-  /// sub-block, and the slots' states in order.
+  /// sub-block, the slots' states in order, the phases (induction
+  /// variable, residue, modulus) it runs in, and whether it records the
+  /// operations it reaches.
   struct BlockWalkKey {
     Block *block;
     PredicateId path;
     unsigned lane;
     llvm::SmallVector<PredicateId, 4> states;
+    llvm::SmallVector<std::tuple<const void *, int64_t, int64_t>, 2> phases;
+    bool tracksReached;
     bool operator<(const BlockWalkKey &other) const {
-      return std::tie(block, path, lane, states) <
-             std::tie(other.block, other.path, other.lane, other.states);
+      return std::tie(block, path, lane, states, phases, tracksReached) <
+             std::tie(other.block, other.path, other.lane, other.states,
+                      other.phases, other.tracksReached);
     }
   };
   std::map<BlockWalkKey, BlockWalkEffect> blockWalks;

@@ -96,6 +96,8 @@ public:
   void pushResidue(const InductionResidue &residue);
   void popResidue();
   bool hasResidues() const { return !residues.empty(); }
+  /// The known residues, outermost first.
+  llvm::ArrayRef<InductionResidue> getResidues() const { return residues; }
 
   /// The value of `value`, when the facts decide it.
   std::optional<int64_t> evaluate(Value value);
