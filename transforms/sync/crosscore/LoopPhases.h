@@ -95,7 +95,6 @@ public:
   void setSubBlock(std::optional<int64_t> subBlock);
   void pushResidue(const InductionResidue &residue);
   void popResidue();
-  bool hasResidues() const { return !residues.empty(); }
   /// The known residues, outermost first.
   llvm::ArrayRef<InductionResidue> getResidues() const { return residues; }
 
