@@ -133,10 +133,15 @@ public:
   }
 
 private:
+  /// Whether `a` and `b` are drains of one kind (the same but for their
+  /// anchor and slot).
+  static bool sameKind(const HandoffDrain &a, const HandoffDrain &b) {
+    return a.endpoint == b.endpoint && a.producing == b.producing &&
+           a.condition == b.condition && a.tensor == b.tensor;
+  }
+
   static bool sameDrain(const HandoffDrain &a, const HandoffDrain &b) {
-    return a.anchor == b.anchor && a.endpoint == b.endpoint &&
-           a.producing == b.producing && a.condition == b.condition &&
-           a.slot == b.slot && a.tensor == b.tensor;
+    return a.anchor == b.anchor && a.slot == b.slot && sameKind(a, b);
   }
 
   /// The drains of `list` at `anchor`, in order.
@@ -881,12 +886,6 @@ private:
       blockWalks.clear();
     }
     return algebra.lessThanAtom(next, forOp.getUpperBound());
-  }
-
-  /// Whether `a` and `b` are drains of one kind (the same but for the slot).
-  static bool sameKind(const HandoffDrain &a, const HandoffDrain &b) {
-    return a.endpoint == b.endpoint && a.producing == b.producing &&
-           a.condition == b.condition && a.tensor == b.tensor;
   }
 
   /// Adds the drains of a cycle of `forOp` to the plan, anchor by anchor
