@@ -83,8 +83,22 @@
 // CHECK-NEXT:  orv_sync_intra_arrive(PIPE_MTE3, [[P]]);
 // CHECK-NEXT:  }
 
+// In @double_buffer the handoff of @prologue runs inside a loop over two UB
+// tiles chosen by its induction variable modulo 2: the drain walk follows
+// that loop one iteration per tile, and the walks of the nest inside it are
+// remembered per tile as they are outside. The cube waits and arrives, in
+// the nest, on the counter of the tile of the iteration.
+// CHECK-LABEL: void double_buffer(
+// CHECK:       if ORVANE_IS_AIC {
+// CHECK-COUNT-33: for (int64_t i{{[0-9]+}} = 0; i{{[0-9]+}} < arg{{[0-9]+}};
+// CHECK:       orv_sync_intra_wait(PIPE_FIX, [[T:t[0-9]+]]);
+// CHECK:       orv_copy_l0c2ub((__ubuf__ float*)sel
+// CHECK:       orv_sync_intra_arrive(PIPE_FIX, [[T]]);
+// CHECK:       if ORVANE_IS_AIV {
+
 // MODEL-COUNT-4: row @handoff %arg2={{[01]}} %arg3={{[01]}}: ok
 // MODEL-COUNT-4: row @prologue %arg2={{[01]}} %arg3={{[01]}}: ok
+// MODEL-COUNT-4: row @double_buffer %arg2={{[01]}} %arg3={{[01]}}: ok
 // MODEL-NOT:     row
 
 !gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
@@ -300,5 +314,115 @@ func.func @prologue(%a: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.de
 func.func @prologue_host(%a: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.host} {
   %blocks = arith.constant 1 : i64
   velkir.kernel_launch @prologue(%blocks) [%a, %c, %d, %n] : !gma, !gmc, i1, index
+  return
+}
+
+func.func @double_buffer(%a: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(16, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
+  %l1a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1a
+  %l0a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0a
+  %l0b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0b
+  %l0c = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0c
+  %ubc = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
+  %ubd = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
+  %uba = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !uba
+  %ubn = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubnz
+  %l1b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1a
+  %e = velkir.make_copy_engine : <nd2nz>
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %at0 = arith.constant 0 : i64
+  %tile = velkir.make_tile() : <(16, 16)>
+  %coord = velkir.make_coord() : <(0, 0)>
+  %sb = velkir.get_subblock_id
+  %sb0 = arith.cmpi eq, %sb, %at0 : i64
+  velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
+  velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
+  velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
+  velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
+  %v0 = velkir.tile_slice %ubc, %tile, %coord : !ubc, <(16, 16)>, <(0, 0)>
+  velkir.cube_store_ub %v0, %l0c unit_flag %z : !ubc, !l0c
+  scf.for %i = %c0 to %n step %c1 {
+    %p = arith.remui %i, %c2 : index
+    %p64 = arith.index_cast %p : index to i64
+    %tc = velkir.tensor_select %p64, %ubc, %ubd : !ubc
+    %vc = velkir.tile_slice %tc, %tile, %coord : !ubc, <(16, 16)>, <(0, 0)>
+    scf.for %j0 = %c0 to %n step %c1 {
+      scf.for %j1 = %c0 to %n step %c1 {
+        scf.for %j2 = %c0 to %n step %c1 {
+          scf.for %j3 = %c0 to %n step %c1 {
+            scf.for %j4 = %c0 to %n step %c1 {
+              scf.for %j5 = %c0 to %n step %c1 {
+                scf.for %j6 = %c0 to %n step %c1 {
+                  scf.for %j7 = %c0 to %n step %c1 {
+                    scf.for %j8 = %c0 to %n step %c1 {
+                      scf.for %j9 = %c0 to %n step %c1 {
+                        scf.for %j10 = %c0 to %n step %c1 {
+                          scf.for %j11 = %c0 to %n step %c1 {
+                            scf.for %j12 = %c0 to %n step %c1 {
+                              scf.for %j13 = %c0 to %n step %c1 {
+                                scf.for %j14 = %c0 to %n step %c1 {
+                                  scf.for %j15 = %c0 to %n step %c1 {
+                                    scf.for %j16 = %c0 to %n step %c1 {
+                                      scf.for %j17 = %c0 to %n step %c1 {
+                                        scf.for %j18 = %c0 to %n step %c1 {
+                                          scf.for %j19 = %c0 to %n step %c1 {
+                                            scf.for %j20 = %c0 to %n step %c1 {
+                                              scf.for %j21 = %c0 to %n step %c1 {
+                                                scf.for %j22 = %c0 to %n step %c1 {
+                                                  scf.for %j23 = %c0 to %n step %c1 {
+                                                    scf.for %j24 = %c0 to %n step %c1 {
+                                                      scf.for %j25 = %c0 to %n step %c1 {
+                                                        scf.for %j26 = %c0 to %n step %c1 {
+                                                          scf.for %j27 = %c0 to %n step %c1 {
+                                                            scf.for %j28 = %c0 to %n step %c1 {
+                                                              scf.for %j29 = %c0 to %n step %c1 {
+                                                                scf.for %j30 = %c0 to %n step %c1 {
+                                                                  scf.for %j31 = %c0 to %n step %c1 {
+                                                                    velkir.cube_store_ub %vc, %l0c unit_flag %z : !ubc, !l0c
+                                                                    velkir.dma_ub2gm %c, %vc l2_cache_ctl %z : !gmc, !ubc
+                                                                  }
+                                                                }
+                                                              }
+                                                            }
+                                                          }
+                                                        }
+                                                      }
+                                                    }
+                                                  }
+                                                }
+                                              }
+                                            }
+                                          }
+                                        }
+                                      }
+                                    }
+                                  }
+                                }
+                              }
+                            }
+                          }
+                        }
+                      }
+                    }
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return
+}
+
+func.func @double_buffer_host(%a: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.host} {
+  %blocks = arith.constant 1 : i64
+  velkir.kernel_launch @double_buffer(%blocks) [%a, %c, %d, %n] : !gma, !gmc, i1, index
   return
 }

@@ -20,12 +20,12 @@
 // body up to four times, each walk walking the loops inside it again, so a
 // nest of such loops reached its innermost body about 2^d times. A block
 // walk is remembered by its start (the block, the paths, the states, the
-// sub-block) and replayed when a walk starts there again: a loop's fourth
-// walk is its first, and walks that enclosing loops start on the same
-// paths in the same states are one walk. Walks within a loop followed
-// phase by phase are not remembered. Loops whose entry conditions differ
-// (bounds that are different unknown values) still give each enclosing
-// walk paths of their own.
+// sub-block, the phases of the loops followed phase by phase around it)
+// and replayed when a walk starts there again: a loop's fourth walk is its
+// first, and walks that enclosing loops start on the same paths in the
+// same states are one walk. Loops whose entry conditions differ (bounds
+// that are different unknown values) still give each enclosing walk paths
+// of their own.
 //
 //===----------------------------------------------------------------------===//
 
@@ -133,10 +133,15 @@ public:
   }
 
 private:
+  /// Whether `a` and `b` are drains of one kind (the same but for their
+  /// anchor and slot).
+  static bool sameKind(const HandoffDrain &a, const HandoffDrain &b) {
+    return a.endpoint == b.endpoint && a.producing == b.producing &&
+           a.condition == b.condition && a.tensor == b.tensor;
+  }
+
   static bool sameDrain(const HandoffDrain &a, const HandoffDrain &b) {
-    return a.anchor == b.anchor && a.endpoint == b.endpoint &&
-           a.producing == b.producing && a.condition == b.condition &&
-           a.slot == b.slot && a.tensor == b.tensor;
+    return a.anchor == b.anchor && a.slot == b.slot && sameKind(a, b);
   }
 
   /// The drains of `list` at `anchor`, in order.
@@ -270,7 +275,7 @@ private:
       return 0;
     Value slot;
     Value value = tensor;
-    for (unsigned depth = 0; value && depth < 32 && !slot; ++depth) {
+    for (unsigned depth = 0; value && depth < 32; ++depth) {
       if (plan.slotDeclarations)
         if (Value declared = plan.slotDeclarations->lookup(value)) {
           slot = declared;
@@ -441,10 +446,12 @@ private:
   }
 
   /// What a walk of a block did: the state after it, the drains it
-  /// appended, and the refusal or undecided slot it ended with.
+  /// appended, the operations it reached in the phase being followed, and
+  /// the refusal or undecided slot it ended with.
   struct BlockWalkEffect {
     SlotStates end;
     llvm::SmallVector<HandoffDrain, 2> drains;
+    llvm::DenseSet<Operation *> reached;
     Operation *refusal = nullptr;
     std::string refusalNote;
     bool undecidedSlot = false;
@@ -456,23 +463,29 @@ private:
   /// A walk's effect depends on nothing but the block, the paths, the
   /// states, the sub-block and the phases of the loops being followed
   /// phase by phase (with the IR as it is): the algebra's nodes are
-  /// canonical, and the per-loop answers it reads are fixed. Walks within
-  /// a phase are not remembered, nor walks after a refusal (which do
-  /// nothing) or an undecided slot; building a loop's `iv + step` changes
-  /// what later walks of the loop see, so it forgets every effect.
+  /// canonical, and the per-loop answers it reads are fixed. Walks after a
+  /// refusal (which do nothing) or an undecided slot are not remembered;
+  /// building a loop's `iv + step` changes what later walks of the loop
+  /// see, so it forgets every effect. In a phase, the operations a walk
+  /// reaches are replayed with it.
   void walkBlock(Block &block, PredicateId path, SlotStates &s) {
-    if (refusal || undecidedSlot || !reached.empty()) {
+    if (refusal || undecidedSlot) {
       walkOperations(block, path, s);
       return;
     }
-    BlockWalkKey key{&block, path, lane, {}};
+    BlockWalkKey key{&block, path, lane, {}, {}, !reached.empty()};
     for (const StateSet &set : s)
       key.states.append(set.begin(), set.end());
+    for (const InductionResidue &phase : facts.getResidues())
+      key.phases.push_back({phase.inductionVar.getAsOpaquePointer(),
+                            phase.residue, phase.modulus});
     auto found = blockWalks.find(key);
     if (found != blockWalks.end()) {
       const BlockWalkEffect &effect = found->second;
       s = effect.end;
       plan.drains.append(effect.drains.begin(), effect.drains.end());
+      if (key.tracksReached)
+        reached.back().insert(effect.reached.begin(), effect.reached.end());
       if (effect.refusal) {
         refusal = effect.refusal;
         refusalNote = effect.refusalNote;
@@ -482,10 +495,18 @@ private:
     }
     size_t saved = plan.drains.size();
     unsigned changes = irChanges;
+    // The operations this walk reaches, apart from those reached before.
+    llvm::DenseSet<Operation *> reachedBefore;
+    if (key.tracksReached)
+      std::swap(reachedBefore, reached.back());
     walkOperations(block, path, s);
+    BlockWalkEffect effect;
+    if (key.tracksReached) {
+      effect.reached = reached.back();
+      reached.back().insert(reachedBefore.begin(), reachedBefore.end());
+    }
     if (changes != irChanges)
       return;
-    BlockWalkEffect effect;
     effect.end = s;
     effect.drains.append(plan.drains.begin() + saved, plan.drains.end());
     effect.refusal = refusal;
@@ -757,7 +778,7 @@ private:
     CycleWalk walk;
     walk.end = start;
     for (unsigned k = 0, e = cycle.residues.size(); k != e && !refusal; ++k) {
-      enterPhase(cycle.phase(forOp, k));
+      facts.pushResidue(cycle.phase(forOp, k));
       reached.emplace_back();
       SlotStates end = walk.end;
       walkBlock(body, path, end);
@@ -780,7 +801,7 @@ private:
       walk.ends.push_back(std::move(end));
       walk.lasts.push_back(std::move(last));
       walk.reached.push_back(reached.pop_back_val());
-      leavePhase();
+      facts.popResidue();
       walk.drains.emplace_back(plan.drains.begin() + saved, plan.drains.end());
       plan.drains.truncate(saved);
     }
@@ -865,18 +886,6 @@ private:
       blockWalks.clear();
     }
     return algebra.lessThanAtom(next, forOp.getUpperBound());
-  }
-
-  void enterPhase(const InductionResidue &residue) {
-    facts.pushResidue(residue);
-  }
-
-  void leavePhase() { facts.popResidue(); }
-
-  /// Whether `a` and `b` are drains of one kind (the same but for the slot).
-  static bool sameKind(const HandoffDrain &a, const HandoffDrain &b) {
-    return a.endpoint == b.endpoint && a.producing == b.producing &&
-           a.condition == b.condition && a.tensor == b.tensor;
   }
 
   /// Adds the drains of a cycle of `forOp` to the plan, anchor by anchor
@@ -974,9 +983,9 @@ private:
       for (unsigned k = 0, e = slots.size(); k != e && selects; ++k) {
         if (!slots[k])
           continue;
-        enterPhase(cycle.phase(forOp, k));
+        facts.pushResidue(cycle.phase(forOp, k));
         selects = slotOf(tensor) == *slots[k];
-        leavePhase();
+        facts.popResidue();
       }
       if (selects)
         return tensor;
@@ -1024,15 +1033,20 @@ private:
   /// The answers of `nonFinalBranchOf`, by loop.
   llvm::DenseMap<Operation *, std::optional<PredicateId>> nonFinalBranches;
   /// The start of a remembered block walk: the block, the paths, the
-  /// sub-block, and the slots' states in order.
+  /// sub-block, the slots' states in order, the phases (induction
+  /// variable, residue, modulus) it runs in, and whether it records the
+  /// operations it reaches.
   struct BlockWalkKey {
     Block *block;
     PredicateId path;
     unsigned lane;
     llvm::SmallVector<PredicateId, 4> states;
+    llvm::SmallVector<std::tuple<const void *, int64_t, int64_t>, 2> phases;
+    bool tracksReached;
     bool operator<(const BlockWalkKey &other) const {
-      return std::tie(block, path, lane, states) <
-             std::tie(other.block, other.path, other.lane, other.states);
+      return std::tie(block, path, lane, states, phases, tracksReached) <
+             std::tie(other.block, other.path, other.lane, other.states,
+                      other.phases, other.tracksReached);
     }
   };
   std::map<BlockWalkKey, BlockWalkEffect> blockWalks;

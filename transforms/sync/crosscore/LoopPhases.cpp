@@ -235,11 +235,9 @@ ScalarFacts::knownDefinition(Value value, unsigned depth) {
     return std::nullopt;
 
   if (isa<arith::RemUIOp, arith::RemSIOp>(def)) {
-    if (rhs->modulus != 0 || rhs->value <= 0 || !lhs->nonNegative)
-      return std::nullopt;
-    if (lhs->modulus == 0)
-      return Known{lhs->value % rhs->value, 0, true};
-    if (lhs->modulus % rhs->value != 0)
+    // A value known modulo m has a remainder by d only when d divides m.
+    if (rhs->modulus != 0 || rhs->value <= 0 || !lhs->nonNegative ||
+        (lhs->modulus != 0 && lhs->modulus % rhs->value != 0))
       return std::nullopt;
     return Known{lhs->value % rhs->value, 0, true};
   }

@@ -95,7 +95,8 @@ public:
   void setSubBlock(std::optional<int64_t> subBlock);
   void pushResidue(const InductionResidue &residue);
   void popResidue();
-  bool hasResidues() const { return !residues.empty(); }
+  /// The known residues, outermost first.
+  llvm::ArrayRef<InductionResidue> getResidues() const { return residues; }
 
   /// The value of `value`, when the facts decide it.
   std::optional<int64_t> evaluate(Value value);
