@@ -44,6 +44,14 @@
 # RUN: not velkir-opt %{vector} --pass-pipeline='%{unsynced}' -o %t/auto.mlir 2>&1 | FileCheck %s --check-prefix=AUTO
 # RUN: not test -e %t/auto.mlir
 #
+# The pass that refused the kernel, named as the pipeline names it, with
+# the function for a pass on functions (found by running the pipeline again
+# pass by pass, its diagnostics held back: each error is reported once).
+# RUN: split-file %S/Inputs/refused-kernels.mlir %t/refused
+# RUN: not %{compile} %t/refused/function-pass.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=FUNCTION-PASS -DKERNEL=%t/refused/function-pass.mlir
+# RUN: not %{compile} %t/refused/module-pass.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=MODULE-PASS -DKERNEL=%t/refused/module-pass.mlir
+# RUN: not test -e %t/out.cpp
+#
 # Each failing step, named.
 # RUN: not %{compile} %t/missing.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=UNREADABLE -DKERNEL=%t/missing.mlir
 # RUN: echo 'func.func @k(' > %t/broken.mlir
@@ -81,7 +89,14 @@
 # DEBUG-NEXT: orv_unlock(PIPE_MTE2,
 
 # AUTO: error: uncovered Buffer access: no actual completion path for RAW/WAR/WAW
-# AUTO-PY: compile_kernel: error: [[KERNEL]]: the pass pipeline failed; no OrvaneC text written
+# AUTO-PY: compile_kernel: error: [[KERNEL]]: the pass pipeline failed in velkir-verify-buffer-sync on @{{vadd|mm}}; no OrvaneC text written
+
+# FUNCTION-PASS: [[KERNEL]]:{{[0-9]+}}:{{[0-9]+}}: error: provably uninitialized local Tensor read: nothing writes this buffer before this read
+# FUNCTION-PASS-NOT: error:
+# FUNCTION-PASS: compile_kernel: error: [[KERNEL]]: the pass pipeline failed in velkir-auto-buffer-sync on @vadd; no OrvaneC text written
+# MODULE-PASS-COUNT-2: [[KERNEL]]:{{[0-9]+}}:3: error: the paired-fractal 8-bit L1->L0 coverage
+# MODULE-PASS-NOT: error: the paired-fractal
+# MODULE-PASS: compile_kernel: error: [[KERNEL]]: the pass pipeline failed in convert-velkir-to-orv; no OrvaneC text written
 
 # UNREADABLE: compile_kernel: error: [[KERNEL]]: cannot read the kernel ([Errno 2] No such file or directory: '[[KERNEL]]'); no OrvaneC text written
 # Diagnostics name the kernel file, as velkir-opt's do: parse and verifier
