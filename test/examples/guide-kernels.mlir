@@ -13,6 +13,10 @@
 // RUN: velkir-opt %{guide}/row_normalize.mlir --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t.rows.cpp
 // RUN: FileCheck %s --check-prefix=ROWS < %t.rows.cpp
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.rows.cpp %}
+// Nothing inserts the store-to-load barrier: without it the kernel
+// compiles to the same text less that one line.
+// RUN: sed '/raw_reg.mem_bar/d' %{guide}/row_normalize.mlir | velkir-opt --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t.nobar.cpp
+// RUN: not diff -u %t.nobar.cpp %t.rows.cpp | FileCheck %s --check-prefix=NOBAR
 //
 // RUN: velkir-opt %{guide}/simt_row_max.mlir --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t.simt.cpp
 // RUN: FileCheck %s --check-prefix=SIMT < %t.simt.cpp
@@ -164,5 +168,9 @@
 // BOTH: orv_get_sub_block_id();
 // BOTH: tolverndsl_copy_ub2gm_align(
 // MODEL-BOTH: row @mixed_both: ok
+
+// NOBAR-NOT: {{^[-+][^-+]}}
+// NOBAR: {{^}}+{{ *}}orv_mem_bar(VST_VLD);
+// NOBAR-NOT: {{^[-+][^-+]}}
 
 // NOHOST: error:
