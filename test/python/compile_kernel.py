@@ -129,6 +129,45 @@ bad = os.path.join(scratch, "bad.cpp")
 with open(bad, "w") as file:
     file.write(open(good).read() + "\nint broken = ;\n")
 
+# The Python entry point names the refusing pass (and function) in its
+# exception, its diagnostics going to the context's handlers (here one that
+# holds them back).
+
+
+def quiet_context():
+    context = compile_kernel.make_context()
+    context.attach_diagnostic_handler(lambda diagnostic: True)
+    return context
+
+
+for name, failing in [("function-pass", ("velkir-auto-buffer-sync", "@vadd")),
+                      ("module-pass", ("convert-velkir-to-orv", None))]:
+    with open(os.path.join(scratch, "refused", name + ".mlir")) as file:
+        refused = file.read()
+    try:
+        compile_kernel.compile_to_orvanec(refused, context=quiet_context())
+        raise AssertionError(f"{name} compiled")
+    except compile_kernel.CompileError as error:
+        assert (error.failing_pass, error.failing_function) == failing, \
+            (name, error.failing_pass, error.failing_function)
+        where = f" on {failing[1]}" if failing[1] else ""
+        assert str(error) == \
+            f"the pass pipeline failed in {failing[0]}{where}", str(error)
+# A pipeline of its own: the pass is named as that pipeline names it.
+try:
+    compile_kernel.lower(refused, "builtin.module(func.func("
+                         "velkir-normalize-reinterpret), convert-velkir-to-orv)",
+                         context=quiet_context())
+    raise AssertionError("module-pass compiled")
+except compile_kernel.CompileError as error:
+    assert error.failing_pass == "convert-velkir-to-orv", error.failing_pass
+assert compile_kernel.pipeline_passes(
+    "builtin.module(func.func(a, b{x=1,2}), c, func.func(d))") == [
+        (("builtin.module", "func.func"), "a"),
+        (("builtin.module", "func.func"), "b{x=1,2}"),
+        (("builtin.module",), "c"),
+        (("builtin.module", "func.func"), "d")]
+
 # The real compiler accepts the program's text and rejects a broken one.
 clang = compile_kernel.find_clang()
 if clang:
