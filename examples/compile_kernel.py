@@ -203,7 +203,7 @@ def find_failing_pass(kernel_text, pipeline):
     function at a time, in a fresh context whose diagnostics are held back
     (the failed run reported them). None when no pass fails so."""
     context = make_context()
-    context.attach_diagnostic_handler(lambda diagnostic: True)
+    held_back = context.attach_diagnostic_handler(lambda diagnostic: True)
     try:
         module = ir.Module.parse(kernel_text, context)
         steps = [(anchors, text, text.split("{", 1)[0].strip())
@@ -230,6 +230,8 @@ def find_failing_pass(kernel_text, pipeline):
                 return name, None
     except ValueError:
         pass
+    finally:
+        held_back.detach()
     return None
 
 
