@@ -117,10 +117,9 @@ LogicalResult MemCopyChecker::emitUnsupportedCapability() {
             symbolizeCopyFormatTransform(value))
       if (supportsCopyCapability(sl, dl, *transform))
         supported.push_back(stringifyCopyFormatTransform(*transform));
-  InFlightDiagnostic diagnostic = op.emitOpError()
-                                  << "unsupported copy capability: "
-                                  << stringifyMemLoc(sl) << " to "
-                                  << stringifyMemLoc(dl);
+  InFlightDiagnostic diagnostic =
+      op.emitOpError() << "unsupported copy capability: " << stringifyMemLoc(sl)
+                       << " to " << stringifyMemLoc(dl);
   if (supported.empty())
     return diagnostic << " has no copy";
   diagnostic << (supported.size() == 1 ? " supports the transform "

@@ -188,8 +188,8 @@ static bool isAllowedByMode(Operation *op, VfMode mode) {
 /// Reports `op`, which the mode of `vf` does not admit: the mode `vf` has
 /// (its `velkir.vf_mode`, or none) and the modes that would admit `op`.
 static LogicalResult emitNotAdmitted(VfOp vf, Operation *op) {
-  InFlightDiagnostic diagnostic =
-      op->emitOpError() << "is not allowed inside a velkir.vf ";
+  InFlightDiagnostic diagnostic = op->emitOpError()
+                                  << "is not allowed inside a velkir.vf ";
   if (Attribute attr = vf->getAttr(kVfModeAttr)) {
     diagnostic << "with " << kVfModeAttr << " = " << attr;
     if (getVfMode(vf) == VfMode::Plain)
