@@ -18,7 +18,10 @@ frame with a wrong digest, one line each.
 
 Needs the extension modules (build/python/) and the bindings package on
 PYTHONPATH; scripts/run-example.sh sets it. Exits 1 after a diagnostic when
-a step fails.
+a step fails; when the pass pipeline fails, the message names the pass that
+refused the kernel (and, for a pass on functions, the function), found by
+running the pipeline again one pass at a time with its diagnostics held
+back.
 """
 
 import argparse
@@ -98,7 +101,15 @@ FILE_LINE_COLUMN = re.compile(r'loc\("((?:[^"\\]|\\.)*)":(\d+):(\d+)\)')
 
 
 class CompileError(Exception):
-    """A step failed; MLIR's diagnostics, if any, are already on stderr."""
+    """A step failed; MLIR's diagnostics, if any, are already on stderr.
+    When the pass pipeline failed and the pass that refused the kernel was
+    found, `failing_pass` is its pipeline name and `failing_function` the
+    function it refused (None for a pass on the whole module)."""
+
+    def __init__(self, message, failing_pass=None, failing_function=None):
+        super().__init__(message)
+        self.failing_pass = failing_pass
+        self.failing_function = failing_function
 
 
 def make_context():
@@ -152,6 +163,78 @@ def with_debug_sync(pipeline):
                             DEBUG_SYNC_AFTER + DEBUG_SYNC_PASS + ", ", 1)
 
 
+def pipeline_passes(pipeline):
+    """The passes of the textual `pipeline` in the order they run, each as
+    (the anchors it is nested in, its text with its options), for example
+    (("builtin.module", "func.func"), "velkir-auto-buffer-sync")."""
+    passes = []
+
+    def read(text, anchors):
+        depth, start, items = 0, 0, []
+        for index, char in enumerate(text):
+            if char in "({":
+                depth += 1
+            elif char in ")}":
+                depth -= 1
+            elif char == "," and depth == 0:
+                items.append(text[start:index])
+                start = index + 1
+        items.append(text[start:])
+        for item in (item.strip() for item in items):
+            paren, brace = item.find("("), item.find("{")
+            if paren > 0 and (brace < 0 or paren < brace) and \
+                    item.endswith(")"):
+                read(item[paren + 1:-1], anchors + (item[:paren].strip(),))
+            elif item:
+                passes.append((anchors, item))
+
+    read(pipeline, ())
+    return passes
+
+
+# The printed name of a function: `func.func [visibility] @name(`.
+FUNCTION_NAME = re.compile(
+    r'^func\.func (?:\w+ )*(@(?:"(?:[^"\\]|\\.)*"|[^\s(]+))')
+
+
+def find_failing_pass(kernel_text, pipeline):
+    """(pass name, function or None) of the pass that refuses `kernel_text`
+    when `pipeline` runs again one pass at a time, a pass on functions one
+    function at a time, in a fresh context whose diagnostics are held back
+    (the failed run reported them). None when no pass fails so."""
+    context = make_context()
+    held_back = context.attach_diagnostic_handler(lambda diagnostic: True)
+    try:
+        module = ir.Module.parse(kernel_text, context)
+        steps = [(anchors, text, text.split("{", 1)[0].strip())
+                 for anchors, text in pipeline_passes(pipeline)]
+        for anchors, text, name in steps:
+            if anchors == ("builtin.module", "func.func"):
+                pass_manager = PassManager.parse(f"func.func({text})",
+                                                 context)
+                for operation in module.body.operations:
+                    if operation.name != "func.func":
+                        continue
+                    try:
+                        pass_manager.run(operation)
+                    except RuntimeError:
+                        function = FUNCTION_NAME.match(str(operation))
+                        return name, function[1] if function else None
+                continue
+            nested = text
+            for anchor in reversed(anchors):
+                nested = f"{anchor}({nested})"
+            try:
+                PassManager.parse(nested, context).run(module.operation)
+            except RuntimeError:
+                return name, None
+    except ValueError:
+        pass
+    finally:
+        held_back.detach()
+    return None
+
+
 def lower(kernel_text, pipeline=PIPELINE, context=None, source_name=None):
     """The module of `kernel_text` after `pipeline`; raises CompileError
     naming the step that failed. With `source_name`, the diagnostics name
@@ -173,7 +256,15 @@ def lower(kernel_text, pipeline=PIPELINE, context=None, source_name=None):
     try:
         pass_manager.run(module.operation)
     except RuntimeError:
-        raise CompileError("the pass pipeline failed")
+        # The pipeline does not say which pass failed: run it again pass by
+        # pass to find it.
+        failing = find_failing_pass(kernel_text, pipeline)
+        if failing is None:
+            raise CompileError("the pass pipeline failed")
+        name, function = failing
+        where = f" on {function}" if function else ""
+        raise CompileError(f"the pass pipeline failed in {name}{where}",
+                           name, function)
     return module
 
 

@@ -44,6 +44,14 @@
 # RUN: not velkir-opt %{vector} --pass-pipeline='%{unsynced}' -o %t/auto.mlir 2>&1 | FileCheck %s --check-prefix=AUTO
 # RUN: not test -e %t/auto.mlir
 #
+# The pass that refused the kernel, named as the pipeline names it, with
+# the function for a pass on functions (found by running the pipeline again
+# pass by pass, its diagnostics held back: each error is reported once).
+# RUN: split-file %S/Inputs/refused-kernels.mlir %t/refused
+# RUN: not %{compile} %t/refused/function-pass.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=FUNCTION-PASS -DKERNEL=%t/refused/function-pass.mlir
+# RUN: not %{compile} %t/refused/module-pass.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=MODULE-PASS -DKERNEL=%t/refused/module-pass.mlir
+# RUN: not test -e %t/out.cpp
+#
 # Each failing step, named.
 # RUN: not %{compile} %t/missing.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=UNREADABLE -DKERNEL=%t/missing.mlir
 # RUN: echo 'func.func @k(' > %t/broken.mlir
@@ -81,7 +89,14 @@
 # DEBUG-NEXT: orv_unlock(PIPE_MTE2,
 
 # AUTO: error: uncovered Buffer access: no actual completion path for RAW/WAR/WAW
-# AUTO-PY: compile_kernel: error: [[KERNEL]]: the pass pipeline failed; no OrvaneC text written
+# AUTO-PY: compile_kernel: error: [[KERNEL]]: the pass pipeline failed in velkir-verify-buffer-sync on @{{vadd|mm}}; no OrvaneC text written
+
+# FUNCTION-PASS: [[KERNEL]]:{{[0-9]+}}:{{[0-9]+}}: error: provably uninitialized local Tensor read: nothing writes this buffer before this read
+# FUNCTION-PASS-NOT: error:
+# FUNCTION-PASS: compile_kernel: error: [[KERNEL]]: the pass pipeline failed in velkir-auto-buffer-sync on @vadd; no OrvaneC text written
+# MODULE-PASS-COUNT-2: [[KERNEL]]:{{[0-9]+}}:3: error: the paired-fractal 8-bit L1->L0 coverage
+# MODULE-PASS-NOT: error: the paired-fractal
+# MODULE-PASS: compile_kernel: error: [[KERNEL]]: the pass pipeline failed in convert-velkir-to-orv; no OrvaneC text written
 
 # UNREADABLE: compile_kernel: error: [[KERNEL]]: cannot read the kernel ([Errno 2] No such file or directory: '[[KERNEL]]'); no OrvaneC text written
 # Diagnostics name the kernel file, as velkir-opt's do: parse and verifier
@@ -113,6 +128,45 @@ good = os.path.join(scratch, "python.cpp")
 bad = os.path.join(scratch, "bad.cpp")
 with open(bad, "w") as file:
     file.write(open(good).read() + "\nint broken = ;\n")
+
+# The Python entry point names the refusing pass (and function) in its
+# exception, its diagnostics going to the context's handlers (here one that
+# holds them back).
+
+
+def quiet_context():
+    context = compile_kernel.make_context()
+    context.attach_diagnostic_handler(lambda diagnostic: True)
+    return context
+
+
+for name, failing in [("function-pass", ("velkir-auto-buffer-sync", "@vadd")),
+                      ("module-pass", ("convert-velkir-to-orv", None))]:
+    with open(os.path.join(scratch, "refused", name + ".mlir")) as file:
+        refused = file.read()
+    try:
+        compile_kernel.compile_to_orvanec(refused, context=quiet_context())
+        raise AssertionError(f"{name} compiled")
+    except compile_kernel.CompileError as error:
+        assert (error.failing_pass, error.failing_function) == failing, \
+            (name, error.failing_pass, error.failing_function)
+        where = f" on {failing[1]}" if failing[1] else ""
+        assert str(error) == \
+            f"the pass pipeline failed in {failing[0]}{where}", str(error)
+# A pipeline of its own: the pass is named as that pipeline names it.
+try:
+    compile_kernel.lower(refused, "builtin.module(func.func("
+                         "velkir-normalize-reinterpret), convert-velkir-to-orv)",
+                         context=quiet_context())
+    raise AssertionError("module-pass compiled")
+except compile_kernel.CompileError as error:
+    assert error.failing_pass == "convert-velkir-to-orv", error.failing_pass
+assert compile_kernel.pipeline_passes(
+    "builtin.module(func.func(a, b{x=1,2}), c, func.func(d))") == [
+        (("builtin.module", "func.func"), "a"),
+        (("builtin.module", "func.func"), "b{x=1,2}"),
+        (("builtin.module",), "c"),
+        (("builtin.module", "func.func"), "d")]
 
 # The real compiler accepts the program's text and rejects a broken one.
 clang = compile_kernel.find_clang()

@@ -103,7 +103,30 @@ struct MemCopyChecker {
   LogicalResult verifyTensorDeqScale(velkir::TensorType table);
   LogicalResult verifyScalarDeqScale();
   LogicalResult verifyPartitionTransposeAndScales();
+  LogicalResult emitUnsupportedCapability();
 };
+
+/// The copy from `sl` to `dl` with `fmt` is not in the capability table:
+/// names both memories as the tensor types print them and what the pair
+/// supports instead, or that it has no copy at all.
+LogicalResult MemCopyChecker::emitUnsupportedCapability() {
+  SmallVector<StringRef, 12> supported;
+  for (uint32_t value = 0; value <= getMaxEnumValForCopyFormatTransform();
+       ++value)
+    if (std::optional<CopyFormatTransform> transform =
+            symbolizeCopyFormatTransform(value))
+      if (supportsCopyCapability(sl, dl, *transform))
+        supported.push_back(stringifyCopyFormatTransform(*transform));
+  InFlightDiagnostic diagnostic =
+      op.emitOpError() << "unsupported copy capability: " << stringifyMemLoc(sl)
+                       << " to " << stringifyMemLoc(dl);
+  if (supported.empty())
+    return diagnostic << " has no copy";
+  diagnostic << (supported.size() == 1 ? " supports the transform "
+                                       : " supports the transforms ");
+  llvm::interleaveComma(supported, diagnostic);
+  return diagnostic << ", not " << stringifyCopyFormatTransform(fmt);
+}
 
 LogicalResult MemCopyChecker::verify() {
   dst = getUnderlyingTensorType(op.getDst().getType());
@@ -174,11 +197,7 @@ LogicalResult MemCopyChecker::verify() {
       return op.emitOpError("unsupported copy capability: UB -> UB format "
                             "conversion requires a user-written raw VF");
     if (!supportsCopyCapability(sl, dl, fmt))
-      return op.emitOpError()
-             << "unsupported copy capability: src memloc="
-             << static_cast<uint32_t>(sl)
-             << ", dst memloc=" << static_cast<uint32_t>(dl)
-             << ", transform=" << stringifyCopyFormatTransform(fmt);
+      return emitUnsupportedCapability();
   }
   if (failed(verifyFractalFormatTransform(op, dst, src, fmt)))
     return failure();

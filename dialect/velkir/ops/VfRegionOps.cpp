@@ -185,6 +185,39 @@ static bool isAllowedByMode(Operation *op, VfMode mode) {
   return false;
 }
 
+/// Reports `op`, which the mode of `vf` does not admit: the mode `vf` has
+/// (its `velkir.vf_mode`, or none) and the modes that would admit `op`.
+static LogicalResult emitNotAdmitted(VfOp vf, Operation *op) {
+  InFlightDiagnostic diagnostic = op->emitOpError()
+                                  << "is not allowed inside a velkir.vf ";
+  if (Attribute attr = vf->getAttr(kVfModeAttr)) {
+    diagnostic << "with " << kVfModeAttr << " = " << attr;
+    if (getVfMode(vf) == VfMode::Plain)
+      diagnostic << " (neither \"simd\" nor \"simt\", so no mode)";
+  } else {
+    diagnostic << "without " << kVfModeAttr;
+  }
+  SmallVector<StringRef, 3> admitting;
+  if (isAllowedByMode(op, VfMode::Simd))
+    admitting.push_back("\"simd\"");
+  if (isAllowedByMode(op, VfMode::Simt))
+    admitting.push_back("\"simt\"");
+  bool plain = isAllowedByMode(op, VfMode::Plain);
+  if (admitting.empty() && !plain)
+    return diagnostic << "; no velkir.vf admits it, whatever its "
+                      << kVfModeAttr;
+  diagnostic << "; it needs ";
+  if (!admitting.empty()) {
+    diagnostic << kVfModeAttr << " = ";
+    llvm::interleave(admitting, diagnostic, " or ");
+    if (plain)
+      diagnostic << ", or ";
+  }
+  if (plain)
+    diagnostic << "a velkir.vf without " << kVfModeAttr;
+  return diagnostic;
+}
+
 /// The rule for one operation `op` inside the body of `vf`.
 static LogicalResult verifyVfBodyOp(VfOp vf, VfMode mode, Operation *op) {
   if (op == vf.getOperation())
@@ -195,8 +228,7 @@ static LogicalResult verifyVfBodyOp(VfOp vf, VfMode mode, Operation *op) {
   if (isAllowedByMode(op, mode) || isRegisteredAs(op, kControlFlowOps) ||
       isInDialect(op, "arith") || isInDialect(op, "index"))
     return success();
-  return op->emitOpError()
-         << "op '" << op->getName() << "' is not allowed inside velkir.vf";
+  return emitNotAdmitted(vf, op);
 }
 
 LogicalResult VfOp::verify() {

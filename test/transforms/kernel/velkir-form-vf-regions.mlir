@@ -244,7 +244,7 @@ func.func @result_used_after_run(%a: !ubf, %i: index) {
 // visited afterwards. (A SIMT body may not hold the region op: the pass
 // fails with the VF verifier's message rather than leave the VF invalid.)
 func.func @erased_region_blocks(%i: index) {
-  // expected-error @+1 {{is not allowed inside velkir.vf}}
+  // expected-error @+1 {{is not allowed inside a velkir.vf with velkir.vf_mode = "simt"; no velkir.vf admits it, whatever its velkir.vf_mode}}
   scf.execute_region {
     %j = arith.addi %i, %i {velkir.vf_group = 2 : i64} : index
     scf.yield

@@ -516,7 +516,14 @@ void visitAccesses(InitializationCheckContext &context, Operation &op,
           hasInitializedSelection(accesses, *access, written) ||
           !context.reportedOps.insert(&op).second)
         continue;
-      InFlightDiagnostic diagnostic = op.emitError(kUninitializedReadMessage);
+      // Only a read that may select among several resources selects.
+      bool selects = llvm::any_of(accesses, [&](const BufferAccess *other) {
+        return other->tensor == access->tensor &&
+               other->resource != access->resource;
+      });
+      InFlightDiagnostic diagnostic =
+          op.emitError(selects ? kUninitializedReadMessage
+                               : kUninitializedBufferReadMessage);
       diagnostic.attachNote(access->resource.getLoc())
           << kUninitializedResourceNote << access->resource;
       context.ok = false;

@@ -29,8 +29,10 @@
 // Diagnostics, plain errors:
 //   at the reading operation, "provably uninitialized local Tensor read:
 //   slot selection does not initialize storage or wait for a future
-//   write", with the note "resource with no preceding initializing write:
-//   <resource>" at the resource;
+//   write" where the read may select among several resources, else
+//   "provably uninitialized local Tensor read: nothing writes this buffer
+//   before this read", with the note "resource with no preceding
+//   initializing write: <resource>" at the resource;
 //   on the function, "uninitialized local Tensor read check exceeded its
 //   walk budget" when nested loops would need more block walks than the
 //   function can afford (64 per block plus 4096): a loop nest costs one
@@ -70,6 +72,9 @@ namespace velkir {
 inline constexpr llvm::StringLiteral kUninitializedReadMessage =
     "provably uninitialized local Tensor read: slot selection does not "
     "initialize storage or wait for a future write";
+inline constexpr llvm::StringLiteral kUninitializedBufferReadMessage =
+    "provably uninitialized local Tensor read: nothing writes this buffer "
+    "before this read";
 inline constexpr llvm::StringLiteral kUninitializedResourceNote =
     "resource with no preceding initializing write: ";
 inline constexpr llvm::StringLiteral kInitializationBudgetMessage =

@@ -11,7 +11,7 @@
 
 func.func @l1_to_gm(%d: !gm16, %s: !l116) {
   %z = arith.constant 0 : i32
-  // expected-error @+1 {{'velkir.mem_copy' op unsupported copy capability: src memloc=2, dst memloc=0, transform=identity}}
+  // expected-error @+1 {{'velkir.mem_copy' op unsupported copy capability: l1 to gm has no copy}}
   velkir.mem_copy %d, %s l2_cache_ctl %z unit_flag %z : !gm16, !l116
   return
 }
@@ -23,8 +23,47 @@ func.func @l1_to_gm(%d: !gm16, %s: !l116) {
 
 func.func @gm_to_l1_nz2nd(%d: !l116, %s: !gm16, %e: !velkir.copy_engine<nz2nd>) {
   %z = arith.constant 0 : i32
-  // expected-error @+1 {{unsupported copy capability: src memloc=0, dst memloc=2, transform=nz2nd}}
+  // expected-error @+1 {{unsupported copy capability: gm to l1 supports the transforms identity, nd2nz, dn2nz, mx_scale_a, mx_scale_b, mx_scale_bnd, mx_scale_bdn, mx_scale_and, mx_scale_adn, not nz2nd}}
   velkir.mem_copy %d, %s using %e : !velkir.copy_engine<nz2nd> l2_cache_ctl %z unit_flag %z : !l116, !gm16
+  return
+}
+
+// -----
+
+// The memories as the types print them, with what the pair supports: one
+// transform, several, or no copy at all.
+!gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!uba = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @gm_to_ub_nd2nz(%a: !gma, %uba: !uba) {
+  %z = arith.constant 0 : i32
+  %e = velkir.make_copy_engine : <nd2nz>
+  // expected-error @+1 {{'velkir.mem_copy' op unsupported copy capability: gm to ub supports the transform identity, not nd2nz}}
+  velkir.mem_copy %uba, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z unit_flag %z : !uba, !gma
+  return
+}
+
+// -----
+
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!gm32 = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+func.func @l0c_to_gm_transpose(%d: !gm32, %s: !l0c, %e: !velkir.copy_engine<transpose>) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.mem_copy' op unsupported copy capability: l0c to gm supports the transforms identity, nz2nd, not transpose}}
+  velkir.mem_copy %d, %s using %e : !velkir.copy_engine<transpose> l2_cache_ctl %z unit_flag %z : !gm32, !l0c
+  return
+}
+
+// -----
+
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!ub16 = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+func.func @l0a_to_ub(%d: !ub16, %s: !l0a) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.mem_copy' op unsupported copy capability: l0a to ub has no copy}}
+  velkir.mem_copy %d, %s l2_cache_ctl %z unit_flag %z : !ub16, !l0a
   return
 }
 

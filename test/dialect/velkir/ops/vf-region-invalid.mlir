@@ -128,7 +128,7 @@ func.func @simt_threads_kind() {
 
 func.func @plain_orvvec() {
   velkir.vf {
-    // expected-error @+1 {{'orvvec.sync_all' op op 'orvvec.sync_all' is not allowed inside velkir.vf}}
+    // expected-error @+1 {{'orvvec.sync_all' op is not allowed inside a velkir.vf without velkir.vf_mode; it needs velkir.vf_mode = "simd"}}
     "orvvec.sync_all"() : () -> ()
   }
   return
@@ -138,7 +138,7 @@ func.func @plain_orvvec() {
 
 func.func @upper_case_mode() {
   velkir.vf {
-    // expected-error @+1 {{'orvvec.sync_all' op op 'orvvec.sync_all' is not allowed inside velkir.vf}}
+    // expected-error @+1 {{'orvvec.sync_all' op is not allowed inside a velkir.vf with velkir.vf_mode = "SIMD" (neither "simd" nor "simt", so no mode); it needs velkir.vf_mode = "simd"}}
     "orvvec.sync_all"() : () -> ()
   } {velkir.vf_mode = "SIMD"}
   return
@@ -148,7 +148,7 @@ func.func @upper_case_mode() {
 
 func.func @simt_orvvec() {
   velkir.vf {
-    // expected-error @+1 {{'orvvec.sync_all' op op 'orvvec.sync_all' is not allowed inside velkir.vf}}
+    // expected-error @+1 {{'orvvec.sync_all' op is not allowed inside a velkir.vf with velkir.vf_mode = "simt"; it needs velkir.vf_mode = "simd"}}
     "orvvec.sync_all"() : () -> ()
   } {velkir.vf_mode = "simt", velkir.vf_threads = 8 : i64}
   return
@@ -158,7 +158,7 @@ func.func @simt_orvvec() {
 
 func.func @simd_orvsimt() {
   velkir.vf {
-    // expected-error @+1 {{'orvsimt.syncthreads' op op 'orvsimt.syncthreads' is not allowed inside velkir.vf}}
+    // expected-error @+1 {{'orvsimt.syncthreads' op is not allowed inside a velkir.vf with velkir.vf_mode = "simd"; it needs velkir.vf_mode = "simt"}}
     "orvsimt.syncthreads"() : () -> ()
   } {velkir.vf_mode = "simd"}
   return
@@ -168,7 +168,7 @@ func.func @simd_orvsimt() {
 
 func.func @simt_orvsimt_vf() {
   velkir.vf {
-    // expected-error @+1 {{'orvsimt.vf' op op 'orvsimt.vf' is not allowed inside velkir.vf}}
+    // expected-error @+1 {{'orvsimt.vf' op is not allowed inside a velkir.vf with velkir.vf_mode = "simt"; no velkir.vf admits it, whatever its velkir.vf_mode}}
     orvsimt.vf {
     } {threads = 8 : i64}
   } {velkir.vf_mode = "simt", velkir.vf_threads = 8 : i64}
@@ -180,7 +180,7 @@ func.func @simt_orvsimt_vf() {
 // A velkir operation outside the mode's list: get_vf_len is in none.
 func.func @simd_velkir() {
   velkir.vf {
-    // expected-error @+1 {{'velkir.get_vf_len' op op 'velkir.get_vf_len' is not allowed inside velkir.vf}}
+    // expected-error @+1 {{'velkir.get_vf_len' op is not allowed inside a velkir.vf with velkir.vf_mode = "simd"; no velkir.vf admits it, whatever its velkir.vf_mode}}
     %0 = velkir.get_vf_len
   } {velkir.vf_mode = "simd"}
   return
@@ -191,7 +191,7 @@ func.func @simd_velkir() {
 // make_coord belongs to SIMT bodies only.
 func.func @simd_make_coord() {
   velkir.vf {
-    // expected-error @+1 {{'velkir.make_coord' op op 'velkir.make_coord' is not allowed inside velkir.vf}}
+    // expected-error @+1 {{'velkir.make_coord' op is not allowed inside a velkir.vf with velkir.vf_mode = "simd"; it needs velkir.vf_mode = "simt"}}
     %c = velkir.make_coord() : <(1, 2)>
   } {velkir.vf_mode = "simd"}
   return
@@ -206,10 +206,49 @@ func.func @nested_disallowed(%n: index) {
     %c0 = arith.constant 0 : index
     %c1 = arith.constant 1 : index
     scf.for %i = %c0 to %m step %c1 {
-      // expected-error @+1 {{'orvsimt.syncthreads' op op 'orvsimt.syncthreads' is not allowed inside velkir.vf}}
+      // expected-error @+1 {{'orvsimt.syncthreads' op is not allowed inside a velkir.vf with velkir.vf_mode = "simd"; it needs velkir.vf_mode = "simt"}}
       "orvsimt.syncthreads"() : () -> ()
     }
   } {velkir.vf_mode = "simd"}
+  return
+}
+
+// -----
+
+// The message names the mode the VF has and the mode that would admit the
+// operation: a mode that is not a string is no mode; a UB copy belongs to a
+// VF without a mode; the layout queries to either mode.
+func.func @integer_mode() {
+  velkir.vf {
+    // expected-error @+1 {{'orvsimt.syncthreads' op is not allowed inside a velkir.vf with velkir.vf_mode = 1 : i64 (neither "simd" nor "simt", so no mode); it needs velkir.vf_mode = "simt"}}
+    "orvsimt.syncthreads"() : () -> ()
+  } {velkir.vf_mode = 1 : i64}
+  return
+}
+
+// -----
+
+!ubv = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @simd_ub_copy(%u: !ubv) {
+  velkir.vf(%u : !ubv) {
+  ^bb0(%v: !ubv):
+    // expected-error @+1 {{'velkir.ub_copy' op is not allowed inside a velkir.vf with velkir.vf_mode = "simd"; it needs a velkir.vf without velkir.vf_mode}}
+    velkir.ub_copy %v, %v : !ubv, !ubv
+    velkir.vf_yield
+  } {velkir.vf_mode = "simd"}
+  return
+}
+
+// -----
+
+!ubv = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @plain_extract_layout(%u: !ubv) {
+  velkir.vf(%u : !ubv) {
+  ^bb0(%v: !ubv):
+    // expected-error @+1 {{'velkir.extract_layout' op is not allowed inside a velkir.vf without velkir.vf_mode; it needs velkir.vf_mode = "simd" or "simt"}}
+    %l = velkir.extract_layout %v : !ubv
+    velkir.vf_yield
+  }
   return
 }
 

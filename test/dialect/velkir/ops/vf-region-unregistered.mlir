@@ -5,7 +5,7 @@
 
 func.func @unknown_dialect() {
   velkir.vf {
-    // expected-error @+1 {{'foo.bar' op op 'foo.bar' is not allowed inside velkir.vf}}
+    // expected-error @+1 {{'foo.bar' op is not allowed inside a velkir.vf with velkir.vf_mode = "simd"; no velkir.vf admits it, whatever its velkir.vf_mode}}
     "foo.bar"() : () -> ()
   } {velkir.vf_mode = "simd"}
   return

@@ -18,7 +18,7 @@ func.func @read_then_write(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_syn
   // expected-note @below {{resource with no preceding initializing write: }}
   %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
   // expected-remark @below {{access u 0:6 r}}
-  // expected-error @below {{provably uninitialized local Tensor read: slot selection does not initialize storage or wait for a future write}}
+  // expected-error @below {{provably uninitialized local Tensor read: nothing writes this buffer before this read}}
   velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
   // expected-remark @below {{access u 0:5 w}}
   velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
@@ -400,7 +400,8 @@ func.func @single_iteration(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sy
 }
 
 // A selection of two slots is initialized when one of them is written;
-// with neither written it is reported once.
+// with neither written it is reported once, as a slot selection (a read of
+// one buffer is not).
 // expected-remark @below {{collection failed false, no-root false}}
 // expected-remark @below {{initialization failed}}
 func.func @selection(%l: !lay, %g: !gm, %z: i32, %sel: i64) attributes {test.auto_sync} {
@@ -417,7 +418,7 @@ func.func @selection(%l: !lay, %g: !gm, %z: i32, %sel: i64) attributes {test.aut
   velkir.dma_ub2gm %g, %s l2_cache_ctl %z : !gm, !ub
   %s2 = velkir.tensor_select %sel, %r, %t : !ub
   // expected-remark @below {{access t 0:6 r, r 0:6 r}}
-  // expected-error @below {{provably uninitialized local Tensor read}}
+  // expected-error @below {{provably uninitialized local Tensor read: slot selection does not initialize storage or wait for a future write}}
   velkir.dma_ub2gm %g, %s2 l2_cache_ctl %z : !gm, !ub
   return
 }

@@ -60,7 +60,7 @@ func.func @cursors() attributes {velkir.host, velkir.explicit_channel_cursors} {
 // CHECK-NEXT:    velkir.raw_l12fb_size {{.*}}velkir.buffer.sync_reasons = ["possible RAW/WAR/WAW without a covering completion; retain same-PIPE barrier"]
 // CHECK-NOT:     get_buf
 // CHECK:         return
-// INIT: error: provably uninitialized local Tensor read: slot selection does not initialize storage or wait for a future write
+// INIT: error: provably uninitialized local Tensor read: nothing writes this buffer before this read
 // INIT-NEXT: velkir.cube_store_l1
 !l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
