@@ -195,10 +195,11 @@ bool isVelkirOp(Operation *op) {
 bool checkRawVfBody(VfOp vf, LeafTable &leaves, KernelLoweringState &state) {
   Block *entry = &vf.getBody().front();
   bool ok = true;
-  auto refuse = [&](Operation *op, const Twine &message) {
+  auto refuse = [&](Operation *op, const Twine &message,
+                    LoweringErrorStyle style = LoweringErrorStyle::OpError) {
     ok = false;
     if (!isLoweringReported(state, op))
-      reportLoweringError(state, op, message, LoweringErrorStyle::OpError);
+      reportLoweringError(state, op, message, style);
   };
   auto check = [&](Operation *op) {
     if (auto dim = dyn_cast<ExtractDimOp>(op)) {
@@ -248,8 +249,10 @@ bool checkRawVfBody(VfOp vf, LeafTable &leaves, KernelLoweringState &state) {
     // Everything else is cloned as it stands into the orvvec.vf, whose
     // body rules are narrower than a SIMD velkir.vf's.
     if (!orvvec::isAllowedInVfBody(op))
-      refuse(op, "op '" + op->getName().getStringRef() +
-                     "' is not allowed inside orvvec.vf");
+      refuse(op,
+             "op '" + op->getName().getStringRef() +
+                 "' is not allowed inside orvvec.vf",
+             LoweringErrorStyle::Plain);
   };
   for (Operation &top : *entry) {
     top.walk<WalkOrder::PreOrder>([&](Operation *op) {

@@ -193,7 +193,8 @@ static LogicalResult checkVfBodyOp(Operation *vf, Operation *op) {
         "orvvec.vf cannot be nested inside another orvvec.vf");
   if (isAllowedInVfBody(op))
     return success();
-  return op->emitOpError("op '")
+  // The message names the operation itself; emitOpError would name it twice.
+  return op->emitError("op '")
          << op->getName() << "' is not allowed inside orvvec.vf";
 }
 

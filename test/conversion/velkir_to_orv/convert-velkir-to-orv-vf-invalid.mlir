@@ -58,10 +58,10 @@ func.func @outside_vf_rules(%n: index) attributes {velkir.device} {
   ^bb0(%m: index):
     %c0 = arith.constant 0 : index
     %c1 = arith.constant 1 : index
-    // expected-error @below {{'orvvec.sync_all' op op 'orvvec.sync_all' is not allowed inside orvvec.vf}}
+    // expected-error-re @below {{{{^}}op 'orvvec.sync_all' is not allowed inside orvvec.vf}}
     orvvec.sync_all
     scf.for %i = %c0 to %m step %c1 {
-      // expected-error @below {{'orvvec.sync_pipe' op op 'orvvec.sync_pipe' is not allowed inside orvvec.vf}}
+      // expected-error-re @below {{{{^}}op 'orvvec.sync_pipe' is not allowed inside orvvec.vf}}
       orvvec.sync_pipe v
     }
     %v = orvvec.create_mask : !orvvec.mask

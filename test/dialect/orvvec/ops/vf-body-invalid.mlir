@@ -5,7 +5,7 @@
 
 func.func @orvvec_denied_in_body() {
   orvvec.vf {
-    // expected-error @+1 {{'orvvec.init' op op 'orvvec.init' is not allowed inside orvvec.vf}}
+    // expected-error-re @+1 {{{{^}}op 'orvvec.init' is not allowed inside orvvec.vf}}
     orvvec.init
   }
   return
