@@ -170,3 +170,8 @@
 // CASE: table_i64 (index) -> i64: %_t = velkir.alloc_array {init_values = array<i64: -9223372036854775808, -1>} : <2xi64>; velkir.array_load %_t[%a] : !velkir.array<2xi64> | 0 => -9223372036854775808 | 1 => -1
 // CASE: table_i64_dense (index) -> i64: %_t = velkir.alloc_array {init_values = dense<[-9223372036854775808, 7]> : tensor<2xi64>} : <2xi64>; velkir.array_load %_t[%a] : !velkir.array<2xi64> | 0 => -9223372036854775808 | 1 => 7
 // CASE: table_i1 (index) -> i1: %_t = velkir.alloc_array {init_values = dense<[true, false]> : tensor<2xi1>} : <2xi1>; velkir.array_load %_t[%a] : !velkir.array<2xi1> | 0 => 1 | 1 => 0
+
+// A basic-form scf.while forwards its values all at once: a swap, and
+// (x + 1, x), on each of the four forwards.
+// CASE: while_swap (i32, i32) -> i32: %_z = arith.constant 0 : i32; %_c1 = arith.constant 1 : i32; %_c3 = arith.constant 3 : i32; %_r:3 = scf.while (%_x = %a, %_y = %b, %_n = %_z) : (i32, i32, i32) -> (i32, i32, i32) { %_cc = arith.cmpi slt, %_n, %_c3 : i32 scf.condition(%_cc) %_y, %_x, %_n : i32, i32, i32 } do { ^bb0(%_x2: i32, %_y2: i32, %_n2: i32): %_m = arith.addi %_n2, %_c1 : i32 scf.yield %_x2, %_y2, %_m : i32, i32, i32 }; arith.addi %_r#0, %_z : i32 | 1, 2 => 1 | 7, -5 => 7
+// CASE: while_shift (i32, i32) -> i32: %_z = arith.constant 0 : i32; %_c1 = arith.constant 1 : i32; %_c3 = arith.constant 3 : i32; %_r:3 = scf.while (%_x = %a, %_y = %b, %_n = %_z) : (i32, i32, i32) -> (i32, i32, i32) { %_cc = arith.cmpi slt, %_n, %_c3 : i32 %_p = arith.addi %_x, %_c1 : i32 scf.condition(%_cc) %_p, %_x, %_n : i32, i32, i32 } do { ^bb0(%_x2: i32, %_y2: i32, %_n2: i32): %_m = arith.addi %_n2, %_c1 : i32 scf.yield %_x2, %_y2, %_m : i32, i32, i32 }; arith.addi %_r#1, %_z : i32 | 10, 0 => 13 | -1, 0 => 2
