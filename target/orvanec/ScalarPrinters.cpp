@@ -1,17 +1,19 @@
 //===- ScalarPrinters.cpp - scalar arith operations as C statements -------===//
 //
-// Scalar integer, index and floating-point arithmetic, constants, casts,
-// comparisons, selections, minimum and maximum and the floating-point
-// remainder. Integer constants and what folds from them are not declared:
-// their C name is their literal, recorded in `foldedConstants`. A
-// literal recorded for an integer result narrower than 64 bits is reduced
-// to that width first, so that it equals the value the operation computes.
+// Scalar integer, index and floating-point arithmetic, shifts, rounded
+// divisions, constants, casts, comparisons, selections, minimum and maximum
+// and the floating-point remainder. Integer constants and what folds from
+// them are not declared: their C name is their literal, recorded in
+// `foldedConstants`. A literal recorded for an integer result narrower
+// than 64 bits is reduced to that width first, so that it equals the value
+// the operation computes.
 //
 // The text computes what the operations compute in MLIR: integer and index
 // arithmetic wraps (through the unsigned type of the width), unsigned
 // division divides the unsigned views, an i1 read as signed (signed
-// comparisons, minimum and maximum, sign extension) has true = -1, and an
-// integer narrowed to i1 keeps its bit 0.
+// comparisons, minimum and maximum, sign extension) has true = -1, an
+// integer narrowed to i1 keeps its bit 0, a float constant denotes its
+// exact bits and a conversion rounds once, in its own mode.
 //
 //===----------------------------------------------------------------------===//
 

@@ -36,17 +36,27 @@ namespace {
 /// Checks that every `arith` operation of `function` has an OrvaneC form,
 /// so that none passes the pipeline only to be refused when the module is
 /// translated. The carry and the high half of the extended operations have
-/// none. False after an error on each offending operation.
+/// none, and device code has no f64 values. False after an error on each
+/// offending operation.
 bool checkArithmeticHasForms(func::FuncOp function) {
+  bool device = !function->getAttr(attr::kHost);
+  auto isF64 = [](Type type) { return type.isF64(); };
   bool ok = true;
   function->walk([&](Operation *op) {
-    if (!isa<arith::AddUIExtendedOp, arith::MulUIExtendedOp,
-             arith::MulSIExtendedOp>(op))
+    if (!isa_and_nonnull<arith::ArithDialect>(op->getDialect()))
       return;
-    op->emitError() << "'" << op->getName()
-                    << "' has no OrvaneC form; the kernel cannot be "
-                       "translated";
-    ok = false;
+    if (isa<arith::AddUIExtendedOp, arith::MulUIExtendedOp,
+            arith::MulSIExtendedOp>(op)) {
+      op->emitError() << "'" << op->getName()
+                      << "' has no OrvaneC form; the kernel cannot be "
+                         "translated";
+      ok = false;
+    } else if (device && (llvm::any_of(op->getOperandTypes(), isF64) ||
+                          llvm::any_of(op->getResultTypes(), isF64))) {
+      op->emitError() << "'" << op->getName()
+                      << "' on f64 has no OrvaneC form in device code";
+      ok = false;
+    }
   });
   return ok;
 }

@@ -96,3 +96,19 @@ func.func @launch(%a: i32, %b: i32, %n: i64) attributes {velkir.host} {
   velkir.kernel_launch @k(%n) [%hi] : i32
   return
 }
+
+// -----
+
+!g = !velkir.tensor<<gm, f32>, <<(16)>, <(1)>>, <<(16)>, <(1)>>, identity>
+
+// Device code has no f64 values.
+func.func @k(%o: !g, %a: f32) attributes {velkir.core = "aiv"} {
+  // expected-error @+1 {{'arith.extf' on f64 has no OrvaneC form in device code}}
+  %w = arith.extf %a : f32 to f64
+  // expected-error @+1 {{'arith.truncf' on f64 has no OrvaneC form in device code}}
+  %n = arith.truncf %w upward : f64 to f32
+  %z = arith.constant 0 : i64
+  %at = velkir.make_coord(%z) : <(-1)>
+  velkir.memref_store %n, %o, %at : f32, !g, <(-1)>
+  return
+}
