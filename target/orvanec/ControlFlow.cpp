@@ -350,17 +350,22 @@ bool OrvaneCEmitter::emitWhileOp(scf::WhileOp loop) {
     vars.push_back(std::move(var));
   }
 
-  auto emitForwarded = [&]() {
-    for (auto [index, forwarded] : llvm::enumerate(condition.getArgs())) {
-      if (index >= vars.size() || vars[index].empty())
+  // The values `operands` assigns to the carried variables, all at once:
+  // a variable read for another one is copied first (as when two swap).
+  auto emitParallelCopy = [&](ValueRange operands) {
+    SmallVector<std::string> updates;
+    for (auto [index, operand] : llvm::enumerate(operands)) {
+      if (index >= vars.size() || vars[index].empty()) {
+        updates.emplace_back();
         continue;
-      std::string name = getSsaName(forwarded);
-      if (name == kUnknownName)
-        continue;
-      indent();
-      os << vars[index] << " = " << name << ";\n";
+      }
+      std::string name = getSsaName(operand);
+      updates.push_back(name == kUnknownName ? std::string() : name);
     }
+    updates.resize(vars.size());
+    emitCarriedUpdates(*this, vars, updates, "next_wh");
   };
+  auto emitForwarded = [&]() { emitParallelCopy(condition.getArgs()); };
 
   indent();
   os << "while (true) {\n";
@@ -383,19 +388,8 @@ bool OrvaneCEmitter::emitWhileOp(scf::WhileOp loop) {
       valueNames[arg] = vars[index];
   if (!emitRegionBody(after))
     return false;
-  if (yield) {
-    SmallVector<std::string> updates;
-    for (auto [index, operand] : llvm::enumerate(yield.getOperands())) {
-      if (index >= vars.size() || vars[index].empty()) {
-        updates.emplace_back();
-        continue;
-      }
-      std::string name = getSsaName(operand);
-      updates.push_back(name == kUnknownName ? std::string() : name);
-    }
-    updates.resize(vars.size());
-    emitCarriedUpdates(*this, vars, updates, "next_wh");
-  }
+  if (yield)
+    emitParallelCopy(yield.getOperands());
   restoreInLineDeclarations(std::move(saved));
   --indentLevel;
   indent();

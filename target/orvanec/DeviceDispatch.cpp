@@ -457,6 +457,19 @@ const llvm::DenseMap<TypeID, Handler> &getDispatchTable() {
         row<arith::MinNumFOp>(TOLVERN_PRINT_WITH(emitMinNumFOp, true)),
         row<arith::MaxNumFOp>(TOLVERN_PRINT_WITH(emitMaxNumFOp, true)),
         row<arith::RemFOp>(TOLVERN_PRINT_WITH(emitRemFOp, true)),
+        row<arith::ShLIOp>(printWith<&OrvaneCEmitter::emitShiftOp>),
+        row<arith::ShRUIOp>(printWith<&OrvaneCEmitter::emitShiftOp>),
+        row<arith::ShRSIOp>(printWith<&OrvaneCEmitter::emitShiftOp>),
+        row<arith::CeilDivUIOp>(
+            printWith<&OrvaneCEmitter::emitRoundedDivisionOp>),
+        row<arith::CeilDivSIOp>(
+            printWith<&OrvaneCEmitter::emitRoundedDivisionOp>),
+        row<arith::FloorDivSIOp>(
+            printWith<&OrvaneCEmitter::emitRoundedDivisionOp>),
+        row<arith::MinimumFOp>(
+            printWith<&OrvaneCEmitter::emitMinimumMaximumFOp>),
+        row<arith::MaximumFOp>(
+            printWith<&OrvaneCEmitter::emitMinimumMaximumFOp>),
         // Vector addressing, aligned loads and stores.
         row<orvvec::AddrGenOp>(printWith<&OrvaneCEmitter::emitAddrGenOp>),
         row<orvvec::LoadAlignOp>(printWith<&OrvaneCEmitter::emitLoadAlignOp>),

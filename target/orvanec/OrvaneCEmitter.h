@@ -25,6 +25,7 @@
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Value.h"
+#include "llvm/ADT/APFloat.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallVector.h"
@@ -454,6 +455,9 @@ public:
   LogicalResult emitMinNumFOp(Operation *op, bool device);
   LogicalResult emitMaxNumFOp(Operation *op, bool device);
   LogicalResult emitRemFOp(Operation *op, bool device);
+  LogicalResult emitShiftOp(Operation *op);
+  LogicalResult emitRoundedDivisionOp(Operation *op);
+  LogicalResult emitMinimumMaximumFOp(Operation *op);
 
   // Data-struct field and reference access.
   LogicalResult emitDataStructGetOp(Operation *op);
@@ -661,10 +665,16 @@ std::string getPipeCName(orvenum::Pipe pipe);
 /// elements are not 64-bit integers.
 bool skipsDeviceAllocDeclaration(memref::AllocOp alloc);
 
-/// The f32 values of an array initializer, "%e" with the suffix "f" and
-/// separated by ", "; infinities and NaN through the compiler's builtins.
-void writeF32ListWithSuffix(llvm::ArrayRef<float> values,
-                            llvm::raw_ostream &os);
+/// The C text of a floating-point constant of `type` (f16, bf16, f32 or
+/// f64) that denotes exactly the bits of `value`: a finite number with the
+/// digits that read back to it (bf16 through the f32 number it equals), an
+/// infinity through the compiler's builtin, a NaN through its
+/// bits (sign, payload and the signalling bit kept).
+std::string getFloatConstantText(const llvm::APFloat &value, Type type);
+
+/// The C text of an integer constant; the most negative 64-bit value is
+/// written as an expression of `int64_t`, as no literal spells it.
+std::string getIntegerConstantText(int64_t value);
 
 /// The descriptor operations, whose values other operations fold into their
 /// own text.

@@ -1,17 +1,19 @@
 //===- ScalarPrinters.cpp - scalar arith operations as C statements -------===//
 //
-// Scalar integer, index and floating-point arithmetic, constants, casts,
-// comparisons, selections, minimum and maximum and the floating-point
-// remainder. Integer constants and what folds from them are not declared:
-// their C name is their literal, recorded in `foldedConstants`. A
-// literal recorded for an integer result narrower than 64 bits is reduced
-// to that width first, so that it equals the value the operation computes.
+// Scalar integer, index and floating-point arithmetic, shifts, rounded
+// divisions, constants, casts, comparisons, selections, minimum and maximum
+// and the floating-point remainder. Integer constants and what folds from
+// them are not declared: their C name is their literal, recorded in
+// `foldedConstants`. A literal recorded for an integer result narrower
+// than 64 bits is reduced to that width first, so that it equals the value
+// the operation computes.
 //
 // The text computes what the operations compute in MLIR: integer and index
 // arithmetic wraps (through the unsigned type of the width), unsigned
 // division divides the unsigned views, an i1 read as signed (signed
-// comparisons, minimum and maximum, sign extension) has true = -1, and an
-// integer narrowed to i1 keeps its bit 0.
+// comparisons, minimum and maximum, sign extension) has true = -1, an
+// integer narrowed to i1 keeps its bit 0, a float constant denotes its
+// exact bits and a conversion rounds once, in its own mode.
 //
 //===----------------------------------------------------------------------===//
 
@@ -22,6 +24,7 @@
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringExtras.h"
 
 #include <limits>
 
@@ -60,19 +63,10 @@ uint64_t unsignedAtWidth(int64_t value, Type type) {
   return bits & ((uint64_t{1} << integer.getWidth()) - 1);
 }
 
-/// The C text of an integer literal. The most negative 64-bit value has no
-/// literal of its own (`-9223372036854775808` negates an unsigned number),
-/// so it is written as an expression of the signed type.
-std::string integerLiteralText(int64_t value) {
-  if (value == std::numeric_limits<int64_t>::min())
-    return "(int64_t)(-9223372036854775807LL - 1)";
-  return std::to_string(value);
-}
-
 /// Records `value` as the literal of `result`: its C name and its entry in
 /// `foldedConstants`.
 void bindLiteral(OrvaneCEmitter &emitter, Value result, int64_t value) {
-  emitter.valueNames[result] = integerLiteralText(value);
+  emitter.valueNames[result] = getIntegerConstantText(value);
   emitter.foldedConstants[result] = value;
 }
 
@@ -96,6 +90,56 @@ std::string lowestBitText(StringRef text) {
 //===----------------------------------------------------------------------===//
 // Shared pieces
 //===----------------------------------------------------------------------===//
+
+std::string orvanec::getIntegerConstantText(int64_t value) {
+  // `-9223372036854775808` would negate an unsigned number.
+  if (value == std::numeric_limits<int64_t>::min())
+    return "(int64_t)(-9223372036854775807LL - 1)";
+  return std::to_string(value);
+}
+
+std::string orvanec::getFloatConstantText(const APFloat &value, Type type) {
+  std::string typeName = getOrvaneCTypeName(type);
+  bool isDouble = type.isF64();
+  bool isNarrow = type.isF16() || type.isBF16();
+  if (value.isNaN()) {
+    // No literal or builtin keeps the sign and payload of every NaN.
+    unsigned width = type.getIntOrFloatBitWidth();
+    llvm::SmallString<24> bits;
+    value.bitcastToAPInt().toStringUnsigned(bits, 16);
+    std::string unsignedType = "uint" + std::to_string(width) + "_t";
+    return "__builtin_bit_cast(" + typeName + ", (" + unsignedType + ")0x" +
+           bits.str().str() + (isDouble ? "ull" : "u") + ")";
+  }
+  std::string text;
+  if (value.isInfinity()) {
+    text = (value.isNegative() ? "-" : "") +
+           std::string(isDouble ? "__builtin_inf()" : "__builtin_inff()");
+  } else {
+    // A bf16 value is written as the f32 number it equals (exact), with the
+    // digits of f32, so that the literal denotes the value itself; bf16's
+    // own few digits only come near it.
+    APFloat number = value;
+    if (type.isBF16()) {
+      bool losesInfo = false;
+      number.convert(APFloat::IEEEsingle(), APFloat::rmNearestTiesToEven,
+                     &losesInfo);
+    }
+    // The natural precision of the semantics: digits that read back to the
+    // same number (9 for f32, 17 for f64).
+    llvm::SmallString<32> formatted;
+    number.toString(formatted);
+    text = formatted.str().str();
+    if (!StringRef(text).contains('.') &&
+        !StringRef(text).contains_insensitive("e"))
+      text += ".0";
+    if (!isDouble)
+      text += "f";
+  }
+  if (isNarrow)
+    return "(" + typeName + ")" + text;
+  return text;
+}
 
 bool OrvaneCEmitter::tryFoldIntegerOperation(Value result, Value lhs,
                                              Value rhs, StringRef opText) {
@@ -133,9 +177,16 @@ bool OrvaneCEmitter::tryFoldIntegerOperation(Value result, Value lhs,
       value = wrap(opText[0] == '/' ? ux / uy : ux % uy);
       break;
     }
-    // No 64-bit result exists for these pairs; C leaves them undefined.
-    if (b == 0 || (a == std::numeric_limits<int64_t>::min() && b == -1))
+    if (b == 0)
       return false;
+    // Any number leaves no remainder by -1; C leaves the most negative one
+    // undefined, and its quotient has no 64-bit value.
+    if (b == -1) {
+      if (opText[0] == '/' && a == std::numeric_limits<int64_t>::min())
+        return false;
+      value = opText[0] == '/' ? wrap(0 - ua) : 0;
+      break;
+    }
     value = opText[0] == '/' ? a / b : a % b;
     break;
   case '&':
@@ -246,7 +297,21 @@ LogicalResult OrvaneCEmitter::emitDivFOp(Operation *op, StringRef opText) {
   return emitPlainBinaryOp(*this, op, opText);
 }
 LogicalResult OrvaneCEmitter::emitRemSIOp(Operation *op, StringRef opText) {
-  return emitPlainBinaryOp(*this, op, opText);
+  Value result = op->getResult(0);
+  Value lhs = op->getOperand(0);
+  Value rhs = op->getOperand(1);
+  if (tryFoldIntegerOperation(result, lhs, rhs, opText))
+    return success();
+  // A divisor of -1 leaves no remainder; C's `%` is undefined for the most
+  // negative number and -1.
+  std::string type = getCTypeName(result.getType(), op);
+  std::string name = bindValueName(result, "t");
+  std::string a = getSsaName(lhs);
+  std::string b = getSsaName(rhs);
+  indent() << type << " " << name << " = (" << b << " == -1) ? (" << type
+           << ")0 : (" << type << ")(" << a << " " << opText << " " << b
+           << ");\n";
+  return success();
 }
 LogicalResult OrvaneCEmitter::emitDivSIOp(Operation *op, StringRef opText) {
   return emitPlainBinaryOp(*this, op, opText);
@@ -307,44 +372,8 @@ LogicalResult OrvaneCEmitter::emitConstantOp(Operation *op) {
   }
   std::string name = bindValueName(result, "c");
   Type type = result.getType();
-  APFloat number = floating.getValue();
-  // A bf16 value is written as the f32 number it equals (exact: f32 holds
-  // every bf16 value), with the digits of f32, so that the literal denotes
-  // the value itself; bf16's own few digits only come near it.
-  if (type.isBF16()) {
-    bool losesInfo = false;
-    number.convert(APFloat::IEEEsingle(), APFloat::rmNearestTiesToEven,
-                   &losesInfo);
-  }
-  llvm::SmallString<32> formatted;
-  number.toString(formatted);
-  StringRef text = formatted;
-  std::string literal;
-  bool special = false;
-  if (text.contains_insensitive("i")) {
-    literal = text.starts_with("-") ? "-__builtin_inff()" : "__builtin_inff()";
-    special = true;
-  } else if (text.contains_insensitive("n")) {
-    literal = "__builtin_nanf(\"\")";
-    special = true;
-  } else {
-    literal = text.str();
-    if (!text.contains('.') && !text.contains_insensitive("e"))
-      literal += ".0";
-  }
-  indent();
-  if (type.isF16())
-    os << "half " << name << " = (half)" << literal;
-  else if (type.isBF16())
-    os << "bfloat16_t " << name << " = (bfloat16_t)" << literal;
-  else if (type.isF64())
-    os << "double " << name << " = " << literal;
-  else
-    os << "float " << name << " = " << literal;
-  // A double literal keeps its precision and range: no float suffix.
-  if (!special && !type.isF64())
-    os << "f";
-  os << ";\n";
+  indent() << getCTypeName(type, op) << " " << name << " = "
+           << getFloatConstantText(floating.getValue(), type) << ";\n";
   return success();
 }
 
@@ -410,6 +439,196 @@ LogicalResult emitPlainCast(OrvaneCEmitter &emitter, Operation *op) {
 }
 } // namespace
 
+namespace {
+/// The binary interchange format of a float type: fraction bits, exponent
+/// bias and width.
+struct FloatFormat {
+  unsigned fractionBits;
+  int bias;
+  unsigned width;
+};
+
+FloatFormat getFloatFormat(Type type) {
+  if (type.isF16())
+    return {10, 15, 16};
+  if (type.isBF16())
+    return {7, 127, 16};
+  if (type.isF64())
+    return {52, 1023, 64};
+  return {23, 127, 32};
+}
+
+std::string hexText(uint64_t value) {
+  return "0x" + llvm::utohexstr(value) + "ull";
+}
+
+/// Whether a conversion to bf16 would round twice through the C cast: the
+/// `bfloat16_t` conversion is exact only from float, and an integer wider
+/// than 24 bits or an f64 is rounded to float first.
+bool needsSingleRoundingToBF16(Operation *op) {
+  if (!op->getResult(0).getType().isBF16())
+    return false;
+  Type source = op->getOperand(0).getType();
+  if (source.isF64())
+    return true;
+  if (isa<IndexType>(source))
+    return true;
+  auto integer = dyn_cast<IntegerType>(source);
+  return integer && integer.getWidth() > 24;
+}
+
+/// Writes the conversion of `op`'s float or integer operand to its float
+/// result, rounded once in `mode`, by bit arithmetic. The operand is taken
+/// apart into a sign and the number m * 2^e (a NaN or an infinity of a
+/// float operand is written at once: the NaN keeps its sign and the top of
+/// its payload and becomes quiet, as MLIR converts it); the number is then
+/// rounded to the result's precision at its exponent (or at the least
+/// normal exponent, for a subnormal result), and a result past the largest
+/// finite number is the infinity or, where the mode rounds towards zero,
+/// the largest finite number.
+LogicalResult emitRoundedFloatConversion(OrvaneCEmitter &emitter,
+                                         Operation *op,
+                                         arith::RoundingMode mode) {
+  Value source = op->getOperand(0);
+  Value result = op->getResult(0);
+  Type sourceType = source.getType();
+  Type resultType = result.getType();
+  std::string type = emitter.getCTypeName(resultType, op);
+  std::string a = emitter.getSsaName(source);
+  FloatFormat to = getFloatFormat(resultType);
+  uint64_t infinity = ((uint64_t{1} << (to.width - 1 - to.fractionBits)) - 1)
+                      << to.fractionBits;
+  std::string p = emitter.freshName("rnd");
+  std::string bits = p + "_bits";
+  std::string sign = p + "_sign", m = p + "_m", e = p + "_e";
+  emitter.indent() << "uint64_t " << bits << " = 0;\n";
+  emitter.indent() << "{\n";
+  ++emitter.indentLevel;
+  emitter.indent() << "uint64_t " << sign << ";\n";
+  emitter.indent() << "uint64_t " << m << ";\n";
+  emitter.indent() << "int32_t " << e << " = 0;\n";
+  bool special = false;
+  if (isa<FloatType>(sourceType)) {
+    FloatFormat from = getFloatFormat(sourceType);
+    uint64_t fieldMask = (uint64_t{1} << (from.width - 1 - from.fractionBits)) - 1;
+    std::string u = p + "_u", field = p + "_field";
+    emitter.indent() << "uint64_t " << u << " = (uint64_t)__builtin_bit_cast(uint"
+                     << from.width << "_t, " << a << ");\n";
+    emitter.indent() << sign << " = " << u << " >> " << from.width - 1
+                     << ";\n";
+    emitter.indent() << "uint64_t " << field << " = (" << u << " >> "
+                     << from.fractionBits << ") & " << hexText(fieldMask)
+                     << ";\n";
+    emitter.indent() << m << " = " << u << " & "
+                     << hexText((uint64_t{1} << from.fractionBits) - 1)
+                     << ";\n";
+    emitter.indent() << "if (" << field << " == " << hexText(fieldMask)
+                     << ") {\n";
+    emitter.indent() << "    " << bits << " = (" << sign << " << "
+                     << to.width - 1 << ") | " << hexText(infinity) << " | ("
+                     << m << " != 0 ? ("
+                     << hexText(uint64_t{1} << (to.fractionBits - 1)) << " | ("
+                     << m << " >> " << from.fractionBits - to.fractionBits
+                     << ")) : 0);\n";
+    emitter.indent() << "} else {\n";
+    ++emitter.indentLevel;
+    special = true;
+    emitter.indent() << "if (" << field << " != 0)\n";
+    emitter.indent() << "    " << m << " |= "
+                     << hexText(uint64_t{1} << from.fractionBits) << ";\n";
+    emitter.indent() << e << " = (" << field << " != 0 ? (int32_t)" << field
+                     << " : 1) - " << from.bias + int(from.fractionBits)
+                     << ";\n";
+  } else if (isa<arith::UIToFPOp>(op)) {
+    emitter.indent() << sign << " = 0;\n";
+    emitter.indent() << m << " = " << emitter.getUnsignedOperand(source, false)
+                     << ";\n";
+  } else {
+    emitter.indent() << sign << " = " << a << " < 0 ? 1 : 0;\n";
+    emitter.indent() << m << " = " << a << " < 0 ? 0 - (uint64_t)" << a
+                     << " : (uint64_t)" << a << ";\n";
+  }
+  // The exponent of the result's last place, the low bits of m below it
+  // and their half.
+  std::string top = p + "_top", quantum = p + "_q", drop = p + "_k";
+  std::string keep = p + "_keep", rest = p + "_rest", half = p + "_half";
+  int leastExponent = 1 - to.bias;
+  emitter.indent() << "int32_t " << top << " = 0;\n";
+  emitter.indent() << "while (" << top << " < 63 && (" << m << " >> (" << top
+                   << " + 1)) != 0)\n";
+  emitter.indent() << "    ++" << top << ";\n";
+  emitter.indent() << "int32_t " << quantum << " = (" << m << " != 0 && " << e
+                   << " + " << top << " > " << leastExponent << ") ? " << e
+                   << " + " << top << " : " << leastExponent << ";\n";
+  emitter.indent() << "int32_t " << drop << " = " << quantum << " - "
+                   << to.fractionBits << " - " << e << ";\n";
+  emitter.indent() << "uint64_t " << keep << " = 0, " << rest << " = 0, "
+                   << half << " = 0;\n";
+  emitter.indent() << "if (" << drop << " <= 0) {\n";
+  // Only a zero is shifted by more than the fraction's bits.
+  emitter.indent() << "    " << keep << " = -" << drop << " < 64 ? " << m
+                   << " << -" << drop << " : 0;\n";
+  emitter.indent() << "} else if (" << drop << " < 64) {\n";
+  emitter.indent() << "    " << keep << " = " << m << " >> " << drop << ";\n";
+  emitter.indent() << "    " << rest << " = " << m << " & ((1ull << " << drop
+                   << ") - 1);\n";
+  emitter.indent() << "    " << half << " = 1ull << (" << drop << " - 1);\n";
+  emitter.indent() << "} else {\n";
+  emitter.indent() << "    " << rest << " = " << m << ";\n";
+  emitter.indent() << "    " << half << " = ~0ull;\n";
+  emitter.indent() << "}\n";
+  using RM = arith::RoundingMode;
+  std::string up;
+  std::string towardZeroOnOverflow;
+  switch (mode) {
+  case RM::to_nearest_even:
+    up = rest + " > " + half + " || (" + rest + " == " + half + " && " +
+         rest + " != 0 && (" + keep + " & 1) != 0)";
+    towardZeroOnOverflow = "false";
+    break;
+  case RM::to_nearest_away:
+    up = rest + " != 0 && " + rest + " >= " + half;
+    towardZeroOnOverflow = "false";
+    break;
+  case RM::upward:
+    up = rest + " != 0 && " + sign + " == 0";
+    towardZeroOnOverflow = sign + " != 0";
+    break;
+  case RM::downward:
+    up = rest + " != 0 && " + sign + " != 0";
+    towardZeroOnOverflow = sign + " == 0";
+    break;
+  case RM::toward_zero:
+    towardZeroOnOverflow = "true";
+    break;
+  }
+  if (!up.empty()) {
+    emitter.indent() << "if (" << up << ")\n";
+    emitter.indent() << "    ++" << keep << ";\n";
+  }
+  // A carry out of the fraction moves the number to the next exponent.
+  emitter.indent() << bits << " = ((uint64_t)(" << quantum << " + "
+                   << to.bias - 1 << ") << " << to.fractionBits << ") + "
+                   << keep << ";\n";
+  emitter.indent() << "if (" << bits << " >= " << hexText(infinity) << ")\n";
+  emitter.indent() << "    " << bits << " = (" << towardZeroOnOverflow
+                   << ") ? " << hexText(infinity - 1) << " : "
+                   << hexText(infinity) << ";\n";
+  emitter.indent() << bits << " |= " << sign << " << " << to.width - 1
+                   << ";\n";
+  if (special) {
+    --emitter.indentLevel;
+    emitter.indent() << "}\n";
+  }
+  --emitter.indentLevel;
+  emitter.indent() << "}\n";
+  std::string name = emitter.bindValueName(result, "t");
+  emitter.indent() << type << " " << name << " = __builtin_bit_cast(" << type
+                   << ", (uint" << to.width << "_t)" << bits << ");\n";
+  return success();
+}
+} // namespace
+
 LogicalResult OrvaneCEmitter::emitIndexCastOp(Operation *op) {
   return emitLiteralCopyOrCast(*this, op, /*explicitCast=*/false);
 }
@@ -426,15 +645,25 @@ LogicalResult OrvaneCEmitter::emitExtUIOp(Operation *op) {
   return emitUnsignedViewCast(*this, op);
 }
 LogicalResult OrvaneCEmitter::emitUIToFPOp(Operation *op) {
+  if (needsSingleRoundingToBF16(op))
+    return emitRoundedFloatConversion(*this, op, arith::RoundingMode::to_nearest_even);
   return emitUnsignedViewCast(*this, op);
 }
 LogicalResult OrvaneCEmitter::emitExtFOp(Operation *op) {
   return emitPlainCast(*this, op);
 }
 LogicalResult OrvaneCEmitter::emitTruncFOp(Operation *op) {
+  // The C conversion rounds to nearest, ties to even.
+  auto mode = cast<arith::TruncFOp>(op).getRoundingmode().value_or(
+      arith::RoundingMode::to_nearest_even);
+  if (mode != arith::RoundingMode::to_nearest_even ||
+      needsSingleRoundingToBF16(op))
+    return emitRoundedFloatConversion(*this, op, mode);
   return emitPlainCast(*this, op);
 }
 LogicalResult OrvaneCEmitter::emitSIToFPOp(Operation *op) {
+  if (needsSingleRoundingToBF16(op))
+    return emitRoundedFloatConversion(*this, op, arith::RoundingMode::to_nearest_even);
   return emitPlainCast(*this, op, getSignedOperand(*this, op->getOperand(0)));
 }
 LogicalResult OrvaneCEmitter::emitFPToSIOp(Operation *op) {
@@ -462,13 +691,19 @@ LogicalResult OrvaneCEmitter::emitFPToUIOp(Operation *op) {
 }
 
 LogicalResult OrvaneCEmitter::emitBitcastOp(Operation *op) {
-  auto from = dyn_cast<IntegerType>(op->getOperand(0).getType());
-  auto to = dyn_cast<IntegerType>(op->getResult(0).getType());
-  if (!from || !to || from.getWidth() != to.getWidth()) {
-    op->emitError("OrvaneC scalar bitcast requires equal-width integer types");
-    return failure();
-  }
-  return emitPlainCast(*this, op);
+  Type from = op->getOperand(0).getType();
+  Type to = op->getResult(0).getType();
+  if (isa<IntegerType>(from) && isa<IntegerType>(to))
+    return emitPlainCast(*this, op);
+  // The operand is first given its own C type, so that a literal has the
+  // width of the bits it stands for.
+  std::string sourceType = getCTypeName(from, op);
+  std::string type = getCTypeName(to, op);
+  std::string name = bindValueName(op->getResult(0), "t");
+  std::string a = getSsaName(op->getOperand(0));
+  indent() << type << " " << name << " = __builtin_bit_cast(" << type << ", ("
+           << sourceType << ")" << a << ");\n";
+  return success();
 }
 
 //===----------------------------------------------------------------------===//
@@ -632,6 +867,30 @@ LogicalResult emitIntegerMinMax(OrvaneCEmitter &emitter, Operation *op,
   return success();
 }
 
+/// The text of the minimum (`isMin`) or maximum of the floats `a` and `b`
+/// of `type`, -0 below +0; a NaN operand is the result where `nanWins`
+/// (`arith.minimumf`, `arith.maximumf`), the other operand otherwise.
+std::string floatMinMaxText(Type type, StringRef a, StringRef b, bool isMin,
+                            bool nanWins) {
+  auto isNan = [](StringRef x) { return ("(" + x + " != " + x + ")").str(); };
+  auto signBit = [&](StringRef x) {
+    return ("__builtin_signbit(" + StringRef(type.isF64() ? "" : "(float)") +
+            x + ")")
+        .str();
+  };
+  std::string first = nanWins ? a.str() : b.str();
+  std::string second = nanWins ? b.str() : a.str();
+  // Equal numbers differ at most in the sign of a zero: the negative one is
+  // the minimum.
+  std::string equal = signBit(a) + " ? " + (isMin ? a : b).str() + " : " +
+                      (isMin ? b : a).str();
+  std::string ordered = (isMin ? b + " < " + a : a + " < " + b).str() +
+                        " ? " + b.str() + " : " + a.str();
+  return isNan(a) + " ? " + first + " : " + isNan(b) + " ? " + second +
+         " : (" + a.str() + " == " + b.str() + " ? (" + equal + ") : (" +
+         ordered + "))";
+}
+
 /// The body shared by `arith.minnumf` and `arith.maxnumf`.
 LogicalResult emitFloatMinMax(OrvaneCEmitter &emitter, Operation *op,
                               bool device, bool isMin) {
@@ -643,26 +902,25 @@ LogicalResult emitFloatMinMax(OrvaneCEmitter &emitter, Operation *op,
       builtin = isMin ? "__builtin_qzt_fminf" : "__builtin_qzt_fmaxf";
     else if (type.isF16())
       builtin = isMin ? "__builtin_qzt_fminf16" : "__builtin_qzt_fmaxf16";
-    else {
-      op->emitError("OrvaneC device scalar floating-point minnum/maxnum "
-                    "requires f16 or f32");
-      return failure();
-    }
   } else {
     if (type.isF64())
       builtin = isMin ? "__builtin_fmin" : "__builtin_fmax";
     else if (type.isF32())
       builtin = isMin ? "__builtin_fminf" : "__builtin_fmaxf";
-    else {
-      op->emitError("OrvaneC host scalar floating-point minnum/maxnum "
-                    "requires f32 or f64");
-      return failure();
-    }
   }
   std::string typeName = emitter.getCTypeName(type, op);
   std::string name = emitter.bindValueName(result, "t");
   std::string a = emitter.getSsaName(op->getOperand(0));
   std::string b = emitter.getSsaName(op->getOperand(1));
+  if (builtin.empty()) {
+    // No builtin of the type: the operand that is not NaN, else the
+    // smaller (larger) one, -0 below +0.
+    emitter.indent() << typeName << " " << name << " = ("
+                     << floatMinMaxText(type, a, b, isMin,
+                                        /*nanWins=*/false)
+                     << ");\n";
+    return success();
+  }
   emitter.indent() << typeName << " " << name << " = (" << typeName << ")"
                    << builtin << "(" << a << ", " << b << ");\n";
   return success();
@@ -691,12 +949,7 @@ LogicalResult OrvaneCEmitter::emitMaxNumFOp(Operation *op, bool device) {
 LogicalResult OrvaneCEmitter::emitRemFOp(Operation *op, bool device) {
   Value result = op->getResult(0);
   Type type = result.getType();
-  if (!device) {
-    if (!type.isF32() && !type.isF64()) {
-      op->emitError("OrvaneC host scalar floating-point remainder requires "
-                    "f32 or f64");
-      return failure();
-    }
+  if (!device && (type.isF32() || type.isF64())) {
     StringRef builtin = type.isF64() ? "__builtin_fmod" : "__builtin_fmodf";
     std::string typeName = getCTypeName(type, op);
     std::string name = bindValueName(result, "t");
@@ -706,11 +959,12 @@ LogicalResult OrvaneCEmitter::emitRemFOp(Operation *op, bool device) {
              << "(" << a << ", " << b << ");\n";
     return success();
   }
-  if (!type.isF32()) {
-    op->emitError(
-        "OrvaneC scalar floating-point remainder currently requires f32");
-    return failure();
-  }
+  // f16 and bf16 operands are divided as the f32 numbers they equal; the
+  // remainder is exact there and fits the narrower type again. f64 is
+  // divided the same way in double.
+  bool isDouble = type.isF64();
+  StringRef work = isDouble ? "double" : "float";
+  StringRef suffix = isDouble ? "" : "f";
   // The device has no fmod, and `a - trunc(a / b) * b` loses the remainder
   // of a large quotient. The remainder is formed exactly instead, by long
   // division in binary: the largest multiple b * 2^k not above |a| is found
@@ -723,25 +977,35 @@ LogicalResult OrvaneCEmitter::emitRemFOp(Operation *op, bool device) {
   // `a` as it is.
   std::string a = getSsaName(op->getOperand(0));
   std::string b = getSsaName(op->getOperand(1));
+  bool isNarrow = !type.isF32() && !isDouble;
+  if (isNarrow) {
+    a = "((float)" + a + ")";
+    b = "((float)" + b + ")";
+  }
+  std::string typeName = getCTypeName(type, op);
   std::string name = bindValueName(result, "t");
+  std::string value = isNarrow ? freshName("fmod_value") : name;
   std::string rest = freshName("fmod_rest");
   std::string divisor = freshName("fmod_div");
   std::string multiple = freshName("fmod_mul");
-  indent() << "float " << name << " = " << a << ";\n";
+  std::string zero = ("0.0" + suffix).str();
+  std::string nan = isDouble ? "__builtin_nan(\"\")" : "__builtin_nanf(\"\")";
+  std::string infinity = isDouble ? "__builtin_inf()" : "__builtin_inff()";
+  indent() << work << " " << value << " = " << a << ";\n";
   indent() << "{\n";
   ++indentLevel;
-  indent() << "float " << rest << " = " << a << " < 0.0f ? -" << a << " : "
-           << a << ";\n";
-  indent() << "float " << divisor << " = " << b << " < 0.0f ? -" << b << " : "
-           << b << ";\n";
-  indent() << "if (!(" << rest << " < __builtin_inff()) || !(" << divisor
-           << " > 0.0f)) {\n";
-  indent() << "    " << name << " = " << a << " != " << a << " ? " << a
-           << " : (" << b << " != " << b << " ? " << b
-           << " : __builtin_nanf(\"\"));\n";
+  indent() << work << " " << rest << " = " << a << " < " << zero << " ? -" << a
+           << " : " << a << ";\n";
+  indent() << work << " " << divisor << " = " << b << " < " << zero << " ? -"
+           << b << " : " << b << ";\n";
+  indent() << "if (!(" << rest << " < " << infinity << ") || !(" << divisor
+           << " > " << zero << ")) {\n";
+  indent() << "    " << value << " = " << a << " != " << a << " ? " << a
+           << " : (" << b << " != " << b << " ? " << b << " : " << nan
+           << ");\n";
   indent() << "} else if (" << rest << " >= " << divisor << ") {\n";
   ++indentLevel;
-  indent() << "float " << multiple << " = " << divisor << ";\n";
+  indent() << work << " " << multiple << " = " << divisor << ";\n";
   indent() << "while (" << multiple << " + " << multiple << " <= " << rest
            << ")\n";
   indent() << "    " << multiple << " = " << multiple << " + " << multiple
@@ -750,13 +1014,106 @@ LogicalResult OrvaneCEmitter::emitRemFOp(Operation *op, bool device) {
   indent() << "    if (" << rest << " >= " << multiple << ")\n";
   indent() << "        " << rest << " = " << rest << " - " << multiple
            << ";\n";
-  indent() << "    " << multiple << " = " << multiple << " * 0.5f;\n";
-  indent() << "}\n";
-  indent() << name << " = " << a << " < 0.0f ? -" << rest << " : " << rest
+  indent() << "    " << multiple << " = " << multiple << " * 0.5" << suffix
            << ";\n";
+  indent() << "}\n";
+  indent() << value << " = " << a << " < " << zero << " ? -" << rest << " : "
+           << rest << ";\n";
   --indentLevel;
   indent() << "}\n";
   --indentLevel;
   indent() << "}\n";
+  if (isNarrow)
+    indent() << typeName << " " << name << " = (" << typeName << ")" << value
+             << ";\n";
+  return success();
+}
+
+//===----------------------------------------------------------------------===//
+// Shifts, rounded divisions, minimum and maximum
+//===----------------------------------------------------------------------===//
+
+namespace {
+/// The number of bits of an integer or index type.
+unsigned getIntegerWidth(Type type) {
+  if (auto integer = dyn_cast<IntegerType>(type))
+    return integer.getWidth();
+  return 64;
+}
+
+/// Writes "<type> <name> = <expression>;" for an integer result; an i1
+/// result keeps bit 0 of the expression.
+void writeIntegerResult(OrvaneCEmitter &emitter, Operation *op,
+                        StringRef expression) {
+  Value result = op->getResult(0);
+  std::string type = emitter.getCTypeName(result.getType(), op);
+  std::string name = emitter.bindValueName(result, "t");
+  emitter.indent() << type << " " << name << " = ";
+  if (isBool(result.getType()))
+    emitter.os << lowestBitText(expression) << ";\n";
+  else
+    emitter.os << "(" << type << ")(" << expression << ");\n";
+}
+} // namespace
+
+LogicalResult OrvaneCEmitter::emitShiftOp(Operation *op) {
+  // An amount of the width or more gives poison in MLIR: any value does,
+  // but C's shift is undefined there, so such an amount gives 0.
+  Value lhs = op->getOperand(0);
+  std::string amount = getUnsignedOperand(op->getOperand(1), true);
+  std::string width = std::to_string(getIntegerWidth(lhs.getType()));
+  std::string shifted;
+  if (isa<arith::ShLIOp>(op))
+    shifted = getUnsignedOperand(lhs, true) + " << " + amount;
+  else if (isa<arith::ShRUIOp>(op))
+    shifted = getUnsignedOperand(lhs, true) + " >> " + amount;
+  else
+    shifted = getSignedOperand(*this, lhs) + " >> " + amount;
+  writeIntegerResult(*this, op,
+                     amount + " < " + width + " ? (" + shifted + ") : 0");
+  return success();
+}
+
+LogicalResult OrvaneCEmitter::emitRoundedDivisionOp(Operation *op) {
+  Value lhs = op->getOperand(0);
+  Value rhs = op->getOperand(1);
+  if (isa<arith::CeilDivUIOp>(op)) {
+    // The quotient plus one for a remainder: no sum that could overflow.
+    std::string a = getUnsignedOperand(lhs, true);
+    std::string b = getUnsignedOperand(rhs, true);
+    writeIntegerResult(*this, op,
+                       a + " / " + b + " + (" + a + " % " + b + " != 0u)");
+    return success();
+  }
+  // C's quotient truncates; it moves one away from zero (`ceildivsi`) or
+  // towards minus infinity (`floordivsi`) when a remainder is left whose
+  // sign says so. A divisor of -1 negates through the unsigned view, as the
+  // most negative number divided by -1 has no value in C.
+  std::string a = getSignedOperand(*this, lhs);
+  std::string b = getSignedOperand(*this, rhs);
+  std::string remainder = "(" + a + " % " + b + ")";
+  std::string adjust =
+      isa<arith::CeilDivSIOp>(op)
+          ? "(" + remainder + " != 0 && (" + remainder + " > 0) == (" + b +
+                " > 0) ? 1 : 0)"
+          : "-(" + remainder + " != 0 && (" + remainder + " < 0) != (" + b +
+                " < 0) ? 1 : 0)";
+  std::string negated = "0u - " + getUnsignedOperand(lhs, true);
+  writeIntegerResult(*this, op,
+                     "(" + b + " == -1) ? (" + negated + ") : (" + a + " / " +
+                         b + " + " + adjust + ")");
+  return success();
+}
+
+LogicalResult OrvaneCEmitter::emitMinimumMaximumFOp(Operation *op) {
+  Value result = op->getResult(0);
+  std::string type = getCTypeName(result.getType(), op);
+  std::string name = bindValueName(result, "t");
+  std::string a = getSsaName(op->getOperand(0));
+  std::string b = getSsaName(op->getOperand(1));
+  indent() << type << " " << name << " = ("
+           << floatMinMaxText(result.getType(), a, b,
+                              isa<arith::MinimumFOp>(op), /*nanWins=*/true)
+           << ");\n";
   return success();
 }

@@ -23,6 +23,7 @@
 #include "dialect/velkir/VelkirTypes.h"
 
 #include "mlir/Dialect/MemRef/IR/MemRef.h"
+#include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinAttributes.h"
 #include "llvm/ADT/TypeSwitch.h"
 #include "llvm/Support/Format.h"
@@ -105,62 +106,48 @@ StringRef getComparisonText(orvenum::CmpOp cmp) {
   return index < std::size(texts) ? texts[index] : StringRef("==");
 }
 
-/// A floating-point initializer value: "%e", with "f" for f32; infinities
-/// and NaN through the compiler's builtins, as no literal spells them.
-void writeFloatInitializer(const APFloat &value, bool isF32,
-                           llvm::raw_ostream &os) {
-  StringRef suffix = isF32 ? "f" : "";
-  if (value.isInfinity()) {
-    os << (value.isNegative() ? "-" : "") << "__builtin_inf" << suffix
-       << "()";
-    return;
-  }
-  if (value.isNaN()) {
-    os << "__builtin_nan" << suffix << "(\"\")";
-    return;
-  }
-  os << llvm::format("%e", value.convertToDouble()) << suffix;
-}
-
-/// Writes the values of an `init_values` attribute separated by ", ".
+/// Writes the values of an `init_values` attribute separated by ", ", each
+/// as the constant printers write it: floats with their exact bits, the
+/// most negative i64 as an expression, an i1 as `true` or `false`.
 void writeInitializerValues(Attribute values, llvm::raw_ostream &os) {
+  Builder builder(values.getContext());
+  auto writeFloats = [&](auto range, Type type) {
+    llvm::interleaveComma(range, os, [&](const auto &value) {
+      os << getFloatConstantText(APFloat(value), type);
+    });
+  };
   if (auto array = dyn_cast<DenseI32ArrayAttr>(values)) {
     llvm::interleaveComma(array.asArrayRef(), os);
   } else if (auto array = dyn_cast<DenseI64ArrayAttr>(values)) {
-    llvm::interleaveComma(array.asArrayRef(), os);
-  } else if (auto array = dyn_cast<DenseF32ArrayAttr>(values)) {
-    writeF32ListWithSuffix(array.asArrayRef(), os);
-  } else if (auto array = dyn_cast<DenseF64ArrayAttr>(values)) {
-    llvm::interleaveComma(array.asArrayRef(), os, [&](double value) {
-      writeFloatInitializer(APFloat(value), /*isF32=*/false, os);
+    llvm::interleaveComma(array.asArrayRef(), os, [&](int64_t value) {
+      os << getIntegerConstantText(value);
     });
+  } else if (auto array = dyn_cast<DenseF32ArrayAttr>(values)) {
+    writeFloats(array.asArrayRef(), builder.getF32Type());
+  } else if (auto array = dyn_cast<DenseF64ArrayAttr>(values)) {
+    writeFloats(array.asArrayRef(), builder.getF64Type());
   } else if (auto elements = dyn_cast<DenseIntElementsAttr>(values)) {
-    llvm::interleaveComma(elements.getValues<APInt>(), os,
-                          [&](const APInt &value) {
-                            os << (value.getBitWidth() == 0
-                                       ? 0
-                                       : value.sextOrTrunc(64).getSExtValue());
-                          });
+    Type type = elements.getElementType();
+    llvm::interleaveComma(
+        elements.getValues<APInt>(), os, [&](const APInt &value) {
+          if (type.isInteger(1))
+            os << (value.isZero() ? "false" : "true");
+          else if (type.isUnsignedInteger())
+            os << value.zextOrTrunc(64).getZExtValue() << "u";
+          else
+            os << getIntegerConstantText(
+                value.getBitWidth() == 0 ? 0
+                                         : value.sextOrTrunc(64).getSExtValue());
+        });
   } else if (auto elements = dyn_cast<DenseFPElementsAttr>(values)) {
-    bool isF32 = elements.getElementType().isF32();
+    Type type = elements.getElementType();
     llvm::interleaveComma(elements.getValues<APFloat>(), os,
                           [&](const APFloat &value) {
-                            APFloat wide = value;
-                            bool lost = false;
-                            wide.convert(APFloat::IEEEdouble(),
-                                         APFloat::rmNearestTiesToEven, &lost);
-                            writeFloatInitializer(wide, isF32, os);
+                            os << getFloatConstantText(value, type);
                           });
   }
 }
 } // namespace
-
-void mlir::orvanec::writeF32ListWithSuffix(ArrayRef<float> values,
-                                           llvm::raw_ostream &os) {
-  llvm::interleaveComma(values, os, [&](float value) {
-    writeFloatInitializer(APFloat(value), /*isF32=*/true, os);
-  });
-}
 
 bool mlir::orvanec::skipsDeviceAllocDeclaration(memref::AllocOp alloc) {
   if (alloc->getAttr(velkir::attr::kArgIndex) ||

@@ -3,8 +3,9 @@
 // A value conversion (`orvsimt.cast`) is written as a call of the device
 // library's conversion intrinsic when one exists for the pair of types,
 // with the rounding mode and saturation spelled into its name, and as a C
-// cast between scalars otherwise (a short-vector pair without an intrinsic
-// is refused); a reinterpretation (`orvsimt.bitcast`) as a device
+// cast between scalars only where that conversion is the cast's own (a
+// scalar pair whose mode or saturation C does not compute, and a
+// short-vector pair without an intrinsic, are refused); a reinterpretation (`orvsimt.bitcast`) as a device
 // reinterpretation intrinsic or a pointer pun. SIMT short vectors are built
 // by `orvsimt.vector_pack` and read lane by lane by
 // `orvsimt.vector_extract`; `orvsimt.nan` makes a quiet NaN from its tag,
@@ -25,7 +26,12 @@ using namespace mlir;
 using namespace mlir::orvanec;
 
 namespace {
-enum : uint32_t { kRoundToOdd = 5, kRoundHalf = 7 };
+enum : uint32_t {
+  kRoundToNearest = 0,
+  kRoundTowardZero = 4,
+  kRoundToOdd = 5,
+  kRoundHalf = 7
+};
 
 bool isHalfOrBFloat16(Type type) { return type.isF16() || type.isBF16(); }
 } // namespace
@@ -108,54 +114,88 @@ VectorConversion getVectorConversion(StringRef destination, StringRef source,
   return {};
 }
 
+/// The name of a rounding mode in a diagnostic.
+StringRef getRoundingModeName(uint32_t mode) {
+  static constexpr StringRef names[] = {"rn", "rna", "rd", "ru",
+                                        "rz", "ro",  "na", "rh"};
+  return mode < std::size(names) ? names[mode] : StringRef("unknown");
+}
+
+/// Whether C's conversion between the scalars computes the cast exactly: a
+/// widening to f64, an integer to f32 rounded to nearest (saturation cannot
+/// change it) and f32 to an integer truncated without saturation. Any other
+/// mode or saturation has no C form; C's conversion of a float out of the
+/// integer's range is undefined besides.
+bool isExactCCast(Type source, Type destination, uint32_t mode,
+                  bool saturate) {
+  if (destination.isF64())
+    return source.isF16() || source.isBF16() || source.isF32();
+  if (isa<IntegerType>(source) && destination.isF32())
+    return mode == kRoundToNearest;
+  if (source.isF32() && isa<IntegerType>(destination))
+    return mode == kRoundTowardZero && !saturate;
+  return false;
+}
+
 bool emitCast(OrvaneCEmitter &emitter, orvsimt::CastOp op) {
   Type source = op.getInput().getType();
   Type destination = op.getResult().getType();
   auto mode = static_cast<uint32_t>(op.getRounding());
   bool saturate = op.getSaturate();
-  std::string type = emitter.getCTypeName(destination, op);
-  std::string name = emitter.bindValueName(op.getResult(), "cast");
-  std::string input = emitter.getSsaName(op.getInput());
   StringRef sat = saturate ? "__ORV_SATFINITE" : "__ORV_NOSAT";
-  llvm::raw_ostream &os = emitter.indent();
 
   auto sourceVector = dyn_cast<orvsimt::SimtVectorType>(source);
   auto destinationVector = dyn_cast<orvsimt::SimtVectorType>(destination);
+  VectorConversion conversion;
   std::string function;
   if (sourceVector && destinationVector) {
-    VectorConversion conversion = getVectorConversion(
+    conversion = getVectorConversion(
         destinationVector.getName(), sourceVector.getName(), mode, saturate);
-    if (!conversion.fp8Kind.empty()) {
-      os << "__orv_fp8x2_storage_t " << name << "_storage = "
-         << conversion.function << "(" << input << ", " << sat << ", "
-         << conversion.fp8Kind << ");\n";
-      emitter.indent() << type << " " << name << " = *(" << type << "*)&"
-                       << name << "_storage;\n";
-      return true;
-    }
     function = conversion.function;
   } else if (!sourceVector && !destinationVector) {
     if (source.isF32() &&
-        (destination.isFloat8E4M3FN() || destination.isFloat8E5M2())) {
-      os << type << " " << name << " = (" << type
-         << ")__orv_cvt_float_to_fp8(" << input << ", " << sat << ", "
-         << (destination.isFloat8E4M3FN() ? "__ORV_E4M3" : "__ORV_E5M2")
-         << ");\n";
-      return true;
-    }
-    function = getSimtConversionName(source, destination, mode, saturate);
+        (destination.isFloat8E4M3FN() || destination.isFloat8E5M2()))
+      conversion = {"__orv_cvt_float_to_fp8",
+                    destination.isFloat8E4M3FN() ? "__ORV_E4M3" : "__ORV_E5M2"};
+    else
+      function = getSimtConversionName(source, destination, mode, saturate);
   }
-  if (function.empty() && (sourceVector || destinationVector)) {
+  bool fp8 = !conversion.fp8Kind.empty();
+  if (!fp8 && function.empty()) {
     // Short vectors are structs: a C cast between two of them, or between
     // one and a scalar, does not compile.
-    op.emitOpError() << "OrvaneC translation has no conversion from "
-                     << source << " to " << destination;
-    return false;
+    if (sourceVector || destinationVector) {
+      op.emitOpError() << "OrvaneC translation has no conversion from "
+                       << source << " to " << destination;
+      return false;
+    }
+    if (!isExactCCast(source, destination, mode, saturate)) {
+      op.emitOpError() << "OrvaneC translation has no exact conversion from "
+                       << source << " to " << destination << " with rounding "
+                       << getRoundingModeName(mode)
+                       << (saturate ? " and saturation" : "");
+      return false;
+    }
   }
-  if (function.empty())
+
+  std::string type = emitter.getCTypeName(destination, op);
+  std::string name = emitter.bindValueName(op.getResult(), "cast");
+  std::string input = emitter.getSsaName(op.getInput());
+  llvm::raw_ostream &os = emitter.indent();
+  if (fp8 && sourceVector) {
+    os << "__orv_fp8x2_storage_t " << name << "_storage = "
+       << conversion.function << "(" << input << ", " << sat << ", "
+       << conversion.fp8Kind << ");\n";
+    emitter.indent() << type << " " << name << " = *(" << type << "*)&" << name
+                     << "_storage;\n";
+  } else if (fp8) {
+    os << type << " " << name << " = (" << type << ")" << conversion.function
+       << "(" << input << ", " << sat << ", " << conversion.fp8Kind << ");\n";
+  } else if (function.empty()) {
     os << type << " " << name << " = (" << type << ")" << input << ";\n";
-  else
+  } else {
     os << type << " " << name << " = " << function << "(" << input << ");\n";
+  }
   return true;
 }
 

@@ -36,8 +36,12 @@ def NormalizeChannelStatePass
       "Validate Channel interface isolation and preserve automatic Buffer selection state";
   let description = [{
     Checks that Channel values appear only on the cursor operations, on
-    layout queries and on ops presenting a declared layout, and that the
-    function has no unstructured control flow. Marks kernels that move
+    layout queries and on ops presenting a declared layout, that the
+    function has no unstructured control flow, and that it has no `arith`
+    operation without an OrvaneC form (the extended additions and
+    multiplications; in device code any on f64), so that none is refused
+    only by the translation.
+    Marks kernels that move
     Channel cursors (`velkir.explicit_channel_cursors`) and kernels that take
     automatic Buffer synchronization (`velkir.buffer.auto_sync`), then
     rewrites every marked kernel's Channels into logical Buffers selected by

@@ -52,6 +52,13 @@
 // LAUNCH-NEXT: twice 2147483647 -> 0, 1 launch on 4294967294 blocks
 // LAUNCH-NEXT: twice 2147483648 -> 5, 0 launches
 // LAUNCH-NEXT: twice -4 -> 5, 0 launches
+// A ceiling division of unsigned numbers: no sum that overflows.
+// LAUNCH-NEXT: ceil 17 -> 0, 1 launch on 2 blocks
+// LAUNCH-NEXT: ceil 16 -> 0, 1 launch on 1 blocks
+// LAUNCH-NEXT: ceil 0 -> 0, 1 launch on 0 blocks
+// LAUNCH-NEXT: ceil 68719476720 -> 0, 1 launch on 4294967295 blocks
+// LAUNCH-NEXT: ceil 68719476721 -> 5, 0 launches
+// LAUNCH-NEXT: ceil -1 -> 5, 0 launches
 
 // SIMT:      count -1 -> 5, 0 launches
 // SIMT-NEXT: count 4294967296 -> 5, 0 launches
@@ -82,6 +89,12 @@ module {
   func.func @twice(%t: !t, %n: i64) attributes {velkir.host} {
     %c2 = arith.constant 2 : i64
     %m = arith.muli %n, %c2 : i64
+    velkir.kernel_launch @k(%m) [%t] : !t
+    return
+  }
+  func.func @ceil(%t: !t, %n: i64) attributes {velkir.host} {
+    %c16 = arith.constant 16 : i64
+    %m = arith.ceildivui %n, %c16 : i64
     velkir.kernel_launch @k(%m) [%t] : !t
     return
   }
@@ -210,6 +223,13 @@ int main() {
     for (long long count : halves) {
         twice.slot1 = count;
         report("twice", count, twice__tolvern_invoke_v9(stream, &twice, sizeof(twice)));
+        std::printf("\n");
+    }
+    auto ceil = makeFrame<__tolverndsl_frame_ceil>(ceil__tolvern_schema_v2());
+    const long long items[] = {17, 16, 0, 68719476720LL, 68719476721LL, -1};
+    for (long long count : items) {
+        ceil.slot1 = count;
+        report("ceil", count, ceil__tolvern_invoke_v9(stream, &ceil, sizeof(ceil)));
         std::printf("\n");
     }
     return 0;

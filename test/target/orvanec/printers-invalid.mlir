@@ -3,52 +3,6 @@
 // RUN: not velkir-translate --mlir-to-orvanec --split-input-file %s 2>/dev/null | FileCheck --allow-empty --check-prefix=EMPTY %s
 // EMPTY-NOT: {{[^[:space:]]}}
 
-// Scalar bitcasts exist only between integers of one width.
-module {
-  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
-    %f = arith.constant 1.5 : f32
-    orvvec.vf(%f : f32) {
-    ^bb0(%x: f32):
-      // expected-error @+1 {{OrvaneC scalar bitcast requires equal-width integer types}}
-      %b = arith.bitcast %x : f32 to i32
-      orvvec.vf_yield
-    }
-    return
-  }
-}
-
-// -----
-
-module {
-  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
-    %f = arith.constant 1.5 : f16
-    orvvec.vf(%f : f16) {
-    ^bb0(%x: f16):
-      // expected-error @+1 {{OrvaneC scalar floating-point remainder currently requires f32}}
-      %r = arith.remf %x, %x : f16
-      orvvec.vf_yield
-    }
-    return
-  }
-}
-
-// -----
-
-module {
-  func.func @k() attributes {velkir.core = "aiv", velkir.device} {
-    %f = arith.constant 1.5 : bf16
-    orvvec.vf(%f : bf16) {
-    ^bb0(%x: bf16):
-      // expected-error @+1 {{OrvaneC device scalar floating-point minnum/maxnum requires f16 or f32}}
-      %r = arith.maxnumf %x, %x : bf16
-      orvvec.vf_yield
-    }
-    return
-  }
-}
-
-// -----
-
 // A post-update access strides by its offset, which must be a scalar.
 module {
   func.func @k() attributes {velkir.core = "aiv", velkir.device} {

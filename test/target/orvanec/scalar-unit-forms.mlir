@@ -95,12 +95,13 @@
 // STORAGE-NEXT: {{^}}    int64_t t9 = (int64_t)((uint64_t)t8 + (uint64_t)arg1);
 // STORAGE-NEXT: {{^}}    uint32_t scalar10 = (uint32_t)arg4;
 // f32 initializers, from a dense array or dense elements alike, are C
-// literals; infinities and NaN are builtins.
-// STORAGE-NEXT: {{^}}    float m11[3] = {1.000000e+00f, 2.000000e+00f, 3.000000e+00f};
-// STORAGE-NEXT: {{^}}    float m12[3] = {1.000000e+00f, 2.000000e+00f, 3.000000e+00f};
+// literals with the digits that read back to them; infinities are
+// builtins, a NaN is made from its bits.
+// STORAGE-NEXT: {{^}}    float m11[3] = {1.0f, 2.0f, 3.0f};
+// STORAGE-NEXT: {{^}}    float m12[3] = {1.0f, 2.0f, 3.0f};
 // STORAGE-NEXT: {{^}}    int64_t m13[2] = {-4, 5};
 // STORAGE-NEXT: {{^}}    int32_t m14[4];
-// STORAGE-NEXT: {{^}}    float m15[4] = {__builtin_inff(), -__builtin_inff(), __builtin_nanf(""), 5.000000e-01f};
+// STORAGE-NEXT: {{^}}    float m15[4] = {__builtin_inff(), -__builtin_inff(), __builtin_bit_cast(float, (uint32_t)0x7FC00000u), 0.5f};
 // STORAGE-NEXT: {{^}}    float ld16 = m11[arg2];
 // STORAGE-NEXT: {{^}}    m12[arg2] = ld16;
 // A 2-D memref is subscripted row-major, a 0-D one at 0.

@@ -15,14 +15,13 @@
 // CHECK-NEXT: {{^}}    float4 [[F4:vec[0-9]+]] = make_float4([[F]], [[F]], [[F]], [[F]]);
 // Scalar casts.
 // CHECK-NEXT: {{^}}    bfloat16_t cast{{[0-9]+}} = __float2bfloat16_ru([[F]]);
-// CHECK-NEXT: {{^}}    bfloat16_t cast{{[0-9]+}} = (bfloat16_t)[[F]];
 // CHECK-NEXT: {{^}}    half cast{{[0-9]+}} = __float2half__sat([[F]]);
 // CHECK-NEXT: {{^}}    int32_t cast{{[0-9]+}} = __half2int_rd([[H]]);
 // CHECK-NEXT: {{^}}    uint8_t cast{{[0-9]+}} = __bfloat162uchar_rz([[B]]);
 // CHECK-NEXT: {{^}}    half cast{{[0-9]+}} = __ll2half_([[L]]);
 // CHECK-NEXT: {{^}}    half cast{{[0-9]+}} = __ushort2half_ru_sat([[S]]);
+// A C cast only where it is the cast's mode (an integer to f32, rn).
 // CHECK-NEXT: {{^}}    float cast{{[0-9]+}} = (float)[[L]];
-// CHECK-NEXT: {{^}}    bfloat16_t cast{{[0-9]+}} = (bfloat16_t)[[H]];
 // CHECK-NEXT: {{^}}    bfloat16_t cast{{[0-9]+}} = __half2bfloat16_rn([[H]]);
 // Short-vector casts.
 // CHECK-NEXT: {{^}}    half2 cast{{[0-9]+}} = __float22half2_rn_sat([[FV]]);
@@ -70,14 +69,12 @@ module {
       %f4 = "orvsimt.vector_pack"(%f, %f, %f, %f) <{dtype = "float4"}> : (f32, f32, f32, f32) -> !f4
 
       %c0_ = "orvsimt.cast"(%f) <{rounding = 3 : i32, saturate = false}> : (f32) -> bf16
-      %c1 = "orvsimt.cast"(%f) <{rounding = 5 : i32, saturate = false}> : (f32) -> bf16
       %c2 = "orvsimt.cast"(%f) <{rounding = 6 : i32, saturate = true}> : (f32) -> f16
       %c3 = "orvsimt.cast"(%h) <{rounding = 2 : i32, saturate = true}> : (f16) -> i32
       %c4 = "orvsimt.cast"(%b) <{rounding = 0 : i32, saturate = false}> : (bf16) -> ui8
       %c5 = "orvsimt.cast"(%l) <{rounding = 6 : i32, saturate = false}> : (i64) -> f16
       %c6 = "orvsimt.cast"(%s) <{rounding = 3 : i32, saturate = true}> : (ui16) -> f16
       %c7 = "orvsimt.cast"(%l) <{rounding = 0 : i32, saturate = false}> : (i64) -> f32
-      %c8 = "orvsimt.cast"(%h) <{rounding = 0 : i32, saturate = true}> : (f16) -> bf16
       %c9 = "orvsimt.cast"(%h) <{rounding = 0 : i32, saturate = false}> : (f16) -> bf16
 
       %v0 = "orvsimt.cast"(%fv) <{rounding = 0 : i32, saturate = true}> : (!f2) -> !h2

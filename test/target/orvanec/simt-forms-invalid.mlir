@@ -275,3 +275,96 @@ module {
     return
   }
 }
+
+// -----
+
+// A scalar pair without an intrinsic whose mode or saturation C's conversion
+// does not compute is refused: f32 to an integer rounded to nearest.
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %mf = memref.alloc() : memref<8xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%mf, %c0 : memref<8xf32, 1>, index) {
+    ^bb0(%bf: memref<8xf32, 1>, %i: index):
+      %x = orvsimt.load %bf[%i] : memref<8xf32, 1> -> f32
+      // expected-error @+1 {{'orvsimt.cast' op OrvaneC translation has no exact conversion from 'f32' to 'i32' with rounding rn}}
+      %c = "orvsimt.cast"(%x) <{rounding = 0 : i32, saturate = false}> : (f32) -> i32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+// f32 to an integer truncated but saturating (C leaves it undefined out of
+// range).
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %mf = memref.alloc() : memref<8xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%mf, %c0 : memref<8xf32, 1>, index) {
+    ^bb0(%bf: memref<8xf32, 1>, %i: index):
+      %x = orvsimt.load %bf[%i] : memref<8xf32, 1> -> f32
+      // expected-error @+1 {{'orvsimt.cast' op OrvaneC translation has no exact conversion from 'f32' to 'i32' with rounding rz and saturation}}
+      %c = "orvsimt.cast"(%x) <{rounding = 4 : i32, saturate = true}> : (f32) -> i32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+// An integer to f32 rounded upward.
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %mf = memref.alloc() : memref<8xi32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%mf, %c0 : memref<8xi32, 1>, index) {
+    ^bb0(%bf: memref<8xi32, 1>, %i: index):
+      %x = orvsimt.load %bf[%i] : memref<8xi32, 1> -> i32
+      // expected-error @+1 {{'orvsimt.cast' op OrvaneC translation has no exact conversion from 'i32' to 'f32' with rounding ru}}
+      %c = "orvsimt.cast"(%x) <{rounding = 3 : i32, saturate = false}> : (i32) -> f32
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+// f32 to bf16 rounded to odd (no intrinsic).
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %mf = memref.alloc() : memref<8xf32, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%mf, %c0 : memref<8xf32, 1>, index) {
+    ^bb0(%bf: memref<8xf32, 1>, %i: index):
+      %x = orvsimt.load %bf[%i] : memref<8xf32, 1> -> f32
+      // expected-error @+1 {{'orvsimt.cast' op OrvaneC translation has no exact conversion from 'f32' to 'bf16' with rounding ro}}
+      %c = "orvsimt.cast"(%x) <{rounding = 5 : i32, saturate = false}> : (f32) -> bf16
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+
+// -----
+
+// f16 to bf16 saturating (no intrinsic).
+module {
+  func.func @k() attributes {velkir.device, velkir.pure_simt} {
+    %mf = memref.alloc() : memref<8xf16, 1>
+    %c0 = arith.constant 0 : index
+    orvsimt.vf(%mf, %c0 : memref<8xf16, 1>, index) {
+    ^bb0(%bf: memref<8xf16, 1>, %i: index):
+      %x = orvsimt.load %bf[%i] : memref<8xf16, 1> -> f16
+      // expected-error @+1 {{'orvsimt.cast' op OrvaneC translation has no exact conversion from 'f16' to 'bf16' with rounding rn and saturation}}
+      %c = "orvsimt.cast"(%x) <{rounding = 0 : i32, saturate = true}> : (f16) -> bf16
+      orvsimt.vf_yield
+    } {threads = 32 : i64}
+    return
+  }
+}
+

@@ -381,7 +381,6 @@ module {
       %cs10 = "orvsimt.cast"(%b) <{rounding = 3 : i32, saturate = false}> : (bf16) -> i64
       %cs11 = "orvsimt.cast"(%n) <{rounding = 0 : i32, saturate = true}> : (i32) -> f16
       %cs12 = "orvsimt.cast"(%u) <{rounding = 6 : i32, saturate = false}> : (ui64) -> bf16
-      %cs13 = "orvsimt.cast"(%f) <{rounding = 5 : i32, saturate = false}> : (f32) -> bf16
       %cs14 = "orvsimt.cast"(%n) <{rounding = 0 : i32, saturate = false}> : (i32) -> f32
       %cv0 = "orvsimt.cast"(%fv) <{rounding = 0 : i32, saturate = true}> : (!f2) -> !h2
       %cv1 = "orvsimt.cast"(%fv) <{rounding = 3 : i32, saturate = false}> : (!f2) -> !b2

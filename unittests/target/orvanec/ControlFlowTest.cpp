@@ -220,13 +220,12 @@ TEST_F(ControlFlowTest, WhileBasicForm) {
   )mlir");
   bindArguments("k", {"x", "c"});
   ASSERT_TRUE(emitter.emitWhileOp(first<scf::WhileOp>()));
+  // A value forwarded to its own variable writes no assignment.
   EXPECT_EQ(out(), "int32_t wh0 = x;\n"
                    "while (true) {\n"
                    "    if (!c) {\n"
-                   "        wh0 = wh0;\n"
                    "        break;\n"
                    "    }\n"
-                   "    wh0 = wh0;\n"
                    "}\n");
   EXPECT_TRUE(errors.empty());
 }

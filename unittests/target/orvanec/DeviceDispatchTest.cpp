@@ -25,6 +25,8 @@ constexpr const char *kDispatchClasses[] = {
     "arith.muli", "arith.negf", "arith.ori", "arith.remf", "arith.remsi",
     "arith.remui", "arith.select", "arith.sitofp", "arith.subf", "arith.subi",
     "arith.truncf", "arith.trunci", "arith.uitofp", "arith.xori",
+    "arith.shli", "arith.shrui", "arith.shrsi", "arith.ceildivui",
+    "arith.ceildivsi", "arith.floordivsi", "arith.maximumf", "arith.minimumf",
     "memref.alloc", "memref.load", "memref.store", "orvcube.copy_gm2l1",
     "orvcube.copy_gm2l1_burst", "orvcube.copy_gm2l1_burst_loop",
     "orvcube.copy_gm2l1_highdim", "orvcube.copy_l0c2gm", "orvcube.copy_l0c2l1",
@@ -259,7 +261,7 @@ TEST_F(DeviceDispatchTest, TableCoversTheClassesOfTheSystem) {
     EXPECT_TRUE(RegisteredOperationName::lookup(name, &ctx))
         << name << " is not a registered operation";
   }
-  EXPECT_EQ(listed.size(), 367u);
+  EXPECT_EQ(listed.size(), 375u);
 
   for (const char *name : kDispatcherRows) {
     EXPECT_TRUE(listed.contains(name)) << name;
@@ -277,8 +279,8 @@ TEST_F(DeviceDispatchTest, TableCoversTheClassesOfTheSystem) {
   EXPECT_EQ(orvanec::getDeviceOpHandlerCount(), rows);
   EXPECT_GE(rows, std::size(kDispatcherRows));
   // Every class of the system has its form.
-  EXPECT_EQ(orvanec::getDeviceOpHandlerCount(), 367u);
-  EXPECT_EQ(rows, 367u);
+  EXPECT_EQ(orvanec::getDeviceOpHandlerCount(), 375u);
+  EXPECT_EQ(rows, 375u);
 }
 
 TEST_F(DeviceDispatchTest, YieldWritesNothing) {

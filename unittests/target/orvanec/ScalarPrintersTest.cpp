@@ -106,14 +106,25 @@ TEST_F(ScalarPrintersTest, ConstantsAndCasts) {
        "float c0 = __builtin_inff();\n"},
       {"", "%c = arith.constant 0xFF800000 : f32",
        "float c0 = -__builtin_inff();\n"},
+      // A NaN is made from its bits: sign and payload stay.
       {"", "%c = arith.constant 0x7FC00000 : f32",
-       "float c0 = __builtin_nanf(\"\");\n"},
+       "float c0 = __builtin_bit_cast(float, (uint32_t)0x7FC00000u);\n"},
+      {"", "%c = arith.constant 0xFFC00001 : f32",
+       "float c0 = __builtin_bit_cast(float, (uint32_t)0xFFC00001u);\n"},
+      {"", "%c = arith.constant 0x7E01 : f16",
+       "half c0 = __builtin_bit_cast(half, (uint16_t)0x7E01u);\n"},
+      {"", "%c = arith.constant 0x7FF0000000000001 : f64",
+       "double c0 = __builtin_bit_cast(double, "
+       "(uint64_t)0x7FF0000000000001ull);\n"},
+      // Every digit f32 needs to read back the same number.
+      {"", "%c = arith.constant 0x3F800001 : f32",
+       "float c0 = 1.00000012f;\n"},
       // A double keeps its precision and range: no float suffix.
       {"", "%c = arith.constant 1.0 : f64", "double c0 = 1.0;\n"},
       {"", "%c = arith.constant 1.0e300 : f64",
        "double c0 = 1.0000000000000001E+300;\n"},
       {"", "%c = arith.constant 0x7FF0000000000000 : f64",
-       "double c0 = __builtin_inff();\n"},
+       "double c0 = __builtin_inf();\n"},
       // Integer constants are literals; an i8 of all ones is -1.
       {"%x: i8", R"(%c = arith.constant -1 : i8
               %r = arith.cmpi eq, %c, %x : i8)",
@@ -159,8 +170,9 @@ TEST_F(ScalarPrintersTest, ConstantsAndCasts) {
        "float t0 = (float)a0;\n"},
       {"%x: i32", "%r = arith.bitcast %x : i32 to i32",
        "int32_t t0 = (int32_t)a0;\n"},
-      {"%x: f32", "%r = arith.bitcast %x : f32 to i32", "",
-       "OrvaneC scalar bitcast requires equal-width integer types"},
+      // A float and an integer of its width exchange their bits.
+      {"%x: f32", "%r = arith.bitcast %x : f32 to i32",
+       "int32_t t0 = __builtin_bit_cast(int32_t, (float)a0);\n"},
       {"", "%c = arith.constant 1 : i128", "",
        "OrvaneC scalar constant wider than 64 bits is not supported"},
       // A constant that is no scalar fails instead of naming nothing.
@@ -196,9 +208,11 @@ TEST_F(ScalarPrintersTest, ComparisonsSelectionAndMath) {
        "int64_t t0 = (a0 < a1 ? a0 : a1);\n"},
       {"%x: f16, %y: f16", "%r = arith.minnumf %x, %y : f16",
        "half t0 = (half)__builtin_qzt_fminf16(a0, a1);\n"},
-      {"%x: f64, %y: f64", "%r = arith.maxnumf %x, %y : f64", "",
-       "OrvaneC device scalar floating-point minnum/maxnum requires f16 or "
-       "f32"},
+      // No device builtin for f64: the number that is not NaN, -0 below
+      // +0.
+      {"%x: f64, %y: f64", "%r = arith.maxnumf %x, %y : f64",
+       "double t0 = ((a0 != a0) ? a1 : (a1 != a1) ? a0 : (a0 == a1 ? "
+       "(__builtin_signbit(a0) ? a1 : a0) : (a0 < a1 ? a1 : a0)));\n"},
       // The device remainder: exact binary long division.
       {"%x: f32, %y: f32", "%r = arith.remf %x, %y : f32",
        "float t0 = a0;\n"
@@ -222,29 +236,26 @@ TEST_F(ScalarPrintersTest, ComparisonsSelectionAndMath) {
   });
 }
 
-TEST_F(ScalarPrintersTest, FailedDeviceRemainderDrawsNoName) {
-  EXPECT_FALSE(run("%x: f16, %y: f16", "%r = arith.remf %x, %y : f16"));
-  EXPECT_EQ(out(), "");
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0],
-            "OrvaneC scalar floating-point remainder currently requires f32");
-  EXPECT_EQ(emitter.freshName("t"), "t0");
-}
-
 TEST_F(ScalarPrintersTest, HostForms) {
   auto host = [this](Operation *op) { return printHost(op); };
   check({
-           {"%x: f16, %y: f16", "%r = arith.minnumf %x, %y : f16", "",
-            "OrvaneC host scalar floating-point minnum/maxnum requires f32 or "
-            "f64"},
+           {"%x: f16, %y: f16", "%r = arith.minnumf %x, %y : f16",
+            "half t0 = ((a0 != a0) ? a1 : (a1 != a1) ? a0 : (a0 == a1 ? "
+            "(__builtin_signbit((float)a0) ? a0 : a1) : (a1 < a0 ? a1 : "
+            "a0)));\n"},
            {"%x: f64, %y: f64", "%r = arith.maxnumf %x, %y : f64",
             "double t0 = (double)__builtin_fmax(a0, a1);\n"},
            {"%x: f32, %y: f32", "%r = arith.minnumf %x, %y : f32",
             "float t0 = (float)__builtin_fminf(a0, a1);\n"},
            {"%x: f64, %y: f64", "%r = arith.remf %x, %y : f64",
             "double t0 = (double)__builtin_fmod(a0, a1);\n"},
-           {"%x: f16, %y: f16", "%r = arith.remf %x, %y : f16", "",
-            "OrvaneC host scalar floating-point remainder requires f32 or f64"},
+           // Host code shifts and divides as device code does.
+           {"%x: i32, %y: i32", "%r = arith.ceildivui %x, %y : i32",
+            "int32_t t0 = (int32_t)((uint32_t)a0 / (uint32_t)a1 + "
+            "((uint32_t)a0 % (uint32_t)a1 != 0u));\n"},
+           {"%x: i64, %y: i64", "%r = arith.shli %x, %y : i64",
+            "int64_t t0 = (int64_t)((uint64_t)a1 < 64 ? ((uint64_t)a0 << "
+            "(uint64_t)a1) : 0);\n"},
            // Selection is the same in host and device code.
            {"%c: i1, %x: f32, %y: f32", "%r = arith.select %c, %x, %y : f32",
             "float sel0 = a0 ? a1 : a2;\n"},

@@ -5,14 +5,19 @@ operation on the same constant operands.
 Usage:
   scalar_arith_cases.py generate <case file> <dir>
   scalar_arith_cases.py extract <emitted text> <out.cpp>
-  scalar_arith_cases.py compare <folded.mlir> <run output> <run errors>
+  scalar_arith_cases.py compare <folded.mlir> <given.txt> <run output> <run errors>
 
 The case file holds lines
   // CASE: <name> (<operand types>) -> <result type>: <op> | <operands> | ...
-where <op> is the operation's text with %a and %b for its operands and
+where <op> is the operation's text with %a and %b for its operands
+(statements before it, separated by "; ", name their results %_<x>) and
 each group after a bar is one tuple of operands, comma-separated: integers
 in decimal (true and false for i1), floats as Python reads them (inf, nan,
--0.0, 1e10; a bf16 or f16 operand is the nearest value to it).
+-0.0, 1e10; a bf16 or f16 operand is the nearest value to it) or as their
+bits in hexadecimal (0x7FC00001). A tuple may end in "=> <bits>": the
+result's bits (or its integer value), for an operation MLIR does not fold (an inexact `truncf`),
+or "=> any" for a result MLIR leaves open (poison): it must be computed,
+without a sanitizer report, but any bits match.
 
 `generate` writes into <dir>:
   - kernels.mlir: per case a device kernel `a_<name>` that takes a GM
@@ -22,18 +27,22 @@ in decimal (true and false for i1), floats as Python reads them (inf, nan,
     operands (the emitter's literal folding) and stores result i to element
     i of a GM buffer (an index result is stored as i64);
   - expected.mlir: per case and tuple a function of the constant operands
-    returning the result's bits, for MLIR to fold;
+    returning the result's bits, for MLIR to fold (tuples with a given
+    result have none);
+  - given.txt: the given results, "<name> <tuple> <bits|any>" a line;
   - driver.cpp: calls the kernels and prints one line per result,
     "<name> <args|folded> <tuple> <bits in hex>".
 `extract` keeps of the emitted text the kernel argument structures and the
 device kernels with their scalar body (the prologue of device settings,
 from "orv_init();" to its blank line, is left out). `compare` reads the
-folded functions (each must have folded to one constant) and the run's
+folded functions (each must have folded to one constant), the given
+results and the run's
 lines, prints every result that differs and a summary, and fails when a
 result differs or is missing or the run wrote anything to its error stream
 (the undefined-behaviour sanitizer's reports).
 
-Operand and result types: i1, i8, i16, i32, i64, index, f16, bf16, f32.
+Operand and result types: i1, i8, i16, i32, i64, index, f16, bf16, f32,
+f64.
 """
 
 import math
@@ -44,14 +53,17 @@ import sys
 
 # The elements of each kernel's GM buffer: at most this many tuples a case.
 SLOTS = 32
-FLOAT_BITS = {"f16": 16, "bf16": 16, "f32": 32}
+FLOAT_BITS = {"f16": 16, "bf16": 16, "f32": 32, "f64": 64}
 INT_C_TYPES = {1: "bool", 8: "int8_t", 16: "int16_t", 32: "int32_t", 64: "int64_t"}
-FLOAT_C_TYPES = {"f16": "half", "bf16": "bfloat16_t", "f32": "float"}
+FLOAT_C_TYPES = {"f16": "half", "bf16": "bfloat16_t", "f32": "float",
+                 "f64": "double"}
 
 
 class Case:
-    def __init__(self, name, operand_types, result_type, op, tuples):
+    def __init__(self, name, operand_types, result_type, op, tuples, given):
         self.name = name
+        # Per tuple: None (MLIR folds it), "any" or the result's bits.
+        self.given = given
         self.operand_types = operand_types
         self.result_type = result_type
         self.op = op
@@ -70,7 +82,15 @@ def parse_cases(path):
             name, types, result, op, rest = match.groups()
             operand_types = [t.strip() for t in types.split(",")]
             tuples = []
+            given = []
             for group in rest.split("|"):
+                result_text = None
+                if "=>" in group:
+                    group, result_text = group.split("=>")
+                    result_text = result_text.strip()
+                    if result_text != "any":
+                        result_text = int(result_text, 0)
+                given.append(result_text)
                 values = [v.strip() for v in group.split(",")]
                 if len(values) != len(operand_types):
                     sys.exit(f"case {name}: tuple '{group.strip()}' does not "
@@ -78,7 +98,8 @@ def parse_cases(path):
                 tuples.append(values)
             if len(tuples) > SLOTS:
                 sys.exit(f"case {name}: more than {SLOTS} tuples")
-            cases.append(Case(name, operand_types, result, op.strip(), tuples))
+            cases.append(Case(name, operand_types, result, op.strip(), tuples,
+                              given))
     if not cases:
         sys.exit(f"no CASE lines in {path}")
     return cases
@@ -94,7 +115,11 @@ def width(type_name):
 
 def float_bits(type_name, text):
     """The bits of the float `text` in `type_name` (round to nearest even)."""
+    if text.lower().startswith("0x"):
+        return int(text, 16)
     value = float(text)
+    if type_name == "f64":
+        return struct.unpack("<Q", struct.pack("<d", value))[0]
     if type_name == "f16":
         return struct.unpack("<H", struct.pack("<e", value))[0]
     bits = struct.unpack("<I", struct.pack("<f", value))[0]
@@ -144,11 +169,21 @@ def stored_type(type_name):
     return "i64" if type_name == "index" else type_name
 
 
-def operation(case, names):
+def operation(case, names, suffix=""):
+    """The lines of the case's operation on the operands `names`: statements
+    before the last one (separated by "; ") name their results %_<x>, which
+    take `suffix` so that every tuple has its own; the last is the result."""
     text = case.op
     for placeholder, name in zip(("%a", "%b"), names):
         text = text.replace(placeholder, name)
-    return text
+    text = re.sub(r"%_(\w+)", lambda m: f"%_{m.group(1)}{suffix}", text)
+    *statements, last = [t.strip() for t in text.split(";")]
+    return [f"    {t}" for t in statements], last
+
+
+def operation_lines(case, names, result, suffix=""):
+    statements, last = operation(case, names, suffix)
+    return statements + [f"    {result} = {last}"]
 
 
 def store(result, type_name, index_name, buffer):
@@ -166,6 +201,7 @@ def generate(case_file, directory):
     os.makedirs(directory, exist_ok=True)
     kernels = ["module {"]
     expected = ["module {"]
+    given = {}
     calls = []
     for case in cases:
         gm = f"memref<{SLOTS}x{stored_type(case.result_type)}>"
@@ -179,7 +215,7 @@ def generate(case_file, directory):
                        "{velkir.core = \"aiv\", velkir.device} {")
         kernels.append(f"    %g = memref.alloc() {{velkir.arg_index = 0 : i64}} : {gm}")
         kernels.append("    %i0 = arith.constant 0 : index")
-        kernels.append(f"    %r = {operation(case, ['%a', '%b'])}")
+        kernels.extend(operation_lines(case, ['%a', '%b'], "%r"))
         kernels.extend(store("%r", case.result_type, "%i0", "%g"))
         kernels.append("    return")
         kernels.append("  }")
@@ -200,7 +236,7 @@ def generate(case_file, directory):
                 kernels.append(f"    %v{i}_{k} = {mlir_constant(t, v)}")
                 names.append(f"%v{i}_{k}")
             kernels.append(f"    %i{i} = arith.constant {i} : index")
-            kernels.append(f"    %r{i} = {operation(case, names)}")
+            kernels.extend(operation_lines(case, names, f"%r{i}", f"_{i}"))
             kernels.extend(store(f"%r{i}", case.result_type, f"%i{i}", "%g"))
         kernels.append("    return")
         kernels.append("  }")
@@ -209,12 +245,18 @@ def generate(case_file, directory):
         if case.result_type == "index":
             bits_type = "index"
         for i, values in enumerate(case.tuples):
+            if case.given[i] is not None:
+                bits = case.given[i]
+                if bits != "any":
+                    bits &= (1 << width(case.result_type)) - 1
+                given[(case.name, i)] = bits
+                continue
             expected.append(f"  func.func @e_{case.name}_{i}() -> {bits_type} {{")
             names = []
             for k, (t, v) in enumerate(zip(case.operand_types, values)):
                 expected.append(f"    %v{k} = {mlir_constant(t, v)}")
                 names.append(f"%v{k}")
-            expected.append(f"    %r = {operation(case, names)}")
+            expected.extend(operation_lines(case, names, "%r"))
             result = "%r"
             if case.result_type in FLOAT_BITS:
                 expected.append(f"    %bits = arith.bitcast %r : {case.result_type} to {bits_type}")
@@ -239,6 +281,9 @@ def generate(case_file, directory):
         f.write("\n".join(kernels) + "\n")
     with open(os.path.join(directory, "expected.mlir"), "w") as f:
         f.write("\n".join(expected) + "\n")
+    with open(os.path.join(directory, "given.txt"), "w") as f:
+        for (name, i), bits in sorted(given.items()):
+            f.write(f"{name} {i} {bits}\n")
     with open(os.path.join(directory, "driver.cpp"), "w") as f:
         f.write("// Calls every kernel and prints the bits of its results.\n")
         f.write("#include <cstdio>\n\n")
@@ -297,10 +342,15 @@ def extract(emitted, out):
         f.write("\n".join(kept) + "\n")
 
 
-def compare(folded_path, run_path, errors_path):
+def compare(folded_path, given_path, run_path, errors_path):
     with open(folded_path) as f:
         folded = f.read()
     expected = {}
+    with open(given_path) as f:
+        for line in f:
+            name, tuple_index, bits = line.split()
+            expected[(name, int(tuple_index))] = (
+                None if bits == "any" else int(bits))
     function = re.compile(
         r"func\.func @e_(\w+)_(\d+)\(\) -> (\w+) \{(.*?)\n\s*\}", re.S)
     for name, tuple_index, result_type, body in function.findall(folded):
@@ -314,7 +364,7 @@ def compare(folded_path, run_path, errors_path):
         mask = (1 << width(result_type)) - 1
         expected[(name, int(tuple_index))] = int_value(match.group(1)) & mask
     if not expected:
-        sys.exit(f"no folded function in {folded_path}")
+        sys.exit(f"no folded function in {folded_path} and no given result")
     totals = {}
     seen = set()
     differ = 0
@@ -329,7 +379,7 @@ def compare(folded_path, run_path, errors_path):
             want = expected[key]
             total = totals.setdefault(name, [0, 0])
             total[0] += 1
-            if got != want:
+            if want is not None and got != want:
                 total[1] += 1
                 differ += 1
                 print(f"{name} {path} tuple {tuple_index}: got 0x{got:x}, "
@@ -358,6 +408,6 @@ if __name__ == "__main__":
     elif command == "extract":
         extract(sys.argv[2], sys.argv[3])
     elif command == "compare":
-        sys.exit(compare(sys.argv[2], sys.argv[3], sys.argv[4]))
+        sys.exit(compare(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]))
     else:
         sys.exit(f"unknown command {command}")
