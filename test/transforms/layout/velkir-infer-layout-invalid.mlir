@@ -22,8 +22,8 @@ func.func @no_rule(%g: !g10, %y: !ub, %l: !lay) attributes {velkir.explicit_chan
   %x = velkir.make_memref %p, %l : <ub, f16>, !lay -> !ub
   %e = velkir.make_copy_engine : !id
   velkir.mem_copy %x, %g using %e : !id l2_cache_ctl %z unit_flag %z : !ub, !g10
-  // expected-error @+1 {{typed-region writer has no registered access-shape rule; use an explicit typed view or implement shape inference for this op}}
-  velkir.ub_copy %x, %y : !ub, !ub
+  // expected-error @+1 {{'velkir.multi_dst_copy' has no access-shape rule for a write into this typed buffer; write the copy as 'velkir.mem_copy', or write through a 'velkir.local_slice' or 'velkir.tile_slice' view of the buffer}}
+  velkir.multi_dst_copy[%x], %g l2_cache_ctl %z : !ub, !g10
   return
 }
 
@@ -148,7 +148,7 @@ func.func @assembled_too_big(%a: !ub, %g: !g32, %pid: i64) {
   %part = velkir.make_partition_tiler %s : !velkir.shape<(32, 16)> -> !pt
   %e = velkir.make_copy_engine : !sp
   // expected-error @+2 {{'velkir.mem_copy' op assembled partition full_shape must fit the root Channel slot shape}}
-  // expected-error @+1 {{typed-region writer has no registered access-shape rule}}
+  // expected-error @+1 {{'velkir.mem_copy' has no access-shape rule for a write into this typed buffer}}
   velkir.mem_copy %slot, %g using %e : !sp partition(%part : !pt part_id %pid) l2_cache_ctl %z unit_flag %z : !ub, !g32
   return
 }
