@@ -14,8 +14,10 @@
 // store and copy of one tile per iteration or the next tile stored while
 // the current one is copied out, the next store guarded on the last
 // iteration, copied out by the first sub-block alone, two L1 tiles handed
-// to the cube). A double buffer's rows also check that each copy-out reads
-// the tile stored for it (no stale read). Both vector sub-blocks writing
+// to the cube, also with the UB -> L1 copy written into the chosen L1 tile
+// itself, for %n in {0, ..., 4}). A double buffer's rows also check that
+// each copy-out reads the tile stored for it (no stale read). Every kernel
+// that compiles also runs clean in the Buffer lock model. Both vector sub-blocks writing
 // one L1 tile stays refused, also after a cube write of that tile.
 
 // CHECK-NOT: NOT acceptable
@@ -60,6 +62,8 @@
 // CHECK: kernel double_buffer_first_subblock: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel double_buffer_vector_to_cube: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel double_buffer_vector_to_cube_direct: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 
 // A pipeline that crashes after a diagnostic refuses nothing.
