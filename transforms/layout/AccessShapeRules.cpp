@@ -94,10 +94,11 @@ private:
   Value writtenRoot;
 };
 
-/// How the tile behind `root` is chosen at run time: the choosing
-/// operation (a tensor or arith select, an `scf.if` or `scf.for` result, a
-/// Channel slot) or the loop whose iteration argument it is, or the first
-/// such choice the tile is a candidate of; null when nothing chooses it.
+/// The run-time choice behind `root`: the choosing operation (a tensor or
+/// arith select, an `scf.if` or `scf.for` result, a Channel slot), the loop
+/// whose iteration argument it is, or the first such choice the tile is a
+/// candidate of; null when nothing chooses it. `how` says which, as the
+/// tile a write goes into.
 static Operation *runTimeChoice(Value root, std::string &how) {
   auto name = [](Operation *op) {
     return ("'" + op->getName().getStringRef() + "'").str();
@@ -106,15 +107,17 @@ static Operation *runTimeChoice(Value root, std::string &how) {
     Operation *owner = argument.getOwner()->getParentOp();
     if (!isa_and_nonnull<scf::ForOp, scf::WhileOp>(owner))
       return nullptr;
-    how = "an iteration argument of " + name(owner);
+    how = "a tile chosen at run time by an iteration argument of " +
+          name(owner);
     return owner;
   }
   Operation *def = root.getDefiningOp();
   if (def && (isMergedTensorValue(root) ||
               isa<ChannelProduceOp, ChannelConsumeOp>(def))) {
-    how = isa<scf::IfOp, scf::ForOp, scf::WhileOp>(def)
-              ? "a result of " + name(def)
-              : name(def);
+    how = "a tile chosen at run time by " +
+          (isa<scf::IfOp, scf::ForOp, scf::WhileOp>(def)
+               ? "a result of " + name(def)
+               : name(def));
     return def;
   }
   for (OpOperand &use : root.getUses()) {
@@ -218,8 +221,7 @@ LogicalResult AccessShapeRuleTable::noRule(Operation *op) {
                             << "'" << reported->getName()
                             << "' has no access-shape rule for a write into ";
   if (choice)
-    diag << "a tile chosen at run time by " << how << kWriteInstead
-         << "choice";
+    diag << how << kWriteInstead << "choice";
   else
     diag << "this typed buffer" << kWriteInstead << "buffer";
   if (choice)

@@ -10,7 +10,9 @@
 // exactly as the same kernel with its copies written as velkir.mem_copy,
 // takes the lock of the chosen tile's Buffer ID for the write, translates
 // (and passes the syntax check), and runs clean in the Buffer lock model for
-// every branch value and trip counts 0 to 4.
+// every branch value and trip counts 0 to 4. A writer without a rule is
+// refused with an error that names it, the choice and what to write
+// instead.
 
 // CHECK:      kernel tensor_select: compiles
 // CHECK-NEXT: kernel tensor_select: lowered as its mem_copy twin
@@ -48,3 +50,4 @@
 // CHECK-NEXT: kernel cube_load_b: write orvcube.copy_l12l0b under get_buf mte1 selected, mte1 fixed
 // CHECK-NEXT: kernel cube_load_b: translates
 // CHECK-NEXT: kernel cube_load_b: lock model ok (10 rows)
+// CHECK-NEXT: kernel no_rule: refused: 'velkir.multi_dst_copy' has no access-shape rule for a write into a tile chosen at run time by 'velkir.tensor_select'; write the copy as 'velkir.mem_copy', or write through a 'velkir.local_slice' or 'velkir.tile_slice' view of the choice
