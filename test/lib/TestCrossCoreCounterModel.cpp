@@ -34,12 +34,12 @@
 // its memory (UB per sub-block: the cube's L0C -> UB copy names the
 // sub-block; L1 shared) and byte range (`velkir.byte_offset` of its
 // allocation, found through views and the `arith.select` of buffers a
-// double buffer chooses with, decided by the process's values). Each access has a position in the common source program:
-// the enclosing loops (by location) with their iteration numbers, then the
-// location of the operation. Every read must happen after the last write
-// before it in that order and before every write after it; writes are
-// ordered among themselves the same way, and two processes writing at the
-// same position must be ordered one way or the other.
+// double buffer chooses with, decided by the process's values). Each access has
+// a position in the common source program: the enclosing loops (by location)
+// with their iteration numbers, then the location of the operation. Every read
+// must happen after the last write before it in that order and before every
+// write after it; writes are ordered among themselves the same way, and two
+// processes writing at the same position must be ordered one way or the other.
 //
 // --test-velkir-buffer-lock-model: the same interpreter run as a model of
 // the Buffer locks of one core. Each function of a lowered kernel (the cube
@@ -90,8 +90,8 @@
 
 #include <deque>
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -225,8 +225,8 @@ public:
   CounterModel(func::FuncOp cube, func::FuncOp vector,
                const std::map<unsigned, int64_t> &arguments,
                bool lockModel = false)
-      : cube(cube), vector(vector), arguments(arguments),
-        lockModel(lockModel) {}
+      : cube(cube), vector(vector), arguments(arguments), lockModel(lockModel) {
+  }
 
   /// Runs the row; fills the verdict kinds and findings.
   void run();
@@ -280,9 +280,8 @@ private:
   /// Issues a lock, event or barrier instruction to its PIPE: 1 issued, 0
   /// not one of these, -1 error.
   int issueLock(Process &process, Operation *op);
-  void issue(Process &process, Issued::Kind kind, unsigned pipe,
-             Operation *op, int64_t id = 0, unsigned peer = 0,
-             size_t index = 0) {
+  void issue(Process &process, Issued::Kind kind, unsigned pipe, Operation *op,
+             int64_t id = 0, unsigned peer = 0, size_t index = 0) {
     issued[process.id].push_back(
         {kind, pipe, op, keyOf(process, op), id, peer, index});
   }
@@ -375,9 +374,9 @@ bool CounterModel::recordAccess(Process &process, Operation *op, Value memref,
   if (isa_and_nonnull<orvscalar::BindLocalPtrOp>(alloc))
     // A carried tile is bound at the byte address the loop carries.
     offset = integer(process, alloc->getOperand(0));
-  else if (auto attr = alloc ? alloc->getAttrOfType<IntegerAttr>(
-                                   attr::kByteOffset)
-                             : nullptr)
+  else if (auto attr =
+               alloc ? alloc->getAttrOfType<IntegerAttr>(attr::kByteOffset)
+                     : nullptr)
     offset = attr.getInt();
   std::optional<int64_t> space =
       type ? orvenum::getMemRefSpaceNumber(type) : std::nullopt;
@@ -699,8 +698,7 @@ int CounterModel::issueLock(Process &process, Operation *op) {
     return lock(Issued::Release, release.getPipe());
   if (auto release = dyn_cast<orvcube::ReleaseBufOp>(op))
     return lock(Issued::Release, release.getPipe());
-  auto event = [&](Issued::Kind kind, uint32_t src, uint32_t dst,
-                   uint32_t id) {
+  auto event = [&](Issued::Kind kind, uint32_t src, uint32_t dst, uint32_t id) {
     if (src >= kPipes || dst >= kPipes)
       return error(process, op, "unknown PIPE");
     // The token is set on the source PIPE and taken on the destination.
@@ -738,8 +736,8 @@ int CounterModel::issueLock(Process &process, Operation *op) {
   if (isa<orvcube::SyncIntraWaitOp, orvvec::SyncIntraWaitOp,
           orvcube::SyncIntraArriveOp, orvvec::SyncIntraArriveOp,
           orvcube::SyncBlockArriveOp, orvcube::SyncBlockWaitOp,
-          orvvec::SyncBlockArriveOp, orvvec::SyncBlockWaitOp,
-          orvvec::MemBarOp>(op))
+          orvvec::SyncBlockArriveOp, orvvec::SyncBlockWaitOp, orvvec::MemBarOp>(
+          op))
     return 1;
   return 0;
 }
@@ -856,10 +854,11 @@ void CounterModel::runPipes(unsigned process) {
   }
   for (auto &[id, lock] : locks)
     if (lock.holder)
-      report("lock left held",
-             Twine(processName(process)) + " PIPE " +
-                 orvenum::stringifyPipe(static_cast<orvenum::Pipe>(*lock.holder)) +
-                 " still holds Buffer ID " + Twine(id) + " at the end");
+      report(
+          "lock left held",
+          Twine(processName(process)) + " PIPE " +
+              orvenum::stringifyPipe(static_cast<orvenum::Pipe>(*lock.holder)) +
+              " still holds Buffer ID " + Twine(id) + " at the end");
 }
 
 void CounterModel::checkPipeData() {
@@ -881,9 +880,8 @@ void CounterModel::checkPipeData() {
           !(first.write || second.write) || !overlaps(first, second))
         continue;
       if (first.clock[first.pipe] > second.clock[first.pipe])
-        report("unordered access", describe(first) +
-                                       " is not ordered before " +
-                                       describe(second));
+        report("unordered access",
+               describe(first) + " is not ordered before " + describe(second));
     }
   }
 }

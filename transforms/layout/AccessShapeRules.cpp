@@ -107,8 +107,8 @@ static Operation *runTimeChoice(Value root, std::string &how) {
     Operation *owner = argument.getOwner()->getParentOp();
     if (!isa_and_nonnull<scf::ForOp, scf::WhileOp>(owner))
       return nullptr;
-    how = "a tile chosen at run time by an iteration argument of " +
-          name(owner);
+    how =
+        "a tile chosen at run time by an iteration argument of " + name(owner);
     return owner;
   }
   Operation *def = root.getDefiningOp();
@@ -172,8 +172,8 @@ static MemCopyOp buildMemCopyTwin(Operation *op, OpBuilder &builder,
                     Value partId, Value padValue, ValueRange left,
                     ValueRange right) {
     twin = builder.create<MemCopyOp>(
-        loc, dst, src, zero, l2, engine, mxScale, none, partition, partId,
-        none, none, padValue, left, right, builder.getBoolAttr(false));
+        loc, dst, src, zero, l2, engine, mxScale, none, partition, partId, none,
+        none, padValue, left, right, builder.getBoolAttr(false));
   };
   if (auto dma = dyn_cast<DmaGM2UBOp>(op)) {
     create(dma.getL2CacheCtl(), dma.getEngine(), none, dma.getPartition(),
@@ -185,9 +185,8 @@ static MemCopyOp buildMemCopyTwin(Operation *op, OpBuilder &builder,
   } else if (auto dma = dyn_cast<DmaUB2L1Op>(op)) {
     Value engine;
     if (dma.getLayoutTransform() != CopyLayoutTransform::none)
-      engine = engineOf(defaultEngineWith(context,
-                                          CopyFormatTransform::identity,
-                                          dma.getLayoutTransform()));
+      engine = engineOf(defaultEngineWith(
+          context, CopyFormatTransform::identity, dma.getLayoutTransform()));
     create(zero, engine, none, dma.getPartition(), dma.getPartId(), none,
            noPadding, noPadding);
   } else if (isa<UBCopyOp>(op)) {
@@ -196,9 +195,9 @@ static MemCopyOp buildMemCopyTwin(Operation *op, OpBuilder &builder,
     auto load = [&](auto cube) {
       Value engine = cube.getEngine();
       if (!engine && cube.getTranspose())
-        engine = engineOf(defaultEngineWith(context,
-                                            CopyFormatTransform::transpose,
-                                            CopyLayoutTransform::none));
+        engine =
+            engineOf(defaultEngineWith(context, CopyFormatTransform::transpose,
+                                       CopyLayoutTransform::none));
       create(zero, engine, cube.getMxScale(), none, none, none, noPadding,
              noPadding);
     };
@@ -239,7 +238,27 @@ LogicalResult AccessShapeRuleTable::twinCopyRules(
   MemCopyOp twin = buildMemCopyTwin(op, builder, built);
   if (!twin)
     return noRule(op);
-  LogicalResult result = copyRules(twin, access, reach, builder, shape, source);
+  // What the rules report about the stand-in is reported on the copy.
+  std::string twinName = ("'" + twin->getName().getStringRef() + "' op ").str();
+  std::string opName = ("'" + op->getName().getStringRef() + "' op ").str();
+  bool forwarding = false;
+  LogicalResult result = success();
+  {
+    ScopedDiagnosticHandler handler(
+        op->getContext(), [&](Diagnostic &diagnostic) -> LogicalResult {
+          if (forwarding ||
+              diagnostic.getSeverity() != DiagnosticSeverity::Error)
+            return failure();
+          std::string text = diagnostic.str();
+          if (StringRef(text).starts_with(twinName))
+            text = opName + text.substr(twinName.size());
+          forwarding = true;
+          op->emitError(text);
+          forwarding = false;
+          return success();
+        });
+    result = copyRules(twin, access, reach, builder, shape, source);
+  }
   for (Operation *scratch : llvm::reverse(built))
     scratch->erase();
   return result;

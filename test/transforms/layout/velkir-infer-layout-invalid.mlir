@@ -199,6 +199,28 @@ func.func @assembled_too_big(%a: !ub, %g: !g32, %pid: i64) {
 
 // -----
 
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!g32 = !velkir.tensor<<gm, f16>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+!pt = !velkir.partition_tiler<[32, 16], axis = 0, parts = 2, alignment = 16>
+!sp = !velkir.copy_engine<identity, split_axis = 0, split_alignment = 16>
+
+// A DMA gets the rules of its mem_copy, and their errors name the DMA.
+func.func @assembled_too_big_by_dma(%a: !ub, %g: !g32, %pid: i64) {
+  %z = arith.constant 0 : i32
+  %r = velkir.buffer_resource %a {cross_core} : !ub
+  %t = velkir.make_tile() : <(16, 16)>
+  %slot = velkir.local_slice %a, %t {velkir.declared_slot_layout} : !ub, <(16, 16)>
+  %s = velkir.make_shape() : <(32, 16)>
+  %part = velkir.make_partition_tiler %s : !velkir.shape<(32, 16)> -> !pt
+  %e = velkir.make_copy_engine : !sp
+  // expected-error @+2 {{'velkir.dma_gm2ub' op assembled partition full_shape must fit the root Channel slot shape}}
+  // expected-error @+1 {{'velkir.dma_gm2ub' has no access-shape rule for a write into this typed buffer}}
+  velkir.dma_gm2ub %slot, %g using %e : !sp partition(%part : !pt part_id %pid) l2_cache_ctl %z : !ub, !g32
+  return
+}
+
+// -----
+
 !ub = !velkir.tensor<<ub, f16>, <<(-1, 16)>, <(16, 1)>>, <<(-1, 16)>, <(16, 1)>>, identity>
 !g10 = !velkir.tensor<<gm, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
 !g16 = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>

@@ -8,8 +8,8 @@
 // its errors), the copies of L0C extent computations in front of a
 // reader, and the rule table's answer for direction-specific copies into a
 // tile chosen at run time (the rules of their `velkir.mem_copy`) and for a
-// writer without a rule. Fixtures are parsed without verification where a case needs IR the
-// verifiers would reject.
+// writer without a rule. Fixtures are parsed without verification where a
+// case needs IR the verifiers would reject.
 //
 //===----------------------------------------------------------------------===//
 
@@ -439,19 +439,24 @@ TEST_F(LayoutInferenceTest, DirectionCopiesIntoAChoiceTakeTheirMemCopyRules) {
     const char *twin;
     SmallVector<int64_t> extents;
   } rows[] = {
-      {"!ub", "velkir.dma_gm2ub %t, %g l2_cache_ctl %z : !ub, !g10",
+      {"!ub",
+       "velkir.dma_gm2ub %t, %g l2_cache_ctl %z : !ub, !g10",
        "velkir.mem_copy %t, %g l2_cache_ctl %z unit_flag %z : !ub, !g10",
        {10, 16}},
-      {"!ub", "velkir.ub_copy %t, %v : !ub, !u10",
+      {"!ub",
+       "velkir.ub_copy %t, %v : !ub, !u10",
        "velkir.mem_copy %t, %v l2_cache_ctl %z unit_flag %z : !ub, !u10",
        {10, 16}},
-      {"!l1", "velkir.dma_gm2l1 %t, %g l2_cache_ctl %z : !l1, !g10",
+      {"!l1",
+       "velkir.dma_gm2l1 %t, %g l2_cache_ctl %z : !l1, !g10",
        "velkir.mem_copy %t, %g l2_cache_ctl %z unit_flag %z : !l1, !g10",
        {10, 16}},
-      {"!l1", "velkir.dma_ub2l1 %t, %v : !l1, !u10",
+      {"!l1",
+       "velkir.dma_ub2l1 %t, %v : !l1, !u10",
        "velkir.mem_copy %t, %v l2_cache_ctl %z unit_flag %z : !l1, !u10",
        {10, 16}},
-      {"!l0a", "velkir.cube_load_a %t, %k : !l0a, !l1",
+      {"!l0a",
+       "velkir.cube_load_a %t, %k : !l0a, !l1",
        "velkir.mem_copy %t, %k l2_cache_ctl %z unit_flag %z : !l0a, !l1",
        {16, 16}},
   };
