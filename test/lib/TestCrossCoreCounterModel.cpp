@@ -63,8 +63,7 @@
 //
 // Data. Accesses are placed as in the counter model, a VF's on the vector
 // PIPE. Two accesses of one process on different PIPEs to overlapping bytes,
-// one of them a write, must be ordered the way they were issued. L0C is not
-// checked: the unit flag orders the matmul and the store that share it.
+// one of them a write, must be ordered the way they were issued.
 //
 //===----------------------------------------------------------------------===//
 
@@ -872,8 +871,6 @@ void CounterModel::checkPipeData() {
   // In issue order within each process.
   for (size_t i = 0; i < accesses.size(); ++i) {
     const AccessEvent &first = accesses[i];
-    if (first.space == orvenum::memref_space::kL0C)
-      continue;
     for (size_t j = i + 1; j < accesses.size(); ++j) {
       const AccessEvent &second = accesses[j];
       if (second.process != first.process || second.pipe == first.pipe ||
