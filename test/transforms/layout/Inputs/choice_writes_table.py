@@ -21,13 +21,15 @@ that `decompose-mem-copy` turns into it. For each kernel it prints
 
   kernel <name>: compiles | refused: <first error>
   kernel <name>: lowered as its mem_copy twin | NOT lowered as its twin
-  kernel <name>: write <instruction> under get_buf <PIPE> <selected|fixed>, ...
+  kernel <name>: write <instruction> [into the tile at byte <b> or <b>]
+                 under get_buf <PIPE> <selected|fixed>, ...
   kernel <name>: translates | does NOT translate
   kernel <name>: lock model ok (<rows> rows) | lock model: <row verdicts>
 
 The write lines name each lowered copy whose destination is chosen at run
-time (an `arith.select` of buffers or a buffer bound at a carried address)
-with the Buffer locks taken just before it: `selected` where the Buffer ID
+time (an `arith.select` of buffers, whose candidates' byte offsets are
+named, or a buffer bound at a carried address) with the Buffer locks taken
+just before it: `selected` where the Buffer ID
 is computed (the chosen tile's ID), `fixed` where it is a constant. The
 lock model runs every kernel for %d in {0, 1} and %n in {0, ..., 4}.
 """
@@ -137,6 +139,14 @@ def chosen_writes(lowered):
         match = DEFINITION.match(line)
         if match:
             definitions[match.group(1)] = match.group(2)
+        # A loop's iteration arguments stand for their initial values.
+        for argument, init in re.findall(r"(%arg\d+) = (%\w+)", line):
+            definitions.setdefault(argument, "init " + init)
+
+    def constant(name):
+        value = re.match(r"arith\.constant (-?\d+)",
+                         definitions.get(name, ""))
+        return value.group(1) if value else "?"
     result = []
     for i, line in enumerate(lines):
         match = COPY.match(line)
@@ -147,6 +157,21 @@ def chosen_writes(lowered):
                   definition) or definition.startswith("orvscalar.bind_local_ptr")
         if not chosen:
             continue
+        tiles = []
+        if definition.startswith("arith.select"):
+            for candidate in re.findall(r"%\w+", definition)[1:3]:
+                offset = re.search(r"velkir\.byte_offset = (\d+)",
+                                   definitions.get(candidate, ""))
+                tiles.append(offset.group(1) if offset else "?")
+        else:
+            # The address bound: a select of two, or a carried one whose
+            # first value is given.
+            address = re.findall(r"%\w+", definition)[0]
+            bound = definitions.get(address, "")
+            if bound.startswith("arith.select"):
+                tiles = [constant(c) for c in re.findall(r"%\w+", bound)[1:3]]
+            elif bound.startswith("init "):
+                tiles = [constant(bound.split()[1]) + " in the first iteration"]
         locks = []
         j = i - 1
         while j >= 0 and LOCK.match(lines[j]):
@@ -154,7 +179,7 @@ def chosen_writes(lowered):
             fixed = definitions.get(ident, "").startswith("arith.constant")
             locks.insert(0, (pipe, "fixed" if fixed else "selected"))
             j -= 1
-        result.append((match.group(1), locks))
+        result.append((match.group(1), locks, tiles))
     return result
 
 
@@ -195,9 +220,11 @@ def main():
                 strip_locations(lowered.stdout))
         print(f"kernel {name}: " + ("lowered as its mem_copy twin" if same
                                     else "NOT lowered as its twin"))
-        for instruction, locks in chosen_writes(lowered.stdout):
+        for instruction, locks, tiles in chosen_writes(lowered.stdout):
             described = ", ".join(f"{pipe} {how}" for pipe, how in locks)
-            print(f"kernel {name}: write {instruction} under get_buf "
+            among = (f" into the tile at byte {' or '.join(tiles)}"
+                     if tiles else "")
+            print(f"kernel {name}: write {instruction}{among} under get_buf "
                   f"{described or 'nothing'}")
         emitted = run([translate, "--mlir-to-orvanec"], stdin=lowered.stdout)
         checked = emitted.returncode == 0
