@@ -1,4 +1,4 @@
-//===- TestCrossCoreCounterModel.cpp - running a split kernel's counters --===//
+//===- TestCrossCoreCounterModel.cpp - running a kernel's counters, locks -===//
 //
 // --test-velkir-cross-core-counter-model: an executable model of the
 // cross-core counters of a lowered, split mixed kernel. For every kernel
@@ -34,12 +34,36 @@
 // its memory (UB per sub-block: the cube's L0C -> UB copy names the
 // sub-block; L1 shared) and byte range (`velkir.byte_offset` of its
 // allocation, found through views and the `arith.select` of buffers a
-// double buffer chooses with, decided by the process's values). Each access has a position in the common source program:
-// the enclosing loops (by location) with their iteration numbers, then the
-// location of the operation. Every read must happen after the last write
-// before it in that order and before every write after it; writes are
-// ordered among themselves the same way, and two processes writing at the
-// same position must be ordered one way or the other.
+// double buffer chooses with, decided by the process's values). Each access has
+// a position in the common source program: the enclosing loops (by location)
+// with their iteration numbers, then the location of the operation. Every read
+// must happen after the last write before it in that order and before every
+// write after it; writes are ordered among themselves the same way, and two
+// processes writing at the same position must be ordered one way or the other.
+//
+// --test-velkir-buffer-lock-model: the same interpreter run as a model of
+// the Buffer locks of one core. Each function of a lowered kernel (the cube
+// function, the vector function once per sub-block) is a scalar process
+// that issues its instructions, in program order, to the PIPEs that run
+// them; every PIPE then runs what it was issued in order, concurrently with
+// the others. The option and the verdict lines are those of the counter
+// model, with the kinds
+//
+//   unordered access | deadlock | lock left held | lock misuse | error
+//
+// Locks. `get_buf` and `release_buf` (vector and cube) on a PIPE and a
+// Buffer ID: the gets of one ID are granted in the order they were issued,
+// each once the release of the get before it has run; a release runs on the
+// PIPE that holds the ID. A release joins the releasing PIPE's clock into
+// the ID, the next get joins it into the acquiring PIPE. `sync_notify` and
+// `sync_wait` of one (source PIPE, destination PIPE, event) are a queue of
+// tokens as a counter is; `sync_pipe` on all PIPEs joins every PIPE; a
+// barrier on one PIPE, which runs in order anyway, and the cross-core
+// counters (the counter model's part) order nothing here.
+//
+// Data. Accesses are placed as in the counter model, a VF's on the vector
+// PIPE. Two accesses of one process on different PIPEs to overlapping bytes,
+// one of them a write, must be ordered the way they were issued.
 //
 //===----------------------------------------------------------------------===//
 
@@ -66,6 +90,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -73,8 +98,12 @@ using namespace mlir::velkir;
 namespace {
 
 constexpr unsigned kProcesses = 3;
+/// The orvenum Pipe values (0 to 20) and one more.
+constexpr unsigned kPipes = 22;
 constexpr uint64_t kStepLimit = 2000000;
-using Clock = std::array<uint64_t, kProcesses>;
+/// Per process in the counter model, per PIPE of one process in the lock
+/// model.
+using Clock = std::array<uint64_t, kPipes>;
 
 const char *processName(unsigned process) {
   static const char *names[] = {"cube", "aiv0", "aiv1"};
@@ -133,6 +162,8 @@ int compareKeys(const SourceKey &a, const SourceKey &b) {
 /// One on-chip access that ran.
 struct AccessEvent {
   unsigned process;
+  /// The PIPE that runs it (lock model).
+  unsigned pipe = 0;
   Operation *op;
   bool write;
   int64_t space;
@@ -165,6 +196,8 @@ struct Process {
   int64_t subBlock;
   SmallVector<Frame> frames;
   DenseMap<Value, Attribute> env;
+  /// The value a memref block argument or region result stands for now.
+  DenseMap<Value, Value> aliases;
   Clock clock{};
   bool done = false;
 };
@@ -172,11 +205,27 @@ struct Process {
 /// The direction (true: cube to vector), flag and sub-block of a counter.
 using ChannelKey = std::tuple<bool, int64_t, int64_t>;
 
+/// One instruction a process issued to a PIPE (lock model).
+struct Issued {
+  enum Kind { Access, Get, Release, Notify, Wait, Barrier } kind;
+  unsigned pipe;
+  Operation *op;
+  SourceKey key;
+  /// The Buffer ID of a get or release, the event of a notify or wait.
+  int64_t id = 0;
+  /// The other PIPE of a notify (destination) or wait (source).
+  unsigned peer = 0;
+  /// The access (index into the accesses), the ticket of a get.
+  size_t index = 0;
+};
+
 class CounterModel {
 public:
   CounterModel(func::FuncOp cube, func::FuncOp vector,
-               const std::map<unsigned, int64_t> &arguments)
-      : cube(cube), vector(vector), arguments(arguments) {}
+               const std::map<unsigned, int64_t> &arguments,
+               bool lockModel = false)
+      : cube(cube), vector(vector), arguments(arguments), lockModel(lockModel) {
+  }
 
   /// Runs the row; fills the verdict kinds and findings.
   void run();
@@ -189,7 +238,10 @@ private:
   const std::map<unsigned, int64_t> &arguments;
   Process processes[kProcesses];
   std::map<ChannelKey, std::deque<Clock>> channels;
-  SmallVector<AccessEvent> accesses;
+  std::vector<AccessEvent> accesses;
+  /// The lock model: instead of counters, what each process issued.
+  bool lockModel;
+  SmallVector<Issued> issued[kProcesses];
 
   void report(StringRef kind, const Twine &finding) {
     if (!llvm::is_contained(kinds, kind))
@@ -209,9 +261,31 @@ private:
   Attribute valueOf(Process &process, Value value) {
     return process.env.lookup(value);
   }
+  /// Binds each memref of `targets` to what the value of `sources` beside
+  /// it stands for.
+  void bind(Process &process, ValueRange targets, ValueRange sources) {
+    SmallVector<std::pair<Value, Value>> bound;
+    for (auto [target, source] : llvm::zip(targets, sources))
+      if (isa<MemRefType>(target.getType()))
+        bound.push_back({target, process.aliases.lookup(source)
+                                     ? process.aliases.lookup(source)
+                                     : source});
+    for (auto [target, source] : bound)
+      process.aliases[target] = source;
+  }
   bool recordAccesses(Process &process, Operation *op);
   bool recordAccess(Process &process, Operation *op, Value memref, bool write,
-                    int64_t bank);
+                    int64_t bank, unsigned pipe);
+  /// Issues a lock, event or barrier instruction to its PIPE: 1 issued, 0
+  /// not one of these, -1 error.
+  int issueLock(Process &process, Operation *op);
+  void issue(Process &process, Issued::Kind kind, unsigned pipe, Operation *op,
+             int64_t id = 0, unsigned peer = 0, size_t index = 0) {
+    issued[process.id].push_back(
+        {kind, pipe, op, keyOf(process, op), id, peer, index});
+  }
+  void runPipes(unsigned process);
+  void checkPipeData();
   SourceKey keyOf(Process &process, Operation *op);
   void checkData();
   int error(Process &process, Operation *op, const Twine &message) {
@@ -263,6 +337,8 @@ SourceKey CounterModel::keyOf(Process &process, Operation *op) {
 /// process's values).
 Operation *CounterModel::allocationOf(Process &process, Value memref) {
   for (unsigned depth = 0; depth < 32; ++depth) {
+    if (Value alias = process.aliases.lookup(memref))
+      memref = alias;
     if (auto argument = dyn_cast<BlockArgument>(memref)) {
       auto vf = dyn_cast<orvvec::VfOp>(argument.getOwner()->getParentOp());
       if (!vf || argument.getArgNumber() >= vf->getNumOperands())
@@ -271,7 +347,7 @@ Operation *CounterModel::allocationOf(Process &process, Value memref) {
       continue;
     }
     Operation *def = memref.getDefiningOp();
-    if (isa<memref::AllocOp, memref::AllocaOp>(def))
+    if (isa<memref::AllocOp, memref::AllocaOp, orvscalar::BindLocalPtrOp>(def))
       return def;
     if (auto select = dyn_cast_or_null<arith::SelectOp>(def)) {
       std::optional<int64_t> condition =
@@ -290,11 +366,17 @@ Operation *CounterModel::allocationOf(Process &process, Value memref) {
 }
 
 bool CounterModel::recordAccess(Process &process, Operation *op, Value memref,
-                                bool write, int64_t bank) {
+                                bool write, int64_t bank, unsigned pipe) {
   auto type = dyn_cast<MemRefType>(memref.getType());
   Operation *alloc = allocationOf(process, memref);
-  auto offset =
-      alloc ? alloc->getAttrOfType<IntegerAttr>(attr::kByteOffset) : nullptr;
+  std::optional<int64_t> offset;
+  if (isa_and_nonnull<orvscalar::BindLocalPtrOp>(alloc))
+    // A carried tile is bound at the byte address the loop carries.
+    offset = integer(process, alloc->getOperand(0));
+  else if (auto attr =
+               alloc ? alloc->getAttrOfType<IntegerAttr>(attr::kByteOffset)
+                     : nullptr)
+    offset = attr.getInt();
   std::optional<int64_t> space =
       type ? orvenum::getMemRefSpaceNumber(type) : std::nullopt;
   auto allocType =
@@ -314,10 +396,13 @@ bool CounterModel::recordAccess(Process &process, Operation *op, Value memref,
   event.space = *space;
   // Only UB belongs to one sub-block; every other memory is one per block.
   event.bank = *space == orvenum::memref_space::kUB ? bank : 0;
-  event.begin = offset.getInt();
+  event.begin = *offset;
   event.end = event.begin + bytes;
   event.key = keyOf(process, op);
   event.clock = process.clock;
+  event.pipe = pipe;
+  if (lockModel)
+    issue(process, Issued::Access, pipe, op, 0, 0, accesses.size());
   accesses.push_back(std::move(event));
   return true;
 }
@@ -343,6 +428,7 @@ bool CounterModel::recordAccesses(Process &process, Operation *op) {
   }
 
   auto recordOp = [&](Operation *inner) {
+    unsigned pipe = 0;
     FailureOr<std::optional<TargetInstructionEffects>> effects =
         getTargetInstructionEffects(inner);
     if (failed(effects)) {
@@ -352,13 +438,20 @@ bool CounterModel::recordAccesses(Process &process, Operation *op) {
     if (!*effects)
       return true;
     ++process.clock[process.id];
+    // A VF runs on the vector PIPE as a whole.
+    pipe = isa<orvvec::VfOp>(op) ? static_cast<unsigned>(orvenum::Pipe::v)
+                                 : (*effects)->pipe;
+    if (pipe >= kPipes) {
+      error(process, inner, "unknown PIPE");
+      return false;
+    }
     for (const TargetAccess &access : (*effects)->accesses)
       for (int64_t b = bothBanks ? 0 : bank; b <= (bothBanks ? 1 : bank); ++b) {
-        if (access.reads &&
-            !recordAccess(process, op, access.resource, /*write=*/false, b))
+        if (access.reads && !recordAccess(process, op, access.resource,
+                                          /*write=*/false, b, pipe))
           return false;
-        if (access.writes &&
-            !recordAccess(process, op, access.resource, /*write=*/true, b))
+        if (access.writes && !recordAccess(process, op, access.resource,
+                                           /*write=*/true, b, pipe))
           return false;
       }
     return true;
@@ -416,29 +509,39 @@ int CounterModel::finishRegion(Process &process, Operation *terminator) {
     process.done = true;
     return 1;
   }
-  if (isa<scf::IfOp>(owner))
+  ValueRange operands = terminator->getOperands();
+  if (isa<scf::IfOp>(owner)) {
+    bind(process, owner->getResults(), operands);
     return leave(values);
+  }
   if (auto loop = dyn_cast<scf::ForOp>(owner)) {
     frame.iv += frame.step;
-    if (frame.iv >= frame.ub)
+    if (frame.iv >= frame.ub) {
+      bind(process, owner->getResults(), operands);
       return leave(values);
+    }
+    bind(process, loop.getRegionIterArgs(), operands);
     ++frame.iteration;
     SmallVector<Attribute> args{
         IntegerAttr::get(loop.getInductionVar().getType(), frame.iv)};
     args.append(values.begin(), values.end());
     return enter(process, owner, 0, args);
   }
-  if (isa<scf::WhileOp>(owner)) {
+  if (auto loop = dyn_cast<scf::WhileOp>(owner)) {
     if (frame.regionIndex == 0) {
       std::optional<int64_t> condition =
           integer(process, terminator->getOperand(0));
       if (!condition)
         return error(process, terminator, "unknown loop condition");
       ArrayRef<Attribute> forwarded = ArrayRef<Attribute>(values).drop_front();
-      if (!*condition)
+      if (!*condition) {
+        bind(process, owner->getResults(), operands.drop_front());
         return leave(forwarded);
+      }
+      bind(process, loop.getAfterArguments(), operands.drop_front());
       return enter(process, owner, 1, forwarded);
     }
+    bind(process, loop.getBeforeArguments(), operands);
     ++frame.iteration;
     return enter(process, owner, 0, values);
   }
@@ -451,6 +554,14 @@ int CounterModel::execute(Process &process, Operation *op) {
     ++process.frames.back().it;
     return 1;
   };
+
+  if (lockModel) {
+    int lock = issueLock(process, op);
+    if (lock < 0)
+      return -1;
+    if (lock > 0)
+      return advance();
+  }
 
   // Counters.
   bool waits = isa<orvcube::SyncIntraWaitOp, orvvec::SyncIntraWaitOp>(op);
@@ -501,8 +612,10 @@ int CounterModel::execute(Process &process, Operation *op) {
     if (*lb >= *ub) {
       for (auto [result, attr] : llvm::zip(loop.getResults(), inits))
         process.env[result] = attr;
+      bind(process, loop.getResults(), loop.getInitArgs());
       return advance();
     }
+    bind(process, loop.getRegionIterArgs(), loop.getInitArgs());
     process.frames.push_back({op, nullptr, {}});
     Frame &frame = process.frames.back();
     frame.iv = *lb;
@@ -517,6 +630,7 @@ int CounterModel::execute(Process &process, Operation *op) {
     SmallVector<Attribute> inits;
     for (Value init : loop.getInits())
       inits.push_back(valueOf(process, init));
+    bind(process, loop.getBeforeArguments(), loop.getInits());
     process.frames.push_back({op, nullptr, {}});
     return enter(process, op, 0, inits);
   }
@@ -562,6 +676,211 @@ int CounterModel::execute(Process &process, Operation *op) {
     }
   }
   return advance();
+}
+
+int CounterModel::issueLock(Process &process, Operation *op) {
+  auto pipeOf = [](orvenum::Pipe pipe) { return static_cast<unsigned>(pipe); };
+  auto lock = [&](Issued::Kind kind, orvenum::Pipe pipe) {
+    std::optional<int64_t> id = integer(process, op->getOperand(0));
+    if (!id)
+      return error(process, op, "unknown Buffer ID");
+    if (pipeOf(pipe) >= kPipes)
+      return error(process, op, "unknown PIPE");
+    issue(process, kind, pipeOf(pipe), op, *id);
+    return 1;
+  };
+  if (auto get = dyn_cast<orvvec::GetBufOp>(op))
+    return lock(Issued::Get, get.getPipe());
+  if (auto get = dyn_cast<orvcube::GetBufOp>(op))
+    return lock(Issued::Get, get.getPipe());
+  if (auto release = dyn_cast<orvvec::ReleaseBufOp>(op))
+    return lock(Issued::Release, release.getPipe());
+  if (auto release = dyn_cast<orvcube::ReleaseBufOp>(op))
+    return lock(Issued::Release, release.getPipe());
+  auto event = [&](Issued::Kind kind, uint32_t src, uint32_t dst, uint32_t id) {
+    if (src >= kPipes || dst >= kPipes)
+      return error(process, op, "unknown PIPE");
+    // The token is set on the source PIPE and taken on the destination.
+    if (kind == Issued::Notify)
+      issue(process, kind, src, op, id, dst);
+    else
+      issue(process, kind, dst, op, id, src);
+    return 1;
+  };
+  if (auto notify = dyn_cast<orvvec::SyncNotifyOp>(op))
+    return event(Issued::Notify, notify.getSrcPipe(), notify.getDstPipe(),
+                 notify.getEventId());
+  if (auto notify = dyn_cast<orvcube::CubeSyncNotifyOp>(op))
+    return event(Issued::Notify, notify.getSrcPipe(), notify.getDstPipe(),
+                 notify.getEventId());
+  if (auto wait = dyn_cast<orvvec::SyncWaitOp>(op))
+    return event(Issued::Wait, wait.getSrcPipe(), wait.getDstPipe(),
+                 wait.getEventId());
+  if (auto wait = dyn_cast<orvcube::CubeSyncWaitOp>(op))
+    return event(Issued::Wait, wait.getSrcPipe(), wait.getDstPipe(),
+                 wait.getEventId());
+  std::optional<orvenum::Pipe> barrier;
+  if (auto sync = dyn_cast<orvvec::SyncPipeOp>(op))
+    barrier = sync.getPipe();
+  if (auto sync = dyn_cast<orvcube::SyncPipeOp>(op))
+    barrier = sync.getPipe();
+  if (barrier) {
+    if (*barrier == orvenum::Pipe::all)
+      for (unsigned pipe = 0; pipe < kPipes; ++pipe)
+        issue(process, Issued::Barrier, pipe, op);
+    return 1;
+  }
+  // The cross-core counters and the block barriers order nothing between
+  // the PIPEs of one core.
+  if (isa<orvcube::SyncIntraWaitOp, orvvec::SyncIntraWaitOp,
+          orvcube::SyncIntraArriveOp, orvvec::SyncIntraArriveOp,
+          orvcube::SyncBlockArriveOp, orvcube::SyncBlockWaitOp,
+          orvvec::SyncBlockArriveOp, orvvec::SyncBlockWaitOp, orvvec::MemBarOp>(
+          op))
+    return 1;
+  return 0;
+}
+
+void CounterModel::runPipes(unsigned process) {
+  ArrayRef<Issued> trace = issued[process];
+  // The queue of each PIPE, in issue order, and the tickets of the gets.
+  SmallVector<size_t> queues[kPipes];
+  std::map<int64_t, size_t> nextTicket;
+  SmallVector<size_t> ticket(trace.size(), 0);
+  for (auto [index, instruction] : llvm::enumerate(trace)) {
+    queues[instruction.pipe].push_back(index);
+    if (instruction.kind == Issued::Get)
+      ticket[index] = nextTicket[instruction.id]++;
+  }
+  size_t head[kPipes] = {};
+  Clock clocks[kPipes] = {};
+  struct Lock {
+    size_t served = 0;
+    std::optional<unsigned> holder;
+    Clock released{};
+  };
+  std::map<int64_t, Lock> locks;
+  std::map<std::tuple<unsigned, unsigned, int64_t>, std::deque<Clock>> events;
+  auto join = [](Clock &into, const Clock &from) {
+    for (unsigned k = 0; k < kPipes; ++k)
+      into[k] = std::max(into[k], from[k]);
+  };
+  auto where = [&](const Issued &instruction) {
+    return (Twine(processName(process)) + " PIPE " +
+            orvenum::stringifyPipe(
+                static_cast<orvenum::Pipe>(instruction.pipe)) +
+            " " + instruction.op->getName().getStringRef() + " at " +
+            instruction.key.str())
+        .str();
+  };
+
+  while (true) {
+    bool progressed = false, done = true;
+    for (unsigned pipe = 0; pipe < kPipes; ++pipe) {
+      while (head[pipe] < queues[pipe].size()) {
+        size_t index = queues[pipe][head[pipe]];
+        const Issued &instruction = trace[index];
+        Clock &clock = clocks[pipe];
+        if (instruction.kind == Issued::Get) {
+          Lock &lock = locks[instruction.id];
+          if (lock.holder || lock.served != ticket[index])
+            break;
+          lock.holder = pipe;
+          join(clock, lock.released);
+        } else if (instruction.kind == Issued::Release) {
+          Lock &lock = locks[instruction.id];
+          // A release of a lock its PIPE does not hold orders nothing.
+          if (lock.holder != pipe) {
+            report("lock misuse", where(instruction) + " releases Buffer ID " +
+                                      Twine(instruction.id) +
+                                      " that its PIPE does not hold");
+          } else {
+            ++clock[pipe];
+            lock.released = clock;
+            lock.holder.reset();
+            ++lock.served;
+          }
+        } else if (instruction.kind == Issued::Notify) {
+          ++clock[pipe];
+          events[{pipe, instruction.peer, instruction.id}].push_back(clock);
+        } else if (instruction.kind == Issued::Wait) {
+          auto &tokens = events[{instruction.peer, pipe, instruction.id}];
+          if (tokens.empty())
+            break;
+          join(clock, tokens.front());
+          tokens.pop_front();
+        } else if (instruction.kind == Issued::Barrier) {
+          // Every PIPE must have reached this barrier.
+          bool all = true;
+          for (unsigned other = 0; other < kPipes && all; ++other)
+            all = head[other] < queues[other].size() &&
+                  trace[queues[other][head[other]]].op == instruction.op &&
+                  trace[queues[other][head[other]]].kind == Issued::Barrier;
+          if (!all)
+            break;
+          Clock joined{};
+          for (unsigned other = 0; other < kPipes; ++other)
+            join(joined, clocks[other]);
+          for (unsigned other = 0; other < kPipes; ++other) {
+            clocks[other] = joined;
+            ++clocks[other][other];
+            ++head[other];
+          }
+          progressed = true;
+          continue;
+        }
+        ++clock[pipe];
+        if (instruction.kind == Issued::Access)
+          accesses[instruction.index].clock = clock;
+        ++head[pipe];
+        progressed = true;
+      }
+      done &= head[pipe] == queues[pipe].size();
+    }
+    if (done)
+      break;
+    if (!progressed) {
+      for (unsigned pipe = 0; pipe < kPipes; ++pipe)
+        if (head[pipe] < queues[pipe].size()) {
+          const Issued &instruction = trace[queues[pipe][head[pipe]]];
+          report("deadlock", where(instruction) + " blocks forever" +
+                                 (instruction.kind == Issued::Get
+                                      ? " on Buffer ID " + Twine(instruction.id)
+                                      : Twine()));
+        }
+      return;
+    }
+  }
+  for (auto &[id, lock] : locks)
+    if (lock.holder)
+      report(
+          "lock left held",
+          Twine(processName(process)) + " PIPE " +
+              orvenum::stringifyPipe(static_cast<orvenum::Pipe>(*lock.holder)) +
+              " still holds Buffer ID " + Twine(id) + " at the end");
+}
+
+void CounterModel::checkPipeData() {
+  auto describe = [](const AccessEvent &event) {
+    return (Twine(processName(event.process)) + " PIPE " +
+            orvenum::stringifyPipe(static_cast<orvenum::Pipe>(event.pipe)) +
+            " " + event.op->getName().getStringRef() + " at " +
+            event.key.str() + (event.write ? " (write)" : " (read)"))
+        .str();
+  };
+  // In issue order within each process.
+  for (size_t i = 0; i < accesses.size(); ++i) {
+    const AccessEvent &first = accesses[i];
+    for (size_t j = i + 1; j < accesses.size(); ++j) {
+      const AccessEvent &second = accesses[j];
+      if (second.process != first.process || second.pipe == first.pipe ||
+          !(first.write || second.write) || !overlaps(first, second))
+        continue;
+      if (first.clock[first.pipe] > second.clock[first.pipe])
+        report("unordered access",
+               describe(first) + " is not ordered before " + describe(second));
+    }
+  }
 }
 
 int CounterModel::step(Process &process) {
@@ -630,6 +949,14 @@ void CounterModel::run() {
     }
   }
 
+  if (lockModel) {
+    for (unsigned p = 0; p < kProcesses; ++p)
+      runPipes(p);
+    // Accesses a deadlock kept from running have no clock to check.
+    if (!llvm::is_contained(kinds, "deadlock"))
+      checkPipeData();
+    return;
+  }
   for (auto &[key, tokens] : channels)
     if (!tokens.empty())
       report("unbalanced", Twine("counter ") + Twine(std::get<1>(key)) + " " +
@@ -690,28 +1017,20 @@ void CounterModel::checkData() {
   }
 }
 
-struct TestCrossCoreCounterModelPass
-    : PassWrapper<TestCrossCoreCounterModelPass, OperationPass<ModuleOp>> {
-  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestCrossCoreCounterModelPass)
+/// The rows of both models; `Derived::kLockModel` chooses the model.
+template <typename Derived>
+struct ModelPassBase : PassWrapper<Derived, OperationPass<ModuleOp>> {
+  ModelPassBase() = default;
+  ModelPassBase(const ModelPassBase &other)
+      : PassWrapper<Derived, OperationPass<ModuleOp>>(other) {}
 
-  TestCrossCoreCounterModelPass() = default;
-  TestCrossCoreCounterModelPass(const TestCrossCoreCounterModelPass &other)
-      : PassWrapper(other) {}
-
-  StringRef getArgument() const final {
-    return "test-velkir-cross-core-counter-model";
-  }
-  StringRef getDescription() const final {
-    return "Run the cross-core counters of each split kernel group for every "
-           "row of argument values and print the verdicts";
-  }
-
-  Option<std::string> args{
+  typename Pass::template Option<std::string> args{
       *this, "args",
       llvm::cl::desc("Values of the integer arguments: N=v,v;M=v,..."),
       llvm::cl::init("")};
 
   void runOnOperation() override {
+    ModuleOp module = this->getOperation();
     std::map<unsigned, SmallVector<int64_t>> table;
     SmallVector<StringRef> entries;
     StringRef(args).split(entries, ';', -1, /*KeepEmpty=*/false);
@@ -719,16 +1038,16 @@ struct TestCrossCoreCounterModelPass
       auto [index, values] = entry.split('=');
       unsigned argument;
       if (index.trim().getAsInteger(10, argument)) {
-        getOperation().emitError() << "bad argument entry '" << entry << "'";
-        return signalPassFailure();
+        module.emitError() << "bad argument entry '" << entry << "'";
+        return this->signalPassFailure();
       }
       SmallVector<StringRef> items;
       values.split(items, ',', -1, /*KeepEmpty=*/false);
       for (StringRef item : items) {
         int64_t value;
         if (item.trim().getAsInteger(10, value)) {
-          getOperation().emitError() << "bad value '" << item << "'";
-          return signalPassFailure();
+          module.emitError() << "bad value '" << item << "'";
+          return this->signalPassFailure();
         }
         table[argument].push_back(value);
       }
@@ -737,7 +1056,7 @@ struct TestCrossCoreCounterModelPass
     // Kernel groups in the order their functions appear.
     SmallVector<std::string> groups;
     std::map<std::string, std::pair<func::FuncOp, func::FuncOp>> members;
-    getOperation().walk([&](func::FuncOp function) {
+    module.walk([&](func::FuncOp function) {
       auto group = function->getAttrOfType<StringAttr>(attr::kKernelGroup);
       auto core = function->getAttrOfType<StringAttr>(attr::kCore);
       if (!group || !core || function.isExternal())
@@ -756,12 +1075,13 @@ struct TestCrossCoreCounterModelPass
       // the function they were split from; when they differ, the positions
       // are those of a printed and re-parsed module, where the two cores'
       // operations stand on unrelated lines.
-      if (cube && vector && cube.getLoc() != vector.getLoc()) {
+      if (!Derived::kLockModel && cube && vector &&
+          cube.getLoc() != vector.getLoc()) {
         vector.emitError()
             << "the counter model needs the source positions of the kernel "
                "the cores were split from (print the lowered module with "
                "-mlir-print-debuginfo)";
-        return signalPassFailure();
+        return this->signalPassFailure();
       }
       // Every combination of the listed values.
       SmallVector<std::pair<unsigned, ArrayRef<int64_t>>> columns;
@@ -776,7 +1096,7 @@ struct TestCrossCoreCounterModelPass
           label += " %arg" + std::to_string(column.first) + "=" +
                    std::to_string(column.second[digit]);
         }
-        CounterModel model(cube, vector, row);
+        CounterModel model(cube, vector, row, Derived::kLockModel);
         model.run();
         llvm::outs() << label << ": "
                      << (model.kinds.empty() ? "ok"
@@ -795,8 +1115,37 @@ struct TestCrossCoreCounterModelPass
   }
 };
 
+struct TestCrossCoreCounterModelPass
+    : ModelPassBase<TestCrossCoreCounterModelPass> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestCrossCoreCounterModelPass)
+  static constexpr bool kLockModel = false;
+
+  StringRef getArgument() const final {
+    return "test-velkir-cross-core-counter-model";
+  }
+  StringRef getDescription() const final {
+    return "Run the cross-core counters of each split kernel group for every "
+           "row of argument values and print the verdicts";
+  }
+};
+
+struct TestBufferLockModelPass : ModelPassBase<TestBufferLockModelPass> {
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(TestBufferLockModelPass)
+  static constexpr bool kLockModel = true;
+
+  StringRef getArgument() const final {
+    return "test-velkir-buffer-lock-model";
+  }
+  StringRef getDescription() const final {
+    return "Run the Buffer locks of each core of a lowered kernel, its PIPEs "
+           "concurrently, for every row of argument values and print the "
+           "verdicts";
+  }
+};
+
 } // namespace
 
 void mlir::velkir::test::registerTestCrossCoreCounterModelPass() {
   PassRegistration<TestCrossCoreCounterModelPass>();
+  PassRegistration<TestBufferLockModelPass>();
 }

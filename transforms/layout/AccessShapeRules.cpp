@@ -8,11 +8,14 @@
 #include "transforms/layout/MatmulMAxis.h"
 #include "transforms/layout/TypedRootScans.h"
 
+#include "dialect/velkir/AddressProvenance.h"
+#include "dialect/velkir/CopyRules.h"
 #include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/SCF/IR/SCF.h"
 #include "llvm/ADT/MapVector.h"
 
 #include <algorithm>
@@ -22,9 +25,9 @@ using namespace mlir::velkir;
 
 namespace {
 
-constexpr StringLiteral kNoRule =
-    "typed-region writer has no registered access-shape rule; use an explicit "
-    "typed view or implement shape inference for this op";
+constexpr StringLiteral kWriteInstead =
+    "; write the copy as 'velkir.mem_copy', or write through a "
+    "'velkir.local_slice' or 'velkir.tile_slice' view of the ";
 
 /// What the last writer of a root (in pre-order) wrote.
 struct ReachingWrite {
@@ -71,11 +74,13 @@ private:
                             ActualShape &out) {
     return slotAccessShape(state, slotShapes, builder, loc, value, out);
   }
-  LogicalResult noRule(Operation *op) {
-    op->emitError(kNoRule);
-    state.failed = true;
-    return failure();
-  }
+  /// Reports that the writer being visited has no rule for the root it
+  /// writes (`op` is that writer, or the `velkir.mem_copy` read in its
+  /// place).
+  LogicalResult noRule(Operation *op);
+  LogicalResult twinCopyRules(Operation *op, const RootAccess &access,
+                              const ReachingWrite *reach, OpBuilder &builder,
+                              ActualShape &shape, ActualShape &source);
 
   LayoutInferenceState &state;
   MatmulMAxisScanner &scanner;
@@ -84,9 +89,180 @@ private:
   ValueShapeMap viewShapes;
   ValueShapeMap slotShapes;
   llvm::DenseMap<Value, ReachingWrite> reaching;
+  /// The writer and the root the rules are applied to.
+  Operation *writer = nullptr;
+  Value writtenRoot;
 };
 
+/// The run-time choice behind `root`: the choosing operation (a tensor or
+/// arith select, an `scf.if` or `scf.for` result, a Channel slot), the loop
+/// whose iteration argument it is, or the first such choice the tile is a
+/// candidate of; null when nothing chooses it. `how` says which, as the
+/// tile a write goes into.
+static Operation *runTimeChoice(Value root, std::string &how) {
+  auto name = [](Operation *op) {
+    return ("'" + op->getName().getStringRef() + "'").str();
+  };
+  if (auto argument = dyn_cast<BlockArgument>(root)) {
+    Operation *owner = argument.getOwner()->getParentOp();
+    if (!isa_and_nonnull<scf::ForOp, scf::WhileOp>(owner))
+      return nullptr;
+    how =
+        "a tile chosen at run time by an iteration argument of " + name(owner);
+    return owner;
+  }
+  Operation *def = root.getDefiningOp();
+  if (def && (isMergedTensorValue(root) ||
+              isa<ChannelProduceOp, ChannelConsumeOp>(def))) {
+    how = "a tile chosen at run time by " +
+          (isa<scf::IfOp, scf::ForOp, scf::WhileOp>(def)
+               ? "a result of " + name(def)
+               : name(def));
+    return def;
+  }
+  for (OpOperand &use : root.getUses()) {
+    Operation *user = use.getOwner();
+    if (isa<scf::YieldOp>(user))
+      user = user->getParentOp();
+    if (isa<TensorSelectOp, arith::SelectOp, MakeChannelOp, scf::IfOp,
+            scf::ForOp, scf::WhileOp>(user)) {
+      how = "a tile that " + name(user) + " also chooses at run time";
+      return user;
+    }
+  }
+  return nullptr;
+}
+
+/// The `velkir.copy_engine` type of the default engine with the given
+/// format and layout transforms.
+static CopyEngineType defaultEngineWith(MLIRContext *context,
+                                        CopyFormatTransform format,
+                                        CopyLayoutTransform layout) {
+  CopyEngineType engine = getDefaultCopyEngine(context);
+  return CopyEngineType::get(
+      context, format, layout, engine.getSplitAxis(),
+      engine.getSplitAlignment(), engine.getKind(), engine.getTailAlignment(),
+      engine.getRelu(), engine.getPaddingMode(), engine.getSmallc0(),
+      engine.getBlockMapping(), engine.getDstNdArrangement());
+}
+
+/// The `velkir.mem_copy` that `decompose-mem-copy` turns into the
+/// direction-specific copy `op`, built before it together with the
+/// operations it needs (appended to `built`, the copy last); null for any
+/// other operation.
+static MemCopyOp buildMemCopyTwin(Operation *op, OpBuilder &builder,
+                                  SmallVectorImpl<Operation *> &built) {
+  if (!isa<DmaGM2UBOp, DmaGM2L1Op, DmaUB2L1Op, UBCopyOp, CubeLoadAOp,
+           CubeLoadBOp>(op))
+    return MemCopyOp();
+  Location loc = op->getLoc();
+  MLIRContext *context = op->getContext();
+  auto zero = builder.create<arith::ConstantIntOp>(loc, 0, 32);
+  built.push_back(zero);
+  auto engineOf = [&](CopyEngineType type) -> Value {
+    auto make = builder.create<MakeCopyEngineOp>(loc, type);
+    built.push_back(make);
+    return make;
+  };
+  Value dst = op->getOperand(0), src = op->getOperand(1);
+  Value none;
+  ValueRange noPadding;
+  MemCopyOp twin;
+  auto create = [&](Value l2, Value engine, Value mxScale, Value partition,
+                    Value partId, Value padValue, ValueRange left,
+                    ValueRange right) {
+    twin = builder.create<MemCopyOp>(
+        loc, dst, src, zero, l2, engine, mxScale, none, partition, partId, none,
+        none, padValue, left, right, builder.getBoolAttr(false));
+  };
+  if (auto dma = dyn_cast<DmaGM2UBOp>(op)) {
+    create(dma.getL2CacheCtl(), dma.getEngine(), none, dma.getPartition(),
+           dma.getPartId(), dma.getPadValue(), dma.getLeftPadding(),
+           dma.getRightPadding());
+  } else if (auto dma = dyn_cast<DmaGM2L1Op>(op)) {
+    create(dma.getL2CacheCtl(), dma.getEngine(), none, none, none,
+           dma.getPadValue(), dma.getLeftPadding(), dma.getRightPadding());
+  } else if (auto dma = dyn_cast<DmaUB2L1Op>(op)) {
+    Value engine;
+    if (dma.getLayoutTransform() != CopyLayoutTransform::none)
+      engine = engineOf(defaultEngineWith(
+          context, CopyFormatTransform::identity, dma.getLayoutTransform()));
+    create(zero, engine, none, dma.getPartition(), dma.getPartId(), none,
+           noPadding, noPadding);
+  } else if (isa<UBCopyOp>(op)) {
+    create(zero, none, none, none, none, none, noPadding, noPadding);
+  } else {
+    auto load = [&](auto cube) {
+      Value engine = cube.getEngine();
+      if (!engine && cube.getTranspose())
+        engine =
+            engineOf(defaultEngineWith(context, CopyFormatTransform::transpose,
+                                       CopyLayoutTransform::none));
+      create(zero, engine, cube.getMxScale(), none, none, none, noPadding,
+             noPadding);
+    };
+    if (auto cube = dyn_cast<CubeLoadAOp>(op))
+      load(cube);
+    else
+      load(cast<CubeLoadBOp>(op));
+  }
+  built.push_back(twin);
+  return twin;
+}
+
 } // namespace
+
+LogicalResult AccessShapeRuleTable::noRule(Operation *op) {
+  Operation *reported = writer ? writer : op;
+  std::string how;
+  Operation *choice = writtenRoot ? runTimeChoice(writtenRoot, how) : nullptr;
+  InFlightDiagnostic diag = reported->emitError()
+                            << "'" << reported->getName()
+                            << "' has no access-shape rule for a write into ";
+  if (choice)
+    diag << how << kWriteInstead << "choice";
+  else
+    diag << "this typed buffer" << kWriteInstead << "buffer";
+  if (choice)
+    diag.attachNote(choice->getLoc()) << "the tile is chosen here";
+  state.failed = true;
+  return failure();
+}
+
+LogicalResult AccessShapeRuleTable::twinCopyRules(
+    Operation *op, const RootAccess &access, const ReachingWrite *reach,
+    OpBuilder &builder, ActualShape &shape, ActualShape &source) {
+  // The copy gets the rules of the `velkir.mem_copy` it decomposes from;
+  // that copy stands in its place only while its rules run.
+  SmallVector<Operation *, 4> built;
+  MemCopyOp twin = buildMemCopyTwin(op, builder, built);
+  if (!twin)
+    return noRule(op);
+  // What the rules report about the stand-in is reported on the copy.
+  std::string twinName = ("'" + twin->getName().getStringRef() + "' op ").str();
+  std::string opName = ("'" + op->getName().getStringRef() + "' op ").str();
+  bool forwarding = false;
+  LogicalResult result = success();
+  {
+    ScopedDiagnosticHandler handler(
+        op->getContext(), [&](Diagnostic &diagnostic) -> LogicalResult {
+          if (forwarding ||
+              diagnostic.getSeverity() != DiagnosticSeverity::Error)
+            return failure();
+          std::string text = diagnostic.str();
+          if (StringRef(text).starts_with(twinName))
+            text = opName + text.substr(twinName.size());
+          forwarding = true;
+          op->emitError(text);
+          forwarding = false;
+          return success();
+        });
+    result = copyRules(twin, access, reach, builder, shape, source);
+  }
+  for (Operation *scratch : llvm::reverse(built))
+    scratch->erase();
+  return result;
+}
 
 Value AccessShapeRuleTable::rootOf(Value value) {
   if (roots.count(value))
@@ -179,6 +355,8 @@ LogicalResult AccessShapeRuleTable::applyRules(Operation *op,
   const ReachingWrite *reach =
       known == reaching.end() ? nullptr : &known->second;
   bool inVf = isInVf(state, op);
+  writer = op;
+  writtenRoot = access.root;
   ActualShape shape, source;
   if ((inVf || isa<MemRefStoreOp>(op)) && reach) {
     shape = reach->access;
@@ -196,6 +374,10 @@ LogicalResult AccessShapeRuleTable::applyRules(Operation *op,
     source = shape;
   } else if (auto copy = dyn_cast<MemCopyOp>(op)) {
     if (failed(copyRules(copy, access, reach, builder, shape, source)))
+      return failure();
+  } else if (isa<DmaGM2UBOp, DmaGM2L1Op, DmaUB2L1Op, UBCopyOp, CubeLoadAOp,
+                 CubeLoadBOp>(op)) {
+    if (failed(twinCopyRules(op, access, reach, builder, shape, source)))
       return failure();
   } else if (auto matmul = dyn_cast<MatMulOp>(op)) {
     if (failed(matmulRule(matmul, builder, shape)))

@@ -22,8 +22,52 @@ func.func @no_rule(%g: !g10, %y: !ub, %l: !lay) attributes {velkir.explicit_chan
   %x = velkir.make_memref %p, %l : <ub, f16>, !lay -> !ub
   %e = velkir.make_copy_engine : !id
   velkir.mem_copy %x, %g using %e : !id l2_cache_ctl %z unit_flag %z : !ub, !g10
-  // expected-error @+1 {{typed-region writer has no registered access-shape rule; use an explicit typed view or implement shape inference for this op}}
-  velkir.ub_copy %x, %y : !ub, !ub
+  // expected-error @+1 {{'velkir.multi_dst_copy' has no access-shape rule for a write into this typed buffer; write the copy as 'velkir.mem_copy', or write through a 'velkir.local_slice' or 'velkir.tile_slice' view of the buffer}}
+  velkir.multi_dst_copy[%x], %g l2_cache_ctl %z : !ub, !g10
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!g10 = !velkir.tensor<<gm, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
+
+// The same writer into a tile chosen at run time names the choice, where a
+// note points.
+func.func @no_rule_through_choice(%g: !g10, %a: !ub, %b: !ub, %s: i64) {
+  %z = arith.constant 0 : i32
+  // expected-note @+1 {{the tile is chosen here}}
+  %t = velkir.tensor_select %s, %a, %b : !ub
+  // expected-error @+1 {{'velkir.multi_dst_copy' has no access-shape rule for a write into a tile chosen at run time by 'velkir.tensor_select'; write the copy as 'velkir.mem_copy', or write through a 'velkir.local_slice' or 'velkir.tile_slice' view of the choice}}
+  velkir.multi_dst_copy[%t], %g l2_cache_ctl %z : !ub, !g10
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!g10 = !velkir.tensor<<gm, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
+
+!lay = !velkir.layout<<(16, 16)>, <(16, 1)>>
+!id = !velkir.copy_engine<identity>
+
+// A tile carried around a loop is chosen by the loop, also where it is
+// written before it.
+func.func @no_rule_into_carried(%g: !g10, %b: !ub, %l: !lay, %n: index) {
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %o = arith.constant 0 : i64
+  %p = velkir.make_pointer %o : <ub, f16>
+  %e = velkir.make_memref %p, %l : <ub, f16>, !lay -> !ub
+  %id = velkir.make_copy_engine : !id
+  velkir.mem_copy %e, %g using %id : !id l2_cache_ctl %z unit_flag %z : !ub, !g10
+  // expected-error @+1 {{'velkir.multi_dst_copy' has no access-shape rule for a write into a tile that 'scf.for' also chooses at run time}}
+  velkir.multi_dst_copy[%e], %g l2_cache_ctl %z : !ub, !g10
+  // expected-note @+1 {{the tile is chosen here}}
+  %r:2 = scf.for %i = %c0 to %n step %c1 iter_args(%u = %e, %w = %b) -> (!ub, !ub) {
+    scf.yield %w, %u : !ub, !ub
+  }
   return
 }
 
@@ -148,8 +192,30 @@ func.func @assembled_too_big(%a: !ub, %g: !g32, %pid: i64) {
   %part = velkir.make_partition_tiler %s : !velkir.shape<(32, 16)> -> !pt
   %e = velkir.make_copy_engine : !sp
   // expected-error @+2 {{'velkir.mem_copy' op assembled partition full_shape must fit the root Channel slot shape}}
-  // expected-error @+1 {{typed-region writer has no registered access-shape rule}}
+  // expected-error @+1 {{'velkir.mem_copy' has no access-shape rule for a write into this typed buffer}}
   velkir.mem_copy %slot, %g using %e : !sp partition(%part : !pt part_id %pid) l2_cache_ctl %z unit_flag %z : !ub, !g32
+  return
+}
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!g32 = !velkir.tensor<<gm, f16>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+!pt = !velkir.partition_tiler<[32, 16], axis = 0, parts = 2, alignment = 16>
+!sp = !velkir.copy_engine<identity, split_axis = 0, split_alignment = 16>
+
+// A DMA gets the rules of its mem_copy, and their errors name the DMA.
+func.func @assembled_too_big_by_dma(%a: !ub, %g: !g32, %pid: i64) {
+  %z = arith.constant 0 : i32
+  %r = velkir.buffer_resource %a {cross_core} : !ub
+  %t = velkir.make_tile() : <(16, 16)>
+  %slot = velkir.local_slice %a, %t {velkir.declared_slot_layout} : !ub, <(16, 16)>
+  %s = velkir.make_shape() : <(32, 16)>
+  %part = velkir.make_partition_tiler %s : !velkir.shape<(32, 16)> -> !pt
+  %e = velkir.make_copy_engine : !sp
+  // expected-error @+2 {{'velkir.dma_gm2ub' op assembled partition full_shape must fit the root Channel slot shape}}
+  // expected-error @+1 {{'velkir.dma_gm2ub' has no access-shape rule for a write into this typed buffer}}
+  velkir.dma_gm2ub %slot, %g using %e : !sp partition(%part : !pt part_id %pid) l2_cache_ctl %z : !ub, !g32
   return
 }
 

@@ -5,16 +5,20 @@
 // group), the failure report of a tail view, the slot-aware shape lookups,
 // the retargeting of layout reads, the MX K alignment of a transposing
 // copy, the copy split plan a marked copy gets from its reaching shape (and
-// its errors), and the copies of L0C extent computations in front of a
-// reader. Fixtures are parsed without verification where a case needs IR the
-// verifiers would reject.
+// its errors), the copies of L0C extent computations in front of a
+// reader, and the rule table's answer for direction-specific copies into a
+// tile chosen at run time (the rules of their `velkir.mem_copy`) and for a
+// writer without a rule. Fixtures are parsed without verification where a
+// case needs IR the verifiers would reject.
 //
 //===----------------------------------------------------------------------===//
 
+#include "transforms/layout/AccessShapeRules.h"
 #include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/CopyShapeRules.h"
 #include "transforms/layout/CopySplitActual.h"
 #include "transforms/layout/CubeBufferTails.h"
+#include "transforms/layout/MatmulMAxis.h"
 #include "transforms/layout/TypedRootScans.h"
 
 #include "unittests/transforms/TransformTestHelpers.h"
@@ -362,3 +366,123 @@ func.func @g(%u: !ub) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr const char *kRuleTypes = R"(
+!g10 = !velkir.tensor<<gm, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
+!u10 = !velkir.tensor<<ub, f16>, <<(10, 16)>, <(16, 1)>>, <<(10, 16)>, <(16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+)";
+
+/// One writer into `%t`, a `velkir.tensor_select` of two tiles of type
+/// `tile`; `%g` (GM), `%v` (UB) and `%k` (L1) are sources.
+std::string ruleKernel(StringRef tile, StringRef writer) {
+  auto [operands, types] = writer.rsplit(" : ");
+  return std::string(kRuleTypes) +
+         "func.func @f(%g: !g10, %v: !u10, %k: !l1, %x: " + tile.str() +
+         ", %y: " + tile.str() + R"(, %s: i64) {
+  %z = arith.constant 0 : i32
+  %t = velkir.tensor_select %s, %x, %y : )" +
+         tile.str() + "\n  " + operands.str() + R"( {test.id = "writer"} : )" +
+         types.str() + R"(
+  return
+})";
+}
+
+} // namespace
+
+/// The rule table over the parsed kernel: whether it succeeded, the errors
+/// and notes it reported, and the shape it recorded for the writer.
+struct RuleTableRun {
+  bool ok = false;
+  std::vector<std::string> diagnostics;
+  SmallVector<int64_t> extents;
+};
+
+static RuleTableRun runRuleTable(MLIRContext &ctx, const std::string &text) {
+  RuleTableRun run;
+  ParserConfig config(&ctx, /*verifyAfterParse=*/false);
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(text, config);
+  if (!module)
+    return run;
+  auto function = cast<func::FuncOp>(module->getBody()->front());
+  LayoutInferenceState state;
+  function->walk([&](Operation *o) { collectTypedRoot(state, o, function); });
+  MatmulMAxisScanner scanner;
+  ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
+    run.diagnostics.push_back(diagnostic.str());
+    for (Diagnostic &note : diagnostic.getNotes())
+      if (!StringRef(note.str()).starts_with("see current operation"))
+        run.diagnostics.push_back("note: " + note.str());
+    return success();
+  });
+  run.ok = succeeded(applyAccessShapeRules(state, scanner, function)) &&
+           !state.failed;
+  Operation *writer = findOpByTestId(*module, "writer");
+  auto shape = state.writerAccessShapes.find(writer);
+  if (shape != state.writerAccessShapes.end())
+    for (const ShapeLeaf &leaf : shape->second)
+      run.extents.push_back(leaf.extent);
+  return run;
+}
+
+TEST_F(LayoutInferenceTest, DirectionCopiesIntoAChoiceTakeTheirMemCopyRules) {
+  // Each direction-specific copy writes what the `velkir.mem_copy` it
+  // decomposes from writes, through the same rules: a copy out of GM or UB
+  // the extents of its source, a copy out of L1 the extents it reads.
+  struct Row {
+    const char *tile;
+    const char *direct;
+    const char *twin;
+    SmallVector<int64_t> extents;
+  } rows[] = {
+      {"!ub",
+       "velkir.dma_gm2ub %t, %g l2_cache_ctl %z : !ub, !g10",
+       "velkir.mem_copy %t, %g l2_cache_ctl %z unit_flag %z : !ub, !g10",
+       {10, 16}},
+      {"!ub",
+       "velkir.ub_copy %t, %v : !ub, !u10",
+       "velkir.mem_copy %t, %v l2_cache_ctl %z unit_flag %z : !ub, !u10",
+       {10, 16}},
+      {"!l1",
+       "velkir.dma_gm2l1 %t, %g l2_cache_ctl %z : !l1, !g10",
+       "velkir.mem_copy %t, %g l2_cache_ctl %z unit_flag %z : !l1, !g10",
+       {10, 16}},
+      {"!l1",
+       "velkir.dma_ub2l1 %t, %v : !l1, !u10",
+       "velkir.mem_copy %t, %v l2_cache_ctl %z unit_flag %z : !l1, !u10",
+       {10, 16}},
+      {"!l0a",
+       "velkir.cube_load_a %t, %k : !l0a, !l1",
+       "velkir.mem_copy %t, %k l2_cache_ctl %z unit_flag %z : !l0a, !l1",
+       {16, 16}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.direct);
+    RuleTableRun direct = runRuleTable(ctx, ruleKernel(row.tile, row.direct));
+    RuleTableRun twin = runRuleTable(ctx, ruleKernel(row.tile, row.twin));
+    EXPECT_TRUE(direct.ok);
+    EXPECT_TRUE(direct.diagnostics.empty());
+    EXPECT_TRUE(twin.ok);
+    EXPECT_EQ(direct.extents, row.extents);
+    EXPECT_EQ(direct.extents, twin.extents);
+  }
+}
+
+TEST_F(LayoutInferenceTest, WriterWithoutARuleNamesTheChoiceAndTheWayOut) {
+  RuleTableRun run = runRuleTable(
+      ctx, ruleKernel("!ub", "velkir.multi_dst_copy[%t], %g l2_cache_ctl %z "
+                             ": !ub, !g10"));
+  EXPECT_FALSE(run.ok);
+  ASSERT_EQ(run.diagnostics.size(), 2u);
+  EXPECT_EQ(run.diagnostics[0],
+            "'velkir.multi_dst_copy' has no access-shape rule for a write "
+            "into a tile chosen at run time by 'velkir.tensor_select'; write "
+            "the copy as 'velkir.mem_copy', or write through a "
+            "'velkir.local_slice' or 'velkir.tile_slice' view of the choice");
+  EXPECT_EQ(run.diagnostics[1], "note: the tile is chosen here");
+  EXPECT_TRUE(run.extents.empty());
+}

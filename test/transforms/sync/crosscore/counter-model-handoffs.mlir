@@ -14,9 +14,12 @@
 // store and copy of one tile per iteration or the next tile stored while
 // the current one is copied out, the next store guarded on the last
 // iteration, copied out by the first sub-block alone, two L1 tiles handed
-// to the cube). A double buffer's rows also check that each copy-out reads
-// the tile stored for it (no stale read). Both vector sub-blocks writing
-// one L1 tile stays refused, also after a cube write of that tile.
+// to the cube, also with the UB -> L1 copy written into the chosen L1 tile
+// itself, for %n in {0, ..., 4}). A double buffer's rows also check that
+// each copy-out reads the tile stored for it (no stale read). Every kernel
+// that compiles also runs clean in the Buffer lock model. Both vector sub-blocks writing
+// one L1 tile stays refused, also after a cube write of that tile and when
+// the copy writes the chosen tile itself.
 
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel pipelined_unread_last: acceptable (runs)
@@ -60,6 +63,10 @@
 // CHECK: kernel double_buffer_first_subblock: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel double_buffer_vector_to_cube: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel double_buffer_vector_to_cube_direct: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel two_subblock_write_direct: refused: both vector sub-blocks write this cube-side Buffer with nothing ordering their writes
 // CHECK-NOT: NOT acceptable
 
 // A pipeline that crashes after a diagnostic refuses nothing.

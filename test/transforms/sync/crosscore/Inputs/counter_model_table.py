@@ -4,24 +4,28 @@ executable counter model.
 Usage: counter_model_table.py <velkir-opt> <pipeline> <table.mlir>
 
 The table holds kernel bodies separated by `// -----`. Each starts with a
-line `// KERNEL: <name> [compile]`; the body is placed into one kernel
-template (16 x 16 tiles, the cube computing %l0c from %a through %l1a
+line `// KERNEL: <name> [compile] [rows=<values>]`; the body is placed into
+one kernel template (16 x 16 tiles, the cube computing %l0c from %a through %l1a
 before the body) whose integer arguments are %d: i1 (argument 2) and
 %n: index (argument 3). Besides the tiles (%l1a, %l1b, %l0a, %l0b, %l0c,
 the f32 UB tiles %ubc and %ubd, the f16 UB tiles %uba and %ubn, the latter
 in the NZ layout a UB -> L1 copy needs) the template declares %e (an ND to
 NZ copy engine), %tile and %coord (a whole-tile view), the index constants
 %c0, %c1, %c2 and %sb0, whether the vector sub-block running is the first.
-Every kernel is run for %d in {0, 1} and %n in {0, 1, 4}.
+Every kernel is run for %d in {0, 1} and %n in {0, 1, 4}, or for the
+values `rows=` gives in the counter model's `args` form.
 
 For each kernel it prints the model's rows when the pipeline compiles it,
 or the first error when the pipeline refuses it, then one verdict line:
   kernel <name>: acceptable (runs) | acceptable (refused)
   kernel <name>: NOT acceptable (<why>)
+Each compiled kernel is also run by the Buffer lock model
+(--test-velkir-buffer-lock-model) over the same rows; its rows are printed
+after "lock model:" when one of them fails.
 A kernel is acceptable when it compiles and every row runs to the end with
-balanced counters and no stale read, or when it is refused with a
-diagnostic (a crash is not a refusal); a kernel marked `compile` must
-compile. The environment
+balanced counters and no stale read, and every row of the lock model is
+clean, or when it is refused with a diagnostic (a crash is not a refusal);
+a kernel marked `compile` must compile. The environment
 variable VELKIR_PIPELINE_OPT names another velkir-opt for the pipeline
 alone (the model always runs with the first).
 """
@@ -99,6 +103,10 @@ def main():
             continue
         words = header[0].split()[2:]
         name, must_compile = words[0], "compile" in words[1:]
+        values = ROWS
+        for word in words[1:]:
+            if word.startswith("rows="):
+                values = word[len("rows="):]
         body = "\n".join(l for l in lines if not l.startswith("//"))
         source = TEMPLATE.replace("NAME", name).replace("BODY", body)
         with tempfile.NamedTemporaryFile("w", suffix=".mlir") as src:
@@ -122,16 +130,26 @@ def main():
             else:
                 print(f"kernel {name}: NOT acceptable (failed silently)")
             continue
-        model = run([opt, "--test-velkir-cross-core-counter-model=args=" + ROWS,
+        model = run([opt, "--test-velkir-cross-core-counter-model=args=" + values,
                      "-o", os.devnull], stdin=lowered.stdout)
         sys.stdout.write(model.stdout)
         rows = [l for l in model.stdout.splitlines() if l.startswith("row ")]
         bad = [l for l in rows if not l.endswith(": ok")]
+        locks = run([opt, "--test-velkir-buffer-lock-model=args=" + values,
+                     "-o", os.devnull], stdin=lowered.stdout)
+        lock_rows = [l for l in locks.stdout.splitlines()
+                     if l.startswith("row ")]
+        lock_bad = [l for l in lock_rows if not l.endswith(": ok")]
+        if lock_bad:
+            sys.stdout.write("lock model:\n" + locks.stdout)
         if model.returncode != 0 or not rows:
             print(f"kernel {name}: NOT acceptable (model failed)")
         elif bad:
             print(f"kernel {name}: NOT acceptable ({len(bad)} of {len(rows)} "
                   "rows fail)")
+        elif locks.returncode != 0 or not lock_rows or lock_bad:
+            print(f"kernel {name}: NOT acceptable (lock model: "
+                  f"{len(lock_bad)} of {len(lock_rows)} rows fail)")
         else:
             print(f"kernel {name}: acceptable (runs)")
 
