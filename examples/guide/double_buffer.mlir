@@ -2,9 +2,11 @@
 // buffered in UB: iteration i fills tile i mod 2 of two input tiles while
 // the vector unit may still work on the other one. The tile is chosen at
 // run time with `velkir.tensor_select` (the input) and `arith.select` (the
-// output), and filled by the general copy `velkir.mem_copy`.
-// @channel_relu does the same with a Channel of the two input tiles: the
-// copy writes the slot `velkir.channel_produce` gives, the VF reads the one
+// output), filled and emptied by the direct DMA copies `velkir.dma_gm2ub`
+// and `velkir.dma_ub2gm`. @channel_relu does the same with a Channel of
+// the two input tiles and the general copy `velkir.mem_copy` (either form
+// works through either choice): the copy writes the slot
+// `velkir.channel_produce` gives, the VF reads the one
 // `velkir.channel_consume` gives, each cursor moving on by one slot.
 
 !gm = !velkir.tensor<<gm, f32>, <<(512)>, <(1)>>, <<(512)>, <(1)>>, identity>
@@ -35,7 +37,7 @@ func.func @double_relu(%x: !gm, %y: !gm) attributes {velkir.device} {
     %in = velkir.tensor_select %p64, %in0, %in1 : !ub
     %odd = arith.cmpi eq, %p, %one : index
     %out = arith.select %odd, %out1, %out0 : !ub
-    velkir.mem_copy %in, %gx l2_cache_ctl %z unit_flag %z : !ub, !gmt
+    velkir.dma_gm2ub %in, %gx l2_cache_ctl %z : !ub, !gmt
     velkir.vf(%in, %out : !ub, !ub) {
     ^bb0(%vi: !ub, %vo: !ub):
       %c0 = arith.constant 0 : index
@@ -45,7 +47,7 @@ func.func @double_relu(%x: !gm, %y: !gm) attributes {velkir.device} {
       velkir.raw_reg.store %vo[%c0], %r, %all : !ub, index, <f32>, !orvvec.mask
       velkir.vf_yield
     } {velkir.vf_mode = "simd"}
-    velkir.mem_copy %gy, %out l2_cache_ctl %z unit_flag %z : !gmt, !ub
+    velkir.dma_ub2gm %gy, %out l2_cache_ctl %z : !gmt, !ub
   }
   return
 }

@@ -29,6 +29,7 @@
 // RUN: velkir-opt %{guide}/double_buffer.mlir --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t.db.cpp
 // RUN: FileCheck %s --check-prefix=DB < %t.db.cpp
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.db.cpp %}
+// RUN: velkir-opt %{guide}/double_buffer.mlir --pass-pipeline='%velkir_pipeline' | velkir-opt --test-velkir-buffer-lock-model -o /dev/null | FileCheck %s --check-prefix=LOCKS-DB
 //
 // RUN: velkir-opt %{guide}/mixed_double_buffer.mlir --pass-pipeline='%velkir_pipeline' -mlir-print-debuginfo -o %t.mixed.mlir
 // RUN: velkir-translate --mlir-to-orvanec %t.mixed.mlir -o %t.mixed.cpp
@@ -130,6 +131,10 @@
 // DB-NEXT: orv_unlock(PIPE_MTE2, [[LOCK]]);
 // DB: double_relu_vf0((__ubuf__ float*)[[IN]], (__ubuf__ float*)[[OUT]]);
 // The Channel: the slot of the cursor, which moves on modulo 2.
+// The lock model runs both kernels (every trip of their loops) clean.
+// LOCKS-DB: row @double_relu: ok
+// LOCKS-DB: row @channel_relu: ok
+
 // DB-LABEL: void channel_relu(
 // DB: int64_t [[CUR:iter[0-9]+]] = 0;
 // DB: __ubuf__ float* [[SLOT:sel[0-9]+]] = {{cmp[0-9]+}} ? {{buf[0-9]+}} : {{buf[0-9]+}};
