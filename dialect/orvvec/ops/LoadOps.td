@@ -37,22 +37,86 @@ class OrvVec_LoadAlignToVRegOp<string mnemonic, string opSummary,
 }
 
 def OrvVec_LoadAlignOp
-    : OrvVec_LoadAlignToVRegOp<"loadalign", "aligned register load">;
+    : OrvVec_LoadAlignToVRegOp<"loadalign", "aligned register load"> {
+  let description = [{
+    `orvvec.loadalign`: aligned register load. Operands and attributes:
+    `base` (memref of any type values), `offset` (index or OrvaneC orv API
+    address generator register (addr_reg, orv_update_addr_reg)),
+    `post_update` (bool attribute). Results: `result` (OrvaneC vector data
+    register (256 bytes)). The OrvaneC emitter prints it as
+    `orv_loadalign(...)` or `orv_loadalign_postupdate(...)`.
+    `convert-velkir-to-orv` produces it from `velkir.raw_reg.load`.
+  }];
+}
 def OrvVec_LoadAlignBrcOp : OrvVec_LoadAlignToVRegOp<"loadalign_brc",
     "aligned load broadcasting into a register",
-    (ins OptionalAttr<StrAttr>:$brc_width)>;
+    (ins OptionalAttr<StrAttr>:$brc_width)> {
+  let description = [{
+    `orvvec.loadalign_brc`: aligned load broadcasting into a register.
+    Operands and attributes: `base` (memref of any type values), `offset`
+    (index or OrvaneC orv API address generator register (addr_reg,
+    orv_update_addr_reg)), `brc_width` (string attribute), `post_update`
+    (bool attribute). Results: `result` (OrvaneC vector data register (256
+    bytes)). The OrvaneC emitter prints it as `orv_loadalign_brc(...)` or
+    `orv_loadalign_brc_postupdate(...)`. `convert-velkir-to-orv` produces it
+    from `velkir.raw_reg.load_brc`.
+  }];
+}
 def OrvVec_LoadAlignDownsampleOp : OrvVec_LoadAlignToVRegOp<
-    "loadalign_downsample", "aligned downsampling register load">;
+    "loadalign_downsample", "aligned downsampling register load"> {
+  let description = [{
+    `orvvec.loadalign_downsample`: aligned downsampling register load.
+    Operands and attributes: `base` (memref of any type values), `offset`
+    (index or OrvaneC orv API address generator register (addr_reg,
+    orv_update_addr_reg)), `post_update` (bool attribute). Results: `result`
+    (OrvaneC vector data register (256 bytes)). The OrvaneC emitter prints
+    it as `orv_loadalign_downsample(...)` or
+    `orv_loadalign_downsample_postupdate(...)`. `convert-velkir-to-orv`
+    produces it from `velkir.raw_reg.load_downsample`.
+  }];
+}
 def OrvVec_LoadAlignUpsampleOp : OrvVec_LoadAlignToVRegOp<
-    "loadalign_upsample", "aligned upsampling register load">;
+    "loadalign_upsample", "aligned upsampling register load"> {
+  let description = [{
+    `orvvec.loadalign_upsample`: aligned upsampling register load. Operands
+    and attributes: `base` (memref of any type values), `offset` (index or
+    OrvaneC orv API address generator register (addr_reg,
+    orv_update_addr_reg)), `post_update` (bool attribute). Results: `result`
+    (OrvaneC vector data register (256 bytes)). The OrvaneC emitter prints
+    it as `orv_loadalign_upsample(...)` or
+    `orv_loadalign_upsample_postupdate(...)`. `convert-velkir-to-orv`
+    produces it from `velkir.raw_reg.load_upsample`.
+  }];
+}
 def OrvVec_LoadAlignUnpackOp : OrvVec_LoadAlignToVRegOp<"loadalign_unpack",
-    "aligned unpacking register load", (ins OptionalAttr<StrAttr>:$mode)>;
+    "aligned unpacking register load", (ins OptionalAttr<StrAttr>:$mode)> {
+  let description = [{
+    `orvvec.loadalign_unpack`: aligned unpacking register load. Operands and
+    attributes: `base` (memref of any type values), `offset` (index or
+    OrvaneC orv API address generator register (addr_reg,
+    orv_update_addr_reg)), `mode` (string attribute), `post_update` (bool
+    attribute). Results: `result` (OrvaneC vector data register (256
+    bytes)). The OrvaneC emitter prints it as `orv_loadalign_unpack(...)`.
+    `convert-velkir-to-orv` produces it from `velkir.raw_reg.load_unpack`.
+  }];
+}
 
 // Deinterleaves the loaded elements into two registers, printed as
 // %result0 and %result1.
 def OrvVec_LoadAlignDeintlvOp
     : OrvVec_Op<"loadalign_deintlv", [], [OrvVec_NamesTwoResults]> {
   let summary = "aligned deinterleaving load into two registers";
+  let description = [{
+    `orvvec.loadalign_deintlv`: aligned deinterleaving load into two
+    registers. Operands and attributes: `base` (memref of any type values),
+    `offset` (index or OrvaneC orv API address generator register (addr_reg,
+    orv_update_addr_reg)), `dintlv_width` (string attribute), `post_update`
+    (bool attribute). Results: `result0` (OrvaneC vector data register (256
+    bytes)), `result1` (OrvaneC vector data register (256 bytes)). The
+    OrvaneC emitter prints it as `orv_loadalign_deintlv_postupdate(...)` or
+    `orv_loadalign_deintlv(...)`. `convert-velkir-to-orv` produces it from
+    `velkir.raw_reg.load_deintlv`.
+  }];
   let arguments = (ins AnyMemRef:$base, OrvVec_IndexOrAddrReg:$offset,
       OptionalAttr<StrAttr>:$dintlv_width,
       Tolvern_DefaultValuedAttr<BoolAttr, "false">:$post_update);
@@ -65,6 +129,13 @@ def OrvVec_LoadAlignDeintlvOp
 
 def OrvVec_LoadAlignMaskOp : OrvVec_Op<"loadalign_mask"> {
   let summary = "aligned load into a mask register";
+  let description = [{
+    `orvvec.loadalign_mask`: aligned load into a mask register. Operands and
+    attributes: `base` (memref of any type values), `offset` (index), `dist`
+    (string attribute). Results: `result` (OrvaneC vector mask register
+    (vector_bool)). `convert-velkir-to-orv` produces it from
+    `velkir.raw_reg.mask_load`.
+  }];
   let arguments = (ins AnyMemRef:$base, Index:$offset,
                        OptionalAttr<StrAttr>:$dist);
   let results = (outs OrvVec_Mask:$result);
@@ -76,6 +147,14 @@ def OrvVec_LoadAlignMaskOp : OrvVec_Op<"loadalign_mask"> {
 // `stride0` and `stride1` are handed on to the hardware load.
 def OrvVec_LoadAlignStridedOp : OrvVec_Op<"loadalign_strided"> {
   let summary = "aligned strided register load under a mask";
+  let description = [{
+    `orvvec.loadalign_strided`: aligned strided register load under a mask.
+    Operands and attributes: `base` (memref of any type values), `offset`
+    (index), `mask` (OrvaneC vector mask register (vector_bool)), `stride0`
+    (index), `stride1` (index). Results: `result` (OrvaneC vector data
+    register (256 bytes)). `convert-velkir-to-orv` produces it from
+    `velkir.raw_reg.load_strided`.
+  }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_Mask:$mask,
                        Index:$stride0, Index:$stride1);
   let results = (outs OrvVec_VReg:$result);
@@ -88,12 +167,25 @@ def OrvVec_LoadAlignStridedOp : OrvVec_Op<"loadalign_strided"> {
 def OrvVec_LoadUnalignInitOp : OrvVec_Op<"loadunalign_init",
     [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "prepare unaligned register loads";
+  let description = [{
+    `orvvec.loadunalign_init`: prepare unaligned register loads. Operands
+    and attributes: `base` (memref of any type values), `offset` (index).
+    `convert-velkir-to-orv` produces it from
+    `velkir.raw_reg.load_unalign_init`.
+  }];
   let arguments = (ins AnyMemRef:$base, Index:$offset);
   let assemblyFormat = "$base `[` $offset `]` attr-dict `:` type($base)";
 }
 
 def OrvVec_LoadUnalignOp : OrvVec_Op<"loadunalign"> {
   let summary = "unaligned register load";
+  let description = [{
+    `orvvec.loadunalign`: unaligned register load. Operands and attributes:
+    `base` (memref of any type values), `offset` (index). Results: `result`
+    (OrvaneC vector data register (256 bytes)). The OrvaneC emitter prints
+    it as `orv_loadunalign(...)`. `convert-velkir-to-orv` produces it from
+    `velkir.raw_reg.load_unalign`.
+  }];
   let arguments = (ins AnyMemRef:$base, Index:$offset);
   let results = (outs OrvVec_VReg:$result);
   let assemblyFormat = [{

@@ -37,13 +37,43 @@ class OrvVec_MaskBinaryOp<string mnemonic, string opSummary>
   let assemblyFormat = "$lhs `,` $rhs `,` $mask attr-dict";
 }
 
-def OrvVec_MaskAndOp : OrvVec_MaskBinaryOp<"mask_and", "mask conjunction">;
-def OrvVec_MaskOrOp : OrvVec_MaskBinaryOp<"mask_or", "mask disjunction">;
+def OrvVec_MaskAndOp : OrvVec_MaskBinaryOp<"mask_and", "mask conjunction"> {
+  let description = [{
+    `orvvec.mask_and`: mask conjunction. Operands and attributes: `lhs`
+    (OrvaneC vector mask register (vector_bool)), `rhs` (OrvaneC vector mask
+    register (vector_bool)), `mask` (OrvaneC vector mask register
+    (vector_bool)). Results: `result` (OrvaneC vector mask register
+    (vector_bool)). It has no memory effect.
+  }];
+}
+def OrvVec_MaskOrOp : OrvVec_MaskBinaryOp<"mask_or", "mask disjunction"> {
+  let description = [{
+    `orvvec.mask_or`: mask disjunction. Operands and attributes: `lhs`
+    (OrvaneC vector mask register (vector_bool)), `rhs` (OrvaneC vector mask
+    register (vector_bool)), `mask` (OrvaneC vector mask register
+    (vector_bool)). Results: `result` (OrvaneC vector mask register
+    (vector_bool)). It has no memory effect.
+  }];
+}
 def OrvVec_MaskXorOp
-    : OrvVec_MaskBinaryOp<"mask_xor", "mask exclusive disjunction">;
+    : OrvVec_MaskBinaryOp<"mask_xor", "mask exclusive disjunction"> {
+  let description = [{
+    `orvvec.mask_xor`: mask exclusive disjunction. Operands and attributes:
+    `lhs` (OrvaneC vector mask register (vector_bool)), `rhs` (OrvaneC
+    vector mask register (vector_bool)), `mask` (OrvaneC vector mask
+    register (vector_bool)). Results: `result` (OrvaneC vector mask register
+    (vector_bool)). It has no memory effect.
+  }];
+}
 
 def OrvVec_MaskNotOp : OrvVec_Op<"mask_not", [Pure]> {
   let summary = "mask complement";
+  let description = [{
+    `orvvec.mask_not`: mask complement. Operands and attributes: `src`
+    (OrvaneC vector mask register (vector_bool)), `mask` (OrvaneC vector
+    mask register (vector_bool)). Results: `result` (OrvaneC vector mask
+    register (vector_bool)). It has no memory effect.
+  }];
   let arguments = (ins OrvVec_Mask:$src, OrvVec_Mask:$mask);
   let results = (outs OrvVec_Mask:$result);
   let assemblyFormat = "$src `,` $mask attr-dict";
@@ -70,9 +100,27 @@ class OrvVec_MaskShuffleOp<string mnemonic, string opSummary>
 }
 
 def OrvVec_MaskInterleaveOp
-    : OrvVec_MaskShuffleOp<"mask_intlv", "interleave two masks">;
+    : OrvVec_MaskShuffleOp<"mask_intlv", "interleave two masks"> {
+  let description = [{
+    `orvvec.mask_intlv`: interleave two masks. Operands and attributes:
+    `src0` (OrvaneC vector mask register (vector_bool)), `src1` (OrvaneC
+    vector mask register (vector_bool)), `elem_bits` (32-bit signless
+    integer attribute). Results: `result0` (OrvaneC vector mask register
+    (vector_bool)), `result1` (OrvaneC vector mask register (vector_bool)).
+    It has no memory effect.
+  }];
+}
 def OrvVec_MaskDeinterleaveOp
-    : OrvVec_MaskShuffleOp<"mask_deintlv", "deinterleave two masks">;
+    : OrvVec_MaskShuffleOp<"mask_deintlv", "deinterleave two masks"> {
+  let description = [{
+    `orvvec.mask_deintlv`: deinterleave two masks. Operands and attributes:
+    `src0` (OrvaneC vector mask register (vector_bool)), `src1` (OrvaneC
+    vector mask register (vector_bool)), `elem_bits` (32-bit signless
+    integer attribute). Results: `result0` (OrvaneC vector mask register
+    (vector_bool)), `result1` (OrvaneC vector mask register (vector_bool)).
+    It has no memory effect.
+  }];
+}
 
 //===----------------------------------------------------------------------===//
 // Mask generation
@@ -82,6 +130,12 @@ def OrvVec_MaskDeinterleaveOp
 // emitter.
 def OrvVec_CreateMaskOp : OrvVec_Op<"create_mask", [Pure]> {
   let summary = "mask from a predicate pattern";
+  let description = [{
+    `orvvec.create_mask`: mask from a predicate pattern. Operands and
+    attributes: `elem_bits` (32-bit signless integer attribute), `pat_mode`
+    (string attribute). Results: `result` (OrvaneC vector mask register
+    (vector_bool)). It has no memory effect.
+  }];
   let arguments = (ins OrvVec_ElemBits:$elem_bits,
       Tolvern_DefaultValuedAttr<StrAttr, "\"PAT_ALL\"">:$pat_mode);
   let results = (outs OrvVec_Mask:$result);
@@ -97,6 +151,13 @@ def OrvVec_CreateMaskOp : OrvVec_Op<"create_mask", [Pure]> {
 def OrvVec_UpdateMaskOp
     : OrvVec_Op<"update_mask", [], [OrvVec_NamesTwoResults]> {
   let summary = "mask of the next elements and the remaining count";
+  let description = [{
+    `orvvec.update_mask`: mask of the next elements and the remaining count.
+    Operands and attributes: `remaining` (32-bit signless integer),
+    `elem_bits` (32-bit signless integer attribute). Results: `mask`
+    (OrvaneC vector mask register (vector_bool)), `remaining_out` (32-bit
+    signless integer).
+  }];
   let arguments = (ins I32:$remaining, OrvVec_ElemBits:$elem_bits);
   let results = (outs OrvVec_Mask:$mask, I32:$remaining_out);
   let assemblyFormat = [{
@@ -110,6 +171,13 @@ def OrvVec_UpdateMaskOp
 
 def OrvVec_AddrGenOp : OrvVec_Op<"addr_gen", [Pure]> {
   let summary = "address-generator register from index values";
+  let description = [{
+    `orvvec.addr_gen`: address-generator register from index values.
+    Operands and attributes: `indices` (variadic of index), `elem_bits`
+    (32-bit signless integer attribute). Results: `result` (OrvaneC orv API
+    address generator register (addr_reg, orv_update_addr_reg)). It has no
+    memory effect.
+  }];
   let arguments = (ins Variadic<Index>:$indices, OrvVec_ElemBits:$elem_bits);
   let results = (outs OrvVec_AddrReg:$result);
   let assemblyFormat = "($indices^)? attr-dict `:` type($result)";
@@ -120,6 +188,14 @@ def OrvVec_AddrGenOp : OrvVec_Op<"addr_gen", [Pure]> {
 // elsewhere, "zeroing" clears them. The code emitter checks the values.
 def OrvVec_DuplicateOp : OrvVec_Op<"duplicate", [Pure]> {
   let summary = "fill a register with one element of another";
+  let description = [{
+    `orvvec.duplicate`: fill a register with one element of another.
+    Operands and attributes: `src` (OrvaneC vector data register (256
+    bytes)), `mask` (OrvaneC vector mask register (vector_bool)),
+    `merge_src` (OrvaneC vector data register (256 bytes)), `pos` (string
+    attribute), `mode` (string attribute). Results: `result` (OrvaneC vector
+    data register (256 bytes)). It has no memory effect.
+  }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_Mask:$mask,
       Optional<OrvVec_VReg>:$merge_src,
       Tolvern_DefaultValuedAttr<StrAttr, "\"lowest\"">:$pos,
@@ -135,6 +211,14 @@ def OrvVec_DuplicateOp : OrvVec_Op<"duplicate", [Pure]> {
 // value clears them.
 def OrvVec_DuplicateScalarOp : OrvVec_Op<"duplicate_scalar", [Pure]> {
   let summary = "fill a register with a scalar under a mask";
+  let description = [{
+    `orvvec.duplicate_scalar`: fill a register with a scalar under a mask.
+    Operands and attributes: `scalar` (any type), `mask` (OrvaneC vector
+    mask register (vector_bool)), `merge_src` (OrvaneC vector data register
+    (256 bytes)), `mode` (string attribute). Results: `result` (OrvaneC
+    vector data register (256 bytes)). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_duplicate_scalar(...)`.
+  }];
   let arguments = (ins AnyType:$scalar, OrvVec_Mask:$mask,
       Optional<OrvVec_VReg>:$merge_src,
       Tolvern_DefaultValuedAttr<StrAttr, "\"zeroing\"">:$mode);
@@ -148,6 +232,12 @@ def OrvVec_DuplicateScalarOp : OrvVec_Op<"duplicate_scalar", [Pure]> {
 def OrvVec_DuplicateScalarNomaskOp
     : OrvVec_Op<"duplicate_scalar_nomask", [Pure]> {
   let summary = "fill a register with a scalar";
+  let description = [{
+    `orvvec.duplicate_scalar_nomask`: fill a register with a scalar.
+    Operands and attributes: `scalar` (any type). Results: `result` (OrvaneC
+    vector data register (256 bytes)). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_duplicate_scalar(...)`.
+  }];
   let arguments = (ins AnyType:$scalar);
   let results = (outs OrvVec_VReg:$result);
   let assemblyFormat = "$scalar attr-dict `:` type($scalar) `->` type($result)";
@@ -157,6 +247,13 @@ def OrvVec_DuplicateScalarNomaskOp
 // otherwise.
 def OrvVec_VArangeOp : OrvVec_Op<"arange", [Pure]> {
   let summary = "fill a register with a sequence";
+  let description = [{
+    `orvvec.arange`: fill a register with a sequence. Operands and
+    attributes: `start` (any type), `order` (string attribute). Results:
+    `result` (OrvaneC vector data register (256 bytes)). It has no memory
+    effect. The OrvaneC emitter prints it as `orv_arange_descend(...)` or
+    `orv_arange(...)`.
+  }];
   let arguments = (ins AnyType:$start,
       Tolvern_DefaultValuedAttr<StrAttr, "\"inc\"">:$order);
   let results = (outs OrvVec_VReg:$result);
@@ -171,6 +268,9 @@ def OrvVec_VArangeOp : OrvVec_Op<"arange", [Pure]> {
 // merge or move it.
 def OrvVec_InitOp : OrvVec_Op<"init"> {
   let summary = "initialize the vector unit";
+  let description = [{
+    `orvvec.init`: initialize the vector unit.
+  }];
   let assemblyFormat = "attr-dict";
 }
 

@@ -32,6 +32,10 @@ def OrvVec_VfOp : OrvVec_Op<"vf", [
 
 def OrvVec_VfYieldOp : OrvVec_Op<"vf_yield", [HasParent<"VfOp">, Terminator]> {
   let summary = "terminator of an orvvec.vf body";
+  let description = [{
+    `orvvec.vf_yield`: terminator of an orvvec.vf body.
+    `convert-velkir-to-orv` produces it from `velkir.vf`.
+  }];
   let assemblyFormat = "attr-dict";
 }
 

@@ -39,6 +39,20 @@ def Velkir_MakeChannelOp
     : Velkir_Op<"make_channel",
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "builds a channel from its slot tensors";
+  let description = [{
+    Builds a channel from its slot tensors. The verifier reports: "requires
+    at least one slot operand"; "all slot memrefs must share the same type";
+    "channel element type must match slot memref type"; "channel depth must
+    match number of slot operands"; "SameCore channel must not have
+    sync_ids"; "sync_ids must contain one ID per slot"; "sync_id must be in
+    [0, 15]".
+
+    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+
+    ```mlir
+    %ch = velkir.make_channel(%a, %b) : !ub, !ub -> <!ub, 2, same_core>
+    ```
+  }];
   let arguments = (ins Variadic<Velkir_Tensor>:$slots);
   let results = (outs Velkir_Channel:$result);
   let hasVerifier = 1;
@@ -76,11 +90,29 @@ class Velkir_ChannelSelectOp<string mnemonic, Resource cursor>
 def Velkir_ChannelProduceOp
     : Velkir_ChannelSelectOp<"channel_produce", Velkir_ChannelWriteCursor> {
   let summary = "the slot tensor the channel's producer writes";
+  let description = [{
+    The slot tensor the channel's producer writes.
+
+    From test/dialect/velkir/ops/channel-sync.mlir:
+
+    ```mlir
+    %p = velkir.channel_produce %ch : <!ub, 3, same_core> -> !ub
+    ```
+  }];
 }
 
 def Velkir_ChannelConsumeOp
     : Velkir_ChannelSelectOp<"channel_consume", Velkir_ChannelReadCursor> {
   let summary = "the slot tensor the channel's consumer reads";
+  let description = [{
+    The slot tensor the channel's consumer reads.
+
+    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+
+    ```mlir
+    %q = velkir.channel_consume %used : <!ub, 2, same_core> -> !ub
+    ```
+  }];
 }
 
 //===----------------------------------------------------------------------===//
@@ -90,6 +122,15 @@ def Velkir_ChannelConsumeOp
 def Velkir_ChannelResourceOp
     : Velkir_Op<"channel_resource", [MemoryEffects<[MemAlloc]>]> {
   let summary = "token of a channel's synchronization resource";
+  let description = [{
+    Token of a channel's synchronization resource.
+
+    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+
+    ```mlir
+    %r = velkir.channel_resource
+    ```
+  }];
   let results = (outs NoneType:$result);
   let assemblyFormat = "attr-dict";
 }
@@ -106,6 +147,15 @@ def Velkir_ChannelSlotOp
                                               "$_self.getType()">>,
                  DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "a slot tensor tied to a channel resource";
+  let description = [{
+    A slot tensor tied to a channel resource.
+
+    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+
+    ```mlir
+    %s = velkir.channel_slot %a, %r {slot = 0 : i64} : !ub
+    ```
+  }];
   let arguments = (ins Velkir_Tensor:$memref, NoneType:$resource,
                        I64Attr:$slot);
   let results = (outs Velkir_Tensor:$res);
@@ -121,6 +171,16 @@ def Velkir_ChannelSlotOp
 
 def Velkir_BufferResourceOp : Velkir_Op<"buffer_resource"> {
   let summary = "handle of the buffer resource behind a tensor";
+  let description = [{
+    Handle of the buffer resource behind a tensor. Defaults: `cross_core`
+    (default `false`).
+
+    From test/dialect/velkir/ops/channel-sync.mlir:
+
+    ```mlir
+    %b = velkir.buffer_resource %a : !ub
+    ```
+  }];
   let arguments = (ins Velkir_Tensor:$buffer, UnitAttr:$cross_core);
   let results = (outs I64:$result);
   let assemblyFormat = "$buffer attr-dict `:` type($buffer)";
@@ -128,24 +188,61 @@ def Velkir_BufferResourceOp : Velkir_Op<"buffer_resource"> {
 
 def Velkir_BufferReadCompletionOp : Velkir_Op<"buffer_read_completion"> {
   let summary = "end of a read of a buffer resource";
+  let description = [{
+    End of a read of a buffer resource.
+
+    From test/dialect/velkir/ops/channel-sync.mlir:
+
+    ```mlir
+    velkir.buffer_read_completion %b : i64
+    ```
+  }];
   let arguments = (ins I64:$resource);
   let assemblyFormat = "$resource attr-dict `:` type($resource)";
 }
 
 def Velkir_SyncResourceOp : Velkir_Op<"sync_resource"> {
   let summary = "handle of a synchronization resource";
+  let description = [{
+    Handle of a synchronization resource.
+
+    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+
+    ```mlir
+    %y = velkir.sync_resource
+    ```
+  }];
   let results = (outs I64:$result);
   let assemblyFormat = "attr-dict";
 }
 
 def Velkir_SyncMutexResourceOp : Velkir_Op<"sync_mutex_resource"> {
   let summary = "handle of a mutex resource";
+  let description = [{
+    Handle of a mutex resource.
+
+    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+
+    ```mlir
+    %m = velkir.sync_mutex_resource
+    ```
+  }];
   let results = (outs I64:$result);
   let assemblyFormat = "attr-dict";
 }
 
 def Velkir_ResourceBoundaryOp : Velkir_Op<"resource_boundary"> {
   let summary = "point where the planned resources start over";
+  let description = [{
+    Point where the planned resources start over. Defaults: `reset_sync_id`
+    (default `true`).
+
+    From test/dialect/velkir/ops/channel-sync.mlir:
+
+    ```mlir
+    velkir.resource_boundary
+    ```
+  }];
   let arguments = (ins
       Tolvern_DefaultValuedAttr<BoolAttr, "true">:$reset_sync_id);
   let assemblyFormat = "attr-dict";
@@ -193,11 +290,42 @@ class Velkir_BusyWaitOp<string mnemonic, string core>
   }];
 }
 
-def Velkir_CubeBusyWaitOp : Velkir_BusyWaitOp<"cube_busy_wait", "cube">;
-def Velkir_VecBusyWaitOp : Velkir_BusyWaitOp<"vec_busy_wait", "vector">;
+def Velkir_CubeBusyWaitOp : Velkir_BusyWaitOp<"cube_busy_wait", "cube"> {
+  let description = [{
+    Spins on the cube core until a GM flag compares true. Defaults: `cmp`
+    (default `v1`), `pause_nops` (default `50`).
+
+    From test/dialect/velkir/ops/channel-sync.mlir:
+
+    ```mlir
+    velkir.cube_busy_wait %g, %k, %v : !gm, !velkir.coord<(1, 2)>, i32
+    ```
+  }];
+}
+def Velkir_VecBusyWaitOp : Velkir_BusyWaitOp<"vec_busy_wait", "vector"> {
+  let description = [{
+    Spins on the vector core until a GM flag compares true. Defaults: `cmp`
+    (default `v1`), `pause_nops` (default `50`).
+
+    From test/dialect/velkir/ops/channel-sync.mlir:
+
+    ```mlir
+    velkir.vec_busy_wait %u, %k, %w {pause_nops = 0 : i64} : !gmu, !velkir.coord<(1, 2)>, ui32
+    ```
+  }];
+}
 
 def Velkir_TryWaitOp : Velkir_WaitOp<"try_wait", (ins)> {
   let summary = "tests a GM flag once";
+  let description = [{
+    Tests a GM flag once. Defaults: `cmp` (default `v1`).
+
+    From test/dialect/velkir/ops/channel-sync.mlir:
+
+    ```mlir
+    %t1 = velkir.try_wait %g, %k, %v : !gm, !velkir.coord<(1, 2)>, i32
+    ```
+  }];
   let results = (outs I1:$result);
 }
 

@@ -36,6 +36,21 @@ def Velkir_MatMulOp
                     [AttrSizedOperandSegments,
                      DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
   let summary = "matrix multiply-accumulate into an L0C accumulator";
+  let description = [{
+    Matrix multiply-accumulate into an L0C accumulator. Defaults: `init`
+    (default `true`), `unit_flag` (default `0`), `disable_gemv` (default
+    `true`). The verifier reports: "must be 0 or 1, got"; "requires
+    dst/lhs/rhs to be !velkir.tensor or !velkir.channel types"; "only
+    supports rank-2 or rank-4 matmul, got dst rank=…, lhs rank=…, rhs
+    rank="; "M dimension mismatch: dst[0]=… vs lhs[0]=… / lhs[1]="; "lhs/rhs
+    dtype mismatch: lhs=…, rhs=".
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.matmul %c, %a, %b : !l0c, !l0a, !l0b
+    ```
+  }];
   // Attributes in the order their constraints are checked.
   let arguments = (ins
     Velkir_Tensor:$dst,
@@ -83,14 +98,43 @@ class Velkir_CubeLoadOp<string mnemonic>
 
 def Velkir_CubeLoadAOp : Velkir_CubeLoadOp<"cube_load_a"> {
   let summary = "loads the left matrix from L1 into L0A";
+  let description = [{
+    Loads the left matrix from L1 into L0A. Defaults: `transpose` (default
+    `false`).
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_load_a %a, %l1 : !l0a, !l1
+    ```
+  }];
 }
 
 def Velkir_CubeLoadBOp : Velkir_CubeLoadOp<"cube_load_b"> {
   let summary = "loads the right matrix from L1 into L0B";
+  let description = [{
+    Loads the right matrix from L1 into L0B. Defaults: `transpose` (default
+    `false`).
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_load_b %b, %l1 mx_scale(%s : !l1s) : !l0b, !l1
+    ```
+  }];
 }
 
 def Velkir_CubeLoadBiasOp : Velkir_PipeOp<"cube_load_bias", 1, 4> {
   let summary = "loads a bias vector from L1 into the bias table";
+  let description = [{
+    Loads a bias vector from L1 into the bias table.
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_load_bias %bt, %l1b : !bt, !l1b
+    ```
+  }];
   let arguments = (ins Arg<Velkir_Tensor, "destination", [MemWrite]>:$dst,
                        Arg<Velkir_Tensor, "source", [MemRead]>:$src);
   let assemblyFormat = !strconcat("$dst `,` $src", Velkir_CubeCopyTypes);
@@ -109,6 +153,16 @@ class Velkir_CubeStoreOp<string mnemonic>
 
 def Velkir_CubeStoreGMOp : Velkir_CubeStoreOp<"cube_store_gm"> {
   let summary = "stores the L0C accumulator to GM through the fixpipe";
+  let description = [{
+    Stores the L0C accumulator to GM through the fixpipe. Defaults:
+    `atomic_add` (default `false`), `relu` (default `false`).
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_store_gm %g, %c l2_cache_ctl %u unit_flag %u : !gm, !l0c
+    ```
+  }];
   let arguments = (ins
     Velkir_Tensor:$dst,
     Velkir_Tensor:$src,
@@ -128,6 +182,16 @@ def Velkir_CubeStoreGMOp : Velkir_CubeStoreOp<"cube_store_gm"> {
 
 def Velkir_CubeStoreL1Op : Velkir_CubeStoreOp<"cube_store_l1"> {
   let summary = "stores the L0C accumulator to L1 through the fixpipe";
+  let description = [{
+    Stores the L0C accumulator to L1 through the fixpipe. Defaults: `relu`
+    (default `false`).
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_store_l1 %l1, %c deq_scale(%t : !gm) unit_flag %u {relu = true} : !l1f, !l0c
+    ```
+  }];
   let arguments = (ins
     Velkir_Tensor:$dst,
     Velkir_Tensor:$src,
@@ -142,6 +206,16 @@ def Velkir_CubeStoreL1Op : Velkir_CubeStoreOp<"cube_store_l1"> {
 
 def Velkir_CubeStoreUBOp : Velkir_CubeStoreOp<"cube_store_ub"> {
   let summary = "stores the L0C accumulator to UB through the fixpipe";
+  let description = [{
+    Stores the L0C accumulator to UB through the fixpipe. Defaults: `relu`
+    (default `false`).
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_store_ub %ub, %c partition(%p : !part) dst_subblock %u unit_flag %u : !ub, !l0c
+    ```
+  }];
   let arguments = (ins
     Velkir_Tensor:$dst,
     Velkir_Tensor:$src,
@@ -172,23 +246,68 @@ class Velkir_CubeModeOp<string mnemonic>
 
 def Velkir_CubeEnableFp8Op : Velkir_CubeModeOp<"cube_enable_fp8"> {
   let summary = "switches on the cube unit's FP8 mode";
+  let description = [{
+    Switches on the cube unit's FP8 mode.
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_enable_fp8
+    ```
+  }];
 }
 
 def Velkir_CubeEnableZf32Op : Velkir_CubeModeOp<"cube_enable_zf32"> {
   let summary = "switches on the cube unit's ZF32 mode";
+  let description = [{
+    Switches on the cube unit's ZF32 mode.
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_enable_zf32
+    ```
+  }];
 }
 
 def Velkir_CubeEnableZuf8Op : Velkir_CubeModeOp<"cube_enable_zuf8"> {
   let summary = "switches on the cube unit's ZuFloat8 mode";
+  let description = [{
+    Switches on the cube unit's ZuFloat8 mode.
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_enable_zuf8 {velkir.mark}
+    ```
+  }];
 }
 
 def Velkir_CubeSetFp32ModeOp : Velkir_CubeModeOp<"cube_set_fp32_mode"> {
   let summary = "switches on the cube unit's FP32 mode";
+  let description = [{
+    Switches on the cube unit's FP32 mode.
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_set_fp32_mode
+    ```
+  }];
 }
 
 def Velkir_CubeSetZf32RoundModeOp
     : Velkir_CubeModeOp<"cube_set_zf32_round_mode"> {
   let summary = "sets the cube unit's ZF32 rounding mode";
+  let description = [{
+    Sets the cube unit's ZF32 rounding mode.
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_set_zf32_round_mode nearest_even
+    ```
+  }];
   let arguments = (ins Orv_ZF32RoundMode:$mode);
   let assemblyFormat = "$mode attr-dict";
 }
@@ -196,6 +315,15 @@ def Velkir_CubeSetZf32RoundModeOp
 def Velkir_CubeSetMmadDirectionOp
     : Velkir_CubeModeOp<"cube_set_mmad_direction"> {
   let summary = "sets the cube unit's MMAD generation direction";
+  let description = [{
+    Sets the cube unit's MMAD generation direction.
+
+    From test/dialect/velkir/ops/cube-compute.mlir:
+
+    ```mlir
+    velkir.cube_set_mmad_direction n
+    ```
+  }];
   let arguments = (ins Orv_MmadDirection:$direction);
   let assemblyFormat = "$direction attr-dict";
 }

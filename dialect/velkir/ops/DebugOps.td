@@ -19,6 +19,15 @@ include "dialect/velkir/VelkirOpBase.td"
 
 def Velkir_DebugPrintOp : Velkir_Op<"debug_print"> {
   let summary = "prints the contents of a tensor";
+  let description = [{
+    Prints the contents of a tensor. Defaults: `max_bytes` (default `1024`).
+
+    From test/dialect/velkir/ops/debug.mlir:
+
+    ```mlir
+    velkir.debug_print %a, %b, %c {mode = "ring", printer_id = 0 : i64} : !ub, !ub, !ub
+    ```
+  }];
   let arguments = (ins Arg<Velkir_Tensor, "", [MemRead]>:$source,
                        Arg<Velkir_Tensor, "", [MemWrite]>:$buffer,
                        Arg<Velkir_Tensor, "", [MemWrite]>:$state,
@@ -33,6 +42,15 @@ def Velkir_DebugPrintOp : Velkir_Op<"debug_print"> {
 
 def Velkir_DebugPrintScalarOp : Velkir_Op<"debug_print_scalar"> {
   let summary = "prints one scalar value";
+  let description = [{
+    Prints one scalar value. Defaults: `max_bytes` (default `1024`).
+
+    From test/dialect/velkir/ops/debug.mlir:
+
+    ```mlir
+    velkir.debug_print_scalar %x from %a, %b, %c {mode = "ring", printer_id = 1 : i64} : f32, !ub, !ub, !ub
+    ```
+  }];
   let arguments = (ins Arg<AnyType, "", [MemRead]>:$value,
                        Arg<AnyType, "", [MemRead]>:$source,
                        Arg<AnyType, "", [MemWrite]>:$buffer,
@@ -50,6 +68,22 @@ def Velkir_DumpTensorOp
     : Velkir_Op<"dump_tensor",
                 [DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
   let summary = "dumps a span of a tensor to the debug output";
+  let description = [{
+    Dumps a span of a tensor to the debug output. The verifier reports:
+    "native dump does not support float64"; "memory location is not
+    supported by dump_tensor"; "requires a scalar dump dtype"; "desc must
+    fit in uint32"; "byte count must fit in uint32"; "offset must be
+    non-negative"; "dump span exceeds the tensor physical extent"; "shape
+    supports at most eight dimensions"; "shape dimensions must fit in
+    uint32"; "VF native tensor dump requires UB without shape"; "VF native
+    dump payload must not exceed 1952 bytes".
+
+    From test/dialect/velkir/ops/debug.mlir:
+
+    ```mlir
+    velkir.dump_tensor %a[%i] %d, %n {dump_dtype = f16, shape = array<i64>} : !ub
+    ```
+  }];
   let arguments = (ins Velkir_Tensor:$source, Index:$offset, I64:$desc,
                        I64:$byte_count, DenseI64ArrayAttr:$shape,
                        TypeAttr:$dump_dtype);

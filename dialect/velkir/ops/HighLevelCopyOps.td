@@ -42,6 +42,16 @@ def Velkir_MemCopyOp
                 [AttrSizedOperandSegments,
                  DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
   let summary = "copy between any two memories the hardware connects";
+  let description = [{
+    Copy between any two memories the hardware connects. Defaults:
+    `atomic_add` (default `false`).
+
+    From test/dialect/velkir/ops/high-level-copy.mlir:
+
+    ```mlir
+    velkir.mem_copy %ub, %gm l2_cache_ctl %z unit_flag %u : !ub16, !gm16
+    ```
+  }];
   // The destination's effects depend on the atomic request, so the whole
   // list is written by hand.
   let arguments = (ins
@@ -95,6 +105,42 @@ def Velkir_DmaGM2L1Op
     : Velkir_PipeOp<"dma_gm2l1", 1, 5,
                     [AttrSizedOperandSegments, FormattedGMDataConsumer]> {
   let summary = "GM to L1 copy";
+  let description = [{
+    GM to L1 copy. The verifier reports: "formatted GM storage may appear
+    only as the source operand"; "formatted GM source must be an
+    allocation-root func.func entry block argument"; "formatted GM source
+    supports only FRACTAL_NZ/ND2NZ encoding"; "formatted GM source may be
+    copied only to L1"; "formatted GM->L1 raw copy requires matching dtype
+    and ND2NZ encoding"; "formatted GM->L1 raw copy accepts only the
+    dtype-matched identity engine with default addressing and quantization
+    parameters"; "formatted GM->L1 raw copy requires a statically addressed
+    layout-declared L1 make_memref destination"; "formatted GM->L1 raw copy
+    requires a layout-declared L1 destination with a positive static
+    capacity bound"; "formatted GM->L1 raw copy destination must inherit the
+    source logical layout (a K-outer MX destination may widen the first
+    matrix axis to the 64-element MX group)"; "formatted GM->L1 raw copy
+    destination physical layout must be the canonical FRACTAL_NZ derivation
+    of its own logical layout"; "formatted GM->L1 destination requires a
+    statically addressed L1 capacity root"; "formatted GM->L1 destination
+    allocation exceeds the 512 KiB L1 address space"; "full FRACTAL_NZ
+    GM->L1 copy requires a finite velkir.physical_shape_upper_bound";
+    "FRACTAL_NZ physical upper bound has an invalid dtype or rank";
+    "FRACTAL_NZ physical upper bound has non-canonical C0 axes"; "batched
+    formatted GM->L1 with a block-scaled element requires a
+    64-element-aligned K extent, got K1 upper bound"; "batched formatted
+    GM->L1 with a block-scaled element requires a 64-element-aligned K
+    extent (16-axis upper bound … is not a multiple of 4 fractals)";
+    "FRACTAL_NZ … upper bound is non-positive or overflows int64"; "L1
+    destination capacity … bytes is smaller than the bounded FRACTAL_NZ
+    physical allocation of … bytes".
+
+    From
+    test/conversion/velkir_to_orv/convert-velkir-to-orv-cube-raw-gm2l1.mlir:
+
+    ```mlir
+    velkir.dma_gm2l1 %d, %s l2_cache_ctl %c : !l1, !gm
+    ```
+  }];
   let arguments = !con(Velkir_CopyDstSrc, (ins
     I32:$l2_cache_ctl,
     Optional<Velkir_CopyEngine>:$engine,
@@ -113,6 +159,15 @@ def Velkir_DmaGM2L1Op
 def Velkir_DmaGM2UBOp
     : Velkir_PipeOp<"dma_gm2ub", 0, 5, [AttrSizedOperandSegments]> {
   let summary = "GM to UB copy";
+  let description = [{
+    GM to UB copy.
+
+    From test/dialect/velkir/ops/high-level-copy.mlir:
+
+    ```mlir
+    velkir.dma_gm2ub %ub, %gm partition(%p : !part part_id %i) l2_cache_ctl %c : !ub16, !gm16
+    ```
+  }];
   let arguments = !con(Velkir_CopyDstSrc, (ins
     I32:$l2_cache_ctl,
     Optional<Velkir_CopyEngine>:$engine,
@@ -135,6 +190,16 @@ def Velkir_DmaUB2GMOp
                     [AttrSizedOperandSegments,
                      DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
   let summary = "UB to GM copy, optionally accumulating atomically";
+  let description = [{
+    UB to GM copy, optionally accumulating atomically. Defaults:
+    `atomic_add` (default `false`).
+
+    From test/dialect/velkir/ops/high-level-copy.mlir:
+
+    ```mlir
+    velkir.dma_ub2gm %gm, %ub atomic_add(%f) l2_cache_ctl %c : !gm16, !ub16
+    ```
+  }];
   let arguments = (ins
     Velkir_Tensor:$dst,
     Velkir_Tensor:$src,
@@ -156,6 +221,15 @@ def Velkir_DmaUB2GMOp
 def Velkir_DmaUB2L1Op
     : Velkir_PipeOp<"dma_ub2l1", 0, 6, [AttrSizedOperandSegments]> {
   let summary = "UB to L1 copy";
+  let description = [{
+    UB to L1 copy. Defaults: `layout_transform` (default `none`).
+
+    From test/dialect/velkir/ops/high-level-copy.mlir:
+
+    ```mlir
+    velkir.dma_ub2l1 %l1, %ub : !l116, !ub16
+    ```
+  }];
   let arguments = !con(Velkir_CopyDstSrc, (ins
     Tolvern_DefaultValuedAttr<Velkir_CopyLayoutTransform,
         "::mlir::velkir::CopyLayoutTransform::none">:$layout_transform,
@@ -172,6 +246,21 @@ def Velkir_MultiDstCopyOp
                 [AttrSizedOperandSegments,
                  DeclareOpInterfaceMethods<VelkirOrvPipeOpInterface>]> {
   let summary = "broadcast of one GM tensor into several tensors";
+  let description = [{
+    Broadcast of one GM tensor into several tensors. The verifier reports:
+    "requires at least one destination"; "requires an ND GM source";
+    "requires UB or L1 Tensor destinations"; "requires source and
+    destinations to have the same dtype"; "requires destinations with
+    matching memory space, dtype, and layouts"; "broadcast copy requires a
+    layout-matched default engine without addressing overrides"; "broadcast
+    copy requires default padding and no epilogue".
+
+    From test/conversion/velkir_to_orv/convert-velkir-to-orv-multi-dst.mlir:
+
+    ```mlir
+    velkir.multi_dst_copy[%v0, %v1], %x l2_cache_ctl %c : !ubt, !ubt, <<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+    ```
+  }];
   let arguments = (ins
     Arg<Variadic<Velkir_Tensor>, "destinations", [MemWrite]>:$dsts,
     Arg<Velkir_Tensor, "source", [MemRead]>:$src,
@@ -193,6 +282,23 @@ def Velkir_MultiSrcCopyOp
                 [AttrSizedOperandSegments,
                  DeclareOpInterfaceMethods<VelkirOrvPipeOpInterface>]> {
   let summary = "gather of several tensors into one tensor";
+  let description = [{
+    Gather of several tensors into one tensor. The verifier reports:
+    "requires a UB or L1 destination"; "requires at least one GM or UB
+    source"; "requires GM or UB sources"; "UB sources require an ND L1
+    destination (no format conversion)"; "UB-to-L1 multi-source copy
+    requires l2_cache_ctl=0"; "multi-source copy requires a layout-matched
+    default engine without addressing overrides"; "UB-to-L1 multi-source
+    copy requires default tail alignment"; "multi-source copy requires
+    default padding and no epilogue"; "requires all sources in the same
+    memory space"; "requires same-dtype ND GM or UB sources".
+
+    From test/dialect/velkir/ops/high-level-copy.mlir:
+
+    ```mlir
+    velkir.multi_src_copy %l1, [%gm, %gm] l2_cache_ctl %c : !l116, !gm16, !gm16
+    ```
+  }];
   let arguments = (ins
     Arg<Velkir_Tensor, "destination", [MemWrite]>:$dst,
     I32:$l2_cache_ctl,
@@ -209,6 +315,15 @@ def Velkir_MultiSrcCopyOp
 
 def Velkir_UBCopyOp : Velkir_PipeOp<"ub_copy", 0, 2> {
   let summary = "vector-unit copy within the unified buffer";
+  let description = [{
+    Vector-unit copy within the unified buffer.
+
+    From test/dialect/velkir/ops/high-level-copy.mlir:
+
+    ```mlir
+    velkir.ub_copy %ub, %ub : !ub16, !ub16
+    ```
+  }];
   let arguments = Velkir_CopyDstSrc;
   let assemblyFormat = !strconcat(
       "$dst `,` $src",

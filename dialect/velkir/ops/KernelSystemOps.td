@@ -34,34 +34,124 @@ class Velkir_QueryOp<string mnemonic, Type resultType, list<Trait> traits = []>
 
 def Velkir_GetBlockIdxOp : Velkir_QueryOp<"get_block_idx", I64, [Pure]> {
   let summary = "index of the executing block in the launch";
+  let description = [{
+    Index of the executing block in the launch.
+
+    From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
+
+    ```mlir
+    %0 = velkir.get_block_idx
+    ```
+  }];
 }
 def Velkir_GetBlockNumOp : Velkir_QueryOp<"get_block_num", I64, [Pure]> {
   let summary = "number of blocks of the launch";
+  let description = [{
+    Number of blocks of the launch.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %1 = velkir.get_block_num
+    ```
+  }];
 }
 def Velkir_GetCoreIdOp : Velkir_QueryOp<"get_core_id", I64, [Pure]> {
   let summary = "physical number of the executing core";
+  let description = [{
+    Physical number of the executing core.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %2 = velkir.get_core_id
+    ```
+  }];
 }
 def Velkir_GetSubBlockDimOp
     : Velkir_QueryOp<"get_subblock_dim", I64, [Pure]> {
   let summary = "number of sub-blocks (vector cores) in a block";
+  let description = [{
+    Number of sub-blocks (vector cores) in a block.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %3 = velkir.get_subblock_dim
+    ```
+  }];
 }
 def Velkir_GetSubBlockIdOp : Velkir_QueryOp<"get_subblock_id", I64, [Pure]> {
   let summary = "index of the executing sub-block in its block";
+  let description = [{
+    Index of the executing sub-block in its block.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %4 = velkir.get_subblock_id
+    ```
+  }];
 }
 def Velkir_GetSystemCycleOp : Velkir_QueryOp<"get_system_cycle", I64> {
   let summary = "reads the system cycle counter";
+  let description = [{
+    Reads the system cycle counter.
+
+    From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
+
+    ```mlir
+    %2 = velkir.get_system_cycle
+    ```
+  }];
 }
 def Velkir_GetStatusOp : Velkir_QueryOp<"get_status", I64> {
   let summary = "reads the core's status word";
+  let description = [{
+    Reads the core's status word.
+
+    From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
+
+    ```mlir
+    %3 = velkir.get_status
+    ```
+  }];
 }
 def Velkir_GetSqueezeStatusOp : Velkir_QueryOp<"get_squeeze_status", I64> {
   let summary = "reads the core's squeeze status word";
+  let description = [{
+    Reads the core's squeeze status word.
+
+    From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
+
+    ```mlir
+    %4 = velkir.get_squeeze_status
+    ```
+  }];
 }
 def Velkir_IsAicOp : Velkir_QueryOp<"is_aic", I1, [Pure]> {
   let summary = "whether the code runs on the cube core";
+  let description = [{
+    Whether the code runs on the cube core.
+
+    From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
+
+    ```mlir
+    %1 = velkir.is_aic
+    ```
+  }];
 }
 def Velkir_IsAivOp : Velkir_QueryOp<"is_aiv", I1, [Pure]> {
   let summary = "whether the code runs on a vector core";
+  let description = [{
+    Whether the code runs on a vector core.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %9 = velkir.is_aiv
+    ```
+  }];
 }
 
 //===----------------------------------------------------------------------===//
@@ -70,6 +160,16 @@ def Velkir_IsAivOp : Velkir_QueryOp<"is_aiv", I1, [Pure]> {
 
 def Velkir_KernelLaunchOp : Velkir_Op<"kernel_launch"> {
   let summary = "launches a device kernel from host code";
+  let description = [{
+    Launches a device kernel from host code. Defaults: `thread_dim` (default
+    `0`), `dyn_ub_buf` (default `0`), `simt_kernel` (default `false`).
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    velkir.kernel_launch @kernel(%n) []
+    ```
+  }];
   // Attributes in the order their constraints are checked.
   let arguments = (ins
     I64:$block_num,
@@ -108,6 +208,15 @@ def Velkir_XcommInitOp
     : Velkir_Op<"xcomm_init",
                 [DeclareOpInterfaceMethods<VelkirOrvPipeOpInterface>]> {
   let summary = "creates a communication object over a buffer";
+  let description = [{
+    Creates a communication object over a buffer.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %h = velkir.xcomm_init %t, %o core "aiv" : !gm
+    ```
+  }];
   let arguments = (ins Arg<Velkir_Tensor, "buffer", [MemWrite]>:$buffer,
                        I32:$option, Velkir_CoreRole:$core);
   let results = (outs I64:$comm);
@@ -119,6 +228,15 @@ def Velkir_XcommInitOp
 def Velkir_XcommDrainOp
     : Velkir_Op<"xcomm_drain", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "drains a channel of a communication object";
+  let description = [{
+    Drains a channel of a communication object.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    velkir.xcomm_drain %h, %c core aic
+    ```
+  }];
   let arguments = (ins I64:$comm, I64:$channel, Velkir_CoreRole:$core);
   let assemblyFormat = "$comm `,` $channel `core` $core attr-dict";
 }
@@ -126,6 +244,15 @@ def Velkir_XcommDrainOp
 def Velkir_ReadNbiOp
     : Velkir_Op<"read_nbi", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "non-blocking read over a communication channel";
+  let description = [{
+    Non-blocking read over a communication channel.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    velkir.read_nbi %h, %c, %a, %a, %a core aiv
+    ```
+  }];
   let arguments = (ins I64:$comm, I64:$channel, I64:$gm_addr0, I64:$gm_addr1,
                        I64:$length, Velkir_CoreRole:$core);
   let assemblyFormat = [{
@@ -137,6 +264,15 @@ def Velkir_ReadNbiOp
 def Velkir_WriteNbiOp
     : Velkir_Op<"write_nbi", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "non-blocking write over a communication channel";
+  let description = [{
+    Non-blocking write over a communication channel.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    velkir.write_nbi %h, %c, %a, %v, %a core aic : f32
+    ```
+  }];
   let arguments = (ins I64:$comm, I64:$channel, I64:$gm_addr0,
                        AnyType:$gm_addr1, I64:$length, Velkir_CoreRole:$core);
   let assemblyFormat = [{

@@ -38,19 +38,64 @@ class Velkir_MakeTreeOp<string mnemonic, Type resultType>
 
 def Velkir_MakeShapeOp : Velkir_MakeTreeOp<"make_shape", Velkir_Shape> {
   let summary = "builds a shape from its type and its dynamic extents";
+  let description = [{
+    Builds a shape from its type and its dynamic extents.
+
+    From test/dialect/velkir/ops/layout-algebra-canonicalize.mlir:
+
+    ```mlir
+    %s = velkir.make_shape(%n) : <-1>
+    ```
+  }];
 }
 def Velkir_MakeStrideOp : Velkir_MakeTreeOp<"make_stride", Velkir_Stride> {
   let summary = "builds a stride from its type and its dynamic strides";
+  let description = [{
+    Builds a stride from its type and its dynamic strides.
+
+    From test/dialect/velkir/tensor-alias.mlir:
+
+    ```mlir
+    %st = velkir.make_stride() : <(1)>
+    ```
+  }];
 }
 def Velkir_MakeTileOp : Velkir_MakeTreeOp<"make_tile", Velkir_Tile> {
   let summary = "builds a tile from its type and its dynamic extents";
+  let description = [{
+    Builds a tile from its type and its dynamic extents.
+
+    From test/dialect/velkir/ops/layout-algebra.mlir:
+
+    ```mlir
+    %k = velkir.make_tile() : <4>
+    ```
+  }];
 }
 def Velkir_MakeCoordOp : Velkir_MakeTreeOp<"make_coord", Velkir_Coord> {
   let summary = "builds a coordinate from its type and its dynamic values";
+  let description = [{
+    Builds a coordinate from its type and its dynamic values.
+
+    From test/dialect/velkir/ops/vf-region.mlir:
+
+    ```mlir
+    %c = velkir.make_coord() : <(1, 2)>
+    ```
+  }];
 }
 
 def Velkir_MakeLayoutOp : Velkir_Op<"make_layout", [Pure]> {
   let summary = "pairs a shape with a stride";
+  let description = [{
+    Pairs a shape with a stride.
+
+    From test/dialect/velkir/tensor-alias.mlir:
+
+    ```mlir
+    %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+    ```
+  }];
   let arguments = (ins Velkir_Shape:$shape, Velkir_Stride:$stride);
   let results = (outs Velkir_Layout:$result);
   let assemblyFormat = [{
@@ -75,18 +120,54 @@ class Velkir_ExtractFromLayoutOp<string mnemonic, Type resultType>
 def Velkir_ExtractShapeOp
     : Velkir_ExtractFromLayoutOp<"extract_shape", Velkir_Shape> {
   let summary = "shape of a layout";
+  let description = [{
+    Shape of a layout.
+
+    From test/dialect/velkir/ops/layout-algebra-canonicalize.mlir:
+
+    ```mlir
+    %s = velkir.extract_shape %l : <<(16, 32)>, <(32, 1)>> -> <(16, 32)>
+    ```
+  }];
 }
 def Velkir_ExtractStrideOp
     : Velkir_ExtractFromLayoutOp<"extract_stride", Velkir_Stride> {
   let summary = "stride of a layout";
+  let description = [{
+    Stride of a layout.
+
+    From test/dialect/velkir/ops/layout-algebra.mlir:
+
+    ```mlir
+    %1 = velkir.extract_stride %l : <<(16, 32)>, <(32, 1)>> -> <(32, 1)>
+    ```
+  }];
 }
 def Velkir_ExtractPhysicalShapeOp
     : Velkir_ExtractFromLayoutOp<"extract_physical_shape", Velkir_Shape> {
   let summary = "shape of a physical layout";
+  let description = [{
+    Shape of a physical layout.
+
+    From test/dialect/velkir/ops/layout-algebra-canonicalize.mlir:
+
+    ```mlir
+    %ps = velkir.extract_physical_shape %pl : <<(16, 32)>, <(32, 1)>> -> <(16, 32)>
+    ```
+  }];
 }
 def Velkir_ExtractPhysicalStrideOp
     : Velkir_ExtractFromLayoutOp<"extract_physical_stride", Velkir_Stride> {
   let summary = "stride of a physical layout";
+  let description = [{
+    Stride of a physical layout.
+
+    From test/dialect/velkir/ops/layout-algebra.mlir:
+
+    ```mlir
+    %3 = velkir.extract_physical_stride %l : <<(16, 32)>, <(32, 1)>> -> <(32, 1)>
+    ```
+  }];
 }
 
 class Velkir_ExtractTensorLayoutOp<string mnemonic>
@@ -102,15 +183,44 @@ class Velkir_ExtractTensorLayoutOp<string mnemonic>
 
 def Velkir_ExtractLayoutOp : Velkir_ExtractTensorLayoutOp<"extract_layout"> {
   let summary = "logical layout of a tensor (or of a channel's tensors)";
+  let description = [{
+    Logical layout of a tensor (or of a channel's tensors).
+
+    From test/dialect/velkir/ops/vf-region.mlir:
+
+    ```mlir
+    %l = velkir.extract_layout %u : !ub
+    ```
+  }];
 }
 def Velkir_ExtractPhysicalLayoutOp
     : Velkir_ExtractTensorLayoutOp<"extract_physical_layout"> {
   let summary = "physical layout of a tensor (or of a channel's tensors)";
+  let description = [{
+    Physical layout of a tensor (or of a channel's tensors).
+
+    From test/dialect/velkir/ops/vf-region.mlir:
+
+    ```mlir
+    %l = velkir.extract_physical_layout %u : !ub
+    ```
+  }];
 }
 
 def Velkir_ExtractDimOp
     : Velkir_Op<"extract_dim", [Pure]> {
   let summary = "one flattened leaf of a shape, stride or coordinate";
+  let description = [{
+    One flattened leaf of a shape, stride or coordinate. The verifier
+    reports: "operand must be ShapeType, StrideType, or CoordType"; "index …
+    out of range [0, …)".
+
+    From test/dialect/velkir/ops/layout-algebra-canonicalize.mlir:
+
+    ```mlir
+    %d = velkir.extract_dim %s[0] : !velkir.shape<-1>
+    ```
+  }];
   let arguments = (ins Velkir_ShapeStrideOrCoord:$source, I64Attr:$index);
   let results = (outs I64:$result);
   let hasVerifier = 1;
@@ -123,6 +233,15 @@ def Velkir_ExtractDimOp
 
 def Velkir_SizeOp : Velkir_Op<"size", [Pure]> {
   let summary = "number of elements a layout covers";
+  let description = [{
+    Number of elements a layout covers.
+
+    From test/dialect/velkir/ops/layout-algebra.mlir:
+
+    ```mlir
+    %4 = velkir.size %l : <<(16, 32)>, <(32, 1)>>
+    ```
+  }];
   let arguments = (ins Velkir_Layout:$layout);
   let results = (outs I64:$result);
   let assemblyFormat = "$layout attr-dict `:` type($layout)";
@@ -134,6 +253,16 @@ def Velkir_SizeOp : Velkir_Op<"size", [Pure]> {
 
 def Velkir_Crd2IdxOp : Velkir_Op<"crd2idx", [Pure]> {
   let summary = "linear index of a coordinate under a layout";
+  let description = [{
+    Linear index of a coordinate under a layout. The verifier reports:
+    "coord tree structure must match layout shape tree structure".
+
+    From test/dialect/velkir/ops/layout-algebra.mlir:
+
+    ```mlir
+    %0 = velkir.crd2idx %c, %l : <(1, -1)>, <<(4, 8)>, <(8, 1)>>
+    ```
+  }];
   let arguments = (ins Velkir_Coord:$coord, Velkir_Layout:$layout);
   let results = (outs I64:$result);
   let hasVerifier = 1;
@@ -146,6 +275,15 @@ def Velkir_Idx2CrdOp
     : Velkir_Op<"idx2crd",
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "coordinate of a linear index in a shape";
+  let description = [{
+    Coordinate of a linear index in a shape.
+
+    From test/dialect/velkir/ops/layout-algebra-canonicalize.mlir:
+
+    ```mlir
+    %q = velkir.idx2crd %x, %s : <(16, 32)>
+    ```
+  }];
   let arguments = (ins I64:$index, Velkir_Shape:$shape);
   let results = (outs Velkir_Coord:$result);
   let assemblyFormat = "$index `,` $shape attr-dict `:` type($shape)";
@@ -155,6 +293,17 @@ def Velkir_CeilDivOp
     : Velkir_Op<"ceil_div",
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "per-leaf ceiling quotient of a shape by a tile";
+  let description = [{
+    Per-leaf ceiling quotient of a shape by a tile. The verifier reports:
+    "tiler rank (…) exceeds input rank (…)"; "tiler shape at flat index … is
+    zero".
+
+    From test/dialect/velkir/ops/layout-algebra.mlir:
+
+    ```mlir
+    %q = velkir.ceil_div %s, %k : <(10, 7)>, <4> -> <(10, 2)>
+    ```
+  }];
   let arguments = (ins Velkir_Shape:$input, Velkir_Tile:$tiler);
   let results = (outs Velkir_Shape:$result);
   let hasVerifier = 1;
@@ -171,6 +320,19 @@ def Velkir_CeilDivOp
 def Velkir_MakePartitionTilerOp
     : Velkir_Op<"make_partition_tiler", [Pure]> {
   let summary = "partition tiler over an actual shape";
+  let description = [{
+    Partition tiler over an actual shape. The verifier reports: "requires
+    ShapeType input and PartitionTilerType result"; "actual_shape rank …
+    does not match full_shape rank"; "actual_shape[…]=… is outside [0,
+    full_shape=…]"; "dynamic actual_shape[…] has static upper bound … larger
+    than full_shape=".
+
+    From test/dialect/velkir/ops/layout-algebra-canonicalize.mlir:
+
+    ```mlir
+    %pt2 = velkir.make_partition_tiler %s : <(16, 32)> -> <[16, 32], axis = 0, parts = 2, alignment = 16>
+    ```
+  }];
   let arguments = (ins Velkir_Shape:$actual_shape);
   let results = (outs Velkir_PartitionTiler:$result);
   let hasVerifier = 1;
@@ -182,6 +344,15 @@ def Velkir_MakePartitionTilerOp
 def Velkir_PartitionSpanOp
     : Velkir_Op<"partition_span", [Pure]> {
   let summary = "extent one part of a partition tiler covers";
+  let description = [{
+    Extent one part of a partition tiler covers.
+
+    From test/dialect/velkir/ops/layout-algebra.mlir:
+
+    ```mlir
+    %0 = velkir.partition_span %t : <[64, 128], axis = 0, parts = 2, alignment = 16>
+    ```
+  }];
   let arguments = (ins Velkir_PartitionTiler:$tiler);
   let results = (outs I64:$result);
   let assemblyFormat = "$tiler attr-dict `:` type($tiler)";
@@ -190,6 +361,16 @@ def Velkir_PartitionSpanOp
 def Velkir_PartitionValidOp
     : Velkir_Op<"partition_valid", [Pure]> {
   let summary = "valid extent of one part of a partition tiler";
+  let description = [{
+    Valid extent of one part of a partition tiler. The verifier reports:
+    "requires a partition_tiler value"; "part_id must be in [0, …), got".
+
+    From test/dialect/velkir/ops/layout-algebra.mlir:
+
+    ```mlir
+    %1 = velkir.partition_valid %t, %p : <[64, 128], axis = 0, parts = 2, alignment = 16>
+    ```
+  }];
   let arguments = (ins Velkir_PartitionTiler:$tiler, I64:$part_id);
   let results = (outs I64:$result);
   let hasVerifier = 1;
@@ -204,6 +385,16 @@ def Velkir_AssumePositiveOp
     : Velkir_Op<"assume_positive",
                 [Pure, SameOperandsAndResultType, InferTypeOpInterface]> {
   let summary = "asserts that an integer is strictly positive";
+  let description = [{
+    Asserts that an integer is strictly positive. The verifier reports:
+    "requires a strictly positive value".
+
+    From test/dialect/velkir/ops/layout-algebra.mlir:
+
+    ```mlir
+    %2 = velkir.assume_positive %x : i32
+    ```
+  }];
   let arguments = (ins AnySignlessIntegerOrIndex:$value);
   let results = (outs AnySignlessIntegerOrIndex:$result);
   let hasVerifier = 1;
@@ -214,6 +405,16 @@ def Velkir_IntSelectOp
     : Velkir_Op<"int_select",
                 [Pure, SameOperandsAndResultType, InferTypeOpInterface]> {
   let summary = "selects one of its candidates by index";
+  let description = [{
+    Selects one of its candidates by index. The verifier reports: "requires
+    at least one candidate operand".
+
+    From test/dialect/velkir/ops/layout-algebra.mlir:
+
+    ```mlir
+    %1 = velkir.int_select %k, %a : i64
+    ```
+  }];
   let arguments = (ins I64:$selector, Variadic<I64>:$candidates);
   let results = (outs I64:$result);
   let hasVerifier = 1;

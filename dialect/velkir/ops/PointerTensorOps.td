@@ -21,6 +21,15 @@ include "dialect/velkir/VelkirOpBase.td"
 
 def Velkir_MakePointerOp : Velkir_Op<"make_pointer", [Pure]> {
   let summary = "typed pointer from a 64-bit absolute address";
+  let description = [{
+    Typed pointer from a 64-bit absolute address.
+
+    From test/dialect/velkir/ops/pointer-tensor.mlir:
+
+    ```mlir
+    %p = velkir.make_pointer %a : <ub, f16>
+    ```
+  }];
   let arguments = (ins I64:$address);
   let results = (outs Velkir_Pointer:$result);
   let hasVerifier = 1;
@@ -29,6 +38,19 @@ def Velkir_MakePointerOp : Velkir_Op<"make_pointer", [Pure]> {
 
 def Velkir_MakeMemRefOp : Velkir_Op<"make_memref", [Pure]> {
   let summary = "tensor from a pointer and a logical layout";
+  let description = [{
+    Tensor from a pointer and a logical layout. The verifier reports:
+    "pointer operand type must match the result Tensor pointer type";
+    "layout operand type must match the result Tensor logical layout";
+    "storage_size_bytes must be positive"; "Tensor view requires … bytes,
+    exceeding root storage capacity … bytes".
+
+    From test/dialect/velkir/tensor-alias.mlir:
+
+    ```mlir
+    %u = velkir.make_memref %p, %l : <ub, f32>, <<(64)>, <(1)>> -> <<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+    ```
+  }];
   let arguments = (ins Velkir_Pointer:$pointer, Velkir_Layout:$layout,
                        OptionalAttr<I64Attr>:$storage_size_bytes);
   let results = (outs Velkir_Tensor:$result);
@@ -43,6 +65,15 @@ def Velkir_MakeBufOp
     : Velkir_Op<"make_buf",
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "on-chip tensor bound to a hardware buffer identifier";
+  let description = [{
+    On-chip tensor bound to a hardware buffer identifier.
+
+    From test/dialect/velkir/ops/pointer-tensor.mlir:
+
+    ```mlir
+    %b = velkir.make_buf %t, %id {note = 1 : i32} : <<l1, f32>, <<(8, 8)>, <(8, 1)>>, <<(8, 8)>, <(8, 1)>>, identity>
+    ```
+  }];
   let arguments = (ins Velkir_Tensor:$source, I64:$buf_id);
   let results = (outs Velkir_Tensor:$result);
   let hasVerifier = 1;
@@ -55,6 +86,15 @@ def Velkir_MakeBufOp
 
 def Velkir_MakeCopyEngineOp : Velkir_Op<"make_copy_engine", [Pure]> {
   let summary = "copy-engine descriptor of its result type";
+  let description = [{
+    Copy-engine descriptor of its result type.
+
+    From test/dialect/velkir/ops/pointer-tensor.mlir:
+
+    ```mlir
+    %e = velkir.make_copy_engine : <nd2nz>
+    ```
+  }];
   let results = (outs Velkir_CopyEngine:$result);
   let hasVerifier = 1;
   let assemblyFormat = "attr-dict `:` type($result)";
@@ -64,6 +104,17 @@ def Velkir_ExtractPointerOp
     : Velkir_Op<"extract_pointer",
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "pointer of a tensor, optionally with another element type";
+  let description = [{
+    Pointer of a tensor, optionally with another element type. The verifier
+    reports: "result must preserve the source memory location and use the
+    requested dtype"; "result dtype must be a VELKIR storage scalar type".
+
+    From test/dialect/velkir/ops/vf-region.mlir:
+
+    ```mlir
+    %p = velkir.extract_pointer %u : !ub
+    ```
+  }];
   let arguments = (ins Velkir_Tensor:$source, OptionalAttr<TypeAttr>:$dtype);
   let results = (outs Velkir_Pointer:$result);
   let hasVerifier = 1;
@@ -78,6 +129,15 @@ def Velkir_ExtractPointerOp
 
 def Velkir_ExtractAddressOp : Velkir_Op<"extract_address", [Pure]> {
   let summary = "64-bit address of a pointer";
+  let description = [{
+    64-bit address of a pointer.
+
+    From test/dialect/velkir/ops/pointer-tensor.mlir:
+
+    ```mlir
+    %x = velkir.extract_address %q : <ub, i8> -> i64
+    ```
+  }];
   let arguments = (ins Velkir_Pointer:$pointer);
   let results = (outs I64:$result);
   let assemblyFormat =
@@ -86,6 +146,15 @@ def Velkir_ExtractAddressOp : Velkir_Op<"extract_address", [Pure]> {
 
 def Velkir_ExtractBufIdOp : Velkir_Op<"extract_buf_id", [Pure]> {
   let summary = "hardware buffer identifier of an on-chip tensor";
+  let description = [{
+    Hardware buffer identifier of an on-chip tensor.
+
+    From test/dialect/velkir/ops/pointer-tensor.mlir:
+
+    ```mlir
+    %i = velkir.extract_buf_id %b : <<l1, f32>, <<(8, 8)>, <(8, 1)>>, <<(8, 8)>, <(8, 1)>>, identity>
+    ```
+  }];
   let arguments = (ins Velkir_Tensor:$source);
   let results = (outs I64:$result);
   let hasVerifier = 1;
