@@ -184,9 +184,10 @@ class Velkir_ExtractTensorLayoutOp<string mnemonic>
 def Velkir_ExtractLayoutOp : Velkir_ExtractTensorLayoutOp<"extract_layout"> {
   let summary = "logical layout of a tensor (or of a channel's tensors)";
   let description = [{
-    Logical layout of a tensor (or of a channel's tensors).
+    The logical layout (shape and stride) of a tensor, or of the slot tensors
+    of a channel; the result type is inferred from the operand's type.
 
-    From test/dialect/velkir/ops/vf-region.mlir:
+    Syntax: `velkir.extract_layout %source attr-dict : SOURCE`.
 
     ```mlir
     %l = velkir.extract_layout %u : !ub
@@ -197,9 +198,11 @@ def Velkir_ExtractPhysicalLayoutOp
     : Velkir_ExtractTensorLayoutOp<"extract_physical_layout"> {
   let summary = "physical layout of a tensor (or of a channel's tensors)";
   let description = [{
-    Physical layout of a tensor (or of a channel's tensors).
+    The physical layout (how the elements lie in storage, e.g. the fractal
+    shape of an NZ tensor) of a tensor, or of the slot tensors of a channel;
+    the result type is inferred.
 
-    From test/dialect/velkir/ops/vf-region.mlir:
+    Syntax: `velkir.extract_physical_layout %source attr-dict : SOURCE`.
 
     ```mlir
     %l = velkir.extract_physical_layout %u : !ub

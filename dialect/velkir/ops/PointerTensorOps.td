@@ -66,9 +66,11 @@ def Velkir_MakeBufOp
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "on-chip tensor bound to a hardware buffer identifier";
   let description = [{
-    On-chip tensor bound to a hardware buffer identifier.
+    The on-chip tensor `source` bound to the hardware buffer identifier
+    `buf_id`; the result has the source's type. GM tensors are refused (they
+    need no buffer identifier).
 
-    From test/dialect/velkir/ops/pointer-tensor.mlir:
+    Syntax: `velkir.make_buf %source, %buf_id attr-dict : SOURCE`.
 
     ```mlir
     %b = velkir.make_buf %t, %id {note = 1 : i32} : <<l1, f32>, <<(8, 8)>, <(8, 1)>>, <<(8, 8)>, <(8, 1)>>, identity>
@@ -105,11 +107,13 @@ def Velkir_ExtractPointerOp
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "pointer of a tensor, optionally with another element type";
   let description = [{
-    Pointer of a tensor, optionally with another element type. The verifier
-    reports: "result must preserve the source memory location and use the
-    requested dtype"; "result dtype must be a VELKIR storage scalar type".
+    The pointer of a tensor (its memory and element type), or, with `dtype`,
+    a pointer to the same memory with the element type `dtype`, which must be
+    a storage scalar; the result is inferred and must keep the source's
+    memory. A tensor sliced by an interval has no raw pointer.
 
-    From test/dialect/velkir/ops/vf-region.mlir:
+    Syntax: `velkir.extract_pointer %source attr-dict : SOURCE`; `dtype` is
+    written in the dictionary.
 
     ```mlir
     %p = velkir.extract_pointer %u : !ub

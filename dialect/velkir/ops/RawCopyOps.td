@@ -294,9 +294,12 @@ class Velkir_SSBufStoreOp<string mnemonic, int coreUnit>
 def Velkir_CubeSSBufLoadOp : Velkir_SSBufLoadOp<"cube_ssbuf_load", 1> {
   let summary = "loads one SSBUF element on the cube core";
   let description = [{
-    Loads one SSBUF element on the cube core.
+    Reads, on the cube core, the element of an SSBUF tensor at `coord`; the
+    result has the tensor's element type. The verifier requires an SSBUF
+    tensor and a coordinate that fits its logical shape.
 
-    From test/dialect/velkir/ops/raw-copy-conv.mlir:
+    Syntax: `velkir.cube_ssbuf_load %tensor, %coord attr-dict : TENSOR,
+    COORD`, both types in their short form, the result type inferred.
 
     ```mlir
     %x = velkir.cube_ssbuf_load %t, %c : !ssf, <(3)>
@@ -306,9 +309,9 @@ def Velkir_CubeSSBufLoadOp : Velkir_SSBufLoadOp<"cube_ssbuf_load", 1> {
 def Velkir_CubeSSBufStoreOp : Velkir_SSBufStoreOp<"cube_ssbuf_store", 1> {
   let summary = "stores one SSBUF element on the cube core";
   let description = [{
-    Stores one SSBUF element on the cube core.
-
-    From test/dialect/velkir/ops/raw-copy-conv.mlir:
+    Writes `value`, on the cube core, to the element of an SSBUF tensor at
+    `coord`. `value` must have the tensor's element type and the coordinate
+    must fit its logical shape.
 
     ```mlir
     velkir.cube_ssbuf_store %v, %t, %c : f32, !ssf, <(3)>
@@ -318,9 +321,12 @@ def Velkir_CubeSSBufStoreOp : Velkir_SSBufStoreOp<"cube_ssbuf_store", 1> {
 def Velkir_VecSSBufLoadOp : Velkir_SSBufLoadOp<"vec_ssbuf_load", 0> {
   let summary = "loads one SSBUF element on the vector core";
   let description = [{
-    Loads one SSBUF element on the vector core.
+    Reads, on the vector core, the element of an SSBUF tensor at `coord`; the
+    result has the tensor's element type. The verifier requires an SSBUF
+    tensor and a coordinate that fits its logical shape.
 
-    From test/dialect/velkir/ops/raw-copy-conv.mlir:
+    Syntax: `velkir.vec_ssbuf_load %tensor, %coord attr-dict : TENSOR,
+    COORD`, both types in their short form, the result type inferred.
 
     ```mlir
     %y = velkir.vec_ssbuf_load %t, %c {note = "n"} : !ssf, !velkir.coord<(3)>
@@ -330,9 +336,9 @@ def Velkir_VecSSBufLoadOp : Velkir_SSBufLoadOp<"vec_ssbuf_load", 0> {
 def Velkir_VecSSBufStoreOp : Velkir_SSBufStoreOp<"vec_ssbuf_store", 0> {
   let summary = "stores one SSBUF element on the vector core";
   let description = [{
-    Stores one SSBUF element on the vector core.
-
-    From test/dialect/velkir/ops/raw-copy-conv.mlir:
+    Writes `value`, on the vector core, to the element of an SSBUF tensor at
+    `coord`. `value` must have the tensor's element type and the coordinate
+    must fit its logical shape.
 
     ```mlir
     velkir.vec_ssbuf_store %x, %t, %c : f32, !ssf, <(3)>

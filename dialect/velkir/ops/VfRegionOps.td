@@ -26,16 +26,30 @@ def Velkir_VfOp
                      RegionArgumentForwardingOpInterface]> {
   let summary = "vector function region";
   let description = [{
-    Vector function region. Defaults: `unroll` (default `1`). The verifier
-    reports: "entry block argument count (…) must match operand count (…)";
-    "operand #… type … does not match block argument type"; "SIMT VF
-    requires a positive velkir.vf_threads attribute".
+    A vector function: a region that runs on the vector core's vector unit,
+    isolated from above, its operands passed in as the entry block's
+    arguments (same count, same types). The discardable attribute
+    `velkir.vf_mode` says what the body may hold, at any depth: "simd" the
+    orvvec operations and the raw-register (`velkir.raw_reg.*`), layout-query
+    and `velkir.dump_tensor` operations; "simt" the orvsimt operations (but
+    `orvsimt.vf`) and `make_coord`, the layout queries, `memref_load`,
+    `memref_store`, `scalar_ptr`, and it needs a positive
+    `velkir.vf_threads`, the thread count; without a mode (or another value)
+    only `velkir.ub_copy`. Every mode admits `scf.for`, `scf.if`,
+    `scf.while`, arith and index; no `velkir.vf` nests in another.
+    `convert-velkir-to-orv` turns it into an `orvvec.vf` (SIMD and plain) or
+    an `orvsimt.vf` (SIMT), passing `unroll` (default 1) on.
 
-    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+    Syntax: `velkir.vf ((%a, ... : TYPE, ...))? REGION attr-dict`; a body
+    ending in a bare `velkir.vf_yield` prints without it, and the parser adds
+    the terminator a body lacks.
 
     ```mlir
-    velkir.vf {
-    }
+    velkir.vf(%a, %i : !ub, index) {
+    ^bb0(%t: !ub, %j: index):
+      %k = arith.addi %j, %j : index
+      velkir.vf_yield
+    } {unroll = 4 : i64, velkir.vf_mode = "simd"}
     ```
   }];
   let arguments = (ins Variadic<AnyType>:$args,
@@ -49,9 +63,8 @@ def Velkir_VfYieldOp
     : Velkir_Op<"vf_yield", [HasParent<"VfOp">, Terminator]> {
   let summary = "terminator of a vector function region";
   let description = [{
-    Terminator of a vector function region.
-
-    From test/dialect/velkir/ops/vf-region.mlir:
+    Ends the body of a `velkir.vf`; it yields no value. The custom form of
+    `velkir.vf` leaves it out.
 
     ```mlir
     velkir.vf_yield

@@ -50,15 +50,14 @@ def Velkir_DTypeViewOp
                             [TypedAddressBoundaryOpInterface]> {
   let summary = "flat tensor read under another element width";
   let description = [{
-    Flat tensor read under another element width. The verifier reports:
-    "source and destination dtype must be canonical 8/16/32/64-bit storage
-    scalar types (bool and sub-byte types are unsupported)"; "supports only
-    flat Identity/ND Tensors"; "requires a flat Tensor with rank greater
-    than zero"; "requires innermost stride 1"; "shape[…] must be positive";
-    "stride[…] must be positive"; "dtype ratio cannot be represented by the
-    input shape/stride without division remainder or overflow".
+    The same bytes of a flat identity/ND tensor read as elements of `dtype`:
+    the shape and strides are rescaled by the ratio of the element widths
+    (innermost stride 1). Both element types must be 8-, 16-, 32- or 64-bit
+    storage scalars (no `i1`, no 4-bit types), every extent and stride
+    positive, and the ratio must divide the shape and strides exactly.
 
-    From test/dialect/velkir/ops/view-slice.mlir:
+    Syntax: `velkir.dtype_view %source {dtype = T} : SOURCE`, the result
+    type inferred.
 
     ```mlir
     %4 = velkir.dtype_view %g {dtype = f16} : !gm32
@@ -71,10 +70,11 @@ def Velkir_StorageCastOp
     : Velkir_ViewOp<"storage_cast", [TypedAddressBoundaryOpInterface]> {
   let summary = "on-chip tensor read as another element type at a byte offset";
   let description = [{
-    On-chip tensor read as another element type at a byte offset. Defaults:
-    `offset_bytes` (default `0`).
-
-    From test/dialect/velkir/ops/view-slice.mlir:
+    The storage of an on-chip tensor read as `dtype` from `offset_bytes`
+    (default 0) on, with the result's shape: a typed window checked against
+    every allocation the source may address, so it must fit inside each.
+    Used with `storage_type` on `velkir.onchip_alloc` to place a view at a
+    byte offset of a larger slot.
 
     ```mlir
     %8 = velkir.storage_cast %slot {dtype = i8} : !slot -> !velkir.tensor<<ub, i8>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
@@ -90,12 +90,16 @@ def Velkir_StorageCastOp
 def Velkir_ReinterpretViewOp : Velkir_CompatibleViewOp<"reinterpret_view"> {
   let summary = "tile-shaped view of a buffer, optionally re-typed";
   let description = [{
-    Tile-shaped view of a buffer, optionally re-typed. Defaults:
-    `offset_bytes` (default `0`), `preserve_layout` (default `false`). The
-    verifier reports: "dtype must equal result element type"; "omitted shape
-    must preserve the input logical shape".
+    A view of the buffer `source` with the shape of `tile`, read as `dtype`,
+    starting `offset_bytes` (default 0) bytes in; `user_stride` gives
+    explicit strides, `preserve_layout` (default false) keeps the parent's
+    strides and physical layout. With the source's element type it is an
+    access window checked as `velkir.local_slice` is; with another element
+    type a compact typed window checked against every allocation the source
+    may address. `dtype` must equal the result's element type.
 
-    From test/dialect/velkir/ops/view-slice.mlir:
+    Syntax: `velkir.reinterpret_view %source, %tile attr-dict : SOURCE,
+    TILE`, the result type inferred.
 
     ```mlir
     %5 = velkir.reinterpret_view %slot, %t {dtype = i8} : !slot, <(16, 16)>
@@ -115,14 +119,13 @@ def Velkir_ReinterpretViewOp : Velkir_CompatibleViewOp<"reinterpret_view"> {
 def Velkir_PermuteViewOp : Velkir_InferredViewOp<"permute_view"> {
   let summary = "flat GM tensor with its axes reordered";
   let description = [{
-    Flat GM tensor with its axes reordered. The verifier reports: "currently
-    supports only GM memrefs"; "currently supports only flat logical and
-    physical layouts"; "logical and physical layouts must have the same
-    rank"; "dims must contain exactly one entry for each of … axes";
-    "dims[…] = … is out of range for rank"; "dims contains duplicate axis";
-    "failed to infer the permuted result type".
+    A flat GM tensor with its axes reordered: result axis i is source axis
+    `dims[i]`, strides permuted alike; no data moves. `dims` must name every
+    axis exactly once, and the logical and physical layouts must be flat and
+    of one rank.
 
-    From test/dialect/velkir/ops/view-slice.mlir:
+    Syntax: `velkir.permute_view %source dims = [d0, d1, ...] attr-dict :
+    SOURCE`, the result type inferred.
 
     ```mlir
     %0 = velkir.permute_view %g dims = [1, 0] : !gm32
@@ -134,16 +137,14 @@ def Velkir_PermuteViewOp : Velkir_InferredViewOp<"permute_view"> {
 def Velkir_ReshapeViewOp : Velkir_InferredViewOp<"reshape_view"> {
   let summary = "contiguous flat tensor with a new row-major shape";
   let description = [{
-    Contiguous flat tensor with a new row-major shape. The verifier reports:
-    "currently supports only flat Tensor layouts"; "does not support rank-0
-    input"; "supports only canonical 8/16/32/64-bit storage scalar types
-    (bool and sub-byte types are unsupported)"; "new_shape must not be
-    empty"; "new_shape[…] = … must be positive"; "new_shape has … dynamic
-    leaves but … dynamic values were supplied"; "new_shape packed row-major
-    layout cannot be represented in int64"; "failed to infer the reshaped
-    result type".
+    A contiguous flat tensor seen with the row-major shape `new_shape`; a -1
+    extent is dynamic and takes the next of `dynamic_values`. The source
+    must be flat, of rank one or more, of an 8- to 64-bit storage scalar;
+    every static extent positive, one value per dynamic extent, and the
+    packed layout representable in 64 bits.
 
-    From test/dialect/velkir/ops/view-slice.mlir:
+    Syntax: `velkir.reshape_view %source new_shape = [..] ((%v, ...))?
+    attr-dict : SOURCE`, the result type inferred.
 
     ```mlir
     %3 = velkir.reshape_view %g new_shape = [2, 16] : !gm32
@@ -161,16 +162,27 @@ def Velkir_TileSliceOp
     : Velkir_CompatibleViewOp<"tile_slice", [FormattedGMMetadataConsumer]> {
   let summary = "one tile of a tensor at a tile coordinate";
   let description = [{
-    One tile of a tensor at a tile coordinate. The verifier reports:
-    "requires a TileType tile operand"; "tile leaf … must be a positive
-    compile-time constant or carry a TileType alignment declaration"; "tile
-    leaf … must be positive, got"; "dynamic tile leaves currently require an
-    Identity/ND GM input".
+    The tile of `source` at tile coordinate `coord`: along each of the
+    tile's axes (the trailing axes of the source), the slice starts at
+    `coord[i] * tile[i]` and is `tile[i]` long, keeping the source's
+    strides. The last tile of an axis that the tile does not divide is
+    partial: its extent is `extent - start` when the coordinate is static,
+    and dynamic (-1) when the coordinate is known only at run time, so a GM
+    `tile_slice` at a run-time coordinate has a dynamic extent on that axis.
+    The result type is inferred. The verifier checks that every tile leaf is
+    a positive constant or carries a tile alignment (`<(16, -1), align = [1,
+    16]>`), that dynamic tile leaves slice only an identity/ND GM tensor,
+    that a tile on an NZ tensor follows its fractal grid, and that on an
+    on-chip tensor a static coordinate selects a tile inside the axis (GM
+    coordinates are not bounded).
 
-    From test/dialect/velkir/ops/view-slice.mlir:
+    Syntax: `velkir.tile_slice %source, %tile, %coord attr-dict : SOURCE,
+    TILE, COORD`, each type in its short form, the result type inferred.
 
     ```mlir
-    %3 = velkir.tile_slice %nz, %t4, %z : !nz, <(16, 8)>, <(0, 0)>
+    %t = velkir.make_tile() : <(16, 16)>
+    %c = velkir.make_coord() : <(1, 2)>
+    %0 = velkir.tile_slice %g, %t, %c : !gm16, <(16, 16)>, <(1, 2)>
     ```
   }];
   let arguments = (ins Velkir_Tensor:$source, Velkir_Tile:$tile,
@@ -181,26 +193,26 @@ def Velkir_MemRefSliceOp
     : Velkir_InferredViewOp<"memref_slice", [FormattedGMMetadataConsumer]> {
   let summary = "points or intervals of a tensor, nesting and strides kept";
   let description = [{
-    Points or intervals of a tensor, nesting and strides kept. The verifier
-    reports: "coord tree must match the parent logical shape tree"; "could
-    not infer the … slice result type"; "result type … does not match
-    inferred slice type"; "dynamic fixed coordinate at axis … is outside [0,
-    0)"; "fixed coordinate at axis … must be non-negative, got"; "fixed
-    coordinate … at axis … is outside [0, …)"; "interval slices support
-    Identity/ND or L1 NZ row intervals with contiguous physical rows and
-    other axes kept"; "interval coord and sizes trees must be isomorphic to
-    the parent logical shape tree"; "keep axis … must use the canonical size
-    placeholder 1"; "interval start at axis … must be non-negative, got";
-    "interval size at axis … must be strictly positive, got"; "interval axis
-    … has a zero parent extent"; "interval start … at axis … is outside [0,
-    …)"; "interval size … at axis … exceeds parent extent"; "interval at
-    axis … with start … and size … exceeds parent extent"; "dynamic interval
-    size at axis … requires a velkir.assume_positive witness".
+    Points or intervals of a tensor. Without `sizes`, each leaf of `coord`
+    fixes a position on its axis, which the result keeps with extent 1, and
+    the keep marker -2 keeps the whole axis. With `sizes` (the interval
+    form) a leaf starts an interval of `sizes[i]` elements; kept axes write
+    the size placeholder 1. Nesting and strides are kept; the result type is
+    inferred. The verifier checks the coordinate's nesting against the
+    source's shape, that fixed positions and intervals lie inside their axis
+    (non-negative starts, positive sizes, start plus size within the
+    extent), that interval slices are of identity/ND tensors or of L1 NZ row
+    intervals with contiguous rows, and that a dynamic interval size comes
+    from `velkir.assume_positive` (the tail idiom `min(N - i, T)`).
 
-    From test/dialect/velkir/ops/view-slice.mlir:
+    Syntax: `velkir.memref_slice %source, %coord (, %sizes)? attr-dict :
+    SOURCE, COORD (, SIZES)?`, the sizes' type in full.
 
     ```mlir
-    %0 = velkir.memref_slice %g, %c : !gm32, <(1, -2)>
+    %s = velkir.assume_positive %n : i64
+    %z = velkir.make_shape(%s) : <(-1, 1)>
+    %i = velkir.make_coord() : <(2, -2)>
+    %1 = velkir.memref_slice %g, %i, %z : !gm32, <(2, -2)>, !velkir.shape<(-1, 1)>
     ```
   }];
   let arguments = (ins Velkir_Tensor:$memref, Velkir_Coord:$coord,
@@ -214,13 +226,23 @@ def Velkir_MemRefSliceOp
 def Velkir_LocalSliceOp : Velkir_CompatibleViewOp<"local_slice"> {
   let summary = "explicit-shape access window of an on-chip buffer";
   let description = [{
-    Explicit-shape access window of an on-chip buffer. Defaults:
-    `offset_bytes` (default `0`).
+    An access window of an on-chip buffer with the explicit shape of `tile`,
+    starting `offset_bytes` (default 0) bytes into the buffer, or at the
+    run-time offset `offset`. Without `user_stride` the window's rows are
+    padded (a `(16, 10)` f16 window gets strides `(16, 1)`); `user_stride`
+    gives its strides; `layout_map` re-anchors it in another layout map (1:
+    NZ). The result type is inferred. The window rules check that the window
+    fits the buffer's capacity, that `offset_bytes` is non-negative, a whole
+    number of elements and a multiple of the memory's window alignment (128
+    bytes on BIAS), and that a run-time offset comes from
+    `velkir.assume_positive`.
 
-    From test/dialect/velkir/ops/view-slice.mlir:
+    Syntax: `velkir.local_slice %source, %tile (offset(%offset))? attr-dict
+    : SOURCE, TILE`; `offset_bytes` 0 is left out.
 
     ```mlir
-    %0 = velkir.local_slice %u, %t : !ub16, <(16, 10)>
+    %o = velkir.assume_positive %n : i64
+    %4 = velkir.local_slice %u, %t offset(%o) : !ub16, <(16, 10)>
     ```
   }];
   let arguments = (ins Velkir_Tensor:$source, Velkir_Tile:$tile,
@@ -237,11 +259,11 @@ def Velkir_LocalSliceOp : Velkir_CompatibleViewOp<"local_slice"> {
 def Velkir_TensorSelectOp : Velkir_ViewOp<"tensor_select"> {
   let summary = "selects one of its candidate tensors by index";
   let description = [{
-    Selects one of its candidate tensors by index. The verifier reports:
-    "requires at least one tensor operand"; "tensor #… type … does not match
-    result type".
-
-    From test/dialect/velkir/ops/view-slice.mlir:
+    The candidate tensor numbered `selector` (0 for the first), chosen at
+    run time; all candidates have the result's type. This is how a kernel
+    names a slot chosen at run time, such as the half of a double buffer a
+    loop iteration fills; the synchronization passes track every candidate
+    it may select. The verifier requires at least one candidate.
 
     ```mlir
     %0 = velkir.tensor_select %s, %a, %b : !ub16
