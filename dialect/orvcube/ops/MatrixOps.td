@@ -62,19 +62,15 @@ def OrvCube_CopyL0C2GMOp : OrvCube_Op<"copy_l0c2gm",
   let summary = "Copy from L0C to GM, with optional dequantization";
   let description = [{
     `orvcube.copy_l0c2gm`: Copy from L0C to GM, with optional
-    dequantization. Operands and attributes: `dst` (memref of any type
-    values), `dst_offset` (index), `src` (memref of any type values),
-    `src_offset` (index), `l2_cache_ctl` (32-bit signless integer), `field5`
-    (32-bit signless integer), `field6` (32-bit signless integer), `field7`
-    (32-bit signless integer), `field8` (32-bit signless integer), `field9`
-    (32-bit signless integer), `deq_scale_value` (memref of any type
-    values), `deq_scale_val` (32-bit float), `atomic_add_value` (1-bit
+    dequantization. Operands and attributes: `dst` (memref), `dst_offset`
+    (index), `src` (memref), `src_offset` (index), `l2_cache_ctl` (32-bit
+    signless integer), `field5` (32-bit signless integer), `field6` (32-bit
+    signless integer), `field7` (32-bit signless integer), `field8` (32-bit
+    signless integer), `field9` (32-bit signless integer), `deq_scale_value`
+    (memref), `deq_scale_val` (32-bit float), `atomic_add_value` (1-bit
     signless integer), `relu_en` (bool attribute), `nz2nd_en` (bool
     attribute), `nz2dn_en` (bool attribute), `atomic_add` (bool attribute),
-    `deq_scale` (32-bit float attribute). `convert-velkir-to-orv` produces
-    it from `velkir.cube_store_gm`, `velkir.cube_store_l1`,
-    `velkir.cube_store_ub`, `velkir.debug_print`,
-    `velkir.debug_print_scalar`, `velkir.dump_tensor`.
+    `deq_scale` (32-bit float attribute).
   }];
   let arguments = (ins
       OrvCube_Buffer:$dst, Index:$dst_offset, OrvCube_Buffer:$src,
@@ -100,16 +96,13 @@ def OrvCube_CopyL0C2L1Op : OrvCube_Op<"copy_l0c2l1",
   let summary = "Copy from L0C to L1, with optional dequantization";
   let description = [{
     `orvcube.copy_l0c2l1`: Copy from L0C to L1, with optional
-    dequantization. Operands and attributes: `dst` (memref of any type
-    values), `dst_offset` (index), `src` (memref of any type values),
-    `src_offset` (index), `field4` (32-bit signless integer), `field5`
-    (32-bit signless integer), `field6` (32-bit signless integer), `field7`
-    (32-bit signless integer), `field8` (32-bit signless integer),
-    `deq_scale_value` (memref of any type values), `deq_scale_val` (32-bit
-    float), `relu_en` (bool attribute), `nz2nd_en` (bool attribute),
-    `nz2dn_en` (bool attribute), `deq_scale` (32-bit float attribute).
-    `convert-velkir-to-orv` produces it from `velkir.cube_store_gm`,
-    `velkir.cube_store_l1`, `velkir.cube_store_ub`.
+    dequantization. Operands and attributes: `dst` (memref), `dst_offset`
+    (index), `src` (memref), `src_offset` (index), `field4` (32-bit signless
+    integer), `field5` (32-bit signless integer), `field6` (32-bit signless
+    integer), `field7` (32-bit signless integer), `field8` (32-bit signless
+    integer), `deq_scale_value` (memref), `deq_scale_val` (32-bit float),
+    `relu_en` (bool attribute), `nz2nd_en` (bool attribute), `nz2dn_en`
+    (bool attribute), `deq_scale` (32-bit float attribute).
   }];
   let arguments = (ins
       OrvCube_Buffer:$dst, Index:$dst_offset, OrvCube_Buffer:$src,
@@ -130,18 +123,15 @@ def OrvCube_CopyL0C2UBOp : OrvCube_Op<"copy_l0c2ub",
   let summary = "Copy from L0C to UB, with optional dequantization";
   let description = [{
     `orvcube.copy_l0c2ub`: Copy from L0C to UB, with optional
-    dequantization. Operands and attributes: `dst` (memref of any type
-    values), `dst_offset` (index), `src` (memref of any type values),
-    `src_offset` (index), `field4` (32-bit signless integer), `field5`
-    (32-bit signless integer), `field6` (32-bit signless integer), `field7`
-    (32-bit signless integer), `field8` (32-bit signless integer),
-    `sub_block_id` (32-bit signless integer), `deq_scale_value` (memref of
-    any type values), `deq_scale_val` (32-bit float), `relu_en` (bool
-    attribute), `nz2nd_en` (bool attribute), `nz2dn_en` (bool attribute),
-    `dual_dst_ctl` (32-bit signless integer attribute), `deq_scale` (32-bit
-    float attribute). The OrvaneC emitter prints it as
-    `orv_copy_l0c2ub(...)`. `convert-velkir-to-orv` produces it from
-    `velkir.cube_store_gm`, `velkir.cube_store_l1`, `velkir.cube_store_ub`.
+    dequantization. Operands and attributes: `dst` (memref), `dst_offset`
+    (index), `src` (memref), `src_offset` (index), `field4` (32-bit signless
+    integer), `field5` (32-bit signless integer), `field6` (32-bit signless
+    integer), `field7` (32-bit signless integer), `field8` (32-bit signless
+    integer), `sub_block_id` (32-bit signless integer), `deq_scale_value`
+    (memref), `deq_scale_val` (32-bit float), `relu_en` (bool attribute),
+    `nz2nd_en` (bool attribute), `nz2dn_en` (bool attribute), `dual_dst_ctl`
+    (32-bit signless integer attribute), `deq_scale` (32-bit float
+    attribute). The OrvaneC emitter prints it as `orv_copy_l0c2ub(...)`.
   }];
   let arguments = (ins
       OrvCube_Buffer:$dst, Index:$dst_offset, OrvCube_Buffer:$src,

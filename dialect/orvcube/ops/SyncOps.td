@@ -23,7 +23,8 @@ def OrvCube_CubeInitOp : OrvCube_Op<"init"> {
 def OrvCube_SyncAllOp : OrvCube_Op<"sync_all"> {
   let summary = "Synchronize all cores";
   let description = [{
-    `orvcube.sync_all`: Synchronize all cores.
+    `orvcube.sync_all`: Synchronize all cores. The pass
+    `velkir-insert-debug-orv-sync` inserts it.
   }];
   let assemblyFormat = "attr-dict";
 }
@@ -59,7 +60,8 @@ def OrvCube_SyncPipeOp : OrvCube_Op<"sync_pipe"> {
   let summary = "Barrier on one pipe of the cube core";
   let description = [{
     `orvcube.sync_pipe`: Barrier on one pipe of the cube core. Operands and
-    attributes: `pipe` (Orvane Hardware Pipeline types).
+    attributes: `pipe` (Orvane Hardware Pipeline types). The pass
+    `velkir-auto-buffer-sync` inserts it.
   }];
   let arguments = (ins Orv_Pipe:$pipe);
   let assemblyFormat = "custom<PipeKeyword>($pipe) attr-dict";
@@ -145,8 +147,8 @@ def OrvCube_SsbufLoadOp : OrvCube_Op<"ssbuf_load", [MemoryEffects<[MemRead]>]> {
   let summary = "Load a scalar from the scalar buffer";
   let description = [{
     `orvcube.ssbuf_load`: Load a scalar from the scalar buffer. Operands and
-    attributes: `buffer` (memref of any type values), `index` (index).
-    Results: `result` (any type).
+    attributes: `buffer` (memref), `index` (index). Results: `result` (any
+    type).
   }];
   let arguments = (ins OrvCube_Buffer:$buffer, Index:$index);
   let results = (outs AnyType:$result);
@@ -160,8 +162,7 @@ def OrvCube_SsbufStoreOp
   let summary = "Store a scalar into the scalar buffer";
   let description = [{
     `orvcube.ssbuf_store`: Store a scalar into the scalar buffer. Operands
-    and attributes: `value` (any type), `buffer` (memref of any type
-    values), `index` (index).
+    and attributes: `value` (any type), `buffer` (memref), `index` (index).
   }];
   let arguments = (ins AnyType:$value, OrvCube_Buffer:$buffer, Index:$index);
   let assemblyFormat = [{

@@ -13,9 +13,9 @@ def OrvScalar_XcommInitOp : OrvScalar_Op<"xcomm_init", [OrvScalar_Write]> {
   let summary = "set up the communication channel in a buffer";
   let description = [{
     `orvscalar.xcomm_init`: set up the communication channel in a buffer.
-    Operands and attributes: `buffer` (memref of any type values), `count`
-    (32-bit signless integer), `core` (MIX-kernel execution core role).
-    Results: `result` (64-bit signless integer).
+    Operands and attributes: `buffer` (memref), `count` (32-bit signless
+    integer), `core` (MIX-kernel execution core role). Results: `result`
+    (64-bit signless integer).
   }];
   let arguments = (ins AnyMemRef:$buffer, I32:$count, Velkir_CoreRole:$core);
   let results = (outs I64:$result);
@@ -79,10 +79,8 @@ def OrvScalar_DebugStoreScalarOp
   let summary = "store of a scalar into the debug buffer";
   let description = [{
     `orvscalar.debug_store_scalar`: store of a scalar into the debug buffer.
-    Operands and attributes: `buffer` (memref of any type values), `index`
-    (index), `value` (any type), `core` (MIX-kernel execution core role).
-    `convert-velkir-to-orv` produces it from `velkir.debug_print`,
-    `velkir.debug_print_scalar`, `velkir.dump_tensor`.
+    Operands and attributes: `buffer` (memref), `index` (index), `value`
+    (any type), `core` (MIX-kernel execution core role).
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OptionalAttr<Velkir_CoreRole>:$core);
@@ -96,10 +94,9 @@ def OrvScalar_DumpTensorOp : OrvScalar_Op<"dump_tensor", [OrvScalar_ReadWrite]> 
   let summary = "debug dump of a buffer with a display shape and type";
   let description = [{
     `orvscalar.dump_tensor`: debug dump of a buffer with a display shape and
-    type. Operands and attributes: `buffer` (memref of any type values),
-    `index` (index), `arg2` (64-bit signless integer), `arg3` (64-bit
-    signless integer), `shape` (i64 dense array attribute), `dump_dtype`
-    (any type attribute).
+    type. Operands and attributes: `buffer` (memref), `index` (index),
+    `arg2` (64-bit signless integer), `arg3` (64-bit signless integer),
+    `shape` (i64 dense array attribute), `dump_dtype` (any type attribute).
   }];
   // Checked in this order: shape, then dump_dtype.
   let arguments = (ins AnyMemRef:$buffer, Index:$index, I64:$arg2, I64:$arg3,

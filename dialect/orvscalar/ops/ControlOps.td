@@ -72,9 +72,7 @@ def OrvScalar_GetBlockIdxOp
   let description = [{
     `orvscalar.get_block_idx`: index of the running block. Results: `result`
     (64-bit signless integer). It has no memory effect.
-    `convert-velkir-to-orv` produces it from `velkir.debug_print`,
-    `velkir.debug_print_scalar`, `velkir.dump_tensor`,
-    `velkir.get_block_idx`.
+    `convert-velkir-to-orv` produces it from `velkir.get_block_idx`.
   }];
 }
 def OrvScalar_GetBlockNumOp
@@ -82,8 +80,7 @@ def OrvScalar_GetBlockNumOp
   let description = [{
     `orvscalar.get_block_num`: number of blocks. Results: `result` (64-bit
     signless integer). It has no memory effect. `convert-velkir-to-orv`
-    produces it from `velkir.debug_print`, `velkir.debug_print_scalar`,
-    `velkir.dump_tensor`, `velkir.get_block_num`.
+    produces it from `velkir.get_block_num`.
   }];
 }
 def OrvScalar_GetCoreIdOp
@@ -99,9 +96,7 @@ def OrvScalar_GetSubBlockIdOp
   let description = [{
     `orvscalar.get_subblock_id`: index of the sub-block. Results: `result`
     (64-bit signless integer). It has no memory effect.
-    `convert-velkir-to-orv` produces it from `velkir.debug_print`,
-    `velkir.debug_print_scalar`, `velkir.dump_tensor`,
-    `velkir.get_subblock_id`.
+    `convert-velkir-to-orv` produces it from `velkir.get_subblock_id`.
   }];
 }
 def OrvScalar_GetSubBlockDimOp

@@ -18,9 +18,9 @@ def OrvScalar_ScalarPtrOp : OrvScalar_Op<"scalar_ptr", [Pure]> {
   let summary = "typed pointer to one element of a buffer";
   let description = [{
     `orvscalar.scalar_ptr`: typed pointer to one element of a buffer.
-    Operands and attributes: `buffer` (memref of any type values), `index`
-    (index). Results: `result` (OrvScalar typed scalar pointer to one buffer
-    element). It has no memory effect.
+    Operands and attributes: `buffer` (memref), `index` (index). Results:
+    `result` (OrvScalar typed scalar pointer to one buffer element). It has
+    no memory effect.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index);
   let results = (outs OrvScalar_Ptr:$result);
@@ -43,14 +43,14 @@ def OrvScalar_BindGmPtrOp : OrvScalar_BindPtrOp<"bind_gm_ptr", "GM"> {
   let description = [{
     `orvscalar.bind_gm_ptr`: flat static GM buffer at a 64-bit address.
     Operands and attributes: `address` (64-bit signless integer). Results:
-    `result` (memref of any type values). It has no memory effect.
+    `result` (memref). It has no memory effect.
   }];
 }
 def OrvScalar_BindLocalPtrOp : OrvScalar_BindPtrOp<"bind_local_ptr", "on-chip"> {
   let description = [{
     `orvscalar.bind_local_ptr`: flat static on-chip buffer at a 64-bit
     address. Operands and attributes: `address` (64-bit signless integer).
-    Results: `result` (memref of any type values). It has no memory effect.
+    Results: `result` (memref). It has no memory effect.
   }];
 }
 
@@ -109,8 +109,8 @@ def OrvScalar_MemRefStoreOp : OrvScalar_Op<"memref_store", [OrvScalar_Write]> {
   let summary = "store of a scalar into a buffer element";
   let description = [{
     `orvscalar.memref_store`: store of a scalar into a buffer element.
-    Operands and attributes: `buffer` (memref of any type values), `index`
-    (index), `value` (any type), `core` (MIX-kernel execution core role).
+    Operands and attributes: `buffer` (memref), `index` (index), `value`
+    (any type), `core` (MIX-kernel execution core role).
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OptionalAttr<Velkir_CoreRole>:$core);
@@ -128,8 +128,8 @@ def OrvScalar_DcciSingleOp : OrvScalar_Op<"dcci_single"> {
   let summary = "clean and invalidate the cache line of one buffer element";
   let description = [{
     `orvscalar.dcci_single`: clean and invalidate the cache line of one
-    buffer element. Operands and attributes: `buffer` (memref of any type
-    values), `index` (index).
+    buffer element. Operands and attributes: `buffer` (memref), `index`
+    (index).
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index);
   let assemblyFormat = "$buffer `[` $index `]` attr-dict `:` type($buffer)";

@@ -19,7 +19,9 @@ def OrvSimt_CastOp : OrvSimt_Op<"cast", [Pure]> {
     `orvsimt.cast`: value conversion to a different type. Operands and
     attributes: `input` (any type), `rounding` (Orv dialect cast rounding
     mode), `saturate` (bool attribute). Results: `result` (any type). It has
-    no memory effect.
+    no memory effect. Written in a SIMT `velkir.vf` (`velkir.vf_mode =
+    "simt"`), it is carried into the `orvsimt.vf` that
+    `convert-velkir-to-orv` builds.
   }];
   let arguments = (ins AnyType:$input,
       Tolvern_DefaultValuedAttr<Orv_RoundingMode,
@@ -36,7 +38,9 @@ def OrvSimt_BitcastOp : OrvSimt_Op<"bitcast", [Pure]> {
   let description = [{
     `orvsimt.bitcast`: reinterprets the bits of a value of the same ABI
     width. Operands and attributes: `input` (any type). Results: `result`
-    (any type). It has no memory effect.
+    (any type). It has no memory effect. Written in a SIMT `velkir.vf`
+    (`velkir.vf_mode = "simt"`), it is carried into the `orvsimt.vf` that
+    `convert-velkir-to-orv` builds.
   }];
   let arguments = (ins AnyType:$input);
   let results = (outs AnyType:$result);
@@ -50,6 +54,8 @@ def OrvSimt_VectorExtractOp : OrvSimt_Op<"vector_extract", [Pure]> {
     `orvsimt.vector_extract`: reads lane `lane` of a short vector. Operands
     and attributes: `vector` (any type), `lane` (64-bit signless integer
     attribute). Results: `result` (any type). It has no memory effect.
+    Written in a SIMT `velkir.vf` (`velkir.vf_mode = "simt"`), it is carried
+    into the `orvsimt.vf` that `convert-velkir-to-orv` builds.
   }];
   let arguments = (ins AnyType:$vector, I64Attr:$lane);
   let results = (outs AnyType:$result);
@@ -61,7 +67,8 @@ def OrvSimt_VectorPackOp : OrvSimt_Op<"vector_pack", [Pure]> {
     `orvsimt.vector_pack`: builds the short vector named `dtype` from its
     lanes. Operands and attributes: `inputs` (variadic of any type), `dtype`
     (string attribute). Results: `result` (any type). It has no memory
-    effect.
+    effect. Written in a SIMT `velkir.vf` (`velkir.vf_mode = "simt"`), it is
+    carried into the `orvsimt.vf` that `convert-velkir-to-orv` builds.
   }];
   let arguments = (ins Variadic<AnyType>:$inputs, StrAttr:$dtype);
   let results = (outs AnyType:$result);

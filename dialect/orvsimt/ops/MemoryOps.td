@@ -15,8 +15,9 @@ def OrvSimt_LoadOp : OrvSimt_Op<"load", [MemoryEffects<[MemRead]>]> {
   let summary = "reads one element of a memref";
   let description = [{
     `orvsimt.load`: reads one element of a memref. Operands and attributes:
-    `memref` (memref of any type values), `index` (index). Results: `result`
-    (any type).
+    `memref` (memref), `index` (index). Results: `result` (any type).
+    Written in a SIMT `velkir.vf` (`velkir.vf_mode = "simt"`), it is carried
+    into the `orvsimt.vf` that `convert-velkir-to-orv` builds.
   }];
   let arguments = (ins AnyMemRef:$memref, Index:$index);
   let results = (outs AnyType:$result);
@@ -29,8 +30,9 @@ def OrvSimt_StoreOp : OrvSimt_Op<"store", [MemoryEffects<[MemWrite]>]> {
   let summary = "writes one element of a memref";
   let description = [{
     `orvsimt.store`: writes one element of a memref. Operands and
-    attributes: `memref` (memref of any type values), `index` (index),
-    `value` (any type).
+    attributes: `memref` (memref), `index` (index), `value` (any type).
+    Written in a SIMT `velkir.vf` (`velkir.vf_mode = "simt"`), it is carried
+    into the `orvsimt.vf` that `convert-velkir-to-orv` builds.
   }];
   let arguments = (ins AnyMemRef:$memref, Index:$index, AnyType:$value);
   let assemblyFormat = [{
@@ -45,7 +47,9 @@ def OrvSimt_CacheLoadOp : OrvSimt_Op<"cache_load", [MemoryEffects<[MemRead]>]> {
   let description = [{
     `orvsimt.cache_load`: load with a cache variant. Operands and
     attributes: `address` (any type), `mode` (string attribute). Results:
-    `result` (any type).
+    `result` (any type). Written in a SIMT `velkir.vf` (`velkir.vf_mode =
+    "simt"`), it is carried into the `orvsimt.vf` that
+    `convert-velkir-to-orv` builds.
   }];
   let arguments = (ins AnyType:$address, StrAttr:$mode);
   let results = (outs AnyType:$result);
@@ -57,7 +61,8 @@ def OrvSimt_CacheStoreOp
   let description = [{
     `orvsimt.cache_store`: store with a cache variant. Operands and
     attributes: `address` (any type), `value` (any type), `mode` (string
-    attribute).
+    attribute). Written in a SIMT `velkir.vf` (`velkir.vf_mode = "simt"`),
+    it is carried into the `orvsimt.vf` that `convert-velkir-to-orv` builds.
   }];
   let arguments = (ins AnyType:$address, AnyType:$value, StrAttr:$mode);
 }
@@ -68,7 +73,9 @@ def OrvSimt_AtomicOp
   let description = [{
     `orvsimt.atomic`: atomic read-modify-write named by `function`. Operands
     and attributes: `inputs` (variadic of any type), `function` (string
-    attribute). Results: `result` (any type).
+    attribute). Results: `result` (any type). Written in a SIMT `velkir.vf`
+    (`velkir.vf_mode = "simt"`), it is carried into the `orvsimt.vf` that
+    `convert-velkir-to-orv` builds.
   }];
   let arguments = (ins Variadic<AnyType>:$inputs, StrAttr:$function);
   let results = (outs AnyType:$result);
@@ -79,7 +86,9 @@ def OrvSimt_DcciSingleOp
   let summary = "cleans and invalidates one data cache line";
   let description = [{
     `orvsimt.dcci_single`: cleans and invalidates one data cache line.
-    Operands and attributes: `address` (any type).
+    Operands and attributes: `address` (any type). Written in a SIMT
+    `velkir.vf` (`velkir.vf_mode = "simt"`), it is carried into the
+    `orvsimt.vf` that `convert-velkir-to-orv` builds.
   }];
   let arguments = (ins AnyType:$address);
 }

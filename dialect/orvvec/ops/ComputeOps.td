@@ -196,65 +196,66 @@ class OrvVec_RoundingForm<string mnemonic, string opSummary>
 
 def OrvVec_VAbsOp : OrvVec_UnaryForm<"abs", "absolute value"> {
   let description = [{
-    `orvvec.abs`: absolute value. Operands and attributes: `src` (OrvaneC
-    vector data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_abs(...)`.
+    `orvvec.abs`: absolute value. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_abs(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VExpOp : OrvVec_UnaryForm<"exp", "exponential"> {
   let description = [{
-    `orvvec.exp`: exponential. Operands and attributes: `src` (OrvaneC
-    vector data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_exp(...)`.
+    `orvvec.exp`: exponential. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_exp(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VLnOp : OrvVec_UnaryForm<"ln", "natural logarithm"> {
   let description = [{
-    `orvvec.ln`: natural logarithm. Operands and attributes: `src` (OrvaneC
-    vector data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_ln(...)`.
+    `orvvec.ln`: natural logarithm. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_ln(...)`. It
+    may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VNegOp : OrvVec_UnaryForm<"neg", "negation"> {
   let description = [{
-    `orvvec.neg`: negation. Operands and attributes: `src` (OrvaneC vector
-    data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_neg(...)`.
+    `orvvec.neg`: negation. Operands and attributes: `src` (data register),
+    `mask` (mask register). Results: `result` (data register). It has no
+    memory effect. The OrvaneC emitter prints it as `orv_neg(...)`. It may
+    stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VNotOp : OrvVec_UnaryForm<"not", "bitwise not"> {
   let description = [{
-    `orvvec.not`: bitwise not. Operands and attributes: `src` (OrvaneC
-    vector data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_not(...)`.
+    `orvvec.not`: bitwise not. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_not(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VReluOp : OrvVec_UnaryForm<"relu", "rectified linear unit"> {
   let description = [{
     `orvvec.relu`: rectified linear unit. Operands and attributes: `src`
-    (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector mask
-    register (vector_bool)). Results: `result` (OrvaneC vector data register
-    (256 bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_relu(...)`.
+    (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_relu(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
   }];
 }
 def OrvVec_VSqrtOp : OrvVec_UnaryForm<"sqrt", "square root"> {
   let description = [{
-    `orvvec.sqrt`: square root. Operands and attributes: `src` (OrvaneC
-    vector data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_sqrt(...)`.
+    `orvvec.sqrt`: square root. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_sqrt(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 
@@ -262,119 +263,126 @@ def OrvVec_VAbsSubOp
     : OrvVec_TwoSourceForm<"abs_sub", "absolute difference"> {
   let description = [{
     `orvvec.abs_sub`: absolute difference. Operands and attributes: `lhs`
-    (OrvaneC vector data register (256 bytes)), `rhs` (OrvaneC vector data
-    register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_abs_sub(...)`.
+    (data register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_abs_sub(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VAddOp : OrvVec_TwoSourceForm<"add", "addition"> {
   let description = [{
-    `orvvec.add`: addition. Operands and attributes: `lhs` (OrvaneC vector
-    data register (256 bytes)), `rhs` (OrvaneC vector data register (256
-    bytes)), `mask` (OrvaneC vector mask register (vector_bool)). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect. The OrvaneC emitter prints it as `orv_add(...)`.
+    `orvvec.add`: addition. Operands and attributes: `lhs` (data register),
+    `rhs` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_add(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
   }];
 }
 def OrvVec_VMaxOp : OrvVec_TwoSourceForm<"max", "maximum"> {
   let description = [{
-    `orvvec.max`: maximum. Operands and attributes: `lhs` (OrvaneC vector
-    data register (256 bytes)), `rhs` (OrvaneC vector data register (256
-    bytes)), `mask` (OrvaneC vector mask register (vector_bool)). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect. The OrvaneC emitter prints it as `orv_max(...)`.
+    `orvvec.max`: maximum. Operands and attributes: `lhs` (data register),
+    `rhs` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_max(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
   }];
 }
 def OrvVec_VMinOp : OrvVec_TwoSourceForm<"min", "minimum"> {
   let description = [{
-    `orvvec.min`: minimum. Operands and attributes: `lhs` (OrvaneC vector
-    data register (256 bytes)), `rhs` (OrvaneC vector data register (256
-    bytes)), `mask` (OrvaneC vector mask register (vector_bool)). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect. The OrvaneC emitter prints it as `orv_min(...)`.
+    `orvvec.min`: minimum. Operands and attributes: `lhs` (data register),
+    `rhs` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_min(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
   }];
 }
 def OrvVec_VMulOp : OrvVec_TwoSourceForm<"mul", "multiplication"> {
   let description = [{
-    `orvvec.mul`: multiplication. Operands and attributes: `lhs` (OrvaneC
-    vector data register (256 bytes)), `rhs` (OrvaneC vector data register
-    (256 bytes)), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector data register (256 bytes)). It has no
-    memory effect. The OrvaneC emitter prints it as `orv_mul(...)`.
+    `orvvec.mul`: multiplication. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_mul(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VPreluOp
     : OrvVec_TwoSourceForm<"prelu", "parametric rectified linear unit"> {
   let description = [{
     `orvvec.prelu`: parametric rectified linear unit. Operands and
-    attributes: `lhs` (OrvaneC vector data register (256 bytes)), `rhs`
-    (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector mask
-    register (vector_bool)). Results: `result` (OrvaneC vector data register
-    (256 bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_prelu(...)`.
+    attributes: `lhs` (data register), `rhs` (data register), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    The OrvaneC emitter prints it as `orv_prelu(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VSubOp : OrvVec_TwoSourceForm<"sub", "subtraction"> {
   let description = [{
-    `orvvec.sub`: subtraction. Operands and attributes: `lhs` (OrvaneC
-    vector data register (256 bytes)), `rhs` (OrvaneC vector data register
-    (256 bytes)), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector data register (256 bytes)). It has no
-    memory effect. The OrvaneC emitter prints it as `orv_sub(...)`.
+    `orvvec.sub`: subtraction. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_sub(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
 }
 // `precision_mode` selects the high-precision division.
 def OrvVec_VDivOp : OrvVec_TwoSourceForm<"div", "division", "lhs", "rhs",
     (ins Tolvern_DefaultValuedAttr<BoolAttr, "false">:$precision_mode)> {
   let description = [{
-    `orvvec.div`: division. Operands and attributes: `lhs` (OrvaneC vector
-    data register (256 bytes)), `rhs` (OrvaneC vector data register (256
-    bytes)), `mask` (OrvaneC vector mask register (vector_bool)),
-    `precision_mode` (bool attribute). Results: `result` (OrvaneC vector
-    data register (256 bytes)). It has no memory effect. The OrvaneC emitter
-    prints it as `orv_div(...)`.
+    `orvvec.div`: division. Operands and attributes: `lhs` (data register),
+    `rhs` (data register), `mask` (mask register), `precision_mode` (bool
+    attribute). Results: `result` (data register). It has no memory effect.
+    The OrvaneC emitter prints it as `orv_div(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 
 def OrvVec_VAndOp : OrvVec_WrittenTypesForm<"and", "bitwise and"> {
   let description = [{
-    `orvvec.and`: bitwise and. Operands and attributes: `lhs` (OrvaneC
-    vector data register (256 bytes)), `rhs` (OrvaneC vector data register
-    (256 bytes)), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector data register (256 bytes)). It has no
-    memory effect. The OrvaneC emitter prints it as `orv_and(...)`.
+    `orvvec.and`: bitwise and. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_and(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VOrOp : OrvVec_WrittenTypesForm<"or", "bitwise or"> {
   let description = [{
-    `orvvec.or`: bitwise or. Operands and attributes: `lhs` (OrvaneC vector
-    data register (256 bytes)), `rhs` (OrvaneC vector data register (256
-    bytes)), `mask` (OrvaneC vector mask register (vector_bool)). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect. The OrvaneC emitter prints it as `orv_or(...)`.
+    `orvvec.or`: bitwise or. Operands and attributes: `lhs` (data register),
+    `rhs` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_or(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
   }];
 }
 def OrvVec_VXorOp : OrvVec_WrittenTypesForm<"xor", "bitwise exclusive or"> {
   let description = [{
-    `orvvec.xor`: bitwise exclusive or. Operands and attributes: `lhs`
-    (OrvaneC vector data register (256 bytes)), `rhs` (OrvaneC vector data
-    register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_xor(...)`.
+    `orvvec.xor`: bitwise exclusive or. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_xor(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VExpSubOp
     : OrvVec_WrittenTypesForm<"exp_sub", "exponential of a difference"> {
   let description = [{
     `orvvec.exp_sub`: exponential of a difference. Operands and attributes:
-    `lhs` (OrvaneC vector data register (256 bytes)), `rhs` (OrvaneC vector
-    data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_exp_sub(...)`.
+    `lhs` (data register), `rhs` (data register), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_exp_sub(...)`. It may stand in an `orvvec.vf`
+    body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
+    into the `orvvec.vf` as it stands.
   }];
 }
 
@@ -382,71 +390,76 @@ def OrvVec_VAddScalarOp
     : OrvVec_VectorScalarForm<"add_scalar", "addition of a scalar"> {
   let description = [{
     `orvvec.add_scalar`: addition of a scalar. Operands and attributes:
-    `src` (OrvaneC vector data register (256 bytes)), `scalar` (any type),
-    `mask` (OrvaneC vector mask register (vector_bool)). Results: `result`
-    (OrvaneC vector data register (256 bytes)). It has no memory effect. The
-    OrvaneC emitter prints it as `orv_add_scalar(...)`.
+    `src` (data register), `scalar` (any type), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_add_scalar(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VLeakyReluOp
     : OrvVec_VectorScalarForm<"leakyrelu", "leaky rectified linear unit"> {
   let description = [{
     `orvvec.leakyrelu`: leaky rectified linear unit. Operands and
-    attributes: `src` (OrvaneC vector data register (256 bytes)), `scalar`
-    (any type), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector data register (256 bytes)). It has no
-    memory effect. The OrvaneC emitter prints it as `orv_leakyrelu(...)`.
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    The OrvaneC emitter prints it as `orv_leakyrelu(...)`. It may stand in
+    an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VMaxScalarOp
     : OrvVec_VectorScalarForm<"max_scalar", "maximum with a scalar"> {
   let description = [{
     `orvvec.max_scalar`: maximum with a scalar. Operands and attributes:
-    `src` (OrvaneC vector data register (256 bytes)), `scalar` (any type),
-    `mask` (OrvaneC vector mask register (vector_bool)). Results: `result`
-    (OrvaneC vector data register (256 bytes)). It has no memory effect. The
-    OrvaneC emitter prints it as `orv_max_scalar(...)`.
+    `src` (data register), `scalar` (any type), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_max_scalar(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VMinScalarOp
     : OrvVec_VectorScalarForm<"min_scalar", "minimum with a scalar"> {
   let description = [{
     `orvvec.min_scalar`: minimum with a scalar. Operands and attributes:
-    `src` (OrvaneC vector data register (256 bytes)), `scalar` (any type),
-    `mask` (OrvaneC vector mask register (vector_bool)). Results: `result`
-    (OrvaneC vector data register (256 bytes)). It has no memory effect. The
-    OrvaneC emitter prints it as `orv_min_scalar(...)`.
+    `src` (data register), `scalar` (any type), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_min_scalar(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VMulScalarOp
     : OrvVec_VectorScalarForm<"mul_scalar", "multiplication by a scalar"> {
   let description = [{
     `orvvec.mul_scalar`: multiplication by a scalar. Operands and
-    attributes: `src` (OrvaneC vector data register (256 bytes)), `scalar`
-    (any type), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector data register (256 bytes)). It has no
-    memory effect. The OrvaneC emitter prints it as `orv_mul_scalar(...)`.
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    The OrvaneC emitter prints it as `orv_mul_scalar(...)`. It may stand in
+    an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 
 def OrvVec_VAddcOp : OrvVec_CarryForm<"addc", "addition with carry"> {
   let description = [{
-    `orvvec.addc`: addition with carry. Operands and attributes: `lhs`
-    (OrvaneC vector data register (256 bytes)), `rhs` (OrvaneC vector data
-    register (256 bytes)), `carry_in` (OrvaneC vector mask register
-    (vector_bool)), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `carry` (OrvaneC vector mask register (vector_bool)), `dst`
-    (OrvaneC vector data register (256 bytes)). It has no memory effect.
+    `orvvec.addc`: addition with carry. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `carry_in` (mask register), `mask`
+    (mask register). Results: `carry` (mask register), `dst` (data
+    register). It has no memory effect. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VSubcOp : OrvVec_CarryForm<"subc", "subtraction with borrow"> {
   let description = [{
     `orvvec.subc`: subtraction with borrow. Operands and attributes: `lhs`
-    (OrvaneC vector data register (256 bytes)), `rhs` (OrvaneC vector data
-    register (256 bytes)), `carry_in` (OrvaneC vector mask register
-    (vector_bool)), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `carry` (OrvaneC vector mask register (vector_bool)), `dst`
-    (OrvaneC vector data register (256 bytes)). It has no memory effect.
+    (data register), `rhs` (data register), `carry_in` (mask register),
+    `mask` (mask register). Results: `carry` (mask register), `dst` (data
+    register). It has no memory effect. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
 }
 
@@ -456,11 +469,11 @@ def OrvVec_VMullOp
   let summary = "widening multiplication";
   let description = [{
     `orvvec.mull`: widening multiplication. Operands and attributes: `lhs`
-    (OrvaneC vector data register (256 bytes)), `rhs` (OrvaneC vector data
-    register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `dst0` (OrvaneC vector data register (256
-    bytes)), `dst1` (OrvaneC vector data register (256 bytes)). It has no
-    memory effect. The OrvaneC emitter prints it as `orv_mull(...)`.
+    (data register), `rhs` (data register), `mask` (mask register). Results:
+    `dst0` (data register), `dst1` (data register). It has no memory effect.
+    The OrvaneC emitter prints it as `orv_mull(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
   let arguments = (ins OrvVec_VReg:$lhs, OrvVec_VReg:$rhs, OrvVec_Mask:$mask);
   let results = (outs OrvVec_VReg:$dst0, OrvVec_VReg:$dst1);
@@ -475,52 +488,53 @@ def OrvVec_VMullOp
 // first operand's register, so they declare no effects.
 def OrvVec_VAxpyOp : OrvVec_AxpyForm<"axpy", "scaled accumulation"> {
   let description = [{
-    `orvvec.axpy`: scaled accumulation. Operands and attributes: `acc`
-    (OrvaneC vector data register (256 bytes)), `src` (OrvaneC vector data
-    register (256 bytes)), `scalar` (any type), `mask` (OrvaneC vector mask
-    register (vector_bool)). Results: `result` (OrvaneC vector data register
-    (256 bytes)). It has no memory effect.
+    `orvvec.axpy`: scaled accumulation. Operands and attributes: `acc` (data
+    register), `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VAxpyTwoAddressOp : OrvVec_AxpyForm<"axpy_two_address",
     "scaled accumulation into the accumulator register", []> {
   let description = [{
     `orvvec.axpy_two_address`: scaled accumulation into the accumulator
-    register. Operands and attributes: `acc` (OrvaneC vector data register
-    (256 bytes)), `src` (OrvaneC vector data register (256 bytes)), `scalar`
-    (any type), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector data register (256 bytes)).
+    register. Operands and attributes: `acc` (data register), `src` (data
+    register), `scalar` (any type), `mask` (mask register). Results:
+    `result` (data register). It may stand in an `orvvec.vf` body; written
+    in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VMaddOp : OrvVec_ThreeSourceForm<"madd", "multiply-add",
     "lhs", "rhs", "addend"> {
   let description = [{
-    `orvvec.madd`: multiply-add. Operands and attributes: `lhs` (OrvaneC
-    vector data register (256 bytes)), `rhs` (OrvaneC vector data register
-    (256 bytes)), `addend` (OrvaneC vector data register (256 bytes)),
-    `mask` (OrvaneC vector mask register (vector_bool)). Results: `result`
-    (OrvaneC vector data register (256 bytes)). It has no memory effect.
+    `orvvec.madd`: multiply-add. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `addend` (data register), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VMulaOp : OrvVec_ThreeSourceForm<"mula", "multiply-accumulate",
     "acc", "lhs", "rhs"> {
   let description = [{
-    `orvvec.mula`: multiply-accumulate. Operands and attributes: `acc`
-    (OrvaneC vector data register (256 bytes)), `lhs` (OrvaneC vector data
-    register (256 bytes)), `rhs` (OrvaneC vector data register (256 bytes)),
-    `mask` (OrvaneC vector mask register (vector_bool)). Results: `result`
-    (OrvaneC vector data register (256 bytes)). It has no memory effect.
+    `orvvec.mula`: multiply-accumulate. Operands and attributes: `acc` (data
+    register), `lhs` (data register), `rhs` (data register), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VMaddTwoAddressOp : OrvVec_ThreeSourceForm<"madd_two_address",
     "multiply-add into the destination register", "dst", "src0", "src1", []> {
   let description = [{
     `orvvec.madd_two_address`: multiply-add into the destination register.
-    Operands and attributes: `dst` (OrvaneC vector data register (256
-    bytes)), `src0` (OrvaneC vector data register (256 bytes)), `src1`
-    (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector mask
-    register (vector_bool)). Results: `result` (OrvaneC vector data register
-    (256 bytes)).
+    Operands and attributes: `dst` (data register), `src0` (data register),
+    `src1` (data register), `mask` (mask register). Results: `result` (data
+    register). It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
   }];
 }
 def OrvVec_VMulaTwoAddressOp : OrvVec_ThreeSourceForm<"mula_two_address",
@@ -528,30 +542,30 @@ def OrvVec_VMulaTwoAddressOp : OrvVec_ThreeSourceForm<"mula_two_address",
     "src1", []> {
   let description = [{
     `orvvec.mula_two_address`: multiply-accumulate into the destination
-    register. Operands and attributes: `dst` (OrvaneC vector data register
-    (256 bytes)), `src0` (OrvaneC vector data register (256 bytes)), `src1`
-    (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector mask
-    register (vector_bool)). Results: `result` (OrvaneC vector data register
-    (256 bytes)).
+    register. Operands and attributes: `dst` (data register), `src0` (data
+    register), `src1` (data register), `mask` (mask register). Results:
+    `result` (data register). It may stand in an `orvvec.vf` body; written
+    in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
   }];
 }
 
 def OrvVec_VShlOp : OrvVec_ShiftForm<"shl", "left shift"> {
   let description = [{
-    `orvvec.shl`: left shift. Operands and attributes: `src` (OrvaneC vector
-    data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)), `shift_bits` (32-bit signless integer attribute).
-    Results: `result` (OrvaneC vector data register (256 bytes)). It has no
-    memory effect.
+    `orvvec.shl`: left shift. Operands and attributes: `src` (data
+    register), `mask` (mask register), `shift_bits` (32-bit signless integer
+    attribute). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VShrOp : OrvVec_ShiftForm<"shr", "right shift"> {
   let description = [{
-    `orvvec.shr`: right shift. Operands and attributes: `src` (OrvaneC
-    vector data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)), `shift_bits` (32-bit signless integer attribute).
-    Results: `result` (OrvaneC vector data register (256 bytes)). It has no
-    memory effect.
+    `orvvec.shr`: right shift. Operands and attributes: `src` (data
+    register), `mask` (mask register), `shift_bits` (32-bit signless integer
+    attribute). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 
@@ -561,57 +575,57 @@ def OrvVec_VShrOp : OrvVec_ShiftForm<"shr", "right shift"> {
 
 def OrvVec_VCmpEqOp : OrvVec_CompareForm<"cmp_eq", "compare equal"> {
   let description = [{
-    `orvvec.cmp_eq`: compare equal. Operands and attributes: `lhs` (OrvaneC
-    vector data register (256 bytes)), `rhs` (OrvaneC vector data register
-    (256 bytes)), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector mask register (vector_bool)). It has
-    no memory effect.
+    `orvvec.cmp_eq`: compare equal. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VCmpNeOp : OrvVec_CompareForm<"cmp_ne", "compare not equal"> {
   let description = [{
-    `orvvec.cmp_ne`: compare not equal. Operands and attributes: `lhs`
-    (OrvaneC vector data register (256 bytes)), `rhs` (OrvaneC vector data
-    register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector mask register
-    (vector_bool)). It has no memory effect.
+    `orvvec.cmp_ne`: compare not equal. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VCmpGtOp : OrvVec_CompareForm<"cmp_gt", "compare greater"> {
   let description = [{
-    `orvvec.cmp_gt`: compare greater. Operands and attributes: `lhs`
-    (OrvaneC vector data register (256 bytes)), `rhs` (OrvaneC vector data
-    register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector mask register
-    (vector_bool)). It has no memory effect.
+    `orvvec.cmp_gt`: compare greater. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VCmpGeOp
     : OrvVec_CompareForm<"cmp_ge", "compare greater or equal"> {
   let description = [{
     `orvvec.cmp_ge`: compare greater or equal. Operands and attributes:
-    `lhs` (OrvaneC vector data register (256 bytes)), `rhs` (OrvaneC vector
-    data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector mask register
-    (vector_bool)). It has no memory effect.
+    `lhs` (data register), `rhs` (data register), `mask` (mask register).
+    Results: `result` (mask register). It has no memory effect. It may stand
+    in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VCmpLtOp : OrvVec_CompareForm<"cmp_lt", "compare less"> {
   let description = [{
-    `orvvec.cmp_lt`: compare less. Operands and attributes: `lhs` (OrvaneC
-    vector data register (256 bytes)), `rhs` (OrvaneC vector data register
-    (256 bytes)), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector mask register (vector_bool)). It has
-    no memory effect.
+    `orvvec.cmp_lt`: compare less. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VCmpLeOp : OrvVec_CompareForm<"cmp_le", "compare less or equal"> {
   let description = [{
     `orvvec.cmp_le`: compare less or equal. Operands and attributes: `lhs`
-    (OrvaneC vector data register (256 bytes)), `rhs` (OrvaneC vector data
-    register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector mask register
-    (vector_bool)). It has no memory effect.
+    (data register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 
@@ -619,60 +633,61 @@ def OrvVec_VCmpEqScalarOp
     : OrvVec_ScalarCompareForm<"cmp_eq_scalar", "compare equal to a scalar"> {
   let description = [{
     `orvvec.cmp_eq_scalar`: compare equal to a scalar. Operands and
-    attributes: `src` (OrvaneC vector data register (256 bytes)), `scalar`
-    (any type), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector mask register (vector_bool)). It has
-    no memory effect.
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (mask register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VCmpNeScalarOp : OrvVec_ScalarCompareForm<"cmp_ne_scalar",
     "compare not equal to a scalar"> {
   let description = [{
     `orvvec.cmp_ne_scalar`: compare not equal to a scalar. Operands and
-    attributes: `src` (OrvaneC vector data register (256 bytes)), `scalar`
-    (any type), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector mask register (vector_bool)). It has
-    no memory effect.
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (mask register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VCmpGtScalarOp : OrvVec_ScalarCompareForm<"cmp_gt_scalar",
     "compare greater than a scalar"> {
   let description = [{
     `orvvec.cmp_gt_scalar`: compare greater than a scalar. Operands and
-    attributes: `src` (OrvaneC vector data register (256 bytes)), `scalar`
-    (any type), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector mask register (vector_bool)). It has
-    no memory effect.
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (mask register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VCmpGeScalarOp : OrvVec_ScalarCompareForm<"cmp_ge_scalar",
     "compare greater than or equal to a scalar"> {
   let description = [{
     `orvvec.cmp_ge_scalar`: compare greater than or equal to a scalar.
-    Operands and attributes: `src` (OrvaneC vector data register (256
-    bytes)), `scalar` (any type), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector mask register
-    (vector_bool)). It has no memory effect.
+    Operands and attributes: `src` (data register), `scalar` (any type),
+    `mask` (mask register). Results: `result` (mask register). It has no
+    memory effect. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
   }];
 }
 def OrvVec_VCmpLtScalarOp : OrvVec_ScalarCompareForm<"cmp_lt_scalar",
     "compare less than a scalar"> {
   let description = [{
     `orvvec.cmp_lt_scalar`: compare less than a scalar. Operands and
-    attributes: `src` (OrvaneC vector data register (256 bytes)), `scalar`
-    (any type), `mask` (OrvaneC vector mask register (vector_bool)).
-    Results: `result` (OrvaneC vector mask register (vector_bool)). It has
-    no memory effect.
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (mask register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VCmpLeScalarOp : OrvVec_ScalarCompareForm<"cmp_le_scalar",
     "compare less than or equal to a scalar"> {
   let description = [{
     `orvvec.cmp_le_scalar`: compare less than or equal to a scalar. Operands
-    and attributes: `src` (OrvaneC vector data register (256 bytes)),
-    `scalar` (any type), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector mask register
-    (vector_bool)). It has no memory effect.
+    and attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (mask register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 
@@ -681,79 +696,84 @@ def OrvVec_VSelectOp : OrvVec_TwoSourceForm<"select",
     "select lanes of two registers by a mask", "src_true", "src_false"> {
   let description = [{
     `orvvec.select`: select lanes of two registers by a mask. Operands and
-    attributes: `src_true` (OrvaneC vector data register (256 bytes)),
-    `src_false` (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC
-    vector mask register (vector_bool)). Results: `result` (OrvaneC vector
-    data register (256 bytes)). It has no memory effect. The OrvaneC emitter
-    prints it as `orv_select(...)`.
+    attributes: `src_true` (data register), `src_false` (data register),
+    `mask` (mask register). Results: `result` (data register). It has no
+    memory effect. The OrvaneC emitter prints it as `orv_select(...)`. It
+    may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 
 def OrvVec_VCeilOp : OrvVec_RoundingForm<"ceil", "round towards +inf"> {
   let description = [{
-    `orvvec.ceil`: round towards +inf. Operands and attributes: `src`
-    (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector mask
-    register (vector_bool)). Results: `result` (OrvaneC vector data register
-    (256 bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_ceil(...)`.
+    `orvvec.ceil`: round towards +inf. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_ceil(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VFloorOp : OrvVec_RoundingForm<"floor", "round towards -inf"> {
   let description = [{
-    `orvvec.floor`: round towards -inf. Operands and attributes: `src`
-    (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector mask
-    register (vector_bool)). Results: `result` (OrvaneC vector data register
-    (256 bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_floor(...)`.
+    `orvvec.floor`: round towards -inf. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_floor(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VRintOp
     : OrvVec_RoundingForm<"rint", "round to nearest, ties to even"> {
   let description = [{
     `orvvec.rint`: round to nearest, ties to even. Operands and attributes:
-    `src` (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector
-    mask register (vector_bool)). Results: `result` (OrvaneC vector data
-    register (256 bytes)). It has no memory effect. The OrvaneC emitter
-    prints it as `orv_rint(...)`.
+    `src` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_rint(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
   }];
 }
 def OrvVec_VRoundOp
     : OrvVec_RoundingForm<"round", "round to nearest, ties away from zero"> {
   let description = [{
     `orvvec.round`: round to nearest, ties away from zero. Operands and
-    attributes: `src` (OrvaneC vector data register (256 bytes)), `mask`
-    (OrvaneC vector mask register (vector_bool)). Results: `result` (OrvaneC
-    vector data register (256 bytes)). It has no memory effect. The OrvaneC
-    emitter prints it as `orv_round(...)`.
+    attributes: `src` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_round(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VTruncOp : OrvVec_RoundingForm<"trunc", "round towards zero"> {
   let description = [{
-    `orvvec.trunc`: round towards zero. Operands and attributes: `src`
-    (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector mask
-    register (vector_bool)). Results: `result` (OrvaneC vector data register
-    (256 bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_trunc(...)`.
+    `orvvec.trunc`: round towards zero. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_trunc(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 
 def OrvVec_VCopyOp : OrvVec_UnaryForm<"copy", "register copy"> {
   let description = [{
-    `orvvec.copy`: register copy. Operands and attributes: `src` (OrvaneC
-    vector data register (256 bytes)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_copy(...)`.
+    `orvvec.copy`: register copy. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_copy(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+    The pass `orvvec-legalize-two-address` inserts it before a two-address
+    operation whose first operand is still used.
   }];
 }
 def OrvVec_VSqueezeOp
     : OrvVec_UnaryForm<"squeeze", "gather the active lanes to the front"> {
   let description = [{
     `orvvec.squeeze`: gather the active lanes to the front. Operands and
-    attributes: `src` (OrvaneC vector data register (256 bytes)), `mask`
-    (OrvaneC vector mask register (vector_bool)). Results: `result` (OrvaneC
-    vector data register (256 bytes)). It has no memory effect. The OrvaneC
-    emitter prints it as `orv_squeeze(...)`.
+    attributes: `src` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_squeeze(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
 }
 
@@ -764,12 +784,12 @@ def OrvVec_VCastOp : OrvVec_Op<"cast", [Pure]> {
   let summary = "element type conversion";
   let description = [{
     `orvvec.cast`: element type conversion. Operands and attributes: `src`
-    (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector mask
-    register (vector_bool)), `partial` (OrvaneC vector data register (256
-    bytes)), `rounding` (Orv dialect cast rounding mode), `reg_layout`
-    (OrvaneC register layout mode), `saturate` (bool attribute). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect.
+    (data register), `mask` (mask register), `partial` (data register),
+    `rounding` (Orv dialect cast rounding mode), `reg_layout` (OrvaneC
+    register layout mode), `saturate` (bool attribute). Results: `result`
+    (data register). It has no memory effect. It may stand in an `orvvec.vf`
+    body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
+    into the `orvvec.vf` as it stands.
   }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_Mask:$mask,
       Optional<OrvVec_VReg>:$partial,
@@ -790,11 +810,12 @@ def OrvVec_VPackOp : OrvVec_Op<"pack", [Pure]> {
   let summary = "narrow the elements into one half of a register";
   let description = [{
     `orvvec.pack`: narrow the elements into one half of a register. Operands
-    and attributes: `src` (OrvaneC vector data register (256 bytes)),
-    `src_elem_bits` (32-bit signless integer attribute), `dst_elem_bits`
-    (32-bit signless integer attribute), `part` (string attribute). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect.
+    and attributes: `src` (data register), `src_elem_bits` (32-bit signless
+    integer attribute), `dst_elem_bits` (32-bit signless integer attribute),
+    `part` (string attribute). Results: `result` (data register). It has no
+    memory effect. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
   }];
   let arguments = (ins OrvVec_VReg:$src, I32Attr:$src_elem_bits,
                        I32Attr:$dst_elem_bits, StrAttr:$part);
@@ -810,19 +831,21 @@ def OrvVec_VUnpackOp : OrvVec_OneSourceForm<"unpack",
     "widen the elements of one half of a register", (ins StrAttr:$part)> {
   let description = [{
     `orvvec.unpack`: widen the elements of one half of a register. Operands
-    and attributes: `src` (OrvaneC vector data register (256 bytes)), `part`
-    (string attribute). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_unpack_upper(...)` or `orv_unpack_lower(...)`.
+    and attributes: `src` (data register), `part` (string attribute).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_unpack_upper(...)` or `orv_unpack_lower(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_VReinterpretOp : OrvVec_OneSourceForm<"reinterpret",
     "view a register as another element type"> {
   let description = [{
     `orvvec.reinterpret`: view a register as another element type. Operands
-    and attributes: `src` (OrvaneC vector data register (256 bytes)).
-    Results: `result` (OrvaneC vector data register (256 bytes)). It has no
-    memory effect.
+    and attributes: `src` (data register). Results: `result` (data
+    register). It has no memory effect. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
 }
 
@@ -830,9 +853,11 @@ def OrvVec_VUnsqueezeOp : OrvVec_Op<"unsqueeze", [Pure]> {
   let summary = "expand a mask into a register";
   let description = [{
     `orvvec.unsqueeze`: expand a mask into a register. Operands and
-    attributes: `src` (OrvaneC vector mask register (vector_bool)). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect. The OrvaneC emitter prints it as `orv_unsqueeze(...)`.
+    attributes: `src` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as
+    `orv_unsqueeze(...)`. It may stand in an `orvvec.vf` body; written in a
+    SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
   }];
   let arguments = (ins OrvVec_Mask:$src);
   let results = (outs OrvVec_VReg:$result);
@@ -843,11 +868,11 @@ def OrvVec_IntlvOp : OrvVec_InterleaveForm<"intlv",
     "interleave two registers", "low", "high"> {
   let description = [{
     `orvvec.intlv`: interleave two registers. Operands and attributes:
-    `src0` (OrvaneC vector data register (256 bytes)), `src1` (OrvaneC
-    vector data register (256 bytes)). Results: `low` (OrvaneC vector data
-    register (256 bytes)), `high` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_intlv(...)`.
+    `src0` (data register), `src1` (data register). Results: `low` (data
+    register), `high` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_intlv(...)`. It may stand in an `orvvec.vf`
+    body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
+    into the `orvvec.vf` as it stands.
   }];
 }
 // All four registers have one type (ComputeOps.cpp).
@@ -855,11 +880,11 @@ def OrvVec_DeintlvOp : OrvVec_InterleaveForm<"deintlv",
     "deinterleave two registers", "result0", "result1"> {
   let description = [{
     `orvvec.deintlv`: deinterleave two registers. Operands and attributes:
-    `src0` (OrvaneC vector data register (256 bytes)), `src1` (OrvaneC
-    vector data register (256 bytes)). Results: `result0` (OrvaneC vector
-    data register (256 bytes)), `result1` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_deintlv(...)`.
+    `src0` (data register), `src1` (data register). Results: `result0` (data
+    register), `result1` (data register). It has no memory effect. The
+    OrvaneC emitter prints it as `orv_deintlv(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
   let hasVerifier = 1;
 }
@@ -873,12 +898,12 @@ def OrvVec_VGatherOp : OrvVec_Op<"gather", [MemoryEffects<[MemRead]>]> {
   let summary = "gather elements of a buffer into a register";
   let description = [{
     `orvvec.gather`: gather elements of a buffer into a register. Operands
-    and attributes: `base` (memref of any type values), `offset` (index),
-    `indices` (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC
-    vector mask register (vector_bool)). Results: `result` (OrvaneC vector
-    data register (256 bytes)). The OrvaneC emitter prints it as
-    `orv_gather(...)`. `convert-velkir-to-orv` produces it from
-    `velkir.raw_reg.gather`.
+    and attributes: `base` (memref), `offset` (index), `indices` (data
+    register), `mask` (mask register). Results: `result` (data register).
+    The OrvaneC emitter prints it as `orv_gather(...)`.
+    `convert-velkir-to-orv` produces it from `velkir.raw_reg.gather`. It may
+    stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$indices,
                        OrvVec_Mask:$mask);
@@ -894,12 +919,13 @@ def OrvVec_VGatherDatablockOp
   let summary = "gather data blocks of a buffer into a register";
   let description = [{
     `orvvec.gather_datablock`: gather data blocks of a buffer into a
-    register. Operands and attributes: `base` (memref of any type values),
-    `offset` (index), `indices` (OrvaneC vector data register (256 bytes)),
-    `mask` (OrvaneC vector mask register (vector_bool)). Results: `result`
-    (OrvaneC vector data register (256 bytes)). The OrvaneC emitter prints
-    it as `orv_gather_datablock(...)`. `convert-velkir-to-orv` produces it
-    from `velkir.raw_reg.gather_datablock`.
+    register. Operands and attributes: `base` (memref), `offset` (index),
+    `indices` (data register), `mask` (mask register). Results: `result`
+    (data register). The OrvaneC emitter prints it as
+    `orv_gather_datablock(...)`. `convert-velkir-to-orv` produces it from
+    `velkir.raw_reg.gather_datablock`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$indices,
                        Optional<OrvVec_Mask>:$mask);
@@ -914,9 +940,10 @@ def OrvVec_VGatherRegOp : OrvVec_Op<"gather_reg", [Pure]> {
   let summary = "pick lanes of a register by lane numbers";
   let description = [{
     `orvvec.gather_reg`: pick lanes of a register by lane numbers. Operands
-    and attributes: `src` (OrvaneC vector data register (256 bytes)),
-    `indices` (OrvaneC vector data register (256 bytes)). Results: `result`
-    (OrvaneC vector data register (256 bytes)). It has no memory effect.
+    and attributes: `src` (data register), `indices` (data register).
+    Results: `result` (data register). It has no memory effect. It may stand
+    in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_VReg:$indices);
   let results = (outs OrvVec_VReg:$result);
@@ -930,12 +957,12 @@ def OrvVec_VScatterOp : OrvVec_Op<"scatter", [MemoryEffects<[MemWrite]>]> {
   let summary = "scatter the lanes of a register into a buffer";
   let description = [{
     `orvvec.scatter`: scatter the lanes of a register into a buffer.
-    Operands and attributes: `base` (memref of any type values), `offset`
-    (index), `src` (OrvaneC vector data register (256 bytes)), `indices`
-    (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector mask
-    register (vector_bool)). The OrvaneC emitter prints it as
-    `orv_scatter(...)`. `convert-velkir-to-orv` produces it from
-    `velkir.raw_reg.scatter`.
+    Operands and attributes: `base` (memref), `offset` (index), `src` (data
+    register), `indices` (data register), `mask` (mask register). The
+    OrvaneC emitter prints it as `orv_scatter(...)`. `convert-velkir-to-orv`
+    produces it from `velkir.raw_reg.scatter`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$src,
                        OrvVec_VReg:$indices, OrvVec_Mask:$mask);
@@ -948,62 +975,66 @@ def OrvVec_VScatterOp : OrvVec_Op<"scatter", [MemoryEffects<[MemWrite]>]> {
 def OrvVec_ReduceSumOp : OrvVec_UnaryForm<"reduce_sum", "sum of the lanes"> {
   let description = [{
     `orvvec.reduce_sum`: sum of the lanes. Operands and attributes: `src`
-    (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector mask
-    register (vector_bool)). Results: `result` (OrvaneC vector data register
-    (256 bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_reduce_sum(...)`.
+    (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_reduce_sum(...)`. It may stand in an `orvvec.vf` body; written in a
+    SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_ReduceMaxOp
     : OrvVec_UnaryForm<"reduce_max", "maximum of the lanes"> {
   let description = [{
     `orvvec.reduce_max`: maximum of the lanes. Operands and attributes:
-    `src` (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector
-    mask register (vector_bool)). Results: `result` (OrvaneC vector data
-    register (256 bytes)). It has no memory effect. The OrvaneC emitter
-    prints it as `orv_reduce_max(...)`.
+    `src` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_reduce_max(...)`. It may stand in an `orvvec.vf` body; written in a
+    SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_ReduceMinOp
     : OrvVec_UnaryForm<"reduce_min", "minimum of the lanes"> {
   let description = [{
     `orvvec.reduce_min`: minimum of the lanes. Operands and attributes:
-    `src` (OrvaneC vector data register (256 bytes)), `mask` (OrvaneC vector
-    mask register (vector_bool)). Results: `result` (OrvaneC vector data
-    register (256 bytes)). It has no memory effect. The OrvaneC emitter
-    prints it as `orv_reduce_min(...)`.
+    `src` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_reduce_min(...)`. It may stand in an `orvvec.vf` body; written in a
+    SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_ReduceMaxDatablockOp : OrvVec_UnaryForm<"reduce_max_datablock",
     "maximum of the lanes of each data block"> {
   let description = [{
     `orvvec.reduce_max_datablock`: maximum of the lanes of each data block.
-    Operands and attributes: `src` (OrvaneC vector data register (256
-    bytes)), `mask` (OrvaneC vector mask register (vector_bool)). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect. The OrvaneC emitter prints it as
-    `orv_reduce_max_datablock(...)`.
+    Operands and attributes: `src` (data register), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_reduce_max_datablock(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_ReduceMinDatablockOp : OrvVec_UnaryForm<"reduce_min_datablock",
     "minimum of the lanes of each data block"> {
   let description = [{
     `orvvec.reduce_min_datablock`: minimum of the lanes of each data block.
-    Operands and attributes: `src` (OrvaneC vector data register (256
-    bytes)), `mask` (OrvaneC vector mask register (vector_bool)). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect. The OrvaneC emitter prints it as
-    `orv_reduce_min_datablock(...)`.
+    Operands and attributes: `src` (data register), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_reduce_min_datablock(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_PairReduceSumOp
     : OrvVec_UnaryForm<"pair_reduce_sum", "sums of adjacent lane pairs"> {
   let description = [{
     `orvvec.pair_reduce_sum`: sums of adjacent lane pairs. Operands and
-    attributes: `src` (OrvaneC vector data register (256 bytes)), `mask`
-    (OrvaneC vector mask register (vector_bool)). Results: `result` (OrvaneC
-    vector data register (256 bytes)). It has no memory effect. The OrvaneC
-    emitter prints it as `orv_pair_reduce_sum(...)`.
+    attributes: `src` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_pair_reduce_sum(...)`. It may stand in an `orvvec.vf`
+    body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
+    into the `orvvec.vf` as it stands.
   }];
 }
 
@@ -1012,11 +1043,11 @@ def OrvVec_ReduceSumDatablockOp : OrvVec_Op<"reduce_sum_datablock", [Pure]> {
   let summary = "sum of the lanes of each data block";
   let description = [{
     `orvvec.reduce_sum_datablock`: sum of the lanes of each data block.
-    Operands and attributes: `src` (OrvaneC vector data register (256
-    bytes)), `mask` (OrvaneC vector mask register (vector_bool)). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect. The OrvaneC emitter prints it as
-    `orv_reduce_sum_datablock(...)`.
+    Operands and attributes: `src` (data register), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_reduce_sum_datablock(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_Mask:$mask);
   let results = (outs OrvVec_VReg:$result);
@@ -1031,12 +1062,12 @@ def OrvVec_VCumulativeHistogramOp
   let summary = "accumulate the histogram of a register";
   let description = [{
     `orvvec.cumulative_histogram`: accumulate the histogram of a register.
-    Operands and attributes: `acc` (OrvaneC vector data register (256
-    bytes)), `src` (OrvaneC vector data register (256 bytes)), `mask`
-    (OrvaneC vector mask register (vector_bool)), `bin` (32-bit signless
-    integer attribute). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_cumulative_histogram_bin(...)`.
+    Operands and attributes: `acc` (data register), `src` (data register),
+    `mask` (mask register), `bin` (32-bit signless integer attribute).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_cumulative_histogram_bin(...)`. It may stand
+    in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
   let arguments = (ins OrvVec_VReg:$acc, OrvVec_VReg:$src, OrvVec_Mask:$mask,
                        Tolvern_DefaultValuedAttr<I32Attr, "0">:$bin);
@@ -1052,11 +1083,12 @@ def OrvVec_VFrequencyHistogramOp
   let summary = "histogram of a register";
   let description = [{
     `orvvec.frequency_histogram`: histogram of a register. Operands and
-    attributes: `src` (OrvaneC vector data register (256 bytes)), `mask`
-    (OrvaneC vector mask register (vector_bool)), `bin` (32-bit signless
-    integer attribute). Results: `result` (OrvaneC vector data register (256
-    bytes)). It has no memory effect. The OrvaneC emitter prints it as
-    `orv_frequency_histogram_bin(...)`.
+    attributes: `src` (data register), `mask` (mask register), `bin` (32-bit
+    signless integer attribute). Results: `result` (data register). It has
+    no memory effect. The OrvaneC emitter prints it as
+    `orv_frequency_histogram_bin(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_Mask:$mask,
                        Tolvern_DefaultValuedAttr<I32Attr, "0">:$bin);

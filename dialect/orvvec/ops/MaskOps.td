@@ -40,39 +40,40 @@ class OrvVec_MaskBinaryOp<string mnemonic, string opSummary>
 def OrvVec_MaskAndOp : OrvVec_MaskBinaryOp<"mask_and", "mask conjunction"> {
   let description = [{
     `orvvec.mask_and`: mask conjunction. Operands and attributes: `lhs`
-    (OrvaneC vector mask register (vector_bool)), `rhs` (OrvaneC vector mask
-    register (vector_bool)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector mask register
-    (vector_bool)). It has no memory effect.
+    (mask register), `rhs` (mask register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_MaskOrOp : OrvVec_MaskBinaryOp<"mask_or", "mask disjunction"> {
   let description = [{
-    `orvvec.mask_or`: mask disjunction. Operands and attributes: `lhs`
-    (OrvaneC vector mask register (vector_bool)), `rhs` (OrvaneC vector mask
-    register (vector_bool)), `mask` (OrvaneC vector mask register
-    (vector_bool)). Results: `result` (OrvaneC vector mask register
-    (vector_bool)). It has no memory effect.
+    `orvvec.mask_or`: mask disjunction. Operands and attributes: `lhs` (mask
+    register), `rhs` (mask register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_MaskXorOp
     : OrvVec_MaskBinaryOp<"mask_xor", "mask exclusive disjunction"> {
   let description = [{
     `orvvec.mask_xor`: mask exclusive disjunction. Operands and attributes:
-    `lhs` (OrvaneC vector mask register (vector_bool)), `rhs` (OrvaneC
-    vector mask register (vector_bool)), `mask` (OrvaneC vector mask
-    register (vector_bool)). Results: `result` (OrvaneC vector mask register
-    (vector_bool)). It has no memory effect.
+    `lhs` (mask register), `rhs` (mask register), `mask` (mask register).
+    Results: `result` (mask register). It has no memory effect. It may stand
+    in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
 }
 
 def OrvVec_MaskNotOp : OrvVec_Op<"mask_not", [Pure]> {
   let summary = "mask complement";
   let description = [{
-    `orvvec.mask_not`: mask complement. Operands and attributes: `src`
-    (OrvaneC vector mask register (vector_bool)), `mask` (OrvaneC vector
-    mask register (vector_bool)). Results: `result` (OrvaneC vector mask
-    register (vector_bool)). It has no memory effect.
+    `orvvec.mask_not`: mask complement. Operands and attributes: `src` (mask
+    register), `mask` (mask register). Results: `result` (mask register). It
+    has no memory effect. It may stand in an `orvvec.vf` body; written in a
+    SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
   }];
   let arguments = (ins OrvVec_Mask:$src, OrvVec_Mask:$mask);
   let results = (outs OrvVec_Mask:$result);
@@ -103,22 +104,22 @@ def OrvVec_MaskInterleaveOp
     : OrvVec_MaskShuffleOp<"mask_intlv", "interleave two masks"> {
   let description = [{
     `orvvec.mask_intlv`: interleave two masks. Operands and attributes:
-    `src0` (OrvaneC vector mask register (vector_bool)), `src1` (OrvaneC
-    vector mask register (vector_bool)), `elem_bits` (32-bit signless
-    integer attribute). Results: `result0` (OrvaneC vector mask register
-    (vector_bool)), `result1` (OrvaneC vector mask register (vector_bool)).
-    It has no memory effect.
+    `src0` (mask register), `src1` (mask register), `elem_bits` (32-bit
+    signless integer attribute). Results: `result0` (mask register),
+    `result1` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 def OrvVec_MaskDeinterleaveOp
     : OrvVec_MaskShuffleOp<"mask_deintlv", "deinterleave two masks"> {
   let description = [{
     `orvvec.mask_deintlv`: deinterleave two masks. Operands and attributes:
-    `src0` (OrvaneC vector mask register (vector_bool)), `src1` (OrvaneC
-    vector mask register (vector_bool)), `elem_bits` (32-bit signless
-    integer attribute). Results: `result0` (OrvaneC vector mask register
-    (vector_bool)), `result1` (OrvaneC vector mask register (vector_bool)).
-    It has no memory effect.
+    `src0` (mask register), `src1` (mask register), `elem_bits` (32-bit
+    signless integer attribute). Results: `result0` (mask register),
+    `result1` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
   }];
 }
 
@@ -133,8 +134,10 @@ def OrvVec_CreateMaskOp : OrvVec_Op<"create_mask", [Pure]> {
   let description = [{
     `orvvec.create_mask`: mask from a predicate pattern. Operands and
     attributes: `elem_bits` (32-bit signless integer attribute), `pat_mode`
-    (string attribute). Results: `result` (OrvaneC vector mask register
-    (vector_bool)). It has no memory effect.
+    (string attribute). Results: `result` (mask register). It has no memory
+    effect. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
   }];
   let arguments = (ins OrvVec_ElemBits:$elem_bits,
       Tolvern_DefaultValuedAttr<StrAttr, "\"PAT_ALL\"">:$pat_mode);
@@ -154,9 +157,12 @@ def OrvVec_UpdateMaskOp
   let description = [{
     `orvvec.update_mask`: mask of the next elements and the remaining count.
     Operands and attributes: `remaining` (32-bit signless integer),
-    `elem_bits` (32-bit signless integer attribute). Results: `mask`
-    (OrvaneC vector mask register (vector_bool)), `remaining_out` (32-bit
-    signless integer).
+    `elem_bits` (32-bit signless integer attribute). Results: `mask` (mask
+    register), `remaining_out` (32-bit signless integer). It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands. The pass
+    `velkir-lower-ub-copy` inserts it when it expands a `velkir.ub_copy`
+    into register loops.
   }];
   let arguments = (ins I32:$remaining, OrvVec_ElemBits:$elem_bits);
   let results = (outs OrvVec_Mask:$mask, I32:$remaining_out);
@@ -174,9 +180,10 @@ def OrvVec_AddrGenOp : OrvVec_Op<"addr_gen", [Pure]> {
   let description = [{
     `orvvec.addr_gen`: address-generator register from index values.
     Operands and attributes: `indices` (variadic of index), `elem_bits`
-    (32-bit signless integer attribute). Results: `result` (OrvaneC orv API
-    address generator register (addr_reg, orv_update_addr_reg)). It has no
-    memory effect.
+    (32-bit signless integer attribute). Results: `result` (address
+    register). It has no memory effect. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
   let arguments = (ins Variadic<Index>:$indices, OrvVec_ElemBits:$elem_bits);
   let results = (outs OrvVec_AddrReg:$result);
@@ -190,11 +197,11 @@ def OrvVec_DuplicateOp : OrvVec_Op<"duplicate", [Pure]> {
   let summary = "fill a register with one element of another";
   let description = [{
     `orvvec.duplicate`: fill a register with one element of another.
-    Operands and attributes: `src` (OrvaneC vector data register (256
-    bytes)), `mask` (OrvaneC vector mask register (vector_bool)),
-    `merge_src` (OrvaneC vector data register (256 bytes)), `pos` (string
-    attribute), `mode` (string attribute). Results: `result` (OrvaneC vector
-    data register (256 bytes)). It has no memory effect.
+    Operands and attributes: `src` (data register), `mask` (mask register),
+    `merge_src` (data register), `pos` (string attribute), `mode` (string
+    attribute). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_Mask:$mask,
       Optional<OrvVec_VReg>:$merge_src,
@@ -213,11 +220,12 @@ def OrvVec_DuplicateScalarOp : OrvVec_Op<"duplicate_scalar", [Pure]> {
   let summary = "fill a register with a scalar under a mask";
   let description = [{
     `orvvec.duplicate_scalar`: fill a register with a scalar under a mask.
-    Operands and attributes: `scalar` (any type), `mask` (OrvaneC vector
-    mask register (vector_bool)), `merge_src` (OrvaneC vector data register
-    (256 bytes)), `mode` (string attribute). Results: `result` (OrvaneC
-    vector data register (256 bytes)). It has no memory effect. The OrvaneC
-    emitter prints it as `orv_duplicate_scalar(...)`.
+    Operands and attributes: `scalar` (any type), `mask` (mask register),
+    `merge_src` (data register), `mode` (string attribute). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_duplicate_scalar(...)`. It may stand in an `orvvec.vf`
+    body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
+    into the `orvvec.vf` as it stands.
   }];
   let arguments = (ins AnyType:$scalar, OrvVec_Mask:$mask,
       Optional<OrvVec_VReg>:$merge_src,
@@ -234,9 +242,11 @@ def OrvVec_DuplicateScalarNomaskOp
   let summary = "fill a register with a scalar";
   let description = [{
     `orvvec.duplicate_scalar_nomask`: fill a register with a scalar.
-    Operands and attributes: `scalar` (any type). Results: `result` (OrvaneC
-    vector data register (256 bytes)). It has no memory effect. The OrvaneC
-    emitter prints it as `orv_duplicate_scalar(...)`.
+    Operands and attributes: `scalar` (any type). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_duplicate_scalar(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
   }];
   let arguments = (ins AnyType:$scalar);
   let results = (outs OrvVec_VReg:$result);
@@ -250,9 +260,10 @@ def OrvVec_VArangeOp : OrvVec_Op<"arange", [Pure]> {
   let description = [{
     `orvvec.arange`: fill a register with a sequence. Operands and
     attributes: `start` (any type), `order` (string attribute). Results:
-    `result` (OrvaneC vector data register (256 bytes)). It has no memory
-    effect. The OrvaneC emitter prints it as `orv_arange_descend(...)` or
-    `orv_arange(...)`.
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_arange_descend(...)` or `orv_arange(...)`. It may
+    stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
   }];
   let arguments = (ins AnyType:$start,
       Tolvern_DefaultValuedAttr<StrAttr, "\"inc\"">:$order);
@@ -269,7 +280,8 @@ def OrvVec_VArangeOp : OrvVec_Op<"arange", [Pure]> {
 def OrvVec_InitOp : OrvVec_Op<"init"> {
   let summary = "initialize the vector unit";
   let description = [{
-    `orvvec.init`: initialize the vector unit.
+    `orvvec.init`: initialize the vector unit. It may not stand in an
+    `orvvec.vf` body.
   }];
   let assemblyFormat = "attr-dict";
 }

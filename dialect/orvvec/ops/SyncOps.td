@@ -47,7 +47,8 @@ def OrvVec_GetBufOp : OrvVec_BufOp<"get_buf", "acquire a Buffer mutex"> {
   let description = [{
     `orvvec.get_buf`: acquire a Buffer mutex. Operands and attributes:
     `pipe` (Orvane Hardware Pipeline types), `buf_id` (64-bit signless
-    integer), `mode` (32-bit signless integer attribute).
+    integer), `mode` (32-bit signless integer attribute). It may not stand
+    in an `orvvec.vf` body.
   }];
 }
 def OrvVec_ReleaseBufOp
@@ -55,7 +56,8 @@ def OrvVec_ReleaseBufOp
   let description = [{
     `orvvec.release_buf`: release a Buffer mutex. Operands and attributes:
     `pipe` (Orvane Hardware Pipeline types), `buf_id` (64-bit signless
-    integer), `mode` (32-bit signless integer attribute).
+    integer), `mode` (32-bit signless integer attribute). It may not stand
+    in an `orvvec.vf` body.
   }];
 }
 
@@ -63,7 +65,8 @@ def OrvVec_SyncPipeOp : OrvVec_Op<"sync_pipe"> {
   let summary = "barrier on one pipe of the vector core";
   let description = [{
     `orvvec.sync_pipe`: barrier on one pipe of the vector core. Operands and
-    attributes: `pipe` (Orvane Hardware Pipeline types).
+    attributes: `pipe` (Orvane Hardware Pipeline types). It may not stand in
+    an `orvvec.vf` body. The pass `velkir-auto-buffer-sync` inserts it.
   }];
   let arguments = (ins Orv_Pipe:$pipe);
   let assemblyFormat = "$pipe attr-dict";
@@ -86,7 +89,8 @@ def OrvVec_SyncNotifyOp
     and attributes: `src_pipe` (32-bit signless integer attribute),
     `dst_pipe` (32-bit signless integer attribute), `event_id` (32-bit
     signless integer attribute). The OrvaneC emitter prints it as
-    `orv_sync_notify(...)`.
+    `orv_sync_notify(...)`. It may not stand in an `orvvec.vf` body. The
+    pass `velkir-allocate-local-events` inserts it.
   }];
 }
 def OrvVec_SyncWaitOp
@@ -95,7 +99,9 @@ def OrvVec_SyncWaitOp
     `orvvec.sync_wait`: wait for an event between two pipes. Operands and
     attributes: `src_pipe` (32-bit signless integer attribute), `dst_pipe`
     (32-bit signless integer attribute), `event_id` (32-bit signless integer
-    attribute). The OrvaneC emitter prints it as `orv_sync_wait(...)`.
+    attribute). The OrvaneC emitter prints it as `orv_sync_wait(...)`. It
+    may not stand in an `orvvec.vf` body. The pass
+    `velkir-allocate-local-events` inserts it.
   }];
 }
 
@@ -119,7 +125,7 @@ def OrvVec_SyncIntraArriveOp : OrvVec_IntraSyncOp<"sync_intra_arrive",
     `orvvec.sync_intra_arrive`: arrive at an intra-block synchronization.
     Operands and attributes: `pipe` (Orvane Hardware Pipeline types),
     `sync_id` (64-bit signless integer). The OrvaneC emitter prints it as
-    `orv_sync_intra_arrive(...)`.
+    `orv_sync_intra_arrive(...)`. It may not stand in an `orvvec.vf` body.
   }];
 }
 def OrvVec_SyncIntraWaitOp : OrvVec_IntraSyncOp<"sync_intra_wait",
@@ -128,7 +134,7 @@ def OrvVec_SyncIntraWaitOp : OrvVec_IntraSyncOp<"sync_intra_wait",
     `orvvec.sync_intra_wait`: wait at an intra-block synchronization.
     Operands and attributes: `pipe` (Orvane Hardware Pipeline types),
     `sync_id` (64-bit signless integer). The OrvaneC emitter prints it as
-    `orv_sync_intra_wait(...)`.
+    `orv_sync_intra_wait(...)`. It may not stand in an `orvvec.vf` body.
   }];
 }
 
@@ -147,7 +153,7 @@ def OrvVec_SyncBlockArriveOp : OrvVec_BlockSyncOp<"sync_block_arrive",
     `orvvec.sync_block_arrive`: arrive at a cross-core synchronization.
     Operands and attributes: `pipe` (Orvane Hardware Pipeline types),
     `sync_id` (64-bit signless integer), `mode` (32-bit signless integer
-    attribute).
+    attribute). It may not stand in an `orvvec.vf` body.
   }];
 }
 def OrvVec_SyncBlockWaitOp : OrvVec_BlockSyncOp<"sync_block_wait",
@@ -156,14 +162,16 @@ def OrvVec_SyncBlockWaitOp : OrvVec_BlockSyncOp<"sync_block_wait",
     `orvvec.sync_block_wait`: wait at a cross-core synchronization. Operands
     and attributes: `pipe` (Orvane Hardware Pipeline types), `sync_id`
     (64-bit signless integer), `mode` (32-bit signless integer attribute).
-    The OrvaneC emitter prints it as `orv_sync_block_wait(...)`.
+    The OrvaneC emitter prints it as `orv_sync_block_wait(...)`. It may not
+    stand in an `orvvec.vf` body.
   }];
 }
 
 def OrvVec_SyncAllOp : OrvVec_Op<"sync_all"> {
   let summary = "synchronize all pipes";
   let description = [{
-    `orvvec.sync_all`: synchronize all pipes.
+    `orvvec.sync_all`: synchronize all pipes. It may not stand in an
+    `orvvec.vf` body. The pass `velkir-insert-debug-orv-sync` inserts it.
   }];
   let assemblyFormat = "attr-dict";
 }
@@ -173,7 +181,10 @@ def OrvVec_MemBarOp : OrvVec_Op<"mem_bar"> {
   let description = [{
     `orvvec.mem_bar`: memory barrier between vector stores and loads.
     Operands and attributes: `mode` (Orvane VF memory-barrier modes).
-    `convert-velkir-to-orv` produces it from `velkir.raw_reg.mem_bar`.
+    `convert-velkir-to-orv` produces it from `velkir.raw_reg.mem_bar`. It
+    may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+    The pass `velkir-insert-debug-orv-sync` inserts it.
   }];
   let arguments = (ins Orv_BarMode:$mode);
   let assemblyFormat = "$mode attr-dict";

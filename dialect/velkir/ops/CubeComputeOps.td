@@ -43,7 +43,8 @@ def Velkir_MatMulOp
     dst/lhs/rhs to be !velkir.tensor or !velkir.channel types"; "only
     supports rank-2 or rank-4 matmul, got dst rank=…, lhs rank=…, rhs
     rank="; "M dimension mismatch: dst[0]=… vs lhs[0]=… / lhs[1]="; "lhs/rhs
-    dtype mismatch: lhs=…, rhs=".
+    dtype mismatch: lhs=…, rhs=". `convert-velkir-to-orv` lowers it to
+    `orvcube.mmad`.
 
     From test/dialect/velkir/ops/cube-compute.mlir:
 
@@ -127,7 +128,8 @@ def Velkir_CubeLoadBOp : Velkir_CubeLoadOp<"cube_load_b"> {
 def Velkir_CubeLoadBiasOp : Velkir_PipeOp<"cube_load_bias", 1, 4> {
   let summary = "loads a bias vector from L1 into the bias table";
   let description = [{
-    Loads a bias vector from L1 into the bias table.
+    Loads a bias vector from L1 into the bias table. `convert-velkir-to-orv`
+    lowers it to `orvcube.copy_l12bt`.
 
     From test/dialect/velkir/ops/cube-compute.mlir:
 

@@ -136,6 +136,8 @@ def Velkir_DmaGM2L1Op
 
     From
     test/conversion/velkir_to_orv/convert-velkir-to-orv-cube-raw-gm2l1.mlir:
+    `convert-velkir-to-orv` lowers it to `orvcube.copy_gm2l1` or
+    `orvcube.copy_gm2l1_burst`.
 
     ```mlir
     velkir.dma_gm2l1 %d, %s l2_cache_ctl %c : !l1, !gm
@@ -160,7 +162,7 @@ def Velkir_DmaGM2UBOp
     : Velkir_PipeOp<"dma_gm2ub", 0, 5, [AttrSizedOperandSegments]> {
   let summary = "GM to UB copy";
   let description = [{
-    GM to UB copy.
+    GM to UB copy. `convert-velkir-to-orv` lowers it to `orvvec.copy_gm2ub`.
 
     From test/dialect/velkir/ops/high-level-copy.mlir:
 
@@ -192,7 +194,8 @@ def Velkir_DmaUB2GMOp
   let summary = "UB to GM copy, optionally accumulating atomically";
   let description = [{
     UB to GM copy, optionally accumulating atomically. Defaults:
-    `atomic_add` (default `false`).
+    `atomic_add` (default `false`). `convert-velkir-to-orv` lowers it to
+    `orvvec.copy_ub2gm`.
 
     From test/dialect/velkir/ops/high-level-copy.mlir:
 
@@ -223,6 +226,8 @@ def Velkir_DmaUB2L1Op
   let summary = "UB to L1 copy";
   let description = [{
     UB to L1 copy. Defaults: `layout_transform` (default `none`).
+    `convert-velkir-to-orv` lowers it to `orvvec.copy_ub2l1` or
+    `orvvec.copy_ub2l1_strided`.
 
     From test/dialect/velkir/ops/high-level-copy.mlir:
 
@@ -253,7 +258,9 @@ def Velkir_MultiDstCopyOp
     destinations to have the same dtype"; "requires destinations with
     matching memory space, dtype, and layouts"; "broadcast copy requires a
     layout-matched default engine without addressing overrides"; "broadcast
-    copy requires default padding and no epilogue".
+    copy requires default padding and no epilogue". `convert-velkir-to-orv`
+    lowers it to `orvcube.copy_gm2l1`, `orvcube.copy_gm2l1_burst_loop` or
+    `orvvec.copy_gm2ub_loop`.
 
     From test/conversion/velkir_to_orv/convert-velkir-to-orv-multi-dst.mlir:
 
@@ -292,6 +299,9 @@ def Velkir_MultiSrcCopyOp
     copy requires default tail alignment"; "multi-source copy requires
     default padding and no epilogue"; "requires all sources in the same
     memory space"; "requires same-dtype ND GM or UB sources".
+    `convert-velkir-to-orv` lowers it to `orvcube.copy_gm2l1`,
+    `orvcube.copy_gm2l1_burst`, `orvvec.copy_gm2ub` or
+    `orvvec.copy_ub2l1_strided`.
 
     From test/dialect/velkir/ops/high-level-copy.mlir:
 

@@ -35,7 +35,8 @@ class Velkir_QueryOp<string mnemonic, Type resultType, list<Trait> traits = []>
 def Velkir_GetBlockIdxOp : Velkir_QueryOp<"get_block_idx", I64, [Pure]> {
   let summary = "index of the executing block in the launch";
   let description = [{
-    Index of the executing block in the launch.
+    Index of the executing block in the launch. `convert-velkir-to-orv`
+    lowers it to `orvscalar.get_block_idx`.
 
     From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
 
@@ -47,7 +48,8 @@ def Velkir_GetBlockIdxOp : Velkir_QueryOp<"get_block_idx", I64, [Pure]> {
 def Velkir_GetBlockNumOp : Velkir_QueryOp<"get_block_num", I64, [Pure]> {
   let summary = "number of blocks of the launch";
   let description = [{
-    Number of blocks of the launch.
+    Number of blocks of the launch. `convert-velkir-to-orv` lowers it to
+    `orvscalar.get_block_num`.
 
     From test/dialect/velkir/ops/kernel-system.mlir:
 
@@ -59,7 +61,8 @@ def Velkir_GetBlockNumOp : Velkir_QueryOp<"get_block_num", I64, [Pure]> {
 def Velkir_GetCoreIdOp : Velkir_QueryOp<"get_core_id", I64, [Pure]> {
   let summary = "physical number of the executing core";
   let description = [{
-    Physical number of the executing core.
+    Physical number of the executing core. `convert-velkir-to-orv` lowers it
+    to `orvscalar.get_core_id`.
 
     From test/dialect/velkir/ops/kernel-system.mlir:
 
@@ -72,7 +75,8 @@ def Velkir_GetSubBlockDimOp
     : Velkir_QueryOp<"get_subblock_dim", I64, [Pure]> {
   let summary = "number of sub-blocks (vector cores) in a block";
   let description = [{
-    Number of sub-blocks (vector cores) in a block.
+    Number of sub-blocks (vector cores) in a block. `convert-velkir-to-orv`
+    lowers it to `orvscalar.get_subblock_dim`.
 
     From test/dialect/velkir/ops/kernel-system.mlir:
 
@@ -84,7 +88,8 @@ def Velkir_GetSubBlockDimOp
 def Velkir_GetSubBlockIdOp : Velkir_QueryOp<"get_subblock_id", I64, [Pure]> {
   let summary = "index of the executing sub-block in its block";
   let description = [{
-    Index of the executing sub-block in its block.
+    Index of the executing sub-block in its block. `convert-velkir-to-orv`
+    lowers it to `orvscalar.get_subblock_id`.
 
     From test/dialect/velkir/ops/kernel-system.mlir:
 
@@ -96,7 +101,8 @@ def Velkir_GetSubBlockIdOp : Velkir_QueryOp<"get_subblock_id", I64, [Pure]> {
 def Velkir_GetSystemCycleOp : Velkir_QueryOp<"get_system_cycle", I64> {
   let summary = "reads the system cycle counter";
   let description = [{
-    Reads the system cycle counter.
+    Reads the system cycle counter. `convert-velkir-to-orv` lowers it to
+    `orvscalar.get_system_cycle`.
 
     From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
 
@@ -108,7 +114,8 @@ def Velkir_GetSystemCycleOp : Velkir_QueryOp<"get_system_cycle", I64> {
 def Velkir_GetStatusOp : Velkir_QueryOp<"get_status", I64> {
   let summary = "reads the core's status word";
   let description = [{
-    Reads the core's status word.
+    Reads the core's status word. `convert-velkir-to-orv` lowers it to
+    `orvscalar.get_status`.
 
     From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
 
@@ -120,7 +127,8 @@ def Velkir_GetStatusOp : Velkir_QueryOp<"get_status", I64> {
 def Velkir_GetSqueezeStatusOp : Velkir_QueryOp<"get_squeeze_status", I64> {
   let summary = "reads the core's squeeze status word";
   let description = [{
-    Reads the core's squeeze status word.
+    Reads the core's squeeze status word. `convert-velkir-to-orv` lowers it
+    to `orvscalar.get_squeeze_status`.
 
     From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
 
@@ -132,7 +140,8 @@ def Velkir_GetSqueezeStatusOp : Velkir_QueryOp<"get_squeeze_status", I64> {
 def Velkir_IsAicOp : Velkir_QueryOp<"is_aic", I1, [Pure]> {
   let summary = "whether the code runs on the cube core";
   let description = [{
-    Whether the code runs on the cube core.
+    Whether the code runs on the cube core. `convert-velkir-to-orv` lowers
+    it to `orvscalar.is_aic`.
 
     From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
 
@@ -144,7 +153,8 @@ def Velkir_IsAicOp : Velkir_QueryOp<"is_aic", I1, [Pure]> {
 def Velkir_IsAivOp : Velkir_QueryOp<"is_aiv", I1, [Pure]> {
   let summary = "whether the code runs on a vector core";
   let description = [{
-    Whether the code runs on a vector core.
+    Whether the code runs on a vector core. `convert-velkir-to-orv` lowers
+    it to `orvscalar.is_aiv`.
 
     From test/dialect/velkir/ops/kernel-system.mlir:
 

@@ -184,8 +184,9 @@ class Velkir_ExtractTensorLayoutOp<string mnemonic>
 def Velkir_ExtractLayoutOp : Velkir_ExtractTensorLayoutOp<"extract_layout"> {
   let summary = "logical layout of a tensor (or of a channel's tensors)";
   let description = [{
-    The logical layout (shape and stride) of a tensor, or of the slot tensors
-    of a channel; the result type is inferred from the operand's type.
+    The logical layout (shape and stride) of a tensor, or of the slot
+    tensors of a channel; the result type is inferred from the operand's
+    type.
 
     Syntax: `velkir.extract_layout %source attr-dict : SOURCE`.
 

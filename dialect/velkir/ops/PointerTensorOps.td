@@ -108,8 +108,8 @@ def Velkir_ExtractPointerOp
   let summary = "pointer of a tensor, optionally with another element type";
   let description = [{
     The pointer of a tensor (its memory and element type), or, with `dtype`,
-    a pointer to the same memory with the element type `dtype`, which must be
-    a storage scalar; the result is inferred and must keep the source's
+    a pointer to the same memory with the element type `dtype`, which must
+    be a storage scalar; the result is inferred and must keep the source's
     memory. A tensor sliced by an interval has no raw pointer.
 
     Syntax: `velkir.extract_pointer %source attr-dict : SOURCE`; `dtype` is

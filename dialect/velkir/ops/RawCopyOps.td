@@ -163,6 +163,7 @@ def Velkir_RawL1ToL0AOp
   let summary = "L1 to L0A copy";
   let description = [{
     L1 to L0A copy. Defaults: `transpose` (default `false`).
+    `convert-velkir-to-orv` lowers it to `orvcube.copy_l12l0a`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -177,7 +178,8 @@ def Velkir_RawL1ToL0AMxOp
     : Velkir_RawCopyOp<"raw_l1_to_l0a_mx", 4, Velkir_L1ToL0Params> {
   let summary = "L1 to L0A copy of MX scale factors";
   let description = [{
-    L1 to L0A copy of MX scale factors.
+    L1 to L0A copy of MX scale factors. `convert-velkir-to-orv` lowers it to
+    `orvcube.copy_l12l0a`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -194,6 +196,7 @@ def Velkir_RawL1ToL0BOp
   let summary = "L1 to L0B copy";
   let description = [{
     L1 to L0B copy. Defaults: `transpose` (default `false`).
+    `convert-velkir-to-orv` lowers it to `orvcube.copy_l12l0b`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -208,7 +211,8 @@ def Velkir_RawL1ToL0BMxOp
     : Velkir_RawCopyOp<"raw_l1_to_l0b_mx", 4, Velkir_L1ToL0Params> {
   let summary = "L1 to L0B copy of MX scale factors";
   let description = [{
-    L1 to L0B copy of MX scale factors.
+    L1 to L0B copy of MX scale factors. `convert-velkir-to-orv` lowers it to
+    `orvcube.copy_l12l0b`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -223,7 +227,8 @@ def Velkir_RawL1ToL0BTransOp
     : Velkir_RawCopyOp<"raw_l1_to_l0b_trans", 4, Velkir_L1ToL0Params> {
   let summary = "transposing L1 to L0B copy";
   let description = [{
-    Transposing L1 to L0B copy.
+    Transposing L1 to L0B copy. `convert-velkir-to-orv` lowers it to
+    `orvcube.copy_l12l0b_trans`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -321,8 +326,8 @@ def Velkir_CubeSSBufStoreOp : Velkir_SSBufStoreOp<"cube_ssbuf_store", 1> {
 def Velkir_VecSSBufLoadOp : Velkir_SSBufLoadOp<"vec_ssbuf_load", 0> {
   let summary = "loads one SSBUF element on the vector core";
   let description = [{
-    Reads, on the vector core, the element of an SSBUF tensor at `coord`; the
-    result has the tensor's element type. The verifier requires an SSBUF
+    Reads, on the vector core, the element of an SSBUF tensor at `coord`;
+    the result has the tensor's element type. The verifier requires an SSBUF
     tensor and a coordinate that fits its logical shape.
 
     Syntax: `velkir.vec_ssbuf_load %tensor, %coord attr-dict : TENSOR,

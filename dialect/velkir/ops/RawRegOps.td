@@ -62,7 +62,7 @@ def Velkir_RawRegLoadOp : Velkir_RawRegLoadOp<"load"> {
   let summary = "aligned load into a data register";
   let description = [{
     Aligned load into a data register. Defaults: `post_update` (default
-    `false`).
+    `false`). `convert-velkir-to-orv` lowers it to `orvvec.loadalign`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -76,7 +76,8 @@ def Velkir_RawRegLoadUpsampleOp : Velkir_RawRegLoadOp<"load_upsample"> {
   let summary = "aligned load that repeats every element twice";
   let description = [{
     Aligned load that repeats every element twice. Defaults: `post_update`
-    (default `false`).
+    (default `false`). `convert-velkir-to-orv` lowers it to
+    `orvvec.loadalign_upsample`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -90,7 +91,8 @@ def Velkir_RawRegLoadDownsampleOp : Velkir_RawRegLoadOp<"load_downsample"> {
   let summary = "aligned load of every second element";
   let description = [{
     Aligned load of every second element. Defaults: `post_update` (default
-    `false`).
+    `false`). `convert-velkir-to-orv` lowers it to
+    `orvvec.loadalign_downsample`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -109,7 +111,8 @@ def Velkir_RawRegLoadBrcOp
     register"; "brc_width … requires a …-bit source buffer element";
     "brc_width b8/b16 requires a 32-bit result register"; "brc_width b8/b16
     requires a 32-bit source buffer element"; "brc_width must be 'b8',
-    'b16', 'e2b_b16', or 'e2b_b32', got '…'".
+    'b16', 'e2b_b16', or 'e2b_b32', got '…'". `convert-velkir-to-orv` lowers
+    it to `orvvec.loadalign_brc`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -129,6 +132,7 @@ def Velkir_RawRegLoadUnpackOp
     element type"; "mode '…' requires an 8-bit tensor element type"; "mode
     'b8_to_b16' requires a u16 result register"; "mode 'b8_to_b32' requires
     a u32 result register"; "unsupported load_unpack mode '…'".
+    `convert-velkir-to-orv` lowers it to `orvvec.loadalign_unpack`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -150,7 +154,8 @@ def Velkir_RawRegLoadDeintlvOp
     Aligned load that de-interleaves into two data registers. Defaults:
     `post_update` (default `false`). The verifier reports: "result0 and
     result1 must have the same dtype"; "dintlv_width … requires source
-    element bit-width >=".
+    element bit-width >=". `convert-velkir-to-orv` lowers it to
+    `orvvec.loadalign_deintlv`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -178,7 +183,8 @@ def Velkir_RawRegLoadUnalignInitOp
     : Velkir_RawRegOwnEffectsOp<"load_unalign_init"> {
   let summary = "start an unaligned load sequence";
   let description = [{
-    Start an unaligned load sequence.
+    Start an unaligned load sequence. `convert-velkir-to-orv` lowers it to
+    `orvvec.loadunalign_init`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -196,7 +202,8 @@ def Velkir_RawRegLoadUnalignInitOp
 def Velkir_RawRegLoadUnalignOp : Velkir_RawRegOp<"load_unalign"> {
   let summary = "unaligned load into a data register";
   let description = [{
-    Unaligned load into a data register.
+    Unaligned load into a data register. `convert-velkir-to-orv` lowers it
+    to `orvvec.loadunalign`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -216,7 +223,8 @@ def Velkir_RawRegLoadUnalignOp : Velkir_RawRegOp<"load_unalign"> {
 def Velkir_RawRegLoadStridedOp : Velkir_RawRegOp<"load_strided"> {
   let summary = "masked strided load into a data register";
   let description = [{
-    Masked strided load into a data register.
+    Masked strided load into a data register. `convert-velkir-to-orv` lowers
+    it to `orvvec.loadalign_strided`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -247,6 +255,7 @@ def Velkir_RawRegMaskLoadOp : Velkir_RawRegOp<"mask_load"> {
     Load a mask register. Defaults: `elem_bits` (default `32`). The verifier
     reports: "mask_load tensor element type must be 32-bit"; "elem_bits must
     be 8, 16, or 32"; "dist must be 'norm', 'upsample', or 'downsample'".
+    `convert-velkir-to-orv` lowers it to `orvvec.loadalign_mask`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -272,6 +281,7 @@ def Velkir_RawRegMaskStoreOp : Velkir_RawRegOp<"mask_store"> {
     Store a mask register. The verifier reports: "mask_store tensor element
     type must be an 8-bit, 16-bit, or 32-bit integer"; "mask_store mask elem
     bits must be 8, 16, or 32"; "dist must be 'norm' or 'pack'".
+    `convert-velkir-to-orv` lowers it to `orvvec.storealign_mask`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -296,7 +306,8 @@ def Velkir_RawRegStoreOp : Velkir_RawRegOp<"store"> {
   let summary = "masked aligned store of a data register";
   let description = [{
     Masked aligned store of a data register. Defaults: `post_update`
-    (default `false`).
+    (default `false`). `convert-velkir-to-orv` lowers it to
+    `orvvec.storealign`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -320,11 +331,11 @@ def Velkir_RawRegStoreFirstOp : Velkir_RawRegOp<"store_first"> {
     Stores the first element (lane 0) of the data register `value`, one
     element of the register's element type, to `tensor` at `offset`; no
     mask, no other lane is written. The offset is an `index` (elements of
-    the tensor's element type) or an `!orvvec.addr_reg`. With
-    `post_update` (default false) the store goes to the tensor's running
-    pointer, which then advances by `offset`. Only the tensor operand is
-    checked: a `!velkir.tensor` or a `!velkir.channel`. Inside a SIMD
-    `velkir.vf` it lowers to `orvvec.storealign_1st`, which prints as
+    the tensor's element type) or an `!orvvec.addr_reg`. With `post_update`
+    (default false) the store goes to the tensor's running pointer, which
+    then advances by `offset`. Only the tensor operand is checked: a
+    `!velkir.tensor` or a `!velkir.channel`. Inside a SIMD `velkir.vf` it
+    lowers to `orvvec.storealign_1st`, which prints as
     `orv_storealign_1st(address, value)`.
 
     ```mlir
@@ -350,7 +361,8 @@ def Velkir_RawRegStorePackOp : Velkir_RawRegOp<"store_pack"> {
     "store_pack … mask elem bits must be"; "mode 'b32_to_b16' requires a
     16-bit raw register value"; "store_pack b32_to_b16 mask elem bits must
     be 32"; "mode 'b64_to_b32' is not supported: arch3510 exposes no b64
-    mask update"; "unsupported store_pack mode '…'".
+    mask update"; "unsupported store_pack mode '…'". `convert-velkir-to-orv`
+    lowers it to `orvvec.storealign_pack`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -374,7 +386,8 @@ def Velkir_RawRegStoreInterleaveOp : Velkir_RawRegOp<"store_interleave"> {
   let summary = "aligned store that interleaves two data registers";
   let description = [{
     Aligned store that interleaves two data registers. The verifier reports:
-    "src0 and src1 raw_vreg dtypes must match".
+    "src0 and src1 raw_vreg dtypes must match". `convert-velkir-to-orv`
+    lowers it to `orvvec.storealign_intlv`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -395,7 +408,8 @@ def Velkir_RawRegStoreInterleaveOp : Velkir_RawRegOp<"store_interleave"> {
 def Velkir_RawRegStoreStridedOp : Velkir_RawRegOp<"store_strided"> {
   let summary = "masked strided store of a data register";
   let description = [{
-    Masked strided store of a data register.
+    Masked strided store of a data register. `convert-velkir-to-orv` lowers
+    it to `orvvec.storealign_strided`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -422,7 +436,8 @@ def Velkir_RawRegStoreUnalignBeginOp
   let summary = "start an unaligned store sequence";
   let description = [{
     Start an unaligned store sequence. Defaults: `no_clear_ar` (default
-    `false`).
+    `false`). `convert-velkir-to-orv` lowers it to
+    `orvvec.store_unalign_begin`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -437,7 +452,8 @@ def Velkir_RawRegStoreUnalignBeginOp
 def Velkir_RawRegStoreUnalignOp : Velkir_RawRegOwnEffectsOp<"store_unalign"> {
   let summary = "unaligned store of a data register";
   let description = [{
-    Unaligned store of a data register.
+    Unaligned store of a data register. `convert-velkir-to-orv` lowers it to
+    `orvvec.store_unalign`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -457,7 +473,8 @@ def Velkir_RawRegStoreUnalignPostOp
     : Velkir_RawRegOwnEffectsOp<"store_unalign_post"> {
   let summary = "flush an unaligned store sequence";
   let description = [{
-    Flush an unaligned store sequence.
+    Flush an unaligned store sequence. `convert-velkir-to-orv` lowers it to
+    `orvvec.store_unalign_post`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -474,7 +491,8 @@ def Velkir_RawRegStoreAlignSqueezeStatusOp
   let summary = "store the state left by a squeeze";
   let description = [{
     Store the state left by a squeeze. Defaults: `post_update` (default
-    `false`).
+    `false`). `convert-velkir-to-orv` lowers it to
+    `orvvec.storealign_squeeze_status`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -493,7 +511,8 @@ def Velkir_RawRegSqueezeStoreRegOp
   let summary = "squeeze the active elements of a data register";
   let description = [{
     Squeeze the active elements of a data register. The verifier reports:
-    "src and result raw_vreg dtypes must match".
+    "src and result raw_vreg dtypes must match". `convert-velkir-to-orv`
+    lowers it to `orvvec.squeeze_store_reg`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -518,7 +537,8 @@ def Velkir_RawRegGatherOp : Velkir_RawRegOp<"gather"> {
   let description = [{
     Masked gather through an index register. The verifier reports: "gather
     b16 index must be ui16 or ui32, got"; "gather supports only 8/16/32-bit
-    source dtypes, got".
+    source dtypes, got". `convert-velkir-to-orv` lowers it to
+    `orvvec.gather`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -540,6 +560,7 @@ def Velkir_RawRegGatherDatablockOp : Velkir_RawRegOp<"gather_datablock"> {
   let summary = "gather of 32-byte blocks through an index register";
   let description = [{
     Gather of 32-byte blocks through an index register.
+    `convert-velkir-to-orv` lowers it to `orvvec.gather_datablock`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -562,7 +583,8 @@ def Velkir_RawRegScatterOp : Velkir_RawRegOp<"scatter"> {
   let description = [{
     Masked scatter through an index register. The verifier reports:
     "destination tensor dtype must match src raw_vreg dtype"; "scatter
-    supports only 8/16/32-bit raw_vreg dtypes, got".
+    supports only 8/16/32-bit raw_vreg dtypes, got". `convert-velkir-to-orv`
+    lowers it to `orvvec.scatter`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 
@@ -589,7 +611,8 @@ def Velkir_RawRegMemBarOp
   let summary = "order vector stores and loads";
   let description = [{
     Order vector stores and loads. The verifier reports: "mode must be
-    'vst_vld' or 'vld_vst'".
+    'vst_vld' or 'vld_vst'". `convert-velkir-to-orv` lowers it to
+    `orvvec.mem_bar`.
 
     From test/dialect/velkir/ops/raw-reg.mlir:
 

@@ -43,7 +43,8 @@ class Velkir_ScalarBitCountOp<string mnemonic>
 def Velkir_ScalarClzOp : Velkir_ScalarBitCountOp<"scalar_clz"> {
   let summary = "number of leading zero bits";
   let description = [{
-    Number of leading zero bits.
+    Number of leading zero bits. `convert-velkir-to-orv` lowers it to
+    `orvscalar.clz`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -55,7 +56,8 @@ def Velkir_ScalarClzOp : Velkir_ScalarBitCountOp<"scalar_clz"> {
 def Velkir_ScalarFfsOp : Velkir_ScalarBitCountOp<"scalar_ffs"> {
   let summary = "position of the first set bit";
   let description = [{
-    Position of the first set bit.
+    Position of the first set bit. `convert-velkir-to-orv` lowers it to
+    `orvscalar.ffs`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -67,7 +69,8 @@ def Velkir_ScalarFfsOp : Velkir_ScalarBitCountOp<"scalar_ffs"> {
 def Velkir_ScalarFfzOp : Velkir_ScalarBitCountOp<"scalar_ffz"> {
   let summary = "position of the first zero bit";
   let description = [{
-    Position of the first zero bit.
+    Position of the first zero bit. `convert-velkir-to-orv` lowers it to
+    `orvscalar.ffz`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -79,7 +82,8 @@ def Velkir_ScalarFfzOp : Velkir_ScalarBitCountOp<"scalar_ffz"> {
 def Velkir_ScalarPopcOp : Velkir_ScalarBitCountOp<"scalar_popc"> {
   let summary = "number of set bits";
   let description = [{
-    Number of set bits.
+    Number of set bits. `convert-velkir-to-orv` lowers it to
+    `orvscalar.popc`.
 
     From test/dialect/velkir/ops/scalar-canonicalize.mlir:
 
@@ -92,7 +96,8 @@ def Velkir_ScalarZeroBitsCntOp
     : Velkir_ScalarBitCountOp<"scalar_zero_bits_cnt"> {
   let summary = "number of zero bits";
   let description = [{
-    Number of zero bits.
+    Number of zero bits. `convert-velkir-to-orv` lowers it to
+    `orvscalar.zero_bits_cnt`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -106,7 +111,8 @@ def Velkir_ScalarSflbitsOp : Velkir_ScalarUnaryBitOp<"scalar_sflbits"> {
   let summary = "sflbits of a 64-bit integer";
   let description = [{
     Sflbits of a 64-bit integer. The verifier reports: "requires i64 input
-    and i64 result, got … ->".
+    and i64 result, got … ->". `convert-velkir-to-orv` lowers it to
+    `orvscalar.sflbits`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -152,7 +158,8 @@ class Velkir_ScalarNthBitOp<string mnemonic> : Velkir_ScalarBitOp<mnemonic> {
 def Velkir_ScalarSetNthbitOp : Velkir_ScalarNthBitOp<"scalar_set_nthbit"> {
   let summary = "sets bit idx of a 64-bit word";
   let description = [{
-    Sets bit idx of a 64-bit word.
+    Sets bit idx of a 64-bit word. `convert-velkir-to-orv` lowers it to
+    `orvscalar.set_nthbit`.
 
     From test/dialect/velkir/ops/scalar-canonicalize.mlir:
 
@@ -165,7 +172,8 @@ def Velkir_ScalarClearNthbitOp
     : Velkir_ScalarNthBitOp<"scalar_clear_nthbit"> {
   let summary = "clears bit idx of a 64-bit word";
   let description = [{
-    Clears bit idx of a 64-bit word.
+    Clears bit idx of a 64-bit word. `convert-velkir-to-orv` lowers it to
+    `orvscalar.clear_nthbit`.
 
     From test/dialect/velkir/ops/scalar-canonicalize.mlir:
 

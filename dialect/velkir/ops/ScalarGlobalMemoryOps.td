@@ -147,7 +147,8 @@ class Velkir_CounterAtomicOp<string kind>
 
 def Velkir_ScalarAtomicAddOp : Velkir_ArithmeticAtomicOp<"add"> {
   let description = [{
-    Atomic add on one element of global memory.
+    Atomic add on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_add`.
 
     From test/dialect/velkir/ops/scalar-canonicalize.mlir:
 
@@ -158,7 +159,8 @@ def Velkir_ScalarAtomicAddOp : Velkir_ArithmeticAtomicOp<"add"> {
 }
 def Velkir_ScalarAtomicExchOp : Velkir_ArithmeticAtomicOp<"exch"> {
   let description = [{
-    Atomic exch on one element of global memory.
+    Atomic exch on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_exch`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -169,7 +171,8 @@ def Velkir_ScalarAtomicExchOp : Velkir_ArithmeticAtomicOp<"exch"> {
 }
 def Velkir_ScalarAtomicMaxOp : Velkir_ArithmeticAtomicOp<"max"> {
   let description = [{
-    Atomic max on one element of global memory.
+    Atomic max on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_max`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -180,7 +183,8 @@ def Velkir_ScalarAtomicMaxOp : Velkir_ArithmeticAtomicOp<"max"> {
 }
 def Velkir_ScalarAtomicMinOp : Velkir_ArithmeticAtomicOp<"min"> {
   let description = [{
-    Atomic min on one element of global memory.
+    Atomic min on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_min`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -191,7 +195,8 @@ def Velkir_ScalarAtomicMinOp : Velkir_ArithmeticAtomicOp<"min"> {
 }
 def Velkir_ScalarAtomicSubOp : Velkir_ArithmeticAtomicOp<"sub"> {
   let description = [{
-    Atomic sub on one element of global memory.
+    Atomic sub on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_sub`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -202,7 +207,8 @@ def Velkir_ScalarAtomicSubOp : Velkir_ArithmeticAtomicOp<"sub"> {
 }
 def Velkir_ScalarAtomicAndOp : Velkir_BitwiseAtomicOp<"and"> {
   let description = [{
-    Atomic and on one element of global memory.
+    Atomic and on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_and`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -213,7 +219,8 @@ def Velkir_ScalarAtomicAndOp : Velkir_BitwiseAtomicOp<"and"> {
 }
 def Velkir_ScalarAtomicOrOp : Velkir_BitwiseAtomicOp<"or"> {
   let description = [{
-    Atomic or on one element of global memory.
+    Atomic or on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_or`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -224,7 +231,8 @@ def Velkir_ScalarAtomicOrOp : Velkir_BitwiseAtomicOp<"or"> {
 }
 def Velkir_ScalarAtomicXorOp : Velkir_BitwiseAtomicOp<"xor"> {
   let description = [{
-    Atomic xor on one element of global memory.
+    Atomic xor on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_xor`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -235,7 +243,8 @@ def Velkir_ScalarAtomicXorOp : Velkir_BitwiseAtomicOp<"xor"> {
 }
 def Velkir_ScalarAtomicDecOp : Velkir_CounterAtomicOp<"dec"> {
   let description = [{
-    Atomic dec on one element of global memory.
+    Atomic dec on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_dec`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -246,7 +255,8 @@ def Velkir_ScalarAtomicDecOp : Velkir_CounterAtomicOp<"dec"> {
 }
 def Velkir_ScalarAtomicIncOp : Velkir_CounterAtomicOp<"inc"> {
   let description = [{
-    Atomic inc on one element of global memory.
+    Atomic inc on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_inc`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -315,6 +325,7 @@ def Velkir_DcciEntireAtomicOp
                           "(atomic variant)"> {
   let description = [{
     Cleans and invalidates the whole scalar data cache (atomic variant).
+    `convert-velkir-to-orv` lowers it to `orvscalar.dcci_entire_atomic`.
 
     From test/dialect/velkir/ops/scalar-canonicalize.mlir:
 
@@ -329,6 +340,7 @@ def Velkir_DcciEntireOutOp
                           "(out variant)"> {
   let description = [{
     Cleans and invalidates the whole scalar data cache (out variant).
+    `convert-velkir-to-orv` lowers it to `orvscalar.dcci_entire_out`.
 
     From test/dialect/velkir/ops/scalar-canonicalize.mlir:
 
@@ -340,7 +352,8 @@ def Velkir_DcciEntireOutOp
 def Velkir_DciOp : Velkir_WholeCacheOp<"dci",
                           "invalidates the whole scalar data cache"> {
   let description = [{
-    Invalidates the whole scalar data cache.
+    Invalidates the whole scalar data cache. `convert-velkir-to-orv` lowers
+    it to `orvscalar.dci`.
 
     From test/dialect/velkir/ops/scalar-canonicalize.mlir:
 

@@ -30,10 +30,10 @@ def Velkir_VfOp
     isolated from above, its operands passed in as the entry block's
     arguments (same count, same types). The discardable attribute
     `velkir.vf_mode` says what the body may hold, at any depth: "simd" the
-    orvvec operations and the raw-register (`velkir.raw_reg.*`), layout-query
-    and `velkir.dump_tensor` operations; "simt" the orvsimt operations (but
-    `orvsimt.vf`) and `make_coord`, the layout queries, `memref_load`,
-    `memref_store`, `scalar_ptr`, and it needs a positive
+    orvvec operations and the raw-register (`velkir.raw_reg.*`),
+    layout-query and `velkir.dump_tensor` operations; "simt" the orvsimt
+    operations (but `orvsimt.vf`) and `make_coord`, the layout queries,
+    `memref_load`, `memref_store`, `scalar_ptr`, and it needs a positive
     `velkir.vf_threads`, the thread count; without a mode (or another value)
     only `velkir.ub_copy`. Every mode admits `scf.for`, `scf.if`,
     `scf.while`, arith and index; no `velkir.vf` nests in another.
@@ -41,8 +41,8 @@ def Velkir_VfOp
     an `orvsimt.vf` (SIMT), passing `unroll` (default 1) on.
 
     Syntax: `velkir.vf ((%a, ... : TYPE, ...))? REGION attr-dict`; a body
-    ending in a bare `velkir.vf_yield` prints without it, and the parser adds
-    the terminator a body lacks.
+    ending in a bare `velkir.vf_yield` prints without it, and the parser
+    adds the terminator a body lacks.
 
     ```mlir
     velkir.vf(%a, %i : !ub, index) {
@@ -107,7 +107,8 @@ def Velkir_VfScopeEndOp : Velkir_Op<"vf_scope_end"> {
 def Velkir_GetVfLenOp : Velkir_Op<"get_vf_len", [Pure]> {
   let summary = "vector length of the enclosing vector function";
   let description = [{
-    Vector length of the enclosing vector function.
+    Vector length of the enclosing vector function. `convert-velkir-to-orv`
+    lowers it to `orvscalar.get_vf_len`.
 
     From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
 
