@@ -28,10 +28,9 @@ def ShapeType : Velkir_IntTupleType<"Shape", "shape"> {
     A nested integer tuple: a leaf holding a signed 64-bit value, or a
     parenthesized list of children, e.g. `(4, (2, 8))`. A leaf of -1 (or
     the builtin dynamic-size sentinel, INT64_MIN) is dynamic: its value is
-    known only at run time, and the operation that builds the value
-    (`velkir.make_shape`, `make_stride`, `make_coord`) takes it as an
-    operand, one per dynamic leaf in depth-first order. Any other leaf is
-    static.
+    known only at run time. The operation that builds the value
+    (`velkir.make_shape`, `make_stride`, `make_coord`) takes one operand
+    per -1 leaf, in depth-first order. Any other leaf is static.
 
     Example: `!velkir.shape<(-1, 64)>`, a dynamic number of rows of 64.
   }];
@@ -44,10 +43,9 @@ def StrideType : Velkir_IntTupleType<"Stride", "stride"> {
     A nested integer tuple: a leaf holding a signed 64-bit value, or a
     parenthesized list of children, e.g. `(4, (2, 8))`. A leaf of -1 (or
     the builtin dynamic-size sentinel, INT64_MIN) is dynamic: its value is
-    known only at run time, and the operation that builds the value
-    (`velkir.make_shape`, `make_stride`, `make_coord`) takes it as an
-    operand, one per dynamic leaf in depth-first order. Any other leaf is
-    static.
+    known only at run time. The operation that builds the value
+    (`velkir.make_shape`, `make_stride`, `make_coord`) takes one operand
+    per -1 leaf, in depth-first order. Any other leaf is static.
 
     Example: `!velkir.stride<(64, 1)>`, row-major rows of 64.
   }];
@@ -61,10 +59,9 @@ def CoordType : Velkir_IntTupleType<"Coord", "coord"> {
     A nested integer tuple: a leaf holding a signed 64-bit value, or a
     parenthesized list of children, e.g. `(4, (2, 8))`. A leaf of -1 (or
     the builtin dynamic-size sentinel, INT64_MIN) is dynamic: its value is
-    known only at run time, and the operation that builds the value
-    (`velkir.make_shape`, `make_stride`, `make_coord`) takes it as an
-    operand, one per dynamic leaf in depth-first order. Any other leaf is
-    static.
+    known only at run time. The operation that builds the value
+    (`velkir.make_shape`, `make_stride`, `make_coord`) takes one operand
+    per -1 leaf, in depth-first order. Any other leaf is static.
 
     In the coordinate of a `velkir.memref_slice`, -2 is the keep marker:
     that axis (or subtree) is not indexed and the slice keeps its whole

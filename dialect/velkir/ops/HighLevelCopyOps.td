@@ -43,10 +43,26 @@ def Velkir_MemCopyOp
                  DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
   let summary = "copy between any two memories the hardware connects";
   let description = [{
-    Copy between any two memories the hardware connects. Defaults:
-    `atomic_add` (default `false`).
+    Copies `src` into `dst`, between any two memories the hardware connects,
+    converting the data's format on the way as the copy engine says. The
+    format transform is the `engine`'s (`velkir.make_copy_engine`); without
+    an engine, or with `auto`, it is nd2nz or dn2nz for an identity GM
+    source into an nd2nz/dn2nz L1 tensor, identity otherwise. The pairs and
+    the transforms each supports:
 
-    From test/dialect/velkir/ops/high-level-copy.mlir:
+    - GM to UB: identity; GM to L1: identity, nd2nz, dn2nz and the MX scale
+      transforms (not nz2nd, not transpose);
+    - UB to GM and UB to UB: identity; UB to L1: identity or nd2nz;
+    - L1 to L0A, L0B and L0B MX: identity or transpose; L1 to UB, L0A MX and
+      BIAS: identity;
+    - L0C to GM and UB: identity or nz2nd; L0C to L1: identity.
+
+    Any other pair has no copy. Operands: `unit_flag` (0 to 3, nonzero only
+    on L0C stores), `l2_cache_ctl` (a constant must be 0, 1, 2 or 4; nonzero
+    only where the verifier allows it), `atomic_add` (default false) to
+    accumulate into GM; further operands for MX scales, dequantization,
+    partitions and padding. `decompose-mem-copy` turns it into the
+    direction-specific copies (`velkir.dma_gm2ub`, `velkir.dma_ub2gm`, ...).
 
     ```mlir
     velkir.mem_copy %ub, %gm l2_cache_ctl %z unit_flag %u : !ub16, !gm16
@@ -132,12 +148,11 @@ def Velkir_DmaGM2L1Op
     extent (16-axis upper bound … is not a multiple of 4 fractals)";
     "FRACTAL_NZ … upper bound is non-positive or overflows int64"; "L1
     destination capacity … bytes is smaller than the bounded FRACTAL_NZ
-    physical allocation of … bytes".
+    physical allocation of … bytes". `convert-velkir-to-orv` lowers it to
+    `orvcube.copy_gm2l1` or `orvcube.copy_gm2l1_burst`.
 
     From
     test/conversion/velkir_to_orv/convert-velkir-to-orv-cube-raw-gm2l1.mlir:
-    `convert-velkir-to-orv` lowers it to `orvcube.copy_gm2l1` or
-    `orvcube.copy_gm2l1_burst`.
 
     ```mlir
     velkir.dma_gm2l1 %d, %s l2_cache_ctl %c : !l1, !gm
@@ -162,9 +177,10 @@ def Velkir_DmaGM2UBOp
     : Velkir_PipeOp<"dma_gm2ub", 0, 5, [AttrSizedOperandSegments]> {
   let summary = "GM to UB copy";
   let description = [{
-    GM to UB copy. `convert-velkir-to-orv` lowers it to `orvvec.copy_gm2ub`.
-
-    From test/dialect/velkir/ops/high-level-copy.mlir:
+    Copies the GM tensor `src` into the UB tensor `dst` unchanged (no format
+    transform); `l2_cache_ctl` is the L2 cache control word. With `partition`
+    it copies the part `part_id` of a partition tiler. It lowers to
+    `orvvec.copy_gm2ub`.
 
     ```mlir
     velkir.dma_gm2ub %ub, %gm partition(%p : !part part_id %i) l2_cache_ctl %c : !ub16, !gm16
@@ -193,11 +209,11 @@ def Velkir_DmaUB2GMOp
                      DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
   let summary = "UB to GM copy, optionally accumulating atomically";
   let description = [{
-    UB to GM copy, optionally accumulating atomically. Defaults:
-    `atomic_add` (default `false`). `convert-velkir-to-orv` lowers it to
+    Copies the UB tensor `src` into the GM tensor `dst`; with `atomic_add`
+    (default false, or a run-time `i1` in `atomic_add(%f)`) the copy adds
+    into GM atomically instead of overwriting; `partition` and `part_id`
+    select a part of a partition tiler. It lowers to
     `orvvec.copy_ub2gm`.
-
-    From test/dialect/velkir/ops/high-level-copy.mlir:
 
     ```mlir
     velkir.dma_ub2gm %gm, %ub atomic_add(%f) l2_cache_ctl %c : !gm16, !ub16
@@ -225,11 +241,10 @@ def Velkir_DmaUB2L1Op
     : Velkir_PipeOp<"dma_ub2l1", 0, 6, [AttrSizedOperandSegments]> {
   let summary = "UB to L1 copy";
   let description = [{
-    UB to L1 copy. Defaults: `layout_transform` (default `none`).
-    `convert-velkir-to-orv` lowers it to `orvvec.copy_ub2l1` or
-    `orvvec.copy_ub2l1_strided`.
-
-    From test/dialect/velkir/ops/high-level-copy.mlir:
+    Copies the UB tensor `src` into the L1 tensor `dst`, unchanged or (with
+    `layout_transform` `nz_fold_n_to_m`; default `none`) rearranged, the
+    whole tensor or, with `partition`, the part `part_id`. It lowers to
+    `orvvec.copy_ub2l1` or `orvvec.copy_ub2l1_strided`.
 
     ```mlir
     velkir.dma_ub2l1 %l1, %ub : !l116, !ub16

@@ -39,9 +39,10 @@ class Velkir_MakeTreeOp<string mnemonic, Type resultType>
 def Velkir_MakeShapeOp : Velkir_MakeTreeOp<"make_shape", Velkir_Shape> {
   let summary = "builds a shape from its type and its dynamic extents";
   let description = [{
-    Builds a shape from its type and its dynamic extents.
-
-    From test/dialect/velkir/ops/layout-algebra-canonicalize.mlir:
+    A shape value of the result type; the type fixes the tree and its static
+    extents, and `dynamic_values` supply the -1 leaves in depth-first order
+    (the verifier requires exactly one `i64` per -1 leaf). An extent known
+    at run time, such as a tail length, is written this way.
 
     ```mlir
     %s = velkir.make_shape(%n) : <-1>
@@ -51,9 +52,8 @@ def Velkir_MakeShapeOp : Velkir_MakeTreeOp<"make_shape", Velkir_Shape> {
 def Velkir_MakeStrideOp : Velkir_MakeTreeOp<"make_stride", Velkir_Stride> {
   let summary = "builds a stride from its type and its dynamic strides";
   let description = [{
-    Builds a stride from its type and its dynamic strides.
-
-    From test/dialect/velkir/tensor-alias.mlir:
+    A stride value of the result type; `dynamic_values` supply its -1 leaves
+    in depth-first order, one `i64` each (checked).
 
     ```mlir
     %st = velkir.make_stride() : <(1)>
@@ -63,9 +63,10 @@ def Velkir_MakeStrideOp : Velkir_MakeTreeOp<"make_stride", Velkir_Stride> {
 def Velkir_MakeTileOp : Velkir_MakeTreeOp<"make_tile", Velkir_Tile> {
   let summary = "builds a tile from its type and its dynamic extents";
   let description = [{
-    Builds a tile from its type and its dynamic extents.
-
-    From test/dialect/velkir/ops/layout-algebra.mlir:
+    A tile value of the result type (`!velkir.tile`), the extents of one
+    tile for `velkir.tile_slice`, `velkir.local_slice` and
+    `velkir.ceil_div`; `dynamic_values` supply its -1 leaves, one `i64` each
+    (checked).
 
     ```mlir
     %k = velkir.make_tile() : <4>
@@ -75,9 +76,10 @@ def Velkir_MakeTileOp : Velkir_MakeTreeOp<"make_tile", Velkir_Tile> {
 def Velkir_MakeCoordOp : Velkir_MakeTreeOp<"make_coord", Velkir_Coord> {
   let summary = "builds a coordinate from its type and its dynamic values";
   let description = [{
-    Builds a coordinate from its type and its dynamic values.
-
-    From test/dialect/velkir/ops/vf-region.mlir:
+    A coordinate value of the result type; `dynamic_values` supply its -1
+    leaves in depth-first order, one `i64` each (checked). A run-time
+    position, such as the tile index of a loop, is a -1 leaf; -2 is the keep
+    marker of `velkir.memref_slice`.
 
     ```mlir
     %c = velkir.make_coord() : <(1, 2)>
@@ -238,9 +240,8 @@ def Velkir_ExtractDimOp
 def Velkir_SizeOp : Velkir_Op<"size", [Pure]> {
   let summary = "number of elements a layout covers";
   let description = [{
-    Number of elements a layout covers.
-
-    From test/dialect/velkir/ops/layout-algebra.mlir:
+    The number of elements the layout's shape covers (the product of its
+    extents), as an `i64`.
 
     ```mlir
     %4 = velkir.size %l : <<(16, 32)>, <(32, 1)>>
@@ -258,10 +259,10 @@ def Velkir_SizeOp : Velkir_Op<"size", [Pure]> {
 def Velkir_Crd2IdxOp : Velkir_Op<"crd2idx", [Pure]> {
   let summary = "linear index of a coordinate under a layout";
   let description = [{
-    Linear index of a coordinate under a layout. The verifier reports:
-    "coord tree structure must match layout shape tree structure".
-
-    From test/dialect/velkir/ops/layout-algebra.mlir:
+    The linear index of `coord` under `layout`: the sum of each coordinate
+    leaf times its stride. The coordinate must have the nesting of the
+    layout's shape. `velkir-simplify-layout` folds it to a constant when
+    coordinate and strides are static.
 
     ```mlir
     %0 = velkir.crd2idx %c, %l : <(1, -1)>, <<(4, 8)>, <(8, 1)>>
@@ -280,9 +281,10 @@ def Velkir_Idx2CrdOp
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "coordinate of a linear index in a shape";
   let description = [{
-    Coordinate of a linear index in a shape.
-
-    From test/dialect/velkir/ops/layout-algebra-canonicalize.mlir:
+    The coordinate of the linear index `index` in `shape` (the inverse of
+    `velkir.crd2idx` under the shape's compact row-major strides); the
+    result has the shape's nesting. `velkir-simplify-layout` folds a
+    constant index over static extents.
 
     ```mlir
     %q = velkir.idx2crd %x, %s : <(16, 32)>
@@ -298,11 +300,10 @@ def Velkir_CeilDivOp
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "per-leaf ceiling quotient of a shape by a tile";
   let description = [{
-    Per-leaf ceiling quotient of a shape by a tile. The verifier reports:
-    "tiler rank (…) exceeds input rank (…)"; "tiler shape at flat index … is
-    zero".
-
-    From test/dialect/velkir/ops/layout-algebra.mlir:
+    How many tiles cover a shape: each trailing leaf of `input` divided by
+    the matching tile leaf, rounded up; leading leaves the tile does not
+    reach are kept. The tile's rank may not exceed the shape's and no tile
+    leaf may be zero.
 
     ```mlir
     %q = velkir.ceil_div %s, %k : <(10, 7)>, <4> -> <(10, 2)>
@@ -390,10 +391,11 @@ def Velkir_AssumePositiveOp
                 [Pure, SameOperandsAndResultType, InferTypeOpInterface]> {
   let summary = "asserts that an integer is strictly positive";
   let description = [{
-    Asserts that an integer is strictly positive. The verifier reports:
-    "requires a strictly positive value".
-
-    From test/dialect/velkir/ops/layout-algebra.mlir:
+    Returns its operand, and states that it is strictly positive: the
+    witness a run-time extent needs where a rule requires a positive size
+    (the `min(N - i, T)` of a tail for `velkir.memref_slice` intervals, a
+    run-time `velkir.local_slice` offset). A constant operand must be
+    positive; no check runs at run time.
 
     ```mlir
     %2 = velkir.assume_positive %x : i32
@@ -410,10 +412,8 @@ def Velkir_IntSelectOp
                 [Pure, SameOperandsAndResultType, InferTypeOpInterface]> {
   let summary = "selects one of its candidates by index";
   let description = [{
-    Selects one of its candidates by index. The verifier reports: "requires
-    at least one candidate operand".
-
-    From test/dialect/velkir/ops/layout-algebra.mlir:
+    The candidate numbered `selector` (0 for the first), an `i64`; at least
+    one candidate is required.
 
     ```mlir
     %1 = velkir.int_select %k, %a : i64
