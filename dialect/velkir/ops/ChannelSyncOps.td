@@ -40,14 +40,13 @@ def Velkir_MakeChannelOp
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "builds a channel from its slot tensors";
   let description = [{
-    Builds a channel from its slot tensors. The verifier reports: "requires
-    at least one slot operand"; "all slot memrefs must share the same type";
-    "channel element type must match slot memref type"; "channel depth must
-    match number of slot operands"; "SameCore channel must not have
-    sync_ids"; "sync_ids must contain one ID per slot"; "sync_id must be in
-    [0, 15]".
-
-    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+    A channel: a ring of slot tensors (all of one on-chip type, GM refused)
+    that a producer fills and a consumer drains in turn; the result type
+    records the slot type, the depth (the number of slots) and whether
+    producer and consumer share a core (`same_core`) or not (`cross_core`).
+    A cross-core channel may carry `sync_ids`, one identifier in [0, 15] per
+    slot; a same-core one none. `velkir-normalize-channel-state` turns the
+    channel's produce and consume steps into slot selections.
 
     ```mlir
     %ch = velkir.make_channel(%a, %b) : !ub, !ub -> <!ub, 2, same_core>
@@ -91,9 +90,8 @@ def Velkir_ChannelProduceOp
     : Velkir_ChannelSelectOp<"channel_produce", Velkir_ChannelWriteCursor> {
   let summary = "the slot tensor the channel's producer writes";
   let description = [{
-    The slot tensor the channel's producer writes.
-
-    From test/dialect/velkir/ops/channel-sync.mlir:
+    The slot tensor the channel's producer writes now, its current slot; the
+    operation reads and writes the channel's write cursor.
 
     ```mlir
     %p = velkir.channel_produce %ch : <!ub, 3, same_core> -> !ub
@@ -105,9 +103,8 @@ def Velkir_ChannelConsumeOp
     : Velkir_ChannelSelectOp<"channel_consume", Velkir_ChannelReadCursor> {
   let summary = "the slot tensor the channel's consumer reads";
   let description = [{
-    The slot tensor the channel's consumer reads.
-
-    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+    The slot tensor the channel's consumer reads now, its current slot; the
+    operation reads and writes the channel's read cursor.
 
     ```mlir
     %q = velkir.channel_consume %used : <!ub, 2, same_core> -> !ub
@@ -292,10 +289,11 @@ class Velkir_BusyWaitOp<string mnemonic, string core>
 
 def Velkir_CubeBusyWaitOp : Velkir_BusyWaitOp<"cube_busy_wait", "cube"> {
   let description = [{
-    Spins on the cube core until a GM flag compares true. Defaults: `cmp`
-    (default `v1`), `pause_nops` (default `50`).
-
-    From test/dialect/velkir/ops/channel-sync.mlir:
+    On the cube core, polls the element of the GM tensor `memref` at `coord`
+    until "<element> <comparison> <value>" holds; `cmp` selects the
+    comparison (0 to 5: !=, ==, <, <=, >, >=; default 1, wait until equal),
+    `pause_nops` (default 50) the no-operations between two polls. It lowers
+    to `orvscalar.cube_busy_wait`.
 
     ```mlir
     velkir.cube_busy_wait %g, %k, %v : !gm, !velkir.coord<(1, 2)>, i32
@@ -304,10 +302,10 @@ def Velkir_CubeBusyWaitOp : Velkir_BusyWaitOp<"cube_busy_wait", "cube"> {
 }
 def Velkir_VecBusyWaitOp : Velkir_BusyWaitOp<"vec_busy_wait", "vector"> {
   let description = [{
-    Spins on the vector core until a GM flag compares true. Defaults: `cmp`
-    (default `v1`), `pause_nops` (default `50`).
-
-    From test/dialect/velkir/ops/channel-sync.mlir:
+    On the vector core, polls the element of the GM tensor `memref` at
+    `coord` until "<element> <comparison> <value>" holds; `cmp` and
+    `pause_nops` as for `velkir.cube_busy_wait`. It lowers to
+    `orvscalar.vec_busy_wait`.
 
     ```mlir
     velkir.vec_busy_wait %u, %k, %w {pause_nops = 0 : i64} : !gmu, !velkir.coord<(1, 2)>, ui32
@@ -318,9 +316,10 @@ def Velkir_VecBusyWaitOp : Velkir_BusyWaitOp<"vec_busy_wait", "vector"> {
 def Velkir_TryWaitOp : Velkir_WaitOp<"try_wait", (ins)> {
   let summary = "tests a GM flag once";
   let description = [{
-    Tests a GM flag once. Defaults: `cmp` (default `v1`).
-
-    From test/dialect/velkir/ops/channel-sync.mlir:
+    Reads the element of the GM tensor `memref` at `coord` once and answers
+    (an `i1`) whether "<element> <comparison> <value>" holds; `cmp` selects
+    the comparison in an order of its own (0 to 5: ==, !=, >=, >, <=, <;
+    default 1). It lowers to `orvscalar.try_wait`.
 
     ```mlir
     %t1 = velkir.try_wait %g, %k, %v : !gm, !velkir.coord<(1, 2)>, i32
