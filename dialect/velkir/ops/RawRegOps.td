@@ -61,10 +61,13 @@ class Velkir_RawRegLoadOp<string mnemonic, dag attrs = (ins),
 def Velkir_RawRegLoadOp : Velkir_RawRegLoadOp<"load"> {
   let summary = "aligned load into a data register";
   let description = [{
-    Aligned load into a data register. Defaults: `post_update` (default
-    `false`). `convert-velkir-to-orv` lowers it to `orvvec.loadalign`.
-
-    From test/dialect/velkir/ops/raw-reg.mlir:
+    Loads one data register from `tensor` at `offset` (an `index`, in
+    elements of the tensor, or an `!orvvec.addr_reg`); the register's
+    element type must be the tensor's. With `post_update` (default false)
+    the load reads at the tensor's running pointer, which then advances by
+    `offset`. Raw-register operations stand only in a SIMD `velkir.vf`
+    (`velkir.vf_mode = "simd"`); `convert-velkir-to-orv` lowers this one to
+    `orvvec.loadalign`.
 
     ```mlir
     %0 = velkir.raw_reg.load %f[%i] : !ubf, index -> <f32>
@@ -305,11 +308,12 @@ def Velkir_RawRegMaskStoreOp : Velkir_RawRegOp<"mask_store"> {
 def Velkir_RawRegStoreOp : Velkir_RawRegOp<"store"> {
   let summary = "masked aligned store of a data register";
   let description = [{
-    Masked aligned store of a data register. Defaults: `post_update`
-    (default `false`). `convert-velkir-to-orv` lowers it to
-    `orvvec.storealign`.
-
-    From test/dialect/velkir/ops/raw-reg.mlir:
+    Stores the lanes of the data register `value` that `mask` selects to
+    `tensor` at `offset` (an `index`, in elements of the tensor, or an
+    `!orvvec.addr_reg`). The register's element type must be the tensor's. `post_update` (default
+    false) as for `velkir.raw_reg.load`. It lowers to `orvvec.storealign`.
+    No pass puts a `velkir.raw_reg.mem_bar` between it and a later load of
+    the same memory in the VF.
 
     ```mlir
     velkir.raw_reg.store %f[%i], %v, %m : !ubf, index, <f32>, !orvvec.mask
@@ -610,11 +614,13 @@ def Velkir_RawRegMemBarOp
     : Velkir_RawRegOp<"mem_bar", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "order vector stores and loads";
   let description = [{
-    Order vector stores and loads. The verifier reports: "mode must be
-    'vst_vld' or 'vld_vst'". `convert-velkir-to-orv` lowers it to
+    A memory barrier between the vector unit's stores and loads within a
+    VF: `mode` "vst_vld" orders the stores before it ahead of the loads after
+    it, "vld_vst" the loads before it ahead of the stores after it (no other
+    mode is accepted). No pass of the default pipeline inserts one (only the
+    debugging pass `velkir-insert-debug-orv-sync` with `vf-sync`), so a VF
+    that stores to UB and reads the data back writes it itself. It lowers to
     `orvvec.mem_bar`.
-
-    From test/dialect/velkir/ops/raw-reg.mlir:
 
     ```mlir
     velkir.raw_reg.mem_bar "vst_vld"
