@@ -22,9 +22,8 @@ include "dialect/velkir/VelkirOpBase.td"
 def Velkir_MakePointerOp : Velkir_Op<"make_pointer", [Pure]> {
   let summary = "typed pointer from a 64-bit absolute address";
   let description = [{
-    Typed pointer from a 64-bit absolute address.
-
-    From test/dialect/velkir/ops/pointer-tensor.mlir:
+    A typed pointer (`!velkir.ptr<memory, element type>`) to the 64-bit
+    absolute address `address`.
 
     ```mlir
     %p = velkir.make_pointer %a : <ub, f16>
@@ -39,13 +38,12 @@ def Velkir_MakePointerOp : Velkir_Op<"make_pointer", [Pure]> {
 def Velkir_MakeMemRefOp : Velkir_Op<"make_memref", [Pure]> {
   let summary = "tensor from a pointer and a logical layout";
   let description = [{
-    Tensor from a pointer and a logical layout. The verifier reports:
-    "pointer operand type must match the result Tensor pointer type";
-    "layout operand type must match the result Tensor logical layout";
-    "storage_size_bytes must be positive"; "Tensor view requires … bytes,
-    exceeding root storage capacity … bytes".
-
-    From test/dialect/velkir/tensor-alias.mlir:
+    A tensor over the memory `pointer` points to, with the logical layout
+    `layout`; the result type names the tensor's physical layout and layout
+    map. The pointer and layout operands must have the result's pointer and
+    logical layout types. `storage_size_bytes`, when given, is the capacity
+    of the storage behind the pointer (positive), and the tensor's static
+    footprint must fit in it.
 
     ```mlir
     %u = velkir.make_memref %p, %l : <ub, f32>, <<(64)>, <(1)>> -> <<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
@@ -89,9 +87,13 @@ def Velkir_MakeBufOp
 def Velkir_MakeCopyEngineOp : Velkir_Op<"make_copy_engine", [Pure]> {
   let summary = "copy-engine descriptor of its result type";
   let description = [{
-    Copy-engine descriptor of its result type.
-
-    From test/dialect/velkir/ops/pointer-tensor.mlir:
+    The copy-engine value of the result type: a `!velkir.copy_engine<format,
+    key = value, ...>` holds everything about how a copy moves data (format
+    transform, layout transform, split axis and alignment, engine kind, tail
+    alignment, relu, padding mode, small C0, block mapping, destination
+    arrangement); the value carries nothing else. The verifier checks that
+    the options are consistent with each other; whether they suit a copy is
+    that copy's rule (`velkir.mem_copy`, the cube loads and stores).
 
     ```mlir
     %e = velkir.make_copy_engine : <nd2nz>
@@ -134,9 +136,7 @@ def Velkir_ExtractPointerOp
 def Velkir_ExtractAddressOp : Velkir_Op<"extract_address", [Pure]> {
   let summary = "64-bit address of a pointer";
   let description = [{
-    64-bit address of a pointer.
-
-    From test/dialect/velkir/ops/pointer-tensor.mlir:
+    The 64-bit address a pointer holds.
 
     ```mlir
     %x = velkir.extract_address %q : <ub, i8> -> i64
@@ -151,9 +151,8 @@ def Velkir_ExtractAddressOp : Velkir_Op<"extract_address", [Pure]> {
 def Velkir_ExtractBufIdOp : Velkir_Op<"extract_buf_id", [Pure]> {
   let summary = "hardware buffer identifier of an on-chip tensor";
   let description = [{
-    Hardware buffer identifier of an on-chip tensor.
-
-    From test/dialect/velkir/ops/pointer-tensor.mlir:
+    The hardware buffer identifier bound to an on-chip tensor by
+    `velkir.make_buf`.
 
     ```mlir
     %i = velkir.extract_buf_id %b : <<l1, f32>, <<(8, 8)>, <(8, 1)>>, <<(8, 8)>, <(8, 1)>>, identity>
