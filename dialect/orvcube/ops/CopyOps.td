@@ -110,6 +110,7 @@ def OrvCube_CopyGM2L1HighDimOp : OrvCube_Op<"copy_gm2l1_highdim"> {
     `len_burst` (32-bit signless integer), `pad_func_mode` (32-bit signless
     integer), `field7` (64-bit signless integer), `field8` (32-bit signless
     integer), `pad_value` (32-bit signless integer attribute).
+    `convert-velkir-to-orv` produces it from `velkir.raw_gm2l1_highdim`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$n_burst, I32:$len_burst, I32:$pad_func_mode, I64:$field7,
@@ -148,6 +149,7 @@ def OrvCube_CopyL12BTSizeOp : OrvCube_Op<"copy_l12bt_size"> {
     `orvcube.copy_l12bt_size`: Copy of a byte size from L1 to the BIAS
     table. Operands and attributes: `dst` (memref), `dst_offset` (index),
     `src` (memref), `src_offset` (index), `size` (32-bit signless integer).
+    `convert-velkir-to-orv` produces it from `velkir.raw_l12bt_size`.
   }];
   let arguments = !con(CopyBuffers, (ins I32:$size));
   let assemblyFormat = !strconcat(CopyHead, " $size ", CopyTail);
@@ -162,7 +164,8 @@ def OrvCube_CopyL12FBOp : OrvCube_Op<"copy_l12fb"> {
     (memref), `src_offset` (index), `n_burst` (32-bit signless integer),
     `len_burst` (32-bit signless integer), `src_gap` (32-bit signless
     integer), `dst_gap` (32-bit signless integer). The OrvaneC emitter
-    prints it as `orv_copy_l12fb(...)`.
+    prints it as `orv_copy_l12fb(...)`. `convert-velkir-to-orv` produces it
+    from `velkir.raw_l12fb`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$n_burst, I32:$len_burst, I32:$src_gap, I32:$dst_gap));
@@ -178,6 +181,7 @@ def OrvCube_CopyL12FBSizeOp : OrvCube_Op<"copy_l12fb_size"> {
     fixed-function buffer. Operands and attributes: `dst` (memref),
     `dst_offset` (index), `src` (memref), `src_offset` (index), `size`
     (32-bit signless integer), `sync` (bool attribute).
+    `convert-velkir-to-orv` produces it from `velkir.raw_l12fb_size`.
   }];
   let arguments = !con(CopyBuffers, (ins I32:$size,
       Tolvern_DefaultValuedAttr<BoolAttr, "false">:$sync));
@@ -265,7 +269,8 @@ def OrvCube_CopyL12UBOp : OrvCube_Op<"copy_l12ub"> {
     `sub_blockid` (32-bit signless integer), `n_burst` (32-bit signless
     integer), `burst_len` (32-bit signless integer), `src_gap` (32-bit
     signless integer), `dst_gap` (32-bit signless integer). The OrvaneC
-    emitter prints it as `orv_copy_l12ub(...)`.
+    emitter prints it as `orv_copy_l12ub(...)`. `convert-velkir-to-orv`
+    produces it from `velkir.raw_l12ub`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$sub_blockid, I32:$n_burst, I32:$burst_len, I32:$src_gap,
@@ -310,7 +315,8 @@ def OrvCube_FillL1Op : OrvCube_Op<"fill_l1"> {
     or bfloat16 type or 32-bit signless integer), `field3` (32-bit signless
     integer), `field4` (32-bit signless integer), `field5` (32-bit signless
     integer), `sync` (bool attribute). The OrvaneC emitter prints it as
-    `orv_fill_l1_sync(...)` or `orv_fill_l1(...)`.
+    `orv_fill_l1_sync(...)` or `orv_fill_l1(...)`. `convert-velkir-to-orv`
+    produces it from `velkir.raw_fill_l1`.
   }];
   let arguments = (ins OrvCube_Buffer:$dst, Index:$dst_offset,
       OrvCube_FillValueType:$value, I32:$field3, I32:$field4, I32:$field5,

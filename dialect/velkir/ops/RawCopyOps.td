@@ -62,7 +62,11 @@ def Velkir_RawGM2L1Op
         (ins Tolvern_DefaultValuedAttr<I32Attr, "0">:$l2_cache_ctl)> {
   let summary = "GM to L1 copy";
   let description = [{
-    GM to L1 copy. Defaults: `l2_cache_ctl` (default `0`).
+    GM to L1 copy. Defaults: `l2_cache_ctl` (default `0`). One cube-core
+    data-movement instruction: it writes `dst` and reads `src`; the integer
+    operands after them are the instruction's parameters, in its order (no
+    copy engine, nothing resolved). `convert-velkir-to-orv` lowers it to
+    `orvcube.copy_gm2l1`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -81,6 +85,10 @@ def Velkir_RawGM2L1HighDimOp
   let summary = "multi-dimensional GM to L1 copy";
   let description = [{
     Multi-dimensional GM to L1 copy. Defaults: `pad_value` (default `0`).
+    One cube-core data-movement instruction: it writes `dst` and reads
+    `src`; the integer operands after them are the instruction's parameters,
+    in its order (no copy engine, nothing resolved). `convert-velkir-to-orv`
+    lowers it to `orvcube.copy_gm2l1_highdim`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -95,7 +103,10 @@ def Velkir_RawL12UBOp
     : Velkir_RawCopyOp<"raw_l12ub", 4, Velkir_FiveI32Params> {
   let summary = "L1 to UB copy";
   let description = [{
-    L1 to UB copy.
+    L1 to UB copy. One cube-core data-movement instruction: it writes `dst`
+    and reads `src`; the integer operands after them are the instruction's
+    parameters, in its order (no copy engine, nothing resolved).
+    `convert-velkir-to-orv` lowers it to `orvcube.copy_l12ub`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -110,7 +121,11 @@ def Velkir_RawL12BTSizeOp
     : Velkir_RawCopyOp<"raw_l12bt_size", 4, Velkir_SizeParam> {
   let summary = "L1 to bias table copy of a given size";
   let description = [{
-    L1 to bias table copy of a given size.
+    L1 to bias table copy of a given size. One cube-core data-movement
+    instruction: it writes `dst` and reads `src`; the integer operands after
+    them are the instruction's parameters, in its order (no copy engine,
+    nothing resolved). `convert-velkir-to-orv` lowers it to
+    `orvcube.copy_l12bt_size`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -127,7 +142,10 @@ def Velkir_RawL12FBOp
                             I32:$param3)> {
   let summary = "L1 to FBUF copy";
   let description = [{
-    L1 to FBUF copy.
+    L1 to FBUF copy. One cube-core data-movement instruction: it writes
+    `dst` and reads `src`; the integer operands after them are the
+    instruction's parameters, in its order (no copy engine, nothing
+    resolved). `convert-velkir-to-orv` lowers it to `orvcube.copy_l12fb`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -146,7 +164,11 @@ def Velkir_RawL12FBSizeOp
         (ins Tolvern_DefaultValuedAttr<BoolAttr, "false">:$sync)> {
   let summary = "L1 to FBUF copy of a given size";
   let description = [{
-    L1 to FBUF copy of a given size. Defaults: `sync` (default `false`).
+    L1 to FBUF copy of a given size. Defaults: `sync` (default `false`). One
+    cube-core data-movement instruction: it writes `dst` and reads `src`;
+    the integer operands after them are the instruction's parameters, in its
+    order, passed on as they are (no copy engine, nothing resolved).
+    `convert-velkir-to-orv` lowers it to `orvcube.copy_l12fb_size`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -163,7 +185,11 @@ def Velkir_RawL1ToL0AOp
   let summary = "L1 to L0A copy";
   let description = [{
     L1 to L0A copy. Defaults: `transpose` (default `false`).
-    `convert-velkir-to-orv` lowers it to `orvcube.copy_l12l0a`.
+    `convert-velkir-to-orv` lowers it to `orvcube.copy_l12l0a`. One
+    cube-core data-movement instruction: it writes `dst` and reads `src` at
+    the element `index`; the integer operands after them are the
+    instruction's parameters, in its order (no copy engine, nothing
+    resolved).
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -179,7 +205,10 @@ def Velkir_RawL1ToL0AMxOp
   let summary = "L1 to L0A copy of MX scale factors";
   let description = [{
     L1 to L0A copy of MX scale factors. `convert-velkir-to-orv` lowers it to
-    `orvcube.copy_l12l0a`.
+    `orvcube.copy_l12l0a`. One cube-core data-movement instruction: it
+    writes `dst` and reads `src` at the element `index`; the integer
+    operands after them are the instruction's parameters, in its order (no
+    copy engine, nothing resolved).
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -196,7 +225,11 @@ def Velkir_RawL1ToL0BOp
   let summary = "L1 to L0B copy";
   let description = [{
     L1 to L0B copy. Defaults: `transpose` (default `false`).
-    `convert-velkir-to-orv` lowers it to `orvcube.copy_l12l0b`.
+    `convert-velkir-to-orv` lowers it to `orvcube.copy_l12l0b`. One
+    cube-core data-movement instruction: it writes `dst` and reads `src` at
+    the element `index`; the integer operands after them are the
+    instruction's parameters, in its order (no copy engine, nothing
+    resolved).
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -212,7 +245,10 @@ def Velkir_RawL1ToL0BMxOp
   let summary = "L1 to L0B copy of MX scale factors";
   let description = [{
     L1 to L0B copy of MX scale factors. `convert-velkir-to-orv` lowers it to
-    `orvcube.copy_l12l0b`.
+    `orvcube.copy_l12l0b`. One cube-core data-movement instruction: it
+    writes `dst` and reads `src` at the element `index`; the integer
+    operands after them are the instruction's parameters, in its order (no
+    copy engine, nothing resolved).
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -228,7 +264,10 @@ def Velkir_RawL1ToL0BTransOp
   let summary = "transposing L1 to L0B copy";
   let description = [{
     Transposing L1 to L0B copy. `convert-velkir-to-orv` lowers it to
-    `orvcube.copy_l12l0b_trans`.
+    `orvcube.copy_l12l0b_trans`. One cube-core data-movement instruction: it
+    writes `dst` and reads `src` at the element `index`; the integer
+    operands after them are the instruction's parameters, in its order (no
+    copy engine, nothing resolved).
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -248,7 +287,8 @@ def Velkir_RawFillL1Op : Velkir_PipeOp<"raw_fill_l1", 1, 5> {
   let description = [{
     Fills an L1 buffer with a value. The verifier reports: "requires a
     memref destination or a Channel with a memref element type"; "requires
-    an L1 destination".
+    an L1 destination". `convert-velkir-to-orv` lowers it to
+    `orvcube.fill_l1`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
