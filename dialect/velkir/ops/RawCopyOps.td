@@ -167,8 +167,8 @@ def Velkir_RawL12FBSizeOp
     L1 to FBUF copy of a given size. Defaults: `sync` (default `false`). One
     cube-core data-movement instruction: it writes `dst` and reads `src`;
     the integer operands after them are the instruction's parameters, in its
-    order, passed on as they are (no copy engine, nothing resolved).
-    `convert-velkir-to-orv` lowers it to `orvcube.copy_l12fb_size`.
+    order (no copy engine, nothing resolved). `convert-velkir-to-orv` lowers
+    it to `orvcube.copy_l12fb_size`.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
