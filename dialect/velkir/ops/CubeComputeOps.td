@@ -164,7 +164,7 @@ def Velkir_CubeStoreGMOp : Velkir_CubeStoreOp<"cube_store_gm"> {
     negatives, `atomic_add` (default false, or the run-time `i1` of
     `atomic_add(%f)`) adds into GM instead of overwriting. `unit_flag` and
     `l2_cache_ctl` are passed to the instruction; `engine` may request a
-    layout conversion.
+    layout conversion. It lowers to `orvcube.copy_l0c2gm`.
 
     ```mlir
     velkir.cube_store_gm %g, %c l2_cache_ctl %u unit_flag %u : !gm, !l0c
@@ -192,7 +192,8 @@ def Velkir_CubeStoreL1Op : Velkir_CubeStoreOp<"cube_store_l1"> {
   let description = [{
     Writes the L0C accumulator `src` to the L1 tensor `dst` through the
     fixpipe, with `deq_scale`, `relu` (default false), `unit_flag` and
-    `engine` as for `velkir.cube_store_gm`.
+    `engine` as for `velkir.cube_store_gm`. It lowers to
+    `orvcube.copy_l0c2l1`.
 
     ```mlir
     velkir.cube_store_l1 %l1, %c deq_scale(%t : !gm) unit_flag %u {relu = true} : !l1f, !l0c
@@ -218,7 +219,7 @@ def Velkir_CubeStoreUBOp : Velkir_CubeStoreOp<"cube_store_ub"> {
     `dst_subblock` (default 0) names the vector sub-block whose UB receives
     the data; `partition` writes one part of a partition tiler; `deq_scale`,
     `relu` (default false), `unit_flag` and `engine` as for
-    `velkir.cube_store_gm`.
+    `velkir.cube_store_gm`. It lowers to `orvcube.copy_l0c2ub`.
 
     ```mlir
     velkir.cube_store_ub %ub, %c partition(%p : !part) dst_subblock %u unit_flag %u : !ub, !l0c
