@@ -31,6 +31,7 @@ def OrvScalar_XcommDrainOp : OrvScalar_Op<"xcomm_drain", [OrvScalar_ReadWrite]> 
     `orvscalar.xcomm_drain`: drain the communication channel. Operands and
     attributes: `lhs` (64-bit signless integer), `rhs` (64-bit signless
     integer), `core` (MIX-kernel execution core role).
+    `convert-velkir-to-orv` produces it from `velkir.xcomm_drain`.
   }];
   let arguments = (ins I64:$lhs, I64:$rhs, Velkir_CoreRole:$core);
   let assemblyFormat = "$lhs `,` $rhs `core` custom<CoreRole>($core) attr-dict";
@@ -43,7 +44,8 @@ def OrvScalar_ReadNbiOp : OrvScalar_Op<"read_nbi", [OrvScalar_ReadWrite]> {
     Operands and attributes: `arg0` (64-bit signless integer), `arg1`
     (64-bit signless integer), `arg2` (64-bit signless integer), `arg3`
     (64-bit signless integer), `arg4` (64-bit signless integer), `core`
-    (MIX-kernel execution core role).
+    (MIX-kernel execution core role). `convert-velkir-to-orv` produces it
+    from `velkir.read_nbi`.
   }];
   let arguments = (ins I64:$arg0, I64:$arg1, I64:$arg2, I64:$arg3, I64:$arg4,
                        Velkir_CoreRole:$core);
@@ -60,7 +62,8 @@ def OrvScalar_WriteNbiOp : OrvScalar_Op<"write_nbi", [OrvScalar_ReadWrite]> {
     channel. Operands and attributes: `arg0` (64-bit signless integer),
     `arg1` (64-bit signless integer), `arg2` (64-bit signless integer),
     `value` (any type), `arg4` (64-bit signless integer), `core` (MIX-kernel
-    execution core role).
+    execution core role). `convert-velkir-to-orv` produces it from
+    `velkir.write_nbi`.
   }];
   let arguments = (ins I64:$arg0, I64:$arg1, I64:$arg2, AnyType:$value,
                        I64:$arg4, Velkir_CoreRole:$core);
@@ -81,6 +84,7 @@ def OrvScalar_DebugStoreScalarOp
     `orvscalar.debug_store_scalar`: store of a scalar into the debug buffer.
     Operands and attributes: `buffer` (memref), `index` (index), `value`
     (any type), `core` (MIX-kernel execution core role).
+    `convert-velkir-to-orv` produces it from `velkir.debug_print_scalar`.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OptionalAttr<Velkir_CoreRole>:$core);

@@ -44,7 +44,10 @@ def OrvScalar_TryWaitOp : OrvScalar_Op<"try_wait"> {
   let description = [{
     The result is the outcome of "<element> <comparison> <value>"; `cmp`
     selects the comparison (0 to 5: ==, !=, >=, >, <=, <), an order of its
-    own, not that of the busy waits.
+    own, not that of the busy waits. `convert-velkir-to-orv` produces it
+    from `velkir.try_wait`. `convert-velkir-to-orv` produces it from
+    `velkir.cube_busy_wait`. `convert-velkir-to-orv` produces it from
+    `velkir.vec_busy_wait`.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OrvScalar_CmpDefault:$cmp);

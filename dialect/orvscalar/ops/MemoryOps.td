@@ -95,7 +95,8 @@ def OrvScalar_StoreDevOp : OrvScalar_Op<"store_dev", [OrvScalar_Write]> {
     `orvscalar.store_dev`: store through a scalar pointer on one core.
     Operands and attributes: `ptr` (OrvScalar typed scalar pointer to one
     buffer element), `value` (any type), `core` (MIX-kernel execution core
-    role).
+    role). `convert-velkir-to-orv` produces it from
+    `velkir.scalar_store_dev`.
   }];
   let arguments = (ins OrvScalar_Ptr:$ptr, AnyType:$value,
                        Velkir_CoreRole:$core);
@@ -111,6 +112,7 @@ def OrvScalar_MemRefStoreOp : OrvScalar_Op<"memref_store", [OrvScalar_Write]> {
     `orvscalar.memref_store`: store of a scalar into a buffer element.
     Operands and attributes: `buffer` (memref), `index` (index), `value`
     (any type), `core` (MIX-kernel execution core role).
+    `convert-velkir-to-orv` produces it from `velkir.memref_store`.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OptionalAttr<Velkir_CoreRole>:$core);
@@ -129,7 +131,7 @@ def OrvScalar_DcciSingleOp : OrvScalar_Op<"dcci_single"> {
   let description = [{
     `orvscalar.dcci_single`: clean and invalidate the cache line of one
     buffer element. Operands and attributes: `buffer` (memref), `index`
-    (index).
+    (index). `convert-velkir-to-orv` produces it from `velkir.dcci_single`.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index);
   let assemblyFormat = "$buffer `[` $index `]` attr-dict `:` type($buffer)";

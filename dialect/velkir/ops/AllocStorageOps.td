@@ -233,7 +233,8 @@ def Velkir_MemRefStoreOp : Velkir_Op<"memref_store"> {
   let description = [{
     Writes `value` to the element of a tensor at `coord`. The tensor must be
     in GM, or in UB inside a SIMT `velkir.vf`; `value` must have the
-    tensor's element type and the coordinate must fit its logical shape.
+    tensor's element type and the coordinate must fit its logical shape. It
+    lowers to `orvscalar.memref_store`.
 
     ```mlir
     velkir.memref_store %h, %w, %at : f32, !ub, <(-1)>

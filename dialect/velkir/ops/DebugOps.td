@@ -43,7 +43,8 @@ def Velkir_DebugPrintOp : Velkir_Op<"debug_print"> {
 def Velkir_DebugPrintScalarOp : Velkir_Op<"debug_print_scalar"> {
   let summary = "prints one scalar value";
   let description = [{
-    Prints one scalar value. Defaults: `max_bytes` (default `1024`).
+    Prints one scalar value. Defaults: `max_bytes` (default `1024`). It
+    lowers to `orvscalar.debug_store_scalar`.
 
     From test/dialect/velkir/ops/debug.mlir:
 

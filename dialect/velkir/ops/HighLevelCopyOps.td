@@ -62,7 +62,8 @@ def Velkir_MemCopyOp
     only where the verifier allows it), `atomic_add` (default false) to
     accumulate into GM; further operands for MX scales, dequantization,
     partitions and padding. `decompose-mem-copy` turns it into the
-    direction-specific copies (`velkir.dma_gm2ub`, `velkir.dma_ub2gm`, ...).
+    direction-specific operations: the `velkir.dma_*` copies, the cube loads
+    and stores, `velkir.raw_l12ub` and `velkir.ub_copy`.
 
     ```mlir
     velkir.mem_copy %ub, %gm l2_cache_ctl %z unit_flag %u : !ub16, !gm16
@@ -178,9 +179,9 @@ def Velkir_DmaGM2UBOp
   let summary = "GM to UB copy";
   let description = [{
     Copies the GM tensor `src` into the UB tensor `dst` unchanged (no format
-    transform); `l2_cache_ctl` is the L2 cache control word. With `partition`
-    it copies the part `part_id` of a partition tiler. It lowers to
-    `orvvec.copy_gm2ub`.
+    transform); `l2_cache_ctl` is the L2 cache control word. With
+    `partition` it copies the part `part_id` of a partition tiler. It lowers
+    to `orvvec.copy_gm2ub`.
 
     ```mlir
     velkir.dma_gm2ub %ub, %gm partition(%p : !part part_id %i) l2_cache_ctl %c : !ub16, !gm16
@@ -212,8 +213,7 @@ def Velkir_DmaUB2GMOp
     Copies the UB tensor `src` into the GM tensor `dst`; with `atomic_add`
     (default false, or a run-time `i1` in `atomic_add(%f)`) the copy adds
     into GM atomically instead of overwriting; `partition` and `part_id`
-    select a part of a partition tiler. It lowers to
-    `orvvec.copy_ub2gm`.
+    select a part of a partition tiler. It lowers to `orvvec.copy_ub2gm`.
 
     ```mlir
     velkir.dma_ub2gm %gm, %ub atomic_add(%f) l2_cache_ctl %c : !gm16, !ub16

@@ -239,7 +239,8 @@ def Velkir_XcommDrainOp
     : Velkir_Op<"xcomm_drain", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "drains a channel of a communication object";
   let description = [{
-    Drains a channel of a communication object.
+    Drains a channel of a communication object. It lowers to
+    `orvscalar.xcomm_drain`.
 
     From test/dialect/velkir/ops/kernel-system.mlir:
 
@@ -255,7 +256,8 @@ def Velkir_ReadNbiOp
     : Velkir_Op<"read_nbi", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "non-blocking read over a communication channel";
   let description = [{
-    Non-blocking read over a communication channel.
+    Non-blocking read over a communication channel. It lowers to
+    `orvscalar.read_nbi`.
 
     From test/dialect/velkir/ops/kernel-system.mlir:
 
@@ -275,7 +277,8 @@ def Velkir_WriteNbiOp
     : Velkir_Op<"write_nbi", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "non-blocking write over a communication channel";
   let description = [{
-    Non-blocking write over a communication channel.
+    Non-blocking write over a communication channel. It lowers to
+    `orvscalar.write_nbi`.
 
     From test/dialect/velkir/ops/kernel-system.mlir:
 

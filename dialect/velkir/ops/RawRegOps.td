@@ -310,10 +310,10 @@ def Velkir_RawRegStoreOp : Velkir_RawRegOp<"store"> {
   let description = [{
     Stores the lanes of the data register `value` that `mask` selects to
     `tensor` at `offset` (an `index`, in elements of the tensor, or an
-    `!orvvec.addr_reg`). The register's element type must be the tensor's. `post_update` (default
-    false) as for `velkir.raw_reg.load`. It lowers to `orvvec.storealign`.
-    No pass puts a `velkir.raw_reg.mem_bar` between it and a later load of
-    the same memory in the VF.
+    `!orvvec.addr_reg`). The register's element type must be the tensor's.
+    `post_update` (default false) as for `velkir.raw_reg.load`. It lowers to
+    `orvvec.storealign`. No pass puts a `velkir.raw_reg.mem_bar` between it
+    and a later load of the same memory in the VF.
 
     ```mlir
     velkir.raw_reg.store %f[%i], %v, %m : !ubf, index, <f32>, !orvvec.mask
@@ -614,8 +614,8 @@ def Velkir_RawRegMemBarOp
     : Velkir_RawRegOp<"mem_bar", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "order vector stores and loads";
   let description = [{
-    A memory barrier between the vector unit's stores and loads within a
-    VF: `mode` "vst_vld" orders the stores before it ahead of the loads after
+    A memory barrier between the vector unit's stores and loads within a VF:
+    `mode` "vst_vld" orders the stores before it ahead of the loads after
     it, "vld_vst" the loads before it ahead of the stores after it (no other
     mode is accepted). No pass of the default pipeline inserts one (only the
     debugging pass `velkir-insert-debug-orv-sync` with `vf-sync`), so a VF

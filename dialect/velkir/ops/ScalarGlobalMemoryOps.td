@@ -78,7 +78,8 @@ def Velkir_ScalarStoreDevOp
     : Velkir_Op<"scalar_store_dev", [MemoryEffects<[MemWrite]>]> {
   let summary = "stores one integer element to global memory";
   let description = [{
-    Stores one integer element to global memory.
+    Stores one integer element to global memory. It lowers to
+    `orvscalar.store_dev`.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -298,7 +299,8 @@ def Velkir_DcciSingleOp
   let summary = "cleans and invalidates the cache line of one tensor element";
   let description = [{
     Cleans and invalidates the cache line of one tensor element. The
-    verifier reports: "supports only GM memrefs, got".
+    verifier reports: "supports only GM memrefs, got". It lowers to
+    `orvscalar.dcci_single`.
 
     From test/dialect/velkir/ops/scalar-canonicalize.mlir:
 
