@@ -120,9 +120,10 @@ def Velkir_ChannelResourceOp
     : Velkir_Op<"channel_resource", [MemoryEffects<[MemAlloc]>]> {
   let summary = "token of a channel's synchronization resource";
   let description = [{
-    Token of a channel's synchronization resource.
-
-    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+    A token (of type `none`) standing for the synchronization resource of one
+    channel; `velkir.channel_slot` ties slot tensors to it. Like the other
+    resource operations it is planning state: none of them reaches the
+    emitter.
 
     ```mlir
     %r = velkir.channel_resource
@@ -145,9 +146,8 @@ def Velkir_ChannelSlotOp
                  DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "a slot tensor tied to a channel resource";
   let description = [{
-    A slot tensor tied to a channel resource.
-
-    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+    The slot tensor `memref` itself, marked as slot number `slot` of the
+    channel resource `resource`; the result has the tensor's type.
 
     ```mlir
     %s = velkir.channel_slot %a, %r {slot = 0 : i64} : !ub
@@ -169,10 +169,11 @@ def Velkir_ChannelSlotOp
 def Velkir_BufferResourceOp : Velkir_Op<"buffer_resource"> {
   let summary = "handle of the buffer resource behind a tensor";
   let description = [{
-    Handle of the buffer resource behind a tensor. Defaults: `cross_core`
-    (default `false`).
-
-    From test/dialect/velkir/ops/channel-sync.mlir:
+    An `i64` handle of the buffer resource behind the tensor `buffer`, which
+    the synchronization passes introduce to name what an access touches;
+    `cross_core` (default false) marks a buffer shared by the cube and a
+    vector core. The resource operations implement no effect interface, so
+    no generic pass erases or moves them.
 
     ```mlir
     %b = velkir.buffer_resource %a : !ub
@@ -186,9 +187,9 @@ def Velkir_BufferResourceOp : Velkir_Op<"buffer_resource"> {
 def Velkir_BufferReadCompletionOp : Velkir_Op<"buffer_read_completion"> {
   let summary = "end of a read of a buffer resource";
   let description = [{
-    End of a read of a buffer resource.
-
-    From test/dialect/velkir/ops/channel-sync.mlir:
+    Marks the end of a read of the buffer resource `resource` (a handle from
+    `velkir.buffer_resource`), the point after which a writer may reuse the
+    buffer.
 
     ```mlir
     velkir.buffer_read_completion %b : i64
@@ -201,9 +202,8 @@ def Velkir_BufferReadCompletionOp : Velkir_Op<"buffer_read_completion"> {
 def Velkir_SyncResourceOp : Velkir_Op<"sync_resource"> {
   let summary = "handle of a synchronization resource";
   let description = [{
-    Handle of a synchronization resource.
-
-    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+    An `i64` handle of a synchronization resource (an event the planned
+    synchronization uses), introduced by the synchronization passes.
 
     ```mlir
     %y = velkir.sync_resource
@@ -216,9 +216,8 @@ def Velkir_SyncResourceOp : Velkir_Op<"sync_resource"> {
 def Velkir_SyncMutexResourceOp : Velkir_Op<"sync_mutex_resource"> {
   let summary = "handle of a mutex resource";
   let description = [{
-    Handle of a mutex resource.
-
-    From test/dialect/velkir/ops/channel-sync-canonicalize.mlir:
+    An `i64` handle of a mutex resource (a buffer lock the planned
+    synchronization uses), introduced by the synchronization passes.
 
     ```mlir
     %m = velkir.sync_mutex_resource
@@ -231,10 +230,10 @@ def Velkir_SyncMutexResourceOp : Velkir_Op<"sync_mutex_resource"> {
 def Velkir_ResourceBoundaryOp : Velkir_Op<"resource_boundary"> {
   let summary = "point where the planned resources start over";
   let description = [{
-    Point where the planned resources start over. Defaults: `reset_sync_id`
-    (default `true`).
-
-    From test/dialect/velkir/ops/channel-sync.mlir:
+    The point where the planned resources (buffers and synchronization
+    identifiers) start over; `velkir-plan-onchip-memory` makes one of each
+    `velkir.onchip_rewind`. `reset_sync_id` (default true) lets the
+    identifiers be reset there too.
 
     ```mlir
     velkir.resource_boundary

@@ -341,9 +341,12 @@ def Velkir_MultiSrcCopyOp
 def Velkir_UBCopyOp : Velkir_PipeOp<"ub_copy", 0, 2> {
   let summary = "vector-unit copy within the unified buffer";
   let description = [{
-    Vector-unit copy within the unified buffer.
-
-    From test/dialect/velkir/ops/high-level-copy.mlir:
+    A copy from one UB tensor to another by the vector unit: it stands alone
+    in a `velkir.vf` without `velkir.vf_mode`, into which
+    `velkir-form-vf-regions` wraps any `velkir.ub_copy` left outside a VF.
+    `velkir-lower-ub-copy` turns such a VF into a SIMD one whose body is
+    raw-register loops (a load, a masked store, and a "vst_vld" barrier at
+    the end).
 
     ```mlir
     velkir.ub_copy %ub, %ub : !ub16, !ub16

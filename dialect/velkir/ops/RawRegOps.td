@@ -313,7 +313,7 @@ def Velkir_RawRegStoreOp : Velkir_RawRegOp<"store"> {
     `!orvvec.addr_reg`). The register's element type must be the tensor's.
     `post_update` (default false) as for `velkir.raw_reg.load`. It lowers to
     `orvvec.storealign`. No pass puts a `velkir.raw_reg.mem_bar` between it
-    and a later load of the same memory in the VF.
+    and a later load of the same memory in hand-written raw-register code.
 
     ```mlir
     velkir.raw_reg.store %f[%i], %v, %m : !ubf, index, <f32>, !orvvec.mask
@@ -617,10 +617,12 @@ def Velkir_RawRegMemBarOp
     A memory barrier between the vector unit's stores and loads within a VF:
     `mode` "vst_vld" orders the stores before it ahead of the loads after
     it, "vld_vst" the loads before it ahead of the stores after it (no other
-    mode is accepted). No pass of the default pipeline inserts one (only the
-    debugging pass `velkir-insert-debug-orv-sync` with `vf-sync`), so a VF
-    that stores to UB and reads the data back writes it itself. It lowers to
-    `orvvec.mem_bar`.
+    mode is accepted). `velkir-lower-ub-copy` ends the register loops it
+    makes of a `velkir.ub_copy` with a "vst_vld" barrier; no pass adds one
+    to raw-register code written by hand (the debugging pass
+    `velkir-insert-debug-orv-sync` with `vf-sync` puts an `orvvec.mem_bar`
+    after every VF load and store), so a VF that stores to UB and reads the
+    data back writes its own. It lowers to `orvvec.mem_bar`.
 
     ```mlir
     velkir.raw_reg.mem_bar "vst_vld"

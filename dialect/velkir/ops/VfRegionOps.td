@@ -76,9 +76,10 @@ def Velkir_VfYieldOp
 def Velkir_VfScopeBeginOp : Velkir_Op<"vf_scope_begin"> {
   let summary = "opens a lexical vector-function scope";
   let description = [{
-    Opens a lexical vector-function scope.
-
-    From test/dialect/velkir/ops/vf-region.mlir:
+    Opens a lexical vector-function scope, closed by `velkir.vf_scope_end` in
+    the same block: `velkir-form-vf-regions` tags the operations between the
+    two with `group`, `mode` ("simd" or "simt") and `threads`, erases the
+    markers and forms a `velkir.vf` of each contiguous run of the group.
 
     ```mlir
     velkir.vf_scope_begin {group = 0 : i64, mode = "simd"}
@@ -92,9 +93,8 @@ def Velkir_VfScopeBeginOp : Velkir_Op<"vf_scope_begin"> {
 def Velkir_VfScopeEndOp : Velkir_Op<"vf_scope_end"> {
   let summary = "closes a lexical vector-function scope";
   let description = [{
-    Closes a lexical vector-function scope.
-
-    From test/dialect/velkir/ops/vf-region.mlir:
+    Closes the vector-function scope of group `group` that
+    `velkir.vf_scope_begin` opened in the same block.
 
     ```mlir
     velkir.vf_scope_end {group = 0 : i64}
