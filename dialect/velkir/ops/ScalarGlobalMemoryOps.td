@@ -59,7 +59,8 @@ def Velkir_ScalarLoadDevOp
                  DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "loads one integer element of global memory";
   let description = [{
-    Loads one integer element of global memory.
+    Loads one integer element of global memory. The pointer must be a GM
+    pointer to an 8- to 64-bit integer, and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -79,7 +80,9 @@ def Velkir_ScalarStoreDevOp
   let summary = "stores one integer element to global memory";
   let description = [{
     Stores one integer element to global memory. It lowers to
-    `orvscalar.store_dev`.
+    `orvscalar.store_dev`. The pointer must be a GM pointer to an 8- to
+    64-bit integer, and `value` of its element type; `core` names the core
+    that stores.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -149,7 +152,10 @@ class Velkir_CounterAtomicOp<string kind>
 def Velkir_ScalarAtomicAddOp : Velkir_ArithmeticAtomicOp<"add"> {
   let description = [{
     Atomic add on one element of global memory. `convert-velkir-to-orv`
-    lowers it to `orvscalar.atomic_add`.
+    lowers it to `orvscalar.atomic_add`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    f32, i64 or ui64, and `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar-canonicalize.mlir:
 
@@ -161,7 +167,10 @@ def Velkir_ScalarAtomicAddOp : Velkir_ArithmeticAtomicOp<"add"> {
 def Velkir_ScalarAtomicExchOp : Velkir_ArithmeticAtomicOp<"exch"> {
   let description = [{
     Atomic exch on one element of global memory. `convert-velkir-to-orv`
-    lowers it to `orvscalar.atomic_exch`.
+    lowers it to `orvscalar.atomic_exch`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    f32, i64 or ui64, and `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -173,7 +182,10 @@ def Velkir_ScalarAtomicExchOp : Velkir_ArithmeticAtomicOp<"exch"> {
 def Velkir_ScalarAtomicMaxOp : Velkir_ArithmeticAtomicOp<"max"> {
   let description = [{
     Atomic max on one element of global memory. `convert-velkir-to-orv`
-    lowers it to `orvscalar.atomic_max`.
+    lowers it to `orvscalar.atomic_max`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    f32, i64 or ui64, and `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -185,7 +197,10 @@ def Velkir_ScalarAtomicMaxOp : Velkir_ArithmeticAtomicOp<"max"> {
 def Velkir_ScalarAtomicMinOp : Velkir_ArithmeticAtomicOp<"min"> {
   let description = [{
     Atomic min on one element of global memory. `convert-velkir-to-orv`
-    lowers it to `orvscalar.atomic_min`.
+    lowers it to `orvscalar.atomic_min`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    f32, i64 or ui64, and `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -197,7 +212,10 @@ def Velkir_ScalarAtomicMinOp : Velkir_ArithmeticAtomicOp<"min"> {
 def Velkir_ScalarAtomicSubOp : Velkir_ArithmeticAtomicOp<"sub"> {
   let description = [{
     Atomic sub on one element of global memory. `convert-velkir-to-orv`
-    lowers it to `orvscalar.atomic_sub`.
+    lowers it to `orvscalar.atomic_sub`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    f32, i64 or ui64, and `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -209,7 +227,10 @@ def Velkir_ScalarAtomicSubOp : Velkir_ArithmeticAtomicOp<"sub"> {
 def Velkir_ScalarAtomicAndOp : Velkir_BitwiseAtomicOp<"and"> {
   let description = [{
     Atomic and on one element of global memory. `convert-velkir-to-orv`
-    lowers it to `orvscalar.atomic_and`.
+    lowers it to `orvscalar.atomic_and`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    i64 or ui64, and `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -221,7 +242,10 @@ def Velkir_ScalarAtomicAndOp : Velkir_BitwiseAtomicOp<"and"> {
 def Velkir_ScalarAtomicOrOp : Velkir_BitwiseAtomicOp<"or"> {
   let description = [{
     Atomic or on one element of global memory. `convert-velkir-to-orv`
-    lowers it to `orvscalar.atomic_or`.
+    lowers it to `orvscalar.atomic_or`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    i64 or ui64, and `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -233,7 +257,10 @@ def Velkir_ScalarAtomicOrOp : Velkir_BitwiseAtomicOp<"or"> {
 def Velkir_ScalarAtomicXorOp : Velkir_BitwiseAtomicOp<"xor"> {
   let description = [{
     Atomic xor on one element of global memory. `convert-velkir-to-orv`
-    lowers it to `orvscalar.atomic_xor`.
+    lowers it to `orvscalar.atomic_xor`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    i64 or ui64, and `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -245,7 +272,10 @@ def Velkir_ScalarAtomicXorOp : Velkir_BitwiseAtomicOp<"xor"> {
 def Velkir_ScalarAtomicDecOp : Velkir_CounterAtomicOp<"dec"> {
   let description = [{
     Atomic dec on one element of global memory. `convert-velkir-to-orv`
-    lowers it to `orvscalar.atomic_dec`.
+    lowers it to `orvscalar.atomic_dec`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to ui32 or
+    ui64, and `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -257,7 +287,10 @@ def Velkir_ScalarAtomicDecOp : Velkir_CounterAtomicOp<"dec"> {
 def Velkir_ScalarAtomicIncOp : Velkir_CounterAtomicOp<"inc"> {
   let description = [{
     Atomic inc on one element of global memory. `convert-velkir-to-orv`
-    lowers it to `orvscalar.atomic_inc`.
+    lowers it to `orvscalar.atomic_inc`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to ui32 or
+    ui64, and `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
@@ -273,7 +306,10 @@ def Velkir_ScalarAtomicCasOp
   let description = [{
     Atomic compare-and-swap on one element of global memory. The verifier
     reports: "compare, value, and result types must match pointer element
-    type".
+    type". The compare-and-swap of the GM element `pointer` designates
+    against `compare`, with `value`; the result is the value the device
+    atomic returns. The verifier requires a GM pointer to i32, ui32, f32,
+    i64 or ui64, and `compare`, `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
