@@ -46,7 +46,8 @@ def Velkir_MakeChannelOp
     producer and consumer share a core (`same_core`) or not (`cross_core`).
     A cross-core channel may carry `sync_ids`, one identifier in [0, 15] per
     slot; a same-core one none. `velkir-normalize-channel-state` turns the
-    channel's produce and consume steps into slot selections.
+    channel's produce and consume steps into `velkir.tensor_select`s over
+    the slots, the cursors kept as integers.
 
     ```mlir
     %ch = velkir.make_channel(%a, %b) : !ub, !ub -> <!ub, 2, same_core>
@@ -120,9 +121,9 @@ def Velkir_ChannelResourceOp
     : Velkir_Op<"channel_resource", [MemoryEffects<[MemAlloc]>]> {
   let summary = "token of a channel's synchronization resource";
   let description = [{
-    A token (of type `none`) standing for the synchronization resource of one
-    channel; `velkir.channel_slot` ties slot tensors to it. Like the other
-    resource operations it is planning state: none of them reaches the
+    A token (of type `none`) standing for the synchronization resource of
+    one channel; `velkir.channel_slot` ties slot tensors to it. Like the
+    other resource operations it is planning state: none of them reaches the
     emitter.
 
     ```mlir

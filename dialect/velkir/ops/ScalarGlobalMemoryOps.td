@@ -304,12 +304,11 @@ def Velkir_ScalarAtomicCasOp
     : Velkir_ScalarAtomicBaseOp<"scalar_atomic_cas"> {
   let summary = "atomic compare-and-swap on one element of global memory";
   let description = [{
-    Atomic compare-and-swap on one element of global memory. The verifier
-    reports: "compare, value, and result types must match pointer element
-    type". The compare-and-swap of the GM element `pointer` designates
-    against `compare`, with `value`; the result is the value the device
-    atomic returns. The verifier requires a GM pointer to i32, ui32, f32,
-    i64 or ui64, and `compare`, `value` and the result of its element type.
+    Atomic compare-and-swap on one element of global memory. The
+    compare-and-swap of the GM element `pointer` designates against
+    `compare`, with `value`; the result is the value the device atomic
+    returns. The verifier requires a GM pointer to i32, ui32, f32, i64 or
+    ui64, and `compare`, `value` and the result of its element type.
 
     From test/dialect/velkir/ops/scalar.mlir:
 
