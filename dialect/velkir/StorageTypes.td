@@ -11,7 +11,12 @@
 #define VELKIR_STORAGETYPES_TD
 
 class Velkir_StorageElementType<string name, string typeMnemonic>
-    : Velkir_Type<name, typeMnemonic, [MemRefElementTypeInterface]>;
+    : Velkir_Type<name, typeMnemonic, [MemRefElementTypeInterface]> {
+  let description = [{
+    Storage only: tensors, pointers, memrefs and data-struct fields may hold
+    it and copies move it, but no operation computes on it.
+  }];
+}
 
 def FP8E8M0Type : Velkir_StorageElementType<"FP8E8M0", "fp8_e8m0"> {
   let summary = "8-bit exponent-only scale value (MX scale data)";
