@@ -35,7 +35,8 @@ def OrvCube_CopyGM2L1Op : OrvCube_Op<"copy_gm2l1"> {
     (32-bit signless integer attribute), `smallc0_en` (bool attribute). The
     OrvaneC emitter prints it as `orv_copy_gm2l1_nd2nz(...)` or
     `orv_copy_gm2l1_dn2nz(...)`. `convert-velkir-to-orv` produces it from
-    `velkir.dma_gm2l1`, `velkir.multi_dst_copy`, `velkir.multi_src_copy`.
+    `velkir.dma_gm2l1`, `velkir.multi_dst_copy`, `velkir.multi_src_copy`. It
+    runs on the cube core's MTE2 pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$l2_cache_ctl, I32:$field5, I32:$field6, I64:$field7, I32:$field8,
@@ -64,7 +65,8 @@ def OrvCube_CopyGM2L1BurstOp : OrvCube_Op<"copy_gm2l1_burst"> {
     integer), `pad_value` (signless integer or 16-bit float or bfloat16 type
     or 32-bit float), `left_padding` (32-bit signless integer),
     `right_padding` (32-bit signless integer). `convert-velkir-to-orv`
-    produces it from `velkir.dma_gm2l1`, `velkir.multi_src_copy`.
+    produces it from `velkir.dma_gm2l1`, `velkir.multi_src_copy`. It runs on
+    the cube core's MTE2 pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$l2_cache_ctl, I32:$field5, I32:$field6, I64:$field7, I32:$field8,
@@ -88,7 +90,8 @@ def OrvCube_CopyGM2L1BurstLoopOp : OrvCube_Op<"copy_gm2l1_burst_loop"> {
     or 32-bit float), `left_padding` (32-bit signless integer),
     `right_padding` (32-bit signless integer), `repeat` (32-bit signless
     integer), `stride` (64-bit signless integer). `convert-velkir-to-orv`
-    produces it from `velkir.multi_dst_copy`.
+    produces it from `velkir.multi_dst_copy`. It runs on the cube core's
+    MTE2 pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$l2_cache_ctl, I32:$field5, I32:$field6, I64:$field7, I32:$field8,
@@ -110,7 +113,8 @@ def OrvCube_CopyGM2L1HighDimOp : OrvCube_Op<"copy_gm2l1_highdim"> {
     `len_burst` (32-bit signless integer), `pad_func_mode` (32-bit signless
     integer), `field7` (64-bit signless integer), `field8` (32-bit signless
     integer), `pad_value` (32-bit signless integer attribute).
-    `convert-velkir-to-orv` produces it from `velkir.raw_gm2l1_highdim`.
+    `convert-velkir-to-orv` produces it from `velkir.raw_gm2l1_highdim`. It
+    runs on the cube core's MTE2 pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$n_burst, I32:$len_burst, I32:$pad_func_mode, I64:$field7,
@@ -132,7 +136,8 @@ def OrvCube_CopyL12BTOp : OrvCube_Op<"copy_l12bt"> {
     integer), `src_gap` (32-bit signless integer), `dst_gap` (32-bit
     signless integer). The OrvaneC emitter prints it as
     `orv_copy_l12bt(...)`. `convert-velkir-to-orv` produces it from
-    `velkir.cube_load_bias`.
+    `velkir.cube_load_bias`. It runs on the cube core's MTE1 pipe and writes
+    `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$conv_control, I32:$n_burst, I32:$len_burst, I32:$src_gap,
@@ -149,7 +154,8 @@ def OrvCube_CopyL12BTSizeOp : OrvCube_Op<"copy_l12bt_size"> {
     `orvcube.copy_l12bt_size`: Copy of a byte size from L1 to the BIAS
     table. Operands and attributes: `dst` (memref), `dst_offset` (index),
     `src` (memref), `src_offset` (index), `size` (32-bit signless integer).
-    `convert-velkir-to-orv` produces it from `velkir.raw_l12bt_size`.
+    `convert-velkir-to-orv` produces it from `velkir.raw_l12bt_size`. It
+    runs on the cube core's MTE1 pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins I32:$size));
   let assemblyFormat = !strconcat(CopyHead, " $size ", CopyTail);
@@ -165,7 +171,8 @@ def OrvCube_CopyL12FBOp : OrvCube_Op<"copy_l12fb"> {
     `len_burst` (32-bit signless integer), `src_gap` (32-bit signless
     integer), `dst_gap` (32-bit signless integer). The OrvaneC emitter
     prints it as `orv_copy_l12fb(...)`. `convert-velkir-to-orv` produces it
-    from `velkir.raw_l12fb`.
+    from `velkir.raw_l12fb`. It runs on the cube core's FIXPIPE pipe and
+    writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$n_burst, I32:$len_burst, I32:$src_gap, I32:$dst_gap));
@@ -181,7 +188,8 @@ def OrvCube_CopyL12FBSizeOp : OrvCube_Op<"copy_l12fb_size"> {
     fixed-function buffer. Operands and attributes: `dst` (memref),
     `dst_offset` (index), `src` (memref), `src_offset` (index), `size`
     (32-bit signless integer), `sync` (bool attribute).
-    `convert-velkir-to-orv` produces it from `velkir.raw_l12fb_size`.
+    `convert-velkir-to-orv` produces it from `velkir.raw_l12fb_size`. It
+    runs on the cube core's FIXPIPE pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins I32:$size,
       Tolvern_DefaultValuedAttr<BoolAttr, "false">:$sync));
@@ -196,7 +204,8 @@ def OrvCube_CopyL12GMOp : OrvCube_Op<"copy_l12gm"> {
     (memref), `dst_offset` (index), `src` (memref), `src_offset` (index),
     `field4` (32-bit signless integer), `field5` (32-bit signless integer),
     `field6` (32-bit signless integer), `field7` (32-bit signless integer).
-    The OrvaneC emitter prints it as `orv_copy_l12gm(...)`.
+    The OrvaneC emitter prints it as `orv_copy_l12gm(...)`. It runs on the
+    cube core's MTE3 pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$field4, I32:$field5, I32:$field6, I32:$field7));
@@ -225,7 +234,8 @@ def OrvCube_CopyL12L0AOp : OrvCube_CopyL12L0Op<"copy_l12l0a", "L0A"> {
     integer), `field6` (32-bit signless integer), `field7` (32-bit signless
     integer), `field8` (32-bit signless integer), `field9` (32-bit signless
     integer), `transpose` (bool attribute). `convert-velkir-to-orv` produces
-    it from `velkir.raw_l1_to_l0a`, `velkir.raw_l1_to_l0a_mx`.
+    it from `velkir.raw_l1_to_l0a`, `velkir.raw_l1_to_l0a_mx`. It runs on
+    the cube core's MTE1 pipe and writes `dst`, reads `src`.
   }];
 }
 def OrvCube_CopyL12L0BOp : OrvCube_CopyL12L0Op<"copy_l12l0b", "L0B"> {
@@ -236,7 +246,8 @@ def OrvCube_CopyL12L0BOp : OrvCube_CopyL12L0Op<"copy_l12l0b", "L0B"> {
     integer), `field6` (32-bit signless integer), `field7` (32-bit signless
     integer), `field8` (32-bit signless integer), `field9` (32-bit signless
     integer), `transpose` (bool attribute). `convert-velkir-to-orv` produces
-    it from `velkir.raw_l1_to_l0b`, `velkir.raw_l1_to_l0b_mx`.
+    it from `velkir.raw_l1_to_l0b`, `velkir.raw_l1_to_l0b_mx`. It runs on
+    the cube core's MTE1 pipe and writes `dst`, reads `src`.
   }];
 }
 
@@ -250,7 +261,8 @@ def OrvCube_CopyL12L0BTransOp : OrvCube_Op<"copy_l12l0b_trans"> {
     `dst_gap` (32-bit signless integer), `dst_frac_gap` (32-bit signless
     integer), `src_frac_gap` (32-bit signless integer). The OrvaneC emitter
     prints it as `orv_copy_l12l0b_trans(...)`. `convert-velkir-to-orv`
-    produces it from `velkir.raw_l1_to_l0b_trans`.
+    produces it from `velkir.raw_l1_to_l0b_trans`. It runs on the cube
+    core's MTE1 pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$index_id, I32:$repeat, I32:$src_stride, I32:$dst_gap,
@@ -270,7 +282,8 @@ def OrvCube_CopyL12UBOp : OrvCube_Op<"copy_l12ub"> {
     integer), `burst_len` (32-bit signless integer), `src_gap` (32-bit
     signless integer), `dst_gap` (32-bit signless integer). The OrvaneC
     emitter prints it as `orv_copy_l12ub(...)`. `convert-velkir-to-orv`
-    produces it from `velkir.raw_l12ub`.
+    produces it from `velkir.raw_l12ub`. It runs on the cube core's MTE1
+    pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$sub_blockid, I32:$n_burst, I32:$burst_len, I32:$src_gap,
@@ -295,7 +308,8 @@ def OrvCube_CopyL13DToL0AOp : OrvCube_Op<"copy_l13d_l0a"> {
     signless integer attribute), `stride_w` (32-bit signless integer
     attribute), `filter_h` (32-bit signless integer attribute), `filter_w`
     (32-bit signless integer attribute), `dilation_h` (32-bit signless
-    integer attribute), `dilation_w` (32-bit signless integer attribute).
+    integer attribute), `dilation_w` (32-bit signless integer attribute). It
+    runs on the cube core's MTE1 pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins
       I32:$field4, I32:$field5, I32:$field6, I32:$field7, I32:$field8,
@@ -316,7 +330,8 @@ def OrvCube_FillL1Op : OrvCube_Op<"fill_l1"> {
     integer), `field4` (32-bit signless integer), `field5` (32-bit signless
     integer), `sync` (bool attribute). The OrvaneC emitter prints it as
     `orv_fill_l1_sync(...)` or `orv_fill_l1(...)`. `convert-velkir-to-orv`
-    produces it from `velkir.raw_fill_l1`.
+    produces it from `velkir.raw_fill_l1`. It runs on the cube core's MTE2
+    pipe and writes `dst`.
   }];
   let arguments = (ins OrvCube_Buffer:$dst, Index:$dst_offset,
       OrvCube_FillValueType:$value, I32:$field3, I32:$field4, I32:$field5,

@@ -71,7 +71,8 @@ def OrvCube_CopyL0C2GMOp : OrvCube_Op<"copy_l0c2gm",
     signless integer), `relu_en` (bool attribute), `nz2nd_en` (bool
     attribute), `nz2dn_en` (bool attribute), `atomic_add` (bool attribute),
     `deq_scale` (32-bit float attribute). `convert-velkir-to-orv` produces
-    it from `velkir.cube_store_gm`.
+    it from `velkir.cube_store_gm`. It runs on the cube core's FIXPIPE pipe
+    and writes `dst`, reads `src` and, when given, `deq_scale_value`.
   }];
   let arguments = (ins
       OrvCube_Buffer:$dst, Index:$dst_offset, OrvCube_Buffer:$src,
@@ -104,7 +105,9 @@ def OrvCube_CopyL0C2L1Op : OrvCube_Op<"copy_l0c2l1",
     integer), `deq_scale_value` (memref), `deq_scale_val` (32-bit float),
     `relu_en` (bool attribute), `nz2nd_en` (bool attribute), `nz2dn_en`
     (bool attribute), `deq_scale` (32-bit float attribute).
-    `convert-velkir-to-orv` produces it from `velkir.cube_store_l1`.
+    `convert-velkir-to-orv` produces it from `velkir.cube_store_l1`. It runs
+    on the cube core's FIXPIPE pipe and writes `dst`, reads `src` and, when
+    given, `deq_scale_value`.
   }];
   let arguments = (ins
       OrvCube_Buffer:$dst, Index:$dst_offset, OrvCube_Buffer:$src,
@@ -134,7 +137,9 @@ def OrvCube_CopyL0C2UBOp : OrvCube_Op<"copy_l0c2ub",
     `nz2nd_en` (bool attribute), `nz2dn_en` (bool attribute), `dual_dst_ctl`
     (32-bit signless integer attribute), `deq_scale` (32-bit float
     attribute). The OrvaneC emitter prints it as `orv_copy_l0c2ub(...)`.
-    `convert-velkir-to-orv` produces it from `velkir.cube_store_ub`.
+    `convert-velkir-to-orv` produces it from `velkir.cube_store_ub`. It runs
+    on the cube core's FIXPIPE pipe and writes `dst`, reads `src` and, when
+    given, `deq_scale_value`.
   }];
   let arguments = (ins
       OrvCube_Buffer:$dst, Index:$dst_offset, OrvCube_Buffer:$src,

@@ -112,7 +112,9 @@ def OrvScalar_MemRefStoreOp : OrvScalar_Op<"memref_store", [OrvScalar_Write]> {
     `orvscalar.memref_store`: store of a scalar into a buffer element.
     Operands and attributes: `buffer` (memref), `index` (index), `value`
     (any type), `core` (MIX-kernel execution core role).
-    `convert-velkir-to-orv` produces it from `velkir.memref_store`.
+    `convert-velkir-to-orv` produces it from `velkir.memref_store`. It
+    writes `buffer` on the S pipe of the core `core` names (the V pipe
+    inside a SIMT VF).
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OptionalAttr<Velkir_CoreRole>:$core);

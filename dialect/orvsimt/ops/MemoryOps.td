@@ -17,7 +17,8 @@ def OrvSimt_LoadOp : OrvSimt_Op<"load", [MemoryEffects<[MemRead]>]> {
     `orvsimt.load`: reads one element of a memref. Operands and attributes:
     `memref` (memref), `index` (index). Results: `result` (any type).
     Written in a SIMT `velkir.vf` (`velkir.vf_mode = "simt"`), it is carried
-    into the `orvsimt.vf` that `convert-velkir-to-orv` builds.
+    into the `orvsimt.vf` that `convert-velkir-to-orv` builds. It runs on
+    the vector core's V pipe and reads `memref`.
   }];
   let arguments = (ins AnyMemRef:$memref, Index:$index);
   let results = (outs AnyType:$result);
@@ -32,7 +33,8 @@ def OrvSimt_StoreOp : OrvSimt_Op<"store", [MemoryEffects<[MemWrite]>]> {
     `orvsimt.store`: writes one element of a memref. Operands and
     attributes: `memref` (memref), `index` (index), `value` (any type).
     Written in a SIMT `velkir.vf` (`velkir.vf_mode = "simt"`), it is carried
-    into the `orvsimt.vf` that `convert-velkir-to-orv` builds.
+    into the `orvsimt.vf` that `convert-velkir-to-orv` builds. It runs on
+    the vector core's V pipe and writes `memref`.
   }];
   let arguments = (ins AnyMemRef:$memref, Index:$index, AnyType:$value);
   let assemblyFormat = [{

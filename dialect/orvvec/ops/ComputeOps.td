@@ -903,7 +903,8 @@ def OrvVec_VGatherOp : OrvVec_Op<"gather", [MemoryEffects<[MemRead]>]> {
     The OrvaneC emitter prints it as `orv_gather(...)`.
     `convert-velkir-to-orv` produces it from `velkir.raw_reg.gather`. It may
     stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
-    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands. It
+    runs on the vector core's V pipe and reads `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$indices,
                        OrvVec_Mask:$mask);
@@ -925,7 +926,8 @@ def OrvVec_VGatherDatablockOp
     `orv_gather_datablock(...)`. `convert-velkir-to-orv` produces it from
     `velkir.raw_reg.gather_datablock`. It may stand in an `orvvec.vf` body;
     written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
-    the `orvvec.vf` as it stands.
+    the `orvvec.vf` as it stands. It runs on the vector core's V pipe and
+    reads `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$indices,
                        Optional<OrvVec_Mask>:$mask);
@@ -962,7 +964,8 @@ def OrvVec_VScatterOp : OrvVec_Op<"scatter", [MemoryEffects<[MemWrite]>]> {
     OrvaneC emitter prints it as `orv_scatter(...)`. `convert-velkir-to-orv`
     produces it from `velkir.raw_reg.scatter`. It may stand in an
     `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
-    carries it into the `orvvec.vf` as it stands.
+    carries it into the `orvvec.vf` as it stands. It runs on the vector
+    core's V pipe and writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$src,
                        OrvVec_VReg:$indices, OrvVec_Mask:$mask);

@@ -27,7 +27,8 @@ def OrvVec_CopyGM2UBOp : OrvVec_Op<"copy_gm2ub"> {
     integer), `p8` (32-bit signless integer), `p9` (32-bit signless
     integer), `p10` (32-bit signless integer). `convert-velkir-to-orv`
     produces it from `velkir.dma_gm2ub`, `velkir.multi_src_copy`. It may not
-    stand in an `orvvec.vf` body.
+    stand in an `orvvec.vf` body. It runs on the vector core's MTE2 pipe and
+    writes `dst`, reads `src`.
   }];
   let arguments = (ins AnyMemRef:$dst, Index:$dst_offset, AnyMemRef:$src,
       Index:$src_offset, I32:$l2_cache_ctl, I32:$p5, I32:$p6, I64:$p7,
@@ -50,7 +51,8 @@ def OrvVec_CopyGM2UBLoopOp : OrvVec_Op<"copy_gm2ub_loop"> {
     integer), `p10` (32-bit signless integer), `repeat` (32-bit signless
     integer), `stride` (64-bit signless integer). `convert-velkir-to-orv`
     produces it from `velkir.multi_dst_copy`. It may not stand in an
-    `orvvec.vf` body.
+    `orvvec.vf` body. It runs on the vector core's MTE2 pipe and writes
+    `dst`, reads `src`.
   }];
   let arguments = (ins AnyMemRef:$dst, Index:$dst_offset, AnyMemRef:$src,
       Index:$src_offset, I32:$l2_cache_ctl, I32:$p5, I32:$p6, I64:$p7,
@@ -85,7 +87,8 @@ def OrvVec_CopyGM2UBNDDMAOp
     `left_padding` (variadic of 32-bit signless integer), `right_padding`
     (variadic of 32-bit signless integer), `pad_value` (signless integer or
     16-bit float or bfloat16 type or 32-bit float), `nearest` (bool
-    attribute). It may not stand in an `orvvec.vf` body.
+    attribute). It may not stand in an `orvvec.vf` body. It runs on the
+    vector core's MTE2 pipe and writes `dst`, reads `src`.
   }];
   let arguments = (ins AnyMemRef:$dst, Index:$dst_offset, AnyMemRef:$src,
       Index:$src_offset, I32:$l2_cache_ctl,
@@ -122,7 +125,8 @@ def OrvVec_CopyUB2GMOp : OrvVec_Op<"copy_ub2gm"> {
     integer), `p8` (32-bit signless integer), `atomic_add_cond` (1-bit
     signless integer), `atomic_add` (bool attribute).
     `convert-velkir-to-orv` produces it from `velkir.dma_ub2gm`. It may not
-    stand in an `orvvec.vf` body.
+    stand in an `orvvec.vf` body. It runs on the vector core's MTE3 pipe and
+    writes `dst`, reads `src`.
   }];
   let arguments = (ins AnyMemRef:$dst, Index:$dst_offset, AnyMemRef:$src,
       Index:$src_offset, I32:$l2_cache_ctl, I32:$p5, I32:$p6, I64:$p7,
@@ -142,7 +146,8 @@ def OrvVec_CopyUB2L1Op : OrvVec_Op<"copy_ub2l1"> {
     `dst` (memref), `dst_offset` (index), `src` (memref), `src_offset`
     (index), `p4` (32-bit signless integer). The OrvaneC emitter prints it
     as `orv_copy_ub2l1(...)`. `convert-velkir-to-orv` produces it from
-    `velkir.dma_ub2l1`. It may not stand in an `orvvec.vf` body.
+    `velkir.dma_ub2l1`. It may not stand in an `orvvec.vf` body. It runs on
+    the vector core's MTE3 pipe and writes `dst`, reads `src`.
   }];
   let arguments = (ins AnyMemRef:$dst, Index:$dst_offset, AnyMemRef:$src,
       Index:$src_offset, I32:$p4);
@@ -160,7 +165,8 @@ def OrvVec_CopyUB2L1StridedOp : OrvVec_Op<"copy_ub2l1_strided"> {
     `src_offset` (index), `p4` (32-bit signless integer), `p5` (32-bit
     signless integer), `p6` (32-bit signless integer), `p7` (32-bit signless
     integer). `convert-velkir-to-orv` produces it from `velkir.dma_ub2l1`,
-    `velkir.multi_src_copy`. It may not stand in an `orvvec.vf` body.
+    `velkir.multi_src_copy`. It may not stand in an `orvvec.vf` body. It
+    runs on the vector core's MTE3 pipe and writes `dst`, reads `src`.
   }];
   let arguments = (ins AnyMemRef:$dst, Index:$dst_offset, AnyMemRef:$src,
       Index:$src_offset, I32:$p4, I32:$p5, I32:$p6, I32:$p7);

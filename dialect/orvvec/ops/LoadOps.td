@@ -45,7 +45,8 @@ def OrvVec_LoadAlignOp
     prints it as `orv_loadalign(...)` or `orv_loadalign_postupdate(...)`.
     `convert-velkir-to-orv` produces it from `velkir.raw_reg.load`. It may
     stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
-    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands. It
+    runs on the vector core's V pipe and reads `base`.
   }];
 }
 def OrvVec_LoadAlignBrcOp : OrvVec_LoadAlignToVRegOp<"loadalign_brc",
@@ -60,7 +61,8 @@ def OrvVec_LoadAlignBrcOp : OrvVec_LoadAlignToVRegOp<"loadalign_brc",
     `orv_loadalign_brc_postupdate(...)`. `convert-velkir-to-orv` produces it
     from `velkir.raw_reg.load_brc`. It may stand in an `orvvec.vf` body;
     written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
-    the `orvvec.vf` as it stands.
+    the `orvvec.vf` as it stands. It runs on the vector core's V pipe and
+    reads `base`.
   }];
 }
 def OrvVec_LoadAlignDownsampleOp : OrvVec_LoadAlignToVRegOp<
@@ -74,7 +76,8 @@ def OrvVec_LoadAlignDownsampleOp : OrvVec_LoadAlignToVRegOp<
     `orv_loadalign_downsample_postupdate(...)`. `convert-velkir-to-orv`
     produces it from `velkir.raw_reg.load_downsample`. It may stand in an
     `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
-    carries it into the `orvvec.vf` as it stands.
+    carries it into the `orvvec.vf` as it stands. It runs on the vector
+    core's V pipe and reads `base`.
   }];
 }
 def OrvVec_LoadAlignUpsampleOp : OrvVec_LoadAlignToVRegOp<
@@ -87,7 +90,8 @@ def OrvVec_LoadAlignUpsampleOp : OrvVec_LoadAlignToVRegOp<
     `orv_loadalign_upsample_postupdate(...)`. `convert-velkir-to-orv`
     produces it from `velkir.raw_reg.load_upsample`. It may stand in an
     `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
-    carries it into the `orvvec.vf` as it stands.
+    carries it into the `orvvec.vf` as it stands. It runs on the vector
+    core's V pipe and reads `base`.
   }];
 }
 def OrvVec_LoadAlignUnpackOp : OrvVec_LoadAlignToVRegOp<"loadalign_unpack",
@@ -100,7 +104,8 @@ def OrvVec_LoadAlignUnpackOp : OrvVec_LoadAlignToVRegOp<"loadalign_unpack",
     `orv_loadalign_unpack(...)`. `convert-velkir-to-orv` produces it from
     `velkir.raw_reg.load_unpack`. It may stand in an `orvvec.vf` body;
     written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
-    the `orvvec.vf` as it stands.
+    the `orvvec.vf` as it stands. It runs on the vector core's V pipe and
+    reads `base`.
   }];
 }
 
@@ -118,7 +123,8 @@ def OrvVec_LoadAlignDeintlvOp
     `orv_loadalign_deintlv_postupdate(...)` or `orv_loadalign_deintlv(...)`.
     `convert-velkir-to-orv` produces it from `velkir.raw_reg.load_deintlv`.
     It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
-    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands. It
+    runs on the vector core's V pipe and reads `base`.
   }];
   let arguments = (ins AnyMemRef:$base, OrvVec_IndexOrAddrReg:$offset,
       OptionalAttr<StrAttr>:$dintlv_width,
@@ -138,7 +144,8 @@ def OrvVec_LoadAlignMaskOp : OrvVec_Op<"loadalign_mask"> {
     attribute). Results: `result` (mask register). `convert-velkir-to-orv`
     produces it from `velkir.raw_reg.mask_load`. It may stand in an
     `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
-    carries it into the `orvvec.vf` as it stands.
+    carries it into the `orvvec.vf` as it stands. It runs on the vector
+    core's V pipe and reads `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset,
                        OptionalAttr<StrAttr>:$dist);
@@ -158,7 +165,8 @@ def OrvVec_LoadAlignStridedOp : OrvVec_Op<"loadalign_strided"> {
     register). `convert-velkir-to-orv` produces it from
     `velkir.raw_reg.load_strided`. It may stand in an `orvvec.vf` body;
     written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
-    the `orvvec.vf` as it stands.
+    the `orvvec.vf` as it stands. It runs on the vector core's V pipe and
+    reads `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_Mask:$mask,
                        Index:$stride0, Index:$stride1);
@@ -178,7 +186,8 @@ def OrvVec_LoadUnalignInitOp : OrvVec_Op<"loadunalign_init",
     `convert-velkir-to-orv` produces it from
     `velkir.raw_reg.load_unalign_init`. It may stand in an `orvvec.vf` body;
     written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
-    the `orvvec.vf` as it stands.
+    the `orvvec.vf` as it stands. It runs on the vector core's V pipe and
+    reads `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset);
   let assemblyFormat = "$base `[` $offset `]` attr-dict `:` type($base)";
@@ -192,7 +201,8 @@ def OrvVec_LoadUnalignOp : OrvVec_Op<"loadunalign"> {
     The OrvaneC emitter prints it as `orv_loadunalign(...)`.
     `convert-velkir-to-orv` produces it from `velkir.raw_reg.load_unalign`.
     It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
-    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands. It
+    runs on the vector core's V pipe and reads `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset);
   let results = (outs OrvVec_VReg:$result);

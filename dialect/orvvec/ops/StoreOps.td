@@ -32,7 +32,8 @@ def OrvVec_StoreAlignOp : OrvVec_Op<"storealign"> {
     `orv_storealign_postupdate(...)` or `orv_storealign(...)`.
     `convert-velkir-to-orv` produces it from `velkir.raw_reg.store`. It may
     stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
-    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands. It
+    runs on the vector core's V pipe and writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, OrvVec_IndexOrAddrReg:$offset,
       OrvVec_VReg:$data, OrvVec_Mask:$mask,
@@ -55,7 +56,8 @@ def OrvVec_StoreAlignFirstOp : OrvVec_Op<"storealign_1st"> {
     the running pointer of `base` and advances it by `offset` (an index; an
     address register is refused there). Registers of 64-bit integers are
     refused. `convert-velkir-to-orv` produces it from
-    `velkir.raw_reg.store_first`, `post_update` copied.
+    `velkir.raw_reg.store_first`, `post_update` copied. It runs on the
+    vector core's V pipe and writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, OrvVec_IndexOrAddrReg:$offset,
       OrvVec_VReg:$data,
@@ -76,7 +78,8 @@ def OrvVec_StoreAlignInterleaveOp : OrvVec_Op<"storealign_intlv"> {
     `orv_storealign_intlv(...)`. `convert-velkir-to-orv` produces it from
     `velkir.raw_reg.store_interleave`. It may stand in an `orvvec.vf` body;
     written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
-    the `orvvec.vf` as it stands.
+    the `orvvec.vf` as it stands. It runs on the vector core's V pipe and
+    writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$data0,
       OrvVec_VReg:$data1, OptionalAttr<StrAttr>:$intlv_width);
@@ -96,7 +99,8 @@ def OrvVec_StoreAlignPackOp : OrvVec_Op<"storealign_pack"> {
     prints it as `orv_storealign_pack(...)`. `convert-velkir-to-orv`
     produces it from `velkir.raw_reg.store_pack`. It may stand in an
     `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
-    carries it into the `orvvec.vf` as it stands.
+    carries it into the `orvvec.vf` as it stands. It runs on the vector
+    core's V pipe and writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, OrvVec_IndexOrAddrReg:$offset,
       OrvVec_VReg:$data, OrvVec_Mask:$mask, OptionalAttr<StrAttr>:$mode,
@@ -117,7 +121,8 @@ def OrvVec_StoreAlignStridedOp : OrvVec_Op<"storealign_strided"> {
     (index). `convert-velkir-to-orv` produces it from
     `velkir.raw_reg.store_strided`. It may stand in an `orvvec.vf` body;
     written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
-    the `orvvec.vf` as it stands.
+    the `orvvec.vf` as it stands. It runs on the vector core's V pipe and
+    writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$data,
       OrvVec_Mask:$mask, Index:$stride0, Index:$stride1);
@@ -136,7 +141,8 @@ def OrvVec_StoreAlignSqueezeStatusOp : OrvVec_Op<"storealign_squeeze_status",
     `post_update` (bool attribute). `convert-velkir-to-orv` produces it from
     `velkir.raw_reg.storealign_squeeze_status`. It may stand in an
     `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
-    carries it into the `orvvec.vf` as it stands.
+    carries it into the `orvvec.vf` as it stands. It runs on the vector
+    core's V pipe and writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset,
       Tolvern_DefaultValuedAttr<BoolAttr, "false">:$post_update);
@@ -153,7 +159,8 @@ def OrvVec_StoreAlignMaskOp : OrvVec_Op<"storealign_mask"> {
     `dist` (string attribute). `convert-velkir-to-orv` produces it from
     `velkir.raw_reg.mask_store`. It may stand in an `orvvec.vf` body;
     written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
-    the `orvvec.vf` as it stands.
+    the `orvvec.vf` as it stands. It runs on the vector core's V pipe and
+    writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_Mask:$mask,
       StrAttr:$dist);
@@ -192,7 +199,8 @@ def OrvVec_StoreUnalignBeginOp : OrvVec_Op<"store_unalign_begin",
     attribute). `convert-velkir-to-orv` produces it from
     `velkir.raw_reg.store_unalign_begin`. It may stand in an `orvvec.vf`
     body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
-    into the `orvvec.vf` as it stands.
+    into the `orvvec.vf` as it stands. It runs on the vector core's V pipe
+    and writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, UnitAttr:$no_clear_ar);
   let assemblyFormat = "$base attr-dict `:` type($base)";
@@ -206,7 +214,8 @@ def OrvVec_StoreUnalignOp : OrvVec_Op<"store_unalign",
     attributes: `base` (memref), `offset` (index), `data` (data register).
     `convert-velkir-to-orv` produces it from `velkir.raw_reg.store_unalign`.
     It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
-    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands. It
+    runs on the vector core's V pipe and writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$data);
   let assemblyFormat = [{
@@ -223,7 +232,8 @@ def OrvVec_StoreUnalignPostOp : OrvVec_Op<"store_unalign_post",
     `convert-velkir-to-orv` produces it from
     `velkir.raw_reg.store_unalign_post`. It may stand in an `orvvec.vf`
     body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
-    into the `orvvec.vf` as it stands.
+    into the `orvvec.vf` as it stands. It runs on the vector core's V pipe
+    and writes `base`.
   }];
   let arguments = (ins AnyMemRef:$base, Index:$offset);
   let assemblyFormat = "$base `[` $offset `]` attr-dict `:` type($base)";
