@@ -113,8 +113,8 @@ def OrvScalar_MemRefStoreOp : OrvScalar_Op<"memref_store", [OrvScalar_Write]> {
     Operands and attributes: `buffer` (memref), `index` (index), `value`
     (any type), `core` (MIX-kernel execution core role).
     `convert-velkir-to-orv` produces it from `velkir.memref_store`. It
-    writes `buffer` on the S pipe of the core `core` names (the V pipe
-    inside a SIMT VF).
+    writes `buffer` on the S pipe of the cube core when `core` is aic and of
+    the vector core otherwise (the V pipe inside a SIMT VF).
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OptionalAttr<Velkir_CoreRole>:$core);
