@@ -123,37 +123,18 @@ def Velkir_DmaGM2L1Op
                     [AttrSizedOperandSegments, FormattedGMDataConsumer]> {
   let summary = "GM to L1 copy";
   let description = [{
-    GM to L1 copy. The verifier reports: "formatted GM storage may appear
-    only as the source operand"; "formatted GM source must be an
-    allocation-root func.func entry block argument"; "formatted GM source
-    supports only FRACTAL_NZ/ND2NZ encoding"; "formatted GM source may be
-    copied only to L1"; "formatted GM->L1 raw copy requires matching dtype
-    and ND2NZ encoding"; "formatted GM->L1 raw copy accepts only the
-    dtype-matched identity engine with default addressing and quantization
-    parameters"; "formatted GM->L1 raw copy requires a statically addressed
-    layout-declared L1 make_memref destination"; "formatted GM->L1 raw copy
-    requires a layout-declared L1 destination with a positive static
-    capacity bound"; "formatted GM->L1 raw copy destination must inherit the
-    source logical layout (a K-outer MX destination may widen the first
-    matrix axis to the 64-element MX group)"; "formatted GM->L1 raw copy
-    destination physical layout must be the canonical FRACTAL_NZ derivation
-    of its own logical layout"; "formatted GM->L1 destination requires a
-    statically addressed L1 capacity root"; "formatted GM->L1 destination
-    allocation exceeds the 512 KiB L1 address space"; "full FRACTAL_NZ
-    GM->L1 copy requires a finite velkir.physical_shape_upper_bound";
-    "FRACTAL_NZ physical upper bound has an invalid dtype or rank";
-    "FRACTAL_NZ physical upper bound has non-canonical C0 axes"; "batched
-    formatted GM->L1 with a block-scaled element requires a
-    64-element-aligned K extent, got K1 upper bound"; "batched formatted
-    GM->L1 with a block-scaled element requires a 64-element-aligned K
-    extent (16-axis upper bound … is not a multiple of 4 fractals)";
-    "FRACTAL_NZ … upper bound is non-positive or overflows int64"; "L1
-    destination capacity … bytes is smaller than the bounded FRACTAL_NZ
-    physical allocation of … bytes". `convert-velkir-to-orv` lowers it to
-    `orvcube.copy_gm2l1` or `orvcube.copy_gm2l1_burst`.
-
-    From
-    test/conversion/velkir_to_orv/convert-velkir-to-orv-cube-raw-gm2l1.mlir:
+    Copies the GM tensor `src` into the L1 tensor `dst` on the cube core's
+    MTE2 pipe, converting the layout as `engine` (or the two tensors'
+    formats, as for `velkir.mem_copy`) says: an ND source into an NZ or DN-NZ
+    L1 tensor, or unchanged. `pad_value` with the counts `left_padding` and
+    `right_padding` pads the copied data; `l2_cache_ctl` is the L2 cache control word. A
+    formatted GM source (FRACTAL_NZ storage, an entry-block argument of the
+    kernel) is copied as raw fractals: only into a statically addressed,
+    layout-declared L1 tensor that inherits the source's logical layout, has
+    the canonical FRACTAL_NZ physical layout, fits the 512 KiB of L1, and
+    with a dtype-matched identity engine; a block-scaled element also needs a
+    K extent aligned to 64 elements. It lowers to `orvcube.copy_gm2l1` or
+    `orvcube.copy_gm2l1_burst`.
 
     ```mlir
     velkir.dma_gm2l1 %d, %s l2_cache_ctl %c : !l1, !gm
