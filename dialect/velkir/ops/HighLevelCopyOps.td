@@ -124,17 +124,18 @@ def Velkir_DmaGM2L1Op
   let summary = "GM to L1 copy";
   let description = [{
     Copies the GM tensor `src` into the L1 tensor `dst` on the cube core's
-    MTE2 pipe, converting the layout as `engine` (or the two tensors'
-    formats, as for `velkir.mem_copy`) says: an ND source into an NZ or DN-NZ
-    L1 tensor, or unchanged. `pad_value` with the counts `left_padding` and
-    `right_padding` pads the copied data; `l2_cache_ctl` is the L2 cache control word. A
-    formatted GM source (FRACTAL_NZ storage, an entry-block argument of the
-    kernel) is copied as raw fractals: only into a statically addressed,
-    layout-declared L1 tensor that inherits the source's logical layout, has
-    the canonical FRACTAL_NZ physical layout, fits the 512 KiB of L1, and
-    with a dtype-matched identity engine; a block-scaled element also needs a
-    K extent aligned to 64 elements. It lowers to `orvcube.copy_gm2l1` or
-    `orvcube.copy_gm2l1_burst`.
+    MTE2 pipe. An `engine` that reformats the data on the way (nd2nz, dn2nz
+    or an MX scale form) makes it one `orvcube.copy_gm2l1` (MX data followed
+    by a zero fill of the K tail, read in groups of 64); without an engine,
+    or with identity, nz2nd, transpose or auto, the data moves unchanged as
+    `orvcube.copy_gm2l1_burst`. `pad_value` with the counts `left_padding`
+    and `right_padding` pads the copied data; `l2_cache_ctl` is the L2 cache
+    control word. A formatted GM source (FRACTAL_NZ storage, an entry-block
+    argument of the kernel) is copied as raw fractals: only into a
+    statically addressed, layout-declared L1 tensor that inherits the
+    source's logical layout, has the canonical FRACTAL_NZ physical layout,
+    fits the 512 KiB of L1, and with a dtype-matched identity engine; a
+    block-scaled element also needs a K extent aligned to 64 elements.
 
     ```mlir
     velkir.dma_gm2l1 %d, %s l2_cache_ctl %c : !l1, !gm
