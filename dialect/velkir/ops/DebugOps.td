@@ -20,9 +20,15 @@ include "dialect/velkir/VelkirOpBase.td"
 def Velkir_DebugPrintOp : Velkir_Op<"debug_print"> {
   let summary = "prints the contents of a tensor";
   let description = [{
-    Prints the contents of a tensor. Defaults: `max_bytes` (default `1024`).
-
-    From test/dialect/velkir/ops/debug.mlir:
+    Prints the UB, L1 or L0C tensor `source` while the kernel runs, through
+    the printer `printer_id`: its bytes (at most `max_bytes`, default 1024)
+    go as raw bytes into a 1024-byte record of the GM debug buffer `buffer`,
+    in the slot of this printer, block and sub-block (64 records each);
+    `state` is the one-element counter of the records written. `mode` "ring"
+    wraps around after 64 records, "stop" writes nothing more once 64 are
+    written. It lowers to a copy of the tensor into the record
+    (`orvvec.copy_ub2gm`, `orvcube.copy_l12gm` or `orvcube.copy_l0c2gm`) and
+    the counter update.
 
     ```mlir
     velkir.debug_print %a, %b, %c {mode = "ring", printer_id = 0 : i64} : !ub, !ub, !ub
@@ -43,10 +49,10 @@ def Velkir_DebugPrintOp : Velkir_Op<"debug_print"> {
 def Velkir_DebugPrintScalarOp : Velkir_Op<"debug_print_scalar"> {
   let summary = "prints one scalar value";
   let description = [{
-    Prints one scalar value. Defaults: `max_bytes` (default `1024`). It
-    lowers to `orvscalar.debug_store_scalar`.
-
-    From test/dialect/velkir/ops/debug.mlir:
+    Prints one scalar `value` (read from `source`) through the printer
+    `printer_id`, into a record of the GM debug buffer `buffer` as
+    `velkir.debug_print` does (`state`, `max_bytes` default 1024, `mode`
+    alike). It lowers to `orvscalar.debug_store_scalar`.
 
     ```mlir
     velkir.debug_print_scalar %x from %a, %b, %c {mode = "ring", printer_id = 1 : i64} : f32, !ub, !ub, !ub
