@@ -49,10 +49,10 @@ def Velkir_DebugPrintOp : Velkir_Op<"debug_print"> {
 def Velkir_DebugPrintScalarOp : Velkir_Op<"debug_print_scalar"> {
   let summary = "prints one scalar value";
   let description = [{
-    Prints one scalar `value` (read from `source`) through the printer
-    `printer_id`, into a record of the GM debug buffer `buffer` as
-    `velkir.debug_print` does (`state`, `max_bytes` default 1024, `mode`
-    alike). It lowers to `orvscalar.debug_store_scalar`.
+    Prints one scalar `value` through the printer `printer_id`, into a
+    record of the GM debug buffer `buffer` as `velkir.debug_print` does
+    (`state`, `max_bytes` default 1024, `mode` alike). It lowers to
+    `orvscalar.debug_store_scalar`.
 
     ```mlir
     velkir.debug_print_scalar %x from %a, %b, %c {mode = "ring", printer_id = 1 : i64} : f32, !ub, !ub, !ub
