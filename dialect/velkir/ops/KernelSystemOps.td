@@ -171,13 +171,21 @@ def Velkir_IsAivOp : Velkir_QueryOp<"is_aiv", I1, [Pure]> {
 def Velkir_KernelLaunchOp : Velkir_Op<"kernel_launch"> {
   let summary = "launches a device kernel from host code";
   let description = [{
-    Launches a device kernel from host code. Defaults: `thread_dim` (default
-    `0`), `dyn_ub_buf` (default `0`), `simt_kernel` (default `false`).
+    Launches the device kernel `callee` on `block_num` blocks with the
+    arguments `args`, from a host function (`velkir.host`). The emitter
+    prints it as `callee<<<blocks, dyn_ub_buf, stream>>>(args)`:
+    `dyn_ub_buf` (default 0) is the dynamic UB size of the launch; with
+    `simt_kernel` (default false) the launch is `<<<dim3(block_shape),
+    dim3(thread_shape or thread_dim), ...>>>`, `thread_dim` (default 0) the
+    thread count. A constant block count must lie in [0, 4294967295], and
+    the extents of a SIMT launch must fit 32 unsigned bits;
+    `velkir-translate` refuses the launch otherwise.
 
-    From test/dialect/velkir/ops/kernel-system.mlir:
+    Syntax: `velkir.kernel_launch @callee(%blocks) [%a, ...] attr-dict (:
+    TYPES)?`, the types only after a non-empty argument list.
 
     ```mlir
-    velkir.kernel_launch @kernel(%n) []
+    velkir.kernel_launch @k(%n) [%t, %v] : !t, i32
     ```
   }];
   // Attributes in the order their constraints are checked.
