@@ -52,7 +52,9 @@ def Velkir_ConvFilterGM2L1Op : Velkir_PipeOp<"conv_filter_gm2l1", 1, 5> {
   let summary = "packs a convolution filter from GM into L1";
   let description = [{
     Packs a convolution filter from GM into L1. Defaults: `l2_cache_ctl`
-    (default `0`).
+    (default `0`). One of the data movers of a 2-D convolution computed on
+    the cube unit: the geometry travels as 32-bit integer attributes, the
+    run-time quantities as `index` operands.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -78,7 +80,10 @@ def Velkir_ConvFmapGM2L1Op : Velkir_PipeOp<"conv_fmap_gm2l1", 1, 5> {
   let description = [{
     Moves a convolution feature map from GM into L1. Defaults:
     `l2_cache_ctl` (default `0`). The verifier reports: "feature-map GM and
-    raw NC1HWC0 L1 operands require identity layouts".
+    raw NC1HWC0 L1 operands require identity layouts". One of the data
+    movers of a 2-D convolution computed on the cube unit: the geometry
+    travels as 32-bit integer attributes, the run-time quantities as `index`
+    operands.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -98,7 +103,12 @@ def Velkir_ConvFmapGM2L1Op : Velkir_PipeOp<"conv_fmap_gm2l1", 1, 5> {
 def Velkir_ConvLoad3DOp : Velkir_Op<"conv_load3d"> {
   let summary = "image-to-column load of a feature map from L1 into L0A";
   let description = [{
-    Image-to-column load of a feature map from L1 into L0A.
+    Image-to-column load of a feature map from L1 into L0A. One of the data
+    movers of a 2-D convolution computed on the cube unit: the geometry
+    travels as 32-bit integer attributes, the run-time quantities as `index`
+    operands. It reads its source and then writes it (the L1 staging buffer
+    is consumed), and is bound to no pipe; `velkir.raw_conv_load3d` is the
+    same load on the cube core's MTE1 pipe.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -116,7 +126,10 @@ def Velkir_ConvLoad3DOp : Velkir_Op<"conv_load3d"> {
 def Velkir_RawConvLoad3DOp : Velkir_PipeOp<"raw_conv_load3d", 1, 4> {
   let summary = "image-to-column load bound to the mte1 pipe";
   let description = [{
-    Image-to-column load bound to the mte1 pipe.
+    Image-to-column load bound to the mte1 pipe. One of the data movers of a
+    2-D convolution computed on the cube unit: the geometry travels as
+    32-bit integer attributes, the run-time quantities as `index` operands.
+    It runs on the cube core's MTE1 pipe.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -134,7 +147,10 @@ def Velkir_ConvZeroL1ToL0AOp : Velkir_PipeOp<"conv_zero_l1_to_l0a", 1, 4> {
   let summary = "fills L0A with zeros from an L1 staging buffer";
   let description = [{
     Fills L0A with zeros from an L1 staging buffer. The verifier reports:
-    "requires an identity/raw L1 staging source and NZ L0A destination".
+    "requires an identity/raw L1 staging source and NZ L0A destination". One
+    of the data movers of a 2-D convolution computed on the cube unit: the
+    geometry travels as 32-bit integer attributes, the run-time quantities
+    as `index` operands.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
@@ -158,7 +174,9 @@ def Velkir_ConvStoreGMOp : Velkir_PipeOp<"conv_store_gm", 1, 11> {
     Stores a convolution output from L0C into GM. Defaults: `l2_cache_ctl`
     (default `0`). The verifier reports: "initial Conv2D store requires
     float32 L0C and float16/bfloat16 GM"; "Conv2D store requires an identity
-    NCHW GM destination and NZ L0C source".
+    NCHW GM destination and NZ L0C source". One of the data movers of a 2-D
+    convolution computed on the cube unit: the geometry travels as 32-bit
+    integer attributes, the run-time quantities as `index` operands.
 
     From test/dialect/velkir/ops/raw-copy-conv.mlir:
 
