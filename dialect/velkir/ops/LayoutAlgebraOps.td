@@ -90,9 +90,8 @@ def Velkir_MakeCoordOp : Velkir_MakeTreeOp<"make_coord", Velkir_Coord> {
 def Velkir_MakeLayoutOp : Velkir_Op<"make_layout", [Pure]> {
   let summary = "pairs a shape with a stride";
   let description = [{
-    Pairs a shape with a stride.
-
-    From test/dialect/velkir/tensor-alias.mlir:
+    A layout from a shape and a stride (its extents and strides); the result
+    type is `!velkir.layout<SHAPE, STRIDE>`.
 
     ```mlir
     %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
@@ -326,13 +325,13 @@ def Velkir_MakePartitionTilerOp
     : Velkir_Op<"make_partition_tiler", [Pure]> {
   let summary = "partition tiler over an actual shape";
   let description = [{
-    Partition tiler over an actual shape. The verifier reports: "requires
-    ShapeType input and PartitionTilerType result"; "actual_shape rank …
-    does not match full_shape rank"; "actual_shape[…]=… is outside [0,
-    full_shape=…]"; "dynamic actual_shape[…] has static upper bound … larger
-    than full_shape=".
-
-    From test/dialect/velkir/ops/layout-algebra-canonicalize.mlir:
+    A partition tiler (`!velkir.partition_tiler<[full_shape], axis, parts,
+    alignment>`): the balanced split of one axis of a rank-2 shape into
+    `parts` parts, each core handling one, the part boundary aligned to
+    `alignment`. `actual_shape` is the shape actually present at run time;
+    the result type fixes the static capacity `full_shape`. The verifier
+    checks that the ranks agree and that every static actual extent lies in
+    [0, full_shape] (a dynamic one's static bound no larger).
 
     ```mlir
     %pt2 = velkir.make_partition_tiler %s : <(16, 32)> -> <[16, 32], axis = 0, parts = 2, alignment = 16>
@@ -350,9 +349,8 @@ def Velkir_PartitionSpanOp
     : Velkir_Op<"partition_span", [Pure]> {
   let summary = "extent one part of a partition tiler covers";
   let description = [{
-    Extent one part of a partition tiler covers.
-
-    From test/dialect/velkir/ops/layout-algebra.mlir:
+    The extent every part of the tiler nominally covers along its axis, an
+    `i64` computed at run time.
 
     ```mlir
     %0 = velkir.partition_span %t : <[64, 128], axis = 0, parts = 2, alignment = 16>
@@ -367,10 +365,10 @@ def Velkir_PartitionValidOp
     : Velkir_Op<"partition_valid", [Pure]> {
   let summary = "valid extent of one part of a partition tiler";
   let description = [{
-    Valid extent of one part of a partition tiler. The verifier reports:
-    "requires a partition_tiler value"; "part_id must be in [0, …), got".
-
-    From test/dialect/velkir/ops/layout-algebra.mlir:
+    How many elements of the part `part_id` lie inside the actual extent
+    along the tiler's axis: the part's span, less what runs past the end; 0
+    for a part that starts at or past it. `part_id` must lie in [0, parts)
+    when constant.
 
     ```mlir
     %1 = velkir.partition_valid %t, %p : <[64, 128], axis = 0, parts = 2, alignment = 16>
