@@ -20,7 +20,8 @@ def OrvScalar_PopcOp : OrvScalar_UnaryBitOp<"popc", "count of set bits"> {
     `convert-velkir-to-orv` produces it from `velkir.scalar_popc`.
   }];
 }
-def OrvScalar_ClzOp : OrvScalar_UnaryBitOp<"clz", "count of leading zero bits"> {
+def OrvScalar_ClzOp
+    : OrvScalar_UnaryBitOp<"clz", "count of leading zero bits"> {
   let description = [{
     `orvscalar.clz`: count of leading zero bits. Operands and attributes:
     `value` (any type). Results: `result` (any type). It has no memory
@@ -36,14 +37,16 @@ def OrvScalar_ZeroBitsCntOp
     `velkir.scalar_zero_bits_cnt`.
   }];
 }
-def OrvScalar_FfsOp : OrvScalar_UnaryBitOp<"ffs", "position of the first set bit"> {
+def OrvScalar_FfsOp
+    : OrvScalar_UnaryBitOp<"ffs", "position of the first set bit"> {
   let description = [{
     `orvscalar.ffs`: position of the first set bit. Operands and attributes:
     `value` (any type). Results: `result` (any type). It has no memory
     effect. `convert-velkir-to-orv` produces it from `velkir.scalar_ffs`.
   }];
 }
-def OrvScalar_FfzOp : OrvScalar_UnaryBitOp<"ffz", "position of the first zero bit"> {
+def OrvScalar_FfzOp
+    : OrvScalar_UnaryBitOp<"ffz", "position of the first zero bit"> {
   let description = [{
     `orvscalar.ffz`: position of the first zero bit. Operands and
     attributes: `value` (any type). Results: `result` (any type). It has no

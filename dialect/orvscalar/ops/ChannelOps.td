@@ -25,7 +25,8 @@ def OrvScalar_XcommInitOp : OrvScalar_Op<"xcomm_init", [OrvScalar_Write]> {
   }];
 }
 
-def OrvScalar_XcommDrainOp : OrvScalar_Op<"xcomm_drain", [OrvScalar_ReadWrite]> {
+def OrvScalar_XcommDrainOp
+    : OrvScalar_Op<"xcomm_drain", [OrvScalar_ReadWrite]> {
   let summary = "drain the communication channel";
   let description = [{
     `orvscalar.xcomm_drain`: drain the communication channel. Operands and
@@ -94,7 +95,8 @@ def OrvScalar_DebugStoreScalarOp
   }];
 }
 
-def OrvScalar_DumpTensorOp : OrvScalar_Op<"dump_tensor", [OrvScalar_ReadWrite]> {
+def OrvScalar_DumpTensorOp
+    : OrvScalar_Op<"dump_tensor", [OrvScalar_ReadWrite]> {
   let summary = "debug dump of a buffer with a display shape and type";
   let description = [{
     `orvscalar.dump_tensor`: debug dump of a buffer with a display shape and

@@ -22,10 +22,13 @@ class OrvScalar_BusyWaitOp<string mnemonic, string unit>
   let summary = "poll a buffer element until it compares with a value (" #
                 unit # ")";
   let description = [{
-    The wait polls the element until "<element> <comparison> <value>" holds;
-    `cmp` selects the comparison (0 to 5: !=, ==, <, <=, >, >=), so the
-    default 1 waits until the element equals the value. `pause_nops` is the
-    number of no-operation instructions between two polls.
+    The wait polls the element until "<element> <comparison> <value>"
+    holds; `cmp` selects the comparison (0 to 5: !=, ==, <, <=, >, >=), so
+    the default 1 waits until the element equals the value. `pause_nops` is
+    the number of no-operation instructions between two polls.
+    `convert-velkir-to-orv` produces `orvscalar.cube_busy_wait` from
+    `velkir.cube_busy_wait` and `orvscalar.vec_busy_wait` from
+    `velkir.vec_busy_wait`.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OrvScalar_CmpDefault:$cmp,
@@ -44,10 +47,8 @@ def OrvScalar_TryWaitOp : OrvScalar_Op<"try_wait"> {
   let description = [{
     The result is the outcome of "<element> <comparison> <value>"; `cmp`
     selects the comparison (0 to 5: ==, !=, >=, >, <=, <), an order of its
-    own, not that of the busy waits. `convert-velkir-to-orv` produces it
-    from `velkir.try_wait`. `convert-velkir-to-orv` produces it from
-    `velkir.cube_busy_wait`. `convert-velkir-to-orv` produces it from
-    `velkir.vec_busy_wait`.
+    own, not that of the busy waits.
+    `convert-velkir-to-orv` produces it from `velkir.try_wait`.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$index, AnyType:$value,
                        OrvScalar_CmpDefault:$cmp);

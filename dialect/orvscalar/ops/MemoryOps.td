@@ -46,7 +46,8 @@ def OrvScalar_BindGmPtrOp : OrvScalar_BindPtrOp<"bind_gm_ptr", "GM"> {
     `result` (memref). It has no memory effect.
   }];
 }
-def OrvScalar_BindLocalPtrOp : OrvScalar_BindPtrOp<"bind_local_ptr", "on-chip"> {
+def OrvScalar_BindLocalPtrOp
+    : OrvScalar_BindPtrOp<"bind_local_ptr", "on-chip"> {
   let description = [{
     `orvscalar.bind_local_ptr`: flat static on-chip buffer at a 64-bit
     address. Operands and attributes: `address` (64-bit signless integer).

@@ -56,8 +56,8 @@ def OrvVec_DumpTensorOp
   let summary = "dump part of a buffer for debugging";
   let description = [{
     Writes `count` elements of `buffer` from `offset`, shown as
-    `dump_dtype`, under the descriptor `desc`. It runs on the vector core's
-    V pipe and reads `buffer`.
+    `dump_dtype`, under the descriptor `desc`.
+    It runs on the vector core's V pipe and reads `buffer`.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$offset, I64:$desc,
                        I64:$count, TypeAttr:$dump_dtype);
