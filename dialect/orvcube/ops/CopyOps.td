@@ -35,7 +35,8 @@ def OrvCube_CopyGM2L1Op : OrvCube_Op<"copy_gm2l1"> {
     (32-bit signless integer attribute), `smallc0_en` (bool attribute). The
     OrvaneC emitter prints it as `orv_copy_gm2l1_nd2nz(...)` or
     `orv_copy_gm2l1_dn2nz(...)`. `convert-velkir-to-orv` produces it from
-    `velkir.dma_gm2l1`, `velkir.multi_dst_copy`, `velkir.multi_src_copy`. It
+    `velkir.dma_gm2l1`, `velkir.multi_dst_copy`, `velkir.multi_src_copy`,
+    `velkir.raw_gm2l1`. It
     runs on the cube core's MTE2 pipe and writes `dst`, reads `src`.
   }];
   let arguments = !con(CopyBuffers, (ins

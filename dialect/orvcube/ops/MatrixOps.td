@@ -21,6 +21,7 @@ def OrvCube_MmadOp : OrvCube_Op<"mmad", [AttrSizedOperandSegments,
     BIAS buffer with its `bias_offset`). The destination is read only when
     `c_matrix_init_val` is false and there is no bias. Reads the cube
     control state set by the setters.
+    `convert-velkir-to-orv` produces it from `velkir.matmul`.
   }];
   let arguments = (ins
       OrvCube_Buffer:$c, Index:$c_offset, OrvCube_Buffer:$a,

@@ -103,6 +103,8 @@ def OrvScalar_DumpTensorOp
     type. Operands and attributes: `buffer` (memref), `index` (index),
     `arg2` (64-bit signless integer), `arg3` (64-bit signless integer),
     `shape` (i64 dense array attribute), `dump_dtype` (any type attribute).
+    `convert-velkir-to-orv` produces it from a `velkir.dump_tensor` outside
+    vector functions.
   }];
   // Checked in this order: shape, then dump_dtype.
   let arguments = (ins AnyMemRef:$buffer, Index:$index, I64:$arg2, I64:$arg3,

@@ -58,6 +58,8 @@ def OrvVec_DumpTensorOp
     Writes `count` elements of `buffer` from `offset`, shown as
     `dump_dtype`, under the descriptor `desc`.
     It runs on the vector core's V pipe and reads `buffer`.
+    `convert-velkir-to-orv` produces it from a `velkir.dump_tensor` inside a
+    SIMD VF.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$offset, I64:$desc,
                        I64:$count, TypeAttr:$dump_dtype);

@@ -83,8 +83,9 @@ def Velkir_DumpTensorOp
     non-negative"; "dump span exceeds the tensor physical extent"; "shape
     supports at most eight dimensions"; "shape dimensions must fit in
     uint32"; "VF native tensor dump requires UB without shape"; "VF native
-    dump payload must not exceed 1952 bytes". `convert-velkir-to-orv` lowers
-    it to `orvvec.dump_tensor`.
+    dump payload must not exceed 1952 bytes". Inside a SIMD `velkir.vf`
+    `convert-velkir-to-orv` lowers it to `orvvec.dump_tensor`, elsewhere to
+    `orvscalar.dump_tensor`.
 
     From test/dialect/velkir/ops/debug.mlir:
 
