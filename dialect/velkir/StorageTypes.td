@@ -11,13 +11,24 @@
 #define VELKIR_STORAGETYPES_TD
 
 class Velkir_StorageElementType<string name, string typeMnemonic>
-    : Velkir_Type<name, typeMnemonic, [MemRefElementTypeInterface]>;
+    : Velkir_Type<name, typeMnemonic, [MemRefElementTypeInterface]> {
+  let description = [{
+    Storage only: tensors, pointers, memrefs and data-struct fields may hold
+    it and copies move it, but no operation computes on it.
+  }];
+}
 
 def FP8E8M0Type : Velkir_StorageElementType<"FP8E8M0", "fp8_e8m0"> {
   let summary = "8-bit exponent-only scale value (MX scale data)";
 }
 def ZuFloat8Type : Velkir_StorageElementType<"ZuFloat8", "zufloat8"> {
-  let summary = "the maker's 8-bit floating-point format";
+  let summary = "ZuFloat8, an 8-bit floating-point storage format";
+  let description = [{
+    One byte per element; storage only: tensors, pointers, memrefs and
+    data-struct fields may hold it, copies move it and the cube consumes it
+    (with `velkir.cube_enable_zuf8`), but no operation computes on it. The
+    OrvaneC emitter names it `zufloat8_t`.
+  }];
 }
 def Fp4x2E2M1Type : Velkir_StorageElementType<"Fp4x2E2M1", "fp4x2_e2m1"> {
   let summary = "4-bit float (2 exponent, 1 mantissa bit), two per byte";

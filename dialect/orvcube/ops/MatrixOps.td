@@ -21,6 +21,7 @@ def OrvCube_MmadOp : OrvCube_Op<"mmad", [AttrSizedOperandSegments,
     BIAS buffer with its `bias_offset`). The destination is read only when
     `c_matrix_init_val` is false and there is no bias. Reads the cube
     control state set by the setters.
+    `convert-velkir-to-orv` produces it from `velkir.matmul`.
   }];
   let arguments = (ins
       OrvCube_Buffer:$c, Index:$c_offset, OrvCube_Buffer:$a,
@@ -60,6 +61,20 @@ defvar L0CCopyTail = "attr-dict `:` type($dst) `,` type($src)";
 def OrvCube_CopyL0C2GMOp : OrvCube_Op<"copy_l0c2gm",
     [AttrSizedOperandSegments]> {
   let summary = "Copy from L0C to GM, with optional dequantization";
+  let description = [{
+    `orvcube.copy_l0c2gm`: Copy from L0C to GM, with optional
+    dequantization. Operands and attributes: `dst` (memref), `dst_offset`
+    (index), `src` (memref), `src_offset` (index), `l2_cache_ctl` (32-bit
+    signless integer), `field5` (32-bit signless integer), `field6` (32-bit
+    signless integer), `field7` (32-bit signless integer), `field8` (32-bit
+    signless integer), `field9` (32-bit signless integer), `deq_scale_value`
+    (memref), `deq_scale_val` (32-bit float), `atomic_add_value` (1-bit
+    signless integer), `relu_en` (bool attribute), `nz2nd_en` (bool
+    attribute), `nz2dn_en` (bool attribute), `atomic_add` (bool attribute),
+    `deq_scale` (32-bit float attribute). `convert-velkir-to-orv` produces
+    it from `velkir.cube_store_gm`. It runs on the cube core's FIXPIPE pipe
+    and writes `dst`, reads `src` and, when given, `deq_scale_value`.
+  }];
   let arguments = (ins
       OrvCube_Buffer:$dst, Index:$dst_offset, OrvCube_Buffer:$src,
       Index:$src_offset,
@@ -82,6 +97,19 @@ def OrvCube_CopyL0C2GMOp : OrvCube_Op<"copy_l0c2gm",
 def OrvCube_CopyL0C2L1Op : OrvCube_Op<"copy_l0c2l1",
     [AttrSizedOperandSegments]> {
   let summary = "Copy from L0C to L1, with optional dequantization";
+  let description = [{
+    `orvcube.copy_l0c2l1`: Copy from L0C to L1, with optional
+    dequantization. Operands and attributes: `dst` (memref), `dst_offset`
+    (index), `src` (memref), `src_offset` (index), `field4` (32-bit signless
+    integer), `field5` (32-bit signless integer), `field6` (32-bit signless
+    integer), `field7` (32-bit signless integer), `field8` (32-bit signless
+    integer), `deq_scale_value` (memref), `deq_scale_val` (32-bit float),
+    `relu_en` (bool attribute), `nz2nd_en` (bool attribute), `nz2dn_en`
+    (bool attribute), `deq_scale` (32-bit float attribute).
+    `convert-velkir-to-orv` produces it from `velkir.cube_store_l1`. It runs
+    on the cube core's FIXPIPE pipe and writes `dst`, reads `src` and, when
+    given, `deq_scale_value`.
+  }];
   let arguments = (ins
       OrvCube_Buffer:$dst, Index:$dst_offset, OrvCube_Buffer:$src,
       Index:$src_offset,
@@ -99,6 +127,21 @@ def OrvCube_CopyL0C2L1Op : OrvCube_Op<"copy_l0c2l1",
 def OrvCube_CopyL0C2UBOp : OrvCube_Op<"copy_l0c2ub",
     [AttrSizedOperandSegments]> {
   let summary = "Copy from L0C to UB, with optional dequantization";
+  let description = [{
+    `orvcube.copy_l0c2ub`: Copy from L0C to UB, with optional
+    dequantization. Operands and attributes: `dst` (memref), `dst_offset`
+    (index), `src` (memref), `src_offset` (index), `field4` (32-bit signless
+    integer), `field5` (32-bit signless integer), `field6` (32-bit signless
+    integer), `field7` (32-bit signless integer), `field8` (32-bit signless
+    integer), `sub_block_id` (32-bit signless integer), `deq_scale_value`
+    (memref), `deq_scale_val` (32-bit float), `relu_en` (bool attribute),
+    `nz2nd_en` (bool attribute), `nz2dn_en` (bool attribute), `dual_dst_ctl`
+    (32-bit signless integer attribute), `deq_scale` (32-bit float
+    attribute). The OrvaneC emitter prints it as `orv_copy_l0c2ub(...)`.
+    `convert-velkir-to-orv` produces it from `velkir.cube_store_ub`. It runs
+    on the cube core's FIXPIPE pipe and writes `dst`, reads `src` and, when
+    given, `deq_scale_value`.
+  }];
   let arguments = (ins
       OrvCube_Buffer:$dst, Index:$dst_offset, OrvCube_Buffer:$src,
       Index:$src_offset,

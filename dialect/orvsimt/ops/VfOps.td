@@ -40,6 +40,9 @@ def OrvSimt_VfOp : OrvSimt_Op<"vf", [
 def OrvSimt_VfYieldOp : OrvSimt_Op<"vf_yield", [
     Terminator, HasParent<"::mlir::orvsimt::VfOp">]> {
   let summary = "ends the body of a SIMT VF";
+  let description = [{
+    `orvsimt.vf_yield`: ends the body of a SIMT VF.
+  }];
   let assemblyFormat = "attr-dict";
 }
 

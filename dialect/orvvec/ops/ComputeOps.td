@@ -194,51 +194,287 @@ class OrvVec_RoundingForm<string mnemonic, string opSummary>
 // Arithmetic and bitwise operations
 //===----------------------------------------------------------------------===//
 
-def OrvVec_VAbsOp : OrvVec_UnaryForm<"abs", "absolute value">;
-def OrvVec_VExpOp : OrvVec_UnaryForm<"exp", "exponential">;
-def OrvVec_VLnOp : OrvVec_UnaryForm<"ln", "natural logarithm">;
-def OrvVec_VNegOp : OrvVec_UnaryForm<"neg", "negation">;
-def OrvVec_VNotOp : OrvVec_UnaryForm<"not", "bitwise not">;
-def OrvVec_VReluOp : OrvVec_UnaryForm<"relu", "rectified linear unit">;
-def OrvVec_VSqrtOp : OrvVec_UnaryForm<"sqrt", "square root">;
+def OrvVec_VAbsOp : OrvVec_UnaryForm<"abs", "absolute value"> {
+  let description = [{
+    `orvvec.abs`: absolute value. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_abs(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VExpOp : OrvVec_UnaryForm<"exp", "exponential"> {
+  let description = [{
+    `orvvec.exp`: exponential. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_exp(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VLnOp : OrvVec_UnaryForm<"ln", "natural logarithm"> {
+  let description = [{
+    `orvvec.ln`: natural logarithm. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_ln(...)`. It
+    may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VNegOp : OrvVec_UnaryForm<"neg", "negation"> {
+  let description = [{
+    `orvvec.neg`: negation. Operands and attributes: `src` (data register),
+    `mask` (mask register). Results: `result` (data register). It has no
+    memory effect. The OrvaneC emitter prints it as `orv_neg(...)`. It may
+    stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VNotOp : OrvVec_UnaryForm<"not", "bitwise not"> {
+  let description = [{
+    `orvvec.not`: bitwise not. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_not(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VReluOp : OrvVec_UnaryForm<"relu", "rectified linear unit"> {
+  let description = [{
+    `orvvec.relu`: rectified linear unit. Operands and attributes: `src`
+    (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_relu(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
+  }];
+}
+def OrvVec_VSqrtOp : OrvVec_UnaryForm<"sqrt", "square root"> {
+  let description = [{
+    `orvvec.sqrt`: square root. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_sqrt(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 
 def OrvVec_VAbsSubOp
-    : OrvVec_TwoSourceForm<"abs_sub", "absolute difference">;
-def OrvVec_VAddOp : OrvVec_TwoSourceForm<"add", "addition">;
-def OrvVec_VMaxOp : OrvVec_TwoSourceForm<"max", "maximum">;
-def OrvVec_VMinOp : OrvVec_TwoSourceForm<"min", "minimum">;
-def OrvVec_VMulOp : OrvVec_TwoSourceForm<"mul", "multiplication">;
+    : OrvVec_TwoSourceForm<"abs_sub", "absolute difference"> {
+  let description = [{
+    `orvvec.abs_sub`: absolute difference. Operands and attributes: `lhs`
+    (data register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_abs_sub(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VAddOp : OrvVec_TwoSourceForm<"add", "addition"> {
+  let description = [{
+    `orvvec.add`: addition. Operands and attributes: `lhs` (data register),
+    `rhs` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_add(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
+  }];
+}
+def OrvVec_VMaxOp : OrvVec_TwoSourceForm<"max", "maximum"> {
+  let description = [{
+    `orvvec.max`: maximum. Operands and attributes: `lhs` (data register),
+    `rhs` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_max(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
+  }];
+}
+def OrvVec_VMinOp : OrvVec_TwoSourceForm<"min", "minimum"> {
+  let description = [{
+    `orvvec.min`: minimum. Operands and attributes: `lhs` (data register),
+    `rhs` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_min(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
+  }];
+}
+def OrvVec_VMulOp : OrvVec_TwoSourceForm<"mul", "multiplication"> {
+  let description = [{
+    `orvvec.mul`: multiplication. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_mul(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VPreluOp
-    : OrvVec_TwoSourceForm<"prelu", "parametric rectified linear unit">;
-def OrvVec_VSubOp : OrvVec_TwoSourceForm<"sub", "subtraction">;
+    : OrvVec_TwoSourceForm<"prelu", "parametric rectified linear unit"> {
+  let description = [{
+    `orvvec.prelu`: parametric rectified linear unit. Operands and
+    attributes: `lhs` (data register), `rhs` (data register), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    The OrvaneC emitter prints it as `orv_prelu(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VSubOp : OrvVec_TwoSourceForm<"sub", "subtraction"> {
+  let description = [{
+    `orvvec.sub`: subtraction. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_sub(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
+}
 // `precision_mode` selects the high-precision division.
 def OrvVec_VDivOp : OrvVec_TwoSourceForm<"div", "division", "lhs", "rhs",
-    (ins Tolvern_DefaultValuedAttr<BoolAttr, "false">:$precision_mode)>;
+    (ins Tolvern_DefaultValuedAttr<BoolAttr, "false">:$precision_mode)> {
+  let description = [{
+    `orvvec.div`: division. Operands and attributes: `lhs` (data register),
+    `rhs` (data register), `mask` (mask register), `precision_mode` (bool
+    attribute). Results: `result` (data register). It has no memory effect.
+    The OrvaneC emitter prints it as `orv_div(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 
-def OrvVec_VAndOp : OrvVec_WrittenTypesForm<"and", "bitwise and">;
-def OrvVec_VOrOp : OrvVec_WrittenTypesForm<"or", "bitwise or">;
-def OrvVec_VXorOp : OrvVec_WrittenTypesForm<"xor", "bitwise exclusive or">;
+def OrvVec_VAndOp : OrvVec_WrittenTypesForm<"and", "bitwise and"> {
+  let description = [{
+    `orvvec.and`: bitwise and. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_and(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VOrOp : OrvVec_WrittenTypesForm<"or", "bitwise or"> {
+  let description = [{
+    `orvvec.or`: bitwise or. Operands and attributes: `lhs` (data register),
+    `rhs` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_or(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
+  }];
+}
+def OrvVec_VXorOp : OrvVec_WrittenTypesForm<"xor", "bitwise exclusive or"> {
+  let description = [{
+    `orvvec.xor`: bitwise exclusive or. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_xor(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VExpSubOp
-    : OrvVec_WrittenTypesForm<"exp_sub", "exponential of a difference">;
+    : OrvVec_WrittenTypesForm<"exp_sub", "exponential of a difference"> {
+  let description = [{
+    `orvvec.exp_sub`: exponential of a difference. Operands and attributes:
+    `lhs` (data register), `rhs` (data register), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_exp_sub(...)`. It may stand in an `orvvec.vf`
+    body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
+    into the `orvvec.vf` as it stands.
+  }];
+}
 
 def OrvVec_VAddScalarOp
-    : OrvVec_VectorScalarForm<"add_scalar", "addition of a scalar">;
+    : OrvVec_VectorScalarForm<"add_scalar", "addition of a scalar"> {
+  let description = [{
+    `orvvec.add_scalar`: addition of a scalar. Operands and attributes:
+    `src` (data register), `scalar` (any type), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_add_scalar(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VLeakyReluOp
-    : OrvVec_VectorScalarForm<"leakyrelu", "leaky rectified linear unit">;
+    : OrvVec_VectorScalarForm<"leakyrelu", "leaky rectified linear unit"> {
+  let description = [{
+    `orvvec.leakyrelu`: leaky rectified linear unit. Operands and
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    The OrvaneC emitter prints it as `orv_leakyrelu(...)`. It may stand in
+    an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VMaxScalarOp
-    : OrvVec_VectorScalarForm<"max_scalar", "maximum with a scalar">;
+    : OrvVec_VectorScalarForm<"max_scalar", "maximum with a scalar"> {
+  let description = [{
+    `orvvec.max_scalar`: maximum with a scalar. Operands and attributes:
+    `src` (data register), `scalar` (any type), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_max_scalar(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VMinScalarOp
-    : OrvVec_VectorScalarForm<"min_scalar", "minimum with a scalar">;
+    : OrvVec_VectorScalarForm<"min_scalar", "minimum with a scalar"> {
+  let description = [{
+    `orvvec.min_scalar`: minimum with a scalar. Operands and attributes:
+    `src` (data register), `scalar` (any type), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_min_scalar(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VMulScalarOp
-    : OrvVec_VectorScalarForm<"mul_scalar", "multiplication by a scalar">;
+    : OrvVec_VectorScalarForm<"mul_scalar", "multiplication by a scalar"> {
+  let description = [{
+    `orvvec.mul_scalar`: multiplication by a scalar. Operands and
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    The OrvaneC emitter prints it as `orv_mul_scalar(...)`. It may stand in
+    an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 
-def OrvVec_VAddcOp : OrvVec_CarryForm<"addc", "addition with carry">;
-def OrvVec_VSubcOp : OrvVec_CarryForm<"subc", "subtraction with borrow">;
+def OrvVec_VAddcOp : OrvVec_CarryForm<"addc", "addition with carry"> {
+  let description = [{
+    `orvvec.addc`: addition with carry. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `carry_in` (mask register), `mask`
+    (mask register). Results: `carry` (mask register), `dst` (data
+    register). It has no memory effect. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VSubcOp : OrvVec_CarryForm<"subc", "subtraction with borrow"> {
+  let description = [{
+    `orvvec.subc`: subtraction with borrow. Operands and attributes: `lhs`
+    (data register), `rhs` (data register), `carry_in` (mask register),
+    `mask` (mask register). Results: `carry` (mask register), `dst` (data
+    register). It has no memory effect. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
+}
 
 // Both halves of the full product.
 def OrvVec_VMullOp
     : OrvVec_Op<"mull", [Pure], [OrvVec_NamesTwoResults]> {
   let summary = "widening multiplication";
+  let description = [{
+    `orvvec.mull`: widening multiplication. Operands and attributes: `lhs`
+    (data register), `rhs` (data register), `mask` (mask register). Results:
+    `dst0` (data register), `dst1` (data register). It has no memory effect.
+    The OrvaneC emitter prints it as `orv_mull(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins OrvVec_VReg:$lhs, OrvVec_VReg:$rhs, OrvVec_Mask:$mask);
   let results = (outs OrvVec_VReg:$dst0, OrvVec_VReg:$dst1);
   let assemblyFormat = [{
@@ -250,68 +486,311 @@ def OrvVec_VMullOp
 // The `_two_address` forms are what the two-address legalization turns
 // `orvvec.axpy`, `orvvec.madd` and `orvvec.mula` into; they overwrite their
 // first operand's register, so they declare no effects.
-def OrvVec_VAxpyOp : OrvVec_AxpyForm<"axpy", "scaled accumulation">;
+def OrvVec_VAxpyOp : OrvVec_AxpyForm<"axpy", "scaled accumulation"> {
+  let description = [{
+    `orvvec.axpy`: scaled accumulation. Operands and attributes: `acc` (data
+    register), `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VAxpyTwoAddressOp : OrvVec_AxpyForm<"axpy_two_address",
-    "scaled accumulation into the accumulator register", []>;
+    "scaled accumulation into the accumulator register", []> {
+  let description = [{
+    `orvvec.axpy_two_address`: scaled accumulation into the accumulator
+    register. Operands and attributes: `acc` (data register), `src` (data
+    register), `scalar` (any type), `mask` (mask register). Results:
+    `result` (data register). It may stand in an `orvvec.vf` body; written
+    in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VMaddOp : OrvVec_ThreeSourceForm<"madd", "multiply-add",
-    "lhs", "rhs", "addend">;
+    "lhs", "rhs", "addend"> {
+  let description = [{
+    `orvvec.madd`: multiply-add. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `addend` (data register), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VMulaOp : OrvVec_ThreeSourceForm<"mula", "multiply-accumulate",
-    "acc", "lhs", "rhs">;
+    "acc", "lhs", "rhs"> {
+  let description = [{
+    `orvvec.mula`: multiply-accumulate. Operands and attributes: `acc` (data
+    register), `lhs` (data register), `rhs` (data register), `mask` (mask
+    register). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VMaddTwoAddressOp : OrvVec_ThreeSourceForm<"madd_two_address",
-    "multiply-add into the destination register", "dst", "src0", "src1", []>;
+    "multiply-add into the destination register", "dst", "src0", "src1", []> {
+  let description = [{
+    `orvvec.madd_two_address`: multiply-add into the destination register.
+    Operands and attributes: `dst` (data register), `src0` (data register),
+    `src1` (data register), `mask` (mask register). Results: `result` (data
+    register). It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
+  }];
+}
 def OrvVec_VMulaTwoAddressOp : OrvVec_ThreeSourceForm<"mula_two_address",
     "multiply-accumulate into the destination register", "dst", "src0",
-    "src1", []>;
+    "src1", []> {
+  let description = [{
+    `orvvec.mula_two_address`: multiply-accumulate into the destination
+    register. Operands and attributes: `dst` (data register), `src0` (data
+    register), `src1` (data register), `mask` (mask register). Results:
+    `result` (data register). It may stand in an `orvvec.vf` body; written
+    in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
+  }];
+}
 
-def OrvVec_VShlOp : OrvVec_ShiftForm<"shl", "left shift">;
-def OrvVec_VShrOp : OrvVec_ShiftForm<"shr", "right shift">;
+def OrvVec_VShlOp : OrvVec_ShiftForm<"shl", "left shift"> {
+  let description = [{
+    `orvvec.shl`: left shift. Operands and attributes: `src` (data
+    register), `mask` (mask register), `shift_bits` (32-bit signless integer
+    attribute). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VShrOp : OrvVec_ShiftForm<"shr", "right shift"> {
+  let description = [{
+    `orvvec.shr`: right shift. Operands and attributes: `src` (data
+    register), `mask` (mask register), `shift_bits` (32-bit signless integer
+    attribute). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 
 //===----------------------------------------------------------------------===//
 // Compares, select, rounding and conversions
 //===----------------------------------------------------------------------===//
 
-def OrvVec_VCmpEqOp : OrvVec_CompareForm<"cmp_eq", "compare equal">;
-def OrvVec_VCmpNeOp : OrvVec_CompareForm<"cmp_ne", "compare not equal">;
-def OrvVec_VCmpGtOp : OrvVec_CompareForm<"cmp_gt", "compare greater">;
+def OrvVec_VCmpEqOp : OrvVec_CompareForm<"cmp_eq", "compare equal"> {
+  let description = [{
+    `orvvec.cmp_eq`: compare equal. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VCmpNeOp : OrvVec_CompareForm<"cmp_ne", "compare not equal"> {
+  let description = [{
+    `orvvec.cmp_ne`: compare not equal. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VCmpGtOp : OrvVec_CompareForm<"cmp_gt", "compare greater"> {
+  let description = [{
+    `orvvec.cmp_gt`: compare greater. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VCmpGeOp
-    : OrvVec_CompareForm<"cmp_ge", "compare greater or equal">;
-def OrvVec_VCmpLtOp : OrvVec_CompareForm<"cmp_lt", "compare less">;
-def OrvVec_VCmpLeOp : OrvVec_CompareForm<"cmp_le", "compare less or equal">;
+    : OrvVec_CompareForm<"cmp_ge", "compare greater or equal"> {
+  let description = [{
+    `orvvec.cmp_ge`: compare greater or equal. Operands and attributes:
+    `lhs` (data register), `rhs` (data register), `mask` (mask register).
+    Results: `result` (mask register). It has no memory effect. It may stand
+    in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VCmpLtOp : OrvVec_CompareForm<"cmp_lt", "compare less"> {
+  let description = [{
+    `orvvec.cmp_lt`: compare less. Operands and attributes: `lhs` (data
+    register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VCmpLeOp : OrvVec_CompareForm<"cmp_le", "compare less or equal"> {
+  let description = [{
+    `orvvec.cmp_le`: compare less or equal. Operands and attributes: `lhs`
+    (data register), `rhs` (data register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 
 def OrvVec_VCmpEqScalarOp
-    : OrvVec_ScalarCompareForm<"cmp_eq_scalar", "compare equal to a scalar">;
+    : OrvVec_ScalarCompareForm<"cmp_eq_scalar", "compare equal to a scalar"> {
+  let description = [{
+    `orvvec.cmp_eq_scalar`: compare equal to a scalar. Operands and
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (mask register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VCmpNeScalarOp : OrvVec_ScalarCompareForm<"cmp_ne_scalar",
-    "compare not equal to a scalar">;
+    "compare not equal to a scalar"> {
+  let description = [{
+    `orvvec.cmp_ne_scalar`: compare not equal to a scalar. Operands and
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (mask register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VCmpGtScalarOp : OrvVec_ScalarCompareForm<"cmp_gt_scalar",
-    "compare greater than a scalar">;
+    "compare greater than a scalar"> {
+  let description = [{
+    `orvvec.cmp_gt_scalar`: compare greater than a scalar. Operands and
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (mask register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VCmpGeScalarOp : OrvVec_ScalarCompareForm<"cmp_ge_scalar",
-    "compare greater than or equal to a scalar">;
+    "compare greater than or equal to a scalar"> {
+  let description = [{
+    `orvvec.cmp_ge_scalar`: compare greater than or equal to a scalar.
+    Operands and attributes: `src` (data register), `scalar` (any type),
+    `mask` (mask register). Results: `result` (mask register). It has no
+    memory effect. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
+  }];
+}
 def OrvVec_VCmpLtScalarOp : OrvVec_ScalarCompareForm<"cmp_lt_scalar",
-    "compare less than a scalar">;
+    "compare less than a scalar"> {
+  let description = [{
+    `orvvec.cmp_lt_scalar`: compare less than a scalar. Operands and
+    attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (mask register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VCmpLeScalarOp : OrvVec_ScalarCompareForm<"cmp_le_scalar",
-    "compare less than or equal to a scalar">;
+    "compare less than or equal to a scalar"> {
+  let description = [{
+    `orvvec.cmp_le_scalar`: compare less than or equal to a scalar. Operands
+    and attributes: `src` (data register), `scalar` (any type), `mask` (mask
+    register). Results: `result` (mask register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 
 // Prints like the two-source form.
 def OrvVec_VSelectOp : OrvVec_TwoSourceForm<"select",
-    "select lanes of two registers by a mask", "src_true", "src_false">;
+    "select lanes of two registers by a mask", "src_true", "src_false"> {
+  let description = [{
+    `orvvec.select`: select lanes of two registers by a mask. Operands and
+    attributes: `src_true` (data register), `src_false` (data register),
+    `mask` (mask register). Results: `result` (data register). It has no
+    memory effect. The OrvaneC emitter prints it as `orv_select(...)`. It
+    may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 
-def OrvVec_VCeilOp : OrvVec_RoundingForm<"ceil", "round towards +inf">;
-def OrvVec_VFloorOp : OrvVec_RoundingForm<"floor", "round towards -inf">;
+def OrvVec_VCeilOp : OrvVec_RoundingForm<"ceil", "round towards +inf"> {
+  let description = [{
+    `orvvec.ceil`: round towards +inf. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_ceil(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VFloorOp : OrvVec_RoundingForm<"floor", "round towards -inf"> {
+  let description = [{
+    `orvvec.floor`: round towards -inf. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_floor(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VRintOp
-    : OrvVec_RoundingForm<"rint", "round to nearest, ties to even">;
+    : OrvVec_RoundingForm<"rint", "round to nearest, ties to even"> {
+  let description = [{
+    `orvvec.rint`: round to nearest, ties to even. Operands and attributes:
+    `src` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_rint(...)`. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
+  }];
+}
 def OrvVec_VRoundOp
-    : OrvVec_RoundingForm<"round", "round to nearest, ties away from zero">;
-def OrvVec_VTruncOp : OrvVec_RoundingForm<"trunc", "round towards zero">;
+    : OrvVec_RoundingForm<"round", "round to nearest, ties away from zero"> {
+  let description = [{
+    `orvvec.round`: round to nearest, ties away from zero. Operands and
+    attributes: `src` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_round(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_VTruncOp : OrvVec_RoundingForm<"trunc", "round towards zero"> {
+  let description = [{
+    `orvvec.trunc`: round towards zero. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_trunc(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 
-def OrvVec_VCopyOp : OrvVec_UnaryForm<"copy", "register copy">;
+def OrvVec_VCopyOp : OrvVec_UnaryForm<"copy", "register copy"> {
+  let description = [{
+    `orvvec.copy`: register copy. Operands and attributes: `src` (data
+    register), `mask` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as `orv_copy(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+    The pass `orvvec-legalize-two-address` inserts it before a two-address
+    operation whose first operand is still used.
+  }];
+}
 def OrvVec_VSqueezeOp
-    : OrvVec_UnaryForm<"squeeze", "gather the active lanes to the front">;
+    : OrvVec_UnaryForm<"squeeze", "gather the active lanes to the front"> {
+  let description = [{
+    `orvvec.squeeze`: gather the active lanes to the front. Operands and
+    attributes: `src` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_squeeze(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
+}
 
 // Element conversion; `partial`, when present, supplies the lanes the
 // conversion does not write. Properties are declared in the order their
 // constraints are checked.
 def OrvVec_VCastOp : OrvVec_Op<"cast", [Pure]> {
   let summary = "element type conversion";
+  let description = [{
+    `orvvec.cast`: element type conversion. Operands and attributes: `src`
+    (data register), `mask` (mask register), `partial` (data register),
+    `rounding` (Orv dialect cast rounding mode), `reg_layout` (OrvaneC
+    register layout mode), `saturate` (bool attribute). Results: `result`
+    (data register). It has no memory effect. It may stand in an `orvvec.vf`
+    body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
+    into the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_Mask:$mask,
       Optional<OrvVec_VReg>:$partial,
       Tolvern_DefaultValuedAttr<Orv_RoundingMode,
@@ -329,6 +808,15 @@ def OrvVec_VCastOp : OrvVec_Op<"cast", [Pure]> {
 // `part` "high" selects the high half of the destination.
 def OrvVec_VPackOp : OrvVec_Op<"pack", [Pure]> {
   let summary = "narrow the elements into one half of a register";
+  let description = [{
+    `orvvec.pack`: narrow the elements into one half of a register. Operands
+    and attributes: `src` (data register), `src_elem_bits` (32-bit signless
+    integer attribute), `dst_elem_bits` (32-bit signless integer attribute),
+    `part` (string attribute). Results: `result` (data register). It has no
+    memory effect. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
+  }];
   let arguments = (ins OrvVec_VReg:$src, I32Attr:$src_elem_bits,
                        I32Attr:$dst_elem_bits, StrAttr:$part);
   let results = (outs OrvVec_VReg:$result);
@@ -340,22 +828,64 @@ def OrvVec_VPackOp : OrvVec_Op<"pack", [Pure]> {
 
 // `part` "upper" selects the upper half of the source.
 def OrvVec_VUnpackOp : OrvVec_OneSourceForm<"unpack",
-    "widen the elements of one half of a register", (ins StrAttr:$part)>;
+    "widen the elements of one half of a register", (ins StrAttr:$part)> {
+  let description = [{
+    `orvvec.unpack`: widen the elements of one half of a register. Operands
+    and attributes: `src` (data register), `part` (string attribute).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_unpack_upper(...)` or `orv_unpack_lower(...)`.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_VReinterpretOp : OrvVec_OneSourceForm<"reinterpret",
-    "view a register as another element type">;
+    "view a register as another element type"> {
+  let description = [{
+    `orvvec.reinterpret`: view a register as another element type. Operands
+    and attributes: `src` (data register). Results: `result` (data
+    register). It has no memory effect. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
+}
 
 def OrvVec_VUnsqueezeOp : OrvVec_Op<"unsqueeze", [Pure]> {
   let summary = "expand a mask into a register";
+  let description = [{
+    `orvvec.unsqueeze`: expand a mask into a register. Operands and
+    attributes: `src` (mask register). Results: `result` (data register). It
+    has no memory effect. The OrvaneC emitter prints it as
+    `orv_unsqueeze(...)`. It may stand in an `orvvec.vf` body; written in a
+    SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
+  }];
   let arguments = (ins OrvVec_Mask:$src);
   let results = (outs OrvVec_VReg:$result);
   let assemblyFormat = "$src attr-dict `:` type($src) `->` type($result)";
 }
 
 def OrvVec_IntlvOp : OrvVec_InterleaveForm<"intlv",
-    "interleave two registers", "low", "high">;
+    "interleave two registers", "low", "high"> {
+  let description = [{
+    `orvvec.intlv`: interleave two registers. Operands and attributes:
+    `src0` (data register), `src1` (data register). Results: `low` (data
+    register), `high` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_intlv(...)`. It may stand in an `orvvec.vf`
+    body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
+    into the `orvvec.vf` as it stands.
+  }];
+}
 // All four registers have one type (ComputeOps.cpp).
 def OrvVec_DeintlvOp : OrvVec_InterleaveForm<"deintlv",
     "deinterleave two registers", "result0", "result1"> {
+  let description = [{
+    `orvvec.deintlv`: deinterleave two registers. Operands and attributes:
+    `src0` (data register), `src1` (data register). Results: `result0` (data
+    register), `result1` (data register). It has no memory effect. The
+    OrvaneC emitter prints it as `orv_deintlv(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
   let hasVerifier = 1;
 }
 
@@ -366,6 +896,16 @@ def OrvVec_DeintlvOp : OrvVec_InterleaveForm<"deintlv",
 // One element per lane from `base` at `offset` plus the lane's index.
 def OrvVec_VGatherOp : OrvVec_Op<"gather", [MemoryEffects<[MemRead]>]> {
   let summary = "gather elements of a buffer into a register";
+  let description = [{
+    `orvvec.gather`: gather elements of a buffer into a register. Operands
+    and attributes: `base` (memref), `offset` (index), `indices` (data
+    register), `mask` (mask register). Results: `result` (data register).
+    The OrvaneC emitter prints it as `orv_gather(...)`.
+    `convert-velkir-to-orv` produces it from `velkir.raw_reg.gather`. It may
+    stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands. It
+    runs on the vector core's V pipe and reads `base`.
+  }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$indices,
                        OrvVec_Mask:$mask);
   let results = (outs OrvVec_VReg:$result);
@@ -378,6 +918,17 @@ def OrvVec_VGatherOp : OrvVec_Op<"gather", [MemoryEffects<[MemRead]>]> {
 def OrvVec_VGatherDatablockOp
     : OrvVec_Op<"gather_datablock", [MemoryEffects<[MemRead]>]> {
   let summary = "gather data blocks of a buffer into a register";
+  let description = [{
+    `orvvec.gather_datablock`: gather data blocks of a buffer into a
+    register. Operands and attributes: `base` (memref), `offset` (index),
+    `indices` (data register), `mask` (mask register). Results: `result`
+    (data register). The OrvaneC emitter prints it as
+    `orv_gather_datablock(...)`. `convert-velkir-to-orv` produces it from
+    `velkir.raw_reg.gather_datablock`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands. It runs on the vector core's V pipe and
+    reads `base`.
+  }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$indices,
                        Optional<OrvVec_Mask>:$mask);
   let results = (outs OrvVec_VReg:$result);
@@ -389,6 +940,13 @@ def OrvVec_VGatherDatablockOp
 
 def OrvVec_VGatherRegOp : OrvVec_Op<"gather_reg", [Pure]> {
   let summary = "pick lanes of a register by lane numbers";
+  let description = [{
+    `orvvec.gather_reg`: pick lanes of a register by lane numbers. Operands
+    and attributes: `src` (data register), `indices` (data register).
+    Results: `result` (data register). It has no memory effect. It may stand
+    in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_VReg:$indices);
   let results = (outs OrvVec_VReg:$result);
   let assemblyFormat = [{
@@ -399,6 +957,16 @@ def OrvVec_VGatherRegOp : OrvVec_Op<"gather_reg", [Pure]> {
 
 def OrvVec_VScatterOp : OrvVec_Op<"scatter", [MemoryEffects<[MemWrite]>]> {
   let summary = "scatter the lanes of a register into a buffer";
+  let description = [{
+    `orvvec.scatter`: scatter the lanes of a register into a buffer.
+    Operands and attributes: `base` (memref), `offset` (index), `src` (data
+    register), `indices` (data register), `mask` (mask register). The
+    OrvaneC emitter prints it as `orv_scatter(...)`. `convert-velkir-to-orv`
+    produces it from `velkir.raw_reg.scatter`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands. It runs on the vector
+    core's V pipe and writes `base`.
+  }];
   let arguments = (ins AnyMemRef:$base, Index:$offset, OrvVec_VReg:$src,
                        OrvVec_VReg:$indices, OrvVec_Mask:$mask);
   let assemblyFormat = [{
@@ -407,21 +975,83 @@ def OrvVec_VScatterOp : OrvVec_Op<"scatter", [MemoryEffects<[MemWrite]>]> {
   }];
 }
 
-def OrvVec_ReduceSumOp : OrvVec_UnaryForm<"reduce_sum", "sum of the lanes">;
+def OrvVec_ReduceSumOp : OrvVec_UnaryForm<"reduce_sum", "sum of the lanes"> {
+  let description = [{
+    `orvvec.reduce_sum`: sum of the lanes. Operands and attributes: `src`
+    (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_reduce_sum(...)`. It may stand in an `orvvec.vf` body; written in a
+    SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_ReduceMaxOp
-    : OrvVec_UnaryForm<"reduce_max", "maximum of the lanes">;
+    : OrvVec_UnaryForm<"reduce_max", "maximum of the lanes"> {
+  let description = [{
+    `orvvec.reduce_max`: maximum of the lanes. Operands and attributes:
+    `src` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_reduce_max(...)`. It may stand in an `orvvec.vf` body; written in a
+    SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_ReduceMinOp
-    : OrvVec_UnaryForm<"reduce_min", "minimum of the lanes">;
+    : OrvVec_UnaryForm<"reduce_min", "minimum of the lanes"> {
+  let description = [{
+    `orvvec.reduce_min`: minimum of the lanes. Operands and attributes:
+    `src` (data register), `mask` (mask register). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_reduce_min(...)`. It may stand in an `orvvec.vf` body; written in a
+    SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_ReduceMaxDatablockOp : OrvVec_UnaryForm<"reduce_max_datablock",
-    "maximum of the lanes of each data block">;
+    "maximum of the lanes of each data block"> {
+  let description = [{
+    `orvvec.reduce_max_datablock`: maximum of the lanes of each data block.
+    Operands and attributes: `src` (data register), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_reduce_max_datablock(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_ReduceMinDatablockOp : OrvVec_UnaryForm<"reduce_min_datablock",
-    "minimum of the lanes of each data block">;
+    "minimum of the lanes of each data block"> {
+  let description = [{
+    `orvvec.reduce_min_datablock`: minimum of the lanes of each data block.
+    Operands and attributes: `src` (data register), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_reduce_min_datablock(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_PairReduceSumOp
-    : OrvVec_UnaryForm<"pair_reduce_sum", "sums of adjacent lane pairs">;
+    : OrvVec_UnaryForm<"pair_reduce_sum", "sums of adjacent lane pairs"> {
+  let description = [{
+    `orvvec.pair_reduce_sum`: sums of adjacent lane pairs. Operands and
+    attributes: `src` (data register), `mask` (mask register). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_pair_reduce_sum(...)`. It may stand in an `orvvec.vf`
+    body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
+    into the `orvvec.vf` as it stands.
+  }];
+}
 
 // The result may have another element type than `src`.
 def OrvVec_ReduceSumDatablockOp : OrvVec_Op<"reduce_sum_datablock", [Pure]> {
   let summary = "sum of the lanes of each data block";
+  let description = [{
+    `orvvec.reduce_sum_datablock`: sum of the lanes of each data block.
+    Operands and attributes: `src` (data register), `mask` (mask register).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_reduce_sum_datablock(...)`. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_Mask:$mask);
   let results = (outs OrvVec_VReg:$result);
   let assemblyFormat = [{
@@ -433,6 +1063,15 @@ def OrvVec_ReduceSumDatablockOp : OrvVec_Op<"reduce_sum_datablock", [Pure]> {
 def OrvVec_VCumulativeHistogramOp
     : OrvVec_Op<"cumulative_histogram", [Pure]> {
   let summary = "accumulate the histogram of a register";
+  let description = [{
+    `orvvec.cumulative_histogram`: accumulate the histogram of a register.
+    Operands and attributes: `acc` (data register), `src` (data register),
+    `mask` (mask register), `bin` (32-bit signless integer attribute).
+    Results: `result` (data register). It has no memory effect. The OrvaneC
+    emitter prints it as `orv_cumulative_histogram_bin(...)`. It may stand
+    in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins OrvVec_VReg:$acc, OrvVec_VReg:$src, OrvVec_Mask:$mask,
                        Tolvern_DefaultValuedAttr<I32Attr, "0">:$bin);
   let results = (outs OrvVec_VReg:$result);
@@ -445,6 +1084,15 @@ def OrvVec_VCumulativeHistogramOp
 def OrvVec_VFrequencyHistogramOp
     : OrvVec_Op<"frequency_histogram", [Pure]> {
   let summary = "histogram of a register";
+  let description = [{
+    `orvvec.frequency_histogram`: histogram of a register. Operands and
+    attributes: `src` (data register), `mask` (mask register), `bin` (32-bit
+    signless integer attribute). Results: `result` (data register). It has
+    no memory effect. The OrvaneC emitter prints it as
+    `orv_frequency_histogram_bin(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_Mask:$mask,
                        Tolvern_DefaultValuedAttr<I32Attr, "0">:$bin);
   let results = (outs OrvVec_VReg:$result);

@@ -37,13 +37,44 @@ class OrvVec_MaskBinaryOp<string mnemonic, string opSummary>
   let assemblyFormat = "$lhs `,` $rhs `,` $mask attr-dict";
 }
 
-def OrvVec_MaskAndOp : OrvVec_MaskBinaryOp<"mask_and", "mask conjunction">;
-def OrvVec_MaskOrOp : OrvVec_MaskBinaryOp<"mask_or", "mask disjunction">;
+def OrvVec_MaskAndOp : OrvVec_MaskBinaryOp<"mask_and", "mask conjunction"> {
+  let description = [{
+    `orvvec.mask_and`: mask conjunction. Operands and attributes: `lhs`
+    (mask register), `rhs` (mask register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
+def OrvVec_MaskOrOp : OrvVec_MaskBinaryOp<"mask_or", "mask disjunction"> {
+  let description = [{
+    `orvvec.mask_or`: mask disjunction. Operands and attributes: `lhs` (mask
+    register), `rhs` (mask register), `mask` (mask register). Results:
+    `result` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_MaskXorOp
-    : OrvVec_MaskBinaryOp<"mask_xor", "mask exclusive disjunction">;
+    : OrvVec_MaskBinaryOp<"mask_xor", "mask exclusive disjunction"> {
+  let description = [{
+    `orvvec.mask_xor`: mask exclusive disjunction. Operands and attributes:
+    `lhs` (mask register), `rhs` (mask register), `mask` (mask register).
+    Results: `result` (mask register). It has no memory effect. It may stand
+    in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
+}
 
 def OrvVec_MaskNotOp : OrvVec_Op<"mask_not", [Pure]> {
   let summary = "mask complement";
+  let description = [{
+    `orvvec.mask_not`: mask complement. Operands and attributes: `src` (mask
+    register), `mask` (mask register). Results: `result` (mask register). It
+    has no memory effect. It may stand in an `orvvec.vf` body; written in a
+    SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into the
+    `orvvec.vf` as it stands.
+  }];
   let arguments = (ins OrvVec_Mask:$src, OrvVec_Mask:$mask);
   let results = (outs OrvVec_Mask:$result);
   let assemblyFormat = "$src `,` $mask attr-dict";
@@ -70,9 +101,27 @@ class OrvVec_MaskShuffleOp<string mnemonic, string opSummary>
 }
 
 def OrvVec_MaskInterleaveOp
-    : OrvVec_MaskShuffleOp<"mask_intlv", "interleave two masks">;
+    : OrvVec_MaskShuffleOp<"mask_intlv", "interleave two masks"> {
+  let description = [{
+    `orvvec.mask_intlv`: interleave two masks. Operands and attributes:
+    `src0` (mask register), `src1` (mask register), `elem_bits` (32-bit
+    signless integer attribute). Results: `result0` (mask register),
+    `result1` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 def OrvVec_MaskDeinterleaveOp
-    : OrvVec_MaskShuffleOp<"mask_deintlv", "deinterleave two masks">;
+    : OrvVec_MaskShuffleOp<"mask_deintlv", "deinterleave two masks"> {
+  let description = [{
+    `orvvec.mask_deintlv`: deinterleave two masks. Operands and attributes:
+    `src0` (mask register), `src1` (mask register), `elem_bits` (32-bit
+    signless integer attribute). Results: `result0` (mask register),
+    `result1` (mask register). It has no memory effect. It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands.
+  }];
+}
 
 //===----------------------------------------------------------------------===//
 // Mask generation
@@ -82,6 +131,14 @@ def OrvVec_MaskDeinterleaveOp
 // emitter.
 def OrvVec_CreateMaskOp : OrvVec_Op<"create_mask", [Pure]> {
   let summary = "mask from a predicate pattern";
+  let description = [{
+    `orvvec.create_mask`: mask from a predicate pattern. Operands and
+    attributes: `elem_bits` (32-bit signless integer attribute), `pat_mode`
+    (string attribute). Results: `result` (mask register). It has no memory
+    effect. It may stand in an `orvvec.vf` body; written in a SIMD
+    `velkir.vf`, `convert-velkir-to-orv` carries it into the `orvvec.vf` as
+    it stands.
+  }];
   let arguments = (ins OrvVec_ElemBits:$elem_bits,
       Tolvern_DefaultValuedAttr<StrAttr, "\"PAT_ALL\"">:$pat_mode);
   let results = (outs OrvVec_Mask:$result);
@@ -97,6 +154,16 @@ def OrvVec_CreateMaskOp : OrvVec_Op<"create_mask", [Pure]> {
 def OrvVec_UpdateMaskOp
     : OrvVec_Op<"update_mask", [], [OrvVec_NamesTwoResults]> {
   let summary = "mask of the next elements and the remaining count";
+  let description = [{
+    `orvvec.update_mask`: mask of the next elements and the remaining count.
+    Operands and attributes: `remaining` (32-bit signless integer),
+    `elem_bits` (32-bit signless integer attribute). Results: `mask` (mask
+    register), `remaining_out` (32-bit signless integer). It may stand in an
+    `orvvec.vf` body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv`
+    carries it into the `orvvec.vf` as it stands. The pass
+    `velkir-lower-ub-copy` inserts it when it expands a `velkir.ub_copy`
+    into register loops.
+  }];
   let arguments = (ins I32:$remaining, OrvVec_ElemBits:$elem_bits);
   let results = (outs OrvVec_Mask:$mask, I32:$remaining_out);
   let assemblyFormat = [{
@@ -110,6 +177,14 @@ def OrvVec_UpdateMaskOp
 
 def OrvVec_AddrGenOp : OrvVec_Op<"addr_gen", [Pure]> {
   let summary = "address-generator register from index values";
+  let description = [{
+    `orvvec.addr_gen`: address-generator register from index values.
+    Operands and attributes: `indices` (variadic of index), `elem_bits`
+    (32-bit signless integer attribute). Results: `result` (address
+    register). It has no memory effect. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins Variadic<Index>:$indices, OrvVec_ElemBits:$elem_bits);
   let results = (outs OrvVec_AddrReg:$result);
   let assemblyFormat = "($indices^)? attr-dict `:` type($result)";
@@ -120,6 +195,14 @@ def OrvVec_AddrGenOp : OrvVec_Op<"addr_gen", [Pure]> {
 // elsewhere, "zeroing" clears them. The code emitter checks the values.
 def OrvVec_DuplicateOp : OrvVec_Op<"duplicate", [Pure]> {
   let summary = "fill a register with one element of another";
+  let description = [{
+    `orvvec.duplicate`: fill a register with one element of another.
+    Operands and attributes: `src` (data register), `mask` (mask register),
+    `merge_src` (data register), `pos` (string attribute), `mode` (string
+    attribute). Results: `result` (data register). It has no memory effect.
+    It may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins OrvVec_VReg:$src, OrvVec_Mask:$mask,
       Optional<OrvVec_VReg>:$merge_src,
       Tolvern_DefaultValuedAttr<StrAttr, "\"lowest\"">:$pos,
@@ -135,6 +218,15 @@ def OrvVec_DuplicateOp : OrvVec_Op<"duplicate", [Pure]> {
 // value clears them.
 def OrvVec_DuplicateScalarOp : OrvVec_Op<"duplicate_scalar", [Pure]> {
   let summary = "fill a register with a scalar under a mask";
+  let description = [{
+    `orvvec.duplicate_scalar`: fill a register with a scalar under a mask.
+    Operands and attributes: `scalar` (any type), `mask` (mask register),
+    `merge_src` (data register), `mode` (string attribute). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_duplicate_scalar(...)`. It may stand in an `orvvec.vf`
+    body; written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it
+    into the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins AnyType:$scalar, OrvVec_Mask:$mask,
       Optional<OrvVec_VReg>:$merge_src,
       Tolvern_DefaultValuedAttr<StrAttr, "\"zeroing\"">:$mode);
@@ -148,6 +240,14 @@ def OrvVec_DuplicateScalarOp : OrvVec_Op<"duplicate_scalar", [Pure]> {
 def OrvVec_DuplicateScalarNomaskOp
     : OrvVec_Op<"duplicate_scalar_nomask", [Pure]> {
   let summary = "fill a register with a scalar";
+  let description = [{
+    `orvvec.duplicate_scalar_nomask`: fill a register with a scalar.
+    Operands and attributes: `scalar` (any type). Results: `result` (data
+    register). It has no memory effect. The OrvaneC emitter prints it as
+    `orv_duplicate_scalar(...)`. It may stand in an `orvvec.vf` body;
+    written in a SIMD `velkir.vf`, `convert-velkir-to-orv` carries it into
+    the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins AnyType:$scalar);
   let results = (outs OrvVec_VReg:$result);
   let assemblyFormat = "$scalar attr-dict `:` type($scalar) `->` type($result)";
@@ -157,6 +257,14 @@ def OrvVec_DuplicateScalarNomaskOp
 // otherwise.
 def OrvVec_VArangeOp : OrvVec_Op<"arange", [Pure]> {
   let summary = "fill a register with a sequence";
+  let description = [{
+    `orvvec.arange`: fill a register with a sequence. Operands and
+    attributes: `start` (any type), `order` (string attribute). Results:
+    `result` (data register). It has no memory effect. The OrvaneC emitter
+    prints it as `orv_arange_descend(...)` or `orv_arange(...)`. It may
+    stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+  }];
   let arguments = (ins AnyType:$start,
       Tolvern_DefaultValuedAttr<StrAttr, "\"inc\"">:$order);
   let results = (outs OrvVec_VReg:$result);
@@ -171,6 +279,10 @@ def OrvVec_VArangeOp : OrvVec_Op<"arange", [Pure]> {
 // merge or move it.
 def OrvVec_InitOp : OrvVec_Op<"init"> {
   let summary = "initialize the vector unit";
+  let description = [{
+    `orvvec.init`: initialize the vector unit. It may not stand in an
+    `orvvec.vf` body.
+  }];
   let assemblyFormat = "attr-dict";
 }
 

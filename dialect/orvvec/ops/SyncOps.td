@@ -43,12 +43,31 @@ class OrvVec_BufOp<string mnemonic, string opSummary>
   }];
 }
 
-def OrvVec_GetBufOp : OrvVec_BufOp<"get_buf", "acquire a Buffer mutex">;
+def OrvVec_GetBufOp : OrvVec_BufOp<"get_buf", "acquire a Buffer mutex"> {
+  let description = [{
+    `orvvec.get_buf`: acquire a Buffer mutex. Operands and attributes:
+    `pipe` (Orvane Hardware Pipeline types), `buf_id` (64-bit signless
+    integer), `mode` (32-bit signless integer attribute). It may not stand
+    in an `orvvec.vf` body.
+  }];
+}
 def OrvVec_ReleaseBufOp
-    : OrvVec_BufOp<"release_buf", "release a Buffer mutex">;
+    : OrvVec_BufOp<"release_buf", "release a Buffer mutex"> {
+  let description = [{
+    `orvvec.release_buf`: release a Buffer mutex. Operands and attributes:
+    `pipe` (Orvane Hardware Pipeline types), `buf_id` (64-bit signless
+    integer), `mode` (32-bit signless integer attribute). It may not stand
+    in an `orvvec.vf` body.
+  }];
+}
 
 def OrvVec_SyncPipeOp : OrvVec_Op<"sync_pipe"> {
   let summary = "barrier on one pipe of the vector core";
+  let description = [{
+    `orvvec.sync_pipe`: barrier on one pipe of the vector core. Operands and
+    attributes: `pipe` (Orvane Hardware Pipeline types). It may not stand in
+    an `orvvec.vf` body. The pass `velkir-auto-buffer-sync` inserts it.
+  }];
   let arguments = (ins Orv_Pipe:$pipe);
   let assemblyFormat = "$pipe attr-dict";
   let hasVerifier = 1;
@@ -64,9 +83,27 @@ class OrvVec_EventOp<string mnemonic, string opSummary>
 }
 
 def OrvVec_SyncNotifyOp
-    : OrvVec_EventOp<"sync_notify", "set an event from one pipe to another">;
+    : OrvVec_EventOp<"sync_notify", "set an event from one pipe to another"> {
+  let description = [{
+    `orvvec.sync_notify`: set an event from one pipe to another. Operands
+    and attributes: `src_pipe` (32-bit signless integer attribute),
+    `dst_pipe` (32-bit signless integer attribute), `event_id` (32-bit
+    signless integer attribute). The OrvaneC emitter prints it as
+    `orv_sync_notify(...)`. It may not stand in an `orvvec.vf` body. The
+    pass `velkir-allocate-local-events` inserts it.
+  }];
+}
 def OrvVec_SyncWaitOp
-    : OrvVec_EventOp<"sync_wait", "wait for an event between two pipes">;
+    : OrvVec_EventOp<"sync_wait", "wait for an event between two pipes"> {
+  let description = [{
+    `orvvec.sync_wait`: wait for an event between two pipes. Operands and
+    attributes: `src_pipe` (32-bit signless integer attribute), `dst_pipe`
+    (32-bit signless integer attribute), `event_id` (32-bit signless integer
+    attribute). The OrvaneC emitter prints it as `orv_sync_wait(...)`. It
+    may not stand in an `orvvec.vf` body. The pass
+    `velkir-allocate-local-events` inserts it.
+  }];
+}
 
 class OrvVec_IntraSyncOp<string mnemonic, string opSummary>
     : OrvVec_Op<mnemonic> {
@@ -83,9 +120,23 @@ class OrvVec_IntraSyncOp<string mnemonic, string opSummary>
 }
 
 def OrvVec_SyncIntraArriveOp : OrvVec_IntraSyncOp<"sync_intra_arrive",
-    "arrive at an intra-block synchronization">;
+    "arrive at an intra-block synchronization"> {
+  let description = [{
+    `orvvec.sync_intra_arrive`: arrive at an intra-block synchronization.
+    Operands and attributes: `pipe` (Orvane Hardware Pipeline types),
+    `sync_id` (64-bit signless integer). The OrvaneC emitter prints it as
+    `orv_sync_intra_arrive(...)`. It may not stand in an `orvvec.vf` body.
+  }];
+}
 def OrvVec_SyncIntraWaitOp : OrvVec_IntraSyncOp<"sync_intra_wait",
-    "wait at an intra-block synchronization">;
+    "wait at an intra-block synchronization"> {
+  let description = [{
+    `orvvec.sync_intra_wait`: wait at an intra-block synchronization.
+    Operands and attributes: `pipe` (Orvane Hardware Pipeline types),
+    `sync_id` (64-bit signless integer). The OrvaneC emitter prints it as
+    `orv_sync_intra_wait(...)`. It may not stand in an `orvvec.vf` body.
+  }];
+}
 
 // Any pipe is accepted; `mode` is handed to the cross-core synchronization.
 class OrvVec_BlockSyncOp<string mnemonic, string opSummary>
@@ -97,17 +148,44 @@ class OrvVec_BlockSyncOp<string mnemonic, string opSummary>
 }
 
 def OrvVec_SyncBlockArriveOp : OrvVec_BlockSyncOp<"sync_block_arrive",
-    "arrive at a cross-core synchronization">;
+    "arrive at a cross-core synchronization"> {
+  let description = [{
+    `orvvec.sync_block_arrive`: arrive at a cross-core synchronization.
+    Operands and attributes: `pipe` (Orvane Hardware Pipeline types),
+    `sync_id` (64-bit signless integer), `mode` (32-bit signless integer
+    attribute). It may not stand in an `orvvec.vf` body.
+  }];
+}
 def OrvVec_SyncBlockWaitOp : OrvVec_BlockSyncOp<"sync_block_wait",
-    "wait at a cross-core synchronization">;
+    "wait at a cross-core synchronization"> {
+  let description = [{
+    `orvvec.sync_block_wait`: wait at a cross-core synchronization. Operands
+    and attributes: `pipe` (Orvane Hardware Pipeline types), `sync_id`
+    (64-bit signless integer), `mode` (32-bit signless integer attribute).
+    The OrvaneC emitter prints it as `orv_sync_block_wait(...)`. It may not
+    stand in an `orvvec.vf` body.
+  }];
+}
 
 def OrvVec_SyncAllOp : OrvVec_Op<"sync_all"> {
   let summary = "synchronize all pipes";
+  let description = [{
+    `orvvec.sync_all`: synchronize all pipes. It may not stand in an
+    `orvvec.vf` body. The pass `velkir-insert-debug-orv-sync` inserts it.
+  }];
   let assemblyFormat = "attr-dict";
 }
 
 def OrvVec_MemBarOp : OrvVec_Op<"mem_bar"> {
   let summary = "memory barrier between vector stores and loads";
+  let description = [{
+    `orvvec.mem_bar`: memory barrier between vector stores and loads.
+    Operands and attributes: `mode` (Orvane VF memory-barrier modes).
+    `convert-velkir-to-orv` produces it from `velkir.raw_reg.mem_bar`. It
+    may stand in an `orvvec.vf` body; written in a SIMD `velkir.vf`,
+    `convert-velkir-to-orv` carries it into the `orvvec.vf` as it stands.
+    The pass `velkir-insert-debug-orv-sync` inserts it.
+  }];
   let arguments = (ins Orv_BarMode:$mode);
   let assemblyFormat = "$mode attr-dict";
 }

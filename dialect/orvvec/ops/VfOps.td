@@ -32,6 +32,10 @@ def OrvVec_VfOp : OrvVec_Op<"vf", [
 
 def OrvVec_VfYieldOp : OrvVec_Op<"vf_yield", [HasParent<"VfOp">, Terminator]> {
   let summary = "terminator of an orvvec.vf body";
+  let description = [{
+    `orvvec.vf_yield`: terminator of an orvvec.vf body.
+    `convert-velkir-to-orv` produces it from `velkir.vf`.
+  }];
   let assemblyFormat = "attr-dict";
 }
 
@@ -53,6 +57,9 @@ def OrvVec_DumpTensorOp
   let description = [{
     Writes `count` elements of `buffer` from `offset`, shown as
     `dump_dtype`, under the descriptor `desc`.
+    It runs on the vector core's V pipe and reads `buffer`.
+    `convert-velkir-to-orv` produces it from a `velkir.dump_tensor` inside a
+    SIMD VF.
   }];
   let arguments = (ins AnyMemRef:$buffer, Index:$offset, I64:$desc,
                        I64:$count, TypeAttr:$dump_dtype);

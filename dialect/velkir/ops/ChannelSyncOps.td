@@ -39,6 +39,20 @@ def Velkir_MakeChannelOp
     : Velkir_Op<"make_channel",
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "builds a channel from its slot tensors";
+  let description = [{
+    A channel: a ring of slot tensors (all of one on-chip type, GM refused)
+    that a producer fills and a consumer drains in turn; the result type
+    records the slot type, the depth (the number of slots) and whether
+    producer and consumer share a core (`same_core`) or not (`cross_core`).
+    A cross-core channel may carry `sync_ids`, one identifier in [0, 15] per
+    slot; a same-core one none. `velkir-normalize-channel-state` turns the
+    channel's produce and consume steps into `velkir.tensor_select`s over
+    the slots, the cursors kept as integers.
+
+    ```mlir
+    %ch = velkir.make_channel(%a, %b) : !ub, !ub -> <!ub, 2, same_core>
+    ```
+  }];
   let arguments = (ins Variadic<Velkir_Tensor>:$slots);
   let results = (outs Velkir_Channel:$result);
   let hasVerifier = 1;
@@ -76,11 +90,27 @@ class Velkir_ChannelSelectOp<string mnemonic, Resource cursor>
 def Velkir_ChannelProduceOp
     : Velkir_ChannelSelectOp<"channel_produce", Velkir_ChannelWriteCursor> {
   let summary = "the slot tensor the channel's producer writes";
+  let description = [{
+    The slot tensor the channel's producer writes now, its current slot; the
+    operation reads and writes the channel's write cursor.
+
+    ```mlir
+    %p = velkir.channel_produce %ch : <!ub, 3, same_core> -> !ub
+    ```
+  }];
 }
 
 def Velkir_ChannelConsumeOp
     : Velkir_ChannelSelectOp<"channel_consume", Velkir_ChannelReadCursor> {
   let summary = "the slot tensor the channel's consumer reads";
+  let description = [{
+    The slot tensor the channel's consumer reads now, its current slot; the
+    operation reads and writes the channel's read cursor.
+
+    ```mlir
+    %q = velkir.channel_consume %used : <!ub, 2, same_core> -> !ub
+    ```
+  }];
 }
 
 //===----------------------------------------------------------------------===//
@@ -90,6 +120,16 @@ def Velkir_ChannelConsumeOp
 def Velkir_ChannelResourceOp
     : Velkir_Op<"channel_resource", [MemoryEffects<[MemAlloc]>]> {
   let summary = "token of a channel's synchronization resource";
+  let description = [{
+    A token (of type `none`) standing for the synchronization resource of
+    one channel; `velkir.channel_slot` ties slot tensors to it. Like the
+    other resource operations it is planning state: none of them reaches the
+    emitter.
+
+    ```mlir
+    %r = velkir.channel_resource
+    ```
+  }];
   let results = (outs NoneType:$result);
   let assemblyFormat = "attr-dict";
 }
@@ -106,6 +146,14 @@ def Velkir_ChannelSlotOp
                                               "$_self.getType()">>,
                  DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "a slot tensor tied to a channel resource";
+  let description = [{
+    The slot tensor `memref` itself, marked as slot number `slot` of the
+    channel resource `resource`; the result has the tensor's type.
+
+    ```mlir
+    %s = velkir.channel_slot %a, %r {slot = 0 : i64} : !ub
+    ```
+  }];
   let arguments = (ins Velkir_Tensor:$memref, NoneType:$resource,
                        I64Attr:$slot);
   let results = (outs Velkir_Tensor:$res);
@@ -121,6 +169,17 @@ def Velkir_ChannelSlotOp
 
 def Velkir_BufferResourceOp : Velkir_Op<"buffer_resource"> {
   let summary = "handle of the buffer resource behind a tensor";
+  let description = [{
+    An `i64` handle of the buffer resource behind the tensor `buffer`, which
+    the synchronization passes introduce to name what an access touches;
+    `cross_core` (default false) marks a buffer shared by the cube and a
+    vector core. The resource operations implement no effect interface, so
+    no generic pass erases or moves them.
+
+    ```mlir
+    %b = velkir.buffer_resource %a : !ub
+    ```
+  }];
   let arguments = (ins Velkir_Tensor:$buffer, UnitAttr:$cross_core);
   let results = (outs I64:$result);
   let assemblyFormat = "$buffer attr-dict `:` type($buffer)";
@@ -128,24 +187,59 @@ def Velkir_BufferResourceOp : Velkir_Op<"buffer_resource"> {
 
 def Velkir_BufferReadCompletionOp : Velkir_Op<"buffer_read_completion"> {
   let summary = "end of a read of a buffer resource";
+  let description = [{
+    Marks the end of a read of the buffer resource `resource` (a handle from
+    `velkir.buffer_resource`), the point after which a writer may reuse the
+    buffer.
+
+    ```mlir
+    velkir.buffer_read_completion %b : i64
+    ```
+  }];
   let arguments = (ins I64:$resource);
   let assemblyFormat = "$resource attr-dict `:` type($resource)";
 }
 
 def Velkir_SyncResourceOp : Velkir_Op<"sync_resource"> {
   let summary = "handle of a synchronization resource";
+  let description = [{
+    An `i64` handle of a synchronization resource (an event the planned
+    synchronization uses), introduced by the synchronization passes.
+
+    ```mlir
+    %y = velkir.sync_resource
+    ```
+  }];
   let results = (outs I64:$result);
   let assemblyFormat = "attr-dict";
 }
 
 def Velkir_SyncMutexResourceOp : Velkir_Op<"sync_mutex_resource"> {
   let summary = "handle of a mutex resource";
+  let description = [{
+    An `i64` handle of a mutex resource (a buffer lock the planned
+    synchronization uses), introduced by the synchronization passes.
+
+    ```mlir
+    %m = velkir.sync_mutex_resource
+    ```
+  }];
   let results = (outs I64:$result);
   let assemblyFormat = "attr-dict";
 }
 
 def Velkir_ResourceBoundaryOp : Velkir_Op<"resource_boundary"> {
   let summary = "point where the planned resources start over";
+  let description = [{
+    The point where the planned resources (buffers and synchronization
+    identifiers) start over; `velkir-plan-onchip-memory` makes one of each
+    `velkir.onchip_rewind`. `reset_sync_id` (default true) lets the
+    identifiers be reset there too.
+
+    ```mlir
+    velkir.resource_boundary
+    ```
+  }];
   let arguments = (ins
       Tolvern_DefaultValuedAttr<BoolAttr, "true">:$reset_sync_id);
   let assemblyFormat = "attr-dict";
@@ -193,11 +287,44 @@ class Velkir_BusyWaitOp<string mnemonic, string core>
   }];
 }
 
-def Velkir_CubeBusyWaitOp : Velkir_BusyWaitOp<"cube_busy_wait", "cube">;
-def Velkir_VecBusyWaitOp : Velkir_BusyWaitOp<"vec_busy_wait", "vector">;
+def Velkir_CubeBusyWaitOp : Velkir_BusyWaitOp<"cube_busy_wait", "cube"> {
+  let description = [{
+    On the cube core, polls the element of the GM tensor `memref` at `coord`
+    until "<element> <comparison> <value>" holds; `cmp` selects the
+    comparison (0 to 5: !=, ==, <, <=, >, >=; default 1, wait until equal),
+    `pause_nops` (default 50) the no-operations between two polls. It lowers
+    to `orvscalar.cube_busy_wait`.
+
+    ```mlir
+    velkir.cube_busy_wait %g, %k, %v : !gm, !velkir.coord<(1, 2)>, i32
+    ```
+  }];
+}
+def Velkir_VecBusyWaitOp : Velkir_BusyWaitOp<"vec_busy_wait", "vector"> {
+  let description = [{
+    On the vector core, polls the element of the GM tensor `memref` at
+    `coord` until "<element> <comparison> <value>" holds; `cmp` and
+    `pause_nops` as for `velkir.cube_busy_wait`. It lowers to
+    `orvscalar.vec_busy_wait`.
+
+    ```mlir
+    velkir.vec_busy_wait %u, %k, %w {pause_nops = 0 : i64} : !gmu, !velkir.coord<(1, 2)>, ui32
+    ```
+  }];
+}
 
 def Velkir_TryWaitOp : Velkir_WaitOp<"try_wait", (ins)> {
   let summary = "tests a GM flag once";
+  let description = [{
+    Reads the element of the GM tensor `memref` at `coord` once and answers
+    (an `i1`) whether "<element> <comparison> <value>" holds; `cmp` selects
+    the comparison in an order of its own (0 to 5: ==, !=, >=, >, <=, <;
+    default 1). It lowers to `orvscalar.try_wait`.
+
+    ```mlir
+    %t1 = velkir.try_wait %g, %k, %v : !gm, !velkir.coord<(1, 2)>, i32
+    ```
+  }];
   let results = (outs I1:$result);
 }
 

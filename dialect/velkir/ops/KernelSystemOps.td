@@ -34,34 +34,134 @@ class Velkir_QueryOp<string mnemonic, Type resultType, list<Trait> traits = []>
 
 def Velkir_GetBlockIdxOp : Velkir_QueryOp<"get_block_idx", I64, [Pure]> {
   let summary = "index of the executing block in the launch";
+  let description = [{
+    Index of the executing block in the launch. `convert-velkir-to-orv`
+    lowers it to `orvscalar.get_block_idx`.
+
+    From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
+
+    ```mlir
+    %0 = velkir.get_block_idx
+    ```
+  }];
 }
 def Velkir_GetBlockNumOp : Velkir_QueryOp<"get_block_num", I64, [Pure]> {
   let summary = "number of blocks of the launch";
+  let description = [{
+    Number of blocks of the launch. `convert-velkir-to-orv` lowers it to
+    `orvscalar.get_block_num`.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %1 = velkir.get_block_num
+    ```
+  }];
 }
 def Velkir_GetCoreIdOp : Velkir_QueryOp<"get_core_id", I64, [Pure]> {
   let summary = "physical number of the executing core";
+  let description = [{
+    Physical number of the executing core. `convert-velkir-to-orv` lowers it
+    to `orvscalar.get_core_id`.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %2 = velkir.get_core_id
+    ```
+  }];
 }
 def Velkir_GetSubBlockDimOp
     : Velkir_QueryOp<"get_subblock_dim", I64, [Pure]> {
   let summary = "number of sub-blocks (vector cores) in a block";
+  let description = [{
+    Number of sub-blocks (vector cores) in a block. `convert-velkir-to-orv`
+    lowers it to `orvscalar.get_subblock_dim`.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %3 = velkir.get_subblock_dim
+    ```
+  }];
 }
 def Velkir_GetSubBlockIdOp : Velkir_QueryOp<"get_subblock_id", I64, [Pure]> {
   let summary = "index of the executing sub-block in its block";
+  let description = [{
+    Index of the executing sub-block in its block. `convert-velkir-to-orv`
+    lowers it to `orvscalar.get_subblock_id`.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %4 = velkir.get_subblock_id
+    ```
+  }];
 }
 def Velkir_GetSystemCycleOp : Velkir_QueryOp<"get_system_cycle", I64> {
   let summary = "reads the system cycle counter";
+  let description = [{
+    Reads the system cycle counter. `convert-velkir-to-orv` lowers it to
+    `orvscalar.get_system_cycle`.
+
+    From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
+
+    ```mlir
+    %2 = velkir.get_system_cycle
+    ```
+  }];
 }
 def Velkir_GetStatusOp : Velkir_QueryOp<"get_status", I64> {
   let summary = "reads the core's status word";
+  let description = [{
+    Reads the core's status word. `convert-velkir-to-orv` lowers it to
+    `orvscalar.get_status`.
+
+    From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
+
+    ```mlir
+    %3 = velkir.get_status
+    ```
+  }];
 }
 def Velkir_GetSqueezeStatusOp : Velkir_QueryOp<"get_squeeze_status", I64> {
   let summary = "reads the core's squeeze status word";
+  let description = [{
+    Reads the core's squeeze status word. `convert-velkir-to-orv` lowers it
+    to `orvscalar.get_squeeze_status`.
+
+    From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
+
+    ```mlir
+    %4 = velkir.get_squeeze_status
+    ```
+  }];
 }
 def Velkir_IsAicOp : Velkir_QueryOp<"is_aic", I1, [Pure]> {
   let summary = "whether the code runs on the cube core";
+  let description = [{
+    Whether the code runs on the cube core. `convert-velkir-to-orv` lowers
+    it to `orvscalar.is_aic`.
+
+    From test/dialect/velkir/ops/kernel-system-canonicalize.mlir:
+
+    ```mlir
+    %1 = velkir.is_aic
+    ```
+  }];
 }
 def Velkir_IsAivOp : Velkir_QueryOp<"is_aiv", I1, [Pure]> {
   let summary = "whether the code runs on a vector core";
+  let description = [{
+    Whether the code runs on a vector core. `convert-velkir-to-orv` lowers
+    it to `orvscalar.is_aiv`.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %9 = velkir.is_aiv
+    ```
+  }];
 }
 
 //===----------------------------------------------------------------------===//
@@ -70,6 +170,24 @@ def Velkir_IsAivOp : Velkir_QueryOp<"is_aiv", I1, [Pure]> {
 
 def Velkir_KernelLaunchOp : Velkir_Op<"kernel_launch"> {
   let summary = "launches a device kernel from host code";
+  let description = [{
+    Launches the device kernel `callee` on `block_num` blocks with the
+    arguments `args`, from a host function (`velkir.host`). The emitter
+    prints it as `callee<<<blocks, dyn_ub_buf, stream>>>(args)`:
+    `dyn_ub_buf` (default 0) is the dynamic UB size of the launch; with
+    `simt_kernel` (default false) the launch is `<<<dim3(block_shape),
+    dim3(thread_shape or thread_dim), ...>>>`, `thread_dim` (default 0) the
+    thread count. A constant block count must lie in [0, 4294967295], and
+    the extents of a SIMT launch must fit 32 unsigned bits;
+    `velkir-translate` refuses the launch otherwise.
+
+    Syntax: `velkir.kernel_launch @callee(%blocks) [%a, ...] attr-dict (:
+    TYPES)?`, the types only after a non-empty argument list.
+
+    ```mlir
+    velkir.kernel_launch @k(%n) [%t, %v] : !t, i32
+    ```
+  }];
   // Attributes in the order their constraints are checked.
   let arguments = (ins
     I64:$block_num,
@@ -108,6 +226,15 @@ def Velkir_XcommInitOp
     : Velkir_Op<"xcomm_init",
                 [DeclareOpInterfaceMethods<VelkirOrvPipeOpInterface>]> {
   let summary = "creates a communication object over a buffer";
+  let description = [{
+    Creates a communication object over a buffer.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    %h = velkir.xcomm_init %t, %o core "aiv" : !gm
+    ```
+  }];
   let arguments = (ins Arg<Velkir_Tensor, "buffer", [MemWrite]>:$buffer,
                        I32:$option, Velkir_CoreRole:$core);
   let results = (outs I64:$comm);
@@ -119,6 +246,16 @@ def Velkir_XcommInitOp
 def Velkir_XcommDrainOp
     : Velkir_Op<"xcomm_drain", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "drains a channel of a communication object";
+  let description = [{
+    Drains a channel of a communication object. It lowers to
+    `orvscalar.xcomm_drain`.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    velkir.xcomm_drain %h, %c core aic
+    ```
+  }];
   let arguments = (ins I64:$comm, I64:$channel, Velkir_CoreRole:$core);
   let assemblyFormat = "$comm `,` $channel `core` $core attr-dict";
 }
@@ -126,6 +263,16 @@ def Velkir_XcommDrainOp
 def Velkir_ReadNbiOp
     : Velkir_Op<"read_nbi", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "non-blocking read over a communication channel";
+  let description = [{
+    Non-blocking read over a communication channel. It lowers to
+    `orvscalar.read_nbi`.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    velkir.read_nbi %h, %c, %a, %a, %a core aiv
+    ```
+  }];
   let arguments = (ins I64:$comm, I64:$channel, I64:$gm_addr0, I64:$gm_addr1,
                        I64:$length, Velkir_CoreRole:$core);
   let assemblyFormat = [{
@@ -137,6 +284,16 @@ def Velkir_ReadNbiOp
 def Velkir_WriteNbiOp
     : Velkir_Op<"write_nbi", [MemoryEffects<[MemRead, MemWrite]>]> {
   let summary = "non-blocking write over a communication channel";
+  let description = [{
+    Non-blocking write over a communication channel. It lowers to
+    `orvscalar.write_nbi`.
+
+    From test/dialect/velkir/ops/kernel-system.mlir:
+
+    ```mlir
+    velkir.write_nbi %h, %c, %a, %v, %a core aic : f32
+    ```
+  }];
   let arguments = (ins I64:$comm, I64:$channel, I64:$gm_addr0,
                        AnyType:$gm_addr1, I64:$length, Velkir_CoreRole:$core);
   let assemblyFormat = [{

@@ -29,6 +29,17 @@ def Velkir_ScalarPtrOp
     : Velkir_Op<"scalar_ptr",
                 [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "pointer to the tensor element at a coordinate";
+  let description = [{
+    Pointer to the tensor element at a coordinate. The verifier reports:
+    "supports only GM or UB memrefs, got"; "result pointer must match memref
+    memory location and element type".
+
+    From test/dialect/velkir/ops/vf-region.mlir:
+
+    ```mlir
+    %p = velkir.scalar_ptr %u, %c : !ub, !velkir.coord<(1, 2)> -> !velkir.ptr<ub, f16>
+    ```
+  }];
   let arguments = (ins Velkir_Tensor:$memref, Velkir_Coord:$coord);
   let results = (outs Velkir_Pointer:$result);
   let hasVerifier = 1;
@@ -47,6 +58,16 @@ def Velkir_ScalarLoadDevOp
                 [MemoryEffects<[MemRead]>,
                  DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "loads one integer element of global memory";
+  let description = [{
+    Loads one integer element of global memory. The pointer must be a GM
+    pointer to an 8- to 64-bit integer, and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %l = velkir.scalar_load_dev %q : <gm, i32> -> i32
+    ```
+  }];
   let arguments = (ins Velkir_Pointer:$pointer);
   let results = (outs AnyType:$result);
   let hasVerifier = 1;
@@ -57,6 +78,18 @@ def Velkir_ScalarLoadDevOp
 def Velkir_ScalarStoreDevOp
     : Velkir_Op<"scalar_store_dev", [MemoryEffects<[MemWrite]>]> {
   let summary = "stores one integer element to global memory";
+  let description = [{
+    Stores one integer element to global memory. It lowers to
+    `orvscalar.store_dev`. The pointer must be a GM pointer to an 8- to
+    64-bit integer, and `value` of its element type; `core` names the core
+    that stores.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    velkir.scalar_store_dev %w, %q core "aiv" : i32, <gm, i32>
+    ```
+  }];
   let arguments = (ins AnyType:$value, Velkir_Pointer:$pointer,
                        Velkir_CoreRole:$core);
   let hasVerifier = 1;
@@ -116,20 +149,173 @@ class Velkir_BitwiseAtomicOp<string kind>
 class Velkir_CounterAtomicOp<string kind>
     : Velkir_ScalarAtomicOp<kind, "Counter">;
 
-def Velkir_ScalarAtomicAddOp : Velkir_ArithmeticAtomicOp<"add">;
-def Velkir_ScalarAtomicExchOp : Velkir_ArithmeticAtomicOp<"exch">;
-def Velkir_ScalarAtomicMaxOp : Velkir_ArithmeticAtomicOp<"max">;
-def Velkir_ScalarAtomicMinOp : Velkir_ArithmeticAtomicOp<"min">;
-def Velkir_ScalarAtomicSubOp : Velkir_ArithmeticAtomicOp<"sub">;
-def Velkir_ScalarAtomicAndOp : Velkir_BitwiseAtomicOp<"and">;
-def Velkir_ScalarAtomicOrOp : Velkir_BitwiseAtomicOp<"or">;
-def Velkir_ScalarAtomicXorOp : Velkir_BitwiseAtomicOp<"xor">;
-def Velkir_ScalarAtomicDecOp : Velkir_CounterAtomicOp<"dec">;
-def Velkir_ScalarAtomicIncOp : Velkir_CounterAtomicOp<"inc">;
+def Velkir_ScalarAtomicAddOp : Velkir_ArithmeticAtomicOp<"add"> {
+  let description = [{
+    Atomic add on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_add`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    f32, i64 or ui64, and `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar-canonicalize.mlir:
+
+    ```mlir
+    %4 = velkir.scalar_atomic_add %q, %w : <gm, i32>, i32 -> i32
+    ```
+  }];
+}
+def Velkir_ScalarAtomicExchOp : Velkir_ArithmeticAtomicOp<"exch"> {
+  let description = [{
+    Atomic exch on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_exch`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    f32, i64 or ui64, and `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %c = velkir.scalar_atomic_exch %q, %w : <gm, i32>, i32 -> i32
+    ```
+  }];
+}
+def Velkir_ScalarAtomicMaxOp : Velkir_ArithmeticAtomicOp<"max"> {
+  let description = [{
+    Atomic max on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_max`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    f32, i64 or ui64, and `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %d = velkir.scalar_atomic_max %s, %y : <gm, si32>, si32 -> si32
+    ```
+  }];
+}
+def Velkir_ScalarAtomicMinOp : Velkir_ArithmeticAtomicOp<"min"> {
+  let description = [{
+    Atomic min on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_min`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    f32, i64 or ui64, and `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %f = velkir.scalar_atomic_min %u, %x {tag} : <gm, ui64>, ui64 -> ui64
+    ```
+  }];
+}
+def Velkir_ScalarAtomicSubOp : Velkir_ArithmeticAtomicOp<"sub"> {
+  let description = [{
+    Atomic sub on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_sub`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    f32, i64 or ui64, and `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %b = velkir.scalar_atomic_sub %p, %v : !velkir.ptr<gm, f32>, f32 -> f32
+    ```
+  }];
+}
+def Velkir_ScalarAtomicAndOp : Velkir_BitwiseAtomicOp<"and"> {
+  let description = [{
+    Atomic and on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_and`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    i64 or ui64, and `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %g = velkir.scalar_atomic_and %q, %w : <gm, i32>, i32 -> i32
+    ```
+  }];
+}
+def Velkir_ScalarAtomicOrOp : Velkir_BitwiseAtomicOp<"or"> {
+  let description = [{
+    Atomic or on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_or`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    i64 or ui64, and `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %h = velkir.scalar_atomic_or %u, %x : <gm, ui64>, ui64 -> ui64
+    ```
+  }];
+}
+def Velkir_ScalarAtomicXorOp : Velkir_BitwiseAtomicOp<"xor"> {
+  let description = [{
+    Atomic xor on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_xor`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to i32, ui32,
+    i64 or ui64, and `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %i = velkir.scalar_atomic_xor %s, %y : <gm, si32>, si32 -> si32
+    ```
+  }];
+}
+def Velkir_ScalarAtomicDecOp : Velkir_CounterAtomicOp<"dec"> {
+  let description = [{
+    Atomic dec on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_dec`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to ui32 or
+    ui64, and `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %k = velkir.scalar_atomic_dec %u, %x : <gm, ui64>, ui64 -> ui64
+    ```
+  }];
+}
+def Velkir_ScalarAtomicIncOp : Velkir_CounterAtomicOp<"inc"> {
+  let description = [{
+    Atomic inc on one element of global memory. `convert-velkir-to-orv`
+    lowers it to `orvscalar.atomic_inc`. One read-modify-write of the GM
+    element `pointer` designates, with `value`; the result is the value the
+    device atomic returns. The verifier requires a GM pointer to ui32 or
+    ui64, and `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %j = velkir.scalar_atomic_inc %u, %x : <gm, ui64>, ui64 -> ui64
+    ```
+  }];
+}
 
 def Velkir_ScalarAtomicCasOp
     : Velkir_ScalarAtomicBaseOp<"scalar_atomic_cas"> {
   let summary = "atomic compare-and-swap on one element of global memory";
+  let description = [{
+    Atomic compare-and-swap on one element of global memory. The
+    compare-and-swap of the GM element `pointer` designates against
+    `compare`, with `value`; the result is the value the device atomic
+    returns. The verifier requires a GM pointer to i32, ui32, f32, i64 or
+    ui64, and `compare`, `value` and the result of its element type.
+
+    From test/dialect/velkir/ops/scalar.mlir:
+
+    ```mlir
+    %l = velkir.scalar_atomic_cas %q, %e, %w : <gm, i32>, i32, i32 -> i32
+    ```
+  }];
   let arguments = (ins Velkir_Pointer:$pointer, AnyType:$compare,
                        AnyType:$value);
   let assemblyFormat = [{
@@ -146,6 +332,17 @@ def Velkir_DcciSingleOp
     : Velkir_Op<"dcci_single",
                 [DeclareOpInterfaceMethods<MemoryEffectsOpInterface>]> {
   let summary = "cleans and invalidates the cache line of one tensor element";
+  let description = [{
+    Cleans and invalidates the cache line of one tensor element. The
+    verifier reports: "supports only GM memrefs, got". It lowers to
+    `orvscalar.dcci_single`.
+
+    From test/dialect/velkir/ops/scalar-canonicalize.mlir:
+
+    ```mlir
+    velkir.dcci_single %g, %c : <<gm, i32>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>, <(1, 2)>
+    ```
+  }];
   let arguments = (ins Velkir_Tensor:$memref, Velkir_Coord:$coord);
   let hasVerifier = 1;
   let assemblyFormat = [{
@@ -162,12 +359,45 @@ class Velkir_WholeCacheOp<string mnemonic, string summaryText>
 def Velkir_DcciEntireAtomicOp
     : Velkir_WholeCacheOp<"dcci_entire_atomic",
                           "cleans and invalidates the whole scalar data cache "
-                          "(atomic variant)">;
+                          "(atomic variant)"> {
+  let description = [{
+    Cleans and invalidates the whole scalar data cache (atomic variant).
+    `convert-velkir-to-orv` lowers it to `orvscalar.dcci_entire_atomic`.
+
+    From test/dialect/velkir/ops/scalar-canonicalize.mlir:
+
+    ```mlir
+    velkir.dcci_entire_atomic
+    ```
+  }];
+}
 def Velkir_DcciEntireOutOp
     : Velkir_WholeCacheOp<"dcci_entire_out",
                           "cleans and invalidates the whole scalar data cache "
-                          "(out variant)">;
+                          "(out variant)"> {
+  let description = [{
+    Cleans and invalidates the whole scalar data cache (out variant).
+    `convert-velkir-to-orv` lowers it to `orvscalar.dcci_entire_out`.
+
+    From test/dialect/velkir/ops/scalar-canonicalize.mlir:
+
+    ```mlir
+    velkir.dcci_entire_out {tag}
+    ```
+  }];
+}
 def Velkir_DciOp : Velkir_WholeCacheOp<"dci",
-                          "invalidates the whole scalar data cache">;
+                          "invalidates the whole scalar data cache"> {
+  let description = [{
+    Invalidates the whole scalar data cache. `convert-velkir-to-orv` lowers
+    it to `orvscalar.dci`.
+
+    From test/dialect/velkir/ops/scalar-canonicalize.mlir:
+
+    ```mlir
+    velkir.dci
+    ```
+  }];
+}
 
 #endif // VELKIR_SCALAR_GLOBAL_MEMORY_OPS_TD
