@@ -230,8 +230,16 @@ bool OrvaneCEmitter::emitMixKernel(func::FuncOp aic, func::FuncOp aiv) {
       return false;
   }
 
-  // 2. to 5. Launch arguments, then the names of tensors and scalars.
+  // 2. to 5. Launch arguments, then the names of tensors and scalars. A
+  // group that nothing launches takes the parameters of its functions,
+  // which the split copied from the one kernel; no host code declared the
+  // structures they are passed in, so they are declared here.
   KernelLaunchArguments launch = collectKernelLaunchArguments(*this, base);
+  if (launch.records.empty()) {
+    launch = collectKernelParameterArguments(aic);
+    for (const KernelLaunchArgument &arg : launch.records)
+      emitKernelArgStructFor(arg.type);
+  }
   MixTensorNames tensors{launch, {}, {}};
   tensors.gmNames.resize(launch.tensorTypes.size());
   tensors.claimed.resize(launch.tensorTypes.size(), false);

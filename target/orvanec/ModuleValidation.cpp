@@ -1,6 +1,7 @@
 //===- ModuleValidation.cpp - checks and feature scan of a module ---------===//
 
 #include "target/orvanec/ModuleValidation.h"
+#include "target/orvanec/KernelCommon.h"
 
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
@@ -11,9 +12,13 @@
 #include "dialect/orvsimt/OrvSimtTypes.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/orvvec/OrvVecTypes.h"
+#include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/CIdentifier.h"
+#include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "transforms/kernel/OnChipPlacement.h"
+#include "mlir/Dialect/MemRef/IR/MemRef.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/BuiltinTypes.h"
@@ -133,6 +138,103 @@ checkKernelParameters(func::FuncOp kernel,
   return true;
 }
 
+/// The table capacity in bytes of the memory of memref space `space`; 0 for
+/// one without a capacity (GM, registers, the MX views).
+static uint64_t getMemRefSpaceCapacity(int64_t space) {
+  for (uint32_t memLoc = 1; memLoc < velkir::kNumMemLocs; ++memLoc)
+    if (orvenum::memorySpaceOfMemLoc(memLoc) == space)
+      return velkir::getOnChipSpaceInfo(memLoc).capacity;
+  return 0;
+}
+
+/// The bytes a static allocation occupies from its offset: its elements, or
+/// the storage the lowering recorded when that is larger; none for a
+/// dynamic shape or an element without a width.
+static std::optional<uint64_t> getAllocationBytes(memref::AllocOp alloc) {
+  MemRefType type = alloc.getType();
+  unsigned bits =
+      velkir::getMemoryElementBitWidth(type.getElementType()).value_or(0);
+  if (!type.hasStaticShape() || bits == 0)
+    return std::nullopt;
+  APInt total(128, bits);
+  for (int64_t extent : type.getShape())
+    total *= APInt(128, static_cast<uint64_t>(extent));
+  total = (total + 7).udiv(APInt(128, 8));
+  if (auto storage = alloc->getAttrOfType<IntegerAttr>(
+          velkir::attr::kStorageSizeBytes);
+      storage && !storage.getValue().isNegative()) {
+    APInt bytes = storage.getValue().sextOrTrunc(128);
+    if (bytes.ugt(total))
+      total = bytes;
+  }
+  if (total.getActiveBits() > 63)
+    return std::nullopt;
+  return total.getZExtValue();
+}
+
+/// The placement attributes of the kernel's allocations are read as written
+/// by the declarations and the argument binding: a `velkir.arg_index` must
+/// name an argument of the kernel, and a `velkir.byte_offset` must place the
+/// whole buffer inside its memory. Refuses, naming the attribute and its
+/// value, anything else; the whole 64-bit value is read, never a truncation.
+static bool checkBufferPlacements(
+    func::FuncOp kernel,
+    const llvm::StringMap<velkir::KernelLaunchOp> &launches) {
+  // The arguments of the kernel: those of its launch (under its group's
+  // name once split), else its parameters or, for a lowered kernel without
+  // any, the GM allocations that become them.
+  StringRef launched = kernel.getSymName();
+  if (auto group = kernel->getAttrOfType<StringAttr>(attr::kKernelGroup))
+    launched = group.getValue();
+  uint64_t numArguments = kernel.getNumArguments();
+  if (velkir::KernelLaunchOp launch = launches.lookup(launched))
+    numArguments = launch.getArgs().size();
+  else if (numArguments == 0)
+    kernel.walk([&](memref::AllocOp alloc) {
+      if (orvenum::hasMemRefSpace(alloc.getType(), orvenum::memref_space::kGM) &&
+          !isBodyAllocation(alloc))
+        ++numArguments;
+    });
+  WalkResult result = kernel.walk([&](memref::AllocOp alloc) {
+    if (Attribute attr = alloc->getAttr(velkir::attr::kArgIndex)) {
+      auto index = dyn_cast<IntegerAttr>(attr);
+      if (!index || index.getValue().isNegative() ||
+          index.getValue().getActiveBits() > 32 ||
+          index.getValue().getZExtValue() >= numArguments) {
+        alloc.emitError() << velkir::attr::kArgIndex << " " << attr
+                          << " names no argument of kernel '"
+                          << kernel.getSymName() << "', which has "
+                          << numArguments << " arguments";
+        return WalkResult::interrupt();
+      }
+    }
+    if (Attribute attr = alloc->getAttr(velkir::attr::kByteOffset)) {
+      auto offset = dyn_cast<IntegerAttr>(attr);
+      if (!offset || offset.getValue().isNegative()) {
+        alloc.emitError() << velkir::attr::kByteOffset << " " << attr
+                          << " is not a byte offset of zero or more";
+        return WalkResult::interrupt();
+      }
+      int64_t space =
+          orvenum::getMemRefSpaceNumber(alloc.getType()).value_or(-1);
+      uint64_t capacity = getMemRefSpaceCapacity(space);
+      std::optional<uint64_t> bytes = getAllocationBytes(alloc);
+      if (capacity != 0 && bytes) {
+        APInt end = offset.getValue().zextOrTrunc(128) + APInt(128, *bytes);
+        if (end.ugt(APInt(128, capacity))) {
+          alloc.emitError()
+              << velkir::attr::kByteOffset << " " << attr << " places the "
+              << *bytes << "-byte buffer past the " << capacity
+              << "-byte capacity of its memory";
+          return WalkResult::interrupt();
+        }
+      }
+    }
+    return WalkResult::advance();
+  });
+  return !result.wasInterrupted();
+}
+
 bool orvanec::checkFunctions(ModuleOp module) {
   llvm::DenseSet<Type> accepted;
   // The first launch of each kernel in the host functions, in module order.
@@ -143,6 +245,18 @@ bool orvanec::checkFunctions(ModuleOp module) {
         launches.try_emplace(launch.getCallee(), launch);
       });
   for (func::FuncOp function : module.getOps<func::FuncOp>()) {
+    // Only host functions are written as host code; a launch anywhere else
+    // would be read as device code.
+    if (!function->hasAttr(attr::kHost)) {
+      WalkResult launch = function.walk([&](velkir::KernelLaunchOp op) {
+        op.emitError() << "kernel launch in function @"
+                       << function.getSymName() << " requires "
+                       << attr::kHost << " on that function";
+        return WalkResult::interrupt();
+      });
+      if (launch.wasInterrupted())
+        return false;
+    }
     // The symbol name becomes part of C and C++ identifiers (kernel names,
     // stub names, extern "C" entry points): anything but a plain
     // identifier would change the meaning of the text.
@@ -164,7 +278,8 @@ bool orvanec::checkFunctions(ModuleOp module) {
     if (function->hasAttr(attr::kDevice) && !checkDeviceFloat64(function))
       return false;
     if (function->hasAttr(attr::kDevice) &&
-        !checkKernelParameters(function, launches))
+        (!checkKernelParameters(function, launches) ||
+         !checkBufferPlacements(function, launches)))
       return false;
   }
   return true;

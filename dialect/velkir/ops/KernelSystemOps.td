@@ -19,6 +19,7 @@
 include "dialect/velkir/VelkirOpBase.td"
 include "dialect/velkir/VelkirEnums.td"
 include "mlir/IR/CommonAttrConstraints.td"
+include "mlir/IR/SymbolInterfaces.td"
 
 //===----------------------------------------------------------------------===//
 // Queries
@@ -68,7 +69,9 @@ def Velkir_IsAivOp : Velkir_QueryOp<"is_aiv", I1, [Pure]> {
 // Kernel launch
 //===----------------------------------------------------------------------===//
 
-def Velkir_KernelLaunchOp : Velkir_Op<"kernel_launch"> {
+def Velkir_KernelLaunchOp
+    : Velkir_Op<"kernel_launch",
+                [DeclareOpInterfaceMethods<SymbolUserOpInterface>]> {
   let summary = "launches a device kernel from host code";
   // Attributes in the order their constraints are checked.
   let arguments = (ins
