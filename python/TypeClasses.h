@@ -93,7 +93,7 @@ public:
          name](MlirType self) {
           if (!isA(self))
             throw pybind11::type_error(std::string(className) + "." + name +
-                                       " read from a type that is not a " +
+                                       " read from a type other than " +
                                        className);
           return f(self);
         },

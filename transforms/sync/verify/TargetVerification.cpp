@@ -623,14 +623,15 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
 
   for (const auto &[name, program] : state->referencePrograms) {
     ReferenceKernel reference(cast<func::FuncOp>(program));
-    reference.split = reference.program->hasAttr(attr::kCore);
-    if (reference.split) {
-      // One core's function, checked against the function of its name
-      // alone. Its counter endpoints pair with those of the other core's
-      // function, so the balance proof, which reads both cores in one
-      // program order, has nothing to run on here.
+    auto found = groups.find(name.getValue());
+    if (found == groups.end() && splitFunctions.count(name.getValue())) {
+      // One core's function, captured after the split, checked against the
+      // function of its name alone. Its counter endpoints pair with those of
+      // the other core's function, so the balance proof, which reads both
+      // cores in one program order, has nothing to run on here.
+      reference.split = true;
       func::FuncOp function = splitFunctions.lookup(name.getValue());
-      if (!function || !checkedFunctions.insert(function).second)
+      if (!checkedFunctions.insert(function).second)
         return module.emitError(kLostKernel);
       FailureOr<TargetSyncEventList> events =
           collectTargetSyncEvents(reference.program);
@@ -644,7 +645,6 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
       continue;
     }
 
-    auto found = groups.find(name.getValue());
     if (found == groups.end() || found->second.checked)
       return module.emitError(kLostKernel);
     KernelGroup &group = found->second;
