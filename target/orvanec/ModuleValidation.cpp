@@ -245,6 +245,13 @@ bool orvanec::checkFunctions(ModuleOp module) {
         launches.try_emplace(launch.getCallee(), launch);
       });
   for (func::FuncOp function : module.getOps<func::FuncOp>()) {
+    // A function is written either as host code or as a kernel.
+    if (function->hasAttr(attr::kHost) && function->hasAttr(attr::kDevice)) {
+      function.emitError() << "function @" << function.getSymName()
+                           << " is marked both " << attr::kHost << " and "
+                           << attr::kDevice;
+      return false;
+    }
     // Only host functions are written as host code; a launch anywhere else
     // would be read as device code.
     if (!function->hasAttr(attr::kHost)) {

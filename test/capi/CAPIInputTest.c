@@ -364,6 +364,32 @@ static void testDeepTrees(void) {
   MlirType parsed = mlirTypeParseGet(ctx, str(text.text ? text.text : ""));
   CHECK(mlirTypeEqual(parsed, deepest));
   CHECK(diagnostics.length == 0);
+
+  /* And from bytecode, as the type of a function's argument. */
+  Text source = {NULL, 0};
+  appendText(str("func.func private @f("), &source);
+  appendText(str(text.text ? text.text : ""), &source);
+  appendText(str(")"), &source);
+  MlirModule holder = mlirModuleCreateParse(ctx, str(source.text));
+  clearText(&source);
+  CHECK(!mlirModuleIsNull(holder));
+  Text bytecode = {NULL, 0};
+  mlirOperationWriteBytecode(mlirModuleGetOperation(holder), appendText,
+                             &bytecode);
+  MlirModule reread = mlirModuleCreateParse(
+      ctx, mlirStringRefCreate(bytecode.text, bytecode.length));
+  CHECK(!mlirModuleIsNull(reread));
+  if (!mlirModuleIsNull(reread)) {
+    MlirOperation function =
+        mlirBlockGetFirstOperation(mlirModuleGetBody(reread));
+    MlirType type = mlirTypeAttrGetValue(mlirOperationGetAttributeByName(
+        function, str("function_type")));
+    CHECK(mlirTypeEqual(mlirFunctionTypeGetInput(type, 0), deepest));
+    mlirModuleDestroy(reread);
+  }
+  CHECK(diagnostics.length == 0);
+  clearText(&bytecode);
+  mlirModuleDestroy(holder);
   clearText(&text);
 
   /* One more level is refused without a diagnostic, as is a shared

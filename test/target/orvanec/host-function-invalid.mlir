@@ -396,3 +396,11 @@ func.func @h(%n: i64) {
   velkir.kernel_launch @s(%n) [%n] : i64
   return
 }
+
+// -----
+
+// A function is host code or a kernel, never both, launched or not.
+// expected-error @+1 {{function @k is marked both velkir.host and velkir.device}}
+func.func @k(%n: i64) attributes {velkir.device, velkir.host} {
+  return
+}
