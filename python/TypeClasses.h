@@ -71,16 +71,15 @@ inline pybind11::object wrapChecked(const pybind11::object &cls, MlirType type,
 /// accessors behind it trust their argument. Another kind raises TypeError.
 class TypeClass : public mlir::python::adaptors::mlir_type_subclass {
 public:
-  TypeClass(pybind11::handle scope, const char *className,
-            IsAFunctionTy isA, GetTypeIDFunctionTy getTypeID)
+  TypeClass(pybind11::handle scope, const char *className, IsAFunctionTy isA,
+            GetTypeIDFunctionTy getTypeID)
       : mlir_type_subclass(scope, className, isA, getTypeID),
         className(className), isA(isA) {}
 
   template <typename Func, typename... Extra>
   TypeClass &def_classmethod(const char *name, Func &&f,
                              const Extra &...extra) {
-    mlir_type_subclass::def_classmethod(name, std::forward<Func>(f),
-                                        extra...);
+    mlir_type_subclass::def_classmethod(name, std::forward<Func>(f), extra...);
     return *this;
   }
 

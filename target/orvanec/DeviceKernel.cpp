@@ -58,8 +58,8 @@ bool orvanec::isKernelBodyOperation(Operation &op) {
 static KernelLaunchArguments getKernelLaunchArguments(TypeRange types) {
   KernelLaunchArguments result;
   for (auto [position, type] : llvm::enumerate(types))
-    result.records.push_back({static_cast<uint32_t>(position), type,
-                              isa<velkir::TensorType>(type)});
+    result.records.push_back(
+        {static_cast<uint32_t>(position), type, isa<velkir::TensorType>(type)});
   for (const KernelLaunchArgument &arg : result.records) {
     if (!arg.isTensor)
       continue;

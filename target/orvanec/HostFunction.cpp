@@ -612,13 +612,13 @@ LogicalResult checkLaunchSettings(velkir::KernelLaunchOp launch) {
              << name << " " << setting
              << " is not three extents: a launch takes one per dim3 axis";
   int64_t ubBytes = launch.getDynUbBufAttr().getInt();
-  uint64_t ubCapacity = velkir::getOnChipSpaceInfo(
-                            static_cast<uint32_t>(velkir::MemLoc::ub))
-                            .capacity;
+  uint64_t ubCapacity =
+      velkir::getOnChipSpaceInfo(static_cast<uint32_t>(velkir::MemLoc::ub))
+          .capacity;
   if (ubBytes < 0 || static_cast<uint64_t>(ubBytes) > ubCapacity)
-    return launch.emitOpError()
-           << "dyn_ub_buf " << ubBytes << " does not fit the launch: it takes 0 to "
-           << ubCapacity << " bytes of UB";
+    return launch.emitOpError() << "dyn_ub_buf " << ubBytes
+                                << " does not fit the launch: it takes 0 to "
+                                << ubCapacity << " bytes of UB";
   if (!launch.getSimtKernel())
     return success();
   auto check = [&](StringRef name,
@@ -642,10 +642,10 @@ LogicalResult checkLaunchSettings(velkir::KernelLaunchOp launch) {
     return failure();
   // The product of the thread extents is formed only while it stays within
   // the bounds, so it cannot overflow.
-  bool none = threadShape.empty() ? threads == 0
-                                  : llvm::is_contained(threadShape, 0);
-  bool beyond = threadShape.empty() &&
-                static_cast<uint64_t>(threads) > kSimtLaunchBounds;
+  bool none =
+      threadShape.empty() ? threads == 0 : llvm::is_contained(threadShape, 0);
+  bool beyond =
+      threadShape.empty() && static_cast<uint64_t>(threads) > kSimtLaunchBounds;
   uint64_t count = 1;
   for (int64_t extent : threadShape) {
     if (none || count > kSimtLaunchBounds / static_cast<uint64_t>(extent)) {

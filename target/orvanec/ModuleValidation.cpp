@@ -7,20 +7,20 @@
 #include "target/orvanec/OrvaneCTypes.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/orvscalar/OrvScalarOps.h"
 #include "dialect/orvsimt/OrvSimtOps.h"
 #include "dialect/orvsimt/OrvSimtTypes.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/orvvec/OrvVecTypes.h"
-#include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/CIdentifier.h"
 #include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/kernel/OnChipPlacement.h"
-#include "mlir/Dialect/MemRef/IR/MemRef.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Visitors.h"
 #include "llvm/ADT/StringMap.h"
@@ -160,8 +160,8 @@ static std::optional<uint64_t> getAllocationBytes(memref::AllocOp alloc) {
   for (int64_t extent : type.getShape())
     total *= APInt(128, static_cast<uint64_t>(extent));
   total = (total + 7).udiv(APInt(128, 8));
-  if (auto storage = alloc->getAttrOfType<IntegerAttr>(
-          velkir::attr::kStorageSizeBytes);
+  if (auto storage =
+          alloc->getAttrOfType<IntegerAttr>(velkir::attr::kStorageSizeBytes);
       storage && !storage.getValue().isNegative()) {
     APInt bytes = storage.getValue().sextOrTrunc(128);
     if (bytes.ugt(total))
@@ -177,9 +177,9 @@ static std::optional<uint64_t> getAllocationBytes(memref::AllocOp alloc) {
 /// name an argument of the kernel, and a `velkir.byte_offset` must place the
 /// whole buffer inside its memory. Refuses, naming the attribute and its
 /// value, anything else; the whole 64-bit value is read, never a truncation.
-static bool checkBufferPlacements(
-    func::FuncOp kernel,
-    const llvm::StringMap<velkir::KernelLaunchOp> &launches) {
+static bool
+checkBufferPlacements(func::FuncOp kernel,
+                      const llvm::StringMap<velkir::KernelLaunchOp> &launches) {
   // The arguments of the kernel: those of its launch (under its group's
   // name once split), else its parameters or, for a lowered kernel without
   // any, the GM allocations that become them.
@@ -191,7 +191,8 @@ static bool checkBufferPlacements(
     numArguments = launch.getArgs().size();
   else if (numArguments == 0)
     kernel.walk([&](memref::AllocOp alloc) {
-      if (orvenum::hasMemRefSpace(alloc.getType(), orvenum::memref_space::kGM) &&
+      if (orvenum::hasMemRefSpace(alloc.getType(),
+                                  orvenum::memref_space::kGM) &&
           !isBodyAllocation(alloc))
         ++numArguments;
     });
@@ -256,9 +257,8 @@ bool orvanec::checkFunctions(ModuleOp module) {
     // would be read as device code.
     if (!function->hasAttr(attr::kHost)) {
       WalkResult launch = function.walk([&](velkir::KernelLaunchOp op) {
-        op.emitError() << "kernel launch in function @"
-                       << function.getSymName() << " requires "
-                       << attr::kHost << " on that function";
+        op.emitError() << "kernel launch in function @" << function.getSymName()
+                       << " requires " << attr::kHost << " on that function";
         return WalkResult::interrupt();
       });
       if (launch.wasInterrupted())

@@ -159,9 +159,9 @@ static MlirModule lowerExample(MlirContext ctx, const char *example) {
   CHECK(!mlirModuleIsNull(module));
   MlirPassManager pm = mlirPassManagerCreate(ctx);
   Text errors = {NULL, 0};
-  CHECK(mlirLogicalResultIsSuccess(mlirParsePassPipeline(
-      mlirPassManagerGetAsOpPassManager(pm), str(pipelineText), appendText,
-      &errors)));
+  CHECK(mlirLogicalResultIsSuccess(
+      mlirParsePassPipeline(mlirPassManagerGetAsOpPassManager(pm),
+                            str(pipelineText), appendText, &errors)));
   clearText(&errors);
   CHECK(mlirLogicalResultIsSuccess(
       mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module))));
@@ -171,9 +171,9 @@ static MlirModule lowerExample(MlirContext ctx, const char *example) {
 
 static void testSplitSnapshot(void) {
   velkirRegisterAllPasses();
-  static const char *const examples[] = {
-      "vector_kernel.mlir", "cube_kernel.mlir", "simt_kernel.mlir",
-      "mixed_kernel.mlir"};
+  static const char *const examples[] = {"vector_kernel.mlir",
+                                         "cube_kernel.mlir", "simt_kernel.mlir",
+                                         "mixed_kernel.mlir"};
   for (size_t i = 0; i < sizeof(examples) / sizeof(examples[0]); ++i) {
     MlirContext ctx = createContext();
     MlirModule module = lowerExample(ctx, examples[i]);
@@ -290,10 +290,11 @@ static void testUnverifiedModules(void) {
   MlirOperation launch = mlirOperationCreate(&launchState);
   CHECK(!mlirOperationIsNull(launch));
   MlirOperation host = buildFunction(ctx, "h", "velkir.host", launch);
-  MlirBlock hostBlock = mlirRegionGetFirstBlock(mlirOperationGetRegion(host, 0));
+  MlirBlock hostBlock =
+      mlirRegionGetFirstBlock(mlirOperationGetRegion(host, 0));
   mlirBlockInsertOwnedOperation(hostBlock, 0, blocks);
-  MlirOperation kernel = buildFunction(ctx, "k", "velkir.device",
-                                       (MlirOperation){NULL});
+  MlirOperation kernel =
+      buildFunction(ctx, "k", "velkir.device", (MlirOperation){NULL});
 
   MlirModule module = mlirModuleCreateEmpty(loc);
   MlirBlock body = mlirModuleGetBody(module);
@@ -382,8 +383,8 @@ static void testDeepTrees(void) {
   if (!mlirModuleIsNull(reread)) {
     MlirOperation function =
         mlirBlockGetFirstOperation(mlirModuleGetBody(reread));
-    MlirType type = mlirTypeAttrGetValue(mlirOperationGetAttributeByName(
-        function, str("function_type")));
+    MlirType type = mlirTypeAttrGetValue(
+        mlirOperationGetAttributeByName(function, str("function_type")));
     CHECK(mlirTypeEqual(mlirFunctionTypeGetInput(type, 0), deepest));
     mlirModuleDestroy(reread);
   }
@@ -418,8 +419,8 @@ static void testDeepTrees(void) {
   }
   CHECK(!mlirTypeIsNull(tile) && !mlirTypeIsNull(coord));
   CHECK(mlirTypeIsNull(velkirTileTypeGet(ctx, 1, &tile, 0)));
-  CHECK(mlirTypeIsNull(velkirTileTypeGetWithAlignment(ctx, 1, &tile, 0, 0,
-                                                        NULL)));
+  CHECK(mlirTypeIsNull(
+      velkirTileTypeGetWithAlignment(ctx, 1, &tile, 0, 0, NULL)));
   CHECK(mlirTypeIsNull(velkirCoordTypeGet(ctx, 1, &coord, 0)));
   mlirContextDestroy(ctx);
 }

@@ -51,8 +51,7 @@ LogicalResult KernelLaunchOp::checkConstantBlockCount() {
 /// kernel group of that name. Empty when there are none, or when the name
 /// belongs to something else.
 static SmallVector<FunctionOpInterface, 2>
-findLaunchedKernels(KernelLaunchOp launch,
-                    SymbolTableCollection &symbolTable) {
+findLaunchedKernels(KernelLaunchOp launch, SymbolTableCollection &symbolTable) {
   SmallVector<FunctionOpInterface, 2> kernels;
   Operation *symbol =
       symbolTable.lookupNearestSymbolFrom(launch, launch.getCalleeAttr());
@@ -79,7 +78,7 @@ static bool holdsSimdVf(FunctionOpInterface kernel) {
   return kernel
       ->walk([](Operation *op) {
         return isa<VfOp, orvvec::VfOp>(op) ? WalkResult::interrupt()
-                                            : WalkResult::advance();
+                                           : WalkResult::advance();
       })
       .wasInterrupted();
 }
@@ -129,9 +128,9 @@ KernelLaunchOp::verifySymbolUses(SymbolTableCollection &symbolTable) {
       auto [argument, parameter] = pair;
       if (argument.getType() != parameter)
         return emitOpError()
-               << "argument #" << position << " of type "
-               << argument.getType() << " does not match parameter type "
-               << parameter << " of callee @" << kernel.getName();
+               << "argument #" << position << " of type " << argument.getType()
+               << " does not match parameter type " << parameter
+               << " of callee @" << kernel.getName();
     }
   }
   return success();

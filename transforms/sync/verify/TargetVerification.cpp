@@ -384,8 +384,7 @@ LogicalResult FunctionCheck::checkParticipant(func::FuncOp copy) {
 }
 
 void FunctionCheck::buildExpectedList() {
-  bool dropModeTwo = core && !reference.split &&
-                     group.functions.size() == 1 &&
+  bool dropModeTwo = core && !reference.split && group.functions.size() == 1 &&
                      reference.requiredCores.size() == 1;
   for (const TargetSyncEvent &event : reference.events) {
     if (core && event.core != *core)
