@@ -24,6 +24,9 @@
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Visitors.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <limits>
 
 using namespace mlir;
 using namespace mlir::orvanec;
@@ -148,28 +151,29 @@ static uint64_t getMemRefSpaceCapacity(int64_t space) {
 }
 
 /// The bytes a static allocation occupies from its offset: its elements, or
-/// the storage the lowering recorded when that is larger; none for a
-/// dynamic shape or an element without a width.
+/// the storage the lowering recorded when that is larger, or the largest
+/// 64-bit count for one whose bits do not fit 64 bits; none for a dynamic
+/// shape or an element without a width.
 static std::optional<uint64_t> getAllocationBytes(memref::AllocOp alloc) {
   MemRefType type = alloc.getType();
   unsigned bits =
       velkir::getMemoryElementBitWidth(type.getElementType()).value_or(0);
   if (!type.hasStaticShape() || bits == 0)
     return std::nullopt;
-  APInt total(128, bits);
+  uint64_t count = 1;
   for (int64_t extent : type.getShape())
-    total *= APInt(128, static_cast<uint64_t>(extent));
-  total = (total + 7).udiv(APInt(128, 8));
+    count = llvm::SaturatingMultiply(count, static_cast<uint64_t>(extent));
+  uint64_t totalBits = llvm::SaturatingMultiply(count, uint64_t(bits));
+  constexpr uint64_t kSaturated = std::numeric_limits<uint64_t>::max();
+  uint64_t bytes = totalBits == kSaturated
+                       ? kSaturated
+                       : totalBits / 8 + (totalBits % 8 != 0);
   if (auto storage =
           alloc->getAttrOfType<IntegerAttr>(velkir::attr::kStorageSizeBytes);
-      storage && !storage.getValue().isNegative()) {
-    APInt bytes = storage.getValue().sextOrTrunc(128);
-    if (bytes.ugt(total))
-      total = bytes;
-  }
-  if (total.getActiveBits() > 63)
-    return std::nullopt;
-  return total.getZExtValue();
+      storage && !storage.getValue().isNegative() &&
+      storage.getValue().getActiveBits() <= 64)
+    bytes = std::max(bytes, storage.getValue().getZExtValue());
+  return bytes;
 }
 
 /// The placement attributes of the kernel's allocations are read as written
@@ -221,12 +225,18 @@ checkBufferPlacements(func::FuncOp kernel,
       uint64_t capacity = getMemRefSpaceCapacity(space);
       std::optional<uint64_t> bytes = getAllocationBytes(alloc);
       if (capacity != 0 && bytes) {
-        APInt end = offset.getValue().zextOrTrunc(128) + APInt(128, *bytes);
-        if (end.ugt(APInt(128, capacity))) {
-          alloc.emitError()
-              << velkir::attr::kByteOffset << " " << attr << " places the "
-              << *bytes << "-byte buffer past the " << capacity
-              << "-byte capacity of its memory";
+        // Offset and size are compared, never added, so nothing wraps.
+        const APInt &start = offset.getValue();
+        if (*bytes > capacity || start.getActiveBits() > 64 ||
+            start.getZExtValue() > capacity - *bytes) {
+          InFlightDiagnostic diag = alloc.emitError()
+                                    << velkir::attr::kByteOffset << " " << attr
+                                    << " places ";
+          if (*bytes == std::numeric_limits<uint64_t>::max())
+            diag << "a buffer whose size does not fit 64 bits";
+          else
+            diag << "the " << *bytes << "-byte buffer";
+          diag << " past the " << capacity << "-byte capacity of its memory";
           return WalkResult::interrupt();
         }
       }

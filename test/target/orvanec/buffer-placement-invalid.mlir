@@ -95,3 +95,13 @@ func.func @k() attributes {velkir.core = "aic", velkir.device} {
   %a = memref.alloc() {velkir.byte_offset = 524288 : i64} : memref<256xf16, 2>
   return
 }
+
+// -----
+
+// A buffer whose size does not fit 64 bits is past any memory; its size is
+// not formed modulo 2^64.
+func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+  // expected-error @+1 {{velkir.byte_offset 0 : i64 places a buffer whose size does not fit 64 bits past the 262144-byte capacity of its memory}}
+  %a = memref.alloc() {velkir.byte_offset = 0 : i64} : memref<4294967296x4294967296x2xf32, 1>
+  return
+}
