@@ -99,6 +99,15 @@ bool bindMixGmAllocations(OrvaneCEmitter &emitter, func::FuncOp function,
         emitter.valueNames[alloc.getResult()] = tensors.gmNames[k];
         return WalkResult::advance();
       }
+      // Without a launch and without parameters the group has no argument
+      // for the allocation to stand for.
+      if (launch.records.empty()) {
+        alloc.emitError("GM allocation names a kernel argument, but nothing "
+                        "launches its mixed kernel group and the group's "
+                        "functions take no parameters; a velkir.host "
+                        "launcher is needed");
+        return WalkResult::interrupt();
+      }
     }
     Type element = alloc.getType().getElementType();
     for (auto [k, type] : llvm::enumerate(launch.tensorTypes)) {
