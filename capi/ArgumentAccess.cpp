@@ -15,6 +15,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "capi/ModuleCheck.h"
 #include "capi/Velkir.h"
 
 #include "dialect/velkir/VelkirTypes.h"
@@ -196,7 +197,7 @@ bool velkirInferKernelArgumentAccess(MlirOperation function, intptr_t count,
   if (!name || name->getTypeID() != TypeID::get<func::FuncOp>())
     return false;
   auto funcOp = llvm::cast<func::FuncOp>(op);
-  if (funcOp.getBody().empty())
+  if (!velkir::capi::isVerified(funcOp) || funcOp.getBody().empty())
     return false;
   if (static_cast<intptr_t>(funcOp.getFunctionType().getNumInputs()) != count)
     return false;

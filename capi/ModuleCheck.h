@@ -6,6 +6,7 @@
 #include "mlir-c/IR.h"
 #include "mlir/CAPI/IR.h"
 #include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/Verifier.h"
 
 namespace mlir {
 namespace velkir {
@@ -22,6 +23,13 @@ inline ModuleOp getModuleArgument(MlirOperation handle) {
     return {};
   return llvm::cast<ModuleOp>(op);
 }
+
+/// Whether `op` (and all it holds) passes its verifiers, as a parsed module
+/// does: the entry points read operations through their accessors, which
+/// assume what the verifiers check, so a module built operation by operation
+/// is verified before anything reads it. A failure has emitted the
+/// verifier's diagnostics.
+inline bool isVerified(Operation *op) { return succeeded(mlir::verify(op)); }
 
 } // namespace capi
 } // namespace velkir

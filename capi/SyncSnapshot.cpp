@@ -45,7 +45,7 @@ VelkirTargetBufferSync wrapSnapshot(TargetBufferSyncHolder *holder) {
 
 VelkirTargetBufferSync velkirCaptureTargetBufferSync(MlirOperation module) {
   ModuleOp moduleOp = velkir::capi::getModuleArgument(module);
-  if (!moduleOp)
+  if (!moduleOp || !velkir::capi::isVerified(moduleOp))
     return nullptr;
   auto holder = std::make_unique<TargetBufferSyncHolder>(moduleOp);
   if (!velkir::captureTargetBufferSync(holder->snapshot, moduleOp)) {
@@ -63,7 +63,8 @@ bool velkirVerifyTargetBufferSync(VelkirTargetBufferSync snapshot,
     return false;
   ModuleOp moduleOp = velkir::capi::getModuleArgument(module);
   TargetBufferSyncHolder *holder = unwrapSnapshot(snapshot);
-  if (!moduleOp || moduleOp.getContext() != holder->context)
+  if (!moduleOp || moduleOp.getContext() != holder->context ||
+      !velkir::capi::isVerified(moduleOp))
     return false;
   return succeeded(velkir::verifyTargetBufferSync(holder->snapshot, moduleOp,
                                                   /*strip=*/false));

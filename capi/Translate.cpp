@@ -14,7 +14,7 @@ bool velkirTranslateToOrvaneC(MlirOperation module, MlirStringCallback callback,
   if (mlirOperationIsNull(module) || !callback)
     return false;
   ModuleOp moduleOp = velkir::capi::getModuleArgument(module);
-  if (!moduleOp)
+  if (!moduleOp || !velkir::capi::isVerified(moduleOp))
     return false;
   // The text is handed out whole and only on success: a failed translation
   // has reported why, and its partial text is never seen.

@@ -11,6 +11,7 @@
 
 #include "capi/Velkir.h"
 
+#include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirTypes.h"
@@ -20,7 +21,10 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/Location.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
+
+#include <mutex>
 
 #include <type_traits>
 
@@ -33,10 +37,16 @@ namespace {
 /// whose registry holds the dialect need not have loaded it yet, and the
 /// types of a dialect that is not loaded cannot be uniqued: every
 /// constructor goes through here, as the dialect handle's load hook would.
+/// Loading a dialect changes the context's dialect table, which MLIR does
+/// not guard, so constructors called from several threads on a fresh
+/// context load it under one lock; once it is loaded they only read.
 MLIRContext *unwrapLoaded(MlirContext ctx) {
   MLIRContext *context = unwrap(ctx);
-  if (context)
-    context->getOrLoadDialect<VelkirDialect>();
+  if (!context)
+    return nullptr;
+  static std::mutex loadMutex;
+  std::lock_guard<std::mutex> lock(loadMutex);
+  context->getOrLoadDialect<VelkirDialect>();
   return context;
 }
 
@@ -70,12 +80,39 @@ template <typename T> bool isPlainChild(T child) {
     return true;
 }
 
+/// The depth of the deepest node below `type`, `type` itself at 0, or more
+/// than `budget` when it is deeper than that (the walk then stops). Nodes
+/// are uniqued, so a tree may share one subtree many times: `heights`
+/// remembers each node's answer and the walk is linear in distinct nodes.
+unsigned getTreeHeight(Type type, unsigned budget,
+                       llvm::DenseMap<Type, unsigned> &heights) {
+  if (auto known = heights.find(type); known != heights.end())
+    return known->second;
+  std::optional<IntTupleNode> node = getIntTupleNode(type);
+  unsigned height = 0;
+  if (node && !node->isLeaf()) {
+    if (budget == 0)
+      return 1;
+    for (Attribute entry : node->elements) {
+      Type child = getIntTupleChild(entry);
+      if (!child)
+        continue;
+      height = std::max(height, 1 + getTreeHeight(child, budget - 1, heights));
+      if (height > budget)
+        return height;
+    }
+  }
+  heights[type] = height;
+  return height;
+}
+
 /// The children of a tree constructor as type attributes, or none when a
 /// child is null, not of kind `T` (it would later be read as a tree of the
-/// wrong kind), of another context or not plain, or when a node with
-/// children is given a value: the text of such a node is its children alone,
-/// so printing it (or writing it to bytecode, which falls back to the text)
-/// and reading it back would give another type.
+/// wrong kind), of another context or not plain, when a node with children
+/// is given a value (the text of such a node is its children alone, so
+/// printing it, or writing it to bytecode, which falls back to the text, and
+/// reading it back would give another type), or when the new node would
+/// hold a node deeper than the text parser and the bytecode reader accept.
 template <typename T>
 std::optional<ArrayAttr> getTreeElements(MLIRContext *context,
                                          intptr_t numElements,
@@ -85,9 +122,14 @@ std::optional<ArrayAttr> getTreeElements(MLIRContext *context,
     return std::nullopt;
   SmallVector<Attribute> children;
   children.reserve(numElements);
+  llvm::DenseMap<Type, unsigned> heights;
   for (intptr_t i = 0; i < numElements; ++i) {
     auto child = unwrapParam<T>(context, elements[i]);
     if (!child || !isPlainChild(child))
+      return std::nullopt;
+    // The child sits at depth 1 of the new node.
+    if (getTreeHeight(child, kMaxIntTupleDepth - 1, heights) >
+        kMaxIntTupleDepth - 1)
       return std::nullopt;
     children.push_back(TypeAttr::get(child));
   }

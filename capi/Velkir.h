@@ -22,6 +22,12 @@
 |*    range-checked; callers pass codes of the named enumeration.             *|
 |*  - Accessors trust their arguments: the type must be of the accessor's     *|
 |*    kind and a position below the matching count.                           *|
+|*  - The entry points that take an operation (translation, capture,          *|
+|*    verification, argument access) run the verifiers over it first, so a    *|
+|*    module built operation by operation is read only once it is valid: one  *|
+|*    that fails gives false or null after the verifiers' diagnostics.        *|
+|*  - Type constructors may be called from several threads on one context,    *|
+|*    a fresh one included: the velkir dialect is loaded under a lock.        *|
 |*  - Nothing registers itself when the library is loaded; every registration *|
 |*    is an explicit call.                                                    *|
 |*                                                                            *|
@@ -71,8 +77,12 @@ MLIR_CAPI_EXPORTED void velkirRegisterAllPasses(void);
  * On success calls `callback` exactly once with the whole text (its length
  * counts no terminating zero; the text is valid only during the call) and
  * returns true. A null module or callback, or an operation that is not a
- * module, gives false without a diagnostic; a failed translation gives false
- * after its diagnostics and never calls the callback. */
+ * module, gives false without a diagnostic; a module that fails
+ * verification, or a failed translation, gives false after its diagnostics
+ * and never calls the callback. The translation refuses, among others, a
+ * `velkir.arg_index` that names no argument of its kernel, a
+ * `velkir.byte_offset` that is negative or puts its buffer past its memory,
+ * and launch settings outside their ranges (docs/Emitter.md). */
 MLIR_CAPI_EXPORTED bool velkirTranslateToOrvaneC(MlirOperation module,
                                                  MlirStringCallback callback,
                                                  void *userData);
@@ -85,9 +95,11 @@ typedef struct VelkirTargetBufferSyncOpaque *VelkirTargetBufferSync;
 
 /* Captures the target synchronization of the lowered `module`: every kernel
  * marked `velkir.buffer.auto_sync` that has a body is recorded with its
- * buffer accesses and synchronization operations. Null without a diagnostic
- * for a null handle or an operation that is not a module; null after the
- * capture's diagnostic when capture fails (an operation touching on-chip
+ * buffer accesses and synchronization operations, the functions of a kernel
+ * split into cube and vector functions each under its own name. Null without
+ * a diagnostic for a null handle or an operation that is not a module; null
+ * after the verifiers' diagnostics for a module that fails verification, and
+ * after the capture's diagnostic when capture fails (an operation touching on-chip
  * memory without a known effect, or a kernel whose scalar expressions cannot
  * be normalized). A module without such kernels gives an empty snapshot.
  * The snapshot belongs to the module's context. Capture stamps marker
@@ -100,9 +112,13 @@ velkirCaptureTargetBufferSync(MlirOperation module);
 /* Checks that the present synchronization of `module` refines the captured
  * one. False without a diagnostic for a null snapshot, a null handle, an
  * operation that is not a module or a module of another context than the
- * captured one; false after a diagnostic when verification fails (a captured
- * kernel or event that is gone or changed, an event added, events reordered,
- * or a marked kernel that the snapshot does not hold). The snapshot is not
+ * captured one; false after the verifiers' diagnostics for a module that
+ * fails verification; false after a diagnostic when the check fails (a
+ * captured kernel, split function or event that is gone or changed, an event
+ * added, events reordered, or a marked kernel that the snapshot does not
+ * hold). A function captured after the mixed-kernel split is checked against
+ * the function of its name alone, one captured before it against all the
+ * functions of its group. The snapshot is not
  * consumed, so the same handle may be verified again, and the markers that
  * capture stamped stay on the module whatever the outcome. */
 MLIR_CAPI_EXPORTED bool
@@ -120,7 +136,8 @@ velkirDestroyTargetBufferSync(VelkirTargetBufferSync snapshot);
  * pointer or channel argument leaves its code 0, even for a write. Returns
  * false and leaves the array untouched for a null handle, a non-zero count
  * with a null array, an operation that is not a func.func, a function
- * without a body, or a count that differs from the number of arguments. */
+ * without a body, or a count that differs from the number of arguments, and
+ * after the verifiers' diagnostics for a function that fails verification. */
 MLIR_CAPI_EXPORTED bool velkirInferKernelArgumentAccess(MlirOperation function,
                                                         intptr_t count,
                                                         int32_t *access);
@@ -139,8 +156,9 @@ MLIR_CAPI_EXPORTED bool velkirInferKernelArgumentAccess(MlirOperation function,
  * diagnostic for a null child, a child of another kind or context, and for
  * what the text form cannot show, so that text and bytecode read back the
  * same type: a non-zero `value` with children (an inner node has no value
- * of its own) or, for tiles, a child with alignment declarations (only the
- * root carries them). */
+ * of its own), a tree with a node more than 512 levels below its root (the
+ * deepest the parser and the bytecode reader accept) or, for tiles, a child
+ * with alignment declarations (only the root carries them). */
 #define VELKIR_DECLARE_TREE_TYPE_API(Name)                                     \
   MLIR_CAPI_EXPORTED bool velkirTypeIsA##Name(MlirType type);                  \
   MLIR_CAPI_EXPORTED MlirTypeID velkir##Name##TypeGetTypeID(void);             \

@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace py = pybind11;
-using mlir::python::adaptors::mlir_type_subclass;
 
 namespace tolverndsl::python {
 namespace {
@@ -26,7 +25,7 @@ py::str toPyString(MlirStringRef text) {
 }
 
 void defineDataStruct(py::module_ &m) {
-  mlir_type_subclass(m, "DataStructType", velkirTypeIsADataStruct,
+  TypeClass(m, "DataStructType", velkirTypeIsADataStruct,
                      velkirDataStructTypeGetTypeID)
       .def_classmethod(
           "get",
@@ -115,7 +114,7 @@ void defineDataStruct(py::module_ &m) {
 }
 
 void defineDataStructRef(py::module_ &m) {
-  mlir_type_subclass(m, "DataStructRefType", velkirTypeIsADataStructRef,
+  TypeClass(m, "DataStructRefType", velkirTypeIsADataStructRef,
                      velkirDataStructRefTypeGetTypeID)
       .def_classmethod(
           "get",

@@ -14,7 +14,6 @@
 #include "llvm/ADT/SmallVector.h"
 
 namespace py = pybind11;
-using mlir::python::adaptors::mlir_type_subclass;
 
 namespace tolverndsl::python {
 namespace {
@@ -109,7 +108,7 @@ py::object nestedForm(const TreeTypeApi &api, MlirType node) {
 void defineTreeClass(py::module_ &m, const TreeTypeApi &api,
                      bool defineAlignment) {
   const TreeTypeApi *apiPtr = &api;
-  mlir_type_subclass typeClass(m, api.className, api.isA, api.getTypeID);
+  TypeClass typeClass(m, api.className, api.isA, api.getTypeID);
   typeClass.def_classmethod(
       "get",
       [apiPtr](const py::object &cls, const py::list &elements, int64_t value,
@@ -167,7 +166,7 @@ void defineTreeClass(py::module_ &m, const TreeTypeApi &api,
 }
 
 void definePartitionTiler(py::module_ &m) {
-  mlir_type_subclass(m, "PartitionTilerType", velkirTypeIsAPartitionTiler,
+  TypeClass(m, "PartitionTilerType", velkirTypeIsAPartitionTiler,
                      velkirPartitionTilerTypeGetTypeID)
       .def_classmethod(
           "get",
@@ -216,7 +215,7 @@ void requireLayoutContext(MlirContext context, MlirType shape,
 }
 
 void defineLayout(py::module_ &m) {
-  mlir_type_subclass(m, "LayoutType", velkirTypeIsALayout,
+  TypeClass(m, "LayoutType", velkirTypeIsALayout,
                      velkirLayoutTypeGetTypeID)
       .def_classmethod(
           "get",

@@ -14,7 +14,6 @@
 #include "llvm/ADT/SmallVector.h"
 
 namespace py = pybind11;
-using mlir::python::adaptors::mlir_type_subclass;
 
 namespace tolverndsl::python {
 namespace {
@@ -47,7 +46,7 @@ const ElementTypeApi kElementTypes[] = {
 
 void defineElementType(py::module_ &m, const ElementTypeApi &api) {
   const ElementTypeApi *apiPtr = &api;
-  mlir_type_subclass(m, api.className, api.isA, api.getTypeID)
+  TypeClass(m, api.className, api.isA, api.getTypeID)
       .def_classmethod(
           "get",
           [apiPtr](const py::object &cls, MlirContext context) {
@@ -57,7 +56,7 @@ void defineElementType(py::module_ &m, const ElementTypeApi &api) {
 }
 
 void definePointer(py::module_ &m) {
-  mlir_type_subclass(m, "PointerType", velkirTypeIsAPointer,
+  TypeClass(m, "PointerType", velkirTypeIsAPointer,
                      velkirPointerTypeGetTypeID)
       .def_classmethod(
           "get",
@@ -81,7 +80,7 @@ void definePointer(py::module_ &m) {
 }
 
 void defineTensor(py::module_ &m) {
-  mlir_type_subclass(m, "TensorType", velkirTypeIsATensor,
+  TypeClass(m, "TensorType", velkirTypeIsATensor,
                      velkirTensorTypeGetTypeID)
       .def_classmethod(
           "get",
@@ -125,7 +124,7 @@ void defineTensor(py::module_ &m) {
 }
 
 void defineCopyEngine(py::module_ &m) {
-  mlir_type_subclass(m, "CopyEngineType", velkirTypeIsACopyEngine,
+  TypeClass(m, "CopyEngineType", velkirTypeIsACopyEngine,
                      velkirCopyEngineTypeGetTypeID)
       .def_classmethod(
           "get",
@@ -207,7 +206,7 @@ void defineCopyEngine(py::module_ &m) {
 }
 
 void defineChannel(py::module_ &m) {
-  mlir_type_subclass(m, "ChannelType", velkirTypeIsAChannel,
+  TypeClass(m, "ChannelType", velkirTypeIsAChannel,
                      velkirChannelTypeGetTypeID)
       .def_classmethod(
           "get",
@@ -235,7 +234,7 @@ void defineChannel(py::module_ &m) {
 }
 
 void defineArray(py::module_ &m) {
-  mlir_type_subclass(m, "ArrayType", velkirTypeIsAArray,
+  TypeClass(m, "ArrayType", velkirTypeIsAArray,
                      velkirArrayTypeGetTypeID)
       .def_classmethod(
           "get",

@@ -15,6 +15,7 @@
 #include "mlir/Bindings/Python/PybindAdaptors.h"
 
 #include <string>
+#include <utility>
 
 namespace tolverndsl::python {
 
@@ -63,6 +64,46 @@ inline pybind11::object wrapChecked(const pybind11::object &cls, MlirType type,
     throw pybind11::value_error(verifyFailureMessage(className));
   return wrapAs(cls, type);
 }
+
+/// A type class whose properties first check that they are read from a
+/// type of the class's own kind: a property's getter can be taken from the
+/// class (`ArrayType.length.fget`) and called with any type, and the C
+/// accessors behind it trust their argument. Another kind raises TypeError.
+class TypeClass : public mlir::python::adaptors::mlir_type_subclass {
+public:
+  TypeClass(pybind11::handle scope, const char *className, IsAFunctionTy isA,
+            GetTypeIDFunctionTy getTypeID)
+      : mlir_type_subclass(scope, className, isA, getTypeID),
+        className(className), isA(isA) {}
+
+  template <typename Func, typename... Extra>
+  TypeClass &def_classmethod(const char *name, Func &&f,
+                             const Extra &...extra) {
+    mlir_type_subclass::def_classmethod(name, std::forward<Func>(f), extra...);
+    return *this;
+  }
+
+  template <typename Func, typename... Extra>
+  TypeClass &def_property_readonly(const char *name, Func f,
+                                   const Extra &...extra) {
+    mlir_type_subclass::def_property_readonly(
+        name,
+        [f = std::move(f), isA = isA, className = className,
+         name](MlirType self) {
+          if (!isA(self))
+            throw pybind11::type_error(std::string(className) + "." + name +
+                                       " read from a type other than " +
+                                       className);
+          return f(self);
+        },
+        extra...);
+    return *this;
+  }
+
+private:
+  const char *className;
+  IsAFunctionTy isA;
+};
 
 } // namespace tolverndsl::python
 

@@ -54,17 +54,12 @@ bool orvanec::isKernelBodyOperation(Operation &op) {
   return true;
 }
 
-KernelLaunchArguments
-orvanec::collectKernelLaunchArguments(OrvaneCEmitter &emitter,
-                                      StringRef callee) {
+/// The launch arguments of the types `types`, in order.
+static KernelLaunchArguments getKernelLaunchArguments(TypeRange types) {
   KernelLaunchArguments result;
-  if (auto launch = dyn_cast_or_null<velkir::KernelLaunchOp>(
-          emitter.findFirstKernelLaunch(callee))) {
-    for (auto [position, operand] : llvm::enumerate(launch.getArgs()))
-      result.records.push_back({static_cast<uint32_t>(position),
-                                operand.getType(),
-                                isa<velkir::TensorType>(operand.getType())});
-  }
+  for (auto [position, type] : llvm::enumerate(types))
+    result.records.push_back(
+        {static_cast<uint32_t>(position), type, isa<velkir::TensorType>(type)});
   for (const KernelLaunchArgument &arg : result.records) {
     if (!arg.isTensor)
       continue;
@@ -72,6 +67,20 @@ orvanec::collectKernelLaunchArguments(OrvaneCEmitter &emitter,
     result.tensorTypes.push_back(cast<velkir::TensorType>(arg.type));
   }
   return result;
+}
+
+KernelLaunchArguments
+orvanec::collectKernelLaunchArguments(OrvaneCEmitter &emitter,
+                                      StringRef callee) {
+  if (auto launch = dyn_cast_or_null<velkir::KernelLaunchOp>(
+          emitter.findFirstKernelLaunch(callee)))
+    return getKernelLaunchArguments(launch.getArgs().getTypes());
+  return KernelLaunchArguments();
+}
+
+KernelLaunchArguments
+orvanec::collectKernelParameterArguments(func::FuncOp kernel) {
+  return getKernelLaunchArguments(kernel.getArgumentTypes());
 }
 
 void orvanec::emitTensorUnpacking(OrvaneCEmitter &emitter,
@@ -282,7 +291,8 @@ bool OrvaneCEmitter::emitDeviceKernel(func::FuncOp kernel) {
 
   // 8. and 9. Signature and parameters.
   if (pureSimt)
-    os << "__global__ __launch_bounds__(2048) void " << symbol << "(";
+    os << "__global__ __launch_bounds__(" << kSimtLaunchBounds << ") void "
+       << symbol << "(";
   else
     os << (cube ? "__cube__" : "__vector__") << " __global__ __aicore__ void "
        << symbol << "(";

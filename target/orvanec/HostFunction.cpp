@@ -16,6 +16,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "target/orvanec/HostEmission.h"
+#include "target/orvanec/KernelCommon.h"
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 #include "target/orvanec/PrinterSupport.h"
@@ -24,6 +25,7 @@
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
+#include "transforms/kernel/OnChipPlacement.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
@@ -610,10 +612,28 @@ LogicalResult emitLaunchTensorView(OrvaneCEmitter &emitter,
   return success();
 }
 
-/// Fails after an error on a SIMT launch whose block or thread extents (the
-/// `block_shape` and `thread_shape` attributes, or the thread count they
-/// fall back to) do not fit the 32 unsigned bits of a `dim3` field.
-LogicalResult checkLaunchExtents(velkir::KernelLaunchOp launch) {
+/// Fails after an error, naming the setting, on a launch no launch
+/// configuration can take: a `block_shape` or `thread_shape` that is not
+/// three extents (a shorter one would be dropped, not read), dynamic UB
+/// bytes outside 0 to the UB capacity, and for SIMT launches block or thread
+/// extents (the `block_shape` and `thread_shape` attributes, or the thread
+/// count they fall back to) that do not fit the 32 unsigned bits of a
+/// `dim3` field, or a thread count outside 1 to the kernel's launch bounds.
+LogicalResult checkLaunchSettings(velkir::KernelLaunchOp launch) {
+  for (StringRef name : {velkir::attr::kBlockShape, velkir::attr::kThreadShape})
+    if (Attribute setting = launch->getAttr(name);
+        setting && getDim3Extents(launch, name).empty())
+      return launch.emitOpError()
+             << name << " " << setting
+             << " is not three extents: a launch takes one per dim3 axis";
+  int64_t ubBytes = launch.getDynUbBufAttr().getInt();
+  uint64_t ubCapacity =
+      velkir::getOnChipSpaceInfo(static_cast<uint32_t>(velkir::MemLoc::ub))
+          .capacity;
+  if (ubBytes < 0 || static_cast<uint64_t>(ubBytes) > ubCapacity)
+    return launch.emitOpError() << "dyn_ub_buf " << ubBytes
+                                << " does not fit the launch: it takes 0 to "
+                                << ubCapacity << " bytes of UB";
   if (!launch.getSimtKernel())
     return success();
   auto check = [&](StringRef name,
@@ -629,19 +649,45 @@ LogicalResult checkLaunchExtents(velkir::KernelLaunchOp launch) {
   int64_t threads = launch.getThreadDimAttr().getInt();
   ArrayRef<int64_t> threadShape =
       getDim3Extents(launch, velkir::attr::kThreadShape);
-  return success(
-      succeeded(check(velkir::attr::kBlockShape,
-                      getDim3Extents(launch, velkir::attr::kBlockShape))) &&
-      succeeded(threadShape.empty() ? check("thread_dim", threads)
-                                    : check(velkir::attr::kThreadShape,
-                                            threadShape)));
+  if (failed(check(velkir::attr::kBlockShape,
+                   getDim3Extents(launch, velkir::attr::kBlockShape))) ||
+      failed(threadShape.empty()
+                 ? check("thread_dim", threads)
+                 : check(velkir::attr::kThreadShape, threadShape)))
+    return failure();
+  // The product of the thread extents is formed only while it stays within
+  // the bounds, so it cannot overflow.
+  bool none =
+      threadShape.empty() ? threads == 0 : llvm::is_contained(threadShape, 0);
+  bool beyond =
+      threadShape.empty() && static_cast<uint64_t>(threads) > kSimtLaunchBounds;
+  uint64_t count = 1;
+  for (int64_t extent : threadShape) {
+    if (none || count > kSimtLaunchBounds / static_cast<uint64_t>(extent)) {
+      beyond = !none;
+      break;
+    }
+    count *= static_cast<uint64_t>(extent);
+  }
+  if (none || beyond) {
+    InFlightDiagnostic diag = launch.emitOpError();
+    if (threadShape.empty())
+      diag << "thread_dim gives " << threads;
+    else
+      diag << velkir::attr::kThreadShape << " gives "
+           << (none ? std::string("0")
+                    : "more than " + std::to_string(kSimtLaunchBounds));
+    return diag << " threads per block; a SIMT launch takes 1 to "
+                << kSimtLaunchBounds << ", the kernel's launch bounds";
+  }
+  return success();
 }
 } // namespace
 
 LogicalResult orvanec::emitKernelLaunch(OrvaneCEmitter &emitter,
                                         velkir::KernelLaunchOp launch) {
   if (failed(launch.checkConstantBlockCount()) ||
-      failed(checkLaunchExtents(launch)))
+      failed(checkLaunchSettings(launch)))
     return failure();
   std::string blocks = emitter.getSsaName(launch.getBlockNum());
   StringRef callee = launch.getCallee();

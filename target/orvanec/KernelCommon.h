@@ -21,6 +21,10 @@
 namespace mlir {
 namespace orvanec {
 
+/// The threads per block a SIMT kernel is declared for
+/// (`__launch_bounds__`), and so the most a SIMT launch may ask for.
+inline constexpr uint64_t kSimtLaunchBounds = 2048;
+
 /// One operand of the kernel-argument group of a kernel's launch.
 struct KernelLaunchArgument {
   uint32_t position;
@@ -42,6 +46,10 @@ struct KernelLaunchArguments {
 /// functions; empty when nothing launches it.
 KernelLaunchArguments collectKernelLaunchArguments(OrvaneCEmitter &emitter,
                                                    llvm::StringRef callee);
+
+/// The arguments a launch of `kernel` would pass: its parameters, for a
+/// kernel that nothing in the module launches.
+KernelLaunchArguments collectKernelParameterArguments(func::FuncOp kernel);
 
 /// "__gm__ <type>* gm<k> = gm<k>_arg.ptr;" for every tensor ordinal.
 void emitTensorUnpacking(OrvaneCEmitter &emitter,

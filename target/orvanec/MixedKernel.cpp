@@ -99,6 +99,15 @@ bool bindMixGmAllocations(OrvaneCEmitter &emitter, func::FuncOp function,
         emitter.valueNames[alloc.getResult()] = tensors.gmNames[k];
         return WalkResult::advance();
       }
+      // Without a launch and without parameters the group has no argument
+      // for the allocation to stand for.
+      if (launch.records.empty()) {
+        alloc.emitError("GM allocation names a kernel argument, but nothing "
+                        "launches its mixed kernel group and the group's "
+                        "functions take no parameters; a velkir.host "
+                        "launcher is needed");
+        return WalkResult::interrupt();
+      }
     }
     Type element = alloc.getType().getElementType();
     for (auto [k, type] : llvm::enumerate(launch.tensorTypes)) {
@@ -230,8 +239,16 @@ bool OrvaneCEmitter::emitMixKernel(func::FuncOp aic, func::FuncOp aiv) {
       return false;
   }
 
-  // 2. to 5. Launch arguments, then the names of tensors and scalars.
+  // 2. to 5. Launch arguments, then the names of tensors and scalars. A
+  // group that nothing launches takes the parameters of its functions,
+  // which the split copied from the one kernel; no host code declared the
+  // structures they are passed in, so they are declared here.
   KernelLaunchArguments launch = collectKernelLaunchArguments(*this, base);
+  if (launch.records.empty()) {
+    launch = collectKernelParameterArguments(aic);
+    for (const KernelLaunchArgument &arg : launch.records)
+      emitKernelArgStructFor(arg.type);
+  }
   MixTensorNames tensors{launch, {}, {}};
   tensors.gmNames.resize(launch.tensorTypes.size());
   tensors.claimed.resize(launch.tensorTypes.size(), false);

@@ -69,13 +69,11 @@ static void emitIncludes(llvm::raw_ostream &os,
     os << "#include <cstddef>\n"; // for offsetof
 }
 
-/// Writes the kernel argument structure a value of type `type` is passed
-/// in, if any.
-static void emitArgStructFor(OrvaneCEmitter &emitter, Type type) {
+void OrvaneCEmitter::emitKernelArgStructFor(Type type) {
   if (auto tensor = llvm::dyn_cast<velkir::TensorType>(type))
-    emitter.emitKernelArgTensorStruct(tensor);
+    emitKernelArgTensorStruct(tensor);
   else if (llvm::isa<velkir::DataStructRefType>(type))
-    emitter.emitDataStructRefArgStruct();
+    emitDataStructRefArgStruct();
 }
 
 /// Writes the device kernels: kernel groups in the order their keys are
@@ -204,10 +202,10 @@ bool OrvaneCEmitter::emitModule(ModuleOp moduleOp) {
     if (!function->hasAttr(attr::kHost) || function.isExternal())
       continue;
     for (BlockArgument argument : function.getArguments())
-      emitArgStructFor(*this, argument.getType());
+      emitKernelArgStructFor(argument.getType());
     function.walk([&](velkir::KernelLaunchOp launch) {
       for (Value argument : launch.getArgs())
-        emitArgStructFor(*this, argument.getType());
+        emitKernelArgStructFor(argument.getType());
     });
   }
 

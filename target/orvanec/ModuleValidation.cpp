@@ -1,11 +1,13 @@
 //===- ModuleValidation.cpp - checks and feature scan of a module ---------===//
 
 #include "target/orvanec/ModuleValidation.h"
+#include "target/orvanec/KernelCommon.h"
 
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/orvscalar/OrvScalarOps.h"
 #include "dialect/orvsimt/OrvSimtOps.h"
 #include "dialect/orvsimt/OrvSimtTypes.h"
@@ -13,12 +15,18 @@
 #include "dialect/orvvec/OrvVecTypes.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/CIdentifier.h"
+#include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "transforms/kernel/OnChipPlacement.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Visitors.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <limits>
 
 using namespace mlir;
 using namespace mlir::orvanec;
@@ -133,6 +141,111 @@ checkKernelParameters(func::FuncOp kernel,
   return true;
 }
 
+/// The table capacity in bytes of the memory of memref space `space`; 0 for
+/// one without a capacity (GM, registers, the MX views).
+static uint64_t getMemRefSpaceCapacity(int64_t space) {
+  for (uint32_t memLoc = 1; memLoc < velkir::kNumMemLocs; ++memLoc)
+    if (orvenum::memorySpaceOfMemLoc(memLoc) == space)
+      return velkir::getOnChipSpaceInfo(memLoc).capacity;
+  return 0;
+}
+
+/// The bytes a static allocation occupies from its offset: its elements, or
+/// the storage the lowering recorded when that is larger, or the largest
+/// 64-bit count for one whose bits do not fit 64 bits; none for a dynamic
+/// shape or an element without a width.
+static std::optional<uint64_t> getAllocationBytes(memref::AllocOp alloc) {
+  MemRefType type = alloc.getType();
+  unsigned bits =
+      velkir::getMemoryElementBitWidth(type.getElementType()).value_or(0);
+  if (!type.hasStaticShape() || bits == 0)
+    return std::nullopt;
+  uint64_t count = 1;
+  for (int64_t extent : type.getShape())
+    count = llvm::SaturatingMultiply(count, static_cast<uint64_t>(extent));
+  uint64_t totalBits = llvm::SaturatingMultiply(count, uint64_t(bits));
+  constexpr uint64_t kSaturated = std::numeric_limits<uint64_t>::max();
+  uint64_t bytes = totalBits == kSaturated
+                       ? kSaturated
+                       : totalBits / 8 + (totalBits % 8 != 0);
+  if (auto storage =
+          alloc->getAttrOfType<IntegerAttr>(velkir::attr::kStorageSizeBytes);
+      storage && !storage.getValue().isNegative() &&
+      storage.getValue().getActiveBits() <= 64)
+    bytes = std::max(bytes, storage.getValue().getZExtValue());
+  return bytes;
+}
+
+/// The placement attributes of the kernel's allocations are read as written
+/// by the declarations and the argument binding: a `velkir.arg_index` must
+/// name an argument of the kernel, and a `velkir.byte_offset` must place the
+/// whole buffer inside its memory. Refuses, naming the attribute and its
+/// value, anything else; the whole 64-bit value is read, never a truncation.
+static bool
+checkBufferPlacements(func::FuncOp kernel,
+                      const llvm::StringMap<velkir::KernelLaunchOp> &launches) {
+  // The arguments of the kernel: those of its launch (under its group's
+  // name once split), else its parameters or, for a lowered kernel without
+  // any, the GM allocations that become them.
+  StringRef launched = kernel.getSymName();
+  if (auto group = kernel->getAttrOfType<StringAttr>(attr::kKernelGroup))
+    launched = group.getValue();
+  uint64_t numArguments = kernel.getNumArguments();
+  if (velkir::KernelLaunchOp launch = launches.lookup(launched))
+    numArguments = launch.getArgs().size();
+  else if (numArguments == 0)
+    kernel.walk([&](memref::AllocOp alloc) {
+      if (orvenum::hasMemRefSpace(alloc.getType(),
+                                  orvenum::memref_space::kGM) &&
+          !isBodyAllocation(alloc))
+        ++numArguments;
+    });
+  WalkResult result = kernel.walk([&](memref::AllocOp alloc) {
+    if (Attribute attr = alloc->getAttr(velkir::attr::kArgIndex)) {
+      auto index = dyn_cast<IntegerAttr>(attr);
+      if (!index || index.getValue().isNegative() ||
+          index.getValue().getActiveBits() > 32 ||
+          index.getValue().getZExtValue() >= numArguments) {
+        alloc.emitError() << velkir::attr::kArgIndex << " " << attr
+                          << " names no argument of kernel '"
+                          << kernel.getSymName() << "', which has "
+                          << numArguments << " arguments";
+        return WalkResult::interrupt();
+      }
+    }
+    if (Attribute attr = alloc->getAttr(velkir::attr::kByteOffset)) {
+      auto offset = dyn_cast<IntegerAttr>(attr);
+      if (!offset || offset.getValue().isNegative()) {
+        alloc.emitError() << velkir::attr::kByteOffset << " " << attr
+                          << " is not a byte offset of zero or more";
+        return WalkResult::interrupt();
+      }
+      int64_t space =
+          orvenum::getMemRefSpaceNumber(alloc.getType()).value_or(-1);
+      uint64_t capacity = getMemRefSpaceCapacity(space);
+      std::optional<uint64_t> bytes = getAllocationBytes(alloc);
+      if (capacity != 0 && bytes) {
+        // Offset and size are compared, never added, so nothing wraps.
+        const APInt &start = offset.getValue();
+        if (*bytes > capacity || start.getActiveBits() > 64 ||
+            start.getZExtValue() > capacity - *bytes) {
+          InFlightDiagnostic diag = alloc.emitError()
+                                    << velkir::attr::kByteOffset << " " << attr
+                                    << " places ";
+          if (*bytes == std::numeric_limits<uint64_t>::max())
+            diag << "a buffer whose size does not fit 64 bits";
+          else
+            diag << "the " << *bytes << "-byte buffer";
+          diag << " past the " << capacity << "-byte capacity of its memory";
+          return WalkResult::interrupt();
+        }
+      }
+    }
+    return WalkResult::advance();
+  });
+  return !result.wasInterrupted();
+}
+
 bool orvanec::checkFunctions(ModuleOp module) {
   llvm::DenseSet<Type> accepted;
   // The first launch of each kernel in the host functions, in module order.
@@ -143,6 +256,24 @@ bool orvanec::checkFunctions(ModuleOp module) {
         launches.try_emplace(launch.getCallee(), launch);
       });
   for (func::FuncOp function : module.getOps<func::FuncOp>()) {
+    // A function is written either as host code or as a kernel.
+    if (function->hasAttr(attr::kHost) && function->hasAttr(attr::kDevice)) {
+      function.emitError() << "function @" << function.getSymName()
+                           << " is marked both " << attr::kHost << " and "
+                           << attr::kDevice;
+      return false;
+    }
+    // Only host functions are written as host code; a launch anywhere else
+    // would be read as device code.
+    if (!function->hasAttr(attr::kHost)) {
+      WalkResult launch = function.walk([&](velkir::KernelLaunchOp op) {
+        op.emitError() << "kernel launch in function @" << function.getSymName()
+                       << " requires " << attr::kHost << " on that function";
+        return WalkResult::interrupt();
+      });
+      if (launch.wasInterrupted())
+        return false;
+    }
     // The symbol name becomes part of C and C++ identifiers (kernel names,
     // stub names, extern "C" entry points): anything but a plain
     // identifier would change the meaning of the text.
@@ -164,7 +295,8 @@ bool orvanec::checkFunctions(ModuleOp module) {
     if (function->hasAttr(attr::kDevice) && !checkDeviceFloat64(function))
       return false;
     if (function->hasAttr(attr::kDevice) &&
-        !checkKernelParameters(function, launches))
+        (!checkKernelParameters(function, launches) ||
+         !checkBufferPlacements(function, launches)))
       return false;
   }
   return true;

@@ -220,6 +220,9 @@ public:
   /// Writes the kernel argument structure of `type` unless one of that name
   /// was written already.
   void emitKernelArgTensorStruct(velkir::TensorType type);
+  /// Writes the kernel argument structure a value of type `type` is passed
+  /// in, if any, once per structure.
+  void emitKernelArgStructFor(Type type);
 
   /// Writes the kernel argument structure of a data-structure reference
   /// argument ("KernelArgTensor_uint8_t_1d") unless it was written already.

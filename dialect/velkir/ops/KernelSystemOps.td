@@ -19,6 +19,7 @@
 include "dialect/velkir/VelkirOpBase.td"
 include "dialect/velkir/VelkirEnums.td"
 include "mlir/IR/CommonAttrConstraints.td"
+include "mlir/IR/SymbolInterfaces.td"
 
 //===----------------------------------------------------------------------===//
 // Queries
@@ -168,7 +169,9 @@ def Velkir_IsAivOp : Velkir_QueryOp<"is_aiv", I1, [Pure]> {
 // Kernel launch
 //===----------------------------------------------------------------------===//
 
-def Velkir_KernelLaunchOp : Velkir_Op<"kernel_launch"> {
+def Velkir_KernelLaunchOp
+    : Velkir_Op<"kernel_launch",
+                [DeclareOpInterfaceMethods<SymbolUserOpInterface>]> {
   let summary = "launches a device kernel from host code";
   let description = [{
     Launches the device kernel `callee` on `block_num` blocks with the

@@ -85,6 +85,6 @@ func.func @kernel(%x: i64) attributes {velkir.device} {
 func.func @host(%g: !gm, %a: i64) attributes {velkir.host} {
   %v = velkir.dtype_view %g {dtype = i8} : !gm
   "test.use"(%v) : (!gmi8) -> ()
-  velkir.kernel_launch @kernel(%a) []
+  velkir.kernel_launch @kernel(%a) [%a] : i64
   return
 }

@@ -40,7 +40,7 @@ module {
 // unknown size may be shorter than the channels it configures.
 module {
   func.func @k(%tab: memref<?xui64, 10>) attributes {velkir.core = "aic", velkir.device} {
-    %gm = memref.alloc() {velkir.arg_index = 1 : i64} : memref<256xf16>
+    %gm = memref.alloc() : memref<256xf16>
     %l0c = memref.alloc() : memref<256xf32, 5>
     %c0 = arith.constant 0 : index
     %n = arith.constant 16 : i32

@@ -8,13 +8,12 @@
 func.func @k() attributes {velkir.core = "aiv", velkir.device} {
   return
 }
-// A callee that is no emitted kernel has no kernel kinds, even without
-// profiling metadata.
+// A host function is no kernel a launch could start.
 func.func @other(%n: i64) attributes {velkir.host} {
   return
 }
 func.func @h(%n: i64) attributes {velkir.host} {
-  // expected-error @+1 {{profiling requires an emitted kernel kind for the launch callee}}
+  // expected-error @+1 {{'velkir.kernel_launch' op callee @other is marked velkir.host; a launch starts a device kernel}}
   velkir.kernel_launch @other(%n) [%n] : i64
   return
 }
@@ -289,5 +288,119 @@ func.func @s() attributes {velkir.core = "aiv", velkir.device} {
 func.func @h(%n: i64) attributes {velkir.host} {
   // expected-error @+1 {{thread_dim extent -32 does not fit the launch: it takes 0 to 4294967295}}
   velkir.kernel_launch @s(%n) [%n] {simt_kernel = true, thread_dim = -32 : i64} : i64
+  return
+}
+
+// -----
+
+// Launch settings no launch configuration can take are refused, each named:
+// dynamic UB bytes outside 0 to the 262144 bytes of UB, block and thread
+// shapes that are not three extents (they would be dropped, not read), and
+// SIMT thread counts outside 1 to the 2048 threads a SIMT kernel is declared
+// for.
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{dyn_ub_buf -1 does not fit the launch: it takes 0 to 262144 bytes of UB}}
+  velkir.kernel_launch @s(%n) [%n] {dyn_ub_buf = -1 : i64} : i64
+  return
+}
+
+// -----
+
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{dyn_ub_buf 262145 does not fit the launch: it takes 0 to 262144 bytes of UB}}
+  velkir.kernel_launch @s(%n) [%n] {simt_kernel = true, thread_dim = 32 : i64, dyn_ub_buf = 262145 : i64} : i64
+  return
+}
+
+// -----
+
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{block_shape array<i64: 2, 3> is not three extents: a launch takes one per dim3 axis}}
+  velkir.kernel_launch @s(%n) [%n] {simt_kernel = true, thread_dim = 32 : i64, block_shape = array<i64: 2, 3>} : i64
+  return
+}
+
+// -----
+
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{thread_shape [8, 4, 1] is not three extents: a launch takes one per dim3 axis}}
+  velkir.kernel_launch @s(%n) [%n] {simt_kernel = true, thread_shape = [8, 4, 1]} : i64
+  return
+}
+
+// -----
+
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{thread_dim gives 0 threads per block; a SIMT launch takes 1 to 2048, the kernel's launch bounds}}
+  velkir.kernel_launch @s(%n) [%n] {simt_kernel = true} : i64
+  return
+}
+
+// -----
+
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{thread_dim gives 2049 threads per block; a SIMT launch takes 1 to 2048, the kernel's launch bounds}}
+  velkir.kernel_launch @s(%n) [%n] {simt_kernel = true, thread_dim = 2049 : i64} : i64
+  return
+}
+
+// -----
+
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{thread_shape gives more than 2048 threads per block; a SIMT launch takes 1 to 2048, the kernel's launch bounds}}
+  velkir.kernel_launch @s(%n) [%n] {simt_kernel = true, thread_dim = 32 : i64, thread_shape = array<i64: 4294967295, 4294967295, 2>} : i64
+  return
+}
+
+// -----
+
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{thread_shape gives 0 threads per block; a SIMT launch takes 1 to 2048, the kernel's launch bounds}}
+  velkir.kernel_launch @s(%n) [%n] {simt_kernel = true, thread_dim = 32 : i64, thread_shape = array<i64: 64, 0, 1>} : i64
+  return
+}
+
+// -----
+
+// Host code is written for `velkir.host` functions only: a launch in a
+// function with neither marker would be read as device code.
+func.func @s() attributes {velkir.core = "aiv", velkir.device} {
+  return
+}
+func.func @h(%n: i64) {
+  // expected-error @+1 {{kernel launch in function @h requires velkir.host on that function}}
+  velkir.kernel_launch @s(%n) [%n] : i64
+  return
+}
+
+// -----
+
+// A function is host code or a kernel, never both, launched or not.
+// expected-error @+1 {{function @k is marked both velkir.host and velkir.device}}
+func.func @k(%n: i64) attributes {velkir.device, velkir.host} {
   return
 }

@@ -98,8 +98,7 @@ module {
 // A pointer extracted from a tensor of another element type is cast; host
 // loops count in int64_t and keep their unroll pragma; SIMT launches give
 // their block and thread extents as dim3 values, falling back to the block
-// count and the thread count when an extent attribute has no three
-// elements.
+// count and the thread count when an extent attribute is absent.
 // CHECK-LABEL: static int32_t host__tolvern_invoke_impl(
 // CHECK: return 3;
 // CHECK-NEXT: {{^}}    Params ds{{[0-9]+}}{};
@@ -129,7 +128,7 @@ module {
     scf.for %i = %lb to %ub step %step {
       velkir.kernel_launch @s(%n) [%view] {simt_kernel = true, thread_dim = 128 : i64, dyn_ub_buf = 64 : i64, block_shape = array<i64: 2, 3, 4>} : !h
       scf.for %j = %lb to %ub step %step {
-        velkir.kernel_launch @s(%n) [%view] {simt_kernel = true, thread_dim = 32 : i64, block_shape = array<i64: 2, 3>, thread_shape = array<i64: 8, 4, 1>} : !h
+        velkir.kernel_launch @s(%n) [%view] {simt_kernel = true, thread_dim = 32 : i64, thread_shape = array<i64: 8, 4, 1>} : !h
       } {velkir.loop_unroll = 2 : i64}
     }
     return

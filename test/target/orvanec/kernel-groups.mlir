@@ -93,3 +93,19 @@ module {
   // expected-error @+1 {{'velkir.kernel_group' must be a string attribute}}
   func.func @k() attributes {velkir.kernel_group = 1 : i32} { return }
 }
+
+// -----
+
+// A group that nothing launches takes its functions' parameters; with none,
+// an allocation standing for an argument has nothing to stand for.
+module {
+  func.func @k_aic() attributes {velkir.kernel_group = "k", velkir.core = "aic"} {
+    // expected-error @+1 {{GM allocation names a kernel argument, but nothing launches its mixed kernel group and the group's functions take no parameters; a velkir.host launcher is needed}}
+    %0 = memref.alloc() {velkir.arg_index = 0 : i64} : memref<16xf16>
+    return
+  }
+  func.func @k_aiv() attributes {velkir.kernel_group = "k", velkir.core = "aiv"} {
+    %0 = memref.alloc() {velkir.arg_index = 0 : i64} : memref<16xf16>
+    return
+  }
+}

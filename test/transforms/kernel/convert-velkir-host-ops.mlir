@@ -4,7 +4,7 @@
 !d = !velkir.tensor<<gm, f32>, <<(8, -1)>, <(-1, 1)>>, <<(8, -1)>, <(-1, 1)>>, identity>
 !flat = !velkir.tensor<<gm, f32>, <<(-1)>, <(1)>>, <<(-1)>, <(1)>>, identity>
 
-func.func @k(%t: !s) attributes {velkir.device} {
+func.func @k() attributes {velkir.device} {
   return
 }
 

@@ -245,6 +245,10 @@ struct ReferenceKernel {
       : program(program), conditions(program) {}
 
   func::FuncOp program;
+  /// Whether the program is itself one core's function of a split kernel
+  /// (captured after the split): it is then checked against the function of
+  /// its own name alone.
+  bool split = false;
   TargetSyncEventList events;
   /// The cores that must take part when the kernel is split.
   llvm::SmallSetVector<uint32_t, 2> requiredCores;
@@ -380,7 +384,7 @@ LogicalResult FunctionCheck::checkParticipant(func::FuncOp copy) {
 }
 
 void FunctionCheck::buildExpectedList() {
-  bool dropModeTwo = core && group.functions.size() == 1 &&
+  bool dropModeTwo = core && !reference.split && group.functions.size() == 1 &&
                      reference.requiredCores.size() == 1;
   for (const TargetSyncEvent &event : reference.events) {
     if (core && event.core != *core)
@@ -599,6 +603,14 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
       key = name.getValue();
     groups[key].functions.push_back(function);
   }
+  // The split functions by their own names: a snapshot captured after the
+  // split holds one reference per function, named as the function.
+  llvm::DenseMap<StringRef, func::FuncOp> splitFunctions;
+  for (auto &[key, group] : groups)
+    for (func::FuncOp function : group.functions)
+      if (function.getSymName() != key)
+        splitFunctions[function.getSymName()] = function;
+  llvm::DenseSet<Operation *> checkedFunctions;
 
   // A capture always builds the patterns; a snapshot filled otherwise gets
   // the same set here, so both sides still see the same rewrites.
@@ -609,12 +621,33 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
         buildNormalizationPatterns(module.getContext()));
 
   for (const auto &[name, program] : state->referencePrograms) {
+    ReferenceKernel reference(cast<func::FuncOp>(program));
     auto found = groups.find(name.getValue());
+    if (found == groups.end() && splitFunctions.count(name.getValue())) {
+      // One core's function, captured after the split, checked against the
+      // function of its name alone. Its counter endpoints pair with those of
+      // the other core's function, so the balance proof, which reads both
+      // cores in one program order, has nothing to run on here.
+      reference.split = true;
+      func::FuncOp function = splitFunctions.lookup(name.getValue());
+      if (!checkedFunctions.insert(function).second)
+        return module.emitError(kLostKernel);
+      FailureOr<TargetSyncEventList> events =
+          collectTargetSyncEvents(reference.program);
+      if (failed(events))
+        return failure();
+      reference.events = std::move(*events);
+      KernelGroup member;
+      member.functions.push_back(function);
+      if (failed(FunctionCheck(function, reference, member, *patterns).run()))
+        return failure();
+      continue;
+    }
+
     if (found == groups.end() || found->second.checked)
       return module.emitError(kLostKernel);
     KernelGroup &group = found->second;
 
-    ReferenceKernel reference(cast<func::FuncOp>(program));
     FailureOr<TargetSyncEventList> events =
         collectTargetSyncEvents(reference.program);
     if (failed(events))
@@ -649,8 +682,12 @@ mlir::velkir::verifyTargetBufferSync(const TargetBufferSyncVerification &snapsho
     group.checked = true;
   }
 
-  if (llvm::any_of(groups, [](const auto &entry) {
-        return !entry.second.checked;
+  if (llvm::any_of(groups, [&](const auto &entry) {
+        const KernelGroup &group = entry.second;
+        return !group.checked &&
+               !llvm::all_of(group.functions, [&](func::FuncOp function) {
+                 return checkedFunctions.contains(function.getOperation());
+               });
       }))
     return module.emitError(kUncheckedKernel);
 

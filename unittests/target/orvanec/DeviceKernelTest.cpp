@@ -84,7 +84,8 @@ TEST_F(DeviceKernelTest, DebugCounterStores) {
             3);
 }
 
-// Of several launches the first one in module order decides.
+// Of several launches, which all pass the kernel its parameters, the first
+// one in module order gives them.
 TEST_F(DeviceKernelTest, FirstLaunchDecides) {
   parse(R"mlir(
     module {
@@ -92,13 +93,16 @@ TEST_F(DeviceKernelTest, FirstLaunchDecides) {
         velkir.kernel_launch @j(%blocks) [%x] : i16
         return
       }
-      func.func @host(%blocks: i64, %x: i32, %y: i64) attributes {velkir.host} {
+      func.func @host(%blocks: i64, %x: i32, %y: i32) attributes {velkir.host} {
         velkir.kernel_launch @k(%blocks) [%x] : i32
-        velkir.kernel_launch @k(%blocks) [%y, %x] : i64, i32
+        velkir.kernel_launch @k(%blocks) [%y] : i32
         return
       }
-      func.func @late(%blocks: i64, %y: i64) attributes {velkir.host} {
-        velkir.kernel_launch @k(%blocks) [%y] : i64
+      func.func @late(%blocks: i64, %y: i32) attributes {velkir.host} {
+        velkir.kernel_launch @k(%blocks) [%y] : i32
+        return
+      }
+      func.func @j(%x: i16) attributes {velkir.device} {
         return
       }
       func.func @k(%x: i32) attributes {velkir.device} {

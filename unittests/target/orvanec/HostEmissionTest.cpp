@@ -200,6 +200,7 @@ TEST_F(HostEmissionTest, TensorPointerProvenance) {
 TEST_F(HostEmissionTest, LaunchArgumentsNeedNames) {
   parse(R"mlir(
     !t = !velkir.tensor<<gm, f32>, <<(16, 8)>, <(8, 1)>>, <<(16, 8)>, <(8, 1)>>, identity>
+    func.func @k() attributes {velkir.device} { return }
     func.func @h(%t: !t, %u: !t, %c: i1, %n: i64, %m: i64) {
       %sel = arith.select %c, %t, %u : !t
       velkir.kernel_launch @k(%n) [%sel] : !t
@@ -222,6 +223,7 @@ TEST_F(HostEmissionTest, LaunchArgumentsNeedNames) {
 
 TEST_F(HostEmissionTest, Dim3Attribute) {
   parse(R"mlir(
+    func.func @k() attributes {velkir.device} { return }
     func.func @h(%n: i64) {
       velkir.kernel_launch @k(%n) [] {block_shape = array<i64: 2, 3, 4>, thread_shape = array<i64: 2, 3>, other = array<i32: 1, 2, 3>, listed = [1, 2, 3]}
       return

@@ -130,3 +130,91 @@ func.func @xcomm_option_of_i64(%t: !gm, %a: i64) {
   %0 = "velkir.xcomm_init"(%t, %a) <{core = 0 : i32}> : (!gm, i64) -> i64
   return
 }
+
+// -----
+
+// A launch starts a kernel: a function not marked velkir.host, or the kernel
+// group that the mixed-kernel split made of one, with what its parameters
+// take. Each refusal names the callee or the marker.
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @vadd(%x: !gm, %y: !gm, %z: !gm) attributes {velkir.device} {
+  return
+}
+func.func @h(%n: i64, %x: !gm, %y: !gm) attributes {velkir.host} {
+  // expected-error @+1 {{'velkir.kernel_launch' op passes 2 arguments to callee @vadd, which takes 3}}
+  velkir.kernel_launch @vadd(%n) [%x, %y] : !gm, !gm
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+func.func @vadd(%x: !gm, %y: !gm, %s: i32) attributes {velkir.device} {
+  return
+}
+func.func @h(%n: i64, %x: !gm, %y: !gm) attributes {velkir.host} {
+  // expected-error @+1 {{'velkir.kernel_launch' op argument #2 of type '!velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>' does not match parameter type 'i32' of callee @vadd}}
+  velkir.kernel_launch @vadd(%n) [%x, %y, %y] : !gm, !gm, !gm
+  return
+}
+
+// -----
+
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{'velkir.kernel_launch' op callee @nokernel is neither a function nor the name of a kernel group}}
+  velkir.kernel_launch @nokernel(%n) [%n] : i64
+  return
+}
+
+// -----
+
+func.func @k(%n: i64) attributes {velkir.device, velkir.host} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{'velkir.kernel_launch' op callee @k is marked velkir.host as well as velkir.device; a launch starts a device kernel}}
+  velkir.kernel_launch @k(%n) [%n] : i64
+  return
+}
+
+// -----
+
+func.func @k(%n: i64) attributes {velkir.device} {
+  return
+}
+func.func @d(%n: i64) attributes {velkir.device} {
+  // expected-error @+1 {{'velkir.kernel_launch' op launches from function @d marked velkir.device; only velkir.host functions launch kernels}}
+  velkir.kernel_launch @k(%n) [%n] : i64
+  return
+}
+
+// -----
+
+func.func @k(%n: i64) attributes {velkir.device, velkir.pure_simt} {
+  velkir.vf(%n : i64) {
+  ^bb0(%m: i64):
+    velkir.vf_yield
+  }
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{'velkir.kernel_launch' op callee @k is marked velkir.pure_simt but holds a SIMD vector function}}
+  velkir.kernel_launch @k(%n) [%n] : i64
+  return
+}
+
+// -----
+
+// Every function of a kernel group is checked against the launch of the
+// group's name.
+func.func @g_aic(%n: i64) attributes {velkir.device, velkir.core = "aic", velkir.kernel_group = "g"} {
+  return
+}
+func.func @g_aiv(%n: i32) attributes {velkir.device, velkir.core = "aiv", velkir.kernel_group = "g"} {
+  return
+}
+func.func @h(%n: i64) attributes {velkir.host} {
+  // expected-error @+1 {{'velkir.kernel_launch' op argument #0 of type 'i64' does not match parameter type 'i32' of callee @g_aiv}}
+  velkir.kernel_launch @g(%n) [%n] : i64
+  return
+}

@@ -40,7 +40,7 @@ func.func @queries() {
   return
 }
 
-func.func private @kernel(i64, f32)
+func.func private @kernel()
 
 // CHECK-LABEL: func.func @launches
 // GENERIC-LABEL: sym_name = "launches"

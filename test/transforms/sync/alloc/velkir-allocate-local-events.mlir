@@ -113,7 +113,7 @@ func.func @from_device(%t: !ub) attributes {velkir.device} {
   velkir.buffer_read_completion %r : i64
   return
 }
-func.func @launcher(%n: i64, %t: !ub) attributes {velkir.device} {
+func.func @launcher(%n: i64, %t: !ub) {
   velkir.kernel_launch @from_device(%n) [%t] : !ub
   return
 }

@@ -87,7 +87,7 @@ func.func @referenced() attributes {test.ref = @referenced} {
   return
 }
 func.func @dynamic(%n: i64) {
-  velkir.kernel_launch @dynamic(%n) []
+  velkir.kernel_launch @dynamic(%n) [%n] : i64
   return
 }
 func.func @host() {

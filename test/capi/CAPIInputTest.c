@@ -1,0 +1,500 @@
+/*===- CAPIInputTest.c - the C API given what a new user would give it ----===*\
+|*                                                                            *|
+|* A plain C program over capi/Velkir.h, the MLIR C API headers and           *|
+|* libTOLVERNDSLPythonCAPI, run once per group (the first argument):          *|
+|*  - split-snapshot: the examples through the default pipeline, then their   *|
+|*    target synchronization captured and verified, unchanged and changed;    *|
+|*  - unverified-modules: modules built operation by operation that no        *|
+|*    verifier has seen, given to every entry point that takes one;           *|
+|*  - deep-trees: trees at and past the depth the text and bytecode read;     *|
+|*  - threaded-types: type constructors from threads on fresh contexts.       *|
+|* The second argument is the examples folder, the third the pipeline text.   *|
+|*                                                                            *|
+\*===----------------------------------------------------------------------===*/
+
+#include "capi/Velkir.h"
+
+#include "mlir-c/BuiltinAttributes.h"
+#include "mlir-c/BuiltinTypes.h"
+#include "mlir-c/Diagnostics.h"
+#include "mlir-c/IR.h"
+#include "mlir-c/Pass.h"
+
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                              \
+    }                                                                          \
+  } while (0)
+
+static const char *examplesDir = NULL;
+static const char *pipelineText = NULL;
+
+/*===--- Text and diagnostics ---------------------------------------------===*/
+
+typedef struct {
+  char *text;
+  size_t length;
+} Text;
+
+static void appendText(MlirStringRef chunk, void *userData) {
+  Text *text = (Text *)userData;
+  char *grown = (char *)realloc(text->text, text->length + chunk.length + 1);
+  if (!grown)
+    abort();
+  memcpy(grown + text->length, chunk.data, chunk.length);
+  text->length += chunk.length;
+  grown[text->length] = '\0';
+  text->text = grown;
+}
+
+static void clearText(Text *text) {
+  free(text->text);
+  text->text = NULL;
+  text->length = 0;
+}
+
+static Text diagnostics;
+
+static MlirLogicalResult recordDiagnostic(MlirDiagnostic diagnostic,
+                                          void *userData) {
+  (void)userData;
+  mlirDiagnosticPrint(diagnostic, appendText, &diagnostics);
+  appendText(mlirStringRefCreateFromCString("\n"), &diagnostics);
+  return mlirLogicalResultSuccess();
+}
+
+static int diagnosed(const char *needle) {
+  return diagnostics.text && strstr(diagnostics.text, needle) != NULL;
+}
+
+static MlirContext createContext(void) {
+  MlirDialectRegistry registry = mlirDialectRegistryCreate();
+  velkirRegisterDialects(registry);
+  MlirContext ctx = mlirContextCreateWithRegistry(registry, false);
+  mlirDialectRegistryDestroy(registry);
+  mlirContextAttachDiagnosticHandler(ctx, recordDiagnostic, NULL, NULL);
+  clearText(&diagnostics);
+  return ctx;
+}
+
+static char *readFile(const char *dir, const char *name) {
+  char path[4096];
+  snprintf(path, sizeof(path), "%s/%s", dir, name);
+  FILE *file = fopen(path, "rb");
+  if (!file)
+    return NULL;
+  fseek(file, 0, SEEK_END);
+  long size = ftell(file);
+  fseek(file, 0, SEEK_SET);
+  char *data = (char *)malloc((size_t)size + 1);
+  size_t read = fread(data, 1, (size_t)size, file);
+  data[read] = '\0';
+  fclose(file);
+  return data;
+}
+
+static MlirStringRef str(const char *text) {
+  return mlirStringRefCreateFromCString(text);
+}
+
+/* The top-level operation of `module` whose sym_name is `name`. */
+static MlirOperation findSymbol(MlirModule module, const char *name) {
+  MlirBlock body = mlirModuleGetBody(module);
+  for (MlirOperation op = mlirBlockGetFirstOperation(body);
+       !mlirOperationIsNull(op); op = mlirOperationGetNextInBlock(op)) {
+    MlirAttribute symName =
+        mlirOperationGetAttributeByName(op, str("sym_name"));
+    if (mlirAttributeIsNull(symName))
+      continue;
+    MlirStringRef value = mlirStringAttrGetValue(symName);
+    if (value.length == strlen(name) &&
+        memcmp(value.data, name, value.length) == 0)
+      return op;
+  }
+  MlirOperation none = {NULL};
+  return none;
+}
+
+/* The first operation named `name` below a walk's root. */
+typedef struct {
+  const char *name;
+  MlirOperation found;
+} Search;
+
+static MlirWalkResult findNamed(MlirOperation op, void *userData) {
+  Search *search = (Search *)userData;
+  MlirStringRef name = mlirIdentifierStr(mlirOperationGetName(op));
+  if (name.length == strlen(search->name) &&
+      memcmp(name.data, search->name, name.length) == 0) {
+    search->found = op;
+    return MlirWalkResultInterrupt;
+  }
+  return MlirWalkResultAdvance;
+}
+
+static MlirOperation findOperation(MlirOperation root, const char *name) {
+  Search search = {name, {NULL}};
+  mlirOperationWalk(root, findNamed, &search, MlirWalkPreOrder);
+  return search.found;
+}
+
+/*===--- Snapshots of split kernels ---------------------------------------===*/
+
+/* `example` through the default pipeline, in `ctx`. */
+static MlirModule lowerExample(MlirContext ctx, const char *example) {
+  char *source = readFile(examplesDir, example);
+  CHECK(source != NULL);
+  MlirModule module = mlirModuleCreateParse(ctx, str(source ? source : ""));
+  free(source);
+  CHECK(!mlirModuleIsNull(module));
+  MlirPassManager pm = mlirPassManagerCreate(ctx);
+  Text errors = {NULL, 0};
+  CHECK(mlirLogicalResultIsSuccess(
+      mlirParsePassPipeline(mlirPassManagerGetAsOpPassManager(pm),
+                            str(pipelineText), appendText, &errors)));
+  clearText(&errors);
+  CHECK(mlirLogicalResultIsSuccess(
+      mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module))));
+  mlirPassManagerDestroy(pm);
+  return module;
+}
+
+static void testSplitSnapshot(void) {
+  velkirRegisterAllPasses();
+  static const char *const examples[] = {"vector_kernel.mlir",
+                                         "cube_kernel.mlir", "simt_kernel.mlir",
+                                         "mixed_kernel.mlir"};
+  for (size_t i = 0; i < sizeof(examples) / sizeof(examples[0]); ++i) {
+    MlirContext ctx = createContext();
+    MlirModule module = lowerExample(ctx, examples[i]);
+    MlirOperation moduleOp = mlirModuleGetOperation(module);
+    VelkirTargetBufferSync snapshot = velkirCaptureTargetBufferSync(moduleOp);
+    CHECK(snapshot != NULL);
+    /* Unchanged, it verifies, and again. */
+    CHECK(velkirVerifyTargetBufferSync(snapshot, moduleOp));
+    CHECK(velkirVerifyTargetBufferSync(snapshot, moduleOp));
+    if (diagnostics.length)
+      fprintf(stderr, "%s: %s", examples[i], diagnostics.text);
+    CHECK(diagnostics.length == 0);
+    velkirDestroyTargetBufferSync(snapshot);
+    mlirModuleDestroy(module);
+    mlirContextDestroy(ctx);
+  }
+
+  /* The split mixed kernel, changed: a lost release of a Buffer, then a
+   * lost member of the group. */
+  MlirContext ctx = createContext();
+  MlirModule module = lowerExample(ctx, "mixed_kernel.mlir");
+  MlirOperation moduleOp = mlirModuleGetOperation(module);
+  CHECK(!mlirOperationIsNull(findSymbol(module, "mmbias_aic")));
+  CHECK(!mlirOperationIsNull(findSymbol(module, "mmbias_aiv")));
+  VelkirTargetBufferSync snapshot = velkirCaptureTargetBufferSync(moduleOp);
+  CHECK(snapshot != NULL);
+  CHECK(velkirVerifyTargetBufferSync(snapshot, moduleOp));
+
+  MlirOperation release =
+      findOperation(findSymbol(module, "mmbias_aiv"), "orvvec.release_buf");
+  CHECK(!mlirOperationIsNull(release));
+  if (!mlirOperationIsNull(release))
+    mlirOperationDestroy(release);
+  clearText(&diagnostics);
+  CHECK(!velkirVerifyTargetBufferSync(snapshot, moduleOp));
+  CHECK(diagnosed("target Buffer verification lost an access or "
+                  "synchronization event"));
+
+  velkirDestroyTargetBufferSync(snapshot);
+  mlirModuleDestroy(module);
+
+  module = lowerExample(ctx, "mixed_kernel.mlir");
+  moduleOp = mlirModuleGetOperation(module);
+  snapshot = velkirCaptureTargetBufferSync(moduleOp);
+  CHECK(snapshot != NULL);
+  MlirOperation member = findSymbol(module, "mmbias_aic");
+  CHECK(!mlirOperationIsNull(member));
+  if (!mlirOperationIsNull(member))
+    mlirOperationDestroy(member);
+  clearText(&diagnostics);
+  CHECK(!velkirVerifyTargetBufferSync(snapshot, moduleOp));
+  CHECK(diagnosed("target Buffer verification lost a checked kernel"));
+
+  velkirDestroyTargetBufferSync(snapshot);
+  mlirModuleDestroy(module);
+  mlirContextDestroy(ctx);
+}
+
+/*===--- Modules no verifier has seen -------------------------------------===*/
+
+/* A block holding `op` and a func.return, in a region of its own. */
+static MlirRegion bodyOf(MlirContext ctx, MlirOperation op) {
+  MlirLocation loc = mlirLocationUnknownGet(ctx);
+  MlirRegion region = mlirRegionCreate();
+  MlirBlock block = mlirBlockCreate(0, NULL, NULL);
+  mlirRegionAppendOwnedBlock(region, block);
+  if (!mlirOperationIsNull(op))
+    mlirBlockAppendOwnedOperation(block, op);
+  MlirOperationState ret = mlirOperationStateGet(str("func.return"), loc);
+  mlirBlockAppendOwnedOperation(block, mlirOperationCreate(&ret));
+  return region;
+}
+
+/* A func.func `name` of no arguments with `marker` and the body `op`. */
+static MlirOperation buildFunction(MlirContext ctx, const char *name,
+                                   const char *marker, MlirOperation op) {
+  MlirLocation loc = mlirLocationUnknownGet(ctx);
+  MlirOperationState state = mlirOperationStateGet(str("func.func"), loc);
+  MlirNamedAttribute attributes[3] = {
+      mlirNamedAttributeGet(mlirIdentifierGet(ctx, str("sym_name")),
+                            mlirStringAttrGet(ctx, str(name))),
+      mlirNamedAttributeGet(
+          mlirIdentifierGet(ctx, str("function_type")),
+          mlirTypeAttrGet(mlirFunctionTypeGet(ctx, 0, NULL, 0, NULL))),
+      mlirNamedAttributeGet(mlirIdentifierGet(ctx, str(marker)),
+                            mlirUnitAttrGet(ctx)),
+  };
+  mlirOperationStateAddAttributes(&state, 3, attributes);
+  MlirRegion body = bodyOf(ctx, op);
+  mlirOperationStateAddOwnedRegions(&state, 1, &body);
+  return mlirOperationCreate(&state);
+}
+
+static void testUnverifiedModules(void) {
+  MlirContext ctx = createContext();
+  mlirContextGetOrLoadDialect(ctx, str("velkir"));
+  mlirContextGetOrLoadDialect(ctx, str("func"));
+  mlirContextGetOrLoadDialect(ctx, str("arith"));
+  MlirLocation loc = mlirLocationUnknownGet(ctx);
+
+  /* A host function launching with a block count but no callee. */
+  MlirOperationState constant =
+      mlirOperationStateGet(str("arith.constant"), loc);
+  MlirType i64 = mlirIntegerTypeGet(ctx, 64);
+  MlirNamedAttribute value = mlirNamedAttributeGet(
+      mlirIdentifierGet(ctx, str("value")), mlirIntegerAttrGet(i64, 8));
+  mlirOperationStateAddAttributes(&constant, 1, &value);
+  mlirOperationStateAddResults(&constant, 1, &i64);
+  MlirOperation blocks = mlirOperationCreate(&constant);
+  MlirOperationState launchState =
+      mlirOperationStateGet(str("velkir.kernel_launch"), loc);
+  MlirValue count = mlirOperationGetResult(blocks, 0);
+  mlirOperationStateAddOperands(&launchState, 1, &count);
+  MlirOperation launch = mlirOperationCreate(&launchState);
+  CHECK(!mlirOperationIsNull(launch));
+  MlirOperation host = buildFunction(ctx, "h", "velkir.host", launch);
+  MlirBlock hostBlock =
+      mlirRegionGetFirstBlock(mlirOperationGetRegion(host, 0));
+  mlirBlockInsertOwnedOperation(hostBlock, 0, blocks);
+  MlirOperation kernel =
+      buildFunction(ctx, "k", "velkir.device", (MlirOperation){NULL});
+
+  MlirModule module = mlirModuleCreateEmpty(loc);
+  MlirBlock body = mlirModuleGetBody(module);
+  mlirBlockAppendOwnedOperation(body, kernel);
+  mlirBlockAppendOwnedOperation(body, host);
+  MlirOperation moduleOp = mlirModuleGetOperation(module);
+  clearText(&diagnostics);
+  CHECK(!mlirOperationVerify(moduleOp));
+  CHECK(diagnostics.length != 0);
+
+  /* Each entry point refuses it after the verifier's diagnostic. */
+  Text out = {NULL, 0};
+  clearText(&diagnostics);
+  CHECK(!velkirTranslateToOrvaneC(moduleOp, appendText, &out));
+  CHECK(out.length == 0);
+  CHECK(diagnosed("requires attribute 'callee'"));
+  clearText(&diagnostics);
+  CHECK(velkirCaptureTargetBufferSync(moduleOp) == NULL);
+  CHECK(diagnosed("requires attribute 'callee'"));
+
+  /* A snapshot of a verified module does not verify it once it is broken. */
+  MlirModule good = mlirModuleCreateParse(ctx, str("module {}"));
+  VelkirTargetBufferSync snapshot =
+      velkirCaptureTargetBufferSync(mlirModuleGetOperation(good));
+  CHECK(snapshot != NULL);
+  clearText(&diagnostics);
+  CHECK(!velkirVerifyTargetBufferSync(snapshot, moduleOp));
+  CHECK(diagnosed("requires attribute 'callee'"));
+  velkirDestroyTargetBufferSync(snapshot);
+  mlirModuleDestroy(good);
+
+  /* A kernel function whose body an unverified operation breaks: an
+   * arith.addi without operands. */
+  MlirOperationState add = mlirOperationStateGet(str("arith.addi"), loc);
+  mlirOperationStateAddResults(&add, 1, &i64);
+  MlirOperation function =
+      buildFunction(ctx, "f", "velkir.device", mlirOperationCreate(&add));
+  clearText(&diagnostics);
+  CHECK(!velkirInferKernelArgumentAccess(function, 0, NULL));
+  CHECK(diagnosed("expected 2 operands"));
+  mlirOperationDestroy(function);
+
+  clearText(&out);
+  mlirModuleDestroy(module);
+  mlirContextDestroy(ctx);
+}
+
+/*===--- Deep trees -------------------------------------------------------===*/
+
+/* A shape leaf wrapped in `levels` single-child nodes, or null when a
+ * constructor refused. */
+static MlirType wrapLeaf(MlirContext ctx, int levels) {
+  MlirType node = velkirShapeTypeGet(ctx, 0, NULL, 7);
+  for (int i = 0; i < levels && !mlirTypeIsNull(node); ++i)
+    node = velkirShapeTypeGet(ctx, 1, &node, 0);
+  return node;
+}
+
+static void testDeepTrees(void) {
+  MlirContext ctx = createContext();
+
+  /* 512 levels below the root build, print and parse back. */
+  MlirType deepest = wrapLeaf(ctx, 512);
+  CHECK(!mlirTypeIsNull(deepest));
+  Text text = {NULL, 0};
+  mlirTypePrint(deepest, appendText, &text);
+  clearText(&diagnostics);
+  MlirType parsed = mlirTypeParseGet(ctx, str(text.text ? text.text : ""));
+  CHECK(mlirTypeEqual(parsed, deepest));
+  CHECK(diagnostics.length == 0);
+
+  /* And from bytecode, as the type of a function's argument. */
+  Text source = {NULL, 0};
+  appendText(str("func.func private @f("), &source);
+  appendText(str(text.text ? text.text : ""), &source);
+  appendText(str(")"), &source);
+  MlirModule holder = mlirModuleCreateParse(ctx, str(source.text));
+  clearText(&source);
+  CHECK(!mlirModuleIsNull(holder));
+  Text bytecode = {NULL, 0};
+  mlirOperationWriteBytecode(mlirModuleGetOperation(holder), appendText,
+                             &bytecode);
+  MlirModule reread = mlirModuleCreateParse(
+      ctx, mlirStringRefCreate(bytecode.text, bytecode.length));
+  CHECK(!mlirModuleIsNull(reread));
+  if (!mlirModuleIsNull(reread)) {
+    MlirOperation function =
+        mlirBlockGetFirstOperation(mlirModuleGetBody(reread));
+    MlirType type = mlirTypeAttrGetValue(
+        mlirOperationGetAttributeByName(function, str("function_type")));
+    CHECK(mlirTypeEqual(mlirFunctionTypeGetInput(type, 0), deepest));
+    mlirModuleDestroy(reread);
+  }
+  CHECK(diagnostics.length == 0);
+  clearText(&bytecode);
+  mlirModuleDestroy(holder);
+  clearText(&text);
+
+  /* One more level is refused without a diagnostic, as is a shared
+   * subtree below such a node: the depth counts, not the size. */
+  MlirType node = deepest;
+  CHECK(mlirTypeIsNull(velkirShapeTypeGet(ctx, 1, &node, 0)));
+  MlirType pair[2] = {wrapLeaf(ctx, 200), deepest};
+  CHECK(mlirTypeIsNull(velkirShapeTypeGet(ctx, 2, pair, 0)));
+  CHECK(diagnostics.length == 0);
+
+  /* Wide sharing stays cheap: 60 levels of a node holding its child twice
+   * (2^60 leaves, 61 distinct nodes). */
+  MlirType shared = velkirStrideTypeGet(ctx, 0, NULL, 1);
+  for (int i = 0; i < 60; ++i) {
+    MlirType twice[2] = {shared, shared};
+    shared = velkirStrideTypeGet(ctx, 2, twice, 0);
+  }
+  CHECK(!mlirTypeIsNull(shared));
+
+  /* The same for tiles and coordinates, which build their trees alike. */
+  MlirType tile = velkirTileTypeGet(ctx, 0, NULL, 1);
+  MlirType coord = velkirCoordTypeGet(ctx, 0, NULL, 1);
+  for (int i = 0; i < 512; ++i) {
+    tile = velkirTileTypeGet(ctx, 1, &tile, 0);
+    coord = velkirCoordTypeGet(ctx, 1, &coord, 0);
+  }
+  CHECK(!mlirTypeIsNull(tile) && !mlirTypeIsNull(coord));
+  CHECK(mlirTypeIsNull(velkirTileTypeGet(ctx, 1, &tile, 0)));
+  CHECK(mlirTypeIsNull(
+      velkirTileTypeGetWithAlignment(ctx, 1, &tile, 0, 0, NULL)));
+  CHECK(mlirTypeIsNull(velkirCoordTypeGet(ctx, 1, &coord, 0)));
+  mlirContextDestroy(ctx);
+}
+
+/*===--- Types from threads -----------------------------------------------===*/
+
+enum { kThreads = 8, kContexts = 50 };
+
+typedef struct {
+  MlirContext ctx;
+  int ok;
+} Job;
+
+static void *buildTypes(void *userData) {
+  Job *job = (Job *)userData;
+  MlirType leaf = velkirShapeTypeGet(job->ctx, 0, NULL, 4);
+  MlirType node = velkirShapeTypeGet(job->ctx, 1, &leaf, 0);
+  MlirType scale = velkirFP8E8M0TypeGet(job->ctx);
+  MlirType pointer =
+      velkirPointerTypeGet(job->ctx, 0, mlirF16TypeGet(job->ctx));
+  job->ok = !mlirTypeIsNull(node) && !mlirTypeIsNull(scale) &&
+            !mlirTypeIsNull(pointer);
+  return NULL;
+}
+
+static void testThreadedTypes(void) {
+  for (int round = 0; round < kContexts; ++round) {
+    /* A fresh context whose registry holds velkir; nothing is loaded. */
+    MlirContext ctx = mlirContextCreate();
+    MlirDialectRegistry registry = mlirDialectRegistryCreate();
+    velkirRegisterDialects(registry);
+    mlirContextAppendDialectRegistry(ctx, registry);
+    mlirDialectRegistryDestroy(registry);
+    pthread_t threads[kThreads];
+    Job jobs[kThreads];
+    for (int i = 0; i < kThreads; ++i) {
+      jobs[i].ctx = ctx;
+      jobs[i].ok = 0;
+      CHECK(pthread_create(&threads[i], NULL, buildTypes, &jobs[i]) == 0);
+    }
+    for (int i = 0; i < kThreads; ++i) {
+      pthread_join(threads[i], NULL);
+      CHECK(jobs[i].ok);
+    }
+    mlirContextDestroy(ctx);
+  }
+}
+
+/*===--- Driver -----------------------------------------------------------===*/
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: %s <group> [examples-dir pipeline]\n", argv[0]);
+    return 2;
+  }
+  if (argc > 3) {
+    examplesDir = argv[2];
+    pipelineText = argv[3];
+  }
+  const char *group = argv[1];
+  if (!strcmp(group, "split-snapshot") && examplesDir)
+    testSplitSnapshot();
+  else if (!strcmp(group, "unverified-modules"))
+    testUnverifiedModules();
+  else if (!strcmp(group, "deep-trees"))
+    testDeepTrees();
+  else if (!strcmp(group, "threaded-types"))
+    testThreadedTypes();
+  else {
+    fprintf(stderr, "unknown group %s\n", group);
+    return 2;
+  }
+  clearText(&diagnostics);
+  if (failures)
+    fprintf(stderr, "%d check(s) failed\n", failures);
+  return failures ? 1 : 0;
+}
