@@ -43,11 +43,14 @@
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.both.cpp %}
 // RUN: velkir-opt %t.both.mlir --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=MODEL-BOTH
 //
-// A mixed kernel without the host function that launches it goes through
-// the pipeline but does not translate.
+// A mixed kernel without the host function that launches it translates
+// too, its parameters taken from its functions' arguments; only the host
+// stub is missing.
 // RUN: sed '/^func.func @mixed_db_host/,$d' %{guide}/mixed_double_buffer.mlir > %t.nohost.mlir
 // RUN: velkir-opt %t.nohost.mlir --pass-pipeline='%velkir_pipeline' -o %t.nohost.lowered.mlir
-// RUN: not velkir-translate --mlir-to-orvanec %t.nohost.lowered.mlir -o /dev/null 2>&1 | FileCheck %s --check-prefix=NOHOST
+// RUN: velkir-translate --mlir-to-orvanec %t.nohost.lowered.mlir -o %t.nohost.cpp
+// RUN: FileCheck %s --check-prefix=NOHOST < %t.nohost.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.nohost.cpp %}
 
 // Tails: the count min(1000 - 64 t, 64); the copies of a GM tile at a
 // run-time coordinate move its actual extent, clipped to what is left and
@@ -178,4 +181,5 @@
 // NOBAR: {{^}}+{{ *}}orv_mem_bar(VST_VLD);
 // NOBAR-NOT: {{^[-+][^-+]}}
 
-// NOHOST: error:
+// NOHOST: __global__ __aicore__ void mixed_db(
+// NOHOST-NOT: mixed_db_host
