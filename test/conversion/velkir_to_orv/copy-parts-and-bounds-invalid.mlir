@@ -1,0 +1,169 @@
+// RUN: velkir-opt %s --split-input-file --convert-velkir-to-orv -verify-diagnostics
+
+// Copies that cannot stay inside their tensors are refused before anything
+// is built.
+
+// A part is held to its UB tensor on both axes, in both directions: two
+// parts of 16 x 64 along axis 0 are 8 x 64, more rows than a 4 x 64 tensor
+// holds and wider than an 8 x 32 one.
+
+!gm = !velkir.tensor<<gm, f32>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
+!short = !velkir.tensor<<ub, f32>, <<(4, 64)>, <(64, 1)>>, <<(4, 64)>, <(64, 1)>>, identity>
+!narrow = !velkir.tensor<<ub, f32>, <<(8, 32)>, <(32, 1)>>, <<(8, 32)>, <(32, 1)>>, identity>
+!part = !velkir.partition_tiler<[16, 64], axis = 0, parts = 2, alignment = 1>
+
+func.func @part_overruns_ub(%x: !gm, %i: i64) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(4, 64)>
+  %st = velkir.make_stride() : <(64, 1)>
+  %l = velkir.make_layout %s, %st : <(4, 64)>, <(64, 1)> -> <<(4, 64)>, <(64, 1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(4, 64)>, <(64, 1)>> -> !short
+  %as = velkir.make_shape() : <(16, 64)>
+  %t = velkir.make_partition_tiler %as : <(16, 64)> -> !part
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB part moves 8 x 64 elements, more than the 4 x 64 of its UB tensor}}
+  velkir.dma_gm2ub %u, %x partition(%t : !part part_id %i) l2_cache_ctl %c : !short, !gm
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f32>, <<(16, 64)>, <(64, 1)>>, <<(16, 64)>, <(64, 1)>>, identity>
+!narrow = !velkir.tensor<<ub, f32>, <<(8, 32)>, <(32, 1)>>, <<(8, 32)>, <(32, 1)>>, identity>
+!part = !velkir.partition_tiler<[16, 64], axis = 0, parts = 2, alignment = 1>
+
+func.func @part_overruns_ub_other_axis(%x: !gm, %i: i64) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(8, 32)>
+  %st = velkir.make_stride() : <(32, 1)>
+  %l = velkir.make_layout %s, %st : <(8, 32)>, <(32, 1)> -> <<(8, 32)>, <(32, 1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(8, 32)>, <(32, 1)>> -> !narrow
+  %as = velkir.make_shape() : <(16, 64)>
+  %t = velkir.make_partition_tiler %as : <(16, 64)> -> !part
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM part moves 8 x 64 elements, more than the 8 x 32 of its UB tensor}}
+  velkir.dma_ub2gm %x, %u partition(%t : !part part_id %i) l2_cache_ctl %c : !gm, !narrow
+  return
+}
+
+// -----
+
+// A run-time innermost GM stride is not taken as 1: the transposed view of
+// a tensor with a run-time row stride has it innermost.
+
+!gm = !velkir.tensor<<gm, f32>, <<(16, 8)>, <(-1, 1)>>, <<(16, 8)>, <(-1, 1)>>, identity>
+!vt = !velkir.tensor<<gm, f32>, <<(8, 16)>, <(1, -1)>>, <<(8, 16)>, <(1, -1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+
+func.func @runtime_inner_stride(%x: !gm) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(8, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(8, 16)>, <(16, 1)> -> <<(8, 16)>, <(16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(8, 16)>, <(16, 1)>> -> !ub
+  %v = velkir.permute_view %x dims = [1, 0] : !gm
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB cannot move a GM view whose innermost stride is known only at run time: a burst moves contiguous elements, and this stride is not provably 1}}
+  velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub, !vt
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f32>, <<(16, 8)>, <(-1, 1)>>, <<(16, 8)>, <(-1, 1)>>, identity>
+!vt = !velkir.tensor<<gm, f32>, <<(8, 16)>, <(1, -1)>>, <<(8, 16)>, <(1, -1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(8, 16)>, <(16, 1)>>, <<(8, 16)>, <(16, 1)>>, identity>
+
+func.func @runtime_inner_stride_out(%x: !gm) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(8, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(8, 16)>, <(16, 1)> -> <<(8, 16)>, <(16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(8, 16)>, <(16, 1)>> -> !ub
+  %v = velkir.permute_view %x dims = [1, 0] : !gm
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM cannot move a GM view whose innermost stride is known only at run time}}
+  velkir.dma_ub2gm %v, %u l2_cache_ctl %c : !vt, !ub
+  return
+}
+
+// -----
+
+// Row-major bytes into a UB tensor of two fractal columns would not be the
+// bytes the fractal layout reads, with the nd2nz engine named or not.
+
+!gm = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!ubnz = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @nz_ub_destination(%x: !gm, %u: !ubnz, %e: !velkir.copy_engine<nd2nz>) attributes {velkir.device} {
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB into a fractal (nd2nz) UB tensor would write row-major bytes where the fractal layout places them otherwise; copy GM->L1 with the nd2nz engine instead}}
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ubnz, !gm
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+!ubnz = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @nz_ub_destination_engine(%x: !gm, %u: !ubnz, %e: !velkir.copy_engine<nd2nz>) attributes {velkir.device} {
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB into a fractal (nd2nz) UB tensor}}
+  velkir.dma_gm2ub %u, %x using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %c : !ubnz, !gm
+  return
+}
+
+// -----
+
+// A UB row stride of 2^31 f32 is 2^33 bytes: the refusal names the stride
+// and its field, in both directions.
+
+!gm = !velkir.tensor<<gm, f32>, <<(2, 8)>, <(8, 1)>>, <<(2, 8)>, <(8, 1)>>, identity>
+!gmv = !velkir.tensor<<gm, f32>, <<(2, 8)>, <(8, 1)>>, <<(2, 8)>, <(8, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(2, 8)>, <(2147483648, 1)>>, <<(2, 8)>, <(2147483648, 1)>>, identity>
+
+func.func @ub_stride_field(%x: !gm, %u: !ub) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(2, 8)>
+  %o = velkir.make_coord() : <(0, 0)>
+  %v = velkir.tile_slice %x, %t, %o : !gm, <(2, 8)>, <(0, 0)>
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB UB stride of 8589934592 does not fit the copy's 32-bit field}}
+  velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub, !gmv
+  return
+}
+
+// -----
+
+!gm = !velkir.tensor<<gm, f32>, <<(2, 8)>, <(8, 1)>>, <<(2, 8)>, <(8, 1)>>, identity>
+!gmv = !velkir.tensor<<gm, f32>, <<(2, 8)>, <(8, 1)>>, <<(2, 8)>, <(8, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(2, 8)>, <(2147483648, 1)>>, <<(2, 8)>, <(2147483648, 1)>>, identity>
+
+func.func @ub_stride_field_out(%x: !gm, %u: !ub) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(2, 8)>
+  %o = velkir.make_coord() : <(0, 0)>
+  %v = velkir.tile_slice %x, %t, %o : !gm, <(2, 8)>, <(0, 0)>
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM UB stride of 8589934592 does not fit the copy's 32-bit field}}
+  velkir.dma_ub2gm %v, %u l2_cache_ctl %c : !gmv, !ub
+  return
+}
+
+// -----
+
+// A builtin 4-bit integer has no byte address on the way into L1 either:
+// sub-byte values travel as a packed type.
+
+!gm = !velkir.tensor<<gm, i4>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!l1 = !velkir.tensor<<l1, i4>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+func.func @i4_to_l1(%d: !l1, %x: !gm) attributes {velkir.device} {
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2l1' op GM->L1 cannot address elements of type i4: sub-byte values are copied as a packed type such as !velkir.int4x2}}
+  velkir.dma_gm2l1 %d, %x l2_cache_ctl %c : !l1, !gm
+  return
+}
