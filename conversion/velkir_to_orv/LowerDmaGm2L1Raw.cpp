@@ -355,7 +355,8 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
       return fail("raw Identity GM->L1 source offset is not a whole byte of " +
                   Twine(bits) + "-bit elements");
     if (manyRows &&
-        (inByte(srcView.strides.lookup(0)) || inByte(dstView.strides.lookup(0))))
+        (inByte(srcView.strides.lookup(0)) ||
+         inByte(dstView.strides.lookup(0))))
       return fail("raw Identity GM->L1 row pitch is not a whole byte of " +
                   Twine(bits) + "-bit elements");
   }

@@ -129,7 +129,8 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
     if (!extents.back())
       return failure();
     if (clip)
-      extents.back() = clipRuntimeExtent(extents.back(), held[i], loc, rewriter);
+      extents.back() =
+          clipRuntimeExtent(extents.back(), held[i], loc, rewriter);
   }
   for (unsigned j = 0; j < kSlots; ++j) {
     if (j < rank) {
