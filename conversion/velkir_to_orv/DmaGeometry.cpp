@@ -364,6 +364,13 @@ mlir::velkir::resolvePartitionActualSpan(ViewLayoutResolver &resolver,
   return ViewExpr::makeSelect(inside, rest, ViewExpr::constant(0));
 }
 
+bool mlir::velkir::hasStaticPartitionExtent(Value partition, int64_t axis) {
+  ViewLayoutResolver resolver(8, partition.getLoc(), "partition extent",
+                              /*reportFailures=*/false);
+  ViewExprRef extent = resolvePartitionActualExtent(resolver, partition, axis);
+  return extent && extent->isConstant();
+}
+
 std::optional<std::array<int64_t, 2>>
 mlir::velkir::getStaticPartBounds(Value partition) {
   auto type = partition ? dyn_cast<PartitionTilerType>(partition.getType())
@@ -545,20 +552,6 @@ LogicalResult mlir::velkir::buildFastGeometry(
       state.failed = true;
       return failure();
     }
-    // A part whose extent is only known at run time is clipped to the
-    // on-chip tensor (a static one that does not fit was refused before).
-    SmallVector<int64_t, 6> held;
-    if (onChip && getLogicalShapeLeaves(onChip, held) && held.size() == 2) {
-      auto clip = [&](ViewExprRef extent, ViewExprRef actual, int64_t bound) {
-        if (!actual || actual->isConstant() || isDynamicLeaf(bound) ||
-            bound < 0)
-          return extent;
-        return ViewExpr::makeMinU(extent, ViewExpr::constant(bound));
-      };
-      span = clip(span, resolvePartitionActualExtent(resolver, partition, a),
-                  held[a]);
-      other = clip(other, other, held[1 - a]);
-    }
     IndexExprMaterializer materializer(loc, builder);
     Value spanValue = materializer.materializeIndexExpr(span);
     Value offsetValue = materializer.materializeIndexExpr(offset);
@@ -574,6 +567,15 @@ LogicalResult mlir::velkir::buildFastGeometry(
         builder.create<arith::AddIOp>(loc, burst.gmOffset, advance);
     ext0 = a == 0 ? spanValue : otherValue;
     ext1 = a == 0 ? otherValue : spanValue;
+    // A part whose extent is only known at run time is clipped to the
+    // on-chip tensor (a static one that does not fit was refused before).
+    SmallVector<int64_t, 6> held;
+    if (onChip && getLogicalShapeLeaves(onChip, held) && held.size() == 2) {
+      if (!hasStaticPartitionExtent(partition, 0))
+        ext0 = clipRuntimeExtent(ext0, held[0], loc, builder);
+      if (!hasStaticPartitionExtent(partition, 1))
+        ext1 = clipRuntimeExtent(ext1, held[1], loc, builder);
+    }
   } else if (SmallVector<int64_t, 6> held;
              onChip && getLogicalShapeLeaves(onChip, held) &&
              held.size() == rank) {

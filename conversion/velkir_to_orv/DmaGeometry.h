@@ -119,6 +119,8 @@ ViewExprRef resolvePartitionOffset(ViewLayoutResolver &resolver,
 /// the part starts inside the actual extent E, else 0.
 ViewExprRef resolvePartitionActualSpan(ViewLayoutResolver &resolver,
                                        Value partition, Value partId);
+/// The actual extent of `partition` on `axis` is a constant.
+bool hasStaticPartitionExtent(Value partition, int64_t axis);
 /// Static bounds of any one part of `partition`, axis 0 then axis 1: the
 /// span on the partition axis and the actual extent on the other, each from
 /// the tiler's actual shape when static, else from its full shape (the max

@@ -167,3 +167,20 @@ func.func @i4_to_l1(%d: !l1, %x: !gm) attributes {velkir.device} {
   velkir.dma_gm2l1 %d, %x l2_cache_ctl %c : !l1, !gm
   return
 }
+
+// -----
+
+// A partitioned UB->L1 copy reads its part from the UB tensor: 32 rows of
+// the L1 matrix are more than a 16-row UB part holds.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(32, 64)>, <(64, 1)>>, <<(4, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!ub = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(768, 256, 16, 1)>>, nd2nz>
+!part = !velkir.partition_tiler<[32, 64], axis = 1, parts = 2, alignment = 1>
+
+func.func @ub2l1_part_rows(%m: !l1, %u: !ub, %i: i64) attributes {velkir.device} {
+  %as = velkir.make_shape() : <(32, 64)>
+  %t = velkir.make_partition_tiler %as : <(32, 64)> -> !part
+  // expected-error @+1 {{'velkir.dma_ub2l1' op partitioned UB->L1 part moves 32 x 32 elements, more than the 16 x 32 of its UB tensor}}
+  velkir.dma_ub2l1 %m, %u partition(%t : !part part_id %i) : !l1, !ub
+  return
+}
