@@ -184,3 +184,40 @@ func.func @ub2l1_part_rows(%m: !l1, %u: !ub, %i: i64) attributes {velkir.device}
   velkir.dma_ub2l1 %m, %u partition(%t : !part part_id %i) : !l1, !ub
   return
 }
+
+// -----
+
+// A K-tail load reads only its L1 view: the 32-column window at column 32
+// of a 48-column f16 L1 tensor holds 16 columns; filling a 32-column L0 slot
+// from it would take a second fractal column from the buffer after it.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 48)>, <(48, 1)>>, <<(3, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l1t = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(48, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @k_tail_load(%l0a: !l0a, %l1a: !l1) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(16, 32)>
+  %co = velkir.make_coord() : <(0, 1)>
+  %v = velkir.tile_slice %l1a, %t, %co : !l1, <(16, 32)>, <(0, 1)>
+  // expected-error @+1 {{L1->L0 load fills 32 columns of its L0 view from an L1 view of 16 columns, reading past it; load into an L0 tile_slice of 16 columns and run the matmul on views of that size}}
+  velkir.cube_load_a %l0a, %v : !l0a, !l1t
+  return
+}
+
+// -----
+
+// f32 alike: 8 columns to a fractal, a 16-column window at column 16 of a
+// 24-column tensor holds 8.
+
+!l1 = !velkir.tensor<<l1, f32>, <<(16, 24)>, <(24, 1)>>, <<(3, 1, 16, 8)>, <(128, 128, 8, 1)>>, nd2nz>
+!l1t = !velkir.tensor<<l1, f32>, <<(16, 8)>, <(24, 1)>>, <<(1, 1, 16, 8)>, <(128, 128, 8, 1)>>, nd2nz>
+!l0b = !velkir.tensor<<l0b, f32>, <<(16, 16)>, <(16, 1)>>, <<(2, 1, 16, 8)>, <(128, 128, 8, 1)>>, nd2nz>
+
+func.func @k_tail_load_f32(%l0b: !l0b, %l1b: !l1) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(16, 16)>
+  %co = velkir.make_coord() : <(0, 1)>
+  %v = velkir.tile_slice %l1b, %t, %co : !l1, <(16, 16)>, <(0, 1)>
+  // expected-error @+1 {{L1->L0 load fills 16 columns of its L0 view from an L1 view of 8 columns}}
+  velkir.cube_load_b %l0b, %v : !l0b, !l1t
+  return
+}

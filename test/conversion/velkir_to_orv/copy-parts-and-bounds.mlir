@@ -175,3 +175,45 @@ func.func @odd_int4(%d: !l1, %x: !gm) attributes {velkir.device} {
   velkir.dma_gm2l1 %d, %x l2_cache_ctl %c : !l1, !gm
   return
 }
+
+// -----
+
+// A K tail, as the refusal of a tail load into a whole L0 slot advises: the
+// 16-column tails of A (16 x 48) and B (48 x 16) load into 16 x 16 views of
+// the L0 slots, one fractal each, and the matmul runs at K = 16.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 48)>, <(48, 1)>>, <<(3, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l1t = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(48, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l1b = !velkir.tensor<<l1, f16>, <<(48, 16)>, <(16, 1)>>, <<(1, 3, 16, 16)>, <(768, 256, 16, 1)>>, nd2nz>
+!l1bt = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(768, 256, 16, 1)>>, nd2nz>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0av = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(32, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0b = !velkir.tensor<<l0b, f16>, <<(32, 16)>, <(16, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!l0bv = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+// CHECK-LABEL: func.func @k_tail
+// CHECK-DAG:   %[[I0:.*]] = arith.constant 0 : i32
+// CHECK-DAG:   %[[I1:.*]] = arith.constant 1 : i32
+// CHECK-DAG:   %[[I2:.*]] = arith.constant 2 : i32
+// CHECK-DAG:   %[[I3:.*]] = arith.constant 3 : i32
+// CHECK-DAG:   %[[K16:.*]] = arith.constant 16 : i32
+// CHECK:       orvcube.copy_l12l0a %{{.*}}, %{{.*}}, %[[I0]], %[[I2]], %[[I1]], %[[I1]], %[[I1]], %[[I1]] :
+// CHECK:       orvcube.copy_l12l0b %{{.*}}, %{{.*}}, %[[I2]], %[[I0]], %[[I1]], %[[I1]], %[[I3]], %[[I1]] :
+// CHECK:       orvcube.mmad %{{.*}}, %{{.*}}, %{{.*}}, %[[K16]], %[[K16]], %[[K16]],
+func.func @k_tail(%l0a: !l0a, %l0b: !l0b, %l0c: !l0c, %l1a: !l1, %l1b: !l1b) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(16, 32)>
+  %co = velkir.make_coord() : <(0, 1)>
+  %v = velkir.tile_slice %l1a, %t, %co : !l1, <(16, 32)>, <(0, 1)>
+  %t16 = velkir.make_tile() : <(16, 16)>
+  %z = velkir.make_coord() : <(0, 0)>
+  %av = velkir.tile_slice %l0a, %t16, %z : !l0a, <(16, 16)>, <(0, 0)>
+  velkir.cube_load_a %av, %v : !l0av, !l1t
+  %tb = velkir.make_tile() : <(32, 16)>
+  %cb = velkir.make_coord() : <(1, 0)>
+  %vb = velkir.tile_slice %l1b, %tb, %cb : !l1b, <(32, 16)>, <(1, 0)>
+  %bv = velkir.tile_slice %l0b, %t16, %z : !l0b, <(16, 16)>, <(0, 0)>
+  velkir.cube_load_b %bv, %vb : !l0bv, !l1bt
+  velkir.matmul %l0c, %av, %bv : !l0c, !l0av, !l0bv
+  return
+}
