@@ -669,10 +669,16 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
   if (!gmView)
     return failure();
   SmallVector<Value, 6> extents, gmStrides, ubStrides;
+  // Run-time extents move no more than a UB view of the same rank holds,
+  // axis by axis.
+  SmallVector<int64_t, 6> held;
+  bool clip = getLogicalShapeLeaves(ub, held) && held.size() == rank;
   for (unsigned k = 0; k < rank; ++k) {
     extents.push_back(gmView->extents.lookup(k));
     if (!extents.back())
       return failure();
+    if (clip)
+      extents.back() = clipRuntimeExtent(extents.back(), held[k], loc, builder);
     if (k + 1 < rank) {
       gmStrides.push_back(gmView->strides.lookup(k));
       if (!gmStrides.back())
