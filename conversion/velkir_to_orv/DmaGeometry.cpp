@@ -202,10 +202,11 @@ std::string mlir::velkir::describeFractalUbDestination(StringRef copy,
                                     ArrayRef(stride).drop_front());
   if (oneColumn)
     return {};
-  return (copy + " into a fractal (" +
-          stringifyLayoutMapKind(root.getLayoutMapKind()) +
+  StringRef kind = stringifyLayoutMapKind(root.getLayoutMapKind());
+  return (copy + " into a fractal (" + kind +
           ") UB tensor would write row-major bytes where the fractal layout "
-          "places them otherwise; copy GM->L1 with the nd2nz engine instead")
+          "places them otherwise; copy GM->L1 with the " +
+          kind + " engine instead")
       .str();
 }
 
