@@ -210,6 +210,21 @@ std::string mlir::velkir::describeFractalUbDestination(StringRef copy,
       .str();
 }
 
+std::string mlir::velkir::describeUnboundedMultiDimExtents(StringRef copy,
+                                                           Value gm,
+                                                           Value ub) {
+  SmallVector<int64_t, 6> moved, held;
+  if (!getLogicalShapeLeaves(gm, moved) || !getLogicalShapeLeaves(ub, held) ||
+      moved.size() == held.size() || llvm::none_of(moved, isDynamicLeaf))
+    return {};
+  return (copy + " multidimensional path cannot bound the run-time extents "
+                 "of a rank-" +
+          Twine(moved.size()) + " GM view by a UB tensor of rank " +
+          Twine(held.size()) +
+          "; copy a tile_slice of the UB tensor's shape instead")
+      .str();
+}
+
 std::string mlir::velkir::describeGmUbBurstRefusal(StringRef copy, Value gm,
                                                    Value ub, bool byOwnStrides,
                                                    Value partition) {
@@ -585,6 +600,11 @@ LogicalResult mlir::velkir::buildFastGeometry(
     ext0 = clipRuntimeExtent(ext0, held[0], loc, builder);
     if (rank == 2)
       ext1 = clipRuntimeExtent(ext1, held[1], loc, builder);
+  } else if (std::optional<int64_t> count =
+                 onChip ? getStaticElementCount(onChip) : std::nullopt;
+             rank == 1 && count) {
+    // A vector into a matrix: no more elements than the matrix holds.
+    ext0 = clipRuntimeExtent(ext0, *count, loc, builder);
   } else if (rank == 2 && held.size() == 1 && !isDynamicLeaf(held[0]) &&
              held[0] >= 0 &&
              (!foldStaticIndexValue(ext0) || !foldStaticIndexValue(ext1))) {

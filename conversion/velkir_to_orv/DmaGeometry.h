@@ -81,6 +81,11 @@ std::string describeInexpressibleGmStride(Value gm);
 /// fill byte for byte; empty for an ND root and for one packed fractal
 /// column of full rows, where the two coincide.
 std::string describeFractalUbDestination(StringRef copy, Value ub);
+/// The refusal of the multidimensional GM<->UB copy `copy` whose GM view
+/// `gm` has run-time extents that a UB tensor `ub` of another rank cannot
+/// clip axis by axis; empty otherwise.
+std::string describeUnboundedMultiDimExtents(StringRef copy, Value gm,
+                                             Value ub);
 /// The refusal, before anything is built, of the GM<->UB burst copy `copy`
 /// between the GM view `gm` and the UB tensor `ub`: on a strided path
 /// (`byOwnStrides`) a GM stride `describeInexpressibleGmStride` refuses,

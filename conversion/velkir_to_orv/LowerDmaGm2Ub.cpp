@@ -234,6 +234,10 @@ LogicalResult Gm2UbLowering::lowerBurst() {
       return fail("Identity GM->UB multidimensional path requires a packed "
                   "UB destination or one of the source's rank with unit "
                   "inner stride");
+    if (std::string unbounded =
+            describeUnboundedMultiDimExtents("Identity GM->UB", src, dst);
+        !unbounded.empty())
+      return fail(unbounded);
   } else if (gmClass.strided) {
     path = Path::Fast;
     if (srcRank < 1 || srcRank > maxRank)

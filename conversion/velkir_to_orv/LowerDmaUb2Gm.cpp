@@ -120,6 +120,10 @@ LogicalResult Ub2GmLowering::lower() {
       return fail("Identity UB->GM multidimensional path requires a packed "
                   "UB source or one of the destination's rank with unit "
                   "inner stride");
+    if (std::string unbounded =
+            describeUnboundedMultiDimExtents("Identity UB->GM", dst, src);
+        !unbounded.empty())
+      return fail(unbounded);
   } else if (gmClass.strided) {
     path = Path::Fast;
     if (dstRank < 1 || dstRank > maxRank)

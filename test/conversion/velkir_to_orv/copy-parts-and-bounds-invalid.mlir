@@ -221,3 +221,18 @@ func.func @k_tail_load_f32(%l0b: !l0b, %l1b: !l1) attributes {velkir.device} {
   velkir.cube_load_b %l0b, %v : !l0b, !l1t
   return
 }
+
+// -----
+
+// Run-time extents of a rank-3 GM view moved into packed UB blocks of
+// another rank cannot be clipped axis by axis: refused.
+
+!gm = !velkir.tensor<<gm, f16>, <<(-1, 4, 16)>, <(128, 32, 1)>>, <<(-1, 4, 16)>, <(128, 32, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(2, 2, 4, 16)>, <(128, 64, 16, 1)>>, <<(2, 2, 4, 16)>, <(128, 64, 16, 1)>>, identity>
+
+func.func @multidim_runtime_rows(%x: !gm, %u: !ub) attributes {velkir.device} {
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB multidimensional path cannot bound the run-time extents of a rank-3 GM view by a UB tensor of rank 4; copy a tile_slice of the UB tensor's shape instead}}
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
+  return
+}

@@ -217,3 +217,22 @@ func.func @k_tail(%l0a: !l0a, %l0b: !l0b, %l0c: !l0c, %l1a: !l1, %l1b: !l1b) att
   velkir.matmul %l0c, %av, %bv : !l0c, !l0av, !l0bv
   return
 }
+
+// -----
+
+// A strided vector of run-time length into an 8 x 8 UB tensor: no more
+// than its 64 elements, one burst each.
+
+!gm = !velkir.tensor<<gm, f32>, <<(-1)>, <(2)>>, <<(-1)>, <(2)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(8, 8)>, <(8, 1)>>, <<(8, 8)>, <(8, 1)>>, identity>
+
+// CHECK-LABEL: func.func @runtime_vector_into_matrix
+// CHECK-DAG:   %[[C64:.*]] = arith.constant 64 : index
+// CHECK:       %[[N:.*]] = arith.minui %{{.*}}, %[[C64]] : index
+// CHECK-NEXT:  %[[CNT:.*]] = arith.index_cast %[[N]] : index to i32
+// CHECK:       orvvec.copy_gm2ub %{{.*}}, %{{.*}}, %[[CNT]],
+func.func @runtime_vector_into_matrix(%x: !gm, %u: !ub) attributes {velkir.device} {
+  %c = arith.constant 0 : i32
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
+  return
+}
