@@ -22,6 +22,7 @@
 #include "conversion/velkir_to_orv/CubeLoadLowering.h"
 
 #include "conversion/velkir_to_orv/CubeHelpers.h"
+#include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
@@ -430,8 +431,28 @@ LogicalResult checkSourceCoverage(const LoadGeometry &g,
     std::optional<int64_t> moved = constantOf(extent);
     std::optional<int64_t> start = constantOf(origin);
     std::optional<int64_t> held = constantOf(root);
-    if (!moved || !start || !held ||
-        *start + roundUp(*moved, quantum) <= roundUp(*held, quantum))
+    if (!moved || !held || *moved <= 0 || *held <= 0)
+      return success();
+    if (!start) {
+      // A window at a run-time multiple of its own extent that starts inside
+      // the root: its last position is the one that may read past it.
+      if (!isViewExprMultipleOf(origin, *moved))
+        return success();
+      int64_t last = (*held - 1) / *moved * *moved;
+      if (last + roundUp(*moved, quantum) <= roundUp(*held, quantum))
+        return success();
+      reportPlainLoweringError(
+          state, g.op,
+          "L1->L0 load of " + Twine(*moved) + " " + axis +
+              " at a run-time multiple of " + Twine(*moved) + " " + axis +
+              " reads past the " + Twine(*held) + " " + axis +
+              " of its L1 source when it starts at " + axis.drop_back() +
+              " " + Twine(last) +
+              "; load the tail through a tile_slice of its own size into an "
+              "L0 view as large, and run the matmul on those views");
+      return failure();
+    }
+    if (*start + roundUp(*moved, quantum) <= roundUp(*held, quantum))
       return success();
     reportPlainLoweringError(
         state, g.op,

@@ -236,3 +236,21 @@ func.func @multidim_runtime_rows(%x: !gm, %u: !ub) attributes {velkir.device} {
   velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
   return
 }
+
+// -----
+
+// At a run-time column, the last 32-column window of a 48-column L1 tensor
+// starts at column 32 and would read past it.
+
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 48)>, <(48, 1)>>, <<(3, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l1t = !velkir.tensor<<l1, f16>, <<(16, -1)>, <(48, 1)>>, <<(-1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @k_tail_runtime(%l0a: !l0a, %l1a: !l1, %k: i64) attributes {velkir.device} {
+  %t = velkir.make_tile() : <(16, 32)>
+  %co = velkir.make_coord(%k) : <(0, -1)>
+  %v = velkir.tile_slice %l1a, %t, %co : !l1, <(16, 32)>, <(0, -1)>
+  // expected-error @+1 {{L1->L0 load of 32 columns at a run-time multiple of 32 columns reads past the 48 columns of its L1 source when it starts at column 32; load the tail through a tile_slice of its own size into an L0 view as large, and run the matmul on those views}}
+  velkir.cube_load_a %l0a, %v : !l0a, !l1t
+  return
+}
