@@ -10,6 +10,8 @@
 #include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "dialect/velkir/ViewRoot.h"
+#include "transforms/kernel/TargetDescription.h"
 #include "transforms/layout/ActualShapes.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -140,6 +142,25 @@ std::string mlir::velkir::describeInexpressibleGmStride(Value gm) {
   if (!getGmLayoutLeaves(gm, shape, stride))
     return {};
   size_t inner = shape.size() - 1;
+  // A run-time innermost stride moves contiguous elements only when it is
+  // provably 1 (the view's resolved stride folds to it).
+  if (inner > 0 && shape[inner] != 1 && isDynamicLeaf(stride[inner])) {
+    TensorGeometry geometry(gm);
+    unsigned bits =
+        geometry.elementType ? getElementBitWidth(geometry.elementType) : 0;
+    ResolveRequest request;
+    request.strideAxes.resize(shape.size());
+    request.strideAxes.set(inner);
+    ViewLayoutResolver resolver(bits ? bits : 8, gm.getLoc(), "",
+                                /*reportFailures=*/false);
+    ResolvedView view = resolver.resolvePhysicalLayout(gm, request);
+    ViewExprRef innerStride =
+        view.valid ? view.strides.lookup(inner) : ViewExprRef();
+    if (!innerStride || !ViewExpr::isConstantValue(innerStride, 1))
+      return "cannot move a GM view whose innermost stride is known only at "
+             "run time: a burst moves contiguous elements, and this stride "
+             "is not provably 1";
+  }
   for (size_t axis = 0; axis < shape.size(); ++axis) {
     if (shape[axis] == 1 || isDynamicLeaf(stride[axis]))
       continue;
@@ -157,14 +178,61 @@ std::string mlir::velkir::describeInexpressibleGmStride(Value gm) {
   return {};
 }
 
+std::string mlir::velkir::describeFractalUbDestination(StringRef copy,
+                                                       Value ub) {
+  velkir::TensorType root = ub ? getViewRootTensorType(ub) : TensorType();
+  if (!root)
+    root = ub ? getUnderlyingTensorType(ub.getType()) : TensorType();
+  if (!root || (root.getLayoutMapKind() != LayoutMapKind::nd2nz &&
+                root.getLayoutMapKind() != LayoutMapKind::dn2nz))
+    return {};
+  // One fractal column of full rows, packed: its NZ bytes are the ND bytes
+  // of the same rows.
+  SmallVector<int64_t, 6> shape, stride, logical;
+  if (root.getPhysicalLayout()) {
+    collectShapeLeaves(root.getPhysicalLayout().getShape(), shape);
+    collectStrideLeaves(root.getPhysicalLayout().getStride(), stride);
+  }
+  if (root.getLogicalLayout())
+    collectShapeLeaves(root.getLogicalLayout().getShape(), logical);
+  bool oneColumn = root.getLayoutMapKind() == LayoutMapKind::nd2nz &&
+                   shape.size() == 4 && stride.size() == 4 && shape[0] == 1 &&
+                   logical.size() == 2 && logical[1] == shape[3] &&
+                   isPackedRowMajor(ArrayRef(shape).drop_front(),
+                                    ArrayRef(stride).drop_front());
+  if (oneColumn)
+    return {};
+  StringRef kind = stringifyLayoutMapKind(root.getLayoutMapKind());
+  return (copy + " into a fractal (" + kind +
+          ") UB tensor would write row-major bytes where the fractal layout "
+          "places them otherwise; copy GM->L1 with the " +
+          kind + " engine instead")
+      .str();
+}
+
+std::string mlir::velkir::describeUnboundedMultiDimExtents(StringRef copy,
+                                                           Value gm,
+                                                           Value ub) {
+  SmallVector<int64_t, 6> moved, held;
+  if (!getLogicalShapeLeaves(gm, moved) || !getLogicalShapeLeaves(ub, held) ||
+      moved.size() == held.size() || llvm::none_of(moved, isDynamicLeaf))
+    return {};
+  return (copy + " multidimensional path cannot bound the run-time extents "
+                 "of a rank-" +
+          Twine(moved.size()) + " GM view by a UB tensor of rank " +
+          Twine(held.size()) +
+          "; copy a tile_slice of the UB tensor's shape instead")
+      .str();
+}
+
 std::string mlir::velkir::describeGmUbBurstRefusal(StringRef copy, Value gm,
                                                    Value ub, bool byOwnStrides,
-                                                   bool partitioned) {
+                                                   Value partition) {
   if (byOwnStrides)
     if (std::string reason = describeInexpressibleGmStride(gm); !reason.empty())
       return (copy + " " + reason).str();
-  if (partitioned)
-    return {};
+  if (partition)
+    return describePartitionOverrun(copy, "UB", partition, ub);
   return describeElementCountOverrun(copy, "UB", gm, ub);
 }
 
@@ -312,6 +380,52 @@ mlir::velkir::resolvePartitionActualSpan(ViewLayoutResolver &resolver,
   return ViewExpr::makeSelect(inside, rest, ViewExpr::constant(0));
 }
 
+bool mlir::velkir::hasStaticPartitionExtent(Value partition, int64_t axis) {
+  ViewLayoutResolver resolver(8, partition.getLoc(), "partition extent",
+                              /*reportFailures=*/false);
+  ViewExprRef extent = resolvePartitionActualExtent(resolver, partition, axis);
+  return extent && extent->isConstant();
+}
+
+std::optional<std::array<int64_t, 2>>
+mlir::velkir::getStaticPartBounds(Value partition) {
+  auto type = partition ? dyn_cast<PartitionTilerType>(partition.getType())
+                        : PartitionTilerType();
+  if (!type || type.getFullShape().size() != 2 || type.getAxis() < 0 ||
+      type.getAxis() > 1)
+    return std::nullopt;
+  int64_t axis = type.getAxis();
+  // The actual extents where they are static, the tiler's full shape
+  // otherwise; the span on the partition axis as the geometry computes it.
+  ViewLayoutResolver resolver(8, partition.getLoc(), "partition bounds",
+                              /*reportFailures=*/false);
+  std::array<int64_t, 2> bounds;
+  for (int64_t i = 0; i < 2; ++i) {
+    ViewExprRef extent = resolvePartitionActualExtent(resolver, partition, i);
+    bounds[i] = extent && extent->isConstant() && extent->getConstant() >= 0
+                    ? extent->getConstant()
+                    : type.getFullShape()[i];
+  }
+  ViewExprRef span = resolvePartitionSpan(resolver, partition);
+  bounds[axis] = span && span->isConstant() ? span->getConstant()
+                                            : type.getMaxSpan();
+  return bounds;
+}
+
+std::string mlir::velkir::describePartitionOverrun(StringRef copy,
+                                                   StringRef memory,
+                                                   Value partition,
+                                                   Value onChip) {
+  std::optional<std::array<int64_t, 2>> part = getStaticPartBounds(partition);
+  SmallVector<int64_t, 6> held;
+  if (!part || !getLogicalShapeLeaves(onChip, held) || held.size() != 2)
+    return {};
+  for (int64_t &extent : held)
+    if (isDynamicLeaf(extent))
+      extent = -1;
+  return describeOnChipOverrun((copy + " part").str(), memory, *part, held);
+}
+
 //===----------------------------------------------------------------------===//
 // Pitch, packing, NDDMA
 //===----------------------------------------------------------------------===//
@@ -381,14 +495,30 @@ void mlir::velkir::buildNddmaCopy(
 // Geometries
 //===----------------------------------------------------------------------===//
 
+Value mlir::velkir::clipRuntimeExtent(Value extent, int64_t bound,
+                                      Location loc, OpBuilder &builder) {
+  if (!extent || bound < 0 || isDynamicLeaf(bound) ||
+      foldStaticIndexValue(extent))
+    return extent;
+  return builder.create<arith::MinUIOp>(
+      loc, extent, createIndexConstant(bound, loc, builder));
+}
+
 LogicalResult mlir::velkir::buildFlatGeometry(Value gm, int64_t elementBytes,
                                               Location loc, OpBuilder &builder,
                                               StringRef label,
-                                              TransferBurst &burst) {
+                                              TransferBurst &burst,
+                                              Value onChip) {
   std::optional<Value> bytes =
       materializeScaledElementCount(gm, elementBytes, loc, builder, label);
   if (!bytes)
     return failure();
+  // A run-time element count moves no more than the on-chip tensor holds.
+  int64_t heldBytes = 0;
+  if (std::optional<int64_t> held =
+          onChip ? getStaticElementCount(onChip) : std::nullopt;
+      held && !llvm::MulOverflow(*held, elementBytes, heldBytes))
+    *bytes = clipRuntimeExtent(*bytes, heldBytes, loc, builder);
   burst.count = createI32Constant(loc, builder, 1);
   burst.length = castToI32(*bytes, loc, builder);
   burst.gmStride = createI64Constant(0, loc, builder);
@@ -399,7 +529,7 @@ LogicalResult mlir::velkir::buildFastGeometry(
     Value gm, unsigned rank, Value partition, Value partId,
     int64_t elementBytes, Location loc, OpBuilder &builder,
     KernelLoweringState &state, StringRef label, StringRef partitionLabel,
-    TransferBurst &burst, Value &ext0, Value &ext1) {
+    TransferBurst &burst, Value &ext0, Value &ext1, Value onChip) {
   std::optional<int64_t> axis;
   if (partition)
     if (auto type = dyn_cast<PartitionTilerType>(partition.getType()))
@@ -453,6 +583,39 @@ LogicalResult mlir::velkir::buildFastGeometry(
         builder.create<arith::AddIOp>(loc, burst.gmOffset, advance);
     ext0 = a == 0 ? spanValue : otherValue;
     ext1 = a == 0 ? otherValue : spanValue;
+    // A part whose extent is only known at run time is clipped to the
+    // on-chip tensor (a static one that does not fit was refused before).
+    SmallVector<int64_t, 6> held;
+    if (onChip && getLogicalShapeLeaves(onChip, held) && held.size() == 2) {
+      if (!hasStaticPartitionExtent(partition, 0))
+        ext0 = clipRuntimeExtent(ext0, held[0], loc, builder);
+      if (!hasStaticPartitionExtent(partition, 1))
+        ext1 = clipRuntimeExtent(ext1, held[1], loc, builder);
+    }
+  } else if (SmallVector<int64_t, 6> held;
+             onChip && getLogicalShapeLeaves(onChip, held) &&
+             held.size() == rank) {
+    // Run-time extents move no more than the on-chip tensor holds, axis by
+    // axis (a static one that does not fit was refused before).
+    ext0 = clipRuntimeExtent(ext0, held[0], loc, builder);
+    if (rank == 2)
+      ext1 = clipRuntimeExtent(ext1, held[1], loc, builder);
+  } else if (std::optional<int64_t> count =
+                 onChip ? getStaticElementCount(onChip) : std::nullopt;
+             rank == 1 && count) {
+    // A vector into a matrix: no more elements than the matrix holds.
+    ext0 = clipRuntimeExtent(ext0, *count, loc, builder);
+  } else if (rank == 2 && held.size() == 1 && !isDynamicLeaf(held[0]) &&
+             held[0] >= 0 &&
+             (!foldStaticIndexValue(ext0) || !foldStaticIndexValue(ext1))) {
+    // Rows packed into a rank-1 tensor: a row no longer than the tensor,
+    // and no more rows than fit.
+    ext1 = clipRuntimeExtent(ext1, held[0], loc, builder);
+    Value one = createIndexConstant(1, loc, builder);
+    Value rows = builder.create<arith::DivUIOp>(
+        loc, createIndexConstant(held[0], loc, builder),
+        builder.create<arith::MaxUIOp>(loc, ext1, one));
+    ext0 = builder.create<arith::MinUIOp>(loc, ext0, rows);
   }
 
   Value elemC = createIndexConstant(elementBytes, loc, builder);
@@ -462,6 +625,30 @@ LogicalResult mlir::velkir::buildFastGeometry(
   burst.gmStride =
       materializeScaledOffsetI64(stride0, elementBytes, loc, builder);
   return burst.gmStride ? success() : failure();
+}
+
+void mlir::velkir::mergeContiguousBursts(TransferBurst &burst, Location loc,
+                                         OpBuilder &builder) {
+  auto fold = [](Value value) {
+    return value ? foldStaticIndexValue(value) : std::optional<int64_t>(0);
+  };
+  std::optional<int64_t> count = fold(burst.count),
+                         length = fold(burst.length),
+                         gmStride = fold(burst.gmStride),
+                         ubStride = fold(burst.ubStride);
+  if (!burst.count || !burst.length || !count || !length || !gmStride ||
+      !ubStride || *count <= 1 || *length <= 0 || *gmStride != *length ||
+      *ubStride != *length || fold(burst.leftPadding) != 0 ||
+      fold(burst.rightPadding) != 0)
+    return;
+  int64_t total = 0;
+  if (llvm::MulOverflow(*count, *length, total) ||
+      total > static_cast<int64_t>(getDefaultTarget().packedTransferMaxBytes))
+    return;
+  burst.count = createI32Constant(loc, builder, 1);
+  burst.length = createI32Constant(loc, builder, total);
+  burst.gmStride = createI64Constant(0, loc, builder);
+  burst.ubStride = burst.length;
 }
 
 int64_t mlir::velkir::getByteAddressableElementSize(Type elementType) {
@@ -503,10 +690,16 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
   if (!gmView)
     return failure();
   SmallVector<Value, 6> extents, gmStrides, ubStrides;
+  // Run-time extents move no more than a UB view of the same rank holds,
+  // axis by axis.
+  SmallVector<int64_t, 6> held;
+  bool clip = getLogicalShapeLeaves(ub, held) && held.size() == rank;
   for (unsigned k = 0; k < rank; ++k) {
     extents.push_back(gmView->extents.lookup(k));
     if (!extents.back())
       return failure();
+    if (clip)
+      extents.back() = clipRuntimeExtent(extents.back(), held[k], loc, builder);
     if (k + 1 < rank) {
       gmStrides.push_back(gmView->strides.lookup(k));
       if (!gmStrides.back())

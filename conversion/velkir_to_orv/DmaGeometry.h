@@ -28,6 +28,7 @@
 #include "mlir/IR/PatternMatch.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -71,17 +72,28 @@ GmViewClass classifyGmView(Value gm, bool hasPartition, int64_t elementBytes);
 /// Why the fast and multidimensional geometries cannot move the strided GM
 /// view `gm` by its own strides: a static stride that is not positive on an
 /// axis they step along, or an innermost stride other than 1 on a view of
-/// rank 2 or more (a burst moves contiguous elements). Empty when they can;
-/// leaves of extent 1 and dynamic strides are not judged.
+/// rank 2 or more (a burst moves contiguous elements), static or at run time
+/// and not provably 1. Empty when they can; leaves of extent 1 and other
+/// run-time strides are not judged.
 std::string describeInexpressibleGmStride(Value gm);
+/// The refusal of the GM->UB copy `copy` into the UB tensor `ub` whose root
+/// is stored in fractals (nd2nz, dn2nz) that a row-major copy does not
+/// fill byte for byte; empty for an ND root and for one packed fractal
+/// column of full rows, where the two coincide.
+std::string describeFractalUbDestination(StringRef copy, Value ub);
+/// The refusal of the multidimensional GM<->UB copy `copy` whose GM view
+/// `gm` has run-time extents that a UB tensor `ub` of another rank cannot
+/// clip axis by axis; empty otherwise.
+std::string describeUnboundedMultiDimExtents(StringRef copy, Value gm,
+                                             Value ub);
 /// The refusal, before anything is built, of the GM<->UB burst copy `copy`
 /// between the GM view `gm` and the UB tensor `ub`: on a strided path
 /// (`byOwnStrides`) a GM stride `describeInexpressibleGmStride` refuses,
-/// prefixed by `copy`; without a partition (`partitioned` moves one part,
-/// known at run time) more static elements than `ub` holds. Empty when
-/// neither.
+/// prefixed by `copy`; with a `partition`, a part that does not fit `ub` on
+/// either axis (`describePartitionOverrun`); without one, more static
+/// elements than `ub` holds. Empty when none.
 std::string describeGmUbBurstRefusal(StringRef copy, Value gm, Value ub,
-                                     bool byOwnStrides, bool partitioned);
+                                     bool byOwnStrides, Value partition);
 
 /// The condition that every value not provably positive is above 0
 /// (unsigned); null when there is nothing to test.
@@ -112,6 +124,18 @@ ViewExprRef resolvePartitionOffset(ViewLayoutResolver &resolver,
 /// the part starts inside the actual extent E, else 0.
 ViewExprRef resolvePartitionActualSpan(ViewLayoutResolver &resolver,
                                        Value partition, Value partId);
+/// The actual extent of `partition` on `axis` is a constant.
+bool hasStaticPartitionExtent(Value partition, int64_t axis);
+/// Static bounds of any one part of `partition`, axis 0 then axis 1: the
+/// span on the partition axis and the actual extent on the other, each from
+/// the tiler's actual shape when static, else from its full shape (the max
+/// span). None for a partition of no rank-2 tiler type.
+std::optional<std::array<int64_t, 2>> getStaticPartBounds(Value partition);
+/// The refusal of a partitioned copy `copy` whose part, by
+/// `getStaticPartBounds`, does not fit the rank-2 on-chip tensor `onChip` in
+/// `memory` on either axis; empty when it fits or nothing is static.
+std::string describePartitionOverrun(StringRef copy, StringRef memory,
+                                     Value partition, Value onChip);
 
 /// The pitch a row of `srcInner` elements is written at in a compact UB
 /// destination of inner extent `dstInner` and pitch `dstPitch`: the inner
@@ -139,24 +163,41 @@ void buildNddmaCopy(Value dst, Value dstOffset, Value src, Value srcOffset,
 
 /// The flat geometry of a plain GM view (dense strides, no strided
 /// provenance): one burst of all its bytes; the
-/// length through `materializeScaledElementCount` labelled `label`. Failure
-/// (nothing reported here) when the element count cannot be built.
+/// length through `materializeScaledElementCount` labelled `label`, a
+/// run-time one clipped to the bytes of the on-chip tensor `onChip` when
+/// given and static. Failure (nothing reported here) when the element count
+/// cannot be built.
 LogicalResult buildFlatGeometry(Value gm, int64_t elementBytes, Location loc,
                                 OpBuilder &builder, StringRef label,
-                                TransferBurst &burst);
+                                TransferBurst &burst, Value onChip = Value());
+
+/// `extent` (index) clipped at run time to the static `bound`: unchanged
+/// when it folds to a constant or the bound is not static.
+Value clipRuntimeExtent(Value extent, int64_t bound, Location loc,
+                        OpBuilder &builder);
 
 /// The fast geometry of a strided GM view of rank 1 or 2: count = ext0,
 /// length = ext1 bytes, GM stride = stride0 bytes. With a partition (and its
 /// part id) the partitioned axis covers this part only and the GM offset
 /// advances to it. Failure when a value cannot be resolved; a partition that
 /// cannot be resolved also sets `state.failed` (its resolver reported).
-/// `ext0`/`ext1` receive the extents used.
+/// `ext0`/`ext1` receive the extents used. An extent (or part extent) known
+/// only at run time is clipped to the on-chip tensor `onChip` of the same
+/// rank, when given.
 LogicalResult buildFastGeometry(Value gm, unsigned rank, Value partition,
                                 Value partId, int64_t elementBytes,
                                 Location loc, OpBuilder &builder,
                                 KernelLoweringState &state, StringRef label,
                                 StringRef partitionLabel, TransferBurst &burst,
-                                Value &ext0, Value &ext1);
+                                Value &ext0, Value &ext1,
+                                Value onChip = Value());
+
+/// Bursts that lie back to back on both sides (static GM and UB strides
+/// equal to the static length, no padding) become one burst of the same
+/// bytes when that fits the target's longest burst; `burst` is left as it is
+/// otherwise.
+void mergeContiguousBursts(TransferBurst &burst, Location loc,
+                           OpBuilder &builder);
 
 /// How the UB side of a multidimensional transfer is addressed: as the
 /// dense block sequence of the GM view's rows (a packed UB view), or by its

@@ -22,6 +22,7 @@
 #include "conversion/velkir_to_orv/CubeLoadLowering.h"
 
 #include "conversion/velkir_to_orv/CubeHelpers.h"
+#include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
@@ -379,15 +380,96 @@ LogicalResult checkPairedColumnCoverage(const LoadGeometry &g,
       *dstOrigin + coverage > roundUp(*declared, g.c0))
     return report("exceeds the destination slot, whose column extent is only ",
                   *dstOrigin, *declared,
-                  "declare the L0 slot at a 64-column window");
+                  "declare the L0 slot at a 64-column window, and load and "
+                  "multiply tile_slice views of the columns the kernel "
+                  "holds");
   int64_t srcAxis = g.srcRank - 2 + (g.zn ? 0 : 1);
   std::optional<int64_t> srcOrigin = constantOf(g.src.origins.lookup(srcAxis));
   std::optional<int64_t> stripe = constantOf(g.srcRootCols);
   if (srcOrigin && stripe && *srcOrigin + coverage > roundUp(*stripe, g.c0))
     return report("reads past the L1 source, whose column extent is only ",
                   *srcOrigin, *stripe,
-                  "widen the L1 tile to a 64-column window");
+                  "widen the L1 tile to a 64-column window, and load and "
+                  "multiply tile_slice views of the columns the kernel "
+                  "holds");
   return success();
+}
+
+/// A load moves the L0 view's extents from its L1 origin: refused when, by
+/// static extents, that reads past the L1 view or the L1 source root (a
+/// K-tail view at the root's end would take the columns that follow it,
+/// another buffer's).
+LogicalResult checkSourceCoverage(const LoadGeometry &g,
+                                  KernelLoweringState &state) {
+  if (g.mx)
+    return success();
+  // The L0 view is filled from the L1 view alone: a larger L0 view would
+  // take the rest from past the L1 view (and a matmul over it would read
+  // columns this load did not bring).
+  SmallVector<int64_t, 6> srcExtents, dstExtents;
+  if (!g.transpose && getLogicalShapeLeaves(g.op->getOperand(1), srcExtents) &&
+      getLogicalShapeLeaves(g.op->getOperand(0), dstExtents) &&
+      srcExtents.size() == 2 && dstExtents.size() == 2) {
+    for (int64_t axis = 0; axis < 2; ++axis) {
+      int64_t moved = dstExtents[axis], held = srcExtents[axis];
+      if (isDynamicLeaf(moved) || isDynamicLeaf(held) || moved <= held)
+        continue;
+      StringRef name = axis == 0 ? "rows" : "columns";
+      reportPlainLoweringError(
+          state, g.op,
+          "L1->L0 load fills " + Twine(moved) + " " + name +
+              " of its L0 view from an L1 view of " + Twine(held) + " " +
+              name + ", reading past it; load into an L0 tile_slice of " +
+              Twine(held) + " " + name + " and run the matmul on views of " +
+              "that size");
+      return failure();
+    }
+  }
+  auto check = [&](StringRef axis, int64_t quantum, const ViewExprRef &extent,
+                   const ViewExprRef &origin,
+                   const ViewExprRef &root) -> LogicalResult {
+    std::optional<int64_t> moved = constantOf(extent);
+    std::optional<int64_t> start = constantOf(origin);
+    std::optional<int64_t> held = constantOf(root);
+    if (!moved || !held || *moved <= 0 || *held <= 0)
+      return success();
+    if (!start) {
+      // A window at a run-time multiple of its own extent that starts inside
+      // the root: its last position is the one that may read past it.
+      if (!isViewExprMultipleOf(origin, *moved))
+        return success();
+      int64_t last = (*held - 1) / *moved * *moved;
+      if (last + roundUp(*moved, quantum) <= roundUp(*held, quantum))
+        return success();
+      reportPlainLoweringError(
+          state, g.op,
+          "L1->L0 load of " + Twine(*moved) + " " + axis +
+              " at a run-time multiple of " + Twine(*moved) + " " + axis +
+              " reads past the " + Twine(*held) + " " + axis +
+              " of its L1 source when it starts at " + axis.drop_back() +
+              " " + Twine(last) +
+              "; load the tail through a tile_slice of its own size into an "
+              "L0 view as large, and run the matmul on those views");
+      return failure();
+    }
+    if (*start + roundUp(*moved, quantum) <= roundUp(*held, quantum))
+      return success();
+    reportPlainLoweringError(
+        state, g.op,
+        "L1->L0 load of " + Twine(*moved) + " " + axis + " from " + axis +
+            " " + Twine(*start) + " reads past the " + Twine(*held) + " " +
+            axis + " of its L1 source; load a tile_slice of the " + axis +
+            " the source holds into an L0 view as large, and run the matmul "
+            "on those views");
+    return failure();
+  };
+  int64_t rowAxis = g.srcRank - 2 + (g.zn ? 1 : 0);
+  int64_t colAxis = g.srcRank - 2 + (g.zn ? 0 : 1);
+  if (failed(check("rows", kFractalRows, g.unroundedRowExtent,
+                   g.src.origins.lookup(rowAxis), g.srcRootRows)))
+    return failure();
+  return check("columns", g.c0, g.colExtent, g.src.origins.lookup(colAxis),
+               g.srcRootCols);
 }
 
 /// Resolves both operands of a load and takes every decision that can fail,
@@ -960,7 +1042,8 @@ public:
         checkBlockMapping(op, engine, src, dst, blockMappedTranspose, *state);
     if (failed(steps))
       return failure();
-    if (!*steps && failed(checkPairedColumnCoverage(*geometry, *state)))
+    if (!*steps && (failed(checkPairedColumnCoverage(*geometry, *state)) ||
+                    failed(checkSourceCoverage(*geometry, *state))))
       return failure();
     std::optional<MxScaleSource> scaleSource;
     if (scale) {

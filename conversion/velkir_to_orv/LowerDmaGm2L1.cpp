@@ -34,6 +34,7 @@
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
+#include "llvm/Support/FormatVariadic.h"
 #include "llvm/Support/MathExtras.h"
 
 #include <string>
@@ -916,6 +917,24 @@ LogicalResult LowerDmaGm2L1::matchAndRewrite(DmaGM2L1Op op,
                     : dyn_cast<CopyEngineType>(engineGroup.front().getType());
   FormatPlan plan =
       engine ? planFormat(engine.getFormatTransform()) : FormatPlan();
+
+  // A builtin integer or float narrower than a byte (i1 takes a byte of its
+  // own) has no addressable storage: sub-byte values travel in the packed
+  // types.
+  if (auto srcType = getUnderlyingTensorType(op.getSrc().getType()))
+    if (Type element = getPointerElementType(srcType);
+        element && isa<IntegerType, FloatType>(element) &&
+        element.getIntOrFloatBitWidth() > 1 &&
+        element.getIntOrFloatBitWidth() % 8 != 0) {
+      reportLoweringError(*state, op,
+                          Twine("GM->L1 cannot address elements of type ") +
+                              llvm::formatv("{0}", element).str() +
+                              ": sub-byte values are copied as a packed "
+                              "type such as !velkir.int4x2",
+                          LoweringErrorStyle::OpError);
+      state->reportedOps.insert(op);
+      return failure();
+    }
 
   LoweringScratch scratch(rewriter);
   // Copies that move data unchanged (no engine, identity, nz2nd, transpose,

@@ -204,10 +204,11 @@ private:
   LogicalResult lowerFormatted(LayoutMapKind kind);
   LogicalResult lowerBounded();
 
-  /// `elements` of the copy's element type as bytes; none on overflow.
+  /// `elements` of the copy's element type as bytes, a last partial byte
+  /// counted whole; none on overflow.
   std::optional<int64_t> bytesOf(int64_t elements) const {
     if (bits < 8)
-      return elements / (8 / bits);
+      return llvm::divideCeil(elements, 8 / bits);
     int64_t bytes = 0;
     if (llvm::MulOverflow(elements, bits / 8, bytes))
       return std::nullopt;
@@ -215,6 +216,12 @@ private:
   }
   Value bytesOf(Value elements) {
     return elementsToBytes(elements, bits, loc, rewriter);
+  }
+  /// The bytes a burst of `elements` moves: a last partial byte counts.
+  Value lengthBytesOf(Value elements) {
+    if (bits < 8)
+      elements = createRoundUp(elements, 8 / bits, loc, rewriter);
+    return bytesOf(elements);
   }
   /// Leaf `leaf` of the shape or stride list `list` as an index.
   Value extractDimAsIndex(Value list, int64_t leaf) {
@@ -336,6 +343,23 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
   if (dstOffset && *dstOffset % b32 != 0)
     return fail("raw Identity GM->L1 destination offset must be 32-byte "
                 "aligned");
+  // Offsets and pitches address bytes: a sub-byte element that starts
+  // inside a byte cannot be addressed.
+  if (bits < 8) {
+    int64_t perByte = 8 / bits;
+    auto inByte = [&](const ViewExprRef &expr) {
+      std::optional<int64_t> value = constantOf(expr);
+      return value && *value % perByte != 0;
+    };
+    if (inByte(srcView.offset))
+      return fail("raw Identity GM->L1 source offset is not a whole byte of " +
+                  Twine(bits) + "-bit elements");
+    if (manyRows &&
+        (inByte(srcView.strides.lookup(0)) ||
+         inByte(dstView.strides.lookup(0))))
+      return fail("raw Identity GM->L1 row pitch is not a whole byte of " +
+                  Twine(bits) + "-bit elements");
+  }
 
   std::optional<int64_t> leftPad = std::optional<int64_t>(0);
   std::optional<int64_t> rightPad = std::optional<int64_t>(0);
@@ -382,7 +406,7 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
     Value row = srcValues.extents.lookup(1);
     if (!burst.count || !row)
       return failure();
-    burst.length = bytesOf(row);
+    burst.length = lengthBytesOf(row);
     if (manyRows) {
       Value srcPitch = srcValues.strides.lookup(0);
       Value dstPitch = dstValues.strides.lookup(0);
@@ -416,7 +440,7 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
       }
       if (!product)
         return failure();
-      burst.length = bytesOf(product);
+      burst.length = lengthBytesOf(product);
     }
     burst.count = indexConstant(1);
     burst.srcStride = burst.dstStride = indexConstant(0);

@@ -25,6 +25,7 @@
 #include "dialect/velkir/CopyRules.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "transforms/kernel/TargetDescription.h"
+#include "transforms/layout/ActualShapes.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "llvm/Support/MathExtras.h"
@@ -83,6 +84,9 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
           describeElementCountOverrun("NDDMA GM->UB", "UB", src, dst);
       !overrun.empty())
     return fail(overrun);
+  if (std::string fractal = describeFractalUbDestination("NDDMA GM->UB", dst);
+      !fractal.empty())
+    return fail(fractal);
   // Plain values, not a structured binding: the guarded builder below
   // captures them.
   auto srcAddress = materializeGmScalarAddress(src, loc, rewriter, state);
@@ -116,10 +120,17 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
 
   constexpr unsigned kSlots = 5;
   SmallVector<Value, 5> extents, loopSizes, srcStrides, dstStrides;
+  // Run-time extents move no more than the destination holds, axis by axis.
+  SmallVector<int64_t, 6> held;
+  bool clip = getLogicalShapeLeaves(dst, held) &&
+              static_cast<int64_t>(held.size()) == rank;
   for (int64_t i = 0; i < rank; ++i) {
     extents.push_back(srcView->extents.lookup(i));
     if (!extents.back())
       return failure();
+    if (clip)
+      extents.back() =
+          clipRuntimeExtent(extents.back(), held[i], loc, rewriter);
   }
   for (unsigned j = 0; j < kSlots; ++j) {
     if (j < rank) {
@@ -183,6 +194,10 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   int64_t elementBytes = getByteAddressableElementSize(geometry.elementType);
   if (elementBytes == 0)
     return fail("requires byte-addressable elements");
+  if (std::string fractal =
+          describeFractalUbDestination("Identity GM->UB", dst);
+      !fractal.empty())
+    return fail(fractal);
   unsigned dstRank = geometry.shapeLeaves.size();
 
   // The compact provenance of the destination.
@@ -219,6 +234,10 @@ LogicalResult Gm2UbLowering::lowerBurst() {
       return fail("Identity GM->UB multidimensional path requires a packed "
                   "UB destination or one of the source's rank with unit "
                   "inner stride");
+    if (std::string unbounded =
+            describeUnboundedMultiDimExtents("Identity GM->UB", src, dst);
+        !unbounded.empty())
+      return fail(unbounded);
   } else if (gmClass.strided) {
     path = Path::Fast;
     if (srcRank < 1 || srcRank > maxRank)
@@ -228,14 +247,18 @@ LogicalResult Gm2UbLowering::lowerBurst() {
     // Rows written into padded UB rows keep the destination's row pitch,
     // which must be static and fit the 32-bit UB stride.
     int64_t pitchBytes = 0;
-    if (!compact && dstRank == 2 && !hasPackedLogicalLayout(dst) &&
-        (geometry.strideLeaves.size() != 2 ||
-         isDynamicLeaf(geometry.strideLeaves[0]) ||
-         llvm::MulOverflow(geometry.strideLeaves[0], elementBytes,
-                           pitchBytes) ||
-         pitchBytes <= 0 || pitchBytes > INT32_MAX))
-      return fail("Identity GM->UB fast path cannot address a non-packed UB "
-                  "destination of rank 2");
+    if (!compact && dstRank == 2 && !hasPackedLogicalLayout(dst)) {
+      bool staticPitch = geometry.strideLeaves.size() == 2 &&
+                         !isDynamicLeaf(geometry.strideLeaves[0]) &&
+                         !llvm::MulOverflow(geometry.strideLeaves[0],
+                                            elementBytes, pitchBytes);
+      if (staticPitch && pitchBytes > INT32_MAX)
+        return fail(describeBurstFieldOverflow("Identity GM->UB", "UB stride",
+                                               pitchBytes));
+      if (!staticPitch || pitchBytes <= 0)
+        return fail("Identity GM->UB fast path cannot address a non-packed "
+                    "UB destination of rank 2");
+    }
   } else if (dstRank > 1 && !hasPackedLogicalLayout(dst)) {
     // One burst would copy the row padding of the destination: rows are
     // moved one burst each, which needs static padded rows.
@@ -257,8 +280,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   // The strided paths move the GM view by its own strides; the static
   // elements moved fit the destination.
   if (std::string refusal = describeGmUbBurstRefusal(
-          "Identity GM->UB", src, dst, path != Path::Flat,
-          static_cast<bool>(partition));
+          "Identity GM->UB", src, dst, path != Path::Flat, partition);
       !refusal.empty())
     return fail(refusal);
 
@@ -333,7 +355,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
     } else {
       if (failed(buildFlatGeometry(src, elementBytes, loc, rewriter,
                                    "Identity GM->UB flat transfer extent",
-                                   burst)))
+                                   burst, dst)))
         return failure();
       burst.ubStride =
           compact && dstRank > 1
@@ -346,7 +368,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
     if (failed(buildFastGeometry(
             src, srcRank, partition, partId, elementBytes, loc, rewriter, state,
             "Identity GM->UB transfer extent and source pitch",
-            "partitioned GM->UB geometry", burst, ext0, ext1)))
+            "partitioned GM->UB geometry", burst, ext0, ext1, dst)))
       return failure();
     TensorGeometry srcGeometry(src);
     auto isColumn = [](const TensorGeometry &g) {
@@ -379,6 +401,21 @@ LogicalResult Gm2UbLowering::lowerBurst() {
       // Padded rows: each burst starts one destination row further.
       burst.ubStride = createI32Constant(
           loc, rewriter, geometry.strideLeaves[0] * elementBytes);
+    } else if (partition && dstRank == 2) {
+      // Part row r lands in row r of the destination, at its pitch: the
+      // pitch the partitioned UB->GM copy reads it back at, whatever the
+      // part's length.
+      ResolveRequest request;
+      request.strideAxes.resize(dstRank);
+      request.strideAxes.set(0);
+      std::optional<CopyOperandView> view =
+          resolveTransferOperand(dst, request, elementBytes, loc, rewriter,
+                                 "Identity GM->UB destination pitch");
+      Value stride0 = view ? view->strides.lookup(0) : Value();
+      if (!stride0)
+        return failure();
+      burst.ubStride = castToI32(
+          rewriter.create<arith::MulIOp>(loc, stride0, elemC), loc, rewriter);
     } else {
       burst.ubStride = burst.length;
     }
@@ -389,6 +426,8 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   if (!dstOffset)
     return failure();
   burst.ubOffset = *dstOffset;
+  if (path == Path::Fast)
+    mergeContiguousBursts(burst, loc, rewriter);
   if (std::string overflow = checkTransferBurst("Identity GM->UB", burst);
       !overflow.empty())
     return fail(overflow);

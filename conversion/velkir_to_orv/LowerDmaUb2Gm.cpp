@@ -120,6 +120,10 @@ LogicalResult Ub2GmLowering::lower() {
       return fail("Identity UB->GM multidimensional path requires a packed "
                   "UB source or one of the destination's rank with unit "
                   "inner stride");
+    if (std::string unbounded =
+            describeUnboundedMultiDimExtents("Identity UB->GM", dst, src);
+        !unbounded.empty())
+      return fail(unbounded);
   } else if (gmClass.strided) {
     path = Path::Fast;
     if (dstRank < 1 || dstRank > maxRank)
@@ -147,8 +151,7 @@ LogicalResult Ub2GmLowering::lower() {
   // The strided paths move the GM view by its own strides; the static
   // elements moved fit the source.
   if (std::string refusal = describeGmUbBurstRefusal(
-          "Identity UB->GM", dst, src, path != Path::Flat,
-          static_cast<bool>(partition));
+          "Identity UB->GM", dst, src, path != Path::Flat, partition);
       !refusal.empty())
     return fail(refusal);
 
@@ -214,7 +217,7 @@ LogicalResult Ub2GmLowering::lower() {
     } else {
       if (failed(buildFlatGeometry(dst, elementBytes, loc, rewriter,
                                    "Identity UB->GM flat transfer extent",
-                                   burst)))
+                                   burst, src)))
         return failure();
       if ((compact || hasPaddedRowLayout(src)) && srcRank > 1) {
         burst.ubStride = sourcePitch();
@@ -229,7 +232,7 @@ LogicalResult Ub2GmLowering::lower() {
     if (failed(buildFastGeometry(
             dst, dstRank, partition, partId, elementBytes, loc, rewriter, state,
             "Identity UB->GM transfer extent and destination pitch",
-            "partitioned UB->GM geometry", burst, ext0, ext1)))
+            "partitioned UB->GM geometry", burst, ext0, ext1, src)))
       return failure();
     if (fitsOneBurst) {
       std::optional<Value> bytes = materializeScaledElementCount(
@@ -255,6 +258,8 @@ LogicalResult Ub2GmLowering::lower() {
   if (!srcOffset)
     return failure();
   burst.ubOffset = *srcOffset;
+  if (path == Path::Fast)
+    mergeContiguousBursts(burst, loc, rewriter);
   if (std::string overflow = checkTransferBurst("Identity UB->GM", burst);
       !overflow.empty())
     return fail(overflow);

@@ -38,6 +38,7 @@
 #include "dialect/velkir/IntTuple.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/ops/CopySemantics.h"
+#include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/PartitionSpan.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -644,6 +645,12 @@ LogicalResult Ub2L1Lowering::lowerPartitioned() {
     return resolutionFailed();
   const ResolvedView &s = srcOperand->view;
   const ResolvedView &d = dstOperand->view;
+  // The part is read from the UB source: it must hold the part's rows and
+  // columns.
+  if (std::string overrun =
+          describePartitionOverrun("partitioned UB->L1", "UB", partition, src);
+      !overrun.empty())
+    return fail(overrun);
   switch (d.rootLayoutMapKind) {
   case LayoutMapKind::identity:
     return fail("partitioned UB->L1 currently requires an NZ/ZN destination; "
@@ -683,6 +690,15 @@ LogicalResult Ub2L1Lowering::lowerPartitioned() {
     return failure();
   Value m = axis == 0 ? span : other;
   Value n = axis == 0 ? other : span;
+  // A part of run-time extent reads no more than the UB source holds (a
+  // static one that does not fit was refused above).
+  if (SmallVector<int64_t, 6> held;
+      getLogicalShapeLeaves(src, held) && held.size() == 2) {
+    if (!hasStaticPartitionExtent(partition, 0))
+      m = clipRuntimeExtent(m, held[0], loc, rewriter);
+    if (!hasStaticPartitionExtent(partition, 1))
+      n = clipRuntimeExtent(n, held[1], loc, rewriter);
+  }
   Value columns = createDivByConstant(
       rewriter.create<arith::AddIOp>(loc, n, index(c0 - 1)), c0, loc, rewriter);
   Value srcGap = rewriter.create<arith::SubIOp>(

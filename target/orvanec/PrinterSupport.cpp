@@ -236,16 +236,23 @@ std::string mlir::orvanec::elementCountToByteExpr(StringRef count,
   if (!elementType ||
       isa<velkir::FP8E8M0Type, velkir::ZuFloat8Type>(elementType))
     return count.str();
+  // Sub-byte values count a last partial byte whole.
   if (isa<velkir::Fp4x2E2M1Type, velkir::Fp4x2E1M2Type, velkir::Int4x2Type>(
           elementType))
-    return ("(" + count + ") / 2").str();
+    return ("((" + count + ") + 1) / 2").str();
   // An i1 takes a byte of its own, as in its declaration and in the copies
   // and scalar accesses that address it.
   unsigned width = 0;
   if (isa<IntegerType, FloatType>(elementType))
     width = velkir::getMemoryElementBitWidth(elementType).value_or(0);
-  if (width >= 1 && width <= 7)
-    return ("(" + count + ") / " + Twine(8 / width)).str();
+  if (width >= 1 && width <= 7) {
+    unsigned perByte = 8 / width;
+    if (perByte == 1)
+      return ("(" + count + ") / 1").str();
+    return ("((" + count + ") + " + Twine(perByte - 1) + ") / " +
+            Twine(perByte))
+        .str();
+  }
   return count.str();
 }
 

@@ -59,9 +59,9 @@ std::string selectCastIntrinsicName(Type source, Type destination,
                                     uint32_t roundingMode, uint32_t layout,
                                     bool hasLayout, bool saturate);
 
-/// The byte count of `count` elements of `elementType`: divided for the
-/// packed sub-byte types, unchanged for all others (i1 included, which takes
-/// a byte per element).
+/// The byte count of `count` elements of `elementType`: divided, rounding a
+/// last partial byte up, for the packed sub-byte types, unchanged for all
+/// others (i1 included, which takes a byte per element).
 std::string elementCountToByteExpr(llvm::StringRef count, Type elementType);
 
 /// "(<qualifier> <type>*)(<base> + <offset>)".

@@ -533,6 +533,22 @@ MemCopyChecker::verifySinglePartition(PartitionTilerType partition) {
     return op.emitOpError() << "partition axis extent of the " << localSide
                             << " (" << localExtents[axis]
                             << ") is smaller than max partition span " << span;
+  // Every part spans the whole other axis: its actual extent when static,
+  // else the full shape's.
+  if (axis >= 0 && axis < 2 && fullShape.size() == 2) {
+    int64_t other = 1 - axis;
+    int64_t partExtent = fullShape[other];
+    if (std::optional<LeafVector> actual =
+            getActualPartitionExtents(op.getPartition());
+        actual && actual->size() == 2 && !isDynamicLeaf((*actual)[other]))
+      partExtent = (*actual)[other];
+    if (!isDynamicLeaf(localExtents[other]) &&
+        localExtents[other] < partExtent)
+      return op.emitOpError()
+             << "extent of the " << localSide << " on the non-partition axis ("
+             << localExtents[other] << ") is smaller than the extent "
+             << partExtent << " every part spans there";
+  }
   return success();
 }
 

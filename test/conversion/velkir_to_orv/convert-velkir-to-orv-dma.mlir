@@ -39,7 +39,9 @@ func.func @road(%x: !gm, %z: !gm) attributes {velkir.device} {
 // extent itself: one burst of n x m x 4 bytes. With a row pitch k of its
 // own, or as a kernel argument whose strides nothing ties to its extents,
 // it moves by its strides: n bursts of m x 4 bytes, k x 4 (or the
-// argument's own row stride x 4) bytes apart.
+// argument's own row stride x 4) bytes apart. The run-time extents are
+// clipped to the 64 elements of the UB tensor: at most 256 bytes, rows of
+// at most 64 elements, and no more rows than fit.
 
 !gmd = !velkir.tensor<<gm, f32>, <<(-1, -1)>, <(-1, 1)>>, <<(-1, -1)>, <(-1, 1)>>, identity>
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
@@ -48,17 +50,23 @@ func.func @road(%x: !gm, %z: !gm) attributes {velkir.device} {
 // CHECK:       ^bb0(%[[A:.*]]: i64, %[[N:.*]]: i64, %[[M:.*]]: i64, %[[K:.*]]: i64, %[[X:.*]]: !gm_f32_tensor):
 // CHECK-DAG:   %[[ONE:.*]] = "arith.constant"() <{value = 1 : i32}>
 // CHECK-DAG:   %[[C4:.*]] = "arith.constant"() <{value = 4 : index}>
+// CHECK-DAG:   %[[C64:.*]] = "arith.constant"() <{value = 64 : index}>
+// CHECK-DAG:   %[[C256:.*]] = "arith.constant"() <{value = 256 : index}>
 // CHECK-DAG:   %[[Z64:.*]] = "arith.constant"() <{value = 0 : i64}>
 // CHECK-DAG:   %[[XA:.*]] = "memref.alloc"() <{{.*}}> {velkir.arg_index = 4 : i64}
 // CHECK:       %[[NI:.*]] = "arith.index_cast"(%[[N]])
 // CHECK-NEXT:  %[[MI:.*]] = "arith.index_cast"(%[[M]])
 // CHECK-NEXT:  %[[NB:.*]] = "arith.muli"(%[[NI]], %[[C4]])
 // CHECK-NEXT:  %[[BYTES:.*]] = "arith.muli"(%[[NB]], %[[MI]])
-// CHECK-NEXT:  %[[LEN:.*]] = "arith.index_cast"(%[[BYTES]]) : (index) -> i32
+// CHECK-NEXT:  %[[CLIP:.*]] = "arith.minui"(%[[BYTES]], %[[C256]])
+// CHECK-NEXT:  %[[LEN:.*]] = "arith.index_cast"(%[[CLIP]]) : (index) -> i32
 // CHECK-NEXT:  "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[ONE]], %[[LEN]], %[[Z64]], %[[LEN]],
 // CHECK:       %[[KI:.*]] = "arith.index_cast"(%[[K]])
-// CHECK:       %[[CNT:.*]] = "arith.index_cast"(%{{.*}}) : (index) -> i32
-// CHECK-NEXT:  %[[ROW:.*]] = "arith.muli"(%{{.*}}, %[[C4]])
+// CHECK:       %[[MC:.*]] = "arith.minui"(%[[MI2:.*]], %[[C64]])
+// CHECK:       %[[RC:.*]] = "arith.divui"(%[[C64]], %{{.*}})
+// CHECK-NEXT:  %[[NC:.*]] = "arith.minui"(%{{.*}}, %[[RC]])
+// CHECK-NEXT:  %[[CNT:.*]] = "arith.index_cast"(%[[NC]]) : (index) -> i32
+// CHECK-NEXT:  %[[ROW:.*]] = "arith.muli"(%[[MC]], %[[C4]])
 // CHECK-NEXT:  %[[RLEN:.*]] = "arith.index_cast"(%[[ROW]]) : (index) -> i32
 // CHECK-NEXT:  %[[PITCH:.*]] = "arith.muli"(%[[KI]], %[[C4]])
 // CHECK-NEXT:  %[[GS:.*]] = "arith.index_cast"(%[[PITCH]]) : (index) -> i64
@@ -356,7 +364,9 @@ func.func @multidim(%x: !gm) attributes {velkir.device} {
 
 // A partitioned copy moves one part along axis 1: part 1 of an extent of 70
 // starts at 48 and spans 22 columns; a run-time part id guards the copy on
-// its possibly empty length (an i32 compared with an i32 zero).
+// its possibly empty length (an i32 compared with an i32 zero). Part row r
+// lands in UB row r, 96 bytes apart whatever the part's length: the pitch
+// the partitioned UB->GM copy reads it back at.
 
 !gm = !velkir.tensor<<gm, f16>, <<(16, 70)>, <(70, 1)>>, <<(16, 70)>, <(70, 1)>>, identity>
 !ub = !velkir.tensor<<ub, f16>, <<(16, 48)>, <(48, 1)>>, <<(16, 48)>, <(48, 1)>>, identity>
@@ -368,11 +378,12 @@ func.func @multidim(%x: !gm) attributes {velkir.device} {
 // CHECK-DAG:   %[[LEN:.*]] = "arith.constant"() <{value = 44 : i32}>
 // CHECK-DAG:   %[[GS:.*]] = "arith.constant"() <{value = 140 : i64}>
 // CHECK-DAG:   %[[Z32:.*]] = "arith.constant"() <{value = 0 : i32}>
-// CHECK:       "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %[[C48]], %{{.*}}, %[[CNT]], %[[LEN]], %[[GS]], %[[LEN]],
+// CHECK-DAG:   %[[US:.*]] = "arith.constant"() <{value = 96 : i32}>
+// CHECK:       "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %[[C48]], %{{.*}}, %[[CNT]], %[[LEN]], %[[GS]], %[[US]],
 // CHECK:       %[[DLEN:.*]] = "arith.index_cast"(%{{.*}}) : (index) -> i32
 // CHECK:       %[[G:.*]] = "arith.cmpi"(%[[DLEN]], %[[Z32]]) <{predicate = 8 : i64}> : (i32, i32) -> i1
 // CHECK:       "scf.if"(%[[G]]) ({
-// CHECK-NEXT:    "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[CNT]], %[[DLEN]], %[[GS]], %[[DLEN]],
+// CHECK-NEXT:    "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[CNT]], %[[DLEN]], %[[GS]], %[[US]],
 func.func @partitioned(%x: !gm, %i: i64) attributes {velkir.device} {
   %a = arith.constant 0 : i64
   %s = velkir.make_shape() : <(16, 48)>

@@ -222,7 +222,7 @@ func.func @length_wraps_to_64(%x: !gm) attributes {velkir.device} {
 
 // An int8 16 x 16 x 16 matmul: each load would move two 32-column fractals
 // (1024 bytes) out of and into buffers of one (512 bytes); refused.
-// INT8-COUNT-2: error: the paired-fractal 8-bit L1->L0 coverage (64 elements on the column axis, from element 0) exceeds the destination slot, whose column extent is only 16 elements (padded to 32); declare the L0 slot at a 64-column window
+// INT8-COUNT-2: error: the paired-fractal 8-bit L1->L0 coverage (64 elements on the column axis, from element 0) exceeds the destination slot, whose column extent is only 16 elements (padded to 32); declare the L0 slot at a 64-column window, and load and multiply tile_slice views of the columns the kernel holds
 
 //--- int8.mlir
 !gm8 = !velkir.tensor<<gm, i8>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>

@@ -292,10 +292,10 @@ TEST_F(CubePrintersTest, GmToL1Copies) {
            "memref<256x!velkir.fp4x2_e2m1>"),
        "set_mte2_nz_para(((uint64_t)(a10) << 48) | ((uint64_t)(a11) << 32) | "
        "((uint64_t)(1) << 16) | (uint64_t)(a8));\n"
-       "orv_copy_gm2l1_nd2nz((__cbuf__ int8_t*)(a0 + (a1) / 2), (__gm__ "
-       "int8_t*)(a2 + (a3) / 2), a7, a4, a5, a6, a9, false);\n"
-       "orv_copy_gm2l1(a0 + (a1) / 2, a2 + (a3) / 2, 1, 2, -3, a5, a6, 0, "
-       "a4);\n"},
+       "orv_copy_gm2l1_nd2nz((__cbuf__ int8_t*)(a0 + ((a1) + 1) / 2), (__gm__ "
+       "int8_t*)(a2 + ((a3) + 1) / 2), a7, a4, a5, a6, a9, false);\n"
+       "orv_copy_gm2l1(a0 + ((a1) + 1) / 2, a2 + ((a3) + 1) / 2, 1, 2, -3, a5, "
+       "a6, 0, a4);\n"},
       // 8-bit floats are copied as bytes with their offsets unchanged.
       {GM2L1_ARGS("memref<256xf8E4M3FN, 2>",
                   "memref<256xf8E4M3FN>") ", %c: i32",
@@ -455,8 +455,8 @@ TEST_F(CubePrintersTest, L1OutboundCopies) {
        "orvcube.copy_l12l0a" SIX_OPS
        ": memref<256x!velkir.fp4x2_e2m1, 3>, memref<256x!velkir.fp4x2_e2m1, "
        "2>",
-       "orv_copy_l12l0a(a0 + (a1) / 2, a2 + (a3) / 2, a4, a5, a6, a7, a8, "
-       "a9);\n"},
+       "orv_copy_l12l0a(a0 + ((a1) + 1) / 2, a2 + ((a3) + 1) / 2, a4, a5, a6, "
+       "a7, a8, a9);\n"},
       // MX scale areas: no destination offset, whatever `transpose` says.
       {L1_ARGS("memref<64x!velkir.fp8_e8m0, 6>",
                "memref<64x!velkir.fp8_e8m0, 2>", SIX),

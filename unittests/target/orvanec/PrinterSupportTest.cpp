@@ -148,14 +148,14 @@ TEST_F(PrinterSupportTest, ByteAndAddressExpressions) {
     const char *text;
   } cases[] = {
       {si(1), "n"},
-      {si(3), "(n) / 2"},
-      {si(4), "(n) / 2"},
+      {si(3), "((n) + 1) / 2"},
+      {si(4), "((n) + 1) / 2"},
       {si(7), "(n) / 1"},
       {si(8), "n"},
       {f16(), "n"},
       {b.getIndexType(), "n"},
-      {velkir::Int4x2Type::get(&ctx), "(n) / 2"},
-      {velkir::Fp4x2E1M2Type::get(&ctx), "(n) / 2"},
+      {velkir::Int4x2Type::get(&ctx), "((n) + 1) / 2"},
+      {velkir::Fp4x2E1M2Type::get(&ctx), "((n) + 1) / 2"},
       {velkir::ZuFloat8Type::get(&ctx), "n"},
       {velkir::FP8E8M0Type::get(&ctx), "n"},
   };

@@ -181,3 +181,19 @@ func.func @bias_from_local_slice(%d: !bt, %wide: !wide, %tight: !tight) {
   velkir.mem_copy %d, %1 l2_cache_ctl %z unit_flag %z : !bt, !window
   return
 }
+
+// -----
+
+// Every part spans the whole other axis: a 32 x 256 part does not fit a
+// 32 x 128 local tensor, however many rows that has.
+!gm = !velkir.tensor<<gm, f16>, <<(64, 256)>, <(256, 1)>>, <<(64, 256)>, <(256, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(32, 128)>, <(128, 1)>>, <<(32, 128)>, <(128, 1)>>, identity>
+!part = !velkir.partition_tiler<[64, 256], axis = 0, parts = 2, alignment = 16>
+!split = !velkir.copy_engine<identity, split_axis = 0, split_alignment = 16>
+
+func.func @partition_other_axis(%d: !ub, %g: !gm, %p: !part, %e: !split, %i: i64) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{extent of the destination on the non-partition axis (128) is smaller than the extent 256 every part spans there}}
+  velkir.mem_copy %d, %g using %e : !split partition(%p : !part part_id %i) l2_cache_ctl %z unit_flag %z : !ub, !gm
+  return
+}
