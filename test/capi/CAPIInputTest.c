@@ -12,11 +12,10 @@
 |*                                                                            *|
 \*===----------------------------------------------------------------------===*/
 
-#include "capi/Velkir.h"
+#include "CAPITestSupport.h"
 
 #include "mlir-c/BuiltinAttributes.h"
 #include "mlir-c/BuiltinTypes.h"
-#include "mlir-c/Diagnostics.h"
 #include "mlir-c/IR.h"
 #include "mlir-c/Pass.h"
 
@@ -26,139 +25,22 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int failures = 0;
-
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                              \
-    }                                                                          \
-  } while (0)
-
 static const char *examplesDir = NULL;
 static const char *pipelineText = NULL;
-
-/*===--- Text and diagnostics ---------------------------------------------===*/
-
-typedef struct {
-  char *text;
-  size_t length;
-} Text;
-
-static void appendText(MlirStringRef chunk, void *userData) {
-  Text *text = (Text *)userData;
-  char *grown = (char *)realloc(text->text, text->length + chunk.length + 1);
-  if (!grown)
-    abort();
-  memcpy(grown + text->length, chunk.data, chunk.length);
-  text->length += chunk.length;
-  grown[text->length] = '\0';
-  text->text = grown;
-}
-
-static void clearText(Text *text) {
-  free(text->text);
-  text->text = NULL;
-  text->length = 0;
-}
-
-static Text diagnostics;
-
-static MlirLogicalResult recordDiagnostic(MlirDiagnostic diagnostic,
-                                          void *userData) {
-  (void)userData;
-  mlirDiagnosticPrint(diagnostic, appendText, &diagnostics);
-  appendText(mlirStringRefCreateFromCString("\n"), &diagnostics);
-  return mlirLogicalResultSuccess();
-}
-
-static int diagnosed(const char *needle) {
-  return diagnostics.text && strstr(diagnostics.text, needle) != NULL;
-}
-
-static MlirContext createContext(void) {
-  MlirDialectRegistry registry = mlirDialectRegistryCreate();
-  velkirRegisterDialects(registry);
-  MlirContext ctx = mlirContextCreateWithRegistry(registry, false);
-  mlirDialectRegistryDestroy(registry);
-  mlirContextAttachDiagnosticHandler(ctx, recordDiagnostic, NULL, NULL);
-  clearText(&diagnostics);
-  return ctx;
-}
-
-static char *readFile(const char *dir, const char *name) {
-  char path[4096];
-  snprintf(path, sizeof(path), "%s/%s", dir, name);
-  FILE *file = fopen(path, "rb");
-  if (!file)
-    return NULL;
-  fseek(file, 0, SEEK_END);
-  long size = ftell(file);
-  fseek(file, 0, SEEK_SET);
-  char *data = (char *)malloc((size_t)size + 1);
-  size_t read = fread(data, 1, (size_t)size, file);
-  data[read] = '\0';
-  fclose(file);
-  return data;
-}
-
-static MlirStringRef str(const char *text) {
-  return mlirStringRefCreateFromCString(text);
-}
-
-/* The top-level operation of `module` whose sym_name is `name`. */
-static MlirOperation findSymbol(MlirModule module, const char *name) {
-  MlirBlock body = mlirModuleGetBody(module);
-  for (MlirOperation op = mlirBlockGetFirstOperation(body);
-       !mlirOperationIsNull(op); op = mlirOperationGetNextInBlock(op)) {
-    MlirAttribute symName =
-        mlirOperationGetAttributeByName(op, str("sym_name"));
-    if (mlirAttributeIsNull(symName))
-      continue;
-    MlirStringRef value = mlirStringAttrGetValue(symName);
-    if (value.length == strlen(name) &&
-        memcmp(value.data, name, value.length) == 0)
-      return op;
-  }
-  MlirOperation none = {NULL};
-  return none;
-}
-
-/* The first operation named `name` below a walk's root. */
-typedef struct {
-  const char *name;
-  MlirOperation found;
-} Search;
-
-static MlirWalkResult findNamed(MlirOperation op, void *userData) {
-  Search *search = (Search *)userData;
-  MlirStringRef name = mlirIdentifierStr(mlirOperationGetName(op));
-  if (name.length == strlen(search->name) &&
-      memcmp(name.data, search->name, name.length) == 0) {
-    search->found = op;
-    return MlirWalkResultInterrupt;
-  }
-  return MlirWalkResultAdvance;
-}
-
-static MlirOperation findOperation(MlirOperation root, const char *name) {
-  Search search = {name, {NULL}};
-  mlirOperationWalk(root, findNamed, &search, MlirWalkPreOrder);
-  return search.found;
-}
 
 /*===--- Snapshots of split kernels ---------------------------------------===*/
 
 /* `example` through the default pipeline, in `ctx`. */
 static MlirModule lowerExample(MlirContext ctx, const char *example) {
-  char *source = readFile(examplesDir, example);
+  char path[4096];
+  snprintf(path, sizeof(path), "%s/%s", examplesDir, example);
+  char *source = readFile(path);
   CHECK(source != NULL);
   MlirModule module = mlirModuleCreateParse(ctx, str(source ? source : ""));
   free(source);
   CHECK(!mlirModuleIsNull(module));
   MlirPassManager pm = mlirPassManagerCreate(ctx);
-  Text errors = {NULL, 0};
+  Text errors = {NULL, 0, 0};
   CHECK(mlirLogicalResultIsSuccess(
       mlirParsePassPipeline(mlirPassManagerGetAsOpPassManager(pm),
                             str(pipelineText), appendText, &errors)));
@@ -306,7 +188,7 @@ static void testUnverifiedModules(void) {
   CHECK(diagnostics.length != 0);
 
   /* Each entry point refuses it after the verifier's diagnostic. */
-  Text out = {NULL, 0};
+  Text out = {NULL, 0, 0};
   clearText(&diagnostics);
   CHECK(!velkirTranslateToOrvaneC(moduleOp, appendText, &out));
   CHECK(out.length == 0);
@@ -359,22 +241,22 @@ static void testDeepTrees(void) {
   /* 512 levels below the root build, print and parse back. */
   MlirType deepest = wrapLeaf(ctx, 512);
   CHECK(!mlirTypeIsNull(deepest));
-  Text text = {NULL, 0};
+  Text text = {NULL, 0, 0};
   mlirTypePrint(deepest, appendText, &text);
   clearText(&diagnostics);
-  MlirType parsed = mlirTypeParseGet(ctx, str(text.text ? text.text : ""));
+  MlirType parsed = mlirTypeParseGet(ctx, str(textString(&text)));
   CHECK(mlirTypeEqual(parsed, deepest));
   CHECK(diagnostics.length == 0);
 
   /* And from bytecode, as the type of a function's argument. */
-  Text source = {NULL, 0};
+  Text source = {NULL, 0, 0};
   appendText(str("func.func private @f("), &source);
-  appendText(str(text.text ? text.text : ""), &source);
+  appendText(str(textString(&text)), &source);
   appendText(str(")"), &source);
   MlirModule holder = mlirModuleCreateParse(ctx, str(source.text));
   clearText(&source);
   CHECK(!mlirModuleIsNull(holder));
-  Text bytecode = {NULL, 0};
+  Text bytecode = {NULL, 0, 0};
   mlirOperationWriteBytecode(mlirModuleGetOperation(holder), appendText,
                              &bytecode);
   MlirModule reread = mlirModuleCreateParse(

@@ -7,11 +7,10 @@
 |*                                                                            *|
 \*===----------------------------------------------------------------------===*/
 
-#include "capi/Velkir.h"
+#include "CAPITestSupport.h"
 
 #include "mlir-c/BuiltinAttributes.h"
 #include "mlir-c/BuiltinTypes.h"
-#include "mlir-c/Diagnostics.h"
 #include "mlir-c/IR.h"
 #include "mlir-c/Pass.h"
 
@@ -20,149 +19,33 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int failures = 0;
-
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                              \
-    }                                                                          \
-  } while (0)
-
-/*===--- Text buffers and diagnostics -------------------------------------===*/
-
-typedef struct {
-  char text[16384];
-  size_t length;
-  int calls;
-} Text;
-
-static void appendText(MlirStringRef chunk, void *userData) {
-  Text *text = (Text *)userData;
-  ++text->calls;
-  size_t room = sizeof(text->text) - 1 - text->length;
-  size_t n = chunk.length < room ? chunk.length : room;
-  /* A check that reads a cut text proves nothing: cutting is a failure. */
-  CHECK(n == chunk.length);
-  memcpy(text->text + text->length, chunk.data, n);
-  text->length += n;
-  text->text[text->length] = '\0';
-}
-
-/* A text of any length: the buffer grows to what the callback reports. */
-typedef struct {
-  char *text;
-  size_t length;
-  int calls;
-} LongText;
-
-static void appendLongText(MlirStringRef chunk, void *userData) {
-  LongText *text = (LongText *)userData;
-  ++text->calls;
-  char *grown = (char *)realloc(text->text, text->length + chunk.length + 1);
-  if (!grown) {
-    CHECK(grown != NULL);
-    return;
-  }
-  text->text = grown;
-  memcpy(text->text + text->length, chunk.data, chunk.length);
-  text->length += chunk.length;
-  text->text[text->length] = '\0';
-}
-
-static void clearText(Text *text) {
-  text->length = 0;
-  text->calls = 0;
-  text->text[0] = '\0';
-}
-
-/* Every diagnostic of the context, one a line. */
-static Text diagnostics;
-
-static MlirLogicalResult recordDiagnostic(MlirDiagnostic diagnostic,
-                                          void *userData) {
-  (void)userData;
-  mlirDiagnosticPrint(diagnostic, appendText, &diagnostics);
-  MlirStringRef newline = mlirStringRefCreateFromCString("\n");
-  appendText(newline, &diagnostics);
-  return mlirLogicalResultSuccess();
-}
-
-static int diagnosed(const char *needle) {
-  return strstr(diagnostics.text, needle) != NULL;
-}
-
-static MlirContext createContext(void) {
-  MlirDialectRegistry registry = mlirDialectRegistryCreate();
-  velkirRegisterDialects(registry);
-  MlirContext ctx = mlirContextCreateWithRegistry(registry, false);
-  mlirDialectRegistryDestroy(registry);
-  mlirContextAttachDiagnosticHandler(ctx, recordDiagnostic, NULL, NULL);
-  clearText(&diagnostics);
-  return ctx;
-}
-
 static MlirType parseType(MlirContext ctx, const char *text) {
   return mlirTypeParseGet(ctx, mlirStringRefCreateFromCString(text));
 }
 
 static int typePrintsAs(MlirType type, const char *expected) {
-  Text text;
-  clearText(&text);
+  Text text = {NULL, 0, 0};
   mlirTypePrint(type, appendText, &text);
-  if (strcmp(text.text, expected) != 0) {
-    fprintf(stderr, "type prints as '%s', expected '%s'\n", text.text,
+  int same = strcmp(textString(&text), expected) == 0;
+  if (!same)
+    fprintf(stderr, "type prints as '%s', expected '%s'\n", textString(&text),
             expected);
-    return 0;
-  }
-  return 1;
-}
-
-static char *readFile(const char *path) {
-  FILE *file = fopen(path, "rb");
-  if (!file)
-    return NULL;
-  fseek(file, 0, SEEK_END);
-  long size = ftell(file);
-  fseek(file, 0, SEEK_SET);
-  char *data = (char *)malloc((size_t)size + 1);
-  size_t read = fread(data, 1, (size_t)size, file);
-  data[read] = '\0';
-  fclose(file);
-  return data;
+  clearText(&text);
+  return same;
 }
 
 static MlirModule parseModule(MlirContext ctx, const char *text) {
   return mlirModuleCreateParse(ctx, mlirStringRefCreateFromCString(text));
 }
 
-/* The top-level operation of `module` named `name` (by sym_name). */
-static MlirOperation findSymbol(MlirModule module, const char *name) {
-  MlirBlock body = mlirModuleGetBody(module);
-  for (MlirOperation op = mlirBlockGetFirstOperation(body);
-       !mlirOperationIsNull(op); op = mlirOperationGetNextInBlock(op)) {
-    MlirAttribute symName = mlirOperationGetAttributeByName(
-        op, mlirStringRefCreateFromCString("sym_name"));
-    if (mlirAttributeIsNull(symName))
-      continue;
-    MlirStringRef value = mlirStringAttrGetValue(symName);
-    if (value.length == strlen(name) &&
-        memcmp(value.data, name, value.length) == 0)
-      return op;
-  }
-  MlirOperation none = {NULL};
-  return none;
-}
-
 static int pipelineParses(MlirContext ctx, const char *pipeline) {
   MlirPassManager pm = mlirPassManagerCreate(ctx);
-  Text errors;
-  clearText(&errors);
+  Text errors = {NULL, 0, 0};
   MlirLogicalResult result = mlirParsePassPipeline(
       mlirPassManagerGetAsOpPassManager(pm),
       mlirStringRefCreateFromCString(pipeline), appendText, &errors);
   mlirPassManagerDestroy(pm);
+  clearText(&errors);
   return mlirLogicalResultIsSuccess(result);
 }
 
@@ -294,8 +177,7 @@ static void testRegistration(void) {
   /* A standard pipeline runs. */
   MlirModule module = parseModule(ctx, "module {}");
   MlirPassManager pm = mlirPassManagerCreate(ctx);
-  Text errors;
-  clearText(&errors);
+  Text errors = {NULL, 0, 0};
   CHECK(mlirLogicalResultIsSuccess(mlirParsePassPipeline(
       mlirPassManagerGetAsOpPassManager(pm),
       mlirStringRefCreateFromCString("builtin.module(canonicalize, cse)"),
@@ -330,6 +212,7 @@ static void testRegistration(void) {
       mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module))));
   CHECK(diagnosed("'func.func' op has invalid velkir.cube_state_mode"));
   mlirPassManagerDestroy(pm);
+  clearText(&errors);
   mlirModuleDestroy(module);
   mlirContextDestroy(ctx);
 }
@@ -371,7 +254,7 @@ static void testDialectHandle(void) {
 
 static void testTranslation(void) {
   MlirContext ctx = createContext();
-  Text out;
+  Text out = {NULL, 0, 0};
 
   MlirModule empty = parseModule(ctx, "module {}");
   MlirOperation emptyOp = mlirModuleGetOperation(empty);
@@ -384,9 +267,9 @@ static void testTranslation(void) {
 
   /* The whole text, in one call: it starts with the first include, ends
    * with the last line of the module text, and holds no NUL. */
-  LongText whole = {NULL, 0, 0};
+  Text whole = {NULL, 0, 0};
   clearText(&diagnostics);
-  CHECK(velkirTranslateToOrvaneC(emptyOp, appendLongText, &whole));
+  CHECK(velkirTranslateToOrvaneC(emptyOp, appendText, &whole));
   CHECK(whole.calls == 1);
   CHECK(whole.text != NULL);
   if (whole.text) {
@@ -400,7 +283,7 @@ static void testTranslation(void) {
     CHECK(whole.length >= lastLength &&
           strcmp(whole.text + whole.length - lastLength, lastLine) == 0);
   }
-  free(whole.text);
+  clearText(&whole);
   CHECK(diagnostics.length == 0);
 
   /* An operation that is not a module: false, no diagnostic. */
@@ -427,6 +310,7 @@ static void testTranslation(void) {
   CHECK(diagnosed("'velkir.assume_positive' op must be eliminated after data "
                   "lowering and before OrvaneC translation"));
 
+  clearText(&out);
   mlirModuleDestroy(leftover);
   mlirModuleDestroy(withFunc);
   mlirModuleDestroy(empty);
@@ -440,7 +324,7 @@ static int printsWith(MlirOperation op, const char *needle) {
   static Text text;
   clearText(&text);
   mlirOperationPrint(op, appendText, &text);
-  return strstr(text.text, needle) != NULL;
+  return strstr(textString(&text), needle) != NULL;
 }
 
 static void testSnapshot(void) {
@@ -521,13 +405,14 @@ static void testSnapshot(void) {
   static Text captured;
   clearText(&captured);
   mlirOperationPrint(loweredOp, appendText, &captured);
-  char *barrier = strstr(captured.text, "orvvec.sync_pipe");
+  char *barrier =
+      captured.text ? strstr(captured.text, "orvvec.sync_pipe") : NULL;
   CHECK(barrier != NULL);
   char *end = barrier ? strchr(barrier, '\n') : NULL;
   CHECK(end != NULL);
   if (end)
     memmove(barrier, end, strlen(end) + 1);
-  MlirModule edited = parseModule(ctx, captured.text);
+  MlirModule edited = parseModule(ctx, textString(&captured));
   CHECK(!mlirModuleIsNull(edited));
   CHECK(!velkirVerifyTargetBufferSync(snapshot, mlirModuleGetOperation(edited)));
   CHECK(diagnosed("target Buffer verification lost an access or "
@@ -536,7 +421,7 @@ static void testSnapshot(void) {
   /* The same text in another context is no module of this snapshot: false,
    * with nothing said (that context reports to the same record). */
   MlirContext other = createContext();
-  MlirModule foreign = parseModule(other, captured.text);
+  MlirModule foreign = parseModule(other, textString(&captured));
   CHECK(!mlirModuleIsNull(foreign));
   clearText(&diagnostics);
   CHECK(!velkirVerifyTargetBufferSync(snapshot, mlirModuleGetOperation(foreign)));
@@ -1208,13 +1093,13 @@ static void testTreeTextForms(void) {
                         kinds[k].get(ctx, 0, NULL, INT64_MIN),
                         kinds[k].get(ctx, 1, &pair, 0), pair};
     for (size_t t = 0; t < sizeof(trees) / sizeof(*trees); ++t) {
-      Text text;
-      clearText(&text);
+      Text text = {NULL, 0, 0};
       mlirTypePrint(trees[t], appendText, &text);
-      MlirType reread = parseType(ctx, text.text);
+      MlirType reread = parseType(ctx, textString(&text));
       if (!mlirTypeEqual(reread, trees[t]))
-        fprintf(stderr, "%s reads back as another type\n", text.text);
+        fprintf(stderr, "%s reads back as another type\n", textString(&text));
       CHECK(mlirTypeEqual(reread, trees[t]));
+      clearText(&text);
     }
   }
 

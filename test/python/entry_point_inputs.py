@@ -13,7 +13,7 @@ import sys
 sys.path.insert(0, sys.path[0] + "/Inputs")
 
 from tolverndsl._mlir import ir
-from velkir_test_support import make_context, raises, run
+from velkir_test_support import CLASS_NAMES, make_context, raises, run
 
 import _velkir
 
@@ -58,15 +58,6 @@ def lowered_snapshots():
 # CHECK: error: target Buffer verification lost an access or synchronization event
 # CHECK: error: target Buffer verification lost a checked kernel
 # CHECK: changed mixed kernel refused
-
-
-CLASS_NAMES = [
-    "ShapeType", "StrideType", "TileType", "CoordType", "PartitionTilerType",
-    "LayoutType", "FP8E8M0Type", "ZuFloat8Type", "Fp4x2E2M1Type",
-    "Fp4x2E1M2Type", "Int4x2Type", "PointerType", "TensorType",
-    "CopyEngineType", "ChannelType", "ArrayType", "DataStructType",
-    "DataStructRefType",
-]
 
 
 # Every property of every type class, read through its getter from a builtin

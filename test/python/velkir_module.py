@@ -14,20 +14,14 @@ sys.path.insert(0, sys.path[0] + "/Inputs")
 
 from tolverndsl._mlir import ir
 from tolverndsl._mlir.passmanager import PassManager
-from velkir_test_support import check_table, make_context, raises, run
+from velkir_test_support import (
+    CLASS_NAMES, check_table, make_context, raises, run)
 
 import _velkir
 
 KERNEL = open(sys.argv[1]).read()
 MODULE_DIR = sys.argv[2]
 
-CLASS_NAMES = [
-    "ShapeType", "StrideType", "TileType", "CoordType", "PartitionTilerType",
-    "LayoutType", "FP8E8M0Type", "ZuFloat8Type", "Fp4x2E2M1Type",
-    "Fp4x2E1M2Type", "Int4x2Type", "PointerType", "TensorType",
-    "CopyEngineType", "ChannelType", "ArrayType", "DataStructType",
-    "DataStructRefType",
-]
 PREDICATE_NAMES = [
     "velkirTypeIsAShape", "velkirTypeIsAStride", "velkirTypeIsATile",
     "velkirTypeIsACoord", "velkirTypeIsAPartitionTiler", "velkirTypeIsALayout",

@@ -4,6 +4,15 @@ import sys
 
 from tolverndsl._mlir import ir
 
+# The type classes of _velkir, by name.
+CLASS_NAMES = [
+    "ShapeType", "StrideType", "TileType", "CoordType", "PartitionTilerType",
+    "LayoutType", "FP8E8M0Type", "ZuFloat8Type", "Fp4x2E2M1Type",
+    "Fp4x2E1M2Type", "Int4x2Type", "PointerType", "TensorType",
+    "CopyEngineType", "ChannelType", "ArrayType", "DataStructType",
+    "DataStructRefType",
+]
+
 
 def make_context():
     """A context holding the system's ten dialects."""
