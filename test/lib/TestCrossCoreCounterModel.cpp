@@ -9,7 +9,8 @@
 //
 //   row @<group> %argN=<v> ...: ok
 //   row @<group> %argN=<v> ...: <deadlock|unbalanced|stale read|
-//                                unordered write|error>[, ...]
+//                                uninitialized read|unordered write|
+//                                error>[, ...]
 //     <one indented line per finding>
 //
 // The option `args="N=v,v,...;M=v,..."` gives the values of the integer
@@ -39,7 +40,10 @@
 // location of the operation. Every read must happen after the last write
 // before it in that order and before every write after it; writes are
 // ordered among themselves the same way, and two processes writing at the
-// same position must be ordered one way or the other.
+// same position must be ordered one way or the other. A UB read that no
+// write before it reached in its sub-block's UB, where a write before it
+// reached the same bytes of the other sub-block's UB, is an uninitialized
+// read: the store was meant for the other sub-block.
 //
 //===----------------------------------------------------------------------===//
 
@@ -661,6 +665,21 @@ void CounterModel::checkData() {
       if (order >= 0)
         latest.push_back(&write);
     }
+    // A sub-block reading UB bytes that only the other sub-block's UB got
+    // written reads what no write meant for it.
+    if (latest.empty() && read.space == orvenum::memref_space::kUB)
+      for (const AccessEvent &write : accesses) {
+        AccessEvent mirrored = write;
+        mirrored.bank = read.bank;
+        if (write.write && write.bank != read.bank &&
+            overlaps(read, mirrored) && compareKeys(write.key, read.key) < 0) {
+          report("uninitialized read",
+                 describe(read) + " reads UB of sub-block " +
+                     Twine(read.bank) + " that only " + describe(write) +
+                     " wrote, for sub-block " + Twine(write.bank));
+          break;
+        }
+      }
     for (const AccessEvent *write : latest)
       if (!happensBefore(*write, read))
         report("stale read", describe(read) +

@@ -519,6 +519,8 @@ void visitAccesses(InitializationCheckContext &context, Operation &op,
       InFlightDiagnostic diagnostic = op.emitError(kUninitializedReadMessage);
       diagnostic.attachNote(access->resource.getLoc())
           << kUninitializedResourceNote << access->resource;
+      if (context.annotateReport)
+        context.annotateReport(diagnostic, *access);
       context.ok = false;
     }
   }
@@ -839,5 +841,5 @@ bool mlir::velkir::runInitializationCheck(
   checkUninitializedReads(context, function->getRegion(0).front(),
                           WrittenResources(), ControlFacts(),
                           FirstIterationLoops(), /*report=*/true);
-  return context.ok;
+  return context.ok && checkInitializationBySubblock(function, refined);
 }

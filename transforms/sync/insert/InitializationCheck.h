@@ -31,6 +31,9 @@
 //   slot selection does not initialize storage or wait for a future
 //   write", with the note "resource with no preceding initializing write:
 //   <resource>" at the resource;
+//   the same error at a read a vector sub-block makes of a UB Tensor that
+//   nothing wrote for that sub-block (a cube store naming the other
+//   sub-block in `dst_subblock`), with a note at that store;
 //   on the function, "uninitialized local Tensor read check exceeded its
 //   walk budget" when nested loops would need more block walks than the
 //   function can afford (64 per block plus 4096): a loop nest costs one
@@ -159,6 +162,9 @@ struct InitializationCheckContext {
   IntegerEqualityEngine loopEngine;
   /// Reads that are never reported: a `velkir.matmul` reading its `dst`.
   std::function<bool(const BufferAccess &)> isExemptRead;
+  /// Adds notes of its own to the report of a read, when set.
+  std::function<void(InFlightDiagnostic &, const BufferAccess &)>
+      annotateReport;
   llvm::DenseSet<Operation *> reportedOps;
   /// Cleared by every report; the result of the check.
   bool ok = true;
@@ -194,6 +200,13 @@ struct InitializationCheckContext {
 /// read was reported.
 bool runInitializationCheck(Operation *function,
                             llvm::ArrayRef<BufferAccess> accesses);
+
+/// The check once more per vector sub-block for the UB Tensors a cube store
+/// writes for one sub-block alone (`dst_subblock`): a read that may run on
+/// a sub-block whose UB nothing wrote is reported with a note at that
+/// store. `accesses` is the refined access list of the check.
+bool checkInitializationBySubblock(Operation *function,
+                                   llvm::ArrayRef<BufferAccess> accesses);
 
 /// Walks the operations of `block` in order from `written`, checking reads
 /// when `report` is set, and returns the resources written after it.

@@ -1,7 +1,7 @@
 """Runs a table of mixed kernels through the default pipeline and the
 executable counter model.
 
-Usage: counter_model_table.py <velkir-opt> <pipeline> <table.mlir>
+Usage: counter_model_table.py <velkir-opt> <pipeline> <table.mlir> [<rows>]
 
 The table holds kernel bodies separated by `// -----`. Each starts with a
 line `// KERNEL: <name> [compile]`; the body is placed into one kernel
@@ -11,8 +11,10 @@ before the body) whose integer arguments are %d: i1 (argument 2) and
 the f32 UB tiles %ubc and %ubd, the f16 UB tiles %uba and %ubn, the latter
 in the NZ layout a UB -> L1 copy needs) the template declares %e (an ND to
 NZ copy engine), %tile and %coord (a whole-tile view), the index constants
-%c0, %c1, %c2 and %sb0, whether the vector sub-block running is the first.
-Every kernel is run for %d in {0, 1} and %n in {0, 1, 4}.
+%c0, %c1, %c2, the i32 %one, %sb0, whether the vector sub-block running is
+the first, and %sb1, its negation. Every kernel is run for %d in {0, 1} and
+%n in {0, 1, 4}, or for the argument values <rows> gives in the counter
+model's `args=` form (e.g. "2=0,1;3=0,1,2,3,4,5,6").
 
 For each kernel it prints the model's rows when the pipeline compiles it,
 or the first error when the pipeline refuses it, then one verdict line:
@@ -65,6 +67,9 @@ func.func @NAME(%a: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.device
   %coord = velkir.make_coord() : <(0, 0)>
   %sb = velkir.get_subblock_id
   %sb0 = arith.cmpi eq, %sb, %at0 : i64
+  %true = arith.constant true
+  %sb1 = arith.xori %sb0, %true : i1
+  %one = arith.constant 1 : i32
   velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
   velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
   velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
@@ -89,6 +94,7 @@ def run(command, stdin=None):
 
 def main():
     opt, pipeline, table = sys.argv[1:4]
+    rows = sys.argv[4] if len(sys.argv) > 4 else ROWS
     pipeline_opt = os.environ.get("VELKIR_PIPELINE_OPT", opt)
     with open(table) as f:
         chunks = f.read().split("// -----")
@@ -122,15 +128,15 @@ def main():
             else:
                 print(f"kernel {name}: NOT acceptable (failed silently)")
             continue
-        model = run([opt, "--test-velkir-cross-core-counter-model=args=" + ROWS,
+        model = run([opt, "--test-velkir-cross-core-counter-model=args=" + rows,
                      "-o", os.devnull], stdin=lowered.stdout)
         sys.stdout.write(model.stdout)
-        rows = [l for l in model.stdout.splitlines() if l.startswith("row ")]
-        bad = [l for l in rows if not l.endswith(": ok")]
-        if model.returncode != 0 or not rows:
+        results = [l for l in model.stdout.splitlines() if l.startswith("row ")]
+        bad = [l for l in results if not l.endswith(": ok")]
+        if model.returncode != 0 or not results:
             print(f"kernel {name}: NOT acceptable (model failed)")
         elif bad:
-            print(f"kernel {name}: NOT acceptable ({len(bad)} of {len(rows)} "
+            print(f"kernel {name}: NOT acceptable ({len(bad)} of {len(results)} "
                   "rows fail)")
         else:
             print(f"kernel {name}: acceptable (runs)")

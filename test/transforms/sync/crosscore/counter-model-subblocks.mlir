@@ -1,0 +1,32 @@
+// RUN: %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %S/Inputs/counter-model-subblocks.table '2=0,1;3=0,1,2,3,4,5,6' | FileCheck %s
+//
+// Handoffs one vector sub-block reads: the table
+// (Inputs/counter-model-subblocks.table) is compiled by the default
+// pipeline and run by the counter model for %d in {0, 1} and %n in 0..6.
+// The cube reads one sub-block id, so its drain for a sub-block never sits
+// under a test of the sub-block id; a store without dst_subblock writes the
+// UB of each sub-block that reads it (the model reports a read of a UB
+// only the other sub-block's store wrote), and a read by a sub-block whose
+// UB no store wrote is refused.
+
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel subblock_one_drain: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel subblock_one_drain_no_dst: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel subblock_one_drain_loop: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel subblock_zero_drain: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_then_first_subblock: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_both_subblocks: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_each_subblock: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_second_subblock: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_second_read_by_both: refused: provably uninitialized local Tensor read
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_second_read_by_both_loop: refused: provably uninitialized local Tensor read
+// CHECK-NOT: NOT acceptable
