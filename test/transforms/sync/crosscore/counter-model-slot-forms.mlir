@@ -7,7 +7,8 @@
 // (Inputs/counter-model-slot-forms.table) is compiled by the default
 // pipeline and run by the counter model for %d in {0, 1} and %n in 0..6;
 // a double buffer's rows also check that each copy-out reads the tile
-// stored for it.
+// stored for it. The last row copies the current tile out before storing
+// the next one.
 
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel parity_mask: acceptable (runs)
@@ -23,4 +24,6 @@
 // CHECK: kernel double_buffer_signed_remainder: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel double_buffer_toggle: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel double_buffer_copy_first: acceptable (runs)
 // CHECK-NOT: NOT acceptable
