@@ -141,14 +141,21 @@ private:
     for (unsigned k = 0; k + 1 < count; ++k) {
       const OwnershipVersion &peer = plan.versions[k];
       const OwnershipVersion &self = plan.versions[k + 1];
+      Value undecided;
       if (peer.core == self.core || masks[k] == masks[k + 1] ||
-          (masks[k] & masks[k + 1]) == 0)
+          (masks[k] & masks[k + 1]) == 0 ||
+          servedPerSubblock(peer, masks[k], self, masks[k + 1], &undecided))
         continue;
       InFlightDiagnostic diag = self.acquireOperation->emitError()
                                 << kAivParticipationMismatchMessage;
       diag.attachNote(peer.acquireOperation->getLoc())
           << "peer phase participates on AIV mask " << masks[k]
           << ", this phase on mask " << masks[k + 1];
+      if (Operation *test = undecided ? undecided.getDefiningOp() : nullptr)
+        diag.attachNote(test->getLoc())
+            << "not planned per vector sub-block: a cube access under this "
+               "test of the sub-block id, or this test not decided per "
+               "sub-block";
       return false;
     }
     return true;

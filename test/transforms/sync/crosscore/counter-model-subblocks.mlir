@@ -30,3 +30,15 @@
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel store_second_read_by_both_loop: refused: provably uninitialized local Tensor read
 // CHECK-NOT: NOT acceptable
+// CHECK: kernel each_subblock_after_its_store: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel each_subblock_after_its_store_loop: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel first_subblock_then_both: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel both_then_second_subblock: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel first_subblock_then_both_loop: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel each_subblock_to_cube: acceptable (runs)
+// CHECK-NOT: NOT acceptable
