@@ -107,10 +107,21 @@ void LoopPeriods::trace(Value root) {
     if (!isPureLeaf(def))
       continue;
     if (std::optional<ResidueForm> form = matchResidueForm(value);
-        form && form->modulus > 1)
-      for (Value iv : inductionsOf(form->dividend, 0))
-        addPeriod(cast<BlockArgument>(iv).getOwner()->getParentOp(),
-                  form->modulus);
+        form && form->modulus > 1) {
+      // (x / d) mod m follows x modulo d * m.
+      int64_t period = form->modulus;
+      Value dividend = form->dividend;
+      while (auto division = dividend.getDefiningOp<arith::DivUIOp>()) {
+        std::optional<int64_t> divisor =
+            getConstantIntThroughCasts(division.getRhs());
+        if (!divisor || *divisor < 1 ||
+            llvm::MulOverflow(period, *divisor, period))
+          break;
+        dividend = division.getLhs();
+      }
+      for (Value iv : inductionsOf(dividend, 0))
+        addPeriod(cast<BlockArgument>(iv).getOwner()->getParentOp(), period);
+    }
     for (Value operand : def->getOperands())
       work.push_back({operand, depth + 1});
   }
@@ -305,6 +316,15 @@ ScalarFacts::knownDefinition(Value value, unsigned depth) {
         (x->modulus != 0 && x->modulus % form->modulus != 0))
       return std::nullopt;
     return Known{reduce(x->value, form->modulus), 0, true};
+  }
+  if (isa<arith::DivUIOp, arith::DivSIOp>(def)) {
+    // x = q * m + r with d dividing m: x / d = q * (m / d) + r / d, for a
+    // non-negative x.
+    if (rhs->modulus != 0 || rhs->value <= 0 || !lhs->nonNegative ||
+        (lhs->modulus != 0 && lhs->modulus % rhs->value != 0))
+      return std::nullopt;
+    return Known{lhs->value / rhs->value,
+                 lhs->modulus == 0 ? 0 : lhs->modulus / rhs->value, true};
   }
   if (isa<arith::RemUIOp, arith::RemSIOp>(def)) {
     // A divisor the facts decide.

@@ -126,8 +126,8 @@ TEST_F(LoopPhasesTest, UntracedLoopsAndLongCycles) {
 }
 
 // The spellings of the parity: a mask, a signed remainder of a
-// non-negative value, and integer toggles carried from 0 or 1; and forms
-// that are not residues.
+// non-negative value, and integer toggles carried from 0 or 1; a quotient
+// of the iteration modulo a constant; and forms that are not residues.
 TEST_F(LoopPhasesTest, ResidueSpellings) {
   parse(R"mlir(
     func.func @f(%n: index, %m: index) {
@@ -150,6 +150,10 @@ TEST_F(LoopPhasesTest, ResidueSpellings) {
         %use_a = arith.addi %a, %k0 {test.id = "a"} : i64
         %use_b = arith.addi %b, %c0 {test.id = "b"} : index
         %use_w = arith.addi %w, %c0 {test.id = "w"} : index
+        %half = arith.divui %i, %c2 : index
+        %pair = arith.remui %half, %c2 {test.id = "pair"} : index
+        %quarter = arith.remui %i, %c3 : index
+        %third = arith.divui %quarter, %c2 {test.id = "not_pair"} : index
         scf.yield %a1, %b1, %w1 : i64, index, index
       } {test.id = "loop"}
       return
@@ -162,6 +166,11 @@ TEST_F(LoopPhasesTest, ResidueSpellings) {
   std::optional<LoopCycle> cycle = periods.cycleOf(forOp);
   ASSERT_TRUE(cycle);
   EXPECT_EQ(cycle->modulus, 2);
+  // (i / 2) % 2 follows i modulo 4.
+  periods.trace(value("pair"));
+  cycle = periods.cycleOf(forOp);
+  ASSERT_TRUE(cycle);
+  EXPECT_EQ(cycle->modulus, 4);
   // A toggle from 3 is no residue modulo 2.
   EXPECT_FALSE(matchCarriedResidue(forOp.getRegionIterArgs()[2]));
   ScalarFacts facts;
@@ -176,6 +185,13 @@ TEST_F(LoopPhasesTest, ResidueSpellings) {
     EXPECT_EQ(facts.evaluate(value("a")), residue);
     EXPECT_EQ(facts.evaluate(value("b")), 1 - residue);
     EXPECT_EQ(facts.evaluate(value("w")), std::nullopt);
+    facts.popResidue();
+  }
+  for (int64_t residue : {0, 1, 2, 3}) {
+    facts.pushResidue({forOp.getInductionVar(), residue, 4});
+    EXPECT_EQ(facts.evaluate(value("pair")), residue / 2);
+    // i % 3 is not known from i modulo 4.
+    EXPECT_EQ(facts.evaluate(value("not_pair")), std::nullopt);
     facts.popResidue();
   }
   // The toggles' iteration needs the residue modulo 2 * step at least.
