@@ -40,10 +40,7 @@
 // location of the operation. Every read must happen after the last write
 // before it in that order and before every write after it; writes are
 // ordered among themselves the same way, and two processes writing at the
-// same position must be ordered one way or the other. A UB read that no
-// write before it reached in its sub-block's UB, where a write before it
-// reached the same bytes of the other sub-block's UB, is an uninitialized
-// read: the store was meant for the other sub-block.
+// same position must be ordered one way or the other.
 //
 //===----------------------------------------------------------------------===//
 
@@ -665,8 +662,10 @@ void CounterModel::checkData() {
       if (order >= 0)
         latest.push_back(&write);
     }
-    // A sub-block reading UB bytes that only the other sub-block's UB got
-    // written reads what no write meant for it.
+    // An uninitialized read: a UB read that no write before it reached in
+    // its sub-block's UB, where a write before it reached the same bytes of
+    // the other sub-block's UB (the store was meant for the other
+    // sub-block).
     if (latest.empty() && read.space == orvenum::memref_space::kUB)
       for (const AccessEvent &write : accesses) {
         AccessEvent mirrored = write;

@@ -31,9 +31,6 @@
 //   slot selection does not initialize storage or wait for a future
 //   write", with the note "resource with no preceding initializing write:
 //   <resource>" at the resource;
-//   the same error at a read a vector sub-block makes of a UB Tensor that
-//   nothing wrote for that sub-block (a cube store naming the other
-//   sub-block in `dst_subblock`), with a note at that store;
 //   on the function, "uninitialized local Tensor read check exceeded its
 //   walk budget" when nested loops would need more block walks than the
 //   function can afford (64 per block plus 4096): a loop nest costs one
@@ -203,8 +200,9 @@ bool runInitializationCheck(Operation *function,
 
 /// The check once more per vector sub-block for the UB Tensors a cube store
 /// writes for one sub-block alone (`dst_subblock`): a read that may run on
-/// a sub-block whose UB nothing wrote is reported with a note at that
-/// store. `accesses` is the refined access list of the check.
+/// a sub-block whose UB nothing wrote is reported with the same error and
+/// note, and a note at that store. `accesses` is the refined access list of
+/// the check.
 bool checkInitializationBySubblock(Operation *function,
                                    llvm::ArrayRef<BufferAccess> accesses);
 

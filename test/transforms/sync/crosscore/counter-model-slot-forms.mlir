@@ -1,4 +1,4 @@
-// RUN: %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %S/Inputs/counter-model-slot-forms.table '2=0,1;3=0,1,2,3,4,5,6' | FileCheck %s
+// RUN: %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %S/Inputs/counter-model-slot-forms.table | FileCheck %s
 //
 // The spellings of a double buffer's slots the planner follows phase by
 // phase and the verifiers match, as residues of the iteration: i & 1, the
@@ -6,7 +6,8 @@
 // toggles (1 - k, k xor 1) carried from 0, and quotients of the iteration
 // taken modulo a constant ((i / 2) % 2, (i % 4) / 2). The table
 // (Inputs/counter-model-slot-forms.table) is compiled by the default
-// pipeline and run by the counter model for %d in {0, 1} and %n in 0..6;
+// pipeline and run by the counter model for %d in {0, 1} and %n in 0..6
+// (`rows=` in each kernel's header);
 // a double buffer's rows also check that each copy-out reads the tile
 // stored for it. The last row copies the current tile out before storing
 // the next one.

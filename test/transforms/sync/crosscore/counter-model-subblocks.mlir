@@ -1,8 +1,9 @@
-// RUN: %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %S/Inputs/counter-model-subblocks.table '2=0,1;3=0,1,2,3,4,5,6' | FileCheck %s
+// RUN: %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %S/Inputs/counter-model-subblocks.table | FileCheck %s
 //
 // Handoffs one vector sub-block reads: the table
 // (Inputs/counter-model-subblocks.table) is compiled by the default
-// pipeline and run by the counter model for %d in {0, 1} and %n in 0..6.
+// pipeline and run by the counter model for %d in {0, 1} and %n in 0..6
+// (`rows=` in each kernel's header).
 // The cube reads one sub-block id, so its drain for a sub-block never sits
 // under a test of the sub-block id; a store without dst_subblock writes the
 // UB of each sub-block that reads it (the model reports a read of a UB
@@ -41,4 +42,6 @@
 // CHECK: kernel first_subblock_then_both_loop: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel each_subblock_to_cube: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel subblock_one_drain_inner_condition: acceptable (runs)
 // CHECK-NOT: NOT acceptable

@@ -1,7 +1,7 @@
 """Runs a table of mixed kernels through the default pipeline and the
 executable counter model.
 
-Usage: counter_model_table.py <velkir-opt> <pipeline> <table.mlir> [<rows>]
+Usage: counter_model_table.py <velkir-opt> <pipeline> <table.mlir>
 
 The table holds kernel bodies separated by `// -----`. Each starts with a
 line `// KERNEL: <name> [compile]`; the body is placed into one kernel
@@ -11,10 +11,8 @@ before the body) whose integer arguments are %d: i1 (argument 2) and
 the f32 UB tiles %ubc and %ubd, the f16 UB tiles %uba and %ubn, the latter
 in the NZ layout a UB -> L1 copy needs) the template declares %e (an ND to
 NZ copy engine), %tile and %coord (a whole-tile view), the index constants
-%c0, %c1, %c2, the i32 %one, %sb0, whether the vector sub-block running is
-the first, and %sb1, its negation. Every kernel is run for %d in {0, 1} and
-%n in {0, 1, 4}, or for the argument values <rows> gives in the counter
-model's `args=` form (e.g. "2=0,1;3=0,1,2,3,4,5,6").
+%c0, %c1, %c2 and %sb0, whether the vector sub-block running is the first.
+Every kernel is run for %d in {0, 1} and %n in {0, 1, 4}.
 
 For each kernel it prints the model's rows when the pipeline compiles it,
 or the first error when the pipeline refuses it, then one verdict line:
@@ -67,9 +65,6 @@ func.func @NAME(%a: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.device
   %coord = velkir.make_coord() : <(0, 0)>
   %sb = velkir.get_subblock_id
   %sb0 = arith.cmpi eq, %sb, %at0 : i64
-  %true = arith.constant true
-  %sb1 = arith.xori %sb0, %true : i1
-  %one = arith.constant 1 : i32
   velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
   velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
   velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
@@ -94,7 +89,6 @@ def run(command, stdin=None):
 
 def main():
     opt, pipeline, table = sys.argv[1:4]
-    rows = sys.argv[4] if len(sys.argv) > 4 else ROWS
     pipeline_opt = os.environ.get("VELKIR_PIPELINE_OPT", opt)
     with open(table) as f:
         chunks = f.read().split("// -----")
@@ -105,6 +99,10 @@ def main():
             continue
         words = header[0].split()[2:]
         name, must_compile = words[0], "compile" in words[1:]
+        values = ROWS
+        for word in words[1:]:
+            if word.startswith("rows="):
+                values = word[len("rows="):]
         body = "\n".join(l for l in lines if not l.startswith("//"))
         source = TEMPLATE.replace("NAME", name).replace("BODY", body)
         with tempfile.NamedTemporaryFile("w", suffix=".mlir") as src:
@@ -128,15 +126,15 @@ def main():
             else:
                 print(f"kernel {name}: NOT acceptable (failed silently)")
             continue
-        model = run([opt, "--test-velkir-cross-core-counter-model=args=" + rows,
+        model = run([opt, "--test-velkir-cross-core-counter-model=args=" + values,
                      "-o", os.devnull], stdin=lowered.stdout)
         sys.stdout.write(model.stdout)
-        results = [l for l in model.stdout.splitlines() if l.startswith("row ")]
-        bad = [l for l in results if not l.endswith(": ok")]
-        if model.returncode != 0 or not results:
+        rows = [l for l in model.stdout.splitlines() if l.startswith("row ")]
+        bad = [l for l in rows if not l.endswith(": ok")]
+        if model.returncode != 0 or not rows:
             print(f"kernel {name}: NOT acceptable (model failed)")
         elif bad:
-            print(f"kernel {name}: NOT acceptable ({len(bad)} of {len(results)} "
+            print(f"kernel {name}: NOT acceptable ({len(bad)} of {len(rows)} "
                   "rows fail)")
         else:
             print(f"kernel {name}: acceptable (runs)")
