@@ -24,6 +24,7 @@
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "transforms/layout/PartitionSpan.h"
 #include "transforms/layout/ViewLayoutResolver.h"
@@ -547,9 +548,23 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
   Value mPitch = computeL0CMPitch(srcValues, s0, c0, loc, rewriter);
   if (!mPitch)
     return lowering.giveUp();
-  Value subBlock = op.getDstSubblock();
-  if (!subBlock)
-    subBlock = createI32Constant(loc, rewriter, 0);
+  // Without a destination sub-block the store writes the UB of each vector
+  // sub-block its cross-core handoff serves (sub-block 0 when it serves
+  // none): one copy per sub-block.
+  llvm::SmallVector<Value, 2> subBlocks;
+  if (Value given = op.getDstSubblock()) {
+    subBlocks.push_back(given);
+  } else {
+    auto served = op->getAttrOfType<IntegerAttr>(attr::kUbSubblocks);
+    // A dual destination already splits the matrix between the two.
+    bool dual = engine && engine.getSplitAxis() >= 0;
+    uint64_t mask = served && !dual ? served.getInt() & 3 : 0;
+    for (int64_t k : {0, 1})
+      if (mask & (1u << k))
+        subBlocks.push_back(createI32Constant(loc, rewriter, k));
+    if (subBlocks.empty())
+      subBlocks.push_back(createI32Constant(loc, rewriter, 0));
+  }
   int32_t dualDstCtl = 0;
   if (engine) {
     if (engine.getSplitAxis() >= 0)
@@ -561,12 +576,14 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
     return lowering.giveUp();
 
   auto buildCopy = [&] {
-    rewriter.create<orvcube::CopyL0C2UBOp>(
-        loc, views.dstAddress, dstOffset, views.srcAddress, srcOffset, n, m,
-        dstStride, mPitch, op.getUnitFlag(), subBlock, deqScale.tensorAddress,
-        deqScale.scalar, rewriter.getBoolAttr(op.getRelu()),
-        rewriter.getBoolAttr(nz2nd), rewriter.getBoolAttr(false),
-        rewriter.getI32IntegerAttr(dualDstCtl), rewriter.getF32FloatAttr(1.0f));
+    for (Value subBlock : subBlocks)
+      rewriter.create<orvcube::CopyL0C2UBOp>(
+          loc, views.dstAddress, dstOffset, views.srcAddress, srcOffset, n, m,
+          dstStride, mPitch, op.getUnitFlag(), subBlock,
+          deqScale.tensorAddress, deqScale.scalar,
+          rewriter.getBoolAttr(op.getRelu()), rewriter.getBoolAttr(nz2nd),
+          rewriter.getBoolAttr(false), rewriter.getI32IntegerAttr(dualDstCtl),
+          rewriter.getF32FloatAttr(1.0f));
   };
   if (!partition) {
     guardByPositiveExtents(loc, {n, m}, rewriter, *state, buildCopy);

@@ -214,6 +214,10 @@ inline constexpr llvm::StringLiteral kStorageSizeBytes =
 /// The AIV mask (bit 0 sub-block 0, bit 1 sub-block 1) of the vector
 /// sub-blocks a counter endpoint serves.
 inline constexpr llvm::StringLiteral kSyncBanks = "velkir.sync.banks";
+/// The AIV mask of the vector sub-blocks whose UB a `velkir.cube_store_ub`
+/// without `dst_subblock` writes: those its cross-core version is handed
+/// to (absent: sub-block 0).
+inline constexpr llvm::StringLiteral kUbSubblocks = "velkir.sync.ub_subblocks";
 /// Marks the second operation of a cube counter endpoint that serves both
 /// vector sub-blocks (the one for sub-block 1).
 inline constexpr llvm::StringLiteral kSyncMirror = "velkir.sync.mirror";

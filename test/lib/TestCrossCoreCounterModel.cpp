@@ -9,7 +9,8 @@
 //
 //   row @<group> %argN=<v> ...: ok
 //   row @<group> %argN=<v> ...: <deadlock|unbalanced|stale read|
-//                                unordered write|error>[, ...]
+//                                uninitialized read|unordered write|
+//                                error>[, ...]
 //     <one indented line per finding>
 //
 // The option `args="N=v,v,...;M=v,..."` gives the values of the integer
@@ -988,6 +989,23 @@ void CounterModel::checkData() {
       if (order >= 0)
         latest.push_back(&write);
     }
+    // An uninitialized read: a UB read that no write before it reached in
+    // its sub-block's UB, where a write before it reached the same bytes of
+    // the other sub-block's UB (the store was meant for the other
+    // sub-block).
+    if (latest.empty() && read.space == orvenum::memref_space::kUB)
+      for (const AccessEvent &write : accesses) {
+        AccessEvent mirrored = write;
+        mirrored.bank = read.bank;
+        if (write.write && write.bank != read.bank &&
+            overlaps(read, mirrored) && compareKeys(write.key, read.key) < 0) {
+          report("uninitialized read",
+                 describe(read) + " reads UB of sub-block " +
+                     Twine(read.bank) + " that only " + describe(write) +
+                     " wrote, for sub-block " + Twine(write.bank));
+          break;
+        }
+      }
     for (const AccessEvent *write : latest)
       if (!happensBefore(*write, read))
         report("stale read", describe(read) +

@@ -19,7 +19,7 @@
 // RUN: velkir-opt %t.mlir --test-velkir-cross-core-counter-model='args=2=0,1;3=0,1' -o /dev/null | FileCheck %s --check-prefix=MODEL
 
 // The cube waits for the free tile on both sub-blocks' counters before
-// each store and signals after it, and drains the last free tile after the
+// each store (one copy into each sub-block's UB) and signals after it, and drains the last free tile after the
 // loops; the vector core primes the counter, waits before its copy-out and
 // signals after it.
 // CHECK-LABEL: void handoff(
@@ -36,7 +36,9 @@
 // CHECK-NEXT:  orv_sync_intra_wait(PIPE_FIX, [[C2:[0-9]+]]);
 // CHECK-NEXT:  orv_lock(PIPE_FIX,
 // CHECK-NEXT:  orv_set_l0c2gm_nz2nd
-// CHECK-NEXT:  orv_copy_l0c2ub(
+// CHECK-NEXT:  orv_copy_l0c2ub({{.*}}, static_cast<bool>(0),
+// CHECK-NEXT:  orv_set_l0c2gm_nz2nd
+// CHECK-NEXT:  orv_copy_l0c2ub({{.*}}, static_cast<bool>(1),
 // CHECK-NEXT:  orv_unlock(PIPE_FIX,
 // CHECK-NEXT:  orv_sync_intra_arrive(PIPE_FIX, [[C]]);
 // CHECK-NEXT:  orv_sync_intra_arrive(PIPE_FIX, [[C2]]);
@@ -56,7 +58,9 @@
 // core (a wait and an arrival on its counter) right after its prime.
 // CHECK-LABEL: void prologue(
 // CHECK:       if ORVANE_IS_AIC {
-// CHECK:       orv_copy_l0c2ub(
+// CHECK:       orv_copy_l0c2ub({{.*}}, static_cast<bool>(0),
+// CHECK-NEXT:  orv_set_l0c2gm_nz2nd
+// CHECK-NEXT:  orv_copy_l0c2ub({{.*}}, static_cast<bool>(1),
 // CHECK-NEXT:  orv_unlock(PIPE_FIX,
 // CHECK-NEXT:  orv_sync_intra_arrive(PIPE_FIX, [[P:[0-9]+]]);
 // CHECK-NEXT:  orv_sync_intra_arrive(PIPE_FIX, [[P2:[0-9]+]]);
@@ -65,7 +69,9 @@
 // CHECK-NEXT:  orv_sync_intra_wait(PIPE_FIX, [[P2]]);
 // CHECK-NEXT:  orv_lock(PIPE_FIX,
 // CHECK-NEXT:  orv_set_l0c2gm_nz2nd
-// CHECK-NEXT:  orv_copy_l0c2ub(
+// CHECK-NEXT:  orv_copy_l0c2ub({{.*}}, static_cast<bool>(0),
+// CHECK-NEXT:  orv_set_l0c2gm_nz2nd
+// CHECK-NEXT:  orv_copy_l0c2ub({{.*}}, static_cast<bool>(1),
 // CHECK-NEXT:  orv_unlock(PIPE_FIX,
 // CHECK-NEXT:  orv_sync_intra_arrive(PIPE_FIX, [[P]]);
 // CHECK-NEXT:  orv_sync_intra_arrive(PIPE_FIX, [[P2]]);

@@ -54,7 +54,7 @@
 // CHECK-NEXT:  }
 
 // The cube waits for the free tile on both sub-blocks' counters before
-// its store and signals after it; the vector core primes the counter,
+// its store (one copy into each sub-block's UB) and signals after it; the vector core primes the counter,
 // waits before its copy-out and signals after it; the cube drains the last
 // free tile after the loops.
 // CHECK-LABEL: void mixed(
@@ -71,7 +71,9 @@
 // CHECK-NEXT:  orv_sync_intra_wait(PIPE_FIX, [[C2:[0-9]+]]);
 // CHECK-NEXT:  orv_lock(PIPE_FIX,
 // CHECK-NEXT:  orv_set_l0c2gm_nz2nd
-// CHECK-NEXT:  orv_copy_l0c2ub(
+// CHECK-NEXT:  orv_copy_l0c2ub({{.*}}, static_cast<bool>(0),
+// CHECK-NEXT:  orv_set_l0c2gm_nz2nd
+// CHECK-NEXT:  orv_copy_l0c2ub({{.*}}, static_cast<bool>(1),
 // CHECK-NEXT:  orv_unlock(PIPE_FIX,
 // CHECK-NEXT:  orv_sync_intra_arrive(PIPE_FIX, [[C]]);
 // CHECK-NEXT:  orv_sync_intra_arrive(PIPE_FIX, [[C2]]);

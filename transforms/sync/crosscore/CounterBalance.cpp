@@ -102,6 +102,7 @@ public:
       : function(function), conditions(conditions), credits(credits),
         subBlock(subBlock), periods(periods) {
     facts.setSubBlock(subBlock);
+    cubeFacts.setSubBlock(kCubeSubBlock);
   }
 
   bool run();
@@ -136,6 +137,11 @@ private:
   /// Whether a condition of `state` names a value defined inside `loop`.
   bool dependsOnLoop(const State &state, Operation *loop);
   bool walkWhile(scf::WhileOp loop, PredicateId path, State &state);
+  /// Walks `branch`, a test of the sub-block id the vector sub-block and
+  /// the cube decide differently: the arm the vector sub-block takes with
+  /// the cube's endpoints left out, the other with the vector's.
+  bool walkSplitBranch(scf::IfOp branch, bool vectorTakesThen,
+                       PredicateId path, State &state);
   /// Whether one iteration of `loop` took every queue from `entry` back to
   /// itself in `after` where `care` holds; otherwise reports.
   bool checkIteration(Operation *loop, const State &entry, const State &after,
@@ -177,6 +183,15 @@ private:
   /// The values evaluated for `subBlock` (and the phase of the loops being
   /// followed), and whether conditions depend on the sub-block id at all.
   ScalarFacts facts;
+  /// The same values as the cube sees them: the cube reads one sub-block
+  /// id, whichever vector sub-block is proved.
+  ScalarFacts cubeFacts;
+  /// Whether the walk is in a branch the cube does not take (its sub-block
+  /// id decides the branch otherwise than the vector sub-block's), or one
+  /// the vector sub-block does not take: the endpoints of that core there
+  /// never run.
+  bool cubeSkips = false;
+  bool vectorSkips = false;
   llvm::DenseMap<Value, bool> subBlockDependence;
   /// Every endpoint the walk met per queue, in order.
   std::map<BalanceQueue, llvm::SmallVector<std::pair<Operation *, bool>, 4>>
@@ -271,9 +286,10 @@ bool BalanceProof::resolve(Value operand, bool cube, PredicateId condition,
   };
   // A counter chosen by a condition the facts decide (the sub-block, the
   // phase of the loops being followed) is that counter.
+  ScalarFacts &sideFacts = cube ? cubeFacts : facts;
   std::optional<int64_t> constant = getConstantIntThroughCasts(base);
   if (!constant)
-    constant = facts.evaluate(base);
+    constant = sideFacts.evaluate(base);
   if (constant)
     return addConstant(*constant, condition);
   // Allocated counters 1 and 0 chosen by a condition.
@@ -286,7 +302,7 @@ bool BalanceProof::resolve(Value operand, bool cube, PredicateId condition,
   if (auto select = base.getDefiningOp<arith::SelectOp>()) {
     PredicateId c = conditions.conditionOf(select.getCondition());
     if (std::optional<int64_t> decided =
-            facts.evaluate(select.getCondition()))
+            sideFacts.evaluate(select.getCondition()))
       c = *decided ? kTruePredicate : kFalsePredicate;
     size_t first = out.size();
     if (!resolve(select.getTrueValue(), cube, conditions.conjoin(condition, c),
@@ -311,6 +327,8 @@ bool BalanceProof::resolve(Value operand, bool cube, PredicateId condition,
 bool BalanceProof::endpoint(Operation *op, const SyncEndpoint &decoded,
                             PredicateId path, State &state) {
   bool cube = decoded.coreUnit == kCubeCore;
+  if (cube ? cubeSkips : vectorSkips)
+    return true;
   SmallVector<BalanceChoice, 2> choices;
   if (!resolve(decoded.counterOperand, cube, path, choices))
     return fail(op, kUndecidedCounterBalanceMessage);
@@ -490,8 +508,10 @@ bool BalanceProof::walkCycle(scf::ForOp loop, const LoopCycle &cycle,
   for (unsigned k = 0, e = cycle.residues.size(); k != e; ++k) {
     State after = current;
     facts.pushResidue(cycle.phase(loop, k));
+    cubeFacts.pushResidue(cycle.phase(loop, k));
     bool walked = walkBlock(*loop.getBody(), inBody, after);
     facts.popResidue();
+    cubeFacts.popResidue();
     if (!walked)
       return false;
     if (k == 0)
@@ -559,11 +579,19 @@ bool BalanceProof::walkOp(Operation *op, PredicateId path, State &state) {
   if (auto branch = dyn_cast<scf::IfOp>(op)) {
     Value cond = branch.getCondition();
     PredicateId c;
-    if (std::optional<int64_t> decided = facts.evaluate(cond))
+    std::optional<int64_t> decided = facts.evaluate(cond);
+    if (dependsOnSubBlock(cond, subBlockDependence) && containsEndpoint(op)) {
+      // The cube decides a test of the sub-block id with its own id: where
+      // that differs from the vector sub-block's answer, each branch runs
+      // on one core only.
+      std::optional<int64_t> onCube = cubeFacts.evaluate(cond);
+      if (!decided || !onCube)
+        return fail(op, kUndecidedCounterBalanceMessage);
+      if ((*decided != 0) != (*onCube != 0))
+        return walkSplitBranch(branch, *decided != 0, path, state);
+    }
+    if (decided)
       c = *decided ? kTruePredicate : kFalsePredicate;
-    else if (dependsOnSubBlock(cond, subBlockDependence) &&
-             containsEndpoint(op))
-      return fail(op, kUndecidedCounterBalanceMessage);
     else
       c = conditions.conditionOf(cond);
     PredicateId thenPath = conditions.conjoin(path, c);
@@ -586,6 +614,23 @@ bool BalanceProof::walkOp(Operation *op, PredicateId path, State &state) {
   if (containsEndpoint(op))
     return fail(op, kUndecidedCounterBalanceMessage);
   return true;
+}
+
+bool BalanceProof::walkSplitBranch(scf::IfOp branch, bool vectorTakesThen,
+                                   PredicateId path, State &state) {
+  bool savedCube = cubeSkips, savedVector = vectorSkips;
+  auto walkArm = [&](Region &arm, bool vectorTakes) {
+    if (arm.empty())
+      return true;
+    vectorSkips = savedVector || !vectorTakes;
+    cubeSkips = savedCube || vectorTakes;
+    return walkBlock(arm.front(), path, state);
+  };
+  bool ok = walkArm(branch.getThenRegion(), vectorTakesThen) &&
+            walkArm(branch.getElseRegion(), !vectorTakesThen);
+  cubeSkips = savedCube;
+  vectorSkips = savedVector;
+  return ok;
 }
 
 bool BalanceProof::walkBlock(Block &block, PredicateId path, State &state) {

@@ -14,7 +14,9 @@
 // whichever sub-blocks the cube endpoints address: the vector function runs
 // on both, so a vector wait not guarded by the sub-block id on a counter the
 // cube serves for sub-block 0 alone is a wait of sub-block 1 without an
-// arrival.
+// arrival. The cube's endpoints are read with the cube's own sub-block id
+// (`kCubeSubBlock`), not that of the sub-block proved: a cube drain for
+// sub-block 1 under a test the cube never passes never runs.
 // Its state is, per queue, the number of pending arrivals as a function of
 // the control conditions (a partition of the path conditions of the control
 // predicate algebra). Then:
@@ -47,6 +49,11 @@
 
 namespace mlir {
 namespace velkir {
+
+/// The sub-block id the cube reads (`get_subblock_id` on the cube): one
+/// value, whichever vector sub-block it serves. A test of the sub-block id
+/// in cube code is decided with it.
+inline constexpr int64_t kCubeSubBlock = 0;
 
 /// The errors of the balance proof.
 inline constexpr llvm::StringLiteral kUnmatchedCounterWaitMessage =

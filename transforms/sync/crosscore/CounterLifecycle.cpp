@@ -8,10 +8,12 @@
 #include "transforms/sync/crosscore/CrossCoreContext.h"
 #include "transforms/sync/crosscore/CrossCoreQueries.h"
 #include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/LoopPhases.h"
 #include "transforms/sync/crosscore/ValueAvailability.h"
 #include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/Interfaces/FunctionInterfaces.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SetVector.h"
 
@@ -60,6 +62,105 @@ decideReceiver(llvm::ArrayRef<const BufferAccess *> candidates) {
     return plain[1] ? kCubeCore : kVectorCore;
   return std::nullopt;
 }
+
+/// The phase of `enclosed` that first runs on `counter`, the program read
+/// in order with every loop whose counters follow its induction variable
+/// modulo a constant walked one iteration per residue (its selections
+/// decided there, as the balance proof walks it): the core of that phase.
+/// None when a phase that may run on the counter comes first undecided, or
+/// when the first one runs under a branch and a later one of the other core
+/// may run on the counter.
+class FirstCounterPhase {
+public:
+  FirstCounterPhase(CrossCoreSyncModel &model, Value counter,
+                    llvm::ArrayRef<uint32_t> enclosed)
+      : model(model), counter(counter) {
+    for (uint32_t index : enclosed) {
+      const OwnershipPhase &phase = model.phases[index];
+      phaseAt[phase.acquireOp] = index;
+      periods.trace(phase.endpoint.counterOperand);
+    }
+  }
+
+  std::optional<uint32_t> find(Operation *function) {
+    if (function->getNumRegions() == 0 || function->getRegion(0).empty())
+      return std::nullopt;
+    walkBlock(function->getRegion(0).front(), /*conditional=*/false);
+    if (undecided || !first)
+      return std::nullopt;
+    if (firstConditional && otherCoreLater)
+      return std::nullopt;
+    return first;
+  }
+
+private:
+  void walkBlock(Block &block, bool conditional) {
+    for (Operation &op : block) {
+      if (undecided)
+        return;
+      visit(&op, conditional);
+      if (auto branch = dyn_cast<scf::IfOp>(&op)) {
+        for (Region *arm : {&branch.getThenRegion(), &branch.getElseRegion()})
+          if (!arm->empty())
+            walkBlock(arm->front(), /*conditional=*/true);
+      } else if (auto loop = dyn_cast<scf::ForOp>(&op)) {
+        std::optional<LoopCycle> cycle = periods.cycleOf(loop);
+        if (!cycle) {
+          walkBlock(*loop.getBody(), /*conditional=*/true);
+          continue;
+        }
+        for (unsigned k = 0, e = cycle->residues.size(); k != e; ++k) {
+          facts.pushResidue(cycle->phase(loop, k));
+          // Only the first iteration is sure to run.
+          walkBlock(*loop.getBody(), conditional || k != 0);
+          facts.popResidue();
+        }
+      } else {
+        for (Region &region : op.getRegions())
+          for (Block &nested : region)
+            walkBlock(nested, /*conditional=*/true);
+      }
+    }
+  }
+
+  void visit(Operation *op, bool conditional) {
+    auto found = phaseAt.find(op);
+    if (found == phaseAt.end())
+      return;
+    const OwnershipPhase &phase = model.phases[found->second];
+    Value picked = stripSecondAivOffset(
+                       facts.chosen(stripSecondAivOffset(
+                                        phase.endpoint.counterOperand)
+                                        .first))
+                       .first;
+    bool same = proveSameCounter(model, picked, counter);
+    if (!same && mayCounterBe(model, picked, counter) &&
+        picked.getDefiningOp<arith::SelectOp>()) {
+      if (!first)
+        undecided = true;
+      return;
+    }
+    if (!same)
+      return;
+    uint32_t core = phase.endpoint.coreUnit;
+    if (!first) {
+      first = core;
+      firstConditional = conditional;
+    } else if (*first != core) {
+      otherCoreLater = true;
+    }
+  }
+
+  CrossCoreSyncModel &model;
+  Value counter;
+  llvm::DenseMap<Operation *, uint32_t> phaseAt;
+  LoopPeriods periods;
+  ScalarFacts facts;
+  std::optional<uint32_t> first;
+  bool firstConditional = false;
+  bool otherCoreLater = false;
+  bool undecided = false;
+};
 
 } // namespace
 
@@ -145,7 +246,14 @@ void mlir::velkir::verifyCounterCredits(
   for (CreditPair &pair : pairs) {
     std::optional<SyncEndpoint> primeEndpoint = decodeSyncEndpoint(pair.prime);
     std::optional<uint32_t> receiver;
-    if (!pair.enclosed.empty()) {
+    std::optional<uint32_t> firstRunning;
+    if (!pair.enclosed.empty())
+      firstRunning =
+          FirstCounterPhase(model, counter, pair.enclosed)
+              .find(pair.prime->getParentOfType<FunctionOpInterface>());
+    if (firstRunning) {
+      receiver = firstRunning;
+    } else if (!pair.enclosed.empty()) {
       receiver = model.phases[pair.enclosed.front()].endpoint.coreUnit;
       if (llvm::all_of(pair.enclosed, [&](uint32_t index) {
             return protectedPhases.contains(index);

@@ -16,7 +16,12 @@
 // checks, for one allocated counter, that primes and drains pair up in one
 // block, that every released phase of the counter lies between exactly one
 // prime and its drain, that a pair encloses a real handoff, and that the
-// credit is sent by the core that does not receive the Buffer first.
+// credit is sent by the core that does not receive the Buffer first: the
+// core of the enclosed phase that first runs on the counter, with the
+// loops whose counters follow their induction variable walked one
+// iteration per residue (LoopPhases.h); where that is not decided, the
+// first enclosed phase, or the accesses when every enclosed phase protects
+// one.
 //
 // Errors go through `reportCrossCoreError`; every occurrence is reported.
 //

@@ -180,6 +180,11 @@ bool mlir::velkir::proveSameResource(CrossCoreSyncModel &model, Value resource,
     return true;
   if (auto makeBuf = resource.getDefiningOp<MakeBufOp>())
     return proveSameResource(model, makeBuf.getBufId(), selector, depth + 1);
+  // A Tensor chosen by a selector and the slot ids chosen by the same
+  // selector, in either order.
+  if (resource.getDefiningOp<IntSelectOp>() &&
+      selector.getDefiningOp<TensorSelectOp>())
+    std::swap(resource, selector);
   if (auto tensors = resource.getDefiningOp<TensorSelectOp>()) {
     auto ids = selector.getDefiningOp<IntSelectOp>();
     if (ids && tensors.getCandidates().size() == ids.getCandidates().size() &&

@@ -210,12 +210,14 @@ private:
   }
 
   /// Whether neighbouring versions of the two cores serve overlapping but
-  /// different sub-blocks; the materialization refuses such a plan.
+  /// different sub-blocks and cannot be planned per sub-block; the
+  /// materialization refuses such a plan.
   bool masksDisagree() {
     for (unsigned k = 0; k + 1 < plan.versions.size(); ++k) {
       uint32_t a = laneMasks[k], b = laneMasks[k + 1];
       if (plan.versions[k].core != plan.versions[k + 1].core && a != b &&
-          (a & b) != 0)
+          (a & b) != 0 &&
+          !servedPerSubblock(plan.versions[k], a, plan.versions[k + 1], b))
         return true;
     }
     return false;
@@ -1055,6 +1057,48 @@ private:
 };
 
 } // namespace
+
+/// The condition of the innermost `scf.if` around `op` that tests the
+/// sub-block id.
+static Value enclosingSubblockTest(Operation *op) {
+  SubblockQueryMemo memo;
+  for (auto test = op->getParentOfType<scf::IfOp>(); test;
+       test = test->getParentOfType<scf::IfOp>())
+    if (dependsOnSubblockId(test.getCondition(), 0, memo))
+      return test.getCondition();
+  return Value();
+}
+
+bool mlir::velkir::servedPerSubblock(const OwnershipVersion &a,
+                                     uint32_t maskA,
+                                     const OwnershipVersion &b,
+                                     uint32_t maskB, Value *test) {
+  const OwnershipVersion &cube = a.core == kCubeCore ? a : b;
+  const OwnershipVersion &vector = a.core == kCubeCore ? b : a;
+  uint32_t cubeMask = a.core == kCubeCore ? maskA : maskB;
+  if (cube.core != kCubeCore || vector.core != kVectorCore || cubeMask != 3)
+    return false;
+  for (const BufferAccess *access : vector.selections) {
+    Value condition;
+    computeAivParticipation(access->op, &condition);
+    if (condition) {
+      if (test)
+        *test = condition;
+      return false;
+    }
+  }
+  // The cube reads one sub-block id: its accesses under a test of it serve
+  // the sub-block of that value alone.
+  for (const BufferAccess *access : cube.selections) {
+    uint32_t structural = computeAivParticipation(access->op);
+    if (structural == 3 || structural == 0)
+      continue;
+    if (test)
+      *test = enclosingSubblockTest(access->op);
+    return false;
+  }
+  return true;
+}
 
 bool mlir::velkir::planHandoffDrains(CrossCoreHandoffPlan &plan) {
   return DrainWalk(plan).run();

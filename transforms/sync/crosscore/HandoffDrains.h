@@ -69,6 +69,20 @@ inline constexpr llvm::StringLiteral kUnguardableWaitMessage =
 /// nodes (the caller reports that).
 bool planHandoffDrains(CrossCoreHandoffPlan &plan);
 
+/// Whether neighbouring versions `a` and `b` of the two cores, whose AIV
+/// masks `maskA` and `maskB` overlap but differ, are planned per vector
+/// sub-block: each sub-block runs the protocol on its own counter, the
+/// cube's endpoints (on both counters) pair with that sub-block's versions
+/// and the drain walk completes the handoffs a sub-block does not read.
+/// That needs the cube version outside every test of the sub-block id (the
+/// cube reads one sub-block id) and serving both sub-blocks, and every test
+/// of the sub-block id around the vector version's accesses decided;
+/// otherwise false, with the test in the way (one around a cube access, or
+/// one not decided per sub-block) in `test` when there is one.
+bool servedPerSubblock(const OwnershipVersion &a, uint32_t maskA,
+                       const OwnershipVersion &b, uint32_t maskB,
+                       Value *test = nullptr);
+
 /// Refuses a plan with a vector-core write of a Buffer other than UB (each
 /// sub-block has a UB of its own) that both vector sub-blocks may run,
 /// whichever core writes the Buffer first: nothing orders one sub-block's

@@ -23,6 +23,8 @@
 #include "transforms/sync/crosscore/CrossCoreContext.h"
 #include "transforms/sync/crosscore/DisjointSelections.h"
 #include "transforms/sync/crosscore/HandoffBuilders.h"
+#include "transforms/sync/crosscore/HandoffDrains.h"
+#include "transforms/sync/crosscore/LoopPhases.h"
 #include "transforms/sync/crosscore/OwnershipVersions.h"
 #include "transforms/sync/crosscore/PredicateMaterialization.h"
 #include "transforms/sync/crosscore/SlotSelectors.h"
@@ -53,6 +55,7 @@ public:
       return true;
     if (!computeMasks())
       return false;
+    markStoreDestinations();
     producer = plan.findProducerCore().value_or(plan.versions.front().core);
     createCounters();
     createMutexes();
@@ -138,17 +141,45 @@ private:
     for (unsigned k = 0; k + 1 < count; ++k) {
       const OwnershipVersion &peer = plan.versions[k];
       const OwnershipVersion &self = plan.versions[k + 1];
+      Value undecided;
       if (peer.core == self.core || masks[k] == masks[k + 1] ||
-          (masks[k] & masks[k + 1]) == 0)
+          (masks[k] & masks[k + 1]) == 0 ||
+          servedPerSubblock(peer, masks[k], self, masks[k + 1], &undecided))
         continue;
       InFlightDiagnostic diag = self.acquireOperation->emitError()
                                 << kAivParticipationMismatchMessage;
       diag.attachNote(peer.acquireOperation->getLoc())
           << "peer phase participates on AIV mask " << masks[k]
           << ", this phase on mask " << masks[k + 1];
+      if (Operation *test = undecided ? undecided.getDefiningOp() : nullptr)
+        diag.attachNote(test->getLoc())
+            << "not planned per vector sub-block: a cube access under this "
+               "test of the sub-block id, or this test not decided per "
+               "sub-block";
       return false;
     }
     return true;
+  }
+
+  /// A UB store of the cube that names no destination sub-block writes the
+  /// UB of every vector sub-block its version is handed to: the sub-blocks
+  /// of its mask, recorded on the store for its lowering.
+  void markStoreDestinations() {
+    for (auto [v, version] : llvm::enumerate(plan.versions)) {
+      if (version.core != kCubeCore)
+        continue;
+      for (const BufferAccess *access : version.selections) {
+        auto store = dyn_cast<CubeStoreUBOp>(access->op);
+        if (!store || store.getDstSubblock() || !access->writes)
+          continue;
+        uint32_t mask = masks[v];
+        if (auto old = store->getAttrOfType<IntegerAttr>(attr::kUbSubblocks))
+          mask |= old.getInt();
+        store->setAttr(attr::kUbSubblocks,
+                       IntegerAttr::get(IntegerType::get(store.getContext(), 32),
+                                        mask));
+      }
+    }
   }
 
   //===--------------------------------------------------------------------===//
@@ -332,7 +363,89 @@ private:
   /// sub-block runs on the vector core under a test of the sub-block id,
   /// and on the cube on that sub-block's counter.
   bool buildDrains() {
-    for (const HandoffDrain &drain : plan.drains) {
+    for (const HandoffDrain &planned : plan.drains) {
+      llvm::SmallVector<HandoffDrain, 2> placed;
+      if (planned.endpoint.getCore() != kCubeCore)
+        placed.push_back(planned);
+      else if (!placeCubeDrain(planned, placed))
+        return false;
+      for (const HandoffDrain &drain : placed)
+        if (!buildDrain(drain))
+          return false;
+    }
+    return true;
+  }
+
+  /// The drains that complete `drain`, a cube drain, on the cube: the cube
+  /// reads one sub-block id whichever sub-block it serves, so a drain for
+  /// sub-block k goes before the outermost test of the sub-block id around
+  /// its anchor, on k's counter, under its condition and those of the tests
+  /// it leaves with the sub-block terms decided for k (one drain per
+  /// sub-block where the two differ). False after an error diagnostic.
+  bool placeCubeDrain(const HandoffDrain &drain,
+                      llvm::SmallVectorImpl<HandoffDrain> &placed) {
+    SubblockQueryMemo memo;
+    Operation *outermost = nullptr;
+    for (Operation *parent = drain.anchor->getParentOp();
+         parent && parent != function; parent = parent->getParentOp())
+      if (auto test = dyn_cast<scf::IfOp>(parent);
+          test && dependsOnSubblockId(test.getCondition(), 0, memo))
+        outermost = parent;
+    if (!outermost) {
+      placed.push_back(drain);
+      return true;
+    }
+    auto refuse = [&](Operation *at, const llvm::Twine &why) {
+      InFlightDiagnostic diag = drain.anchor->emitError()
+                                << kUnguardableWaitMessage;
+      diag.attachNote(at->getLoc()) << why;
+      return false;
+    };
+    PredicateId condition = drain.condition;
+    for (Operation *child = drain.anchor; child != outermost;) {
+      Operation *parent = child->getParentOp();
+      auto test = dyn_cast<scf::IfOp>(parent);
+      if (!test)
+        return refuse(outermost,
+                      "the cube's drain for one vector sub-block must leave "
+                      "this test of the sub-block id, which its loop or "
+                      "region lies in");
+      PredicateId taken = plan.predicates.conditionOf(test.getCondition());
+      if (child->getParentRegion() != &test.getThenRegion())
+        taken = plan.predicates.negate(taken);
+      condition = plan.predicates.conjoin(condition, taken);
+      child = parent;
+    }
+    KnownConditions known(plan.predicates);
+    PredicateId perLane[2] = {kFalsePredicate, kFalsePredicate};
+    for (unsigned lane : {0u, 1u})
+      if (drain.lanes & (1u << lane))
+        perLane[lane] = known.on(condition, lane);
+    for (unsigned lane : {0u, 1u}) {
+      if (perLane[lane] == kFalsePredicate)
+        continue;
+      if (!plan.isPredicateAvailableAt(perLane[lane], outermost))
+        return refuse(outermost,
+                      "the cube's drain for one vector sub-block must leave "
+                      "this test of the sub-block id, and its condition "
+                      "cannot be rebuilt before it");
+      HandoffDrain hoisted = drain;
+      hoisted.anchor = outermost;
+      hoisted.condition = perLane[lane];
+      hoisted.lanes = 1u << lane;
+      if (lane == 0 && perLane[1] == perLane[0]) {
+        hoisted.lanes = 3;
+        placed.push_back(hoisted);
+        return true;
+      }
+      placed.push_back(hoisted);
+    }
+    return true;
+  }
+
+  /// Builds one drain; false after an error diagnostic.
+  bool buildDrain(const HandoffDrain &drain) {
+    {
       OpBuilder builder(drain.anchor);
       IRMapping mapping;
       if (!guardOn(builder, drain.condition, drain.anchor, mapping))

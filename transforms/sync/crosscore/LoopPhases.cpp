@@ -5,6 +5,7 @@
 #include "dialect/orvscalar/OrvScalarOps.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/proofs/IntegerValues.h"
+#include "transforms/sync/proofs/ResidueForms.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
@@ -53,28 +54,74 @@ llvm::ArrayRef<Value> LoopPeriods::inductionsOf(Value value, unsigned depth) {
   return inductions[value] = std::move(result);
 }
 
+std::optional<CarriedResidue> mlir::velkir::matchCarriedResidue(Value value) {
+  auto argument = dyn_cast<BlockArgument>(value);
+  if (!argument || argument.getArgNumber() == 0)
+    return std::nullopt;
+  auto loop = dyn_cast_or_null<scf::ForOp>(argument.getOwner()->getParentOp());
+  if (!loop || argument.getOwner() != loop.getBody())
+    return std::nullopt;
+  unsigned index = argument.getArgNumber() - 1;
+  if (index >= loop.getInitArgs().size())
+    return std::nullopt;
+  auto yield = cast<scf::YieldOp>(loop.getBody()->getTerminator());
+  std::optional<ResidueIncrement> step =
+      matchResidueIncrement(yield.getOperand(index));
+  std::optional<int64_t> initial =
+      getConstantIntThroughCasts(loop.getInitArgs()[index]);
+  std::optional<int64_t> lower = getConstantIntThroughCasts(loop.getLowerBound());
+  std::optional<int64_t> stride = getConstantIntThroughCasts(loop.getStep());
+  // The value stays in [0, m) from an initial value there, so a toggle and
+  // a remainder of a non-negative sum keep their meaning.
+  if (!step || step->base != value || step->modulus < 2 || !initial ||
+      *initial < 0 || *initial >= step->modulus || !lower || !stride ||
+      *stride <= 0)
+    return std::nullopt;
+  return CarriedResidue{loop, *initial, step->offset, step->modulus, *lower,
+                        *stride};
+}
+
+void LoopPeriods::addPeriod(Operation *loop, int64_t period) {
+  int64_t &modulus = moduli.try_emplace(loop, 1).first->second;
+  // 0 marks a cycle too long to follow.
+  if (modulus != 0)
+    modulus = std::lcm(modulus, period);
+  if (modulus > kMaxCycleIterations * kMaxCycleIterations)
+    modulus = 0;
+}
+
 void LoopPeriods::trace(Value root) {
   llvm::SmallVector<std::pair<Value, unsigned>, 8> work{{root, 0}};
   while (!work.empty()) {
     auto [value, depth] = work.pop_back_val();
     if (!value || depth > kMaxPhaseDepth || !traced.insert(value).second)
       continue;
+    // A value each iteration advances modulo m repeats every m iterations,
+    // every m steps of the induction variable.
+    if (std::optional<CarriedResidue> carried = matchCarriedResidue(value)) {
+      if (carried->offset != 0)
+        addPeriod(carried->loop, carried->modulus * carried->step);
+      continue;
+    }
     Operation *def = value.getDefiningOp();
     if (!isPureLeaf(def))
       continue;
-    if (isa<arith::RemUIOp, arith::RemSIOp>(def))
-      if (std::optional<int64_t> divisor =
-              getConstantIntThroughCasts(def->getOperand(1));
-          divisor && *divisor > 1)
-        for (Value iv : inductionsOf(def->getOperand(0), 0)) {
-          Operation *loop = cast<BlockArgument>(iv).getOwner()->getParentOp();
-          int64_t &modulus = moduli.try_emplace(loop, 1).first->second;
-          // 0 marks a cycle too long to follow.
-          if (modulus != 0)
-            modulus = std::lcm(modulus, *divisor);
-          if (modulus > kMaxCycleIterations * kMaxCycleIterations)
-            modulus = 0;
-        }
+    if (std::optional<ResidueForm> form = matchResidueForm(value);
+        form && form->modulus > 1) {
+      // (x / d) mod m follows x modulo d * m.
+      int64_t period = form->modulus;
+      Value dividend = form->dividend;
+      while (auto division = dividend.getDefiningOp<arith::DivUIOp>()) {
+        std::optional<int64_t> divisor =
+            getConstantIntThroughCasts(division.getRhs());
+        if (!divisor || *divisor < 1 ||
+            llvm::MulOverflow(period, *divisor, period))
+          break;
+        dividend = division.getLhs();
+      }
+      for (Value iv : inductionsOf(dividend, 0))
+        addPeriod(cast<BlockArgument>(iv).getOwner()->getParentOp(), period);
+    }
     for (Value operand : def->getOperands())
       work.push_back({operand, depth + 1});
   }
@@ -165,6 +212,9 @@ std::optional<ScalarFacts::Known> ScalarFacts::known(Value value,
     // An i1 true reads as -1 through casts.
     int64_t v = value.getType().isInteger(1) ? (*constant != 0) : *constant;
     result = Known{v, 0, v >= 0};
+  } else if (std::optional<CarriedResidue> carried =
+                 matchCarriedResidue(value)) {
+    result = knownCarried(*carried);
   } else if (isa<BlockArgument>(value)) {
     for (const InductionResidue &residue : residues)
       if (residue.inductionVar == value)
@@ -180,6 +230,29 @@ std::optional<ScalarFacts::Known> ScalarFacts::known(Value value,
 static int64_t reduce(int64_t v, int64_t modulus) {
   int64_t r = v % modulus;
   return r < 0 ? r + modulus : r;
+}
+
+std::optional<ScalarFacts::Known>
+ScalarFacts::knownCarried(const CarriedResidue &carried) {
+  if (carried.offset == 0)
+    return Known{carried.initial, 0, true};
+  // The iteration number t = (iv - lb) / step modulo m follows from the
+  // induction variable modulo a multiple of m * step.
+  int64_t period = carried.modulus * carried.step;
+  for (const InductionResidue &residue : residues) {
+    scf::ForOp loop = carried.loop;
+    if (residue.inductionVar != loop.getInductionVar() ||
+        residue.modulus % period != 0)
+      continue;
+    int64_t since = reduce(residue.residue - carried.lower, period);
+    if (since % carried.step != 0)
+      return std::nullopt;
+    int64_t iteration = since / carried.step;
+    return Known{reduce(carried.initial + carried.offset * iteration,
+                        carried.modulus),
+                 0, true};
+  }
+  return std::nullopt;
 }
 
 std::optional<ScalarFacts::Known>
@@ -234,8 +307,27 @@ ScalarFacts::knownDefinition(Value value, unsigned depth) {
   if (!rhs)
     return std::nullopt;
 
+  if (std::optional<ResidueForm> form = matchResidueForm(value)) {
+    // A value known modulo m has a residue modulo d only when d divides m;
+    // a remainder, signed or not, of a non-negative value, a mask of any.
+    std::optional<Known> x = known(form->dividend, depth + 1);
+    bool masked = isa<arith::AndIOp>(def);
+    if (!x || (!masked && !x->nonNegative) ||
+        (x->modulus != 0 && x->modulus % form->modulus != 0))
+      return std::nullopt;
+    return Known{reduce(x->value, form->modulus), 0, true};
+  }
+  if (isa<arith::DivUIOp, arith::DivSIOp>(def)) {
+    // x = q * m + r with d dividing m: x / d = q * (m / d) + r / d, for a
+    // non-negative x.
+    if (rhs->modulus != 0 || rhs->value <= 0 || !lhs->nonNegative ||
+        (lhs->modulus != 0 && lhs->modulus % rhs->value != 0))
+      return std::nullopt;
+    return Known{lhs->value / rhs->value,
+                 lhs->modulus == 0 ? 0 : lhs->modulus / rhs->value, true};
+  }
   if (isa<arith::RemUIOp, arith::RemSIOp>(def)) {
-    // A value known modulo m has a remainder by d only when d divides m.
+    // A divisor the facts decide.
     if (rhs->modulus != 0 || rhs->value <= 0 || !lhs->nonNegative ||
         (lhs->modulus != 0 && lhs->modulus % rhs->value != 0))
       return std::nullopt;

@@ -53,6 +53,23 @@ struct InductionResidue {
   int64_t modulus = 1;
 };
 
+/// A loop-carried value each iteration of `loop` advances by `offset`
+/// modulo `modulus` from `initial` (ResidueForms.h: a remainder of the value
+/// plus a constant, an integer toggle), in a loop of constant lower bound
+/// and positive step.
+struct CarriedResidue {
+  scf::ForOp loop;
+  int64_t initial = 0;
+  int64_t offset = 0;
+  int64_t modulus = 1;
+  int64_t lower = 0;
+  int64_t step = 1;
+};
+
+/// `value` as a carried residue, when it is an iteration argument of an
+/// `scf.for` that is one.
+std::optional<CarriedResidue> matchCarriedResidue(Value value);
+
 /// The phases of a loop: iteration k of every cycle has the induction
 /// variable `residues[k]` modulo `modulus`.
 struct LoopCycle {
@@ -80,6 +97,8 @@ public:
 private:
   /// The inductions variables `value` depends on, through pure operations.
   llvm::ArrayRef<Value> inductionsOf(Value value, unsigned depth);
+  /// Adds `period` (of the induction variable) to the moduli of `loop`.
+  void addPeriod(Operation *loop, int64_t period);
 
   /// The moduli per loop, their least common multiple (0: too long).
   llvm::DenseMap<Operation *, int64_t> moduli;
@@ -116,6 +135,9 @@ private:
 
   std::optional<Known> known(Value value, unsigned depth);
   std::optional<Known> knownDefinition(Value value, unsigned depth);
+  /// A carried residue, where the residue of its loop's induction variable
+  /// decides the iteration number modulo its modulus.
+  std::optional<Known> knownCarried(const CarriedResidue &carried);
   std::optional<Known> compare(Operation *cmp, unsigned depth);
 
   std::optional<int64_t> subBlock;

@@ -526,6 +526,8 @@ void visitAccesses(InitializationCheckContext &context, Operation &op,
                                : kUninitializedBufferReadMessage);
       diagnostic.attachNote(access->resource.getLoc())
           << kUninitializedResourceNote << access->resource;
+      if (context.annotateReport)
+        context.annotateReport(diagnostic, *access);
       context.ok = false;
     }
   }
@@ -846,5 +848,5 @@ bool mlir::velkir::runInitializationCheck(
   checkUninitializedReads(context, function->getRegion(0).front(),
                           WrittenResources(), ControlFacts(),
                           FirstIterationLoops(), /*report=*/true);
-  return context.ok;
+  return context.ok && checkInitializationBySubblock(function, refined);
 }

@@ -164,6 +164,9 @@ struct InitializationCheckContext {
   IntegerEqualityEngine loopEngine;
   /// Reads that are never reported: a `velkir.matmul` reading its `dst`.
   std::function<bool(const BufferAccess &)> isExemptRead;
+  /// Adds notes of its own to the report of a read, when set.
+  std::function<void(InFlightDiagnostic &, const BufferAccess &)>
+      annotateReport;
   llvm::DenseSet<Operation *> reportedOps;
   /// Cleared by every report; the result of the check.
   bool ok = true;
@@ -199,6 +202,14 @@ struct InitializationCheckContext {
 /// read was reported.
 bool runInitializationCheck(Operation *function,
                             llvm::ArrayRef<BufferAccess> accesses);
+
+/// The check once more per vector sub-block for the UB Tensors a cube store
+/// writes for one sub-block alone (`dst_subblock`): a read that may run on
+/// a sub-block whose UB nothing wrote is reported with the same error and
+/// note, and a note at that store. `accesses` is the refined access list of
+/// the check.
+bool checkInitializationBySubblock(Operation *function,
+                                   llvm::ArrayRef<BufferAccess> accesses);
 
 /// Walks the operations of `block` in order from `written`, checking reads
 /// when `report` is set, and returns the resources written after it.

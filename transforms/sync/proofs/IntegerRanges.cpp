@@ -15,6 +15,7 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/proofs/IntegerEquality.h"
 #include "transforms/sync/proofs/LaunchBounds.h"
+#include "transforms/sync/proofs/ResidueForms.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -238,21 +239,19 @@ IntegerRange computeRangeUncached(Value v, unsigned depth,
                           rangeAt(elseValue, depth + 1, context));
     return r.valid ? fitRangeToValueWidth(r.low, r.high, type) : r;
   }
-  if (isa<arith::RemUIOp, arith::RemSIOp>(op)) {
-    if (op->getNumOperands() != 2)
-      return IntegerRange::none();
-    std::optional<int64_t> m = getConstantIntThroughCasts(op->getOperand(1));
-    if (!m || *m < 1)
-      return IntegerRange::none();
-    if (isa<arith::RemUIOp>(op))
-      return fitRangeToValueWidth(0, Int128(*m) - 1, type);
-    IntegerRange x = rangeAt(op->getOperand(0), depth + 1, context);
+  if (std::optional<ResidueForm> form = matchResidueForm(v)) {
+    int64_t m = form->modulus;
+    if (!form->signedRemainder)
+      return fitRangeToValueWidth(0, Int128(m) - 1, type);
+    IntegerRange x = rangeAt(form->dividend, depth + 1, context);
     if (!x.valid)
-      return fitRangeToValueWidth(1 - Int128(*m), Int128(*m) - 1, type);
-    Int128 low = x.low >= 0 ? 0 : 1 - Int128(*m);
-    Int128 high = x.high < 1 ? 0 : Int128(*m) - 1;
+      return fitRangeToValueWidth(1 - Int128(m), Int128(m) - 1, type);
+    Int128 low = x.low >= 0 ? 0 : 1 - Int128(m);
+    Int128 high = x.high < 1 ? 0 : Int128(m) - 1;
     return fitRangeToValueWidth(low, high, type);
   }
+  if (isa<arith::RemUIOp, arith::RemSIOp>(op))
+    return IntegerRange::none();
   if (isa<arith::IndexCastOp, arith::IndexCastUIOp, arith::ExtSIOp,
           arith::ExtUIOp, arith::TruncIOp>(op)) {
     if (op->getNumOperands() != 1)
@@ -299,9 +298,11 @@ rangeOfStep(Value argument, IntegerRange argumentRange, Value u, unsigned depth,
     return found->second;
   IntegerRange result;
   Operation *op = u.getDefiningOp();
-  if (op && isa<arith::RemUIOp>(op) && op->getNumOperands() == 2) {
-    std::optional<int64_t> m = getConstantIntThroughCasts(op->getOperand(1));
-    result = m && *m > 0 ? IntegerRange::get(0, *m - 1) : IntegerRange::none();
+  std::optional<ResidueForm> form = matchResidueForm(u);
+  if (form && !form->signedRemainder) {
+    result = IntegerRange::get(0, form->modulus - 1);
+  } else if (op && isa<arith::RemUIOp>(op)) {
+    result = IntegerRange::none();
   } else if (auto ifOp = dyn_cast_or_null<scf::IfOp>(op)) {
     auto [thenValue, elseValue] =
         getIfArms(ifOp, cast<OpResult>(u).getResultNumber());
@@ -387,10 +388,9 @@ mlir::velkir::computeLoopAwareIntegerRange(Value v, unsigned depth,
               hull(init, rangeOfStep(arg, init, yielded, 0, context, memo));
         }
       }
-    } else if (isa<arith::RemUIOp>(op) && op->getNumOperands() == 2) {
-      std::optional<int64_t> m = getConstantIntThroughCasts(op->getOperand(1));
-      if (m && *m > 0)
-        result = IntegerRange::get(0, *m - 1);
+    } else if (std::optional<ResidueForm> form = matchResidueForm(v)) {
+      if (!form->signedRemainder)
+        result = IntegerRange::get(0, form->modulus - 1);
     } else if (isa<arith::AddIOp, arith::SubIOp, arith::MulIOp>(op) &&
                op->getNumOperands() == 2) {
       IntegerRange x =

@@ -16,6 +16,7 @@
 #include "transforms/sync/proofs/ScopeQueries.h"
 
 #include "transforms/sync/proofs/IntegerRanges.h"
+#include "transforms/sync/proofs/ResidueForms.h"
 #include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -34,6 +35,24 @@ using Int128 = __int128;
 constexpr unsigned kCountDepthLimit = 32;
 constexpr unsigned kRecurrenceDepthLimit = 48;
 constexpr unsigned kClosedFormDepthLimit = 64;
+
+/// `v` as an unsigned residue: `arith.remui` (its divisor as `divisor`
+/// knows it, above 0), or `arith.andi` with a mask 2^k - 1, which is
+/// `arith.remui` by 2^k (ResidueForms.h).
+std::optional<ResidueForm>
+matchUnsignedResidue(Value v,
+                     llvm::function_ref<std::optional<int64_t>(Value)> divisor) {
+  if (auto rem = v.getDefiningOp<arith::RemUIOp>()) {
+    std::optional<int64_t> m = divisor(rem.getRhs());
+    if (!m || *m <= 0)
+      return std::nullopt;
+    return ResidueForm{rem.getLhs(), *m, false};
+  }
+  std::optional<ResidueForm> form = matchResidueForm(v);
+  if (!form || form->signedRemainder)
+    return std::nullopt;
+  return form;
+}
 
 /// x mod n in [0, n), n > 0.
 int64_t normalizeMod(Int128 x, int64_t n) {
@@ -98,11 +117,10 @@ RecurrenceStep computeStep(IntegerEqualityEngine &engine, Value v, Value a,
   if (!op)
     return invalid;
 
-  if (isa<arith::RemUIOp>(op) && op->getNumOperands() == 2) {
-    std::optional<int64_t> m = engine.getConstantOrSingleton(op->getOperand(1));
-    if (!m || *m <= 0)
-      return invalid;
-    auto add = op->getOperand(0).getDefiningOp<arith::AddIOp>();
+  auto singleton = [&](Value x) { return engine.getConstantOrSingleton(x); };
+  if (std::optional<ResidueForm> form = matchUnsignedResidue(v, singleton)) {
+    std::optional<int64_t> m = form->modulus;
+    auto add = form->dividend.getDefiningOp<arith::AddIOp>();
     if (!add || add->getNumOperands() != 2)
       return invalid;
     std::optional<int64_t> c =
@@ -287,11 +305,10 @@ ClosedFormPhase closedForm(IntegerEqualityEngine &engine, Value v, int64_t n,
     return opaquePhase(v, snapshotLoops);
   }
 
-  if (auto rem = v.getDefiningOp<arith::RemUIOp>();
-      rem && rem->getNumOperands() == 2) {
-    std::optional<int64_t> m =
-        engine.getConstantOrSingleton(rem->getOperand(1));
-    auto add = rem->getOperand(0).getDefiningOp<arith::AddIOp>();
+  auto singleton = [&](Value x) { return engine.getConstantOrSingleton(x); };
+  if (std::optional<ResidueForm> form = matchUnsignedResidue(v, singleton)) {
+    std::optional<int64_t> m = form->modulus;
+    auto add = form->dividend.getDefiningOp<arith::AddIOp>();
     if (m && *m == n && add && add->getNumOperands() == 2) {
       std::optional<int64_t> c =
           engine.getConstantOrSingleton(add->getOperand(1));
@@ -424,11 +441,12 @@ ModularPhase mlir::velkir::decomposeModularPhase(SyncProofState &state, Value v,
     return {v, 0};
   if (std::optional<int64_t> c = getConstantIntThroughCasts(v); c && *c >= 0)
     return {Value(), normalizeMod(*c, n)};
-  auto rem = v.getDefiningOp<arith::RemUIOp>();
-  if (!rem || rem->getNumOperands() != 2)
+  std::optional<ResidueForm> form = matchUnsignedResidue(
+      v, [](Value x) { return getConstantIntThroughCasts(x); });
+  if (!form)
     return {v, 0};
-  std::optional<int64_t> m = getConstantIntThroughCasts(rem->getOperand(1));
-  Value x = rem->getOperand(0);
+  std::optional<int64_t> m = form->modulus;
+  Value x = form->dividend;
   if (!m || *m != n)
     return {v, 0};
   IntegerRange range = state.firstEngine.getIntegerRange(x);

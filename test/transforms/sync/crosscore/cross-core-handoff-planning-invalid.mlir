@@ -9,8 +9,10 @@
 
 func.func private @use(!ub)
 
-// The vector write runs on sub-block 0 only, the later vector read on both:
-// the cube read between them cannot serve both masks.
+// The vector write runs on sub-block 0 only, the later vector read on both,
+// and the cube read between them under a test of the sub-block id: the
+// cube reads one sub-block id, so its read is not planned per sub-block.
+// (Without that test it is: counter-model-subblocks.mlir.)
 // UNCHANGED-LABEL: func.func @aiv_disagree
 // UNCHANGED-NOT: sync_
 // UNCHANGED: return
@@ -18,6 +20,8 @@ func.func @aiv_disagree(%t0: !ub) {
   %c0 = arith.constant 0 : i64
   %id = velkir.get_subblock_id
   %is0 = arith.cmpi eq, %id, %c0 : i64
+  // expected-note @below {{not planned per vector sub-block: a cube access under this test of the sub-block id}}
+  %is1 = arith.cmpi ne, %id, %c0 : i64
   %r0 = velkir.buffer_resource %t0 : !ub
   %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
   // expected-note @below {{peer phase participates on AIV mask 1, this phase on mask 3}}
@@ -25,7 +29,9 @@ func.func @aiv_disagree(%t0: !ub) {
     func.call @use(%b0) {test.access = "w", test.endpoint = [0, 6]} : (!ub) -> ()
   }
   // expected-error @below {{cross-core handoff sides disagree on AIV participation}}
-  func.call @use(%b0) {test.access = "r", test.endpoint = [1, 4]} : (!ub) -> ()
+  scf.if %is1 {
+    func.call @use(%b0) {test.access = "r", test.endpoint = [1, 4]} : (!ub) -> ()
+  }
   func.call @use(%b0) {test.access = "r", test.endpoint = [0, 5]} : (!ub) -> ()
   return
 }

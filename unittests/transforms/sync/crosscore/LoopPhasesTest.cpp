@@ -125,6 +125,81 @@ TEST_F(LoopPhasesTest, UntracedLoopsAndLongCycles) {
   EXPECT_FALSE(periods.cycleOf(loop("plain_loop")));
 }
 
+// The spellings of the parity: a mask, a signed remainder of a
+// non-negative value, and integer toggles carried from 0 or 1; a quotient
+// of the iteration modulo a constant; and forms that are not residues.
+TEST_F(LoopPhasesTest, ResidueSpellings) {
+  parse(R"mlir(
+    func.func @f(%n: index, %m: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %c2 = arith.constant 2 : index
+      %c3 = arith.constant 3 : index
+      %k0 = arith.constant 0 : i64
+      %k1 = arith.constant 1 : i64
+      %r:3 = scf.for %i = %c0 to %n step %c1
+          iter_args(%a = %k0, %b = %c1, %w = %c3) -> (i64, index, index) {
+        %mask = arith.andi %i, %c1 {test.id = "mask"} : index
+        %quad = arith.andi %c3, %i {test.id = "quad"} : index
+        %signed = arith.remsi %i, %c2 {test.id = "signed"} : index
+        %back = arith.subi %i, %c1 : index
+        %neg = arith.remsi %back, %c2 {test.id = "negative"} : index
+        %a1 = arith.subi %k1, %a {test.id = "a_next"} : i64
+        %b1 = arith.xori %b, %c1 {test.id = "b_next"} : index
+        %w1 = arith.subi %c1, %w : index
+        %use_a = arith.addi %a, %k0 {test.id = "a"} : i64
+        %use_b = arith.addi %b, %c0 {test.id = "b"} : index
+        %use_w = arith.addi %w, %c0 {test.id = "w"} : index
+        %half = arith.divui %i, %c2 : index
+        %pair = arith.remui %half, %c2 {test.id = "pair"} : index
+        %quarter = arith.remui %i, %c3 : index
+        %third = arith.divui %quarter, %c2 {test.id = "not_pair"} : index
+        scf.yield %a1, %b1, %w1 : i64, index, index
+      } {test.id = "loop"}
+      return
+    }
+  )mlir");
+  scf::ForOp forOp = loop("loop");
+  LoopPeriods periods;
+  for (llvm::StringRef id : {"mask", "a", "b"})
+    periods.trace(value(id));
+  std::optional<LoopCycle> cycle = periods.cycleOf(forOp);
+  ASSERT_TRUE(cycle);
+  EXPECT_EQ(cycle->modulus, 2);
+  // (i / 2) % 2 follows i modulo 4.
+  periods.trace(value("pair"));
+  cycle = periods.cycleOf(forOp);
+  ASSERT_TRUE(cycle);
+  EXPECT_EQ(cycle->modulus, 4);
+  // A toggle from 3 is no residue modulo 2.
+  EXPECT_FALSE(matchCarriedResidue(forOp.getRegionIterArgs()[2]));
+  ScalarFacts facts;
+  for (int64_t residue : {0, 1}) {
+    facts.pushResidue({forOp.getInductionVar(), residue, 4});
+    EXPECT_EQ(facts.evaluate(value("mask")), residue);
+    EXPECT_EQ(facts.evaluate(value("quad")), residue);
+    EXPECT_EQ(facts.evaluate(value("signed")), residue);
+    // i - 1 may be negative: its signed remainder may be -1.
+    EXPECT_EQ(facts.evaluate(value("negative")), std::nullopt);
+    // 0, 1, 0, ... and 1, 0, 1, ... by iteration.
+    EXPECT_EQ(facts.evaluate(value("a")), residue);
+    EXPECT_EQ(facts.evaluate(value("b")), 1 - residue);
+    EXPECT_EQ(facts.evaluate(value("w")), std::nullopt);
+    facts.popResidue();
+  }
+  for (int64_t residue : {0, 1, 2, 3}) {
+    facts.pushResidue({forOp.getInductionVar(), residue, 4});
+    EXPECT_EQ(facts.evaluate(value("pair")), residue / 2);
+    // i % 3 is not known from i modulo 4.
+    EXPECT_EQ(facts.evaluate(value("not_pair")), std::nullopt);
+    facts.popResidue();
+  }
+  // The toggles' iteration needs the residue modulo 2 * step at least.
+  facts.pushResidue({forOp.getInductionVar(), 1, 1});
+  EXPECT_EQ(facts.evaluate(value("a")), std::nullopt);
+  facts.popResidue();
+}
+
 TEST_F(LoopPhasesTest, SubblockCofactors) {
   parse(R"mlir(
     func.func @f(%n: index, %d: i1) {

@@ -1,0 +1,47 @@
+// RUN: %python %S/Inputs/counter_model_table.py velkir-opt '%velkir_pipeline' %S/Inputs/counter-model-subblocks.table | FileCheck %s
+//
+// Handoffs one vector sub-block reads: the table
+// (Inputs/counter-model-subblocks.table) is compiled by the default
+// pipeline and run by the counter model for %d in {0, 1} and %n in 0..6
+// (`rows=` in each kernel's header).
+// The cube reads one sub-block id, so its drain for a sub-block never sits
+// under a test of the sub-block id; a store without dst_subblock writes the
+// UB of each sub-block that reads it (the model reports a read of a UB
+// only the other sub-block's store wrote), and a read by a sub-block whose
+// UB no store wrote is refused.
+
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel subblock_one_drain: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel subblock_one_drain_no_dst: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel subblock_one_drain_loop: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel subblock_zero_drain: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_then_first_subblock: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_both_subblocks: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_each_subblock: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_second_subblock: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_second_read_by_both: refused: provably uninitialized local Tensor read
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel store_second_read_by_both_loop: refused: provably uninitialized local Tensor read
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel each_subblock_after_its_store: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel each_subblock_after_its_store_loop: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel first_subblock_then_both: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel both_then_second_subblock: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel first_subblock_then_both_loop: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel each_subblock_to_cube: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel subblock_one_drain_inner_condition: acceptable (runs)
+// CHECK-NOT: NOT acceptable
