@@ -42,7 +42,7 @@ the long kernel shapes of test/transforms/sync/Inputs/long_shapes.py, each
 grown by doubling its count: the unrolled copy kernel with every tile under
 its tail guard (guarded, 250 to 2000 tiles) and the same tiles without the
 guards (unguarded, for comparison), sequential loops with one cube -> vector
-handoff each (loops, 63 to 500), straight-line vector -> cube handoffs
+handoff each (loops, 64 to 512), straight-line vector -> cube handoffs
 (handoffs, 125 to 1000) and a loop choosing among S double-buffer slots
 (slots, 2 to 8).
 
@@ -436,7 +436,7 @@ LONG_SHAPES_DIR = os.path.join(ROOT, "test", "transforms", "sync", "Inputs")
 LONG_SHAPES = (
     ("guarded", (250, 500, 1000, 2000)),
     ("unguarded", (250, 500, 1000, 2000)),
-    ("loops", (63, 125, 250, 500)),
+    ("loops", (64, 128, 256, 512)),
     ("handoffs", (125, 250, 500, 1000)),
     ("slots", (2, 4, 8)),
 )

@@ -12,6 +12,11 @@
 //   substitutes the peers of every earlier handoff that a sub-block guard
 //   may skip, and deduplicated each substituted list by searching it (cubic
 //   in the handoffs). This took 40 s before; less than half of that now.
+// - 500 sequential loops bounded by an argument, each with one cube ->
+//   vector handoff. The ownership continuations searched the peer list of
+//   every earlier loop the handoff may skip for each peer, and scanned them
+//   all again per loop (cubic in the loops). This took 35 s before; about a
+//   third of that now.
 //
 // The CTest time limit guards against a return of the old growth.
 //
@@ -21,6 +26,9 @@
 // RUN: %python %S/Inputs/long_shapes.py handoffs 1000 > %t.handoffs.mlir
 // RUN: velkir-opt %t.handoffs.mlir --pass-pipeline='%velkir_pipeline' -o %t.handoffs.lowered.mlir
 // RUN: velkir-translate --mlir-to-orvanec %t.handoffs.lowered.mlir | FileCheck --check-prefix=HANDOFFS %s
+// RUN: %python %S/Inputs/long_shapes.py loops 500 > %t.loops.mlir
+// RUN: velkir-opt %t.loops.mlir --pass-pipeline='%velkir_pipeline' -o %t.loops.lowered.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t.loops.lowered.mlir | FileCheck --check-prefix=LOOPS %s
 
 // Every tile keeps its own guard and locks; the last one copies through the
 // fourth tile.
@@ -45,3 +53,13 @@
 // HANDOFFS-COUNT-1000: orv_sync_intra_wait(PIPE_MTE1, 0);
 // HANDOFFS: if ORVANE_IS_AIV {
 // HANDOFFS-COUNT-1000: orv_copy_ub2l1(
+
+// Each loop hands its tile over in both directions in every iteration.
+// LOOPS-LABEL: void loops(
+// LOOPS-COUNT-500: orv_copy_l0c2ub(
+// LOOPS: if ORVANE_IS_AIV {
+// LOOPS-COUNT-500: for (int64_t i{{[0-9]+}} = 0; i{{[0-9]+}} < arg3;{{.*}}
+// LOOPS-NEXT: orv_sync_intra_wait(PIPE_MTE3, 0);
+// LOOPS-NEXT: orv_set_ub2gm_loop_size
+// LOOPS-NEXT: tolverndsl_copy_ub2gm_align(
+// LOOPS-NEXT: orv_sync_intra_arrive(PIPE_MTE3, 0);
