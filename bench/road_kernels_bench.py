@@ -37,6 +37,15 @@ whose cube computes a tile by a matmul and stores it to UB, from where the
 vector core copies it to GM. The loop body stays the same at every depth,
 so the compile time should barely grow with D.
 
+With --shapes (optionally --shapes NAME,NAME,...) the modules are instead
+the long kernel shapes of test/transforms/sync/Inputs/long_shapes.py, each
+grown by doubling its count: the unrolled copy kernel with every tile under
+its tail guard (guarded, 250 to 2000 tiles) and the same tiles without the
+guards (unguarded, for comparison), sequential loops with one cube -> vector
+handoff each (loops, 64 to 512), straight-line vector -> cube handoffs
+(handoffs, 125 to 1000) and a loop choosing among S double-buffer slots
+(slots, 2 to 8).
+
 The table gives the ratios (2)/(1) and (3)/(1), the growth of each figure
 from the previous size (N/10 to N for copies, K/2 to K for stages, D - 1
 to D for nested loops), the
@@ -44,7 +53,8 @@ marginal ratio of (3) to (1) over the same step (the difference of (3) over
 the difference of (1)), and the peak memory of (3) against (1)'s. The
 targets are about how the cost grows: growth of (2) and (3) <= 11x per 10x
 copies from N = 100 on, <= 2.3x per doubling of K from K = 200 on, <= 2x
-per added loop level from D = 3 on; peak
+per added loop level from D = 3 on, <= 2.3x per doubling of a shape's count
+from its second size on; peak
 memory <= 3x the round trip's at every size. Figures above them are flagged
 with '!' and the script exits with status 1. The ratios to (1) and the
 marginal ratio are not targets: the pipeline's fingerprints, its parse, its
@@ -60,6 +70,7 @@ Usage: road_kernels_bench.py [--build DIR] [--runs N]
                              [--sizes 10,100,1000,10000] [--kernel NAME=PATH]
                              [--long-kernel [K,K,...]]
                              [--nested-loops [D,D,...]]
+                             [--shapes [NAME,NAME,...]]
                              [--pipeline TEXT] [--keep DIR]
                              [--measure cpu|wall] [--threads]
 This is a benchmark, not a test.
@@ -116,6 +127,8 @@ class Sweep:
 COPIES = Sweep("N", 10, 11.0, 100)
 STAGES = Sweep("K", 2, 2.3, 200)
 DEPTHS = Sweep("D", 1, 2.0, 3, additive=True)
+# Each long shape's counts double; growth is flagged from its second count.
+DOUBLINGS = Sweep("N", 2, 2.3, 0)
 
 ALIAS_RE = re.compile(r"^[!#][\w.$-]+\s*=")
 # The symbol a top-level operation defines: the first `@name` of a line that
@@ -418,6 +431,33 @@ def generate_nested_loops(kernel, depth, path):
                   .replace("BODY", "\n".join(lines)))
 
 
+LONG_SHAPES_DIR = os.path.join(ROOT, "test", "transforms", "sync", "Inputs")
+# (shape, counts) in the order the table shows them.
+LONG_SHAPES = (
+    ("guarded", (250, 500, 1000, 2000)),
+    ("unguarded", (250, 500, 1000, 2000)),
+    ("loops", (64, 128, 256, 512)),
+    ("handoffs", (125, 250, 500, 1000)),
+    ("slots", (2, 4, 8)),
+)
+
+
+def long_shape_writer(shape):
+    """The function that writes the shape `shape` of long_shapes.py at a
+    count to a path."""
+    sys.path.insert(0, LONG_SHAPES_DIR)
+    try:
+        import long_shapes
+    finally:
+        sys.path.pop(0)
+    generate_shape = long_shapes.SHAPES[shape]
+
+    def write(count, path):
+        with open(path, "w") as out:
+            out.write(generate_shape(count))
+    return write
+
+
 class Failure(Exception):
     pass
 
@@ -621,6 +661,12 @@ def main():
                              "kernels inside D nested loops instead, for "
                              "each D given (default "
                              f"{NESTED_LOOP_DEPTHS})")
+    parser.add_argument("--shapes", nargs="?",
+                        const=",".join(name for name, _ in LONG_SHAPES),
+                        metavar="NAME,NAME,...",
+                        help="benchmark the long kernel shapes instead "
+                             "(guarded, unguarded, loops, handoffs, slots), "
+                             "each at its own doubling counts")
     parser.add_argument("--kernel", action="append", metavar="NAME=PATH",
                         help="benchmark this kernel file instead of the "
                              "example kernels (repeatable)")
@@ -638,13 +684,25 @@ def main():
                         help="print the rows as one Markdown table")
     opts = parser.parse_args()
     for option, given in (("--long-kernel", opts.long_kernel),
-                          ("--nested-loops", opts.nested_loops)):
+                          ("--nested-loops", opts.nested_loops),
+                          ("--shapes", opts.shapes)):
         if given is not None and (opts.sizes or opts.kernel):
             parser.error(f"{option} takes its own sizes and no --kernel")
-    if opts.long_kernel is not None and opts.nested_loops is not None:
-        parser.error("--long-kernel and --nested-loops exclude each other")
+    if sum(given is not None for given in (opts.long_kernel,
+                                           opts.nested_loops,
+                                           opts.shapes)) > 1:
+        parser.error("--long-kernel, --nested-loops and --shapes exclude "
+                     "each other")
+    shape_counts = dict(LONG_SHAPES)
+    shapes = []
+    if opts.shapes is not None:
+        shapes = opts.shapes.split(",")
+        unknown = [name for name in shapes if name not in shape_counts]
+        if unknown:
+            parser.error(f"unknown shape: {', '.join(unknown)}")
     sweep = (STAGES if opts.long_kernel is not None else
-             DEPTHS if opts.nested_loops is not None else COPIES)
+             DEPTHS if opts.nested_loops is not None else
+             DOUBLINGS if shapes else COPIES)
     sizes = (opts.long_kernel or opts.nested_loops or opts.sizes
              or "10,100,1000,10000")
     try:
@@ -666,6 +724,8 @@ def main():
         kernels = [("long", None)]
     if sweep is DEPTHS:
         kernels = [(kernel[0], kernel) for kernel in NESTED_LOOP_KERNELS]
+    if sweep is DOUBLINGS:
+        kernels = [(name, name) for name in shapes]
     if not kernels:
         print("error: no kernel to benchmark", file=sys.stderr)
         return 2
@@ -685,6 +745,9 @@ def main():
     if sweep is STAGES:
         print("kernel: one function of K stages (GM -> UB copy, SIMD "
               "vector function, UB -> GM copy)")
+    elif sweep is DOUBLINGS:
+        print("kernels: the long shapes of test/transforms/sync/Inputs/"
+              f"long_shapes.py: {', '.join(shapes)}")
     elif sweep is DEPTHS:
         print(f"kernels: one loop body inside D nested loops of "
               f"{NESTED_LOOP_TRIPS} trips: roundtrip (GM -> UB -> GM), "
@@ -700,8 +763,13 @@ def main():
     failed = []
     try:
         for name, path in kernels:
+            sizes, kernel_sweep = opts.sizes, sweep
             if path is None:
                 write = generate_long_kernel
+            elif sweep is DOUBLINGS:
+                write = long_shape_writer(name)
+                opts.sizes = list(shape_counts[name])
+                kernel_sweep = Sweep("N", 2, 2.3, opts.sizes[1])
             elif sweep is DEPTHS:
                 def write(depth, module, kernel=path):
                     generate_nested_loops(kernel, depth, module)
@@ -722,7 +790,9 @@ def main():
                       file=sys.stderr)
                 failed.append(name)
                 continue
-            over += report(name, rows, opts.sizes, sweep, opts.markdown)
+            over += report(name, rows, opts.sizes, kernel_sweep,
+                           opts.markdown)
+            opts.sizes = sizes
     except Failure as err:
         print(f"\nfailed: {err}", file=sys.stderr)
         return 2

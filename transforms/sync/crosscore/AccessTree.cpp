@@ -18,6 +18,7 @@
 #include "transforms/sync/proofs/IntegerRanges.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
+#include "llvm/ADT/DenseSet.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -94,12 +95,38 @@ uint32_t CrossCoreHandoffPlan::buildAccessTree(Block &block) {
   return blockNode;
 }
 
+/// Appends the elements of `from` missing in `into` (and not appended
+/// before), in order; whether `into` grew. `key` maps an element to a
+/// hashable key that tells elements apart. Short lists are searched;
+/// longer ones go through a set of the keys `into` holds, so that merging
+/// long lists stays linear in their lengths.
+template <typename T, typename KeyFn>
+static bool appendMissing(SmallVectorImpl<T> &into, ArrayRef<T> from,
+                          KeyFn key) {
+  bool grew = false;
+  if (from.size() <= 16 || into.size() * from.size() <= 256) {
+    for (const T &element : from)
+      if (!llvm::is_contained(into, element)) {
+        into.push_back(element);
+        grew = true;
+      }
+    return grew;
+  }
+  llvm::DenseSet<decltype(key(from.front()))> held;
+  for (const T &element : into)
+    held.insert(key(element));
+  for (const T &element : from)
+    if (held.insert(key(element)).second) {
+      into.push_back(element);
+      grew = true;
+    }
+  return grew;
+}
+
 /// Appends the pairs of `from` missing in `into`, in order.
 static void mergePeers(SmallVectorImpl<PeerPair> &into,
                        ArrayRef<PeerPair> from) {
-  for (const PeerPair &pair : from)
-    if (!llvm::is_contained(into, pair))
-      into.push_back(pair);
+  appendMissing(into, from, [](const PeerPair &pair) { return pair; });
 }
 
 namespace {
@@ -139,26 +166,35 @@ struct PeerSummary {
 
 /// Appends the symbols of `from` missing in `into`, in order; whether
 /// `into` grew.
+/// What tells peer symbols apart, for sets of them.
+std::tuple<unsigned, Operation *, Operation *>
+symbolKey(const PeerSymbol &symbol) {
+  return {static_cast<unsigned>(symbol.kind), symbol.pair.first,
+          symbol.pair.second};
+}
+
 bool appendSymbols(PeerSymbols &into, ArrayRef<PeerSymbol> from) {
-  bool grew = false;
-  for (const PeerSymbol &symbol : from)
-    if (!llvm::is_contained(into, symbol)) {
-      into.push_back(symbol);
-      grew = true;
-    }
-  return grew;
+  return appendMissing(into, from, symbolKey);
 }
 
 /// `symbols` with the entry peers replaced by the lists of `entry`.
 PeerSymbols substitute(ArrayRef<PeerSymbol> symbols, const PeerFlow &entry) {
+  // One set of the symbols taken, for the whole result: the entry lists
+  // may be long.
   PeerSymbols result;
+  llvm::DenseSet<std::tuple<unsigned, Operation *, Operation *>> taken;
+  auto append = [&](ArrayRef<PeerSymbol> from) {
+    for (const PeerSymbol &symbol : from)
+      if (taken.insert(symbolKey(symbol)).second)
+        result.push_back(symbol);
+  };
   for (const PeerSymbol &symbol : symbols) {
     if (symbol.kind == PeerSymbol::EntryCube)
-      appendSymbols(result, entry.cube);
+      append(entry.cube);
     else if (symbol.kind == PeerSymbol::EntryVector)
-      appendSymbols(result, entry.vector);
+      append(entry.vector);
     else
-      appendSymbols(result, symbol);
+      append(symbol);
   }
   return result;
 }

@@ -42,10 +42,17 @@ mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
   if (auto found = plan.predecessors.find(x); found != plan.predecessors.end())
     peersOfX.append(found->second.peers.begin(), found->second.peers.end());
   peers = peersOfX;
+  // The peer lists grow with every loop the peers may skip: merged through
+  // a set, and the plain peers that may shadow a loop picked out once.
+  llvm::DenseSet<PeerPair> taken(peers.begin(), peers.end());
   if (auto found = plan.predecessors.find(y); found != plan.predecessors.end())
     for (const PeerPair &pair : found->second.peers)
-      if (!llvm::is_contained(peers, pair))
+      if (taken.insert(pair).second)
         peers.push_back(pair);
+  llvm::SmallVector<Operation *, 4> plainPeersOfX;
+  for (const PeerPair &peer : peersOfX)
+    if (peer.first && !peer.second)
+      plainPeersOfX.push_back(peer.first);
 
   for (const PeerPair &pair : peers) {
     Operation *loop = pair.second;
@@ -53,9 +60,8 @@ mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
       continue;
     // A plain peer access after the loop that runs whenever `x` runs
     // shadows the loop.
-    bool shadowed = llvm::any_of(peersOfX, [&](const PeerPair &peer) {
-      Operation *a = peer.first;
-      if (!a || peer.second || loop->isAncestor(a))
+    bool shadowed = llvm::any_of(plainPeersOfX, [&](Operation *a) {
+      if (loop->isAncestor(a))
         return false;
       Block *block = commonBlockOf(loop, a, x);
       Operation *l = ancestorIn(block, loop), *ap = ancestorIn(block, a),

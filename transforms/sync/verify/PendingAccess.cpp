@@ -86,23 +86,34 @@ bool mlir::velkir::proveLockHandoffCompletion(
     llvm::ArrayRef<ControlFact> currentPath, const IterationFacts &facts) {
   if (candidates.empty() || !coverage.scopedAccesses)
     return false;
-  if (arePathsExclusive(coverage.selectionEngine, record.path, currentPath))
-    return false;
+  // The path test needs the engine; the tests that need none come first.
   if (record.handoffAccess->endpoint() == candidates.front()->endpoint())
-    return record.handedOff;
-
-  ControlFacts combined(currentPath.begin(), currentPath.end());
-  combined.append(record.path.begin(), record.path.end());
+    return record.handedOff &&
+           !arePathsExclusive(coverage.selectionEngine, record.path,
+                              currentPath);
   auto handoff = coverage.accessesOfOp.find(record.handoffAccess->op);
   if (handoff == coverage.accessesOfOp.end() || handoff->second.empty())
     return false;
   const ScopedAccessIndex &scoped = *coverage.scopedAccesses;
+  auto isScopedPair = [&](const BufferAccess *u, const BufferAccess *v) {
+    return v->core == u->core && v->resource == u->resource &&
+           scoped.isScopedAccess(u->op, u->tensor) &&
+           scoped.isScopedAccess(v->op, v->tensor);
+  };
+  if (llvm::none_of(handoff->second, [&](const BufferAccess *u) {
+        return llvm::any_of(candidates, [&](const BufferAccess *v) {
+          return isScopedPair(u, v);
+        });
+      }))
+    return false;
+  if (arePathsExclusive(coverage.selectionEngine, record.path, currentPath))
+    return false;
+
+  ControlFacts combined(currentPath.begin(), currentPath.end());
+  combined.append(record.path.begin(), record.path.end());
   for (const BufferAccess *u : handoff->second)
     for (const BufferAccess *v : candidates) {
-      if (v->core != u->core || v->resource != u->resource)
-        continue;
-      if (!scoped.isScopedAccess(u->op, u->tensor) ||
-          !scoped.isScopedAccess(v->op, v->tensor))
+      if (!isScopedPair(u, v))
         continue;
       bool invariant =
           isTensorInvariantInLoops(record.handoffLoops, coverage, u->tensor);

@@ -157,6 +157,21 @@ void checkSamePipePair(BufferSyncCoverage &coverage, Operation *op,
   retain = true;
 }
 
+/// Whether an access of `accesses` is on the core and locked resource of
+/// `pending`'s access and on another PIPE: the accesses `isTakenOverByLock`
+/// compares, found without a proof.
+bool mayBeTakenOverByLock(BufferSyncCoverage &coverage,
+                          const PendingAccess &pending,
+                          llvm::ArrayRef<const BufferAccess *> accesses) {
+  const BufferAccess &earlier = *pending.access;
+  return llvm::any_of(accesses, [&](const BufferAccess *access) {
+    return access->core == earlier.core &&
+           access->resource == earlier.resource &&
+           access->pipe != earlier.pipe &&
+           coverage.lockedResources.contains(access->resource);
+  });
+}
+
 /// Whether some access of `accesses` takes over the lock of `pending` on
 /// another PIPE of its core: the same locked resource through the same
 /// resource expression.
@@ -211,6 +226,18 @@ void reportUnfollowedRegion(BufferSyncCoverage &coverage, Operation &op) {
     op.emitError() << kUnfollowedRegionMessage;
 }
 
+/// Whether `block` lies inside a `scf.for` or `scf.while` of `function`:
+/// only such a block is walked more than once by one walk of the function
+/// (each walk starts with no remembered walks), so only its walks are worth
+/// remembering.
+bool isInsideLoop(Block &block, Operation *function) {
+  for (Operation *op = block.getParentOp(); op && op != function;
+       op = op->getParentOp())
+    if (isa<scf::ForOp, scf::WhileOp>(op))
+      return true;
+  return false;
+}
+
 PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
                  const PlanState &state, llvm::ArrayRef<ControlFact> control,
                  const IterationFacts &facts) {
@@ -223,6 +250,7 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
     decided = evaluateUnderControlFacts(coverage.selectionEngine, condition,
                                         control, 0, nullptr);
   PlanState joined;
+  PendingInserter joiner(joined);
   for (bool polarity : {true, false}) {
     if (decided && *decided != polarity)
       continue;
@@ -237,16 +265,17 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
             ? std::move(entry)
             : checkSyncPlan(coverage, region.front(), entry, branch, facts);
     for (const PendingAccess &record : result)
-      insertPending(joined, record);
+      joiner.insert(record);
   }
   return joined;
 }
 
 /// Inserts every record of `from` into `into`; whether `into` changed.
 bool insertAll(PlanState &into, const PlanState &from) {
+  PendingInserter inserter(into);
   bool changed = false;
   for (const PendingAccess &record : from)
-    changed |= insertPending(into, record);
+    changed |= inserter.insert(record);
   return changed;
 }
 
@@ -310,13 +339,19 @@ PlanState walkWhile(BufferSyncCoverage &coverage, scf::WhileOp loop,
 
 } // namespace
 
-bool mlir::velkir::insertPending(PlanState &state,
-                                 const PendingAccess &record) {
-  auto variant = llvm::find_if(state, [&](const PendingAccess &existing) {
-    return isEquivalentPending(existing, record);
+/// Joins `record` into `state` as `insertPending` does, given the positions
+/// in `state` of the records of its access, in order. Sets `erased` when
+/// records of the access were erased (the positions are stale then).
+static bool joinPending(PlanState &state, llvm::ArrayRef<unsigned> records,
+                        const PendingAccess &record, bool &erased) {
+  // The first equivalent record of the access is the variant the record
+  // joins.
+  const unsigned *variant = llvm::find_if(records, [&](unsigned index) {
+    return isEquivalentPending(state[index], record);
   });
-  if (variant != state.end()) {
-    PendingAccess &kept = *variant;
+  if (variant != records.end()) {
+    size_t keptIndex = *variant;
+    PendingAccess &kept = state[keptIndex];
     ControlFacts shared;
     for (const ControlFact &fact : kept.path)
       if (llvm::is_contained(record.path, fact))
@@ -329,24 +364,56 @@ bool mlir::velkir::insertPending(PlanState &state,
     PendingAccess before = kept;
     widen(kept);
     bool changed = kept != before;
-    const BufferAccess *access = kept.access;
-    size_t keptIndex = variant - state.begin();
+    if (records.size() == 1)
+      return changed;
+    // The widened record absorbs every other record of its access.
     size_t index = 0;
-    size_t sizeBefore = state.size();
     llvm::erase_if(state, [&](const PendingAccess &existing) {
-      return index++ != keptIndex && existing.access == access;
+      return index++ != keptIndex && existing.access == record.access;
     });
-    return changed || state.size() != sizeBefore;
+    erased = true;
+    return true;
   }
-  if (llvm::count_if(state, [&](const PendingAccess &existing) {
-        return existing.access == record.access;
-      }) > 7) {
+  if (records.size() > 7) {
     PendingAccess widened = record;
     widened.widened = true;
-    return insertPending(state, widened);
+    return joinPending(state, records, widened, erased);
   }
   state.push_back(record);
   return true;
+}
+
+bool mlir::velkir::insertPending(PlanState &state,
+                                 const PendingAccess &record) {
+  llvm::SmallVector<unsigned, 8> records;
+  for (auto [index, existing] : llvm::enumerate(state))
+    if (existing.access == record.access)
+      records.push_back(index);
+  bool erased = false;
+  return joinPending(state, records, record, erased);
+}
+
+mlir::velkir::PendingInserter::PendingInserter(PlanState &state)
+    : state(state) {
+  reindex();
+}
+
+void mlir::velkir::PendingInserter::reindex() {
+  byAccess.clear();
+  for (auto [index, record] : llvm::enumerate(state))
+    byAccess[record.access].push_back(index);
+}
+
+bool mlir::velkir::PendingInserter::insert(const PendingAccess &record) {
+  llvm::SmallVector<unsigned, 2> &records = byAccess[record.access];
+  size_t sizeBefore = state.size();
+  bool erased = false;
+  bool changed = joinPending(state, records, record, erased);
+  if (erased)
+    reindex();
+  else if (state.size() != sizeBefore)
+    records.push_back(sizeBefore);
+  return changed;
 }
 
 void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
@@ -360,7 +427,8 @@ void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
   const BufferAccess *first = accesses.front();
   PlanState kept;
   for (PendingAccess &record : state) {
-    if (!arePathsExclusive(coverage.selectionEngine, record.path, control) &&
+    if (mayBeTakenOverByLock(coverage, record, accesses) &&
+        !arePathsExclusive(coverage.selectionEngine, record.path, control) &&
         isTakenOverByLock(coverage, record, accesses, control, facts))
       continue;
     if (proveLockHandoffCompletion(coverage, record, accesses, control,
@@ -481,7 +549,8 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
       insertPending(state, PendingAccess::create(access, control, first));
   }
 
-  if (coverage.barrierOpCount == barriersBefore && !coverage.budgetExceeded)
+  if (coverage.barrierOpCount == barriersBefore && !coverage.budgetExceeded &&
+      isInsideLoop(block, coverage.function))
     coverage.planMemo[&block].push_back({entry, state, ControlFacts(control),
                                          facts});
   return state;

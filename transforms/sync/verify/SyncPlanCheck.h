@@ -38,7 +38,9 @@
 
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Operation.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 
 namespace mlir {
@@ -88,6 +90,24 @@ PlanState checkSyncPlan(BufferSyncCoverage &coverage, Block &block,
 /// access, when either is widened); an access with more than seven records
 /// is widened; anything else is appended. Whether `state` changed.
 bool insertPending(PlanState &state, const PendingAccess &record);
+
+/// `insertPending` for many records into one state: finds the records of an
+/// access through an index of the state instead of scanning it. The state
+/// must change only through `insert` while the inserter lives.
+class PendingInserter {
+public:
+  explicit PendingInserter(PlanState &state);
+  /// `insertPending(state, record)`.
+  bool insert(const PendingAccess &record);
+
+private:
+  void reindex();
+
+  PlanState &state;
+  /// The positions in `state` of the records of each access, in order.
+  llvm::DenseMap<const BufferAccess *, llvm::SmallVector<unsigned, 2>>
+      byAccess;
+};
 
 /// Retires the pending accesses a lock held by `op` (on the path `control`
 /// under `facts`) completes, and moves those it takes over to `op`'s queue.

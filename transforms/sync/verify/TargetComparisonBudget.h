@@ -23,6 +23,7 @@
 #include "mlir/IR/Operation.h"
 #include "llvm/ADT/StringRef.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace mlir {
@@ -30,6 +31,12 @@ namespace velkir {
 
 /// Steps a function check may spend per operation of the two programs.
 inline constexpr uint64_t kComparisonStepsPerOperation = 64;
+/// The fewest steps a function check may spend, however few operations the
+/// programs have: the order check visits pairs of events, so a short
+/// kernel of deep branches (a nest of 16 `scf.if` with a body in every arm
+/// takes about 60 000 steps) needs more than a fixed number per operation,
+/// while this much work still takes well under a second.
+inline constexpr uint64_t kMinComparisonSteps = 131072;
 /// How deeply value comparisons (and the condition translation of the
 /// diagrams) may nest.
 inline constexpr unsigned kMaxNestedComparisons = 1024;
@@ -45,14 +52,15 @@ public:
 
   /// The budget of comparing `reference` with `actual`:
   /// `kComparisonStepsPerOperation` times the number of operations nested
-  /// in both (each root included).
+  /// in both (each root included), and at least `kMinComparisonSteps`.
   static TargetComparisonBudget forPrograms(Operation *reference,
                                             Operation *actual) {
     uint64_t operations = 0;
     for (Operation *root : {reference, actual})
       if (root)
         root->walk([&](Operation *) { ++operations; });
-    return TargetComparisonBudget(kComparisonStepsPerOperation * operations);
+    return TargetComparisonBudget(std::max(
+        kComparisonStepsPerOperation * operations, kMinComparisonSteps));
   }
 
   /// Spends `steps`; false (and exhausted from now on) when that goes past

@@ -265,6 +265,57 @@ func.func @f(%u: !ub, %c: i32) {
   EXPECT_TRUE(state[0].accessLoops.empty());
 }
 
+// One inserter joins a sequence of records into a state exactly as
+// inserting them one by one does: the same answers and the same state
+// after each record, through variants, widening past eight records and the
+// absorption a widened record makes (which renumbers the state).
+TEST_F(SyncPlanCheckTest, PendingInserterJoinsAsInsertPending) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %p: i1, %q: i1) {
+  return
+}
+)mlir");
+  Value u = argument(0), p = argument(1), q = argument(2);
+  Operation *ret = &function("f").getBody().front().back();
+  const BufferAccess *a = makeAccess(ret, u, kCubeCore, 5, false, true);
+  const BufferAccess *b = makeAccess(ret, u, kCubeCore, 6, true, false);
+  const BufferAccess *c = makeAccess(ret, u, kCubeCore, 7, false, true);
+  // Distinct fake loop pointers, never dereferenced.
+  alignas(8) static char loops[10][8];
+  auto record = [&](const BufferAccess *access, ControlFacts path,
+                    int loop = -1, bool widened = false) {
+    PendingAccess made = PendingAccess::create(access, path, access);
+    if (loop >= 0)
+      made.accessLoops.push_back(reinterpret_cast<Operation *>(loops[loop]));
+    made.widened = widened;
+    return made;
+  };
+  std::vector<PendingAccess> sequence = {
+      record(a, {{p, true}, {q, true}}), record(b, {}),
+      record(a, {{q, true}}),            record(c, {{p, false}}, 0),
+      record(a, {{p, true}}, 1),         record(b, {{q, true}}, 2),
+      record(c, {{p, false}}, 0),        record(b, {}, -1, true),
+      record(a, {{q, true}}, 1)};
+  for (int loop = 0; loop < 9; ++loop)
+    sequence.push_back(record(c, {}, loop));
+  sequence.push_back(record(a, {}, 3));
+  sequence.push_back(record(b, {{p, true}}, 4));
+
+  PlanState oneByOne;
+  PlanState joined;
+  PendingInserter inserter(joined);
+  for (auto [step, next] : llvm::enumerate(sequence)) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(inserter.insert(next), insertPending(oneByOne, next));
+    EXPECT_EQ(joined, oneByOne);
+  }
+  // The nine records of `c` were widened into one.
+  EXPECT_EQ(llvm::count_if(joined, [&](const PendingAccess &r) {
+              return r.access == c;
+            }),
+            1);
+}
+
 // Leaving a loop records it for a Tensor chosen per iteration and drops the
 // facts that vary with it.
 TEST_F(SyncPlanCheckTest, ExitLoop) {

@@ -750,9 +750,11 @@ TEST_F(TargetComparisonTest, MatcherStopsAtItsBudget) {
   }
   TargetComparisonBudget forBoth = TargetComparisonBudget::forPrograms(
       module->lookupSymbol("ref"), module->lookupSymbol("act"));
-  // Per function: itself, the additions and the return.
+  // Per function: itself, the additions and the return; never fewer than
+  // the least budget.
   EXPECT_EQ(forBoth.getStepLimit(),
-            kComparisonStepsPerOperation * 2 * (kLength + 2));
+            std::max(kComparisonStepsPerOperation * 2 * (kLength + 2),
+                     kMinComparisonSteps));
 }
 
 } // namespace

@@ -1,0 +1,147 @@
+"""Writes the long kernel shapes whose synchronization proofs grow with one
+count: the lit tests of test/transforms/sync and the rows of
+`bench/road_kernels_bench.py --shapes` compile the same kernels.
+
+Usage: long_shapes.py <shape> <count>
+
+Shapes:
+  guarded    COUNT copy tiles of an unrolled kernel, each GM -> UB -> GM copy
+             under its tail guard `if k < %n0` (64-element f32 UB tiles,
+             rotating over four)
+  unguarded  the same tiles without the guards
+  loops      COUNT sequential loops `scf.for %i = %c0 to %n`, each with one
+             cube -> vector handoff (the mixed kernel of the counter-model
+             tables)
+  handoffs   COUNT straight-line vector -> cube handoffs: the first vector
+             sub-block copies A GM -> UB -> L1, then the cube loads it and
+             multiplies
+  slots      double buffering over COUNT UB tiles: the cube stores tile
+             `(i + 1) mod COUNT` while the vector core copies out tile
+             `i mod COUNT` (the first tile stored before the loop)
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "crosscore", "Inputs"))
+from counter_model_table import TEMPLATE as MIXED_TEMPLATE  # noqa: E402
+
+sys.path.pop(0)
+
+VECTOR_TEMPLATE = """\
+!gm = !velkir.tensor<<gm, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+func.func @NAME(%x: !gm, %o: !gm, %n0: index) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(64)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(64)>, <(1)> -> <<(64)>, <(1)>>
+ALLOCS  %z = arith.constant 0 : i32
+BODY
+  return
+}
+
+func.func @NAME_host(%x: !gm, %o: !gm, %n0: index) attributes {velkir.host} {
+  %blocks = arith.constant 8 : i64
+  velkir.kernel_launch @NAME(%blocks) [%x, %o, %n0] : !gm, !gm, index
+  return
+}
+"""
+TILES = 4
+UB_ALLOC = ('  %u{0} = "velkir.onchip_alloc"(%l) : '
+            '(!velkir.layout<<(64)>, <(1)>>) -> !ub\n')
+COPY = """\
+{pad}velkir.dma_gm2ub %u{t}, %x l2_cache_ctl %z : !ub, !gm
+{pad}velkir.dma_ub2gm %o, %u{t} l2_cache_ctl %z : !gm, !ub"""
+GUARDED_TILE = """\
+  %ck{k} = arith.constant {k} : index
+  %q{k} = arith.cmpi slt, %ck{k}, %n0 : index
+  scf.if %q{k} {{
+{copy}
+  }}"""
+LOOP_HANDOFF = """\
+  scf.for %i{k} = %c0 to %n step %c1 {{
+    velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c
+    velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc
+  }}"""
+VECTOR_TO_CUBE = """\
+  scf.if %sb0 {
+    velkir.dma_gm2ub %ubn, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !ubnz, !gma
+    velkir.dma_ub2l1 %l1a, %ubn : !l1a, !ubnz
+  }
+  velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
+  velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b"""
+SLOT_ALLOC = ('  %ubs{0} = "velkir.onchip_alloc"(%l) : '
+              '(!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc\n')
+SLOT_LOOP = """\
+  %slots = arith.constant {count} : index
+  %v0 = velkir.tile_slice %ubs0, %tile, %coord : !ubc, <(16, 16)>, <(0, 0)>
+  velkir.cube_store_ub %v0, %l0c unit_flag %z : !ubc, !l0c
+  scf.for %i = %c0 to %n step %c1 {{
+    %p = arith.remui %i, %slots : index
+    %p64 = arith.index_cast %p : index to i64
+    %i1 = arith.addi %i, %c1 : index
+    %q = arith.remui %i1, %slots : index
+    %q64 = arith.index_cast %q : index to i64
+    %tc = velkir.tensor_select %p64, {candidates} : !ubc
+    %tn = velkir.tensor_select %q64, {candidates} : !ubc
+    %vc = velkir.tile_slice %tc, %tile, %coord : !ubc, <(16, 16)>, <(0, 0)>
+    %vn = velkir.tile_slice %tn, %tile, %coord : !ubc, <(16, 16)>, <(0, 0)>
+    velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
+    velkir.cube_store_ub %vn, %l0c unit_flag %z : !ubc, !l0c
+    velkir.dma_ub2gm %c, %vc l2_cache_ctl %z : !gmc, !ubc
+  }}"""
+
+
+def vector_kernel(name, body):
+    allocs = "".join(UB_ALLOC.format(i) for i in range(TILES))
+    return (VECTOR_TEMPLATE.replace("ALLOCS", allocs)
+            .replace("NAME", name).replace("BODY", body))
+
+
+def mixed_kernel(name, body):
+    return MIXED_TEMPLATE.replace("NAME", name).replace("BODY", body)
+
+
+def guarded(count):
+    return vector_kernel("guarded", "\n".join(
+        GUARDED_TILE.format(k=k, copy=COPY.format(pad="    ", t=k % TILES))
+        for k in range(count)))
+
+
+def unguarded(count):
+    return vector_kernel("unguarded", "\n".join(
+        COPY.format(pad="  ", t=k % TILES) for k in range(count)))
+
+
+def loops(count):
+    return mixed_kernel("loops", "\n".join(
+        LOOP_HANDOFF.format(k=k) for k in range(count)))
+
+
+def handoffs(count):
+    return mixed_kernel("handoffs", "\n".join([VECTOR_TO_CUBE] * count))
+
+
+def slots(count):
+    text = mixed_kernel("slots", SLOT_LOOP.format(
+        count=count,
+        candidates=", ".join(f"%ubs{i}" for i in range(count))))
+    allocs = "".join(SLOT_ALLOC.format(i) for i in range(count))
+    return text.replace("  %e = velkir.make_copy_engine",
+                        allocs + "  %e = velkir.make_copy_engine", 1)
+
+
+SHAPES = {"guarded": guarded, "unguarded": unguarded, "loops": loops,
+          "handoffs": handoffs, "slots": slots}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in SHAPES:
+        sys.exit(f"usage: long_shapes.py {{{'|'.join(SHAPES)}}} <count>")
+    sys.stdout.write(SHAPES[sys.argv[1]](int(sys.argv[2])))
+
+
+if __name__ == "__main__":
+    main()

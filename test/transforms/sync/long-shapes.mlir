@@ -1,0 +1,65 @@
+// Long kernels whose synchronization proofs grew faster than their length
+// go through the default pipeline (the shapes of
+// `bench/road_kernels_bench.py --shapes`, written by Inputs/long_shapes.py):
+//
+// - 2000 copy tiles of an unrolled kernel, each under its tail guard
+//   `if k < %n0`. The same-PIPE plan check keeps the records of every tile
+//   that a later tile's guard may skip, and joined them at each branch by
+//   scanning the whole state for every record (cubic in the tiles), and
+//   remembered the walk of every branch with both of its states (quadratic
+//   memory). This took 43 s and 0.8 GB before; about a third of that now.
+// - 1000 straight-line vector -> cube handoffs. The cross-core peer flow
+//   substitutes the peers of every earlier handoff that a sub-block guard
+//   may skip, and deduplicated each substituted list by searching it (cubic
+//   in the handoffs). This took 40 s before; less than half of that now.
+// - 500 sequential loops bounded by an argument, each with one cube ->
+//   vector handoff. The ownership continuations searched the peer list of
+//   every earlier loop the handoff may skip for each peer, and scanned them
+//   all again per loop (cubic in the loops). This took 35 s before; about a
+//   third of that now.
+//
+// The CTest time limit guards against a return of the old growth.
+//
+// RUN: %python %S/Inputs/long_shapes.py guarded 2000 > %t.guarded.mlir
+// RUN: velkir-opt %t.guarded.mlir --pass-pipeline='%velkir_pipeline' -o %t.guarded.lowered.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t.guarded.lowered.mlir | FileCheck --check-prefix=GUARDED %s
+// RUN: %python %S/Inputs/long_shapes.py handoffs 1000 > %t.handoffs.mlir
+// RUN: velkir-opt %t.handoffs.mlir --pass-pipeline='%velkir_pipeline' -o %t.handoffs.lowered.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t.handoffs.lowered.mlir | FileCheck --check-prefix=HANDOFFS %s
+// RUN: %python %S/Inputs/long_shapes.py loops 500 > %t.loops.mlir
+// RUN: velkir-opt %t.loops.mlir --pass-pipeline='%velkir_pipeline' -o %t.loops.lowered.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t.loops.lowered.mlir | FileCheck --check-prefix=LOOPS %s
+
+// Every tile keeps its own guard and locks; the last one copies through the
+// fourth tile.
+// GUARDED-LABEL: void guarded(
+// GUARDED-COUNT-1999: orv_lock(PIPE_MTE2,
+// GUARDED: = arg2 > 1999;
+// GUARDED-NEXT: if (
+// GUARDED-NEXT: orv_lock(PIPE_MTE2, [[LAST:[0-9]+]]);
+// GUARDED-NEXT: orv_set_gm2ub_loop_size
+// GUARDED-NEXT: tolverndsl_copy_gm2ub_align((__ubuf__ float*)buf6
+// GUARDED-NEXT: orv_unlock(PIPE_MTE2, [[LAST]]);
+// GUARDED-NEXT: orv_lock(PIPE_MTE3, [[LAST]]);
+// GUARDED-NEXT: orv_set_ub2gm_loop_size
+// GUARDED-NEXT: tolverndsl_copy_ub2gm_align((__gm__ float*)gm1 + 0, (__ubuf__ float*)buf6
+// GUARDED-NEXT: orv_unlock(PIPE_MTE3, [[LAST]]);
+// GUARDED-NEXT: }
+// GUARDED-NEXT: {{^}}}
+
+// The cube waits for each copy into L1 before loading it; the first vector
+// sub-block waits for the cube's load before it copies the next.
+// HANDOFFS-LABEL: void handoffs(
+// HANDOFFS-COUNT-1000: orv_sync_intra_wait(PIPE_MTE1, 0);
+// HANDOFFS: if ORVANE_IS_AIV {
+// HANDOFFS-COUNT-1000: orv_copy_ub2l1(
+
+// Each loop hands its tile over in both directions in every iteration.
+// LOOPS-LABEL: void loops(
+// LOOPS-COUNT-500: orv_copy_l0c2ub(
+// LOOPS: if ORVANE_IS_AIV {
+// LOOPS-COUNT-500: for (int64_t i{{[0-9]+}} = 0; i{{[0-9]+}} < arg3;{{.*}}
+// LOOPS-NEXT: orv_sync_intra_wait(PIPE_MTE3, 0);
+// LOOPS-NEXT: orv_set_ub2gm_loop_size
+// LOOPS-NEXT: tolverndsl_copy_ub2gm_align(
+// LOOPS-NEXT: orv_sync_intra_arrive(PIPE_MTE3, 0);
