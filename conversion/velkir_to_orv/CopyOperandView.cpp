@@ -3,6 +3,7 @@
 #include "conversion/velkir_to_orv/CopyOperandView.h"
 
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
+#include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
 #include "dialect/velkir/LayoutUtils.h"
@@ -51,6 +52,24 @@ mlir::velkir::resolveTransferOperand(Value value, const ResolveRequest &request,
   if (!resolution.valid)
     return std::nullopt;
   return resolveCopyOperandView(resolver, resolution, builder);
+}
+
+Value mlir::velkir::resolveRowPitchBytes(Value value, unsigned rank,
+                                         int64_t elementBytes,
+                                         Value elementBytesIndex, Location loc,
+                                         OpBuilder &builder,
+                                         StringRef requester) {
+  ResolveRequest request;
+  request.strideAxes.resize(std::max(rank, 1u));
+  request.strideAxes.set(0);
+  std::optional<CopyOperandView> view = resolveTransferOperand(
+      value, request, elementBytes, loc, builder, requester);
+  Value stride0 = view ? view->strides.lookup(0) : Value();
+  if (!stride0)
+    return Value();
+  return castToI32(
+      builder.create<arith::MulIOp>(loc, stride0, elementBytesIndex), loc,
+      builder);
 }
 
 std::optional<Value>

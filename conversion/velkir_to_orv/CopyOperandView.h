@@ -69,6 +69,14 @@ resolveTransferOperand(Value value, const ResolveRequest &request,
                        int64_t elementBytes, Location loc, OpBuilder &builder,
                        StringRef requester);
 
+/// The pitch of the rows of the UB operand `value` (its axis-0 stride) in
+/// bytes, as an i32 (`elementBytesIndex` is the element size as an index
+/// value); null after the resolver's report (labelled `requester`) when it
+/// cannot be resolved.
+Value resolveRowPitchBytes(Value value, unsigned rank, int64_t elementBytes,
+                           Value elementBytesIndex, Location loc,
+                           OpBuilder &builder, StringRef requester);
+
 /// The offset of the view `value` from its root, in elements, as an index.
 std::optional<Value> resolveViewRoot(Value value, int64_t elementBytes,
                                      Location loc, OpBuilder &builder,

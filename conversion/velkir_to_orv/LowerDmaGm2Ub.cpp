@@ -405,17 +405,11 @@ LogicalResult Gm2UbLowering::lowerBurst() {
       // Part row r lands in row r of the destination, at its pitch: the
       // pitch the partitioned UB->GM copy reads it back at, whatever the
       // part's length.
-      ResolveRequest request;
-      request.strideAxes.resize(dstRank);
-      request.strideAxes.set(0);
-      std::optional<CopyOperandView> view =
-          resolveTransferOperand(dst, request, elementBytes, loc, rewriter,
-                                 "Identity GM->UB destination pitch");
-      Value stride0 = view ? view->strides.lookup(0) : Value();
-      if (!stride0)
+      burst.ubStride =
+          resolveRowPitchBytes(dst, dstRank, elementBytes, elemC, loc, rewriter,
+                               "Identity GM->UB destination pitch");
+      if (!burst.ubStride)
         return failure();
-      burst.ubStride = castToI32(
-          rewriter.create<arith::MulIOp>(loc, stride0, elemC), loc, rewriter);
     } else {
       burst.ubStride = burst.length;
     }

@@ -198,17 +198,8 @@ LogicalResult Ub2GmLowering::lower() {
 
   // The UB stride of a source read row by row at its own pitch.
   auto sourcePitch = [&]() -> Value {
-    ResolveRequest request;
-    request.strideAxes.resize(std::max(srcRank, 1u));
-    request.strideAxes.set(0);
-    std::optional<CopyOperandView> view =
-        resolveTransferOperand(src, request, elementBytes, loc, rewriter,
-                               "Identity UB->GM source pitch");
-    Value stride0 = view ? view->strides.lookup(0) : Value();
-    if (!stride0)
-      return Value();
-    return castToI32(rewriter.create<arith::MulIOp>(loc, stride0, elemC), loc,
-                     rewriter);
+    return resolveRowPitchBytes(src, srcRank, elementBytes, elemC, loc,
+                                rewriter, "Identity UB->GM source pitch");
   };
 
   if (path == Path::Flat) {
