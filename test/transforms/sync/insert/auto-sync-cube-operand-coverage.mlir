@@ -3,9 +3,10 @@
 // Cube operands whose every element some write of the function covers
 // compile: a K tail loaded into and multiplied on L0 views of its own K, the
 // int8 advice followed (64-column L1 and L0 tensors, 32-column views loaded
-// and multiplied), a loop that loads each K window at a run-time coordinate
-// (its box is not static, so it covers the whole slot), and double-buffered
-// L0 tiles chosen at run time. The rows of the matmul name M, K and N.
+// and multiplied), a loop that loads the K windows after the first at a
+// run-time coordinate (its box is not static, so it covers the whole slot),
+// and double-buffered L0 tiles chosen at run time, one of them also loaded
+// in part before the loop. The mmad operands name M, K and N.
 
 !gm = !velkir.tensor<<gm, f16>, <<(16, 48)>, <(48, 1)>>, <<(16, 48)>, <(48, 1)>>, identity>
 !gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
@@ -141,7 +142,14 @@ func.func @k_windows_loop(%a: !gm, %b: !gm, %c: !gmc) attributes {velkir.device}
   %c0 = arith.constant 0 : index
   %c1 = arith.constant 1 : index
   %c2 = arith.constant 2 : index
-  scf.for %k = %c0 to %c2 step %c1 {
+  %o = velkir.make_coord() : <(0, 0)>
+  %va0 = velkir.tile_slice %l1a, %tv, %o : !l1, <(16, 16)>, <(0, 0)>
+  %vb0 = velkir.tile_slice %l1b, %tv, %o : !l1, <(16, 16)>, <(0, 0)>
+  %av0 = velkir.tile_slice %l0a, %tv, %o : !l0a, <(16, 16)>, <(0, 0)>
+  %bv0 = velkir.tile_slice %l0b, %tv, %o : !l0b, <(16, 16)>, <(0, 0)>
+  velkir.cube_load_a %av0, %va0 : !l0av, !l1t
+  velkir.cube_load_b %bv0, %vb0 : !l0bv, !l1t
+  scf.for %k = %c1 to %c2 step %c1 {
     %ki = arith.index_cast %k : index to i64
     %co = velkir.make_coord(%ki) : <(0, -1)>
     %va = velkir.tile_slice %l1a, %tv, %co : !l1, <(16, 16)>, <(0, -1)>
@@ -162,6 +170,8 @@ func.func @k_windows_loop(%a: !gm, %b: !gm, %c: !gmc) attributes {velkir.device}
 !gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !l1 = !velkir.tensor<<l1, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !l0a = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0av = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(32, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l1v = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(32, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !l0b = !velkir.tensor<<l0b, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !lay32 = !velkir.layout<<(16, 32)>, <(32, 1)>>
@@ -190,6 +200,11 @@ func.func @double_buffered_l0(%a: !gm, %b: !gm, %c: !gmc, %n: index) attributes 
   %c2 = arith.constant 2 : index
   velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1, !gm
   velkir.dma_gm2l1 %l1b, %b using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1, !gm
+  %tv = velkir.make_tile() : <(16, 16)>
+  %o = velkir.make_coord() : <(0, 0)>
+  %a0v = velkir.tile_slice %a0, %tv, %o : !l0a, <(16, 16)>, <(0, 0)>
+  %l1v = velkir.tile_slice %l1a, %tv, %o : !l1, <(16, 16)>, <(0, 0)>
+  velkir.cube_load_a %a0v, %l1v : !l0av, !l1v
   scf.for %i = %c0 to %n step %c1 {
     %p = arith.remui %i, %c2 : index
     %p64 = arith.index_cast %p : index to i64
