@@ -158,3 +158,57 @@ func.func @k_tail_full_slot_f32(%a: !gm, %b: !gm, %c: !gmc) attributes {velkir.d
   velkir.cube_store_gm %c, %l0c l2_cache_ctl %z unit_flag %z : !gmc, !l0c
   return
 }
+
+// -----
+
+!gm = !velkir.tensor<<gm, f16>, <<(16, 48)>, <(48, 1)>>, <<(16, 48)>, <(48, 1)>>, identity>
+!gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 48)>, <(48, 1)>>, <<(3, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l1t = !velkir.tensor<<l1, f16>, <<(16, -1)>, <(48, 1)>>, <<(-1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0av = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(32, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0b = !velkir.tensor<<l0b, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0bv = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(32, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!lay48 = !velkir.layout<<(16, 48)>, <(48, 1)>>
+!lay32 = !velkir.layout<<(16, 32)>, <(32, 1)>>
+!lay16 = !velkir.layout<<(16, 16)>, <(16, 1)>>
+
+// The tail at a run-time column of L1: the L1 view's box is not static,
+// but the L0 views it fills are, and the whole slots are multiplied.
+func.func @k_tail_full_slot_runtime(%a: !gm, %b: !gm, %c: !gmc, %k: i64) attributes {velkir.device} {
+  %s48 = velkir.make_shape() : <(16, 48)>
+  %t48 = velkir.make_stride() : <(48, 1)>
+  %l48 = velkir.make_layout %s48, %t48 : <(16, 48)>, <(48, 1)> -> <<(16, 48)>, <(48, 1)>>
+  %s32 = velkir.make_shape() : <(16, 32)>
+  %t32 = velkir.make_stride() : <(32, 1)>
+  %l32 = velkir.make_layout %s32, %t32 : <(16, 32)>, <(32, 1)> -> <<(16, 32)>, <(32, 1)>>
+  %s16 = velkir.make_shape() : <(16, 16)>
+  %t16 = velkir.make_stride() : <(16, 1)>
+  %l16 = velkir.make_layout %s16, %t16 : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
+  %l1a = "velkir.onchip_alloc"(%l48) : (!lay48) -> !l1
+  %l1b = "velkir.onchip_alloc"(%l48) : (!lay48) -> !l1
+  // expected-note @below {{resource whose writes do not cover the read: }}
+  %l0a = "velkir.onchip_alloc"(%l32) : (!lay32) -> !l0a
+  %l0b = "velkir.onchip_alloc"(%l32) : (!lay32) -> !l0b
+  %l0c = "velkir.onchip_alloc"(%l16) : (!lay16) -> !l0c
+  %e = velkir.make_copy_engine : <nd2nz>
+  %z = arith.constant 0 : i32
+  velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1, !gm
+  velkir.dma_gm2l1 %l1b, %b using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1, !gm
+  %t = velkir.make_tile() : <(16, 32)>
+  %co = velkir.make_coord(%k) : <(0, -1)>
+  %va = velkir.tile_slice %l1a, %t, %co : !l1, <(16, 32)>, <(0, -1)>
+  %vb = velkir.tile_slice %l1b, %t, %co : !l1, <(16, 32)>, <(0, -1)>
+  %tv = velkir.make_tile() : <(16, 16)>
+  %o = velkir.make_coord() : <(0, 0)>
+  %av = velkir.tile_slice %l0a, %tv, %o : !l0a, <(16, 16)>, <(0, 0)>
+  %bv = velkir.tile_slice %l0b, %tv, %o : !l0b, <(16, 16)>, <(0, 0)>
+  velkir.cube_load_a %av, %va : !l0av, !l1t
+  velkir.cube_load_b %bv, %vb : !l0bv, !l1t
+  // expected-error @below {{provably uninitialized local Tensor read: no write of the function covers rows 0-15, columns 16-31 of this buffer}}
+  // expected-note @below {{load those columns}}
+  velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
+  velkir.cube_store_gm %c, %l0c l2_cache_ctl %z unit_flag %z : !gmc, !l0c
+  return
+}
