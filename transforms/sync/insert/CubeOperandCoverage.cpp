@@ -20,6 +20,7 @@
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <algorithm>
@@ -238,15 +239,11 @@ std::string describeRange(StringRef axis, const int64_t range[2]) {
 
 bool mlir::velkir::checkCubeOperandCoverage(
     Operation *function, llvm::ArrayRef<BufferAccess> accesses) {
-  (void)function;
-  llvm::SmallVector<Value> resources;
   llvm::DenseMap<Value, ResourceWrites> writes;
   for (const BufferAccess &access : accesses) {
     if (!access.writes)
       continue;
-    auto [entry, inserted] = writes.try_emplace(access.resource);
-    if (inserted)
-      resources.push_back(access.resource);
+    auto entry = writes.try_emplace(access.resource).first;
     if (entry->second.whole)
       continue;
     if (std::optional<ElementBox> box = writtenBox(access))
@@ -254,12 +251,12 @@ bool mlir::velkir::checkCubeOperandCoverage(
     else
       entry->second.whole = true;
   }
+  llvm::SetVector<Value> resources;
   for (const BufferAccess &access : accesses)
-    if (access.reads && !writes.count(access.resource))
-      resources.push_back(access.resource);
+    resources.insert(access.resource);
   // A resource that may share bytes with another may be written through it.
   llvm::DenseMap<Value, llvm::SmallVector<Value, 2>> sharing =
-      mapRootsSharingBytes(resources);
+      mapRootsSharingBytes(resources.getArrayRef());
 
   bool ok = true;
   llvm::DenseSet<Operation *> reported;
