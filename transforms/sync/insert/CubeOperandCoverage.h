@@ -13,8 +13,9 @@
 // a write whose box is not static (run-time coordinates or extents, a
 // part, a selection among tiles, a view the box walk does not follow, an
 // operation other than the copies and loads below) covers its whole
-// resource, a resource that may share bytes with another is not checked,
-// and a read whose box is not static is not checked.
+// resource; a resource that may share bytes with another, or whose storage
+// is a function argument, is not checked, nor is a read whose box is not
+// static (a read through a choice of tiles among them).
 //
 // Boxes: an L1->L0 load (`velkir.cube_load_a`/`_b`, neither transposing
 // nor scaled) writes its L0 view and reads its L1 view, as far as the L0
