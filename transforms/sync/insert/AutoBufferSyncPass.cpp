@@ -34,6 +34,7 @@
 #include "transforms/sync/crosscore/DisjointSelections.h"
 #include "transforms/sync/insert/AutoSyncAccesses.h"
 #include "transforms/sync/insert/CompletionBarriers.h"
+#include "transforms/sync/insert/CubeOperandCoverage.h"
 #include "transforms/sync/insert/InitializationCheck.h"
 #include "transforms/sync/insert/LockScopePlanning.h"
 #include "transforms/sync/insert/ReadSharing.h"
@@ -161,7 +162,8 @@ void AutoBufferSyncPass::runOnOperation() {
     return signalPassFailure();
   }
   if (verifyInitialization &&
-      !runInitializationCheck(function, collector.accesses))
+      (!runInitializationCheck(function, collector.accesses) ||
+       !checkCubeOperandCoverage(function, collector.accesses)))
     return signalPassFailure();
 
   if (failed(materialize(function, collector)))
