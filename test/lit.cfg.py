@@ -40,6 +40,12 @@ config.substitutions.append(
     )
 )
 
+# The sanitizer build (scripts/run-sanitizer-tests.sh) runs the same tests
+# several times slower; a test that guards only how long the release tools
+# take says `UNSUPPORTED: sanitizer`.
+if getattr(config, "velkir_sanitizer_runtime", ""):
+    config.available_features.add("sanitizer")
+
 # The OrvaneC syntax check: clang's GPU-language host-only mode parses the
 # emitted text against the stand-in include tree of the device toolkit.
 # Tests that use it say `REQUIRES: orvanec-syntax-check` (or `%if`); without

@@ -18,7 +18,10 @@
 //   all again per loop (cubic in the loops). This took 35 s before; about a
 //   third of that now.
 //
-// The CTest time limit guards against a return of the old growth.
+// The CTest time limit guards against a return of the old growth; under
+// the sanitizers (six minutes here) the time says nothing, and the same
+// code runs there on the smaller kernels of the other tests.
+// UNSUPPORTED: sanitizer
 //
 // RUN: %python %S/Inputs/long_shapes.py guarded 2000 > %t.guarded.mlir
 // RUN: velkir-opt %t.guarded.mlir --pass-pipeline='%velkir_pipeline' -o %t.guarded.lowered.mlir
