@@ -167,6 +167,9 @@ private:
   /// The predicate "another iteration of `loop` follows this one", from a
   /// condition atom `iv + step < ub`; none when no such atom exists.
   std::optional<PredicateId> nextIterationOf(scf::ForOp loop);
+  /// Set by `resolve` when the counter is chosen through more selections
+  /// than it follows.
+  bool selectionsExhausted = false;
   bool fail(Operation *op, StringRef message) {
     op->emitError(message);
     return false;
@@ -262,8 +265,10 @@ bool BalanceProof::agree(const PendingCount &a, const PendingCount &b,
 bool BalanceProof::resolve(Value operand, bool cube, PredicateId condition,
                            SmallVectorImpl<BalanceChoice> &out,
                            unsigned depth) {
-  if (depth > 16)
+  if (depth > kMaxCounterSelections) {
+    selectionsExhausted = true;
     return false;
+  }
   Value base = operand;
   int64_t sb = cube ? 0 : subBlock;
   if (cube) {
@@ -330,8 +335,14 @@ bool BalanceProof::endpoint(Operation *op, const SyncEndpoint &decoded,
   if (cube ? cubeSkips : vectorSkips)
     return true;
   SmallVector<BalanceChoice, 2> choices;
-  if (!resolve(decoded.counterOperand, cube, path, choices))
-    return fail(op, kUndecidedCounterBalanceMessage);
+  selectionsExhausted = false;
+  if (!resolve(decoded.counterOperand, cube, path, choices)) {
+    InFlightDiagnostic diagnostic =
+        op->emitError(kUndecidedCounterBalanceMessage);
+    if (selectionsExhausted)
+      diagnostic.attachNote() << kCounterSelectionLimitNote;
+    return false;
+  }
   // Cube to vector: the cube arrives and the vector waits.
   bool toVector = cube != decoded.isWait;
   for (const BalanceChoice &choice : choices) {
