@@ -8,10 +8,19 @@
 // depth 10 on, where the `scf.for` nests of loop-nests.mlir compiled. The
 // nest now compiles as they do, in a fraction of a second; the CTest time
 // limit guards against a return of exponential time. The innermost body
-// is synchronized as at depth 1.
+// is synchronized as at depth 1. The mixed kernel of the same nest
+// (Inputs/long_shapes.py while_nest: the cube computes and stores a tile,
+// the vector core copies it out) compiles too, and runs right in the
+// counter model for %n (the fourth argument) 0 and 1.
 //
 // RUN: velkir-opt %s --pass-pipeline='%velkir_pipeline' -o %t.mlir
 // RUN: velkir-translate --mlir-to-orvanec %t.mlir | FileCheck %s
+// RUN: %python %S/Inputs/long_shapes.py while_nest 16 > %t.mixed.mlir
+// RUN: velkir-opt %t.mixed.mlir --pass-pipeline='%velkir_pipeline' -mlir-print-debuginfo -o %t.mixed.lowered.mlir
+// RUN: velkir-opt %t.mixed.lowered.mlir --test-velkir-cross-core-counter-model='args=2=0,1;3=0,1' -o /dev/null | FileCheck %s --check-prefix=MODEL
+
+// MODEL-COUNT-4: row @while_nest %arg2={{[01]}} %arg3={{[01]}}: ok
+// MODEL-NOT:     row
 
 // CHECK-LABEL: void while_nest(
 // CHECK-COUNT-16: while (true) {

@@ -22,6 +22,9 @@ Shapes:
              chain of `arith.select`s on `i mod COUNT == k`: the cube stores
              the chosen tile and the vector core copies it out, in the same
              iteration
+  while_nest COUNT nested loops `while (iv < %n)` around one cube -> vector
+             handoff: the cube computes and stores a tile, the vector core
+             copies it out
 """
 
 import os
@@ -165,8 +168,29 @@ def slot_chain(count):
         chosen=f"%t{count - 1}" if count > 1 else "%ubs0")), count)
 
 
+def while_nest(count):
+    opened, closed = [], []
+    for k in range(count):
+        pad = "  " * (k + 1)
+        opened.append(
+            f"{pad}%w{k} = scf.while (%iv{k} = %c0) : (index) -> index {{\n"
+            f"{pad}  %t{k} = arith.cmpi slt, %iv{k}, %n : index\n"
+            f"{pad}  scf.condition(%t{k}) %iv{k} : index\n"
+            f"{pad}}} do {{\n"
+            f"{pad}^bb0(%j{k}: index):")
+        closed.insert(0, f"{pad}  %nx{k} = arith.addi %j{k}, %c1 : index\n"
+                         f"{pad}  scf.yield %nx{k} : index\n"
+                         f"{pad}}}")
+    pad = "  " * (count + 1)
+    body = [f"{pad}velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b",
+            f"{pad}velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c",
+            f"{pad}velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc"]
+    return mixed_kernel("while_nest", "\n".join(opened + body + closed))
+
+
 SHAPES = {"guarded": guarded, "unguarded": unguarded, "loops": loops,
-          "handoffs": handoffs, "slots": slots, "slot_chain": slot_chain}
+          "handoffs": handoffs, "slots": slots, "slot_chain": slot_chain,
+          "while_nest": while_nest}
 
 
 def main():
