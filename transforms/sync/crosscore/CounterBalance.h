@@ -93,6 +93,13 @@ bool verifyCounterBalance(Operation *function,
                           ControlPredicateAlgebra &conditions,
                           CounterCredits credits);
 
+/// Whether the balance proof of `function` stops at a counter chosen
+/// through more than `kMaxCounterSelections` nested selections. Only a
+/// function with such a counter operand is proved (in an algebra of its
+/// own, without reporting), so that a caller can refuse it before the
+/// costlier proofs; the refusal itself is `verifyCounterBalance`'s.
+bool exceedsCounterSelectionLimit(Operation *function, CounterCredits credits);
+
 } // namespace velkir
 } // namespace mlir
 
