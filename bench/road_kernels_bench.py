@@ -43,8 +43,9 @@ grown by doubling its count: the unrolled copy kernel with every tile under
 its tail guard (guarded, 250 to 2000 tiles) and the same tiles without the
 guards (unguarded, for comparison), sequential loops with one cube -> vector
 handoff each (loops, 64 to 512), straight-line vector -> cube handoffs
-(handoffs, 125 to 1000) and a loop choosing among S double-buffer slots
-(slots, 2 to 8).
+(handoffs, 125 to 1000), a loop choosing among S double-buffer slots
+(slots, 2 to 8) and a loop choosing tile i mod S by a chain of selects
+(slot_chain, 2 to 16).
 
 The table gives the ratios (2)/(1) and (3)/(1), the growth of each figure
 from the previous size (N/10 to N for copies, K/2 to K for stages, D - 1
@@ -439,6 +440,7 @@ LONG_SHAPES = (
     ("loops", (64, 128, 256, 512)),
     ("handoffs", (125, 250, 500, 1000)),
     ("slots", (2, 4, 8)),
+    ("slot_chain", (2, 4, 8, 16)),
 )
 
 
@@ -665,8 +667,8 @@ def main():
                         const=",".join(name for name, _ in LONG_SHAPES),
                         metavar="NAME,NAME,...",
                         help="benchmark the long kernel shapes instead "
-                             "(guarded, unguarded, loops, handoffs, slots), "
-                             "each at its own doubling counts")
+                             "(guarded, unguarded, loops, handoffs, slots, "
+                             "slot_chain), each at its own doubling counts")
     parser.add_argument("--kernel", action="append", metavar="NAME=PATH",
                         help="benchmark this kernel file instead of the "
                              "example kernels (repeatable)")

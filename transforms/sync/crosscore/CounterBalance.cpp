@@ -13,10 +13,12 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/Diagnostics.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -106,6 +108,9 @@ public:
   }
 
   bool run();
+  /// Whether the proof stopped at a counter chosen through more selections
+  /// than it follows.
+  bool stoppedAtSelectionLimit() const { return selectionsExhausted; }
 
 private:
   using State = std::map<BalanceQueue, PendingCount>;
@@ -167,6 +172,9 @@ private:
   /// The predicate "another iteration of `loop` follows this one", from a
   /// condition atom `iv + step < ub`; none when no such atom exists.
   std::optional<PredicateId> nextIterationOf(scf::ForOp loop);
+  /// Set by `resolve` when the counter is chosen through more selections
+  /// than it follows.
+  bool selectionsExhausted = false;
   bool fail(Operation *op, StringRef message) {
     op->emitError(message);
     return false;
@@ -262,8 +270,10 @@ bool BalanceProof::agree(const PendingCount &a, const PendingCount &b,
 bool BalanceProof::resolve(Value operand, bool cube, PredicateId condition,
                            SmallVectorImpl<BalanceChoice> &out,
                            unsigned depth) {
-  if (depth > 16)
+  if (depth > kMaxCounterSelections) {
+    selectionsExhausted = true;
     return false;
+  }
   Value base = operand;
   int64_t sb = cube ? 0 : subBlock;
   if (cube) {
@@ -330,8 +340,14 @@ bool BalanceProof::endpoint(Operation *op, const SyncEndpoint &decoded,
   if (cube ? cubeSkips : vectorSkips)
     return true;
   SmallVector<BalanceChoice, 2> choices;
-  if (!resolve(decoded.counterOperand, cube, path, choices))
-    return fail(op, kUndecidedCounterBalanceMessage);
+  selectionsExhausted = false;
+  if (!resolve(decoded.counterOperand, cube, path, choices)) {
+    InFlightDiagnostic diagnostic =
+        op->emitError(kUndecidedCounterBalanceMessage);
+    if (selectionsExhausted)
+      diagnostic.attachNote() << kCounterSelectionLimitNote;
+    return false;
+  }
   // Cube to vector: the cube arrives and the vector waits.
   bool toVector = cube != decoded.isWait;
   for (const BalanceChoice &choice : choices) {
@@ -706,11 +722,9 @@ bool BalanceProof::run() {
 
 } // namespace
 
-bool mlir::velkir::verifyCounterBalance(Operation *function,
-                                        ControlPredicateAlgebra &conditions,
-                                        CounterCredits credits) {
-  // The loops whose counters follow their induction variable modulo a
-  // constant.
+/// The loops of `function` whose counters follow their induction variable
+/// modulo a constant.
+static LoopPeriods traceCounterPeriods(Operation *function) {
   LoopPeriods periods;
   function->walk([&](Operation *op) {
     std::optional<SyncEndpoint> decoded = decodeSyncEndpoint(op);
@@ -718,9 +732,61 @@ bool mlir::velkir::verifyCounterBalance(Operation *function,
       return;
     periods.trace(decoded->counterOperand);
   });
+  return periods;
+}
+
+bool mlir::velkir::verifyCounterBalance(Operation *function,
+                                        ControlPredicateAlgebra &conditions,
+                                        CounterCredits credits) {
+  LoopPeriods periods = traceCounterPeriods(function);
   // The vector function runs on both sub-blocks, whatever the cube serves.
   for (int64_t subBlock = 0; subBlock < 2; ++subBlock)
     if (!BalanceProof(function, conditions, credits, subBlock, periods).run())
       return false;
   return true;
+}
+
+/// The deepest nesting of `arith.select`s under `value`, through integer
+/// additions (a second sub-block's counter offset), up to one past
+/// `kMaxCounterSelections`.
+static unsigned nestedSelections(Value value,
+                                 llvm::DenseMap<Value, unsigned> &memo) {
+  Operation *def = value.getDefiningOp();
+  if (!def || !isa<arith::SelectOp, arith::AddIOp>(def))
+    return 0;
+  auto found = memo.find(value);
+  if (found != memo.end())
+    return found->second;
+  memo[value] = 0;
+  unsigned deepest = 0;
+  for (Value operand : def->getOperands())
+    deepest = std::max(deepest, nestedSelections(operand, memo));
+  unsigned result = std::min(deepest + (isa<arith::SelectOp>(def) ? 1 : 0),
+                             kMaxCounterSelections + 1);
+  memo[value] = result;
+  return result;
+}
+
+bool mlir::velkir::exceedsCounterSelectionLimit(Operation *function,
+                                                CounterCredits credits) {
+  llvm::DenseMap<Value, unsigned> memo;
+  bool deep = false;
+  function->walk([&](Operation *op) {
+    if (std::optional<SyncEndpoint> decoded = decodeSyncEndpoint(op))
+      deep |= nestedSelections(decoded->counterOperand, memo) >
+              kMaxCounterSelections;
+  });
+  if (!deep)
+    return false;
+  // The proof in its own algebra, its errors dropped.
+  ScopedDiagnosticHandler quiet(function->getContext(),
+                                [](Diagnostic &) { return success(); });
+  ControlPredicateAlgebra conditions(function);
+  LoopPeriods periods = traceCounterPeriods(function);
+  for (int64_t subBlock = 0; subBlock < 2; ++subBlock) {
+    BalanceProof proof(function, conditions, credits, subBlock, periods);
+    if (!proof.run())
+      return proof.stoppedAtSelectionLimit();
+  }
+  return false;
 }

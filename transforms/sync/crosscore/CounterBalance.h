@@ -67,6 +67,16 @@ inline constexpr llvm::StringLiteral kUnmatchedCounterArrivalMessage =
 inline constexpr llvm::StringLiteral kUndecidedCounterBalanceMessage =
     "cross-core counter balance cannot be decided";
 
+/// How many nested selections (`arith.select`) the proof follows to the
+/// counter an endpoint uses: a chain choosing one of S double-buffer slots
+/// nests S - 1, and a double buffer of more than 16 slots has no counter
+/// of its own per slot.
+inline constexpr unsigned kMaxCounterSelections = 16;
+inline constexpr llvm::StringLiteral kCounterSelectionLimitNote =
+    "the counter is chosen through more than 16 nested selections, which "
+    "the proof does not follow: a loop's double buffer may choose among at "
+    "most 16 slots, one cross-core counter each";
+
 /// How the counters of the function start and end.
 enum class CounterCredits {
   /// Counters start and end empty; the primes and drains are operations.
@@ -82,6 +92,13 @@ enum class CounterCredits {
 bool verifyCounterBalance(Operation *function,
                           ControlPredicateAlgebra &conditions,
                           CounterCredits credits);
+
+/// Whether the balance proof of `function` stops at a counter chosen
+/// through more than `kMaxCounterSelections` nested selections. Only a
+/// function with such a counter operand is proved (in an algebra of its
+/// own, without reporting), so that a caller can refuse it before the
+/// costlier proofs; the refusal itself is `verifyCounterBalance`'s.
+bool exceedsCounterSelectionLimit(Operation *function, CounterCredits credits);
 
 } // namespace velkir
 } // namespace mlir

@@ -148,6 +148,16 @@ bool mlir::velkir::verifyCrossCoreSync(Operation *function,
     return true;
 
   CrossCoreSyncModel model(function, launchBounds);
+  // A double buffer of more slots than the balance proof follows is
+  // refused by that proof, first: the stages below take seconds on its
+  // slots before the proof would refuse it.
+  if (proveBalance &&
+      exceedsCounterSelectionLimit(function, CounterCredits::Logical) &&
+      !verifyCounterBalance(function, model.conditions,
+                            CounterCredits::Logical)) {
+    model.ok = false;
+    return false;
+  }
   model.adoptCrossCoreAccesses(accesses);
   walkFunctionOwnership(model);
   if (!model.ok)

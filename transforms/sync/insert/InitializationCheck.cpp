@@ -671,12 +671,18 @@ void walkWhile(InitializationCheckContext &context, scf::WhileOp loop,
   WrittenResources firstBefore =
       checkUninitializedReads(context, before, written, facts, firstLoops,
                               report);
+  // Whether the loop is entered is asked under the first iteration's fact
+  // even where no walk needs it (`IterationFactRelevance` leaves the loop's
+  // own condition out for that reason).
   std::optional<bool> continues;
   if (auto condition = before.empty()
                            ? scf::ConditionOp()
-                           : dyn_cast<scf::ConditionOp>(&before.back()))
+                           : dyn_cast<scf::ConditionOp>(&before.back())) {
+    FirstIterationLoops enteringLoops = loops;
+    enteringLoops[loop] = 0;
     continues = evaluateBranchCondition(
-        context.engines(), condition.getCondition(), facts, firstLoops);
+        context.engines(), condition.getCondition(), facts, enteringLoops);
+  }
   if (continues && !*continues) {
     written = std::move(firstBefore);
     return;
@@ -710,7 +716,18 @@ WrittenResources walkBlock(InitializationCheckContext &context, Block &block,
   if (++context.walks > context.walkBudget) {
     context.budgetExceeded = true;
     context.ok = false;
-    context.function->emitError(kInitializationBudgetMessage);
+    InFlightDiagnostic diagnostic =
+        context.function->emitError(kInitializationBudgetMessage);
+    Operation *holder = block.getParentOp();
+    unsigned deciding = 0;
+    for (Operation *loop = holder; loop && loop != context.function;
+         loop = loop->getParentOp())
+      if (isa<scf::ForOp, scf::WhileOp>(loop) &&
+          context.factRelevance.mayMatter(loop))
+        ++deciding;
+    diagnostic.attachNote(holder ? holder->getLoc()
+                                 : context.function->getLoc())
+        << kInitializationBudgetShapeNote << deciding;
     return written;
   }
   for (Operation &op : block) {

@@ -79,6 +79,13 @@ inline constexpr llvm::StringLiteral kUninitializedResourceNote =
     "resource with no preceding initializing write: ";
 inline constexpr llvm::StringLiteral kInitializationBudgetMessage =
     "uninitialized local Tensor read check exceeded its walk budget";
+/// The note on the region whose walk ran out, naming the shape that
+/// multiplies the walks: the number of loops around it whose first
+/// iteration may decide a branch or a bound, each of which doubles the
+/// walks of its body.
+inline constexpr llvm::StringLiteral kInitializationBudgetShapeNote =
+    "the walk ran out in this region; loops around it whose first iteration "
+    "may decide a branch or a bound, each doubling the walks of its body: ";
 
 //===----------------------------------------------------------------------===//
 // Branch and loop-bound reasoning

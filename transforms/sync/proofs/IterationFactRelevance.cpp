@@ -81,11 +81,17 @@ public:
 
   /// Follows every value added until none is left; false as soon as one a
   /// proof may ask about depends on them.
-  bool closeOverUses() {
+  bool closeOverUses(Operation *loop) {
     while (!pending.empty()) {
       Value value = pending.pop_back_val();
       for (OpOperand &use : value.getUses()) {
         Operation *user = use.getOwner();
+        // The condition of `loop` itself decides only whether the loop is
+        // entered, which its walk asks under the first iteration's fact
+        // whatever the answer here; the condition hands nothing on.
+        if (isa<scf::ConditionOp>(user) && user->getParentOp() == loop &&
+            use.getOperandNumber() == 0)
+          continue;
         if (decidesControl(user, use.getOperandNumber()))
           return false;
         // An operation that forwards its operands to its region (a
@@ -125,7 +131,7 @@ bool computeMayMatter(Operation *loop) {
       for (BlockArgument argument : block.getArguments())
         if (!dependents.add(argument))
           return true;
-  return !dependents.closeOverUses();
+  return !dependents.closeOverUses(loop);
 }
 
 } // namespace

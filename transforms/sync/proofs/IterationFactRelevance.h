@@ -19,7 +19,10 @@
 // operands, region arguments, the entry arguments of a VF body that receive
 // them, and the values region terminators hand to their parent): the facts may matter unless every such value is an integer, an
 // index, an integer-tuple, tile or layout value, or a Tensor in GM, and none
-// is a branch condition or a loop bound. GM is no Buffer, so the tile
+// is a branch condition or a loop bound. The condition of an `scf.while`
+// does not count for the loop's own facts: a walk asks it under the first
+// iteration's fact in any case, to know whether the loop is entered, so a
+// `while (iv < %n)` counter fixes nothing else. GM is no Buffer, so the tile
 // offsets and GM views a loop counter usually feeds leave its facts out.
 // The answers assume the IR does not change while the object lives.
 //

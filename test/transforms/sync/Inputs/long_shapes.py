@@ -18,6 +18,13 @@ Shapes:
   slots      double buffering over COUNT UB tiles: the cube stores tile
              `(i + 1) mod COUNT` while the vector core copies out tile
              `i mod COUNT` (the first tile stored before the loop)
+  slot_chain a loop choosing tile `i mod COUNT` among COUNT UB tiles by a
+             chain of `arith.select`s on `i mod COUNT == k`: the cube stores
+             the chosen tile and the vector core copies it out, in the same
+             iteration
+  while_nest COUNT nested loops `while (iv < %n)` around one cube -> vector
+             handoff: the cube computes and stores a tile, the vector core
+             copies it out
 """
 
 import os
@@ -93,6 +100,20 @@ SLOT_LOOP = """\
     velkir.dma_ub2gm %c, %vc l2_cache_ctl %z : !gmc, !ubc
   }}"""
 
+SLOT_CHAIN_CASE = """\
+    %e{k} = arith.cmpi eq, %p, %ck{k} : index
+    %t{k} = arith.select %e{k}, %ubs{k}, {prev} : !ubc"""
+SLOT_CHAIN_LOOP = """\
+  %slots = arith.constant {count} : index
+{constants}
+  scf.for %i = %c0 to %n step %c1 {{
+    %p = arith.remui %i, %slots : index
+{cases}
+    %vc = velkir.tile_slice {chosen}, %tile, %coord : !ubc, <(16, 16)>, <(0, 0)>
+    velkir.cube_store_ub %vc, %l0c unit_flag %z : !ubc, !l0c
+    velkir.dma_ub2gm %c, %vc l2_cache_ctl %z : !gmc, !ubc
+  }}"""
+
 
 def vector_kernel(name, body):
     allocs = "".join(UB_ALLOC.format(i) for i in range(TILES))
@@ -124,17 +145,52 @@ def handoffs(count):
     return mixed_kernel("handoffs", "\n".join([VECTOR_TO_CUBE] * count))
 
 
-def slots(count):
-    text = mixed_kernel("slots", SLOT_LOOP.format(
-        count=count,
-        candidates=", ".join(f"%ubs{i}" for i in range(count))))
+def with_slot_allocs(text, count):
     allocs = "".join(SLOT_ALLOC.format(i) for i in range(count))
     return text.replace("  %e = velkir.make_copy_engine",
                         allocs + "  %e = velkir.make_copy_engine", 1)
 
 
+def slots(count):
+    return with_slot_allocs(mixed_kernel("slots", SLOT_LOOP.format(
+        count=count,
+        candidates=", ".join(f"%ubs{i}" for i in range(count)))), count)
+
+
+def slot_chain(count):
+    cases = [SLOT_CHAIN_CASE.format(k=k, prev="%ubs0" if k == 1 else
+                                    f"%t{k - 1}") for k in range(1, count)]
+    return with_slot_allocs(mixed_kernel("slot_chain", SLOT_CHAIN_LOOP.format(
+        count=count,
+        constants="\n".join(f"  %ck{k} = arith.constant {k} : index"
+                            for k in range(1, count)),
+        cases="\n".join(cases),
+        chosen=f"%t{count - 1}" if count > 1 else "%ubs0")), count)
+
+
+def while_nest(count):
+    opened, closed = [], []
+    for k in range(count):
+        pad = "  " * (k + 1)
+        opened.append(
+            f"{pad}%w{k} = scf.while (%iv{k} = %c0) : (index) -> index {{\n"
+            f"{pad}  %t{k} = arith.cmpi slt, %iv{k}, %n : index\n"
+            f"{pad}  scf.condition(%t{k}) %iv{k} : index\n"
+            f"{pad}}} do {{\n"
+            f"{pad}^bb0(%j{k}: index):")
+        closed.insert(0, f"{pad}  %nx{k} = arith.addi %j{k}, %c1 : index\n"
+                         f"{pad}  scf.yield %nx{k} : index\n"
+                         f"{pad}}}")
+    pad = "  " * (count + 1)
+    body = [f"{pad}velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b",
+            f"{pad}velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c",
+            f"{pad}velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc"]
+    return mixed_kernel("while_nest", "\n".join(opened + body + closed))
+
+
 SHAPES = {"guarded": guarded, "unguarded": unguarded, "loops": loops,
-          "handoffs": handoffs, "slots": slots}
+          "handoffs": handoffs, "slots": slots, "slot_chain": slot_chain,
+          "while_nest": while_nest}
 
 
 def main():

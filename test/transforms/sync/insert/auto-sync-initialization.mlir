@@ -441,6 +441,30 @@ func.func @while_never_continues(%l: !lay, %g: !gm, %z: i32) attributes {test.au
   return
 }
 
+// A counted while loop that its own first test leaves (0 < 0): the test
+// is decided under the first iteration's fact, although nothing else in
+// the loop reads the counter and its body is walked once, as any
+// iteration.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe []; cube []; vector []; unit-flag []}}
+func.func @counted_while_never_entered(%l: !lay, %g: !gm, %z: i32) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  %r = scf.while (%i = %c0) : (index) -> index {
+    %go = arith.cmpi slt, %i, %c0 : index
+    scf.condition(%go) %i : index
+  } do {
+  ^bb0(%j: index):
+    // expected-remark @below {{access u 0:6 r}}
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    %next = arith.addi %j, %c1 : index
+    scf.yield %next : index
+  }
+  return
+}
+
 // A while loop that may continue: its after region reads what the before
 // region writes, and the before region reads what only the after region
 // writes.
@@ -697,7 +721,7 @@ func.func @nested_outer_first_iteration(%l: !lay, %g: !gm, %z: i32, %n: index) a
 
 // A branch that every induction variable decides makes each level walk
 // its body twice, 2^14 walks of the innermost body: the check fails rather
-// than run on.
+// than run on, and names the 14 loops on the innermost body.
 // expected-remark @below {{collection failed false, no-root false}}
 // expected-remark @below {{initialization failed}}
 // expected-error @below {{uninitialized local Tensor read check exceeded its walk budget}}
@@ -718,6 +742,7 @@ func.func @nested_branches_beyond_budget(%l: !lay, %g: !gm, %z: i32, %n: index) 
                       scf.for %i10 = %c0 to %n step %c1 {
                         scf.for %i11 = %c0 to %n step %c1 {
                           scf.for %i12 = %c0 to %n step %c1 {
+                            // expected-note @below {{the walk ran out in this region; loops around it whose first iteration may decide a branch or a bound, each doubling the walks of its body: 14}}
                             scf.for %i13 = %c0 to %n step %c1 {
                               %s1 = arith.addi %i0, %i1 : index
                               %s2 = arith.addi %s1, %i2 : index
