@@ -846,22 +846,27 @@ WrittenResources mlir::velkir::checkUninitializedReads(
   return written;
 }
 
+void InitializationCheckContext::indexAccesses(
+    llvm::ArrayRef<BufferAccess> accesses) {
+  llvm::SmallVector<Value> resources;
+  llvm::DenseSet<Value> seen;
+  for (const BufferAccess &access : accesses) {
+    accessesOfOp[access.op].push_back(&access);
+    if (seen.insert(access.resource).second)
+      resources.push_back(access.resource);
+  }
+  // A write counts for a read only when the two roots themselves may share
+  // bytes, not when a chain of neighbours puts them in one group.
+  sharingBytes = mapRootsSharingBytes(resources);
+}
+
 bool mlir::velkir::runInitializationCheck(
     Operation *function, llvm::ArrayRef<BufferAccess> accesses) {
   if (function->getNumRegions() == 0 || function->getRegion(0).empty())
     return true;
   std::vector<BufferAccess> refined = refineAccesses(accesses);
   InitializationCheckContext context(function);
-  llvm::SmallVector<Value> resources;
-  llvm::DenseSet<Value> seen;
-  for (const BufferAccess &access : refined) {
-    context.accessesOfOp[access.op].push_back(&access);
-    if (seen.insert(access.resource).second)
-      resources.push_back(access.resource);
-  }
-  // A write counts for a read only when the two roots themselves may share
-  // bytes, not when a chain of neighbours puts them in one group.
-  context.sharingBytes = mapRootsSharingBytes(resources);
+  context.indexAccesses(refined);
   checkUninitializedReads(context, function->getRegion(0).front(),
                           WrittenResources(), ControlFacts(),
                           FirstIterationLoops(), /*report=*/true);

@@ -203,6 +203,10 @@ struct InitializationCheckContext {
   InitializationEngines engines() {
     return InitializationEngines{equalityEngine, loopEngine};
   }
+
+  /// Indexes `accesses` (which must outlive the context) by operation and
+  /// maps the roots among them that may share bytes.
+  void indexAccesses(llvm::ArrayRef<BufferAccess> accesses);
 };
 
 /// Checks `function` (with a body) given its access list; true when no

@@ -15,7 +15,7 @@
 
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/crosscore/AivParticipation.h"
-#include "transforms/sync/proofs/ResourceRoots.h"
+#include "transforms/sync/proofs/IntegerValues.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -63,14 +63,7 @@ bool mlir::velkir::checkInitializationBySubblock(
         seen.push_back(view);
     }
     InitializationCheckContext context(function);
-    llvm::SmallVector<Value> resources;
-    llvm::DenseSet<Value> known;
-    for (const BufferAccess &access : seen) {
-      context.accessesOfOp[access.op].push_back(&access);
-      if (known.insert(access.resource).second)
-        resources.push_back(access.resource);
-    }
-    context.sharingBytes = mapRootsSharingBytes(resources);
+    context.indexAccesses(seen);
     context.annotateReport = [&](InFlightDiagnostic &diagnostic,
                                  const BufferAccess &read) {
       Operation *store = directed.lookup(read.resource);
