@@ -3,8 +3,9 @@
 // Boxes are united per resource by coordinate compression: the bounds of
 // the written boxes and of the read box cut each axis into intervals, and
 // a read is covered when every cell of the grid inside it lies in some
-// written box. A kernel has few writes per cube buffer, so the grid is
-// small.
+// written box. Equal boxes are kept once, and a read inside one written
+// box is covered without the grid, so an unrolled loop writing the same
+// windows again and again costs a scan of its distinct windows.
 //
 //===----------------------------------------------------------------------===//
 
@@ -24,7 +25,9 @@
 #include "llvm/ADT/SmallVector.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <set>
 #include <string>
 
 using namespace mlir;
@@ -36,6 +39,11 @@ namespace {
 struct ElementBox {
   int64_t rows[2] = {0, 0};
   int64_t cols[2] = {0, 0};
+
+  bool contains(const ElementBox &other) const {
+    return rows[0] <= other.rows[0] && other.rows[1] <= rows[1] &&
+           cols[0] <= other.cols[0] && other.cols[1] <= cols[1];
+  }
 };
 
 /// What the writes of the function cover of one resource.
@@ -43,6 +51,14 @@ struct ResourceWrites {
   /// Some write covers an unknown part: nothing is refused.
   bool whole = false;
   llvm::SmallVector<ElementBox, 4> boxes;
+  /// The bounds of `boxes`, each box once.
+  std::set<std::array<int64_t, 4>> distinct;
+
+  void add(const ElementBox &box) {
+    if (distinct.insert({box.rows[0], box.rows[1], box.cols[0], box.cols[1]})
+            .second)
+      boxes.push_back(box);
+  }
 };
 
 std::optional<int64_t> constantOf(const ViewExprRef &expr) {
@@ -193,6 +209,9 @@ std::optional<ElementBox> readBox(const BufferAccess &access) {
 /// none when they cover all of it.
 std::optional<ElementBox> findUncovered(const ElementBox &read,
                                         llvm::ArrayRef<ElementBox> writes) {
+  if (llvm::any_of(writes,
+                   [&](const ElementBox &write) { return write.contains(read); }))
+    return std::nullopt;
   auto cuts = [&](auto range) {
     SmallVector<int64_t, 8> bounds = {range(read)[0], range(read)[1]};
     for (const ElementBox &write : writes)
@@ -247,7 +266,7 @@ bool mlir::velkir::checkCubeOperandCoverage(
     if (entry->second.whole)
       continue;
     if (std::optional<ElementBox> box = writtenBox(access))
-      entry->second.boxes.push_back(*box);
+      entry->second.add(*box);
     else
       entry->second.whole = true;
   }
