@@ -253,7 +253,10 @@ LogicalResult AccessShapeRuleTable::twinCopyRules(
           if (StringRef(text).starts_with(twinName))
             text = opName + text.substr(twinName.size());
           forwarding = true;
-          op->emitError(text);
+          InFlightDiagnostic forwarded = op->emitError(text);
+          for (Diagnostic &note : diagnostic.getNotes())
+            forwarded.attachNote(note.getLocation()) << note.str();
+          forwarded.report();
           forwarding = false;
           return success();
         });
