@@ -344,12 +344,12 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
     return fail("raw Identity GM->L1 destination offset must be 32-byte "
                 "aligned");
   // Offsets and pitches address bytes: a sub-byte element that starts
-  // inside a byte cannot be addressed.
+  // inside a byte cannot be addressed, and a run-time one must be proved to
+  // start on a byte.
   if (bits < 8) {
     int64_t perByte = 8 / bits;
     auto inByte = [&](const ViewExprRef &expr) {
-      std::optional<int64_t> value = constantOf(expr);
-      return value && *value % perByte != 0;
+      return expr && !isViewExprMultipleOf(expr, perByte);
     };
     if (inByte(srcView.offset))
       return fail("raw Identity GM->L1 source offset is not a whole byte of " +
