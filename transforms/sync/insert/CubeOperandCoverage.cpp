@@ -3,9 +3,9 @@
 // Boxes are united per resource by coordinate compression: the bounds of
 // the written boxes and of the read box cut each axis into intervals, and
 // a read is covered when every cell of the grid inside it lies in some
-// written box. Equal boxes are kept once, and a read inside one written
-// box is covered without the grid, so an unrolled loop writing the same
-// windows again and again costs a scan of its distinct windows.
+// written box. Equal boxes are kept once, a read of a written window or
+// inside one is covered without the grid, and only the written boxes that
+// meet the read cut it.
 //
 //===----------------------------------------------------------------------===//
 
@@ -208,10 +208,20 @@ std::optional<ElementBox> readBox(const BufferAccess &access) {
 /// The smallest box holding the cells of `read` no box of `writes` covers;
 /// none when they cover all of it.
 std::optional<ElementBox> findUncovered(const ElementBox &read,
-                                        llvm::ArrayRef<ElementBox> writes) {
-  if (llvm::any_of(writes,
-                   [&](const ElementBox &write) { return write.contains(read); }))
+                                        const ResourceWrites &written) {
+  // Reads mostly take a window some write wrote.
+  if (written.distinct.count(
+          {read.rows[0], read.rows[1], read.cols[0], read.cols[1]}))
     return std::nullopt;
+  // Only the writes that meet the read cut its grid.
+  SmallVector<ElementBox, 8> writes;
+  for (const ElementBox &write : written.boxes) {
+    if (write.contains(read))
+      return std::nullopt;
+    if (write.rows[0] < read.rows[1] && read.rows[0] < write.rows[1] &&
+        write.cols[0] < read.cols[1] && read.cols[0] < write.cols[1])
+      writes.push_back(write);
+  }
   auto cuts = [&](auto range) {
     SmallVector<int64_t, 8> bounds = {range(read)[0], range(read)[1]};
     for (const ElementBox &write : writes)
@@ -300,7 +310,7 @@ bool mlir::velkir::checkCubeOperandCoverage(
     if (!read)
       continue;
     std::optional<ElementBox> uncovered =
-        findUncovered(*read, found->second.boxes);
+        findUncovered(*read, found->second);
     if (!uncovered)
       continue;
     reported.insert(access.op);
