@@ -22,13 +22,19 @@ using namespace mlir::velkir;
 
 namespace {
 
-/// The destination sub-block `op` names, when it is a UB store of the cube
-/// with a constant one.
-std::optional<int64_t> constantDestination(Operation *op) {
+/// Whether `op` is a UB store of the cube that names its destination
+/// sub-block.
+bool isDirectedStore(Operation *op) {
   auto store = dyn_cast<CubeStoreUBOp>(op);
-  if (!store || !store.getDstSubblock())
+  return store && store.getDstSubblock();
+}
+
+/// The destination sub-block a directed store names, when it is a
+/// constant; a run-time one is proved to write neither sub-block's UB.
+std::optional<int64_t> constantDestination(Operation *op) {
+  if (!isDirectedStore(op))
     return std::nullopt;
-  return getConstantIntThroughCasts(store.getDstSubblock());
+  return getConstantIntThroughCasts(cast<CubeStoreUBOp>(op).getDstSubblock());
 }
 
 } // namespace
@@ -39,7 +45,7 @@ bool mlir::velkir::checkInitializationBySubblock(
   // such store.
   llvm::DenseMap<Value, Operation *> directed;
   for (const BufferAccess &access : accesses)
-    if (access.writes && constantDestination(access.op))
+    if (access.writes && isDirectedStore(access.op))
       directed.try_emplace(access.resource, access.op);
   if (directed.empty())
     return true;
@@ -50,8 +56,8 @@ bool mlir::velkir::checkInitializationBySubblock(
     seen.reserve(accesses.size());
     for (const BufferAccess &access : accesses) {
       BufferAccess view = access;
-      if (std::optional<int64_t> target = constantDestination(access.op);
-          target && *target != subblock)
+      if (isDirectedStore(access.op) &&
+          constantDestination(access.op) != subblock)
         view.writes = false;
       if (view.reads) {
         uint32_t mask = computeAivParticipation(access.op);
@@ -69,12 +75,16 @@ bool mlir::velkir::checkInitializationBySubblock(
       Operation *store = directed.lookup(read.resource);
       if (!store)
         return;
-      auto destination = constantDestination(store);
-      diagnostic.attachNote(store->getLoc())
-          << "this store writes the UB of vector sub-block "
-          << destination.value_or(-1) << " alone (dst_subblock "
-          << destination.value_or(-1) << "); vector sub-block " << subblock
-          << " reads the Tensor with nothing written to its UB";
+      std::optional<int64_t> destination = constantDestination(store);
+      Diagnostic &note = diagnostic.attachNote(store->getLoc());
+      if (destination)
+        note << "this store writes the UB of vector sub-block " << *destination
+             << " alone (dst_subblock " << *destination << ")";
+      else
+        note << "this store writes the UB of the one vector sub-block its "
+                "run-time dst_subblock names";
+      note << "; vector sub-block " << subblock
+           << " reads the Tensor with nothing written to its UB";
     };
     checkUninitializedReads(context, function->getRegion(0).front(),
                             WrittenResources(), ControlFacts(),
