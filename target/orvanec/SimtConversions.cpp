@@ -121,15 +121,16 @@ StringRef getRoundingModeName(uint32_t mode) {
   return mode < std::size(names) ? names[mode] : StringRef("unknown");
 }
 
-/// Whether C's conversion between the scalars computes the cast exactly: a
-/// widening to f64, an integer to f32 rounded to nearest (saturation cannot
-/// change it) and f32 to an integer truncated without saturation. Any other
-/// mode or saturation has no C form; C's conversion of a float out of the
-/// integer's range is undefined besides.
+/// Whether C's conversion between the scalars computes the cast exactly:
+/// between integers without saturation (the rounding mode does not apply),
+/// an integer to f32 rounded to nearest (saturation cannot change it) and
+/// f32 to an integer truncated without saturation. Any other mode or
+/// saturation has no C form; C's conversion of a float out of the integer's
+/// range is undefined besides. (Device code has no f64.)
 bool isExactCCast(Type source, Type destination, uint32_t mode,
                   bool saturate) {
-  if (destination.isF64())
-    return source.isF16() || source.isBF16() || source.isF32();
+  if (isa<IntegerType>(source) && isa<IntegerType>(destination))
+    return !saturate;
   if (isa<IntegerType>(source) && destination.isF32())
     return mode == kRoundToNearest;
   if (source.isF32() && isa<IntegerType>(destination))

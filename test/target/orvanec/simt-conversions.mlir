@@ -20,8 +20,10 @@
 // CHECK-NEXT: {{^}}    uint8_t cast{{[0-9]+}} = __bfloat162uchar_rz([[B]]);
 // CHECK-NEXT: {{^}}    half cast{{[0-9]+}} = __ll2half_([[L]]);
 // CHECK-NEXT: {{^}}    half cast{{[0-9]+}} = __ushort2half_ru_sat([[S]]);
-// A C cast only where it is the cast's mode (an integer to f32, rn).
+// A C cast only where it is the cast's mode (an integer to f32, rn; an
+// integer to an integer without saturation, in any mode).
 // CHECK-NEXT: {{^}}    float cast{{[0-9]+}} = (float)[[L]];
+// CHECK-NEXT: {{^}}    int8_t cast{{[0-9]+}} = (int8_t)[[L]];
 // CHECK-NEXT: {{^}}    bfloat16_t cast{{[0-9]+}} = __half2bfloat16_rn([[H]]);
 // Short-vector casts.
 // CHECK-NEXT: {{^}}    half2 cast{{[0-9]+}} = __float22half2_rn_sat([[FV]]);
@@ -75,6 +77,7 @@ module {
       %c5 = "orvsimt.cast"(%l) <{rounding = 6 : i32, saturate = false}> : (i64) -> f16
       %c6 = "orvsimt.cast"(%s) <{rounding = 3 : i32, saturate = true}> : (ui16) -> f16
       %c7 = "orvsimt.cast"(%l) <{rounding = 0 : i32, saturate = false}> : (i64) -> f32
+      %c8 = "orvsimt.cast"(%l) <{rounding = 1 : i32, saturate = false}> : (i64) -> i8
       %c9 = "orvsimt.cast"(%h) <{rounding = 0 : i32, saturate = false}> : (f16) -> bf16
 
       %v0 = "orvsimt.cast"(%fv) <{rounding = 0 : i32, saturate = true}> : (!f2) -> !h2
