@@ -79,6 +79,9 @@ public:
       const OwnershipPhase &phase = model.phases[index];
       phaseAt[phase.acquireOp] = index;
       periods.trace(phase.endpoint.counterOperand);
+      for (Operation *outer = phase.acquireOp->getParentOp();
+           outer && onPath.insert(outer).second; outer = outer->getParentOp())
+        ;
     }
   }
 
@@ -98,7 +101,11 @@ private:
     for (Operation &op : block) {
       if (undecided)
         return;
-      visit(&op, conditional);
+      // Only the phases and the operations around them decide anything.
+      if (!onPath.contains(&op)) {
+        visit(&op, conditional);
+        continue;
+      }
       if (auto branch = dyn_cast<scf::IfOp>(&op)) {
         for (Region *arm : {&branch.getThenRegion(), &branch.getElseRegion()})
           if (!arm->empty())
@@ -154,6 +161,8 @@ private:
   CrossCoreSyncModel &model;
   Value counter;
   llvm::DenseMap<Operation *, uint32_t> phaseAt;
+  /// The operations that hold a phase, at any depth.
+  llvm::DenseSet<Operation *> onPath;
   LoopPeriods periods;
   ScalarFacts facts;
   std::optional<uint32_t> first;
