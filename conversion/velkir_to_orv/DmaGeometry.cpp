@@ -233,7 +233,21 @@ std::string mlir::velkir::describeGmUbBurstRefusal(StringRef copy, Value gm,
       return (copy + " " + reason).str();
   if (partition)
     return describePartitionOverrun(copy, "UB", partition, ub);
-  return describeElementCountOverrun(copy, "UB", gm, ub);
+  return describeGmUbExtentOverrun(copy, gm, ub);
+}
+
+std::string mlir::velkir::describeGmUbExtentOverrun(StringRef copy, Value gm,
+                                                    Value ub) {
+  if (std::string overrun = describeElementCountOverrun(copy, "UB", gm, ub);
+      !overrun.empty())
+    return overrun;
+  // With a run-time extent the count is unknown, and only that axis is
+  // clipped to the UB tensor: a static axis must fit its own.
+  SmallVector<int64_t, 6> moved, held;
+  if (getStaticElementCount(gm) || !getLogicalShapeLeaves(gm, moved) ||
+      !getLogicalShapeLeaves(ub, held) || moved.size() != held.size())
+    return {};
+  return describeExtentOverrun(copy, "UB", gm, ub);
 }
 
 //===----------------------------------------------------------------------===//

@@ -264,6 +264,11 @@ std::string describeOnChipOverrun(StringRef copy, StringRef memory,
 /// `moved` (what the copy moves) and `held` (its on-chip side).
 std::string describeElementCountOverrun(StringRef copy, StringRef memory,
                                         Value moved, Value held);
+/// What a GM<->UB copy of the GM view `gm` moves beyond the UB tensor `ub`:
+/// its static element count, or, where a run-time extent leaves the count
+/// unknown (that axis is clipped at run time), a static axis longer than
+/// the UB tensor's of equal rank. Empty when it fits.
+std::string describeGmUbExtentOverrun(StringRef copy, Value gm, Value ub);
 /// `describeOnChipOverrun` axis by axis on the logical extents of the
 /// Tensors `moved` and `held`.
 std::string describeExtentOverrun(StringRef copy, StringRef memory,

@@ -81,7 +81,7 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
       elementType ? static_cast<int64_t>(getElementBitWidth(elementType)) / 8
                   : 0;
   if (std::string overrun =
-          describeElementCountOverrun("NDDMA GM->UB", "UB", src, dst);
+          describeGmUbExtentOverrun("NDDMA GM->UB", src, dst);
       !overrun.empty())
     return fail(overrun);
   if (std::string fractal = describeFractalUbDestination("NDDMA GM->UB", dst);

@@ -155,6 +155,33 @@ func.func @ub_stride_field_out(%x: !gm, %u: !ub) attributes {velkir.device} {
 
 // -----
 
+// A run-time row count is clipped to the UB tensor at run time; the static
+// row length must fit the UB tensor's on its own.
+
+!gmr = !velkir.tensor<<gm, f32>, <<(-1, 64)>, <(64, 1)>>, <<(-1, 64)>, <(64, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+
+func.func @runtime_rows_long_row(%x: !gmr, %u: !ub) attributes {velkir.device} {
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB moves ? x 64 elements, more than the 16 x 32 of its UB tensor}}
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gmr
+  return
+}
+
+// -----
+
+!gmr = !velkir.tensor<<gm, f32>, <<(-1, 64)>, <(64, 1)>>, <<(-1, 64)>, <(64, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+
+func.func @runtime_rows_long_row_out(%x: !gmr, %u: !ub) attributes {velkir.device} {
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_ub2gm' op Identity UB->GM moves ? x 64 elements, more than the 16 x 32 of its UB tensor}}
+  velkir.dma_ub2gm %x, %u l2_cache_ctl %c : !gmr, !ub
+  return
+}
+
+// -----
+
 // A builtin 4-bit integer has no byte address on the way into L1 either:
 // sub-byte values travel as a packed type.
 
