@@ -449,13 +449,11 @@ struct FloatFormat {
 };
 
 FloatFormat getFloatFormat(Type type) {
-  if (type.isF16())
-    return {10, 15, 16};
-  if (type.isBF16())
-    return {7, 127, 16};
-  if (type.isF64())
-    return {52, 1023, 64};
-  return {23, 127, 32};
+  const llvm::fltSemantics &semantics =
+      cast<FloatType>(type).getFloatSemantics();
+  return {APFloat::semanticsPrecision(semantics) - 1,
+          1 - APFloat::semanticsMinExponent(semantics),
+          APFloat::semanticsSizeInBits(semantics)};
 }
 
 std::string hexText(uint64_t value) {
@@ -507,7 +505,6 @@ LogicalResult emitRoundedFloatConversion(OrvaneCEmitter &emitter,
   emitter.indent() << "uint64_t " << sign << ";\n";
   emitter.indent() << "uint64_t " << m << ";\n";
   emitter.indent() << "int32_t " << e << " = 0;\n";
-  bool special = false;
   if (isa<FloatType>(sourceType)) {
     FloatFormat from = getFloatFormat(sourceType);
     uint64_t fieldMask = (uint64_t{1} << (from.width - 1 - from.fractionBits)) - 1;
@@ -532,7 +529,6 @@ LogicalResult emitRoundedFloatConversion(OrvaneCEmitter &emitter,
                      << ")) : 0);\n";
     emitter.indent() << "} else {\n";
     ++emitter.indentLevel;
-    special = true;
     emitter.indent() << "if (" << field << " != 0)\n";
     emitter.indent() << "    " << m << " |= "
                      << hexText(uint64_t{1} << from.fractionBits) << ";\n";
@@ -616,7 +612,7 @@ LogicalResult emitRoundedFloatConversion(OrvaneCEmitter &emitter,
                    << hexText(infinity) << ";\n";
   emitter.indent() << bits << " |= " << sign << " << " << to.width - 1
                    << ";\n";
-  if (special) {
+  if (isa<FloatType>(sourceType)) {
     --emitter.indentLevel;
     emitter.indent() << "}\n";
   }
