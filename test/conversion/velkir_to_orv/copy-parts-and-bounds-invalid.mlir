@@ -281,3 +281,22 @@ func.func @k_tail_runtime(%l0a: !l0a, %l1a: !l1, %k: i64) attributes {velkir.dev
   velkir.cube_load_a %l0a, %v : !l0a, !l1t
   return
 }
+
+// -----
+
+// A run-time offset of 33 packed 4-bit values per tile may start inside a
+// byte: it is refused, as a static one is.
+
+!gm = !velkir.tensor<<gm, !velkir.int4x2>, <<(99)>, <(1)>>, <<(99)>, <(1)>>, identity>
+!gmt = !velkir.tensor<<gm, !velkir.int4x2>, <<(33)>, <(1)>>, <<(33)>, <(1)>>, identity>
+!l1 = !velkir.tensor<<l1, !velkir.int4x2>, <<(33)>, <(1)>>, <<(33)>, <(1)>>, identity>
+
+func.func @runtime_half_byte_offset(%d: !l1, %x: !gm, %i: i64) attributes {velkir.device} {
+  %c = arith.constant 0 : i32
+  %t = velkir.make_tile() : <(33)>
+  %at = velkir.make_coord(%i) : <(-1)>
+  %v = velkir.tile_slice %x, %t, %at : !gm, <(33)>, <(-1)>
+  // expected-error @+1 {{raw Identity GM->L1 source offset is not a whole byte of 4-bit elements}}
+  velkir.dma_gm2l1 %d, %v l2_cache_ctl %c : !l1, !gmt
+  return
+}

@@ -178,6 +178,26 @@ func.func @odd_int4(%d: !l1, %x: !gm) attributes {velkir.device} {
 
 // -----
 
+// A run-time offset of 32 packed 4-bit values per tile is a whole number of
+// bytes: the copy is built.
+
+!gm = !velkir.tensor<<gm, !velkir.int4x2>, <<(96)>, <(1)>>, <<(96)>, <(1)>>, identity>
+!gmt = !velkir.tensor<<gm, !velkir.int4x2>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
+!l1 = !velkir.tensor<<l1, !velkir.int4x2>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
+
+// CHECK-LABEL: func.func @runtime_whole_byte_offset
+// CHECK:       orvcube.copy_gm2l1_burst
+func.func @runtime_whole_byte_offset(%d: !l1, %x: !gm, %i: i64) attributes {velkir.device} {
+  %c = arith.constant 0 : i32
+  %t = velkir.make_tile() : <(32)>
+  %at = velkir.make_coord(%i) : <(-1)>
+  %v = velkir.tile_slice %x, %t, %at : !gm, <(32)>, <(-1)>
+  velkir.dma_gm2l1 %d, %v l2_cache_ctl %c : !l1, !gmt
+  return
+}
+
+// -----
+
 // A K tail, as the refusal of a tail load into a whole L0 slot advises: the
 // 16-column tails of A (16 x 48) and B (48 x 16) load into 16 x 16 views of
 // the L0 slots, one fractal each, and the matmul runs at K = 16.

@@ -81,3 +81,39 @@ func.func @first_subblock_store_after(%a: !gma, %c: !gmc) attributes {velkir.dev
   velkir.cube_store_ub %ubc, %l0c dst_subblock %one unit_flag %z : !ubc, !l0c
   return
 }
+
+// -----
+
+!gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1a = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+// A store whose dst_subblock is known only at run time writes the UB of
+// one sub-block: a copy-out by both reads, on one of them, a tile nothing
+// wrote for it.
+func.func @runtime_destination_read_by_both(%a: !gma, %c: !gmc, %dst: i32) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(16, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
+  %l1a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1a
+  %l0a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0a
+  %l0b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0b
+  %l0c = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0c
+  // expected-note @+1 {{resource with no preceding initializing write}}
+  %ubc = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
+  %z = arith.constant 0 : i32
+  %e = velkir.make_copy_engine : <nd2nz>
+  velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
+  velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
+  velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
+  velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
+  // expected-note @+1 {{this store writes the UB of the one vector sub-block its run-time dst_subblock names; vector sub-block 0 reads the Tensor with nothing written to its UB}}
+  velkir.cube_store_ub %ubc, %l0c dst_subblock %dst unit_flag %z : !ubc, !l0c
+  // expected-error @+1 {{provably uninitialized local Tensor read}}
+  velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc
+  return
+}
