@@ -69,6 +69,14 @@ func::FuncOp cloneKernelWithSuffix(func::FuncOp kernel, StringRef suffix) {
   return clone;
 }
 
+/// The kernel group `kernel` already belongs to (split output read back in,
+/// or a group named by hand), else its own name.
+StringRef groupOf(func::FuncOp kernel) {
+  if (auto group = kernel->getAttrOfType<StringAttr>(attr::kKernelGroup))
+    return group.getValue();
+  return kernel.getSymName();
+}
+
 void stamp(func::FuncOp kernel, StringRef core, StringRef group) {
   Builder builder(kernel->getContext());
   kernel->setAttr(attr::kCore, builder.getStringAttr(core));
@@ -142,10 +150,17 @@ void SplitMixKernelPass::runOnOperation() {
   // The names of the module's symbols, for the check that a split kernel's
   // halves take free names (one lookup per mixed kernel, not a scan).
   llvm::DenseSet<StringRef> symbolNames;
-  for (Operation &op : module.getBody()->getOperations())
+  // The kernel groups functions already name, with their members, for the
+  // check that a split kernel's group holds nothing but its halves.
+  llvm::DenseMap<StringRef, SmallVector<func::FuncOp, 1>> groupMembers;
+  for (Operation &op : module.getBody()->getOperations()) {
     if (auto name = op.getAttrOfType<StringAttr>(
             SymbolTable::getSymbolAttrName()))
       symbolNames.insert(name.getValue());
+    if (auto function = dyn_cast<func::FuncOp>(op))
+      if (auto group = function->getAttrOfType<StringAttr>(attr::kKernelGroup))
+        groupMembers[group.getValue()].push_back(function);
+  }
 
   SmallVector<func::FuncOp, 4> mixedKernels, aicKernels, aivKernels;
   llvm::DenseSet<Operation *> undetermined;
@@ -185,6 +200,33 @@ void SplitMixKernelPass::runOnOperation() {
           return signalPassFailure();
         }
       }
+      // Launches name the kernel; once it is gone they find its halves by
+      // the group of that name, so the group must be the kernel's name and
+      // must hold nothing else.
+      StringRef name = kernel.getSymName();
+      if (groupOf(kernel) != name) {
+        kernel.emitError("split-mix-kernel: cannot split '")
+            << name << "': it is marked as a member of kernel group '"
+            << groupOf(kernel)
+            << "', and its halves must form the group named after it for "
+               "launches of @"
+            << name << " to find them; remove its " << attr::kKernelGroup
+            << " attribute";
+        return signalPassFailure();
+      }
+      func::FuncOp member;
+      for (func::FuncOp function : groupMembers.lookup(name))
+        if (function != kernel)
+          member = function;
+      if (member) {
+        kernel.emitError("split-mix-kernel: cannot split '")
+            << name << "': @" << member.getSymName()
+            << " already belongs to kernel group '" << name
+            << "', so launches of @" << name
+            << " would start it beside the halves; give the group another "
+               "name";
+        return signalPassFailure();
+      }
       mixedKernels.push_back(kernel);
     } else if (hasCube) {
       aicKernels.push_back(kernel);
@@ -210,7 +252,7 @@ void SplitMixKernelPass::runOnOperation() {
 
   // Phase 3: pure cube kernels lose stray vector-side operations.
   for (func::FuncOp kernel : aicKernels) {
-    stamp(kernel, "aic", kernel.getSymName());
+    stamp(kernel, "aic", groupOf(kernel));
     bool hasVectorSide = false;
     kernel->walk([&](Operation *op) { hasVectorSide |= isAivSideOp(op); });
     if (!hasVectorSide)
@@ -221,7 +263,7 @@ void SplitMixKernelPass::runOnOperation() {
 
   // Phase 4: pure vector kernels lose stray cube-side operations.
   for (func::FuncOp kernel : aivKernels) {
-    stamp(kernel, "aiv", kernel.getSymName());
+    stamp(kernel, "aiv", groupOf(kernel));
     if (undetermined.contains(kernel)) {
       bool onlyCrossCore = true;
       bool hasHandshake = false;

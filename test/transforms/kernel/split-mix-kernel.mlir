@@ -221,3 +221,58 @@ func.func @w(%ubf: memref<256xf32, 1>, %o: index, %v: !orvvec.vreg<f32>,
   orvvec.storealign %ubf[%o], %v, %m : memref<256xf32, 1>, index, <f32>
   return
 }
+
+// -----
+
+// A kernel that already belongs to a group (split output read back in) keeps
+// it, so the launch of the group still finds it.
+// CHECK-LABEL: func.func @foo_aiv(
+// CHECK-SAME: velkir.core = "aiv"
+// CHECK-SAME: velkir.kernel_group = "foo"
+// CHECK-LABEL: func.func @host(
+// CHECK: velkir.kernel_launch @foo
+func.func @foo_aiv(%ubf: memref<256xf32, 1>, %o: index, %v: !orvvec.vreg<f32>,
+                   %m: !orvvec.mask)
+    attributes {velkir.device, velkir.core = "aiv", velkir.kernel_group = "foo"} {
+  orvvec.storealign %ubf[%o], %v, %m : memref<256xf32, 1>, index, <f32>
+  return
+}
+func.func @host(%n: i64, %ubf: memref<256xf32, 1>, %o: index,
+                %v: !orvvec.vreg<f32>, %m: !orvvec.mask)
+    attributes {velkir.host} {
+  velkir.kernel_launch @foo(%n) [%ubf, %o, %v, %m] : memref<256xf32, 1>, index, !orvvec.vreg<f32>, !orvvec.mask
+  return
+}
+
+// -----
+
+// A mixed kernel marked as a member of another group: its halves could not
+// answer launches of both names.
+// expected-error @+1 {{split-mix-kernel: cannot split 'k': it is marked as a member of kernel group 'g', and its halves must form the group named after it for launches of @k to find them; remove its velkir.kernel_group attribute}}
+func.func @k(%ubf: memref<256xf32, 1>, %o: index, %v: !orvvec.vreg<f32>,
+             %m: !orvvec.mask, %l0c: memref<256xf32, 5>,
+             %l0a: memref<256xf16, 3>, %l0b: memref<256xf16, 4>, %x: i32)
+    attributes {velkir.device, velkir.kernel_group = "g"} {
+  orvcube.mmad %l0c[%o], %l0a, %l0b, %x, %x, %x, %x {c_matrix_init_val = true} : memref<256xf32, 5>, memref<256xf16, 3>, memref<256xf16, 4>
+  orvvec.storealign %ubf[%o], %v, %m : memref<256xf32, 1>, index, <f32>
+  return
+}
+
+// -----
+
+// A mixed kernel whose name is already another kernel's group.
+// expected-error @+1 {{split-mix-kernel: cannot split 'k': @other already belongs to kernel group 'k', so launches of @k would start it beside the halves; give the group another name}}
+func.func @k(%ubf: memref<256xf32, 1>, %o: index, %v: !orvvec.vreg<f32>,
+             %m: !orvvec.mask, %l0c: memref<256xf32, 5>,
+             %l0a: memref<256xf16, 3>, %l0b: memref<256xf16, 4>, %x: i32)
+    attributes {velkir.device} {
+  orvcube.mmad %l0c[%o], %l0a, %l0b, %x, %x, %x, %x {c_matrix_init_val = true} : memref<256xf32, 5>, memref<256xf16, 3>, memref<256xf16, 4>
+  orvvec.storealign %ubf[%o], %v, %m : memref<256xf32, 1>, index, <f32>
+  return
+}
+func.func @other(%ubf: memref<256xf32, 1>, %o: index, %v: !orvvec.vreg<f32>,
+                 %m: !orvvec.mask)
+    attributes {velkir.device, velkir.kernel_group = "k"} {
+  orvvec.storealign %ubf[%o], %v, %m : memref<256xf32, 1>, index, <f32>
+  return
+}
