@@ -12,6 +12,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "target/orvanec/ModuleValidation.h"
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 
@@ -82,6 +83,13 @@ bool OrvaneCEmitter::checkOnChipAllocation(memref::AllocOp alloc) {
                       << " has no bit width for its OrvaneC declaration";
     return false;
   }
+  // Its size in bits, and so every count of its declaration, fits 64 bits.
+  std::optional<uint64_t> bytes = getAllocationBytes(alloc);
+  if (!bytes || *bytes > uint64_t(std::numeric_limits<int64_t>::max() / 8)) {
+    alloc.emitError() << "on-chip allocation of type " << type
+                      << " is too large to be declared in OrvaneC";
+    return false;
+  }
   return true;
 }
 
@@ -145,14 +153,13 @@ bool OrvaneCEmitter::emitOnChipBufferDeclarations(
     if (!orvenum::hasMemRefSpace(type, space::kUB) || !offset ||
         !type.hasStaticShape())
       continue;
-    int64_t bits =
-        getElementCount(type) * getMemoryBits(type.getElementType());
-    if (bits <= 0)
-      continue;
     // A buffer reaches to the end of its storage, which windows into it
     // may address beyond its type.
-    int64_t bytes =
-        std::max((bits + 7) / 8, getStorageBytes(alloc).value_or(0));
+    std::optional<uint64_t> size = getAllocationBytes(alloc);
+    if (!size || *size == 0 ||
+        *size > uint64_t(std::numeric_limits<int64_t>::max()))
+      continue;
+    int64_t bytes = *size;
     if (alloc->hasAttr(velkir::attr::kOnChipSpaceRoot)) {
       // The storage array starts at the root, so only a root at offset 0
       // keeps every view at its planned address.

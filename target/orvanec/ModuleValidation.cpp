@@ -150,11 +150,7 @@ static uint64_t getMemRefSpaceCapacity(int64_t space) {
   return 0;
 }
 
-/// The bytes a static allocation occupies from its offset: its elements, or
-/// the storage the lowering recorded when that is larger, or the largest
-/// 64-bit count for one whose bits do not fit 64 bits; none for a dynamic
-/// shape or an element without a width.
-static std::optional<uint64_t> getAllocationBytes(memref::AllocOp alloc) {
+std::optional<uint64_t> orvanec::getAllocationBytes(memref::AllocOp alloc) {
   MemRefType type = alloc.getType();
   unsigned bits =
       velkir::getMemoryElementBitWidth(type.getElementType()).value_or(0);
@@ -213,32 +209,45 @@ checkBufferPlacements(func::FuncOp kernel,
         return WalkResult::interrupt();
       }
     }
-    if (Attribute attr = alloc->getAttr(velkir::attr::kByteOffset)) {
-      auto offset = dyn_cast<IntegerAttr>(attr);
-      if (!offset || offset.getValue().isNegative()) {
-        alloc.emitError() << velkir::attr::kByteOffset << " " << attr
-                          << " is not a byte offset of zero or more";
+    uint64_t capacity = getMemRefSpaceCapacity(
+        orvenum::getMemRefSpaceNumber(alloc.getType()).value_or(-1));
+    std::optional<uint64_t> bytes = getAllocationBytes(alloc);
+    auto sayBuffer = [&](InFlightDiagnostic &diag) {
+      if (*bytes == std::numeric_limits<uint64_t>::max())
+        diag << "a buffer whose size does not fit 64 bits";
+      else
+        diag << "the " << *bytes << "-byte buffer";
+    };
+    Attribute attr = alloc->getAttr(velkir::attr::kByteOffset);
+    if (!attr) {
+      // Without an offset the buffer is declared as an array of its own,
+      // which must still fit its memory.
+      if (capacity != 0 && bytes && *bytes > capacity) {
+        InFlightDiagnostic diag = alloc.emitError();
+        sayBuffer(diag);
+        diag << " does not fit the " << capacity
+             << "-byte capacity of its memory";
         return WalkResult::interrupt();
       }
-      int64_t space =
-          orvenum::getMemRefSpaceNumber(alloc.getType()).value_or(-1);
-      uint64_t capacity = getMemRefSpaceCapacity(space);
-      std::optional<uint64_t> bytes = getAllocationBytes(alloc);
-      if (capacity != 0 && bytes) {
-        // Offset and size are compared, never added, so nothing wraps.
-        const APInt &start = offset.getValue();
-        if (*bytes > capacity || start.getActiveBits() > 64 ||
-            start.getZExtValue() > capacity - *bytes) {
-          InFlightDiagnostic diag = alloc.emitError()
-                                    << velkir::attr::kByteOffset << " " << attr
-                                    << " places ";
-          if (*bytes == std::numeric_limits<uint64_t>::max())
-            diag << "a buffer whose size does not fit 64 bits";
-          else
-            diag << "the " << *bytes << "-byte buffer";
-          diag << " past the " << capacity << "-byte capacity of its memory";
-          return WalkResult::interrupt();
-        }
+      return WalkResult::advance();
+    }
+    auto offset = dyn_cast<IntegerAttr>(attr);
+    if (!offset || offset.getValue().isNegative()) {
+      alloc.emitError() << velkir::attr::kByteOffset << " " << attr
+                        << " is not a byte offset of zero or more";
+      return WalkResult::interrupt();
+    }
+    if (capacity != 0 && bytes) {
+      // Offset and size are compared, never added, so nothing wraps.
+      const APInt &start = offset.getValue();
+      if (*bytes > capacity || start.getActiveBits() > 64 ||
+          start.getZExtValue() > capacity - *bytes) {
+        InFlightDiagnostic diag = alloc.emitError()
+                                  << velkir::attr::kByteOffset << " " << attr
+                                  << " places ";
+        sayBuffer(diag);
+        diag << " past the " << capacity << "-byte capacity of its memory";
+        return WalkResult::interrupt();
       }
     }
     return WalkResult::advance();

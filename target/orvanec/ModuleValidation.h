@@ -10,6 +10,7 @@
 #ifndef TOLVERNDSL_TARGET_ORVANEC_MODULEVALIDATION_H
 #define TOLVERNDSL_TARGET_ORVANEC_MODULEVALIDATION_H
 
+#include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/IR/BuiltinOps.h"
 
 namespace mlir {
@@ -51,6 +52,12 @@ bool checkPureSimtRule(OrvaneCEmitter &emitter, ModuleOp module);
 /// function may hold no f64 value; every argument of a device kernel's
 /// first host launch must have a C type.
 bool checkFunctions(ModuleOp module);
+
+/// The bytes a static allocation occupies from its offset: its elements, or
+/// the storage the lowering recorded when that is larger, or the largest
+/// 64-bit count for one whose bits do not fit 64 bits; none for a dynamic
+/// shape or an element without a width.
+std::optional<uint64_t> getAllocationBytes(memref::AllocOp alloc);
 
 /// The C ABI check of the operand, result and block argument types of every
 /// operation, post-order.

@@ -105,3 +105,22 @@ func.func @k() attributes {velkir.core = "aiv", velkir.device} {
   %a = memref.alloc() {velkir.byte_offset = 0 : i64} : memref<4294967296x4294967296x2xf32, 1>
   return
 }
+
+// -----
+
+// A buffer without an offset is declared as an array of its own, which must
+// fit its memory too (its size is not formed modulo 2^64 either).
+func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+  // expected-error @+1 {{a buffer whose size does not fit 64 bits does not fit the 262144-byte capacity of its memory}}
+  %a = memref.alloc() : memref<4294967296x4294967296x2xf32, 1>
+  return
+}
+
+// -----
+
+func.func @k() attributes {velkir.core = "aiv", velkir.device} {
+  %a = memref.alloc() : memref<65536xf32, 1>
+  // expected-error @+1 {{the 262148-byte buffer does not fit the 262144-byte capacity of its memory}}
+  %b = memref.alloc() : memref<65537xf32, 1>
+  return
+}
