@@ -4,8 +4,10 @@
 # tests.
 #
 #   run-fuzzer.sh --ci        CI, three runs, each from a fixed seed for a
-#                             fixed number of inputs so that it is the same
-#                             on every machine: libFuzzer on text
+#                             fixed number of inputs (the inputs it
+#                             reaches still vary from run to run, since
+#                             coverage follows addresses and hash order):
+#                             libFuzzer on text
 #                             (VELKIR_FUZZ_RUNS, default 60000; every input
 #                             that verifies goes through the pass stage:
 #                             every pass, the pipeline, the translation),
@@ -77,8 +79,8 @@ run() {
 }
 
 if ((ci)); then
-  # The CI run starts from the seeds alone, so it is the same on every
-  # machine; by hand the inputs found earlier are kept.
+  # The CI run starts from the seeds alone; by hand the inputs found
+  # earlier are kept.
   rm -rf "$OUT/work" "$OUT/work-types" && mkdir -p "$OUT/work" "$OUT/work-types"
 fi
 limits=(-max_total_time="$seconds")
