@@ -12,6 +12,7 @@
 // RUN: sed 's/velkir.byte_offset = [0-9]* : i64//' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=UNPLACED
 // RUN: sed 's/^\( *\)\(orvcube.sync_intra_wait fixpipe, %c16_i64 loc\)/\1scf.execute_region { \2/; /scf.execute_region {/s/$/\n scf.yield }/' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=REGION
 // RUN: sed '0,/%alloc_1 = memref.alloc() {velkir.byte_offset = 0 : i64} : memref<1024xf32, 1>.*/s//&\n %zz = arith.constant 0.0 : f32\n %zi = arith.constant 0 : index\n memref.store %zz, %alloc_1[%zi] : memref<1024xf32, 1>/' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null 2>/dev/null | FileCheck %s --check-prefix=UNMODELLED
+// RUN: sed 's/sub_block_id %c0_i32/sub_block_id %c1_i32/' %t | velkir-opt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=OTHER-SUBBLOCK
 // RUN: not velkir-opt %t --test-velkir-cross-core-counter-model='args=x' -o /dev/null 2>&1 | FileCheck %s --check-prefix=BAD-ARGS
 // RUN: velkir-opt %velkir_src_root/examples/mixed_kernel.mlir --pass-pipeline='%velkir_pipeline' | not velkir-opt --test-velkir-cross-core-counter-model -o /dev/null 2>&1 | FileCheck %s --check-prefix=NO-LOCATIONS
 
@@ -41,6 +42,12 @@
 // UNGUARDED: row @mmbias: deadlock
 // UNGUARDED-NEXT: aiv1 blocks forever in orvvec.sync_intra_wait on counter 0
 // UNGUARDED-NOT: row
+
+// The cube's copy of C written into the UB of sub-block 1, while sub-block 0
+// reads it: sub-block 0 reads bytes nothing wrote for it.
+// OTHER-SUBBLOCK: row @mmbias: uninitialized read
+// OTHER-SUBBLOCK-NEXT: aiv0 orvvec.vf at line {{[0-9]+}} reads UB of sub-block 0 that only cube orvcube.copy_l0c2ub at line {{[0-9]+}} wrote, for sub-block 1
+// OTHER-SUBBLOCK-NOT: row
 
 // An access the model cannot place or has no effects for, or a region it
 // does not run, is an error rather than an unchecked "ok".
