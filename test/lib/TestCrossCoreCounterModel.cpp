@@ -50,7 +50,8 @@
 // the others. The option and the verdict lines are those of the counter
 // model, with the kinds
 //
-//   unordered access | deadlock | lock left held | lock misuse | error
+//   unordered access | deadlock | lock left held | event left set |
+//   lock misuse | error
 //
 // Locks. `get_buf` and `release_buf` (vector and cube) on a PIPE and a
 // Buffer ID: the gets of one ID are granted in the order they were issued,
@@ -852,6 +853,18 @@ void CounterModel::runPipes(unsigned process) {
       return;
     }
   }
+  // An event set on one PIPE and never waited on is left for whatever runs
+  // next on the core.
+  for (auto &[key, tokens] : events)
+    if (!tokens.empty()) {
+      auto [src, dst, id] = key;
+      report("event left set",
+             Twine(processName(process)) + " event " + Twine(id) + " from " +
+                 orvenum::stringifyPipe(static_cast<orvenum::Pipe>(src)) +
+                 " to " +
+                 orvenum::stringifyPipe(static_cast<orvenum::Pipe>(dst)) +
+                 " ends with " + Twine(tokens.size()) + " unconsumed");
+    }
   for (auto &[id, lock] : locks)
     if (lock.holder)
       report(

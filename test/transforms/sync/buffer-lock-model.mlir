@@ -19,6 +19,8 @@
 // RUN:   | velkir-opt --test-velkir-buffer-lock-model='args=2=0;3=1' -o /dev/null | FileCheck %s --check-prefix=CUBEGET
 // RUN: awk '/@cube_double_buffer/ { cube = 1 } cube && /_buf fixpipe/ && done < 2 { done++; next } { print }' %t.lowered \
 // RUN:   | velkir-opt --test-velkir-buffer-lock-model='args=2=0;3=1' -o /dev/null | FileCheck %s --check-prefix=CUBEFIX
+// RUN: awk '/release_buf mte3/ && !done { done = 1; print; print "\"orvvec.sync_notify\"() <{src_pipe = 2 : i32, dst_pipe = 6 : i32, event_id = 3 : i32}> : () -> ()"; next } { print }' %t.lowered \
+// RUN:   | velkir-opt --test-velkir-buffer-lock-model='args=2=1;3=0' -o /dev/null | FileCheck %s --check-prefix=LEFTSET
 
 // OK-COUNT-10: row @straight {{.*}}: ok
 // OK-COUNT-10: row @double_buffer {{.*}}: ok
@@ -28,6 +30,11 @@
 // HELD:      row @straight %arg2=1 %arg3=0: lock left held
 // HELD-NEXT:   aiv0 PIPE mte3 still holds Buffer ID {{[0-9]+}} at the end
 // HELD-NEXT:   aiv1 PIPE mte3 still holds Buffer ID {{[0-9]+}} at the end
+
+// An event set after the copy-out that nothing waits for.
+// LEFTSET:      row @straight %arg2=1 %arg3=0: event left set
+// LEFTSET-NEXT:   aiv0 event 3 from v to mte3 ends with 1 unconsumed
+// LEFTSET-NEXT:   aiv1 event 3 from v to mte3 ends with 1 unconsumed
 
 // The copy-out releases a lock it never took, and nothing orders it after
 // the load.
