@@ -44,7 +44,7 @@ its tail guard (guarded, 250 to 2000 tiles) and the same tiles without the
 guards (unguarded, for comparison), sequential loops with one cube -> vector
 handoff each (loops, 64 to 512), straight-line vector -> cube handoffs
 (handoffs, 125 to 1000), a loop choosing among S double-buffer slots
-(slots, 2 to 8) and a loop choosing tile i mod S by a chain of selects
+(slots, 2 to 16) and a loop choosing tile i mod S by a chain of selects
 (slot_chain, 2 to 16).
 
 The table gives the ratios (2)/(1) and (3)/(1), the growth of each figure
@@ -439,7 +439,7 @@ LONG_SHAPES = (
     ("unguarded", (250, 500, 1000, 2000)),
     ("loops", (64, 128, 256, 512)),
     ("handoffs", (125, 250, 500, 1000)),
-    ("slots", (2, 4, 8)),
+    ("slots", (2, 4, 8, 16)),
     ("slot_chain", (2, 4, 8, 16)),
 )
 

@@ -175,10 +175,7 @@ private:
   /// Set by `resolve` when the counter is chosen through more selections
   /// than it follows.
   bool selectionsExhausted = false;
-  bool fail(Operation *op, StringRef message) {
-    op->emitError(message);
-    return false;
-  }
+  bool fail(Operation *op, StringRef message);
 
   Operation *function;
   ControlPredicateAlgebra &conditions;
@@ -205,6 +202,20 @@ private:
   std::map<BalanceQueue, llvm::SmallVector<std::pair<Operation *, bool>, 4>>
       endpointsOf;
 };
+
+bool BalanceProof::fail(Operation *op, StringRef message) {
+  InFlightDiagnostic diagnostic = op->emitError(message);
+  // A loop whose cycle is too long to follow was walked as one iteration
+  // with its counters undecided.
+  auto loop = dyn_cast<scf::ForOp>(op);
+  for (loop = loop ? loop : op->getParentOfType<scf::ForOp>(); loop;
+       loop = loop->getParentOfType<scf::ForOp>())
+    if (periods.hasOverlongCycle(loop)) {
+      diagnostic.attachNote(loop.getLoc()) << kCounterCycleLimitNote;
+      break;
+    }
+  return false;
+}
 
 void BalanceProof::merge(PendingCount &count, int64_t value, PredicateId c) {
   if (c == kFalsePredicate)

@@ -31,7 +31,9 @@
 //     at a time, one iteration per residue with the counters it selects
 //     decided: each iteration starts where the one before left on the paths
 //     on which the loop goes on, the cycle must end where it began, and the
-//     loop must end alike whichever iteration is its last;
+//     loop must end alike whichever iteration is its last; a loop whose
+//     cycle is longer than 16 iterations is walked as any other, and an
+//     error inside it has a note saying so;
 //   - at the end of the function every queue is empty.
 // What the proof cannot decide (a counter it cannot resolve, a condition on
 // the sub-block id it cannot evaluate, an endpoint in a region it does not
@@ -76,6 +78,13 @@ inline constexpr llvm::StringLiteral kCounterSelectionLimitNote =
     "the counter is chosen through more than 16 nested selections, which "
     "the proof does not follow: a loop's double buffer may choose among at "
     "most 16 slots, one cross-core counter each";
+
+/// The note on an error inside a loop whose counters repeat after more
+/// iterations than the proof follows one at a time (LoopPhases.h).
+inline constexpr llvm::StringLiteral kCounterCycleLimitNote =
+    "the loop's counters repeat only after more than 16 iterations, which "
+    "the proof does not follow one by one: a loop's double buffer may "
+    "choose among at most 16 slots, one cross-core counter each";
 
 /// How the counters of the function start and end.
 enum class CounterCredits {

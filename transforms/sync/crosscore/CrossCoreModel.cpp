@@ -121,9 +121,10 @@ CrossCoreSyncModel::CrossCoreSyncModel(Operation *function,
     : proofState(launchBounds), context(launchBounds),
       conditions(function, nodeLimit), function(function) {
   initializeSyncProofContext(context, function);
-  // Loop-variance answers depend only on the IR, which the verification
-  // never changes.
+  // Loop-variance answers and the decisions of selections on no facts
+  // depend only on the IR, which the verification never changes.
   proofState.varianceMemoEnabled = true;
+  proofState.decisionMemoEnabled = true;
 }
 
 void CrossCoreSyncModel::addCrossCoreAccesses(

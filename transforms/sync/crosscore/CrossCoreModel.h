@@ -211,6 +211,8 @@ public:
   llvm::MapVector<Value, Value> resourceCounters;
   /// `proveSameCounter` answers per ordered pair.
   llvm::DenseMap<std::pair<Value, Value>, bool> sameCounterMemo;
+  /// `decideCounterCondition` answers per condition.
+  llvm::DenseMap<Value, std::optional<bool>> counterConditionMemo;
 
 private:
   Operation *function;

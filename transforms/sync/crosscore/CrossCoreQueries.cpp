@@ -72,8 +72,8 @@ bool proveSameCounterOperands(CrossCoreSyncModel &model, Value a, Value b,
   return isSameArithComputation(model, a, b, depth);
 }
 
-std::optional<bool> decideCounterCondition(CrossCoreSyncModel &model,
-                                           Value condition) {
+std::optional<bool> decideCounterConditionUncached(CrossCoreSyncModel &model,
+                                                   Value condition) {
   auto cmp = condition.getDefiningOp<arith::CmpIOp>();
   if (!cmp || (cmp.getPredicate() != arith::CmpIPredicate::eq &&
                cmp.getPredicate() != arith::CmpIPredicate::ne))
@@ -84,6 +84,21 @@ std::optional<bool> decideCounterCondition(CrossCoreSyncModel &model,
   if (proveDisjointResources(model, cmp.getLhs(), cmp.getRhs()))
     return !isEq;
   return std::nullopt;
+}
+
+/// The condition of a selection on a counter, decided once: the searches
+/// for a counter's endpoints walk every selection again for each counter
+/// they look for, and each decision proves the selected Buffer ids through
+/// their own chain of selections.
+std::optional<bool> decideCounterCondition(CrossCoreSyncModel &model,
+                                           Value condition) {
+  auto found = model.counterConditionMemo.find(condition);
+  if (found != model.counterConditionMemo.end())
+    return found->second;
+  std::optional<bool> decided =
+      decideCounterConditionUncached(model, condition);
+  model.counterConditionMemo[condition] = decided;
+  return decided;
 }
 
 bool mayCounterBeAt(CrossCoreSyncModel &model, Value counter, Value candidate,

@@ -16,10 +16,10 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-/// How deep the walks follow operands.
-static constexpr unsigned kMaxPhaseDepth = 32;
-/// The longest cycle followed, in iterations.
-static constexpr int64_t kMaxCycleIterations = 8;
+/// How deep the walks follow operands: a lowered double buffer of 16 slots
+/// chooses its counter through two chains of 15 selections (the slot's
+/// Buffer id, then the counter of that id) above the residue.
+static constexpr unsigned kMaxPhaseDepth = 64;
 
 /// An operation whose result depends on its operands alone.
 static bool isPureLeaf(Operation *op) {
@@ -86,7 +86,7 @@ void LoopPeriods::addPeriod(Operation *loop, int64_t period) {
   // 0 marks a cycle too long to follow.
   if (modulus != 0)
     modulus = std::lcm(modulus, period);
-  if (modulus > kMaxCycleIterations * kMaxCycleIterations)
+  if (modulus > kMaxLoopCycleIterations * kMaxLoopCycleIterations)
     modulus = 0;
 }
 
@@ -127,24 +127,45 @@ void LoopPeriods::trace(Value root) {
   }
 }
 
-std::optional<LoopCycle> LoopPeriods::cycleOf(scf::ForOp loop) const {
-  auto found = moduli.find(loop);
-  if (found == moduli.end() || found->second < 2)
-    return std::nullopt;
+/// The constant lower bound (at least 0) and positive step of `loop`.
+static std::optional<std::pair<int64_t, int64_t>> cycleBounds(scf::ForOp loop) {
   std::optional<int64_t> lower = getConstantIntThroughCasts(loop.getLowerBound());
   std::optional<int64_t> step = getConstantIntThroughCasts(loop.getStep());
   if (!lower || !step || *lower < 0 || *step <= 0)
     return std::nullopt;
+  return std::make_pair(*lower, *step);
+}
+
+std::optional<LoopCycle> LoopPeriods::cycleOf(scf::ForOp loop) const {
+  auto found = moduli.find(loop);
+  if (found == moduli.end() || found->second < 2)
+    return std::nullopt;
+  std::optional<std::pair<int64_t, int64_t>> bounds = cycleBounds(loop);
+  if (!bounds)
+    return std::nullopt;
+  auto [lower, step] = *bounds;
   LoopCycle cycle;
   cycle.modulus = found->second;
-  int64_t iterations = cycle.modulus / std::gcd(*step, cycle.modulus);
-  if (iterations > kMaxCycleIterations)
+  int64_t iterations = cycle.modulus / std::gcd(step, cycle.modulus);
+  if (iterations > kMaxLoopCycleIterations)
     return std::nullopt;
   for (int64_t k = 0; k < iterations; ++k)
     cycle.residues.push_back(
-        (*lower % cycle.modulus + k * (*step % cycle.modulus)) %
-        cycle.modulus);
+        (lower % cycle.modulus + k * (step % cycle.modulus)) % cycle.modulus);
   return cycle;
+}
+
+bool LoopPeriods::hasOverlongCycle(scf::ForOp loop) const {
+  auto found = moduli.find(loop);
+  if (found == moduli.end() || found->second == 1)
+    return false;
+  std::optional<std::pair<int64_t, int64_t>> bounds = cycleBounds(loop);
+  if (!bounds)
+    return false;
+  // A modulus of 0 marks a period too long to keep.
+  int64_t modulus = found->second;
+  return modulus == 0 ||
+         modulus / std::gcd(bounds->second, modulus) > kMaxLoopCycleIterations;
 }
 
 //===----------------------------------------------------------------------===//

@@ -70,6 +70,10 @@ struct CarriedResidue {
 /// `scf.for` that is one.
 std::optional<CarriedResidue> matchCarriedResidue(Value value);
 
+/// The longest cycle of a loop followed phase by phase, in iterations: a
+/// double buffer over 16 slots, one cross-core counter each.
+inline constexpr int64_t kMaxLoopCycleIterations = 16;
+
 /// The phases of a loop: iteration k of every cycle has the induction
 /// variable `residues[k]` modulo `modulus`.
 struct LoopCycle {
@@ -91,8 +95,11 @@ public:
   /// The cycle of `loop`: none when nothing traced depends on it modulo a
   /// constant, when its lower bound and step are not constants (the lower
   /// bound at least 0, the step positive), or when its cycle would be
-  /// longer than 8 iterations.
+  /// longer than `kMaxLoopCycleIterations`.
   std::optional<LoopCycle> cycleOf(scf::ForOp loop) const;
+  /// Whether `loop` has no cycle only because its cycle would be longer
+  /// than `kMaxLoopCycleIterations`.
+  bool hasOverlongCycle(scf::ForOp loop) const;
 
 private:
   /// The inductions variables `value` depends on, through pure operations.

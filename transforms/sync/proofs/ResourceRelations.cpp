@@ -97,8 +97,19 @@ std::optional<bool> decide(SyncProofState &state, Value condition,
                            llvm::ArrayRef<ControlFact> facts) {
   if (!condition)
     return std::nullopt;
-  return evaluateUnderControlFacts(state.firstEngine, condition, facts, 0,
-                                   nullptr);
+  // Every question about a chain of selections decides its conditions
+  // again, most of them on no facts.
+  bool remembered = state.decisionMemoEnabled && facts.empty();
+  if (remembered) {
+    auto found = state.decisionMemo.find(condition);
+    if (found != state.decisionMemo.end())
+      return found->second;
+  }
+  std::optional<bool> decided = evaluateUnderControlFacts(
+      state.firstEngine, condition, facts, 0, nullptr);
+  if (remembered)
+    state.decisionMemo[condition] = decided;
+  return decided;
 }
 
 Value getResourceKeyImpl(SyncProofState &state, Value value,

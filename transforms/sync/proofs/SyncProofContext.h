@@ -69,6 +69,11 @@ struct SyncProofState {
   /// (value, operation, 2 x depth + declaration mode).
   bool varianceMemoEnabled = false;
   llvm::DenseMap<std::tuple<Value, Operation *, unsigned>, bool> varianceMemo;
+  /// Whether the resource relations remember how they decided a condition
+  /// of a selection on no facts (the IR must not change meanwhile), and the
+  /// answers.
+  bool decisionMemoEnabled = false;
+  llvm::DenseMap<Value, std::optional<bool>> decisionMemo;
 
   /// Whether `a` and `b` denote the same resource on one path with no facts
   /// (declaration mode when both are Tensors; iteration facts emptied).

@@ -109,8 +109,12 @@ TEST_F(LoopPhasesTest, UntracedLoopsAndLongCycles) {
       %c0 = arith.constant 0 : index
       %c1 = arith.constant 1 : index
       %c16 = arith.constant 16 : index
+      %c17 = arith.constant 17 : index
+      scf.for %h = %c0 to %n step %c1 {
+        %s = arith.remui %h, %c16 {test.id = "sixteen"} : index
+      } {test.id = "sixteen_loop"}
       scf.for %i = %c0 to %n step %c1 {
-        %p = arith.remui %i, %c16 {test.id = "long"} : index
+        %p = arith.remui %i, %c17 {test.id = "long"} : index
       } {test.id = "long_loop"}
       scf.for %j = %c0 to %n step %c1 {
         %q = arith.addi %j, %c1 {test.id = "plain"} : index
@@ -119,10 +123,17 @@ TEST_F(LoopPhasesTest, UntracedLoopsAndLongCycles) {
     }
   )mlir");
   LoopPeriods periods;
-  periods.trace(value("long"));
-  periods.trace(value("plain"));
+  for (llvm::StringRef id : {"sixteen", "long", "plain"})
+    periods.trace(value(id));
+  // A double buffer of 16 slots is followed, one of 17 is not.
+  std::optional<LoopCycle> sixteen = periods.cycleOf(loop("sixteen_loop"));
+  ASSERT_TRUE(sixteen);
+  EXPECT_EQ(sixteen->residues.size(), 16u);
+  EXPECT_FALSE(periods.hasOverlongCycle(loop("sixteen_loop")));
   EXPECT_FALSE(periods.cycleOf(loop("long_loop")));
+  EXPECT_TRUE(periods.hasOverlongCycle(loop("long_loop")));
   EXPECT_FALSE(periods.cycleOf(loop("plain_loop")));
+  EXPECT_FALSE(periods.hasOverlongCycle(loop("plain_loop")));
 }
 
 // The spellings of the parity: a mask, a signed remainder of a
