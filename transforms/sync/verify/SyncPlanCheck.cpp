@@ -105,16 +105,14 @@ bool proveDisjointPending(BufferSyncCoverage &coverage,
 }
 
 /// The same-PIPE check of the access `access` of `op` against `pending`;
-/// sets `retain` when nothing covers the pair.
+/// sets `retain` when nothing covers the pair. The caller leaves out the
+/// resources verify mode skips.
 void checkSamePipePair(BufferSyncCoverage &coverage, Operation *op,
                        llvm::ArrayRef<const BufferAccess *> accesses,
                        const BufferAccess &access,
                        const PendingAccess &pending,
                        llvm::ArrayRef<ControlFact> control,
                        const IterationFacts &facts, bool &retain) {
-  if (coverage.verifyMode && coverage.skipResources &&
-      coverage.skipResources->contains(access.resource))
-    return;
   const BufferAccess &earlier = *pending.access;
   if (earlier.resource != access.resource)
     return;
@@ -251,6 +249,7 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
     decided = evaluateUnderControlFacts(coverage.selectionEngine, condition,
                                         control, 0, nullptr);
   PlanState joined;
+  joined.reserve(state.size());
   PendingInserter joiner(joined);
   for (bool polarity : {true, false}) {
     if (decided && *decided != polarity)
@@ -564,10 +563,15 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
       retirePendingOnPipe(state, endpoint);
 
     bool retain = false;
-    for (const BufferAccess *access : accesses)
+    for (const BufferAccess *access : accesses) {
+      if (coverage.verifyMode && coverage.skipResources &&
+          coverage.skipResources->contains(access->resource))
+        continue;
       for (const PendingAccess &pending : state)
-        checkSamePipePair(coverage, &op, accesses, *access, pending, control,
-                          facts, retain);
+        if (pending.access->resource == access->resource)
+          checkSamePipePair(coverage, &op, accesses, *access, pending,
+                            control, facts, retain);
+    }
     if (retain) {
       if (coverage.verifyMode) {
         if (coverage.reportedOps.insert(&op).second)
