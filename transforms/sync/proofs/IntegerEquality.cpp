@@ -21,6 +21,10 @@ namespace {
 /// The deepest nesting at which `areEqual` still compares.
 constexpr unsigned kEqualityDepthLimit = 64;
 
+/// The levels of arith operations a fingerprint looks through; deeper
+/// operands all have one fingerprint.
+constexpr unsigned kFingerprintHeight = 4;
+
 /// Operand `index` of the terminator of the first block of `region` when it
 /// has one of type `TerminatorT`; null otherwise.
 template <typename TerminatorT>
@@ -106,6 +110,54 @@ bool IntegerEqualityEngine::areEqual(Value a, Value b, unsigned depth) {
   // The recursion may have grown the map; insert afresh.
   equalityMemo[key] = result;
   return result;
+}
+
+bool IntegerEqualityEngine::mayBeEqual(Value a, Value b) {
+  if (a == b)
+    return true;
+  if (!a || !b || a.getType() != b.getType())
+    return false;
+  return fingerprint(a, kFingerprintHeight) ==
+         fingerprint(b, kFingerprintHeight);
+}
+
+// Each case mirrors `proveStructurally`: values it may prove equal share a
+// fingerprint.
+llvm::hash_code IntegerEqualityEngine::fingerprint(Value v, unsigned height) {
+  if (height == 0)
+    return llvm::hash_value(0);
+  bool remembered = rangeCacheEnabled && height == kFingerprintHeight;
+  if (remembered) {
+    auto found = fingerprintCache.find(v);
+    if (found != fingerprintCache.end())
+      return found->second;
+  }
+  llvm::hash_code hash;
+  if (auto argument = dyn_cast<BlockArgument>(v)) {
+    // Arguments are compared only with arguments of their own block.
+    hash = llvm::hash_combine(1, argument.getOwner());
+  } else {
+    auto result = cast<OpResult>(v);
+    Operation *op = result.getOwner();
+    Dialect *dialect = op->getDialect();
+    if (!dialect || dialect->getNamespace() != "arith") {
+      // Other operations are compared only with themselves (the results of
+      // one loop or `scf.if` with each other).
+      hash = llvm::hash_combine(2, op);
+    } else {
+      hash = llvm::hash_combine(
+          3, result.getResultNumber(),
+          OperationEquivalence::computeHash(
+              op,
+              [&](Value operand) { return fingerprint(operand, height - 1); },
+              OperationEquivalence::ignoreHashValue,
+              OperationEquivalence::IgnoreLocations));
+    }
+  }
+  hash = llvm::hash_combine(hash, v.getType().getAsOpaquePointer());
+  if (remembered)
+    fingerprintCache[v] = hash;
+  return hash;
 }
 
 bool IntegerEqualityEngine::compareUnderHypothesis(Value x, Value y, Value a,

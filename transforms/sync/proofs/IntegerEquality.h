@@ -89,6 +89,13 @@ public:
   /// `resetMemo`, then `areEqual` (a, b, 0), with its reason text.
   ProofResult proveResourceIdentity(Value a, Value b);
 
+  /// False when `areEqual` (a, b, 0) is false for certain: `a` and `b`
+  /// differ in their structural fingerprint (the operation, attributes and
+  /// result of every arith operation down to a few levels, the block of an
+  /// argument, the operation of any other result). Cheaper than `areEqual`
+  /// and leaves its memo alone; a true answer proves nothing.
+  bool mayBeEqual(Value a, Value b);
+
   /// The single value `v` always equals when it merely chooses between two
   /// provably equal arms (an `scf.if` result or an `arith.select`), else `v`.
   Value collapseEqualArms(Value v);
@@ -142,6 +149,9 @@ public:
 
 private:
   bool proveStructurally(Value a, Value b, unsigned depth);
+  /// The fingerprint `mayBeEqual` compares, over `height` levels of arith
+  /// operations.
+  llvm::hash_code fingerprint(Value v, unsigned height);
   /// Compares `a` with `b` at `depth` + 1 with (x, y) assumed equal.
   bool compareUnderHypothesis(Value x, Value y, Value a, Value b,
                               unsigned depth);
@@ -157,6 +167,9 @@ private:
       equalityMemo;
   unsigned currentGeneration = 0;
   unsigned generationCounter = 0;
+  /// The full-height fingerprints (kept only with the range cache, whose
+  /// lifetime rule they share: the IR must not change while they live).
+  llvm::DenseMap<Value, llvm::hash_code> fingerprintCache;
 };
 
 } // namespace velkir

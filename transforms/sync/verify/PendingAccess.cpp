@@ -16,7 +16,7 @@ bool mlir::velkir::arePathsExclusive(IntegerEqualityEngine &engine,
                                      llvm::ArrayRef<ControlFact> second) {
   for (const ControlFact &a : first)
     for (const ControlFact &b : second) {
-      if (a.polarity == b.polarity)
+      if (a.polarity == b.polarity || !engine.mayBeEqual(a.condition, b.condition))
         continue;
       engine.resetMemo();
       if (engine.areEqual(a.condition, b.condition, 0))

@@ -3,6 +3,7 @@
 #include "transforms/sync/verify/SyncPlanCheck.h"
 
 #include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/CompletionWalk.h"
 #include "transforms/sync/proofs/IntegerRanges.h"
 #include "transforms/sync/proofs/ResourceAccessEquality.h"
 #include "transforms/sync/proofs/ResourceRelations.h"
@@ -104,16 +105,14 @@ bool proveDisjointPending(BufferSyncCoverage &coverage,
 }
 
 /// The same-PIPE check of the access `access` of `op` against `pending`;
-/// sets `retain` when nothing covers the pair.
+/// sets `retain` when nothing covers the pair. The caller leaves out the
+/// resources verify mode skips.
 void checkSamePipePair(BufferSyncCoverage &coverage, Operation *op,
                        llvm::ArrayRef<const BufferAccess *> accesses,
                        const BufferAccess &access,
                        const PendingAccess &pending,
                        llvm::ArrayRef<ControlFact> control,
                        const IterationFacts &facts, bool &retain) {
-  if (coverage.verifyMode && coverage.skipResources &&
-      coverage.skipResources->contains(access.resource))
-    return;
   const BufferAccess &earlier = *pending.access;
   if (earlier.resource != access.resource)
     return;
@@ -239,7 +238,7 @@ bool isInsideLoop(Block &block, Operation *function) {
 }
 
 PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
-                 const PlanState &state, llvm::ArrayRef<ControlFact> control,
+                 PlanState state, llvm::ArrayRef<ControlFact> control,
                  const IterationFacts &facts) {
   Value condition = ifOp.getCondition();
   std::optional<bool> decided;
@@ -250,22 +249,29 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
     decided = evaluateUnderControlFacts(coverage.selectionEngine, condition,
                                         control, 0, nullptr);
   PlanState joined;
+  joined.reserve(state.size());
   PendingInserter joiner(joined);
   for (bool polarity : {true, false}) {
     if (decided && *decided != polarity)
       continue;
+    // The last branch walked takes the state itself.
+    bool last = !polarity || decided;
     ControlFacts branch = withInnerFact(control, {condition, polarity});
     PlanState entry;
-    for (const PendingAccess &record : state)
-      if (!arePathsExclusive(coverage.selectionEngine, record.path, branch))
-        entry.push_back(record);
+    if (last)
+      entry = std::move(state);
+    else
+      entry = state;
+    llvm::erase_if(entry, [&](const PendingAccess &record) {
+      return arePathsExclusive(coverage.selectionEngine, record.path, branch);
+    });
     Region &region = polarity ? ifOp.getThenRegion() : ifOp.getElseRegion();
     PlanState result =
-        region.empty()
-            ? std::move(entry)
-            : checkSyncPlan(coverage, region.front(), entry, branch, facts);
-    for (const PendingAccess &record : result)
-      joiner.insert(record);
+        region.empty() ? std::move(entry)
+                       : checkSyncPlan(coverage, region.front(),
+                                       std::move(entry), branch, facts);
+    for (PendingAccess &record : result)
+      joiner.insert(std::move(record));
   }
   return joined;
 }
@@ -341,9 +347,12 @@ PlanState walkWhile(BufferSyncCoverage &coverage, scf::WhileOp loop,
 
 /// Joins `record` into `state` as `insertPending` does, given the positions
 /// in `state` of the records of its access, in order. Sets `erased` when
-/// records of the access were erased (the positions are stale then).
+/// records of the access were erased (the positions are stale then). An
+/// appended record is moved from `movable` when that is given (it is
+/// `record` then).
 static bool joinPending(PlanState &state, llvm::ArrayRef<unsigned> records,
-                        const PendingAccess &record, bool &erased) {
+                        const PendingAccess &record, bool &erased,
+                        PendingAccess *movable = nullptr) {
   // The first equivalent record of the access is the variant the record
   // joins.
   const unsigned *variant = llvm::find_if(records, [&](unsigned index) {
@@ -352,6 +361,10 @@ static bool joinPending(PlanState &state, llvm::ArrayRef<unsigned> records,
   if (variant != records.end()) {
     size_t keptIndex = *variant;
     PendingAccess &kept = state[keptIndex];
+    // The same path on both sides (the common join of a record with
+    // itself) is kept as it is.
+    if (!kept.widened && !record.widened && kept.path == record.path)
+      return false;
     ControlFacts shared;
     for (const ControlFact &fact : kept.path)
       if (llvm::is_contained(record.path, fact))
@@ -379,7 +392,10 @@ static bool joinPending(PlanState &state, llvm::ArrayRef<unsigned> records,
     widened.widened = true;
     return joinPending(state, records, widened, erased);
   }
-  state.push_back(record);
+  if (movable)
+    state.push_back(std::move(*movable));
+  else
+    state.push_back(record);
   return true;
 }
 
@@ -405,10 +421,19 @@ void mlir::velkir::PendingInserter::reindex() {
 }
 
 bool mlir::velkir::PendingInserter::insert(const PendingAccess &record) {
+  return insertRecord(record, nullptr);
+}
+
+bool mlir::velkir::PendingInserter::insert(PendingAccess &&record) {
+  return insertRecord(record, &record);
+}
+
+bool mlir::velkir::PendingInserter::insertRecord(const PendingAccess &record,
+                                                 PendingAccess *movable) {
   llvm::SmallVector<unsigned, 2> &records = byAccess[record.access];
   size_t sizeBefore = state.size();
   bool erased = false;
-  bool changed = joinPending(state, records, record, erased);
+  bool changed = joinPending(state, records, record, erased, movable);
   if (erased)
     reindex();
   else if (state.size() != sizeBefore)
@@ -425,8 +450,10 @@ void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
     return;
   llvm::ArrayRef<const BufferAccess *> accesses = found->second;
   const BufferAccess *first = accesses.front();
-  PlanState kept;
-  for (PendingAccess &record : state) {
+  // Compacts the kept records in place, in order.
+  size_t kept = 0;
+  for (size_t index = 0, end = state.size(); index != end; ++index) {
+    PendingAccess &record = state[index];
     if (mayBeTakenOverByLock(coverage, record, accesses) &&
         !arePathsExclusive(coverage.selectionEngine, record.path, control) &&
         isTakenOverByLock(coverage, record, accesses, control, facts))
@@ -440,9 +467,11 @@ void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
       record.handoffLoops.clear();
       record.handoffAccess = first;
     }
-    kept.push_back(std::move(record));
+    if (kept != index)
+      state[kept] = std::move(record);
+    ++kept;
   }
-  state = std::move(kept);
+  state.truncate(kept);
 }
 
 void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
@@ -483,25 +512,40 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
                                       Block &block, const PlanState &entry,
                                       llvm::ArrayRef<ControlFact> control,
                                       const IterationFacts &facts) {
+  return checkSyncPlan(coverage, block, PlanState(entry), control, facts);
+}
+
+PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
+                                      Block &block, PlanState &&entry,
+                                      llvm::ArrayRef<ControlFact> control,
+                                      const IterationFacts &facts) {
   WalkScope scope(coverage);
   if (coverage.budgetExceeded)
-    return entry;
-  auto memo = coverage.planMemo.find(&block);
-  if (memo != coverage.planMemo.end())
-    for (const PlanMemoEntry &remembered : memo->second)
-      if (remembered.inputState == entry &&
-          llvm::ArrayRef<ControlFact>(remembered.control) == control &&
-          remembered.facts == facts)
-        return remembered.outputState;
+    return std::move(entry);
+  // Only the walks of blocks inside loops are remembered (and looked up).
+  bool remember = isInsideLoop(block, coverage.function);
+  if (remember) {
+    auto memo = coverage.planMemo.find(&block);
+    if (memo != coverage.planMemo.end())
+      for (const PlanMemoEntry &remembered : memo->second)
+        if (remembered.inputState == entry &&
+            llvm::ArrayRef<ControlFact>(remembered.control) == control &&
+            remembered.facts == facts)
+          return remembered.outputState;
+  }
 
   uint32_t barriersBefore = coverage.barrierOpCount;
-  PlanState state = entry;
+  PlanState input;
+  if (remember)
+    input = entry;
+  PlanState state = std::move(entry);
   for (Operation &op : block) {
     if (!countVisit(coverage))
       return state;
-    retireCompletedPending(state, &op);
+    if (getBarrierPipe(&op, kCubeCore) || getBarrierPipe(&op, kVectorCore))
+      retireCompletedPending(state, &op);
     if (auto ifOp = dyn_cast<scf::IfOp>(op))
-      state = walkIf(coverage, ifOp, state, control, facts);
+      state = walkIf(coverage, ifOp, std::move(state), control, facts);
     else if (auto forOp = dyn_cast<scf::ForOp>(op))
       state = walkFor(coverage, forOp, state, control, facts);
     else if (auto whileOp = dyn_cast<scf::WhileOp>(op))
@@ -519,10 +563,15 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
       retirePendingOnPipe(state, endpoint);
 
     bool retain = false;
-    for (const BufferAccess *access : accesses)
+    for (const BufferAccess *access : accesses) {
+      if (coverage.verifyMode && coverage.skipResources &&
+          coverage.skipResources->contains(access->resource))
+        continue;
       for (const PendingAccess &pending : state)
-        checkSamePipePair(coverage, &op, accesses, *access, pending, control,
-                          facts, retain);
+        if (pending.access->resource == access->resource)
+          checkSamePipePair(coverage, &op, accesses, *access, pending,
+                            control, facts, retain);
+    }
     if (retain) {
       if (coverage.verifyMode) {
         if (coverage.reportedOps.insert(&op).second)
@@ -549,9 +598,9 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
       insertPending(state, PendingAccess::create(access, control, first));
   }
 
-  if (coverage.barrierOpCount == barriersBefore && !coverage.budgetExceeded &&
-      isInsideLoop(block, coverage.function))
-    coverage.planMemo[&block].push_back({entry, state, ControlFacts(control),
-                                         facts});
+  if (remember && coverage.barrierOpCount == barriersBefore &&
+      !coverage.budgetExceeded)
+    coverage.planMemo[&block].push_back(
+        {std::move(input), state, ControlFacts(control), facts});
   return state;
 }

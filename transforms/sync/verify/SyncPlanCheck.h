@@ -84,6 +84,10 @@ PlanState checkSyncPlan(BufferSyncCoverage &coverage, Block &block,
                         const PlanState &entry,
                         llvm::ArrayRef<ControlFact> control,
                         const IterationFacts &facts);
+/// `checkSyncPlan` from an entry state the walk may take over.
+PlanState checkSyncPlan(BufferSyncCoverage &coverage, Block &block,
+                        PlanState &&entry, llvm::ArrayRef<ControlFact> control,
+                        const IterationFacts &facts);
 
 /// Joins `record` into `state`: a variant already there keeps the facts
 /// both paths share (or is widened, absorbing every other record of the
@@ -99,8 +103,11 @@ public:
   explicit PendingInserter(PlanState &state);
   /// `insertPending(state, record)`.
   bool insert(const PendingAccess &record);
+  /// `insert`, taking `record` over when it is appended.
+  bool insert(PendingAccess &&record);
 
 private:
+  bool insertRecord(const PendingAccess &record, PendingAccess *movable);
   void reindex();
 
   PlanState &state;

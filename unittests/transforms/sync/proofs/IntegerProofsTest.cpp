@@ -376,6 +376,79 @@ TEST_F(IntegerProofsTest, EqualityOfNullAndIdenticalValues) {
   b.getDefiningOp()->erase();
 }
 
+TEST_F(IntegerProofsTest, MayBeEqualWhereverEqualityIsProved) {
+  // The compared values carry no attribute of their own (discardable
+  // attributes take part in the comparison); the sink names them.
+  parse(R"mlir(
+    func.func @f(%x: index, %n: index, %m: i32) {
+      %c1 = arith.constant 1 : index
+      %c3 = arith.constant 3 : index
+      %c4 = arith.constant 4 : index
+      %r:2 = scf.for %i = %x to %n step %c1 iter_args(%p = %x, %q = %x)
+          -> (index, index) {
+        %p2 = arith.addi %p, %c1 : index
+        %q2 = arith.addi %q, %c1 : index
+        scf.yield %p2, %q2 : index, index
+      } {test.id = "loop"}
+      %a1 = arith.addi %x, %c1 : index
+      %a2 = arith.muli %a1, %a1 : index
+      %a3 = arith.addi %a2, %c1 : index
+      %a4 = arith.muli %a3, %a3 : index
+      %a5 = arith.addi %a4, %n : index
+      %b1 = arith.addi %x, %c1 : index
+      %b2 = arith.muli %b1, %b1 : index
+      %b3 = arith.addi %b2, %c1 : index
+      %b4 = arith.muli %b3, %b3 : index
+      %b5 = arith.addi %b4, %n : index
+      %lt3 = arith.cmpi slt, %c3, %n : index
+      %lt4 = arith.cmpi slt, %c4, %n : index
+      %gt3 = arith.cmpi sgt, %c3, %n : index
+      %lt3b = arith.cmpi slt, %c3, %n : index
+      %cast = arith.index_cast %x : index to i32
+      "test.sink"(%a5, %b5, %lt3, %lt4, %gt3, %lt3b, %cast) {test.id = "sink"}
+          : (index, index, i1, i1, i1, i1, i32) -> ()
+      return
+    }
+  )mlir");
+  scf::ForOp loop = cast<scf::ForOp>(op("loop"));
+  Value p = loop.getRegionIterArgs()[0], q = loop.getRegionIterArgs()[1];
+  Operation *yield = loop.getBody()->getTerminator();
+  Operation *sink = op("sink");
+  auto sunk = [&](unsigned index) { return sink->getOperand(index); };
+  Value x = function("f").getArgument(0), m = function("f").getArgument(2);
+  struct Case {
+    Value a, b;
+    bool equal;
+  };
+  Case cases[] = {
+      // Iteration arguments equal by co-induction, the values computed from
+      // them, and the results of one loop.
+      {p, q, true},
+      {yield->getOperand(0), yield->getOperand(1), true},
+      {loop.getResult(0), loop.getResult(1), true},
+      // Equal beyond the levels a fingerprint looks through.
+      {sunk(0), sunk(1), true},
+      {sunk(2), sunk(5), true},
+      // Different constants, predicates, arguments or types.
+      {sunk(2), sunk(3), false},
+      {sunk(2), sunk(4), false},
+      {p, x, false},
+      {sunk(6), m, false},
+  };
+  for (bool cached : {false, true}) {
+    IntegerEqualityEngine engine(/*rangeCacheEnabled=*/cached);
+    for (auto [index, c] : llvm::enumerate(cases)) {
+      engine.resetMemo();
+      EXPECT_EQ(engine.areEqual(c.a, c.b, 0), c.equal) << index;
+      // Asked twice: a remembered fingerprint answers the same.
+      for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(engine.mayBeEqual(c.a, c.b), c.equal) << index;
+        EXPECT_EQ(engine.mayBeEqual(c.b, c.a), c.equal) << index;
+      }
+    }
+  }
+}
+
 TEST_F(IntegerProofsTest, CollapseEqualArms) {
   parse(R"mlir(
     func.func @f(%c: i1, %x: index, %y: index) {

@@ -304,10 +304,27 @@ func.func @f(%u: !ub, %p: i1, %q: i1) {
   PlanState oneByOne;
   PlanState joined;
   PendingInserter inserter(joined);
+  // Records handed over to an inserter join the same way.
+  PlanState movedIn;
+  PendingInserter taker(movedIn);
   for (auto [step, next] : llvm::enumerate(sequence)) {
     SCOPED_TRACE(step);
-    EXPECT_EQ(inserter.insert(next), insertPending(oneByOne, next));
+    PendingAccess handed = next;
+    bool changed = insertPending(oneByOne, next);
+    EXPECT_EQ(inserter.insert(next), changed);
+    EXPECT_EQ(taker.insert(std::move(handed)), changed);
     EXPECT_EQ(joined, oneByOne);
+    EXPECT_EQ(movedIn, oneByOne);
+  }
+  // A record joined with an identical one changes nothing.
+  for (size_t index = 0; index < joined.size(); ++index) {
+    SCOPED_TRACE(index);
+    PlanState before = joined;
+    PendingAccess again = joined[index];
+    EXPECT_FALSE(inserter.insert(again));
+    EXPECT_FALSE(taker.insert(std::move(again)));
+    EXPECT_EQ(joined, before);
+    EXPECT_EQ(movedIn, before);
   }
   // The nine records of `c` were widened into one.
   EXPECT_EQ(llvm::count_if(joined, [&](const PendingAccess &r) {
