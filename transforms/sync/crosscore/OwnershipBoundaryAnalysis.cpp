@@ -28,7 +28,12 @@ OwnershipBoundaryAnalysis::~OwnershipBoundaryAnalysis() = default;
 bool OwnershipBoundaryAnalysis::run() {
   if (!plan->analyzeOwnershipBoundaries())
     return false;
+  // The accesses of the resources, by operation, in access order.
   llvm::DenseSet<Value> members(resources.begin(), resources.end());
+  llvm::DenseMap<Operation *, llvm::SmallVector<unsigned, 2>> memberAccesses;
+  for (auto [k, access] : llvm::enumerate(accesses))
+    if (members.contains(access.resource))
+      memberAccesses[access.op].push_back(k);
   for (auto [i, version] : llvm::enumerate(plan->versions)) {
     BoundaryVersion record;
     record.core = version.core;
@@ -38,10 +43,11 @@ bool OwnershipBoundaryAnalysis::run() {
     }
     llvm::SmallPtrSet<Operation *, 4> ops;
     for (const BufferAccess *access : version.selections)
-      ops.insert(access->op);
-    for (auto [k, access] : llvm::enumerate(accesses))
-      if (members.contains(access.resource) && ops.contains(access.op))
-        record.accesses.push_back(k);
+      if (ops.insert(access->op).second)
+        if (auto found = memberAccesses.find(access->op);
+            found != memberAccesses.end())
+          record.accesses.append(found->second.begin(), found->second.end());
+    llvm::sort(record.accesses);
     for (const OwnershipAccessSite &site : version.sites)
       record.uses.push_back(
           {site.acquireOperation, site.releaseOperation, site.tensor});
