@@ -84,3 +84,22 @@ bool OwnershipBoundaryAnalysis::run() {
   precedingLoops = plan->loopsEnteredBeforeOwner;
   return true;
 }
+
+OwnershipBoundaryAnalysis *
+OwnershipBoundaryAnalyses::get(Operation *function, llvm::ArrayRef<Value> group,
+                               llvm::ArrayRef<BufferAccess> accesses) {
+  if (group.empty())
+    return nullptr;
+  std::unique_ptr<OwnershipBoundaryAnalysis> &slot = byGroup[group.front()];
+  if (slot && slot->function == function &&
+      llvm::ArrayRef<Value>(slot->resources) == group &&
+      slot->accesses.data() == accesses.data() &&
+      slot->accesses.size() == accesses.size())
+    return slot.get();
+  slot = std::make_unique<OwnershipBoundaryAnalysis>(function, group, accesses);
+  if (!slot->run()) {
+    slot.reset();
+    return nullptr;
+  }
+  return slot.get();
+}
