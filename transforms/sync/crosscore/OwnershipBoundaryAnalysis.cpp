@@ -86,20 +86,33 @@ bool OwnershipBoundaryAnalysis::run() {
 }
 
 OwnershipBoundaryAnalysis *
+OwnershipBoundaryAnalyses::lookup(llvm::ArrayRef<Value> group) const {
+  if (group.empty())
+    return nullptr;
+  auto found = byGroup.find(group.front());
+  if (found == byGroup.end() ||
+      llvm::ArrayRef<Value>(found->second->resources) != group)
+    return nullptr;
+  return found->second.get();
+}
+
+OwnershipBoundaryAnalysis *
 OwnershipBoundaryAnalyses::get(Operation *function, llvm::ArrayRef<Value> group,
                                llvm::ArrayRef<BufferAccess> accesses) {
   if (group.empty())
     return nullptr;
-  std::unique_ptr<OwnershipBoundaryAnalysis> &slot = byGroup[group.front()];
-  if (slot && slot->function == function &&
-      llvm::ArrayRef<Value>(slot->resources) == group &&
-      slot->accesses.data() == accesses.data() &&
-      slot->accesses.size() == accesses.size())
-    return slot.get();
-  slot = std::make_unique<OwnershipBoundaryAnalysis>(function, group, accesses);
-  if (!slot->run()) {
-    slot.reset();
+  if (OwnershipBoundaryAnalysis *kept = lookup(group);
+      kept && kept->function == function &&
+      kept->accesses.data() == accesses.data() &&
+      kept->accesses.size() == accesses.size())
+    return kept;
+  auto analysis =
+      std::make_unique<OwnershipBoundaryAnalysis>(function, group, accesses);
+  if (!analysis->run()) {
+    byGroup.erase(group.front());
     return nullptr;
   }
+  std::unique_ptr<OwnershipBoundaryAnalysis> &slot = byGroup[group.front()];
+  slot = std::move(analysis);
   return slot.get();
 }

@@ -94,6 +94,8 @@ public:
   OwnershipBoundaryAnalysis *get(Operation *function,
                                  llvm::ArrayRef<Value> group,
                                  llvm::ArrayRef<BufferAccess> accesses);
+  /// The analysis of `group` kept so far, or null.
+  OwnershipBoundaryAnalysis *lookup(llvm::ArrayRef<Value> group) const;
 
 private:
   /// By the first resource of the group (groups do not overlap).
