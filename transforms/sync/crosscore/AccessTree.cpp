@@ -253,9 +253,19 @@ void applySummary(const PeerSummary &summary, PeerFlow &flow,
                   llvm::MapVector<Operation *, PeerSymbols> &merged) {
   for (const auto &[op, symbols] : summary.merged)
     appendSymbols(merged[op], substitute(symbols, flow));
-  PeerSymbols cube = substitute(summary.flow.cube, flow);
-  flow.vector = substitute(summary.flow.vector, flow);
-  flow.cube = std::move(cube);
+  // A list the node leaves as it found it stays: the lists of one core
+  // are long where the other core's accesses follow each other.
+  auto keeps = [](ArrayRef<PeerSymbol> symbols, PeerSymbol::Kind entry) {
+    return symbols.size() == 1 && symbols.front().kind == entry;
+  };
+  bool keepsCube = keeps(summary.flow.cube, PeerSymbol::EntryCube);
+  PeerSymbols cube;
+  if (!keepsCube)
+    cube = substitute(summary.flow.cube, flow);
+  if (!keeps(summary.flow.vector, PeerSymbol::EntryVector))
+    flow.vector = substitute(summary.flow.vector, flow);
+  if (!keepsCube)
+    flow.cube = std::move(cube);
 }
 
 bool mergeFlow(PeerFlow &into, const PeerFlow &from) {
