@@ -95,24 +95,34 @@ uint32_t CrossCoreHandoffPlan::buildAccessTree(Block &block) {
   return blockNode;
 }
 
-/// Appends the elements of `from` missing in `into` (and not appended
-/// before), in order; whether `into` grew. `key` maps an element to a
-/// hashable key that tells elements apart. Short lists are searched;
-/// longer ones go through a set of the keys `into` holds, so that merging
-/// long lists stays linear in their lengths.
+/// Appends the elements of `from` missing in `into`, in order; whether
+/// `into` grew. `key` maps an element to a hashable key that tells
+/// elements apart. Every peer list of the data flow below is free of
+/// repeats (each is built by this function or `substitute` from lists that
+/// are), so only `into` is searched. A short list merged into another is
+/// searched for directly; otherwise the keys `into` holds go through a
+/// set, so that merging long lists stays linear in their lengths.
 template <typename T, typename KeyFn>
 static bool appendMissing(SmallVectorImpl<T> &into, ArrayRef<T> from,
                           KeyFn key) {
+  if (from.empty())
+    return false;
+  if (into.empty()) {
+    into.append(from.begin(), from.end());
+    return true;
+  }
   bool grew = false;
-  if (from.size() <= 16 || into.size() * from.size() <= 256) {
+  if (from.size() <= 4 || into.size() * from.size() <= 256) {
+    size_t held = into.size();
     for (const T &element : from)
-      if (!llvm::is_contained(into, element)) {
+      if (!llvm::is_contained(ArrayRef<T>(into).take_front(held), element)) {
         into.push_back(element);
         grew = true;
       }
     return grew;
   }
   llvm::DenseSet<decltype(key(from.front()))> held;
+  held.reserve(into.size());
   for (const T &element : into)
     held.insert(key(element));
   for (const T &element : from)
@@ -177,25 +187,63 @@ bool appendSymbols(PeerSymbols &into, ArrayRef<PeerSymbol> from) {
   return appendMissing(into, from, symbolKey);
 }
 
-/// `symbols` with the entry peers replaced by the lists of `entry`.
+/// `symbols` with the entry peers replaced by the lists of `entry`, each
+/// symbol kept at its first place.
 PeerSymbols substitute(ArrayRef<PeerSymbol> symbols, const PeerFlow &entry) {
-  // One set of the symbols taken, for the whole result: the entry lists
-  // may be long.
+  // The pieces the result is made of, each free of repeats: a pair, or an
+  // entry list.
+  SmallVector<ArrayRef<PeerSymbol>, 4> pieces;
+  size_t total = 0, largest = 0;
+  unsigned big = 0;
+  for (const PeerSymbol &symbol : symbols) {
+    ArrayRef<PeerSymbol> piece =
+        symbol.kind == PeerSymbol::EntryCube     ? ArrayRef(entry.cube)
+        : symbol.kind == PeerSymbol::EntryVector ? ArrayRef(entry.vector)
+                                                 : ArrayRef(symbol);
+    if (piece.size() > largest) {
+      largest = piece.size();
+      big = pieces.size();
+    }
+    total += piece.size();
+    pieces.push_back(piece);
+  }
   PeerSymbols result;
+  result.reserve(total);
+  size_t rest = total - largest;
+  if (rest == 0) {
+    result.append(pieces[big].begin(), pieces[big].end());
+    return result;
+  }
+  // The entry lists may be long and the rest is mostly a pair or two:
+  // only the rest is searched, and the long piece only for the rest that
+  // follows it.
+  if (rest <= 8) {
+    SmallVector<PeerSymbol, 8> others;
+    bool bigTaken = false;
+    for (auto [index, piece] : llvm::enumerate(pieces)) {
+      if (index == big) {
+        for (const PeerSymbol &symbol : piece)
+          if (!llvm::is_contained(others, symbol))
+            result.push_back(symbol);
+        bigTaken = true;
+        continue;
+      }
+      for (const PeerSymbol &symbol : piece) {
+        if (llvm::is_contained(others, symbol) ||
+            (bigTaken && llvm::is_contained(pieces[big], symbol)))
+          continue;
+        others.push_back(symbol);
+        result.push_back(symbol);
+      }
+    }
+    return result;
+  }
   llvm::DenseSet<std::tuple<unsigned, Operation *, Operation *>> taken;
-  auto append = [&](ArrayRef<PeerSymbol> from) {
-    for (const PeerSymbol &symbol : from)
+  taken.reserve(total);
+  for (ArrayRef<PeerSymbol> piece : pieces)
+    for (const PeerSymbol &symbol : piece)
       if (taken.insert(symbolKey(symbol)).second)
         result.push_back(symbol);
-  };
-  for (const PeerSymbol &symbol : symbols) {
-    if (symbol.kind == PeerSymbol::EntryCube)
-      append(entry.cube);
-    else if (symbol.kind == PeerSymbol::EntryVector)
-      append(entry.vector);
-    else
-      append(symbol);
-  }
   return result;
 }
 
@@ -205,9 +253,19 @@ void applySummary(const PeerSummary &summary, PeerFlow &flow,
                   llvm::MapVector<Operation *, PeerSymbols> &merged) {
   for (const auto &[op, symbols] : summary.merged)
     appendSymbols(merged[op], substitute(symbols, flow));
-  PeerSymbols cube = substitute(summary.flow.cube, flow);
-  flow.vector = substitute(summary.flow.vector, flow);
-  flow.cube = std::move(cube);
+  // A list the node leaves as it found it stays: the lists of one core
+  // are long where the other core's accesses follow each other.
+  auto keeps = [](ArrayRef<PeerSymbol> symbols, PeerSymbol::Kind entry) {
+    return symbols.size() == 1 && symbols.front().kind == entry;
+  };
+  bool keepsCube = keeps(summary.flow.cube, PeerSymbol::EntryCube);
+  PeerSymbols cube;
+  if (!keepsCube)
+    cube = substitute(summary.flow.cube, flow);
+  if (!keeps(summary.flow.vector, PeerSymbol::EntryVector))
+    flow.vector = substitute(summary.flow.vector, flow);
+  if (!keepsCube)
+    flow.cube = std::move(cube);
 }
 
 bool mergeFlow(PeerFlow &into, const PeerFlow &from) {

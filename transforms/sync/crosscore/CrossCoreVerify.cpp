@@ -17,6 +17,7 @@
 #include "transforms/sync/crosscore/CounterWaitOrder.h"
 #include "transforms/sync/crosscore/CrossCoreModel.h"
 #include "transforms/sync/crosscore/CrossCoreQueries.h"
+#include "transforms/sync/crosscore/OwnershipBoundaryAnalysis.h"
 #include "transforms/sync/crosscore/OwnershipScopes.h"
 #include "transforms/sync/crosscore/OwnershipWalk.h"
 #include "transforms/sync/crosscore/RetainedReads.h"
@@ -163,7 +164,10 @@ bool mlir::velkir::verifyCrossCoreSync(Operation *function,
   if (!model.ok)
     return false;
 
-  verifyRetainedCrossCoreReads(model, function, accesses);
+  // The retained-read and ownership-scope stages read the same boundary
+  // analyses of the resource groups.
+  OwnershipBoundaryAnalyses boundaryAnalyses;
+  verifyRetainedCrossCoreReads(model, function, accesses, &boundaryAnalyses);
   if (!model.ok)
     return false;
 
@@ -178,7 +182,7 @@ bool mlir::velkir::verifyCrossCoreSync(Operation *function,
     if (!counters.empty())
       model.resourceCounters[resource] = counters.front();
   verifyCrossCoreOwnershipScopes(model, function, accesses,
-                                 model.resourceCounters);
+                                 model.resourceCounters, &boundaryAnalyses);
   if (!model.ok)
     return false;
   if (!verifyCounterWaitOrder(model, function, model.resourceCounters))

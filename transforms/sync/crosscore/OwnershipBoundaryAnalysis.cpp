@@ -28,7 +28,12 @@ OwnershipBoundaryAnalysis::~OwnershipBoundaryAnalysis() = default;
 bool OwnershipBoundaryAnalysis::run() {
   if (!plan->analyzeOwnershipBoundaries())
     return false;
+  // The accesses of the resources, by operation, in access order.
   llvm::DenseSet<Value> members(resources.begin(), resources.end());
+  llvm::DenseMap<Operation *, llvm::SmallVector<unsigned, 2>> memberAccesses;
+  for (auto [k, access] : llvm::enumerate(accesses))
+    if (members.contains(access.resource))
+      memberAccesses[access.op].push_back(k);
   for (auto [i, version] : llvm::enumerate(plan->versions)) {
     BoundaryVersion record;
     record.core = version.core;
@@ -38,10 +43,11 @@ bool OwnershipBoundaryAnalysis::run() {
     }
     llvm::SmallPtrSet<Operation *, 4> ops;
     for (const BufferAccess *access : version.selections)
-      ops.insert(access->op);
-    for (auto [k, access] : llvm::enumerate(accesses))
-      if (members.contains(access.resource) && ops.contains(access.op))
-        record.accesses.push_back(k);
+      if (ops.insert(access->op).second)
+        if (auto found = memberAccesses.find(access->op);
+            found != memberAccesses.end())
+          record.accesses.append(found->second.begin(), found->second.end());
+    llvm::sort(record.accesses);
     for (const OwnershipAccessSite &site : version.sites)
       record.uses.push_back(
           {site.acquireOperation, site.releaseOperation, site.tensor});
@@ -77,4 +83,36 @@ bool OwnershipBoundaryAnalysis::run() {
   }
   precedingLoops = plan->loopsEnteredBeforeOwner;
   return true;
+}
+
+OwnershipBoundaryAnalysis *
+OwnershipBoundaryAnalyses::lookup(llvm::ArrayRef<Value> group) const {
+  if (group.empty())
+    return nullptr;
+  auto found = byGroup.find(group.front());
+  if (found == byGroup.end() ||
+      llvm::ArrayRef<Value>(found->second->resources) != group)
+    return nullptr;
+  return found->second.get();
+}
+
+OwnershipBoundaryAnalysis *
+OwnershipBoundaryAnalyses::get(Operation *function, llvm::ArrayRef<Value> group,
+                               llvm::ArrayRef<BufferAccess> accesses) {
+  if (group.empty())
+    return nullptr;
+  if (OwnershipBoundaryAnalysis *kept = lookup(group);
+      kept && kept->function == function &&
+      kept->accesses.data() == accesses.data() &&
+      kept->accesses.size() == accesses.size())
+    return kept;
+  auto analysis =
+      std::make_unique<OwnershipBoundaryAnalysis>(function, group, accesses);
+  if (!analysis->run()) {
+    byGroup.erase(group.front());
+    return nullptr;
+  }
+  std::unique_ptr<OwnershipBoundaryAnalysis> &slot = byGroup[group.front()];
+  slot = std::move(analysis);
+  return slot.get();
 }

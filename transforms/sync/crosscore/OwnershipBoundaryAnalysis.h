@@ -85,6 +85,23 @@ private:
   std::unique_ptr<CrossCoreHandoffPlan> plan;
 };
 
+/// The boundary analyses of one function's verification, one per group of
+/// resources: the stages that read the same group share its analysis.
+class OwnershipBoundaryAnalyses {
+public:
+  /// The analysis of `group` over `accesses`, built and run on first use;
+  /// null after the error diagnostic of its run (a failed run is not kept).
+  OwnershipBoundaryAnalysis *get(Operation *function,
+                                 llvm::ArrayRef<Value> group,
+                                 llvm::ArrayRef<BufferAccess> accesses);
+  /// The analysis of `group` kept so far, or null.
+  OwnershipBoundaryAnalysis *lookup(llvm::ArrayRef<Value> group) const;
+
+private:
+  /// By the first resource of the group (groups do not overlap).
+  llvm::DenseMap<Value, std::unique_ptr<OwnershipBoundaryAnalysis>> byGroup;
+};
+
 } // namespace velkir
 } // namespace mlir
 

@@ -38,21 +38,29 @@ mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
   ControlPredicateAlgebra &algebra = plan.predicates;
   Operation *x = earlier.selections.back()->op;
   Operation *y = later.selections.front()->op;
-  llvm::SmallVector<PeerPair, 4> peers, peersOfX;
+  // Only the peers that carry a loop can continue differently; plain peers
+  // are many (the peer lists grow with every region the peers may skip)
+  // and only the ones of `x` matter, to shadow a loop. The loop peers of
+  // `x` come first, then those of `y` that `x` lacks.
+  llvm::ArrayRef<PeerPair> peersOfX;
   if (auto found = plan.predecessors.find(x); found != plan.predecessors.end())
-    peersOfX.append(found->second.peers.begin(), found->second.peers.end());
-  peers = peersOfX;
-  // The peer lists grow with every loop the peers may skip: merged through
-  // a set, and the plain peers that may shadow a loop picked out once.
-  llvm::DenseSet<PeerPair> taken(peers.begin(), peers.end());
-  if (auto found = plan.predecessors.find(y); found != plan.predecessors.end())
+    peersOfX = found->second.peers;
+  llvm::SmallVector<PeerPair, 4> peers;
+  for (const PeerPair &pair : peersOfX)
+    if (pair.second)
+      peers.push_back(pair);
+  if (auto found = plan.predecessors.find(y);
+      found != plan.predecessors.end()) {
+    llvm::DenseSet<PeerPair> taken(peers.begin(), peers.end());
     for (const PeerPair &pair : found->second.peers)
-      if (taken.insert(pair).second)
+      if (pair.second && taken.insert(pair).second)
         peers.push_back(pair);
+  }
   llvm::SmallVector<Operation *, 4> plainPeersOfX;
-  for (const PeerPair &peer : peersOfX)
-    if (peer.first && !peer.second)
-      plainPeersOfX.push_back(peer.first);
+  if (!peers.empty())
+    for (const PeerPair &peer : peersOfX)
+      if (peer.first && !peer.second)
+        plainPeersOfX.push_back(peer.first);
 
   for (const PeerPair &pair : peers) {
     Operation *loop = pair.second;

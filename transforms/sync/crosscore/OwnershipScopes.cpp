@@ -18,8 +18,6 @@ using namespace mlir::velkir;
 
 namespace {
 
-using AnalysisList =
-    llvm::SmallVector<std::unique_ptr<OwnershipBoundaryAnalysis>, 1>;
 using AnalysisByResource = llvm::DenseMap<Value, OwnershipBoundaryAnalysis *>;
 using UseLists =
     llvm::MapVector<Value, llvm::SmallVector<const BufferAccess *, 4>>;
@@ -53,7 +51,8 @@ llvm::SmallVector<uint32_t, 4> heldPhases(CrossCoreSyncModel &model,
 bool analyzeGroups(CrossCoreSyncModel &model, Operation *function,
                    llvm::ArrayRef<BufferAccess> accesses,
                    const llvm::MapVector<Value, Value> &resourceCounters,
-                   AnalysisList &analyses, AnalysisByResource &byResource) {
+                   OwnershipBoundaryAnalyses &analyses,
+                   AnalysisByResource &byResource) {
   std::optional<llvm::SmallVector<ResourceGroup, 1>> groups =
       partitionCrossCoreResources(accesses);
   if (!groups) {
@@ -64,13 +63,12 @@ bool analyzeGroups(CrossCoreSyncModel &model, Operation *function,
     if (llvm::none_of(group,
                       [&](Value r) { return resourceCounters.count(r); }))
       continue;
-    analyses.push_back(
-        std::make_unique<OwnershipBoundaryAnalysis>(function, group, accesses));
-    OwnershipBoundaryAnalysis &analysis = *analyses.back();
-    if (!analysis.run()) {
+    OwnershipBoundaryAnalysis *built = analyses.get(function, group, accesses);
+    if (!built) {
       model.ok = false;
       return false;
     }
+    OwnershipBoundaryAnalysis &analysis = *built;
     for (const BoundaryVersion &version : analysis.versions) {
       bool writes = llvm::any_of(version.accesses, [&](unsigned i) {
         return analysis.accesses[i].writes;
@@ -246,8 +244,10 @@ void verifyLoopReacquire(CrossCoreSyncModel &model, Operation *function,
 void mlir::velkir::verifyCrossCoreOwnershipScopes(
     CrossCoreSyncModel &model, Operation *function,
     llvm::ArrayRef<BufferAccess> accesses,
-    const llvm::MapVector<Value, Value> &resourceCounters) {
-  AnalysisList analyses;
+    const llvm::MapVector<Value, Value> &resourceCounters,
+    OwnershipBoundaryAnalyses *shared) {
+  OwnershipBoundaryAnalyses own;
+  OwnershipBoundaryAnalyses &analyses = shared ? *shared : own;
   AnalysisByResource byResource;
   if (!analyzeGroups(model, function, accesses, resourceCounters, analyses,
                      byResource))

@@ -27,6 +27,8 @@
 namespace mlir {
 namespace velkir {
 
+class OwnershipBoundaryAnalyses;
+
 /// The errors of the ownership scopes.
 inline constexpr llvm::StringLiteral kNoOwnershipPhaseMessage =
     "access has no proven ownership phase";
@@ -45,11 +47,13 @@ inline constexpr llvm::StringLiteral kLoopReacquireMessage =
 /// publication versions of the accesses of `accesses` whose resource has a
 /// counter in `resourceCounters`; fills the model's
 /// `unsettledPublicationOps` and `strayVersionWrites`. The first error
-/// clears the model's `ok` and ends the check.
+/// clears the model's `ok` and ends the check. The boundary analyses come
+/// from `analyses` when given (shared with the earlier stages).
 void verifyCrossCoreOwnershipScopes(
     CrossCoreSyncModel &model, Operation *function,
     llvm::ArrayRef<BufferAccess> accesses,
-    const llvm::MapVector<Value, Value> &resourceCounters);
+    const llvm::MapVector<Value, Value> &resourceCounters,
+    OwnershipBoundaryAnalyses *analyses = nullptr);
 
 } // namespace velkir
 } // namespace mlir

@@ -192,12 +192,14 @@ void recordRetainedPhase(CrossCoreSyncModel &model,
 bool verifyGroup(CrossCoreSyncModel &model, Operation *function,
                  const ResourceGroup &group,
                  llvm::ArrayRef<BufferAccess> accesses,
-                 const AccessPositions &positions) {
-  OwnershipBoundaryAnalysis analysis(function, group, accesses);
-  if (!analysis.run()) {
+                 const AccessPositions &positions,
+                 OwnershipBoundaryAnalyses &analyses) {
+  OwnershipBoundaryAnalysis *built = analyses.get(function, group, accesses);
+  if (!built) {
     model.ok = false;
     return false;
   }
+  OwnershipBoundaryAnalysis &analysis = *built;
   SmallVector<unsigned> retained;
   for (unsigned version = 0, e = analysis.versions.size(); version < e;
        ++version)
@@ -297,7 +299,9 @@ bool verifyGroup(CrossCoreSyncModel &model, Operation *function,
 
 void mlir::velkir::verifyRetainedCrossCoreReads(
     CrossCoreSyncModel &model, Operation *function,
-    llvm::ArrayRef<BufferAccess> accesses) {
+    llvm::ArrayRef<BufferAccess> accesses, OwnershipBoundaryAnalyses *shared) {
+  OwnershipBoundaryAnalyses own;
+  OwnershipBoundaryAnalyses &analyses = shared ? *shared : own;
   std::optional<SmallVector<ResourceGroup, 1>> groups =
       partitionCrossCoreResources(accesses);
   if (!groups) {
@@ -312,7 +316,7 @@ void mlir::velkir::verifyRetainedCrossCoreReads(
           return model.crossCoreResources.contains(resource);
         }))
       continue;
-    if (!verifyGroup(model, function, group, accesses, positions))
+    if (!verifyGroup(model, function, group, accesses, positions, analyses))
       return;
   }
 }

@@ -32,6 +32,8 @@
 namespace mlir {
 namespace velkir {
 
+class OwnershipBoundaryAnalyses;
+
 /// The errors of retained reads.
 inline constexpr llvm::StringLiteral kRetainedPublisherMessage =
     "retained cross-core reads require a single publishing core";
@@ -50,10 +52,12 @@ inline constexpr llvm::StringLiteral kRetainedOpenChainMessage =
 /// `function` (whose Buffer accesses are `accesses`) and records a retained
 /// ownership phase for every retained version, with the counters of its
 /// resources in `phaseCounterCache`; the retained resources join
-/// `retainedResources`. Errors clear the model's `ok`.
+/// `retainedResources`. Errors clear the model's `ok`. The boundary
+/// analyses come from `analyses` when given (shared with the later stages).
 void verifyRetainedCrossCoreReads(CrossCoreSyncModel &model,
                                   Operation *function,
-                                  llvm::ArrayRef<BufferAccess> accesses);
+                                  llvm::ArrayRef<BufferAccess> accesses,
+                                  OwnershipBoundaryAnalyses *analyses = nullptr);
 
 } // namespace velkir
 } // namespace mlir

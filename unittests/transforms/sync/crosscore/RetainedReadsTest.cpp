@@ -6,8 +6,10 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "transforms/sync/crosscore/CrossCoreContext.h"
 #include "transforms/sync/crosscore/CrossCoreModel.h"
 #include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/crosscore/OwnershipBoundaryAnalysis.h"
 #include "transforms/sync/crosscore/OwnershipWalk.h"
 #include "transforms/sync/crosscore/RetainedReads.h"
 #include "transforms/sync/proofs/BufferAccessModel.h"
@@ -143,6 +145,50 @@ TEST_F(RetainedReadsTest, PublicationScanStopsAtTheBudget) {
     EXPECT_TRUE(model.retainedResources.empty());
   });
   EXPECT_EQ(errors, std::vector<std::string>{kPairBudgetMessage.str()});
+}
+
+/// The stages of one verification read one boundary analysis per resource
+/// group: the analysis the retained-read check built is kept, a later
+/// stage gets it, and its results are those of an analysis of its own.
+TEST_F(RetainedReadsTest, StagesShareTheBoundaryAnalysis) {
+  parse(kRetainedChain);
+  Operation *f = function("f");
+  std::vector<std::string> errors = collectErrors(ctx, [&] {
+    WalkedFunction walked(f);
+    ASSERT_TRUE(walked.model.ok);
+    OwnershipBoundaryAnalyses analyses;
+    verifyRetainedCrossCoreReads(walked.model, f, walked.accesses(),
+                                 &analyses);
+    ASSERT_TRUE(walked.model.ok);
+    std::optional<llvm::SmallVector<ResourceGroup, 1>> groups =
+        partitionCrossCoreResources(walked.accesses());
+    ASSERT_TRUE(groups);
+    unsigned checked = 0;
+    for (const ResourceGroup &group : *groups) {
+      if (llvm::none_of(group, [&](Value resource) {
+            return walked.model.crossCoreResources.contains(resource);
+          }))
+        continue;
+      OwnershipBoundaryAnalysis *shared = analyses.lookup(group);
+      ASSERT_TRUE(shared);
+      EXPECT_EQ(analyses.get(f, group, walked.accesses()), shared);
+
+      OwnershipBoundaryAnalysis own(f, group, walked.accesses());
+      ASSERT_TRUE(own.run());
+      ASSERT_EQ(shared->versions.size(), own.versions.size());
+      for (auto [a, b] : llvm::zip(shared->versions, own.versions)) {
+        EXPECT_EQ(a.core, b.core);
+        EXPECT_EQ(a.accesses, b.accesses);
+        EXPECT_EQ(a.firstReadOp, b.firstReadOp);
+        EXPECT_EQ(a.lastReadOp, b.lastReadOp);
+      }
+      EXPECT_EQ(shared->predecessors, own.predecessors);
+      EXPECT_EQ(shared->successors, own.successors);
+      ++checked;
+    }
+    EXPECT_EQ(checked, 1u);
+  });
+  EXPECT_TRUE(errors.empty());
 }
 
 } // namespace
