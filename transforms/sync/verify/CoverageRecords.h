@@ -122,7 +122,8 @@ struct BufferSyncCoverage {
   BufferSyncCoverage(const BufferSyncCoverage &) = delete;
   BufferSyncCoverage &operator=(const BufferSyncCoverage &) = delete;
 
-  /// The remembered walks per block; cleared whenever `barrierOps` grows.
+  /// The remembered walks per block; cleared whenever `barrierOps` grows,
+  /// and those of a loop nest dropped once the walk has left it.
   llvm::DenseMap<Block *, llvm::SmallVector<PlanMemoEntry, 1>> planMemo;
   /// Incremented each time an operation joins `barrierOps`.
   uint32_t barrierOpCount = 0;

@@ -237,6 +237,19 @@ bool isInsideLoop(Block &block, Operation *function) {
   return false;
 }
 
+/// Drops the remembered walks of the blocks inside `loop`, a loop outside
+/// every other loop whose walk has just ended: the walk that met it meets it
+/// only once (its block is not inside a loop), so none of them can be looked
+/// up again. Their pending states grow with everything pending before the
+/// loop, so keeping them for every loop of a function would cost memory
+/// quadratic in its loops.
+void forgetLoopWalks(BufferSyncCoverage &coverage, Operation *loop) {
+  if (coverage.planMemo.empty())
+    return;
+  for (Region &region : loop->getRegions())
+    region.walk([&](Block *block) { coverage.planMemo.erase(block); });
+}
+
 PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
                  PlanState state, llvm::ArrayRef<ControlFact> control,
                  const IterationFacts &facts) {
@@ -278,7 +291,7 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
 
 /// Inserts every record of `from` into `into`; whether `into` changed.
 bool insertAll(PlanState &into, const PlanState &from) {
-  PendingInserter inserter(into);
+  PendingInserter inserter(into, from.size());
   bool changed = false;
   for (const PendingAccess &record : from)
     changed |= inserter.insert(record);
@@ -409,8 +422,10 @@ bool mlir::velkir::insertPending(PlanState &state,
   return joinPending(state, records, record, erased);
 }
 
-mlir::velkir::PendingInserter::PendingInserter(PlanState &state)
+mlir::velkir::PendingInserter::PendingInserter(PlanState &state,
+                                               size_t expectedRecords)
     : state(state) {
+  byAccess.reserve(state.size() + expectedRecords);
   reindex();
 }
 
@@ -505,7 +520,10 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
     });
   }
   state.clear();
-  insertAll(state, updated);
+  state.reserve(updated.size());
+  PendingInserter inserter(state, updated.size());
+  for (PendingAccess &record : updated)
+    inserter.insert(std::move(record));
 }
 
 PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
@@ -546,11 +564,15 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
       retireCompletedPending(state, &op);
     if (auto ifOp = dyn_cast<scf::IfOp>(op))
       state = walkIf(coverage, ifOp, std::move(state), control, facts);
-    else if (auto forOp = dyn_cast<scf::ForOp>(op))
+    else if (auto forOp = dyn_cast<scf::ForOp>(op)) {
       state = walkFor(coverage, forOp, state, control, facts);
-    else if (auto whileOp = dyn_cast<scf::WhileOp>(op))
+      if (!remember)
+        forgetLoopWalks(coverage, &op);
+    } else if (auto whileOp = dyn_cast<scf::WhileOp>(op)) {
       state = walkWhile(coverage, whileOp, state, control, facts);
-    else if (holdsUnfollowedAccesses(coverage, op))
+      if (!remember)
+        forgetLoopWalks(coverage, &op);
+    } else if (holdsUnfollowedAccesses(coverage, op))
       reportUnfollowedRegion(coverage, op);
 
     auto found = coverage.accessesOfOp.find(&op);

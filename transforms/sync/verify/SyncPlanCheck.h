@@ -100,7 +100,9 @@ bool insertPending(PlanState &state, const PendingAccess &record);
 /// must change only through `insert` while the inserter lives.
 class PendingInserter {
 public:
-  explicit PendingInserter(PlanState &state);
+  /// `expectedRecords`: about how many records will be inserted (the index
+  /// is sized for them up front).
+  explicit PendingInserter(PlanState &state, size_t expectedRecords = 0);
   /// `insertPending(state, record)`.
   bool insert(const PendingAccess &record);
   /// `insert`, taking `record` over when it is appended.

@@ -201,6 +201,36 @@ func.func @f(%c: i32, %n: index) {
   EXPECT_EQ(coverage.walkDepth, 0u);
 }
 
+// The remembered block walks of a loop nest are dropped once the walk has
+// left its outermost loop: nothing is left after the function is walked, and
+// a second walk visits as much as the first.
+TEST_F(SyncPlanCheckTest, RememberedWalksLastAsLongAsTheirNest) {
+  parse(R"mlir(
+func.func @f(%c: i32, %n: index) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  scf.for %i = %c0 to %n step %c1 {
+    %x = arith.addi %c, %c : i32
+    scf.for %j = %c0 to %n step %c1 {
+      %y = arith.addi %c, %c : i32
+    }
+  }
+  scf.for %k = %c0 to %n step %c1 {
+    %z = arith.addi %c, %c : i32
+  }
+  return
+}
+)mlir");
+  BufferSyncCoverage coverage(function("f"));
+  run(coverage);
+  EXPECT_TRUE(coverage.planMemo.empty());
+  EXPECT_EQ(coverage.operationVisits, 12u);
+  // A second walk of the function finds nothing remembered from the first.
+  run(coverage);
+  EXPECT_EQ(coverage.operationVisits, 12u);
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(SyncPlanCheckTest, InsertPendingJoinsVariants) {
   parse(R"mlir(
 func.func @f(%u: !ub, %p: i1, %q: i1, %r: i1) {
