@@ -34,10 +34,16 @@ is computed (the chosen tile's ID), `fixed` where it is a constant. The
 lock model runs every kernel for %d in {0, 1} and %n in {0, ..., 4}.
 """
 
+import os
 import re
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "sync", "crosscore", "Inputs"))
+from counter_model_table import first_error, lower, read_table, run  # noqa: E402
+
+sys.path.pop(0)
 
 TYPES = {
     "vector": """\
@@ -183,35 +189,15 @@ def chosen_writes(lowered):
     return result
 
 
-def run(command, stdin=None):
-    return subprocess.run(command, input=stdin, capture_output=True, text=True)
-
-
-def lower(opt, pipeline, source):
-    with tempfile.NamedTemporaryFile("w", suffix=".mlir") as src:
-        src.write(source)
-        src.flush()
-        return run([opt, "--pass-pipeline=" + pipeline,
-                    "-mlir-print-debuginfo", src.name])
-
-
 def main():
     opt, translate, pipeline, table = sys.argv[1:5]
     syntax = sys.argv[5].split() if len(sys.argv) > 5 and sys.argv[5] else []
-    with open(table) as f:
-        chunks = f.read().split("// -----")
-    for chunk in chunks:
-        lines = chunk.strip("\n").splitlines()
-        header = [l for l in lines if l.startswith("// KERNEL:")]
-        if not header:
-            continue
-        name, kind = header[0].split()[2:4]
-        body = "\n".join(l for l in lines if not l.startswith("//"))
+    for words, body in read_table(table):
+        name, kind = words[:2]
         source = template(kind, name, body)
         lowered = lower(opt, pipeline, source)
         if lowered.returncode != 0:
-            errors = [l for l in lowered.stderr.splitlines() if "error:" in l]
-            first = errors[0].split("error:", 1)[1].strip() if errors else "?"
+            first, _ = first_error(lowered)
             print(f"kernel {name}: refused: {first}")
             continue
         print(f"kernel {name}: compiles")

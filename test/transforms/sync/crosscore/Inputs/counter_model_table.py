@@ -91,32 +91,48 @@ def run(command, stdin=None):
     return subprocess.run(command, input=stdin, capture_output=True, text=True)
 
 
-def main():
-    opt, pipeline, table = sys.argv[1:4]
-    pipeline_opt = os.environ.get("VELKIR_PIPELINE_OPT", opt)
-    with open(table) as f:
+def read_table(path):
+    """The kernels of a table, in order: the words after `// KERNEL:` of each
+    chunk between `// -----` lines, and its body without comment lines."""
+    with open(path) as f:
         chunks = f.read().split("// -----")
     for chunk in chunks:
         lines = chunk.strip("\n").splitlines()
         header = [l for l in lines if l.startswith("// KERNEL:")]
         if not header:
             continue
-        words = header[0].split()[2:]
+        body = "\n".join(l for l in lines if not l.startswith("//"))
+        yield header[0].split()[2:], body
+
+
+def lower(opt, pipeline, source):
+    """`source` through `pipeline`, printed with its source positions."""
+    with tempfile.NamedTemporaryFile("w", suffix=".mlir") as src:
+        src.write(source)
+        src.flush()
+        return run([opt, "--pass-pipeline=" + pipeline,
+                    "-mlir-print-debuginfo", src.name])
+
+
+def first_error(result):
+    """The first error message of a run, or "?" and no errors."""
+    errors = [l for l in result.stderr.splitlines() if "error:" in l]
+    return (errors[0].split("error:", 1)[1].strip() if errors else "?"), errors
+
+
+def main():
+    opt, pipeline, table = sys.argv[1:4]
+    pipeline_opt = os.environ.get("VELKIR_PIPELINE_OPT", opt)
+    for words, body in read_table(table):
         name, must_compile = words[0], "compile" in words[1:]
         values = ROWS
         for word in words[1:]:
             if word.startswith("rows="):
                 values = word[len("rows="):]
-        body = "\n".join(l for l in lines if not l.startswith("//"))
         source = TEMPLATE.replace("NAME", name).replace("BODY", body)
-        with tempfile.NamedTemporaryFile("w", suffix=".mlir") as src:
-            src.write(source)
-            src.flush()
-            lowered = run([pipeline_opt, "--pass-pipeline=" + pipeline,
-                           "-mlir-print-debuginfo", src.name])
+        lowered = lower(pipeline_opt, pipeline, source)
         if lowered.returncode != 0:
-            errors = [l for l in lowered.stderr.splitlines() if "error:" in l]
-            first = errors[0].split("error:", 1)[1].strip() if errors else "?"
+            first, errors = first_error(lowered)
             print(f"kernel {name}: refused: {first}")
             # A crash is no refusal, even after a diagnostic.
             crashed = (lowered.returncode < 0 or "Stack dump" in lowered.stderr
