@@ -129,13 +129,7 @@ bool isSourceFractalAligned(const ResolvedView &view, int64_t c0) {
 
 /// Everything the source of every store is resolved for.
 ResolveRequest requestL0CSource() {
-  ResolveRequest request;
-  request.needRoot = true;
-  request.wantResidualOffset = true;
-  request.originAxes.resize(2);
-  request.originAxes.set();
-  request.extentAxes.resize(2);
-  request.extentAxes.set();
+  ResolveRequest request = ResolveRequest::window(2);
   request.compactExtentAxes.resize(2);
   request.compactExtentAxes.set(0);
   request.compactOriginAxes.resize(2);

@@ -508,14 +508,8 @@ LogicalResult RawGm2L1Lowering::lowerFormatted(LayoutMapKind kind) {
   ResolvedView srcView = srcResolver.resolvePhysicalLayout(src, srcRequest);
   if (!srcView.valid)
     return reported();
-  ResolveRequest dstRequest;
-  dstRequest.needRoot = true;
-  dstRequest.wantResidualOffset = true;
+  ResolveRequest dstRequest = ResolveRequest::window(2);
   dstRequest.wantRootPhysicalLayout = true;
-  dstRequest.originAxes.resize(2);
-  dstRequest.originAxes.set();
-  dstRequest.extentAxes.resize(2);
-  dstRequest.extentAxes.set();
   ViewLayoutResolver dstResolver(bits, loc,
                                  "raw formatted GM->L1 destination access",
                                  /*reportFailures=*/true);

@@ -94,6 +94,19 @@ struct ResolveRequest {
   /// The storage stride mode of the value; compact leaves are computed only
   /// when it is requested and compact without full-slot strides.
   bool wantStorageStrideMode = false;
+
+  /// The window of a rank-`rank` view in its root: the root, the residual
+  /// offset, and the origin and extent of every axis.
+  static ResolveRequest window(unsigned rank) {
+    ResolveRequest request;
+    request.needRoot = true;
+    request.wantResidualOffset = true;
+    request.originAxes.resize(rank);
+    request.originAxes.set();
+    request.extentAxes.resize(rank);
+    request.extentAxes.set();
+    return request;
+  }
 };
 
 /// Leaves by axis (or root axis).

@@ -89,14 +89,8 @@ std::optional<ElementBox> resolveBox(Value tensor, Value resource) {
     if (!mapped || *mapped != axis)
       return std::nullopt;
   }
-  ResolveRequest request;
-  request.needRoot = true;
-  request.wantResidualOffset = true;
-  request.originAxes.resize(2);
-  request.originAxes.set();
-  request.extentAxes.resize(2);
-  request.extentAxes.set();
-  ResolvedView view = resolver.resolvePhysicalLayout(tensor, request);
+  ResolvedView view =
+      resolver.resolvePhysicalLayout(tensor, ResolveRequest::window(2));
   if (!view.valid || view.root != resource ||
       (view.residualOffset &&
        !ViewExpr::isConstantValue(view.residualOffset, 0)))
