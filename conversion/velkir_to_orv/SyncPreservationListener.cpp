@@ -127,6 +127,12 @@ void SyncPreservationListener::notifyOperationInserted(
   // A moved operation keeps what it had but its place.
   if (previous.isSet())
     order.forget(op);
+  // An event entering, leaving or moving in a block changes its events.
+  if (isSynchronizationEvent(op)) {
+    blockEvents.erase(op->getBlock());
+    if (previous.isSet())
+      blockEvents.erase(previous.getBlock());
+  }
   if (!enabled || !inPattern || previous.isSet())
     return;
   ordinals[op] = currentOrdinal;
@@ -194,6 +200,79 @@ bool SyncPreservationListener::isErasedEventReachable(Operation *op) {
   }
 }
 
+void SyncPreservationListener::notifyBlockErased(Block *block) {
+  blockEvents.erase(block);
+}
+
+llvm::ArrayRef<Operation *>
+SyncPreservationListener::getBlockEvents(Block *block) {
+  auto [entry, inserted] = blockEvents.try_emplace(block);
+  if (inserted)
+    for (Operation &op : *block)
+      if (isSynchronizationEvent(&op))
+        entry->second.push_back(&op);
+  return entry->second;
+}
+
+/// The nearest synchronization events before and after `root` in its block,
+/// found by walking the block.
+static std::pair<Operation *, Operation *> scanInterval(Operation *root) {
+  std::pair<Operation *, Operation *> interval{nullptr, nullptr};
+  for (Operation *op = root->getPrevNode(); op; op = op->getPrevNode())
+    if (isSynchronizationEvent(op)) {
+      interval.first = op;
+      break;
+    }
+  for (Operation *op = root->getNextNode(); op; op = op->getNextNode())
+    if (isSynchronizationEvent(op)) {
+      interval.second = op;
+      break;
+    }
+  return interval;
+}
+
+void SyncPreservationListener::findInterval(Operation *root) {
+  Block *block = root->getBlock();
+  intervalStart = intervalEnd = nullptr;
+  if (getBlockEvents(block).empty())
+    return;
+  // The folder moves constants to the front of their block without telling
+  // the listener, so the position of a constant, and of an operation placed
+  // right after one, may be stale; their blocks are walked.
+  auto isConstant = [](Operation *op) {
+    return op && op->hasTrait<OpTrait::ConstantLike>();
+  };
+  if (isConstant(root) || isConstant(root->getPrevNode())) {
+    std::tie(intervalStart, intervalEnd) = scanInterval(root);
+    return;
+  }
+  for (bool reread : {false, true}) {
+    // A list whose events left the block without a notification (a block
+    // spliced wholesale) is read again from the block.
+    if (reread)
+      blockEvents.erase(block);
+    llvm::ArrayRef<Operation *> events = getBlockEvents(block);
+    bool stale = false;
+    // The first event after the root.
+    auto after = std::partition_point(
+        events.begin(), events.end(), [&](Operation *event) {
+          if (event->getBlock() != block) {
+            stale = true;
+            return false;
+          }
+          return event == root || order.isBefore(event, root);
+        });
+    if (stale && !reread)
+      continue;
+    auto before = after;
+    if (before != events.begin() && *(before - 1) == root)
+      --before;
+    intervalStart = before == events.begin() ? nullptr : *(before - 1);
+    intervalEnd = after == events.end() ? nullptr : *after;
+    return;
+  }
+}
+
 void SyncPreservationListener::forgetOperation(Operation *op) {
   ordinals.erase(op);
   order.forget(op);
@@ -234,6 +313,8 @@ void SyncPreservationListener::notifyOperationErased(Operation *op) {
                                                 sourceMmad->biasStorage},
                    isResultOfOp))
     sourceMmad.reset();
+  if (isSynchronizationEvent(op))
+    blockEvents.erase(op->getBlock());
   if (events.erase(op) && isErasedEventReachable(op))
     reportFailure(op, "Tensor lowering erased a reachable source "
                       "synchronization event");
@@ -261,17 +342,7 @@ void SyncPreservationListener::notifyPatternBegin(const Pattern &,
   sourceMmad.reset();
   currentOrdinal = ordinals.lookup(root);
   currentBlock = root->getBlock();
-  intervalStart = intervalEnd = nullptr;
-  for (Operation *op = root->getPrevNode(); op; op = op->getPrevNode())
-    if (isSynchronizationEvent(op)) {
-      intervalStart = op;
-      break;
-    }
-  for (Operation *op = root->getNextNode(); op; op = op->getNextNode())
-    if (isSynchronizationEvent(op)) {
-      intervalEnd = op;
-      break;
-    }
+  findInterval(root);
   if (isSourceOperation(root)) {
     currentSource = bindSourceEffects(root);
     if (isa<MatMulOp>(root))

@@ -92,6 +92,7 @@ public:
   void notifyOperationReplaced(Operation *op, Operation *newOp) override;
   void notifyOperationReplaced(Operation *op, ValueRange replacement) override;
   void notifyOperationErased(Operation *op) override;
+  void notifyBlockErased(Block *block) override;
   void notifyPatternBegin(const Pattern &pattern, Operation *root) override;
   void notifyPatternEnd(const Pattern &pattern, LogicalResult result) override;
 
@@ -142,6 +143,11 @@ private:
                          const TargetInstructionEffects &effects);
   void forgetOperation(Operation *op);
   bool isErasedEventReachable(Operation *op);
+  /// The synchronization events of `block`, in block order.
+  llvm::ArrayRef<Operation *> getBlockEvents(Block *block);
+  /// Sets the interval boundaries of `root`: the nearest synchronization
+  /// events before and after it in its block.
+  void findInterval(Operation *root);
 
   KernelLoweringState &state;
   Operation *function;
@@ -158,6 +164,11 @@ private:
   /// pattern inserts into the block, so asking the block would renumber it
   /// at each check.
   BlockPositions order;
+  /// The synchronization events of the blocks intervals were asked in, in
+  /// block order: a pattern root finds its nearest events by a search
+  /// instead of walking its block. Dropped for a block an event enters,
+  /// leaves or moves in, and for an erased block.
+  llvm::DenseMap<Block *, SmallVector<Operation *, 4>> blockEvents;
 
   uint32_t currentOrdinal = 0;
   Block *currentBlock = nullptr;

@@ -73,6 +73,23 @@ func.func @sink_event() attributes {velkir.buffer.auto_sync} {
 
 // -----
 
+// An event moved in the block changes the interval of the accesses after
+// it: the load moved below the `mte2` barrier leaves its interval, though
+// the barrier it then lies before is the moved `v` one.
+
+!ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
+
+func.func @escape_below_moved_event(%u: !ub) -> f32 attributes {velkir.buffer.auto_sync} {
+  %c = velkir.make_coord() : <(0)>
+  // expected-error @+1 {{target Buffer access escaped its source control or synchronization interval}}
+  %v = velkir.memref_load %u, %c {test.escape_down} : !ub, <(0)>
+  orvvec.sync_pipe v {test.sink}
+  orvvec.sync_pipe mte2
+  return %v : f32
+}
+
+// -----
+
 // A UB-to-GM copy runs on MTE3; a scalar load in its place does not. Only
 // the core/PIPE change is reported for that access.
 
