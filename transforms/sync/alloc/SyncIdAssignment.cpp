@@ -227,6 +227,30 @@ LogicalResult mlir::velkir::planSyncIds(CounterEndpointAnalysis &analysis,
           counters[index].op->emitError(kExhaustedMessage);
       for (unsigned other : conflicts)
         diag.attachNote(counters[other].op->getLoc()) << kConflictNote;
+      // Say what holds the IDs and what the kernel can change.
+      Diagnostic &note = diag.attachNote();
+      note << "the cores have " << kSyncIdCount << " sync IDs";
+      if (asked > budget)
+        note << "; whether these counters are live at the same time was not "
+                "decided within "
+             << kSyncIdQuestionBudgetPerCounter
+             << " questions a counter, so each counts as live with every other";
+      size_t reservedHeld = llvm::count_if(
+          analysis.reservedSyncIds, [&](int64_t id) {
+            return llvm::none_of(conflicts, [&](unsigned other) {
+              return plan.syncIdOf[other] == id;
+            });
+          });
+      note << "; " << conflicts.size() << " counter"
+           << (conflicts.size() == 1 ? " is" : "s are")
+           << " live with this one";
+      if (reservedHeld)
+        note << " and " << reservedHeld << " ID"
+             << (reservedHeld == 1 ? " is" : "s are")
+             << " used by synchronization written in the kernel";
+      note << ": hand fewer buffers between the cores at once (for example "
+              "fewer double-buffer slots), or let a handoff's counter end "
+              "before the next one begins";
       return failure();
     }
     plan.syncIdOf[index] = *chosen;

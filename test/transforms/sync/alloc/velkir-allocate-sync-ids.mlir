@@ -23,9 +23,11 @@
 // SIXTEEN-NEXT: arith.constant 15 : i64
 // SIXTEEN-NOT: velkir.sync_resource
 
-// A seventeenth has no ID left: one note per conflicting counter.
+// A seventeenth has no ID left: one note per conflicting counter, and one
+// that names the limit and what the kernel can change.
 // EXHAUSTED: <stdin>:21:{{.*}} error: sync_id exhausted: live counter protocols or unproven completion prevent safe reuse
 // EXHAUSTED-COUNT-16: note: conflicting counter lifetime
+// EXHAUSTED: note: the cores have 16 sync IDs; 16 counters are live with this one: hand fewer buffers between the cores at once (for example fewer double-buffer slots), or let a handoff's counter end before the next one begins
 // EXHAUSTED-NOT: note
 
 // Twenty counters in twenty phases never overlap; the search for an ID
@@ -228,7 +230,8 @@ func.func @uniform_branches(%a: i64) {
 func.func @subblock_branches(%a: i64) {
   // expected-note @below {{conflicting counter lifetime}}
   %s0 = velkir.sync_resource
-  // expected-error @below {{sync_id exhausted: live counter protocols or unproven completion prevent safe reuse}}
+  // expected-error @+2 {{sync_id exhausted: live counter protocols or unproven completion prevent safe reuse}}
+  // expected-note @+1 {{the cores have 16 sync IDs; 1 counter is live with this one and 15 IDs are used by synchronization written in the kernel: hand fewer buffers between the cores at once}}
   %s1 = velkir.sync_resource
   %c15 = arith.constant 15 : i64
   %c1 = arith.constant 1 : i64
@@ -259,7 +262,8 @@ func.func @subblock_branches(%a: i64) {
 func.func @kept_barrier(%a: i64) {
   // expected-note @below {{conflicting counter lifetime}}
   %s0 = velkir.sync_resource
-  // expected-error @below {{sync_id exhausted}}
+  // expected-error @+2 {{sync_id exhausted}}
+  // expected-note @+1 {{the cores have 16 sync IDs; 1 counter is live with this one and 15 IDs}}
   %s1 = velkir.sync_resource
   %c15 = arith.constant 15 : i64
   %c1 = arith.constant 1 : i64
@@ -385,7 +389,8 @@ func.func @region_phases(%a: i64) {
 func.func @phased_loop(%a: i64) {
   // expected-note @below {{conflicting counter lifetime}}
   %s0 = velkir.sync_resource
-  // expected-error @below {{sync_id exhausted}}
+  // expected-error @+2 {{sync_id exhausted}}
+  // expected-note @+1 {{the cores have 16 sync IDs; 1 counter is live with this one and 15 IDs}}
   %s1 = velkir.sync_resource
   %c15 = arith.constant 15 : i64
   %c1 = arith.constant 1 : i64
