@@ -182,7 +182,11 @@ std::optional<bool> computeCondition(IntegerEqualityEngine &engine, Value c,
                                      unsigned depth, ConditionMemo &memo) {
   for (const ControlFact &fact : facts) {
     engine.resetMemo();
-    if (engine.areEqual(c, fact.condition, 0))
+    // A fact whose fingerprint differs cannot be proved equal; a path
+    // through a chain of selections carries one fact per selection, most of
+    // them about other conditions.
+    if (engine.mayBeEqual(c, fact.condition) &&
+        engine.areEqual(c, fact.condition, 0))
       return fact.polarity;
   }
 

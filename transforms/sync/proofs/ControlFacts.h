@@ -53,7 +53,8 @@ using ConditionMemo = llvm::DenseMap<Value, std::optional<bool>>;
 /// on every execution of the path, none when unknown. Callers pass depth 0
 /// and either a null memo (a fresh one is used for the call) or their own,
 /// which then remembers every answer, unknown ones included. Every fact
-/// comparison resets the engine's equality memo.
+/// comparison resets the engine's equality memo; only a fact that
+/// `IntegerEqualityEngine::mayBeEqual` does not rule out is compared.
 std::optional<bool> evaluateUnderControlFacts(IntegerEqualityEngine &engine,
                                               Value condition,
                                               llvm::ArrayRef<ControlFact> facts,

@@ -112,6 +112,69 @@ std::optional<bool> decide(SyncProofState &state, Value condition,
   return decided;
 }
 
+/// The walk of `resolveResourceRoot`, with the decision of each two-way
+/// choice it meets taken from `decideChoice`.
+Value walkToResourceRoot(
+    SyncProofState &state, Value value,
+    llvm::function_ref<std::optional<bool>(Value)> decideChoice) {
+  ++state.resourceRootWalks;
+  llvm::DenseSet<Value> visited;
+  Value x = value;
+  while (x && visited.insert(x).second) {
+    Operation *def = x.getDefiningOp();
+    if (auto makeBuf = dyn_cast_or_null<MakeBufOp>(def)) {
+      if (state.declarationMode && getBufferDeclarationAttr(makeBuf)) {
+        Operation *function = makeBuf->getParentOfType<func::FuncOp>();
+        if (function && state.scannedFunctions.insert(function).second) {
+          llvm::DenseMap<Attribute, Value> firstByDeclaration;
+          collectCanonicalDeclarations(function, firstByDeclaration, state);
+        }
+        return state.declarationMap.lookup(x);
+      }
+      Value id = makeBuf.getBufId();
+      if (state.declarationMode && !id.getDefiningOp<BufferResourceOp>())
+        x = makeBuf.getSource();
+      else
+        x = id;
+      continue;
+    }
+    if (auto extract = dyn_cast_or_null<ExtractBufIdOp>(def)) {
+      x = extract.getSource();
+      continue;
+    }
+    if (std::optional<std::pair<scf::ForOp, unsigned>> carried =
+            matchForCarried(x)) {
+      scf::ForOp loop = carried->first;
+      unsigned index = carried->second;
+      auto yield = dyn_cast<scf::YieldOp>(loop.getBody()->getTerminator());
+      if (yield && index < yield.getNumOperands() &&
+          index < loop.getInitArgs().size()) {
+        Value reached = yield.getOperand(index);
+        if (state.declarationMode)
+          reached = followYieldedResource(reached);
+        if (reached == loop.getRegionIterArgs()[index]) {
+          x = loop.getInitArgs()[index];
+          continue;
+        }
+      }
+    }
+    if (std::optional<TwoWayChoice> choice = matchTwoWayChoice(x)) {
+      std::optional<bool> known = decideChoice(choice->condition);
+      if (!known)
+        return x;
+      x = *known ? choice->whenTrue : choice->whenFalse;
+      continue;
+    }
+    AddressStep step = traceTypedAddressRoot(x);
+    if ((step.first != AddressStepKind::Forward &&
+         step.first != AddressStepKind::Boundary) ||
+        !step.second)
+      return x;
+    x = step.second;
+  }
+  return x;
+}
+
 Value getResourceKeyImpl(SyncProofState &state, Value value,
                          llvm::ArrayRef<ControlFact> facts,
                          llvm::DenseSet<Value> &visited, bool &ok,
@@ -162,12 +225,40 @@ Value getResourceKeyImpl(SyncProofState &state, Value value,
   return kept;
 }
 
+/// Appends `facts` to a memo key: their count, then each condition and
+/// polarity.
+void appendFactsToKey(std::vector<uintptr_t> &key,
+                      llvm::ArrayRef<ControlFact> facts) {
+  key.push_back(facts.size());
+  for (const ControlFact &fact : facts) {
+    key.push_back(
+        reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
+    key.push_back(fact.polarity ? 1 : 0);
+  }
+}
+
 Value getResourceKeyFresh(SyncProofState &state, Value value,
                           llvm::ArrayRef<ControlFact> facts) {
+  // The questions about one chain of selections, one per slot, ask again
+  // for the keys of its tails on the same facts.
+  std::vector<uintptr_t> memoKey;
+  if (state.decisionMemoEnabled) {
+    memoKey.reserve(3 + 2 * facts.size());
+    memoKey.push_back(reinterpret_cast<uintptr_t>(value.getAsOpaquePointer()));
+    memoKey.push_back(state.declarationMode ? 1 : 0);
+    appendFactsToKey(memoKey, facts);
+    auto found = state.resourceKeyMemo.find(memoKey);
+    if (found != state.resourceKeyMemo.end())
+      return found->second;
+  }
   llvm::DenseSet<Value> visited;
   bool ok = true;
   Value key = state.getResourceKey(value, facts, visited, ok);
-  return ok ? key : Value();
+  if (!ok)
+    key = Value();
+  if (state.decisionMemoEnabled)
+    state.resourceKeyMemo.emplace(std::move(memoKey), key);
+  return key;
 }
 
 /// One top-level relation question. The answers of nested questions are
@@ -185,22 +276,36 @@ public:
 private:
   using Key = std::vector<uintptr_t>;
 
-  static void appendFacts(Key &key, llvm::ArrayRef<ControlFact> facts) {
-    key.push_back(facts.size());
-    for (const ControlFact &fact : facts) {
-      key.push_back(
-          reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
-      key.push_back(fact.polarity ? 1 : 0);
-    }
-  }
-
   bool proveUncached(Value a, Value b, llvm::ArrayRef<ControlFact> factsA,
                      llvm::ArrayRef<ControlFact> factsB, bool negate,
                      bool shared, unsigned depth);
 
+  /// Whether the facts of the side `value` may change an answer: false when
+  /// its root is reached without deciding a choice and is a resource root or
+  /// a constant that is no selection, which every step compares as it is.
+  bool readsFacts(Value value);
+
   SyncProofState &state;
   std::map<Key, bool> memo;
+  llvm::DenseMap<Value, bool> factReaders;
 };
+
+bool RelationProver::readsFacts(Value value) {
+  auto found = factReaders.find(value);
+  if (found != factReaders.end())
+    return found->second;
+  bool decided = false;
+  Value root = walkToResourceRoot(state, value, [&](Value) {
+    decided = true;
+    return std::optional<bool>();
+  });
+  bool reads = decided || !root ||
+               (!isBufferResourceRoot(state.declarationMode, root) &&
+                !getConstantIntThroughCasts(root)) ||
+               matchSelection(root).has_value();
+  factReaders[value] = reads;
+  return reads;
+}
 
 bool RelationProver::prove(Value a, Value b,
                            llvm::ArrayRef<ControlFact> factsA,
@@ -208,14 +313,22 @@ bool RelationProver::prove(Value a, Value b,
                            bool shared, unsigned depth) {
   if (depth > kResourceRelationDepthLimit)
     return false;
+  // The path enumeration hands each side's facts down to the questions it
+  // asks about the other side's alternatives; a side that reads none keeps
+  // none, so that the questions along one chain of selections share their
+  // answers instead of multiplying with every path to them.
+  if (!factsA.empty() && !readsFacts(a))
+    factsA = {};
+  if (!factsB.empty() && !readsFacts(b))
+    factsB = {};
   Key key;
   key.reserve(6 + 2 * (factsA.size() + factsB.size()));
   key.push_back(reinterpret_cast<uintptr_t>(a.getAsOpaquePointer()));
   key.push_back(reinterpret_cast<uintptr_t>(b.getAsOpaquePointer()));
   key.push_back((negate ? 1 : 0) | (shared ? 2 : 0) |
                 (static_cast<uintptr_t>(depth) << 2));
-  appendFacts(key, factsA);
-  appendFacts(key, factsB);
+  appendFactsToKey(key, factsA);
+  appendFactsToKey(key, factsB);
   auto it = memo.find(key);
   if (it != memo.end())
     return it->second;
@@ -369,61 +482,9 @@ void mlir::velkir::collectCanonicalDeclarations(
 
 Value mlir::velkir::resolveResourceRoot(SyncProofState &state, Value value,
                                         llvm::ArrayRef<ControlFact> facts) {
-  llvm::DenseSet<Value> visited;
-  Value x = value;
-  while (x && visited.insert(x).second) {
-    Operation *def = x.getDefiningOp();
-    if (auto makeBuf = dyn_cast_or_null<MakeBufOp>(def)) {
-      if (state.declarationMode && getBufferDeclarationAttr(makeBuf)) {
-        Operation *function = makeBuf->getParentOfType<func::FuncOp>();
-        if (function && state.scannedFunctions.insert(function).second) {
-          llvm::DenseMap<Attribute, Value> firstByDeclaration;
-          collectCanonicalDeclarations(function, firstByDeclaration, state);
-        }
-        return state.declarationMap.lookup(x);
-      }
-      Value id = makeBuf.getBufId();
-      if (state.declarationMode && !id.getDefiningOp<BufferResourceOp>())
-        x = makeBuf.getSource();
-      else
-        x = id;
-      continue;
-    }
-    if (auto extract = dyn_cast_or_null<ExtractBufIdOp>(def)) {
-      x = extract.getSource();
-      continue;
-    }
-    if (std::optional<std::pair<scf::ForOp, unsigned>> carried =
-            matchForCarried(x)) {
-      scf::ForOp loop = carried->first;
-      unsigned index = carried->second;
-      auto yield = dyn_cast<scf::YieldOp>(loop.getBody()->getTerminator());
-      if (yield && index < yield.getNumOperands() &&
-          index < loop.getInitArgs().size()) {
-        Value reached = yield.getOperand(index);
-        if (state.declarationMode)
-          reached = followYieldedResource(reached);
-        if (reached == loop.getRegionIterArgs()[index]) {
-          x = loop.getInitArgs()[index];
-          continue;
-        }
-      }
-    }
-    if (std::optional<TwoWayChoice> choice = matchTwoWayChoice(x)) {
-      std::optional<bool> known = decide(state, choice->condition, facts);
-      if (!known)
-        return x;
-      x = *known ? choice->whenTrue : choice->whenFalse;
-      continue;
-    }
-    AddressStep step = traceTypedAddressRoot(x);
-    if ((step.first != AddressStepKind::Forward &&
-         step.first != AddressStepKind::Boundary) ||
-        !step.second)
-      return x;
-    x = step.second;
-  }
-  return x;
+  return walkToResourceRoot(state, value, [&](Value condition) {
+    return decide(state, condition, facts);
+  });
 }
 
 Value SyncProofState::getResourceKey(Value value,

@@ -10,7 +10,11 @@
 // them.
 //
 // Proofs never report: false means "not proved". The relation recursion is
-// bounded at depth 48 and memoized within one top-level question.
+// bounded at depth 48 and memoized within one top-level question; the facts
+// of a side whose root is reached without a decision are not part of its
+// memo key, as no step reads them. Where the state allows
+// (`decisionMemoEnabled`), the keys of values on given facts are remembered
+// across questions.
 //
 //===----------------------------------------------------------------------===//
 

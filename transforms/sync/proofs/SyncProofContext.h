@@ -31,8 +31,10 @@
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
+#include <map>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace mlir {
 namespace velkir {
@@ -70,10 +72,17 @@ struct SyncProofState {
   bool varianceMemoEnabled = false;
   llvm::DenseMap<std::tuple<Value, Operation *, unsigned>, bool> varianceMemo;
   /// Whether the resource relations remember how they decided a condition
-  /// of a selection on no facts (the IR must not change meanwhile), and the
-  /// answers.
+  /// of a selection on no facts and which key the alternatives of a value
+  /// share on given facts (the IR must not change meanwhile), and the
+  /// answers: the decisions per condition, the keys (null where the
+  /// alternatives disagree) per value, declaration mode and facts, as
+  /// ResourceRelations.cpp encodes them.
   bool decisionMemoEnabled = false;
   llvm::DenseMap<Value, std::optional<bool>> decisionMemo;
+  std::map<std::vector<uintptr_t>, Value> resourceKeyMemo;
+  /// The walks from a value to its resource root made on this state so far:
+  /// the measure of the relations' work.
+  uint64_t resourceRootWalks = 0;
 
   /// Whether `a` and `b` denote the same resource on one path with no facts
   /// (declaration mode when both are Tensors; iteration facts emptied).

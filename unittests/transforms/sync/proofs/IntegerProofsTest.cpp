@@ -570,6 +570,59 @@ TEST_F(IntegerProofsTest, ConditionsUnderFactsAndTheirMemo) {
   EXPECT_TRUE(deep.empty());
 }
 
+TEST_F(IntegerProofsTest, FactsOfEqualConditionsDecide) {
+  // A fact decides every condition provably equal to its own, written
+  // anywhere and however deep (the fingerprints look through four levels),
+  // and no condition of another fingerprint.
+  parse(R"mlir(
+    func.func @f(%i: index, %a: index) {
+      %n = arith.constant 4 : index
+      %p = arith.remui %i, %n : index
+      %c3 = arith.constant 3 : index
+      %c3b = arith.constant 3 : index
+      %c2 = arith.constant 2 : index
+      %q = arith.cmpi eq, %p, %c3 : index
+      %q2 = arith.cmpi eq, %p, %c3b : index
+      %r = arith.cmpi eq, %p, %c2 : index
+      %x1 = arith.addi %a, %a : index
+      %x2 = arith.addi %x1, %a : index
+      %x3 = arith.addi %x2, %a : index
+      %x4 = arith.addi %x3, %a : index
+      %x5 = arith.addi %x4, %a : index
+      %y1 = arith.addi %a, %a : index
+      %y2 = arith.addi %y1, %a : index
+      %y3 = arith.addi %y2, %a : index
+      %y4 = arith.addi %y3, %a : index
+      %y5 = arith.addi %y4, %a : index
+      %z5 = arith.addi %y4, %i : index
+      %dx = arith.cmpi ult, %x5, %i : index
+      %dy = arith.cmpi ult, %y5, %i : index
+      %dz = arith.cmpi ult, %z5, %i : index
+      "test.sink"(%q, %q2, %r, %dx, %dy, %dz) {test.id = "sink"}
+          : (i1, i1, i1, i1, i1, i1) -> ()
+      return
+    }
+  )mlir");
+  Operation *sink = op("sink");
+  enum { Q, Q2, R, DX, DY, DZ };
+  struct Case {
+    unsigned condition, fact;
+    std::optional<bool> decided;
+  } cases[] = {
+      {Q, Q, false},          {Q, Q2, false},  {Q2, Q, false},
+      {R, Q, std::nullopt},   {DX, DY, false}, {DY, DX, false},
+      {DZ, DX, std::nullopt},
+  };
+  for (const Case &test : cases) {
+    IntegerEqualityEngine engine(/*rangeCacheEnabled=*/true);
+    ControlFacts facts = {{sink->getOperand(test.fact), false}};
+    EXPECT_EQ(evaluateUnderControlFacts(
+                  engine, sink->getOperand(test.condition), facts, 0, nullptr),
+              test.decided)
+        << test.condition << " under " << test.fact;
+  }
+}
+
 //===----------------------------------------------------------------------===//
 // Scopes, loops and pipes
 //===----------------------------------------------------------------------===//

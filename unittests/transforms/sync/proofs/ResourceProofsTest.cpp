@@ -284,6 +284,110 @@ TEST_F(ResourceProofsTest, NestedSelectChainReturns) {
                                      false, 0));
 }
 
+/// A function choosing among `slots` resources by a chain of selections on
+/// `%i mod slots`, as the lowering chooses a double buffer's counter: `s<k>`
+/// is `r<k>` when the residue is k and `s<k-1>` otherwise (`s0` is `r0`);
+/// `e<k>` is the test of residue k.
+std::string slotChain(unsigned slots) {
+  auto n = [](unsigned k) { return std::to_string(k); };
+  std::string text = "func.func @f(%i: index";
+  for (unsigned k = 0; k < slots; ++k)
+    text += ", %t" + n(k) + ": !ub";
+  text += ") {\n  %n = arith.constant " + n(slots) +
+          " : index\n  %p = arith.remui %i, %n : index\n";
+  for (unsigned k = 0; k < slots; ++k)
+    text += "  %r" + n(k) + " = velkir.buffer_resource %t" + n(k) +
+            " {test.id = \"r" + n(k) + "\"} : !ub\n";
+  for (unsigned k = 1; k < slots; ++k) {
+    std::string below = k == 1 ? "%r0" : "%s" + n(k - 1);
+    text += "  %c" + n(k) + " = arith.constant " + n(k) + " : index\n";
+    text += "  %e" + n(k) + " = arith.cmpi eq, %p, %c" + n(k) +
+            " {test.id = \"e" + n(k) + "\"} : index\n";
+    text += "  %s" + n(k) + " = arith.select %e" + n(k) + ", %r" + n(k) +
+            ", " + below + " {test.id = \"s" + n(k) + "\"} : i64\n";
+  }
+  return text + "  return\n}\n";
+}
+
+TEST_F(ResourceProofsTest, SlotChainRelationsUnderFacts) {
+  // The facts of either side decide the chain's tests; the facts of a
+  // resource compared as it is decide nothing. Every row is asked on a fresh
+  // state, then all in turn on one state that remembers its decisions and
+  // keys, where a key found on other facts must not answer: `u` is `r0` on
+  // either side once e2 and e1 fail, and not known to be `r0` before.
+  std::string text = slotChain(4);
+  text.insert(text.rfind("  return"),
+              "  %u = arith.select %e3, %r0, %s2 {test.id = \"u\"} : i64\n");
+  parse(text);
+  auto not_ = [&](const char *test) { return ControlFact{value(test), false}; };
+  auto is = [&](const char *test) { return ControlFact{value(test), true}; };
+  struct Case {
+    const char *a, *b;
+    ControlFacts factsA, factsB;
+    bool negate, proved;
+  } cases[] = {
+      {"s3", "r0", {}, {}, false, false},
+      {"s3", "r0", {}, {}, true, false},
+      {"s3", "r0", {not_("e3"), not_("e2"), not_("e1")}, {}, false, true},
+      {"s3", "r0", {not_("e3"), not_("e2")}, {}, false, false},
+      {"s3", "r2", {not_("e3"), not_("e2")}, {}, true, true},
+      {"s3", "r1", {not_("e3"), not_("e2")}, {}, true, false},
+      {"s3", "r1", {not_("e3"), is("e1")}, {}, true, false},
+      {"s3", "r1", {not_("e3"), not_("e2"), is("e1")}, {}, false, true},
+      {"r1", "s3", {}, {not_("e3"), not_("e2")}, false, false},
+      {"r1", "s3", {}, {not_("e3"), not_("e2"), is("e1")}, false, true},
+      {"r1", "s3", {}, {not_("e3"), not_("e2"), not_("e1")}, true, true},
+      {"r1", "s2", {is("e3")}, {not_("e2"), not_("e1")}, true, true},
+      {"r0", "r1", {is("e3")}, {not_("e2")}, true, true},
+      {"r0", "r0", {is("e3")}, {not_("e2")}, false, true},
+      {"u", "r0", {not_("e2"), not_("e1")}, {}, false, true},
+      {"u", "r0", {}, {}, false, false},
+  };
+  SyncProofContext remembering;
+  remembering.decisionMemoEnabled = true;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case &test : cases) {
+      SyncProofContext fresh;
+      SyncProofContext &context = round == 0 ? fresh : remembering;
+      EXPECT_EQ(proveResourceRelation(context, value(test.a), value(test.b),
+                                      test.factsA, test.factsB, test.negate,
+                                      /*sharedFacts=*/false, 0),
+                test.proved)
+          << test.a << (test.negate ? " never " : " same as ") << test.b
+          << " with " << test.factsA.size() << " and " << test.factsB.size()
+          << " facts, round " << round;
+    }
+  }
+}
+
+TEST_F(ResourceProofsTest, SlotChainQuestionsGrowWithTheChain) {
+  // The cross-core verification asks, for each slot of a chain of S
+  // selections, whether the chain may be that slot's resource. Each question
+  // follows the chain down to its slot with one more fact per step, and the
+  // questions share the keys of the chain's tails: the walks to resource
+  // roots grow with S squared, not with the paths to each step (a side
+  // compared as it is keeps no facts) or with S cubed (a tail's key is
+  // found once).
+  uint64_t walks[2];
+  const unsigned sizes[2] = {8, 16};
+  for (auto [index, slots] : llvm::enumerate(sizes)) {
+    parse(slotChain(slots));
+    SyncProofContext context;
+    context.decisionMemoEnabled = true;
+    Value top = value("s" + std::to_string(slots - 1));
+    for (unsigned slot = 0; slot < slots; ++slot) {
+      Value resource = value("r" + std::to_string(slot));
+      EXPECT_FALSE(proveResourceRelation(context, top, resource, {}, {},
+                                         /*negate=*/true, false, 0));
+      EXPECT_FALSE(proveResourceRelation(context, top, resource, {}, {},
+                                         /*negate=*/false, false, 0));
+    }
+    walks[index] = context.resourceRootWalks;
+  }
+  // Four times per doubling is S squared; S cubed would be eight.
+  EXPECT_LE(walks[1], walks[0] * 9 / 2) << walks[0] << " -> " << walks[1];
+}
+
 TEST_F(ResourceProofsTest, DisjointSelections) {
   parse(R"mlir(
     func.func @f(%t0: !ub, %t1: !ub, %c: i1) {
