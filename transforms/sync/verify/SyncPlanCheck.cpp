@@ -263,21 +263,29 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
                                         control, 0, nullptr);
   PlanState joined;
   joined.reserve(state.size());
-  PendingInserter joiner(joined);
+  // Both branches' records go through the joiner: size its index for them
+  // up front.
+  PendingInserter joiner(joined, decided ? state.size() : 2 * state.size());
   for (bool polarity : {true, false}) {
     if (decided && *decided != polarity)
       continue;
-    // The last branch walked takes the state itself.
+    // The last branch walked takes the state itself; the first copies only
+    // the records its path can reach.
     bool last = !polarity || decided;
     ControlFacts branch = withInnerFact(control, {condition, polarity});
-    PlanState entry;
-    if (last)
-      entry = std::move(state);
-    else
-      entry = state;
-    llvm::erase_if(entry, [&](const PendingAccess &record) {
+    auto unreachable = [&](const PendingAccess &record) {
       return arePathsExclusive(coverage.selectionEngine, record.path, branch);
-    });
+    };
+    PlanState entry;
+    if (last) {
+      entry = std::move(state);
+      llvm::erase_if(entry, unreachable);
+    } else {
+      entry.reserve(state.size());
+      for (const PendingAccess &record : state)
+        if (!unreachable(record))
+          entry.push_back(record);
+    }
     Region &region = polarity ? ifOp.getThenRegion() : ifOp.getElseRegion();
     PlanState result =
         region.empty() ? std::move(entry)
@@ -317,7 +325,9 @@ PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
     exitLoop(coverage, first, loop);
     return first;
   }
-  PlanState head = first;
+  // The first trip's own state is joined in again only when the trip count
+  // is unknown.
+  PlanState head = trips ? std::move(first) : first;
   exitLoop(coverage, head, loop);
   while (!coverage.budgetExceeded) {
     PlanState again = checkSyncPlan(coverage, body, head, control, facts);
@@ -511,10 +521,13 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
           }))
         addLoop(record.handoffLoops, loop);
     }
-    std::stable_sort(record.accessLoops.begin(), record.accessLoops.end(),
-                     isNumberedBefore);
-    std::stable_sort(record.handoffLoops.begin(), record.handoffLoops.end(),
-                     isNumberedBefore);
+    // (A list of one loop is sorted; sorting it would still allocate.)
+    if (record.accessLoops.size() > 1)
+      std::stable_sort(record.accessLoops.begin(), record.accessLoops.end(),
+                       isNumberedBefore);
+    if (record.handoffLoops.size() > 1)
+      std::stable_sort(record.handoffLoops.begin(), record.handoffLoops.end(),
+                       isNumberedBefore);
     llvm::erase_if(record.path, [&](const ControlFact &fact) {
       return context.variesWithLoop(fact.condition, loop);
     });
