@@ -178,6 +178,12 @@ struct BufferSyncCoverage {
   /// The operations already reported as uncovered (verify mode), so that
   /// each is reported once however often the walk meets it.
   llvm::DenseSet<Operation *> reportedOps;
+  /// Whether the last outermost walk was a planning walk of the whole
+  /// function body from an empty state (no control facts, no induction
+  /// facts) that kept no barrier, stayed within its budget and left `ok`
+  /// set: a verify walk of the same IR would then decide every pair the
+  /// same way and report nothing. Cleared when any other walk starts.
+  bool cleanPlanningWalk = false;
 
   /// The default of `visitBudget`.
   static constexpr uint64_t kDefaultPlanVisitBudget = 4194304;
@@ -196,7 +202,9 @@ struct BufferSyncCoverage {
   /// writes `velkir.buffer.sync_reasons` from `reasons` (on the operations
   /// that have some, replacing an earlier value), and returns `ok`. A
   /// function without a body block has nothing to walk: `ok` unchanged.
-  /// Defined with the coverage analysis (CoverageAnalysis.cpp).
+  /// Right after a `cleanPlanningWalk`, with no resource skipped, the walk
+  /// is not repeated (the caller must not have changed the function in
+  /// between). Defined with the coverage analysis (CoverageAnalysis.cpp).
   bool recompute(const ResourceSet *skipResources);
 };
 

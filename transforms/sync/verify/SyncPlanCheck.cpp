@@ -13,6 +13,8 @@
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLExtras.h"
 
 #include <algorithm>
@@ -33,6 +35,7 @@ struct WalkScope {
     if (coverage.walkDepth++ == 0) {
       coverage.operationVisits = 0;
       coverage.budgetExceeded = false;
+      coverage.cleanPlanningWalk = false;
     }
   }
   ~WalkScope() { --coverage.walkDepth; }
@@ -505,15 +508,24 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
   auto isNumberedBefore = [&](Operation *a, Operation *b) {
     return isLoopNumberedBefore(coverage.loopOrder, a, b);
   };
+  // Whether an operation lies inside the loop depends on its block only;
+  // the records' operations sit in few blocks.
+  llvm::SmallDenseMap<Block *, bool, 8> insideByBlock;
+  auto isInsideLoop = [&](Operation *op) {
+    auto [found, inserted] = insideByBlock.try_emplace(op->getBlock(), false);
+    if (inserted)
+      found->second = loop->isProperAncestor(op);
+    return found->second;
+  };
   PlanState updated = std::move(state);
   for (PendingAccess &record : updated) {
     if (record.widened)
       continue;
-    if (loop->isProperAncestor(record.access->op) &&
+    if (isInsideLoop(record.access->op) &&
         context.variesWithLoop(record.access->tensor, loop))
       addLoop(record.accessLoops, loop);
     Operation *holder = record.handoffAccess->op;
-    if (loop->isProperAncestor(holder)) {
+    if (isInsideLoop(holder)) {
       auto holderAccesses = coverage.accessesOfOp.find(holder);
       if (holderAccesses != coverage.accessesOfOp.end() &&
           llvm::any_of(holderAccesses->second, [&](const BufferAccess *a) {
@@ -531,6 +543,16 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
     llvm::erase_if(record.path, [&](const ControlFact &fact) {
       return context.variesWithLoop(fact.condition, loop);
     });
+  }
+  // Records merge again only within one access: with every access once,
+  // the records stay as they are, in order.
+  llvm::DenseSet<const BufferAccess *> accesses;
+  accesses.reserve(updated.size());
+  if (llvm::all_of(updated, [&](const PendingAccess &record) {
+        return accesses.insert(record.access).second;
+      })) {
+    state = std::move(updated);
+    return;
   }
   state.clear();
   state.reserve(updated.size());
@@ -566,6 +588,13 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   }
 
   uint32_t barriersBefore = coverage.barrierOpCount;
+  // Whether this is a planning walk of the whole function body from an
+  // empty state (see `cleanPlanningWalk`).
+  bool wholeBodyPlan = coverage.walkDepth == 1 && !coverage.verifyMode &&
+                       entry.empty() && control.empty() && facts.empty() &&
+                       coverage.function->getNumRegions() != 0 &&
+                       !coverage.function->getRegion(0).empty() &&
+                       &coverage.function->getRegion(0).front() == &block;
   PlanState input;
   if (remember)
     input = entry;
@@ -637,5 +666,8 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
       !coverage.budgetExceeded)
     coverage.planMemo[&block].push_back(
         {std::move(input), state, ControlFacts(control), facts});
+  if (wholeBodyPlan)
+    coverage.cleanPlanningWalk = coverage.ok && !coverage.budgetExceeded &&
+                                 coverage.barrierOps.empty();
   return state;
 }

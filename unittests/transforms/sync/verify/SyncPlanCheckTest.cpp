@@ -231,6 +231,69 @@ func.func @f(%c: i32, %n: index) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Verification after a planning walk on the same coverage walks the function
+// again unless the planning walk was a clean one of the whole body: a walk of
+// a nested block or one cut off by its budget proves nothing for the body.
+TEST_F(SyncPlanCheckTest, VerificationRepeatsAllButACleanPlan) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %w: !ub, %c: i32, %p: i1) {
+  %x1 = arith.addi %c, %c {test.id = "x1"} : i32
+  scf.if %p {
+    %y = arith.addi %c, %c {test.id = "y"} : i32
+  }
+  %x2 = arith.addi %c, %c {test.id = "x2"} : i32
+  return
+}
+)mlir");
+  Value u = argument(0), w = argument(1);
+  std::string uncovered = kUncoveredSamePipeMessage.str();
+  std::string outOfBudget =
+      "synchronization plan check exceeded its budget of 1 operation visits";
+  constexpr uint64_t kDefault = BufferSyncCoverage::kDefaultPlanVisitBudget;
+  struct Case {
+    const char *name;
+    bool dependence;     // x2 reads on mte2 what x1 wrote there
+    bool nestedPlan;     // the planning walk covers the scf.if body only
+    uint64_t planBudget; // visits allowed to the planning walk
+    // Visits allowed to verification (none: any walk would exceed it).
+    uint64_t verifyBudget;
+    std::vector<std::string> errors;
+    bool ok;
+  } cases[] = {
+      {"clean plan of the body", false, false, kDefault, 0, {}, true},
+      {"plan of a nested block", true, true, kDefault, kDefault, {uncovered},
+       false},
+      {"plan out of budget", false, false, 1, 1, {outOfBudget, outOfBudget},
+       false},
+  };
+  Operation *x1 = op("x1"), *y = op("y"), *x2 = op("x2");
+  for (const Case &test : cases) {
+    std::vector<std::string> seen;
+    ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
+      if (diagnostic.getSeverity() == DiagnosticSeverity::Error)
+        seen.push_back(diagnostic.str());
+      return success();
+    });
+    BufferSyncCoverage coverage(function("f"));
+    coverage.scopedAccesses = &noScopes;
+    coverage.accessesOfOp[x1].push_back(
+        makeAccess(x1, u, kVectorCore, 5, false, true));
+    coverage.accessesOfOp[y].push_back(
+        makeAccess(y, w, kVectorCore, 5, true, false));
+    coverage.accessesOfOp[x2].push_back(makeAccess(
+        x2, test.dependence ? u : w, kVectorCore, 5, true, false));
+    coverage.visitBudget = test.planBudget;
+    Block &planned =
+        test.nestedPlan ? *y->getBlock() : function("f").getBody().front();
+    (void)checkSyncPlan(coverage, planned, PlanState(), ControlFacts(),
+                        IterationFacts());
+    coverage.visitBudget = test.verifyBudget;
+    EXPECT_EQ(coverage.recompute(/*skipResources=*/nullptr), test.ok)
+        << test.name;
+    EXPECT_EQ(seen, test.errors) << test.name;
+  }
+}
+
 TEST_F(SyncPlanCheckTest, InsertPendingJoinsVariants) {
   parse(R"mlir(
 func.func @f(%u: !ub, %p: i1, %q: i1, %r: i1) {
