@@ -16,6 +16,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/Sequence.h"
 
 #include <algorithm>
 
@@ -253,6 +254,238 @@ void forgetLoopWalks(BufferSyncCoverage &coverage, Operation *loop) {
     region.walk([&](Block *block) { coverage.planMemo.erase(block); });
 }
 
+/// What the branches of an `scf.if` can touch: the resources of their
+/// accesses and the queues of their accessing operations (each operation's
+/// first access, the queue the lock handoff test compares).
+struct BranchFootprint {
+  llvm::SmallDenseSet<Value, 8> resources;
+  llvm::SmallVector<CoreEndpoint, 4> endpoints;
+};
+
+/// Fills `footprint` and returns true when `ifOp` lies outside every loop
+/// and each of its branches is a straight line of operations without
+/// regions and without barriers. Walking such a branch only erases
+/// records, updates them in place and appends new ones, and no walk of it
+/// is remembered.
+bool getStraightBranchFootprint(BufferSyncCoverage &coverage, scf::IfOp ifOp,
+                                BranchFootprint &footprint) {
+  if (isInsideLoop(*ifOp->getBlock(), coverage.function))
+    return false;
+  for (Region *region : {&ifOp.getThenRegion(), &ifOp.getElseRegion()}) {
+    if (region->empty())
+      continue;
+    for (Operation &op : region->front()) {
+      if (op.getNumRegions() != 0 || getBarrierPipe(&op, kCubeCore) ||
+          getBarrierPipe(&op, kVectorCore))
+        return false;
+      auto found = coverage.accessesOfOp.find(&op);
+      if (found == coverage.accessesOfOp.end() || found->second.empty())
+        continue;
+      for (const BufferAccess *access : found->second)
+        footprint.resources.insert(access->resource);
+      CoreEndpoint endpoint = found->second.front()->endpoint();
+      if (!llvm::is_contained(footprint.endpoints, endpoint))
+        footprint.endpoints.push_back(endpoint);
+    }
+  }
+  return true;
+}
+
+/// Whether an access of the branches may decide something about `record`
+/// or change it: one on its resource (a same-PIPE pair, a lock taken over,
+/// a join with a new record of its access), one sharing a resource with
+/// the operation holding its pending work (a lock handoff completing it),
+/// or, for a handed-off record, one on its handoff queue.
+bool mayTouch(BufferSyncCoverage &coverage, const BranchFootprint &footprint,
+              const PendingAccess &record) {
+  if (footprint.resources.contains(record.access->resource))
+    return true;
+  if (record.handedOff && llvm::is_contained(footprint.endpoints,
+                                             record.handoffAccess->endpoint()))
+    return true;
+  auto holder = coverage.accessesOfOp.find(record.handoffAccess->op);
+  return holder != coverage.accessesOfOp.end() &&
+         llvm::any_of(holder->second, [&](const BufferAccess *access) {
+           return footprint.resources.contains(access->resource);
+         });
+}
+
+/// Whether a barrier kept on one of `endpoints` retires `record`.
+bool isRetiredOnAny(const PendingAccess &record,
+                    llvm::ArrayRef<CoreEndpoint> endpoints) {
+  return llvm::any_of(endpoints, [&](CoreEndpoint endpoint) {
+    return record.access->endpoint() == endpoint ||
+           (record.handedOff && record.handoffAccess->endpoint() == endpoint);
+  });
+}
+
+/// `around` (records passed around the branches, `aroundOrder` their
+/// positions before the `scf.if`) merged into the walked `records`: the
+/// records still carrying an `entryOrder` lead `records` in that order and
+/// go back between the passed ones, the rest follows them all.
+PlanState mergeAround(PlanState &&around, llvm::ArrayRef<uint32_t> aroundOrder,
+                      PlanState &&records) {
+  PlanState merged;
+  merged.reserve(around.size() + records.size());
+  size_t next = 0, end = records.size();
+  for (auto [index, record] : llvm::enumerate(around)) {
+    while (next != end && records[next].entryOrder != 0 &&
+           records[next].entryOrder - 1 < aroundOrder[index])
+      merged.push_back(std::move(records[next++]));
+    merged.push_back(std::move(record));
+  }
+  while (next != end)
+    merged.push_back(std::move(records[next++]));
+  return merged;
+}
+
+/// `walkIf` for an `scf.if` of `getStraightBranchFootprint`: the records
+/// no branch can touch and no branch path excludes are passed around the
+/// branches, which walk and join only the others. The result is the state
+/// the walk of every record gives, in the same order: a passed record keeps
+/// its place between the walked records that stay in place, and records
+/// made or joined in follow them all. Where a barrier kept in the first of
+/// two branches retires passed records (the join brings them back from the
+/// second branch, after the rest), the two branch states are rebuilt whole
+/// and joined as `walkIf` joins them.
+PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
+                       PlanState state, llvm::ArrayRef<ControlFact> control,
+                       const IterationFacts &facts,
+                       std::optional<bool> decided,
+                       const BranchFootprint &footprint) {
+  Value condition = ifOp.getCondition();
+  llvm::SmallVector<bool, 2> polarities;
+  for (bool polarity : {true, false})
+    if (!decided || *decided == polarity)
+      polarities.push_back(polarity);
+  llvm::SmallVector<ControlFacts, 2> branches;
+  for (bool polarity : polarities)
+    branches.push_back(withInnerFact(control, {condition, polarity}));
+
+  // Per record: bit i set when branch i cannot reach it, bit 2 when the
+  // branches walk it.
+  // Records of one access may join each other (in the join of the
+  // branches as well): all records of an access with more than one are
+  // walked.
+  constexpr uint8_t kWalked = 4;
+  llvm::SmallVector<uint8_t, 16> marks(state.size(), 0);
+  llvm::DenseMap<const BufferAccess *, uint32_t> firstOfAccess;
+  firstOfAccess.reserve(state.size());
+  for (auto [index, record] : llvm::enumerate(state)) {
+    uint8_t mark = 0;
+    for (auto [i, branch] : llvm::enumerate(branches))
+      if (arePathsExclusive(coverage.selectionEngine, record.path, branch))
+        mark |= uint8_t(1u << i);
+    if (mark != 0 || mayTouch(coverage, footprint, record))
+      mark |= kWalked;
+    auto [first, inserted] = firstOfAccess.try_emplace(record.access, index);
+    if (!inserted) {
+      mark |= kWalked;
+      marks[first->second] |= kWalked;
+    }
+    marks[index] = mark;
+  }
+
+  // The walked records leave `state`; the passed ones stay in their slots.
+  PlanState walked;
+  walked.reserve(state.size());
+  llvm::SmallVector<uint8_t, 16> walkedMarks;
+  for (auto [index, record] : llvm::enumerate(state))
+    if (marks[index] & kWalked) {
+      record.entryOrder = index + 1;
+      walked.push_back(std::move(record));
+      walkedMarks.push_back(marks[index]);
+    }
+
+  llvm::SmallVector<PlanState, 2> results;
+  llvm::SmallVector<llvm::SmallVector<CoreEndpoint, 2>, 2> retired;
+  for (auto [i, polarity] : llvm::enumerate(polarities)) {
+    bool last = i + 1 == polarities.size();
+    PlanState entry;
+    entry.reserve(walked.size());
+    for (auto [index, record] : llvm::enumerate(walked))
+      if (!(walkedMarks[index] & (1u << i)))
+        entry.push_back(last ? std::move(record) : record);
+    Region &region = polarity ? ifOp.getThenRegion() : ifOp.getElseRegion();
+    retired.emplace_back();
+    if (region.empty()) {
+      results.push_back(std::move(entry));
+      continue;
+    }
+    llvm::SmallVectorImpl<CoreEndpoint> *outer = coverage.retiredEndpoints;
+    coverage.retiredEndpoints = &retired.back();
+    results.push_back(checkSyncPlan(coverage, region.front(),
+                                    std::move(entry), branches[i], facts));
+    coverage.retiredEndpoints = outer;
+  }
+
+  auto isPassed = [&](size_t index) { return !(marks[index] & kWalked); };
+  bool retiredFirst =
+      !retired.front().empty() &&
+      llvm::any_of(llvm::seq<size_t>(0, state.size()), [&](size_t index) {
+        return isPassed(index) &&
+               isRetiredOnAny(state[index], retired.front());
+      });
+  if (retiredFirst && results.size() == 2) {
+    // Rebuild both branch states whole and join them as `walkIf` does.
+    llvm::SmallVector<PlanState, 2> whole;
+    for (auto [i, result] : llvm::enumerate(results)) {
+      PlanState passed;
+      llvm::SmallVector<uint32_t, 16> order;
+      for (auto [index, record] : llvm::enumerate(state))
+        if (isPassed(index) && !isRetiredOnAny(record, retired[i])) {
+          passed.push_back(record);
+          order.push_back(index);
+        }
+      whole.push_back(mergeAround(std::move(passed), order, std::move(result)));
+    }
+    PlanState joined;
+    joined.reserve(whole[0].size());
+    PendingInserter joiner(joined, whole[0].size() + whole[1].size());
+    for (PlanState &branchState : whole)
+      for (PendingAccess &record : branchState)
+        joiner.insert(std::move(record));
+    return joined;
+  }
+
+  PlanState joined;
+  joined.reserve(walked.size());
+  size_t expected = 0;
+  for (const PlanState &result : results)
+    expected += result.size();
+  PendingInserter joiner(joined, expected);
+  for (auto [i, result] : llvm::enumerate(results))
+    for (PendingAccess &record : result) {
+      // Records of the second branch joined in follow everything.
+      if (i != 0)
+        record.entryOrder = 0;
+      joiner.insert(std::move(record));
+    }
+  // Each walked record still carrying its `entryOrder` goes back to its
+  // slot, in order; the slots of the others close up. Passed records
+  // retired in the only branch are gone (in the second of two they come
+  // back from the first).
+  bool dropRetired = results.size() == 1 && !retired.front().empty();
+  size_t kept = 0, next = 0, end = joined.size();
+  for (size_t index = 0, size = state.size(); index != size; ++index) {
+    PendingAccess *record = &state[index];
+    if (!isPassed(index)) {
+      if (next == end || joined[next].entryOrder != index + 1)
+        continue;
+      record = &joined[next++];
+    } else if (dropRetired && isRetiredOnAny(*record, retired.front())) {
+      continue;
+    }
+    if (record != &state[kept])
+      state[kept] = std::move(*record);
+    ++kept;
+  }
+  state.truncate(kept);
+  for (; next != end; ++next)
+    state.push_back(std::move(joined[next]));
+  return state;
+}
+
 PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
                  PlanState state, llvm::ArrayRef<ControlFact> control,
                  const IterationFacts &facts) {
@@ -264,6 +497,10 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   else
     decided = evaluateUnderControlFacts(coverage.selectionEngine, condition,
                                         control, 0, nullptr);
+  BranchFootprint footprint;
+  if (getStraightBranchFootprint(coverage, ifOp, footprint))
+    return walkIfAround(coverage, ifOp, std::move(state), control, facts,
+                        decided, footprint);
   PlanState joined;
   joined.reserve(state.size());
   // Both branches' records go through the joiner: size its index for them
@@ -623,8 +860,11 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
     llvm::ArrayRef<const BufferAccess *> accesses = found->second;
     const BufferAccess *first = accesses.front();
     CoreEndpoint endpoint = first->endpoint();
-    if (coverage.barrierOps.contains(&op))
+    if (coverage.barrierOps.contains(&op)) {
       retirePendingOnPipe(state, endpoint);
+      if (coverage.retiredEndpoints)
+        coverage.retiredEndpoints->push_back(endpoint);
+    }
 
     bool retain = false;
     for (const BufferAccess *access : accesses) {
@@ -646,6 +886,8 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
         ++coverage.barrierOpCount;
       }
       retirePendingOnPipe(state, endpoint);
+      if (coverage.retiredEndpoints)
+        coverage.retiredEndpoints->push_back(endpoint);
     }
 
     retireByLockHandoff(coverage, state, &op, control, facts);

@@ -294,6 +294,77 @@ func.func @f(%u: !ub, %w: !ub, %c: i32, %p: i1) {
   }
 }
 
+// An scf.if whose branches are straight lines passes the records they
+// cannot touch around them. The state after it is the one a walk of every
+// record gives: a passed record keeps its place, one that a barrier kept in
+// the branch retires is gone where that branch is the only one and comes
+// back after the rest from the branch that does not run.
+TEST_F(SyncPlanCheckTest, RecordsPassedAroundBranches) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %w: !ub, %c: i32, %p: i1) {
+  %t = arith.constant true
+  %a = arith.addi %c, %c {test.id = "a"} : i32
+  %b = arith.addi %c, %c {test.id = "b"} : i32
+  scf.if %p {
+    %x = arith.addi %c, %c {test.id = "x"} : i32
+    %y = arith.addi %c, %c {test.id = "y"} : i32
+  }
+  scf.if %t {
+    %z = arith.addi %c, %c {test.id = "z"} : i32
+    %v = arith.addi %c, %c {test.id = "v"} : i32
+  }
+  return
+}
+)mlir");
+  Value u = argument(0), w = argument(1);
+  constexpr uint32_t mte2 = 5, mte3 = 6;
+  enum Mode { R, W };
+  struct Access {
+    const char *id;
+    Value resource;
+    uint32_t pipe;
+    Mode mode;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Access> accesses;
+    // The records left, by operation, in order.
+    std::vector<const char *> state;
+  } cases[] = {
+      // b (on w) is passed around and stays between a, walked, and x's new
+      // record (a pure write after a's).
+      {"passed record keeps its place",
+       {{"a", u, mte2, W}, {"b", w, mte3, W}, {"x", u, mte2, W}},
+       {"a", "b", "x"}},
+      // The barrier kept before y retires every mte2 record in the branch,
+      // a among them; the branch may not run, so a follows y.
+      {"retired in a branch that may not run",
+       {{"a", w, mte2, W}, {"x", u, mte2, W}, {"y", u, mte2, R}},
+       {"y", "a"}},
+      // The same under a condition that holds: a is gone.
+      {"retired in the only branch",
+       {{"a", w, mte2, W}, {"z", u, mte2, W}, {"v", u, mte2, R}},
+       {"v"}},
+  };
+  for (const Case &test : cases) {
+    BufferSyncCoverage coverage(function("f"));
+    for (const Access &access : test.accesses) {
+      Operation *at = op(access.id);
+      coverage.accessesOfOp[at].push_back(
+          makeAccess(at, access.resource, kVectorCore, access.pipe,
+                     access.mode == R, access.mode == W));
+    }
+    PlanState state = run(coverage);
+    std::vector<Operation *> expected, seen;
+    for (const char *id : test.state)
+      expected.push_back(op(id));
+    for (const PendingAccess &record : state)
+      seen.push_back(record.access->op);
+    EXPECT_EQ(seen, expected) << test.name;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(SyncPlanCheckTest, InsertPendingJoinsVariants) {
   parse(R"mlir(
 func.func @f(%u: !ub, %p: i1, %q: i1, %r: i1) {
