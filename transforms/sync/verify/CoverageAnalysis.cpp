@@ -137,12 +137,17 @@ void mlir::velkir::prepareCoverage(BufferSyncCoverage &coverage,
 }
 
 bool BufferSyncCoverage::recompute(const ResourceSet *skip) {
+  // A verify walk that would repeat a clean planning walk of the same IR
+  // decides the same and reports nothing.
+  bool repeatsCleanPlan = cleanPlanningWalk && (!skip || skip->empty());
+  cleanPlanningWalk = false;
   planMemo.clear();
   verifyMode = true;
   skipResources = skip;
   // A declaration has no entry block: nothing is pending and nothing can
   // be uncovered.
-  if (Block *entry = getBodyEntryBlock(function))
+  Block *entry = getBodyEntryBlock(function);
+  if (entry && !repeatsCleanPlan)
     (void)checkSyncPlan(*this, *entry, PlanState(), ControlFacts(),
                         IterationFacts());
   for (auto &[op, texts] : reasons) {

@@ -69,6 +69,11 @@ struct PendingAccess {
   /// Whether the record stands for every variant of the access (no facts,
   /// no loops).
   bool widened = false;
+  /// Bookkeeping of the walk of one `scf.if` that passes the records its
+  /// branches cannot touch around them: 1 + the record's position in the
+  /// state before the `scf.if`, 0 for a record made or joined in since. Not
+  /// part of the record's value (not compared).
+  uint32_t entryOrder = 0;
 
   /// A new pending access of `access` on `path`, held by `handoffAccess`
   /// (the first access of the same operation).
@@ -82,7 +87,7 @@ struct PendingAccess {
     return record;
   }
 
-  /// Field by field, paths and loop lists in order.
+  /// Field by field, paths and loop lists in order (`entryOrder` aside).
   bool operator==(const PendingAccess &other) const {
     return access == other.access && path == other.path &&
            accessLoops == other.accessLoops &&
@@ -175,9 +180,18 @@ struct BufferSyncCoverage {
   uint64_t operationVisits = 0;
   uint64_t visitBudget = kDefaultPlanVisitBudget;
   bool budgetExceeded = false;
+  /// While set, the walk appends here the queue of every retirement of all
+  /// records on one queue (a barrier the plan keeps before an operation).
+  llvm::SmallVectorImpl<CoreEndpoint> *retiredEndpoints = nullptr;
   /// The operations already reported as uncovered (verify mode), so that
   /// each is reported once however often the walk meets it.
   llvm::DenseSet<Operation *> reportedOps;
+  /// Whether the last outermost walk was a planning walk of the whole
+  /// function body from an empty state (no control facts, no induction
+  /// facts) that kept no barrier, stayed within its budget and left `ok`
+  /// set: a verify walk of the same IR would then decide every pair the
+  /// same way and report nothing. Cleared when any other walk starts.
+  bool cleanPlanningWalk = false;
 
   /// The default of `visitBudget`.
   static constexpr uint64_t kDefaultPlanVisitBudget = 4194304;
@@ -196,7 +210,9 @@ struct BufferSyncCoverage {
   /// writes `velkir.buffer.sync_reasons` from `reasons` (on the operations
   /// that have some, replacing an earlier value), and returns `ok`. A
   /// function without a body block has nothing to walk: `ok` unchanged.
-  /// Defined with the coverage analysis (CoverageAnalysis.cpp).
+  /// Right after a `cleanPlanningWalk`, with no resource skipped, the walk
+  /// is not repeated (the caller must not have changed the function in
+  /// between). Defined with the coverage analysis (CoverageAnalysis.cpp).
   bool recompute(const ResourceSet *skipResources);
 };
 

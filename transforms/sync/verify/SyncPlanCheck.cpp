@@ -13,7 +13,10 @@
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/Dialect/SCF/IR/SCF.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/Sequence.h"
 
 #include <algorithm>
 
@@ -33,6 +36,7 @@ struct WalkScope {
     if (coverage.walkDepth++ == 0) {
       coverage.operationVisits = 0;
       coverage.budgetExceeded = false;
+      coverage.cleanPlanningWalk = false;
     }
   }
   ~WalkScope() { --coverage.walkDepth; }
@@ -250,6 +254,238 @@ void forgetLoopWalks(BufferSyncCoverage &coverage, Operation *loop) {
     region.walk([&](Block *block) { coverage.planMemo.erase(block); });
 }
 
+/// What the branches of an `scf.if` can touch: the resources of their
+/// accesses and the queues of their accessing operations (each operation's
+/// first access, the queue the lock handoff test compares).
+struct BranchFootprint {
+  llvm::SmallDenseSet<Value, 8> resources;
+  llvm::SmallVector<CoreEndpoint, 4> endpoints;
+};
+
+/// Fills `footprint` and returns true when `ifOp` lies outside every loop
+/// and each of its branches is a straight line of operations without
+/// regions and without barriers. Walking such a branch only erases
+/// records, updates them in place and appends new ones, and no walk of it
+/// is remembered.
+bool getStraightBranchFootprint(BufferSyncCoverage &coverage, scf::IfOp ifOp,
+                                BranchFootprint &footprint) {
+  if (isInsideLoop(*ifOp->getBlock(), coverage.function))
+    return false;
+  for (Region *region : {&ifOp.getThenRegion(), &ifOp.getElseRegion()}) {
+    if (region->empty())
+      continue;
+    for (Operation &op : region->front()) {
+      if (op.getNumRegions() != 0 || getBarrierPipe(&op, kCubeCore) ||
+          getBarrierPipe(&op, kVectorCore))
+        return false;
+      auto found = coverage.accessesOfOp.find(&op);
+      if (found == coverage.accessesOfOp.end() || found->second.empty())
+        continue;
+      for (const BufferAccess *access : found->second)
+        footprint.resources.insert(access->resource);
+      CoreEndpoint endpoint = found->second.front()->endpoint();
+      if (!llvm::is_contained(footprint.endpoints, endpoint))
+        footprint.endpoints.push_back(endpoint);
+    }
+  }
+  return true;
+}
+
+/// Whether an access of the branches may decide something about `record`
+/// or change it: one on its resource (a same-PIPE pair, a lock taken over,
+/// a join with a new record of its access), one sharing a resource with
+/// the operation holding its pending work (a lock handoff completing it),
+/// or, for a handed-off record, one on its handoff queue.
+bool mayTouch(BufferSyncCoverage &coverage, const BranchFootprint &footprint,
+              const PendingAccess &record) {
+  if (footprint.resources.contains(record.access->resource))
+    return true;
+  if (record.handedOff && llvm::is_contained(footprint.endpoints,
+                                             record.handoffAccess->endpoint()))
+    return true;
+  auto holder = coverage.accessesOfOp.find(record.handoffAccess->op);
+  return holder != coverage.accessesOfOp.end() &&
+         llvm::any_of(holder->second, [&](const BufferAccess *access) {
+           return footprint.resources.contains(access->resource);
+         });
+}
+
+/// Whether a barrier kept on one of `endpoints` retires `record`.
+bool isRetiredOnAny(const PendingAccess &record,
+                    llvm::ArrayRef<CoreEndpoint> endpoints) {
+  return llvm::any_of(endpoints, [&](CoreEndpoint endpoint) {
+    return record.access->endpoint() == endpoint ||
+           (record.handedOff && record.handoffAccess->endpoint() == endpoint);
+  });
+}
+
+/// `around` (records passed around the branches, `aroundOrder` their
+/// positions before the `scf.if`) merged into the walked `records`: the
+/// records still carrying an `entryOrder` lead `records` in that order and
+/// go back between the passed ones, the rest follows them all.
+PlanState mergeAround(PlanState &&around, llvm::ArrayRef<uint32_t> aroundOrder,
+                      PlanState &&records) {
+  PlanState merged;
+  merged.reserve(around.size() + records.size());
+  size_t next = 0, end = records.size();
+  for (auto [index, record] : llvm::enumerate(around)) {
+    while (next != end && records[next].entryOrder != 0 &&
+           records[next].entryOrder - 1 < aroundOrder[index])
+      merged.push_back(std::move(records[next++]));
+    merged.push_back(std::move(record));
+  }
+  while (next != end)
+    merged.push_back(std::move(records[next++]));
+  return merged;
+}
+
+/// `walkIf` for an `scf.if` of `getStraightBranchFootprint`: the records
+/// no branch can touch and no branch path excludes are passed around the
+/// branches, which walk and join only the others. The result is the state
+/// the walk of every record gives, in the same order: a passed record keeps
+/// its place between the walked records that stay in place, and records
+/// made or joined in follow them all. Where a barrier kept in the first of
+/// two branches retires passed records (the join brings them back from the
+/// second branch, after the rest), the two branch states are rebuilt whole
+/// and joined as `walkIf` joins them.
+PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
+                       PlanState state, llvm::ArrayRef<ControlFact> control,
+                       const IterationFacts &facts,
+                       std::optional<bool> decided,
+                       const BranchFootprint &footprint) {
+  Value condition = ifOp.getCondition();
+  llvm::SmallVector<bool, 2> polarities;
+  for (bool polarity : {true, false})
+    if (!decided || *decided == polarity)
+      polarities.push_back(polarity);
+  llvm::SmallVector<ControlFacts, 2> branches;
+  for (bool polarity : polarities)
+    branches.push_back(withInnerFact(control, {condition, polarity}));
+
+  // Per record: bit i set when branch i cannot reach it, bit 2 when the
+  // branches walk it.
+  // Records of one access may join each other (in the join of the
+  // branches as well): all records of an access with more than one are
+  // walked.
+  constexpr uint8_t kWalked = 4;
+  llvm::SmallVector<uint8_t, 16> marks(state.size(), 0);
+  llvm::DenseMap<const BufferAccess *, uint32_t> firstOfAccess;
+  firstOfAccess.reserve(state.size());
+  for (auto [index, record] : llvm::enumerate(state)) {
+    uint8_t mark = 0;
+    for (auto [i, branch] : llvm::enumerate(branches))
+      if (arePathsExclusive(coverage.selectionEngine, record.path, branch))
+        mark |= uint8_t(1u << i);
+    if (mark != 0 || mayTouch(coverage, footprint, record))
+      mark |= kWalked;
+    auto [first, inserted] = firstOfAccess.try_emplace(record.access, index);
+    if (!inserted) {
+      mark |= kWalked;
+      marks[first->second] |= kWalked;
+    }
+    marks[index] = mark;
+  }
+
+  // The walked records leave `state`; the passed ones stay in their slots.
+  PlanState walked;
+  walked.reserve(state.size());
+  llvm::SmallVector<uint8_t, 16> walkedMarks;
+  for (auto [index, record] : llvm::enumerate(state))
+    if (marks[index] & kWalked) {
+      record.entryOrder = index + 1;
+      walked.push_back(std::move(record));
+      walkedMarks.push_back(marks[index]);
+    }
+
+  llvm::SmallVector<PlanState, 2> results;
+  llvm::SmallVector<llvm::SmallVector<CoreEndpoint, 2>, 2> retired;
+  for (auto [i, polarity] : llvm::enumerate(polarities)) {
+    bool last = i + 1 == polarities.size();
+    PlanState entry;
+    entry.reserve(walked.size());
+    for (auto [index, record] : llvm::enumerate(walked))
+      if (!(walkedMarks[index] & (1u << i)))
+        entry.push_back(last ? std::move(record) : record);
+    Region &region = polarity ? ifOp.getThenRegion() : ifOp.getElseRegion();
+    retired.emplace_back();
+    if (region.empty()) {
+      results.push_back(std::move(entry));
+      continue;
+    }
+    llvm::SmallVectorImpl<CoreEndpoint> *outer = coverage.retiredEndpoints;
+    coverage.retiredEndpoints = &retired.back();
+    results.push_back(checkSyncPlan(coverage, region.front(),
+                                    std::move(entry), branches[i], facts));
+    coverage.retiredEndpoints = outer;
+  }
+
+  auto isPassed = [&](size_t index) { return !(marks[index] & kWalked); };
+  bool retiredFirst =
+      !retired.front().empty() &&
+      llvm::any_of(llvm::seq<size_t>(0, state.size()), [&](size_t index) {
+        return isPassed(index) &&
+               isRetiredOnAny(state[index], retired.front());
+      });
+  if (retiredFirst && results.size() == 2) {
+    // Rebuild both branch states whole and join them as `walkIf` does.
+    llvm::SmallVector<PlanState, 2> whole;
+    for (auto [i, result] : llvm::enumerate(results)) {
+      PlanState passed;
+      llvm::SmallVector<uint32_t, 16> order;
+      for (auto [index, record] : llvm::enumerate(state))
+        if (isPassed(index) && !isRetiredOnAny(record, retired[i])) {
+          passed.push_back(record);
+          order.push_back(index);
+        }
+      whole.push_back(mergeAround(std::move(passed), order, std::move(result)));
+    }
+    PlanState joined;
+    joined.reserve(whole[0].size());
+    PendingInserter joiner(joined, whole[0].size() + whole[1].size());
+    for (PlanState &branchState : whole)
+      for (PendingAccess &record : branchState)
+        joiner.insert(std::move(record));
+    return joined;
+  }
+
+  PlanState joined;
+  joined.reserve(walked.size());
+  size_t expected = 0;
+  for (const PlanState &result : results)
+    expected += result.size();
+  PendingInserter joiner(joined, expected);
+  for (auto [i, result] : llvm::enumerate(results))
+    for (PendingAccess &record : result) {
+      // Records of the second branch joined in follow everything.
+      if (i != 0)
+        record.entryOrder = 0;
+      joiner.insert(std::move(record));
+    }
+  // Each walked record still carrying its `entryOrder` goes back to its
+  // slot, in order; the slots of the others close up. Passed records
+  // retired in the only branch are gone (in the second of two they come
+  // back from the first).
+  bool dropRetired = results.size() == 1 && !retired.front().empty();
+  size_t kept = 0, next = 0, end = joined.size();
+  for (size_t index = 0, size = state.size(); index != size; ++index) {
+    PendingAccess *record = &state[index];
+    if (!isPassed(index)) {
+      if (next == end || joined[next].entryOrder != index + 1)
+        continue;
+      record = &joined[next++];
+    } else if (dropRetired && isRetiredOnAny(*record, retired.front())) {
+      continue;
+    }
+    if (record != &state[kept])
+      state[kept] = std::move(*record);
+    ++kept;
+  }
+  state.truncate(kept);
+  for (; next != end; ++next)
+    state.push_back(std::move(joined[next]));
+  return state;
+}
+
 PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
                  PlanState state, llvm::ArrayRef<ControlFact> control,
                  const IterationFacts &facts) {
@@ -261,23 +497,35 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   else
     decided = evaluateUnderControlFacts(coverage.selectionEngine, condition,
                                         control, 0, nullptr);
+  BranchFootprint footprint;
+  if (getStraightBranchFootprint(coverage, ifOp, footprint))
+    return walkIfAround(coverage, ifOp, std::move(state), control, facts,
+                        decided, footprint);
   PlanState joined;
   joined.reserve(state.size());
-  PendingInserter joiner(joined);
+  // Both branches' records go through the joiner: size its index for them
+  // up front.
+  PendingInserter joiner(joined, decided ? state.size() : 2 * state.size());
   for (bool polarity : {true, false}) {
     if (decided && *decided != polarity)
       continue;
-    // The last branch walked takes the state itself.
+    // The last branch walked takes the state itself; the first copies only
+    // the records its path can reach.
     bool last = !polarity || decided;
     ControlFacts branch = withInnerFact(control, {condition, polarity});
-    PlanState entry;
-    if (last)
-      entry = std::move(state);
-    else
-      entry = state;
-    llvm::erase_if(entry, [&](const PendingAccess &record) {
+    auto unreachable = [&](const PendingAccess &record) {
       return arePathsExclusive(coverage.selectionEngine, record.path, branch);
-    });
+    };
+    PlanState entry;
+    if (last) {
+      entry = std::move(state);
+      llvm::erase_if(entry, unreachable);
+    } else {
+      entry.reserve(state.size());
+      for (const PendingAccess &record : state)
+        if (!unreachable(record))
+          entry.push_back(record);
+    }
     Region &region = polarity ? ifOp.getThenRegion() : ifOp.getElseRegion();
     PlanState result =
         region.empty() ? std::move(entry)
@@ -317,7 +565,9 @@ PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
     exitLoop(coverage, first, loop);
     return first;
   }
-  PlanState head = first;
+  // The first trip's own state is joined in again only when the trip count
+  // is unknown.
+  PlanState head = trips ? std::move(first) : first;
   exitLoop(coverage, head, loop);
   while (!coverage.budgetExceeded) {
     PlanState again = checkSyncPlan(coverage, body, head, control, facts);
@@ -495,15 +745,24 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
   auto isNumberedBefore = [&](Operation *a, Operation *b) {
     return isLoopNumberedBefore(coverage.loopOrder, a, b);
   };
+  // Whether an operation lies inside the loop depends on its block only;
+  // the records' operations sit in few blocks.
+  llvm::SmallDenseMap<Block *, bool, 8> insideByBlock;
+  auto isInsideLoop = [&](Operation *op) {
+    auto [found, inserted] = insideByBlock.try_emplace(op->getBlock(), false);
+    if (inserted)
+      found->second = loop->isProperAncestor(op);
+    return found->second;
+  };
   PlanState updated = std::move(state);
   for (PendingAccess &record : updated) {
     if (record.widened)
       continue;
-    if (loop->isProperAncestor(record.access->op) &&
+    if (isInsideLoop(record.access->op) &&
         context.variesWithLoop(record.access->tensor, loop))
       addLoop(record.accessLoops, loop);
     Operation *holder = record.handoffAccess->op;
-    if (loop->isProperAncestor(holder)) {
+    if (isInsideLoop(holder)) {
       auto holderAccesses = coverage.accessesOfOp.find(holder);
       if (holderAccesses != coverage.accessesOfOp.end() &&
           llvm::any_of(holderAccesses->second, [&](const BufferAccess *a) {
@@ -511,13 +770,26 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
           }))
         addLoop(record.handoffLoops, loop);
     }
-    std::stable_sort(record.accessLoops.begin(), record.accessLoops.end(),
-                     isNumberedBefore);
-    std::stable_sort(record.handoffLoops.begin(), record.handoffLoops.end(),
-                     isNumberedBefore);
+    // (A list of one loop is sorted; sorting it would still allocate.)
+    if (record.accessLoops.size() > 1)
+      std::stable_sort(record.accessLoops.begin(), record.accessLoops.end(),
+                       isNumberedBefore);
+    if (record.handoffLoops.size() > 1)
+      std::stable_sort(record.handoffLoops.begin(), record.handoffLoops.end(),
+                       isNumberedBefore);
     llvm::erase_if(record.path, [&](const ControlFact &fact) {
       return context.variesWithLoop(fact.condition, loop);
     });
+  }
+  // Records merge again only within one access: with every access once,
+  // the records stay as they are, in order.
+  llvm::DenseSet<const BufferAccess *> accesses;
+  accesses.reserve(updated.size());
+  if (llvm::all_of(updated, [&](const PendingAccess &record) {
+        return accesses.insert(record.access).second;
+      })) {
+    state = std::move(updated);
+    return;
   }
   state.clear();
   state.reserve(updated.size());
@@ -553,6 +825,13 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   }
 
   uint32_t barriersBefore = coverage.barrierOpCount;
+  // Whether this is a planning walk of the whole function body from an
+  // empty state (see `cleanPlanningWalk`).
+  bool wholeBodyPlan = coverage.walkDepth == 1 && !coverage.verifyMode &&
+                       entry.empty() && control.empty() && facts.empty() &&
+                       coverage.function->getNumRegions() != 0 &&
+                       !coverage.function->getRegion(0).empty() &&
+                       &coverage.function->getRegion(0).front() == &block;
   PlanState input;
   if (remember)
     input = entry;
@@ -581,8 +860,11 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
     llvm::ArrayRef<const BufferAccess *> accesses = found->second;
     const BufferAccess *first = accesses.front();
     CoreEndpoint endpoint = first->endpoint();
-    if (coverage.barrierOps.contains(&op))
+    if (coverage.barrierOps.contains(&op)) {
       retirePendingOnPipe(state, endpoint);
+      if (coverage.retiredEndpoints)
+        coverage.retiredEndpoints->push_back(endpoint);
+    }
 
     bool retain = false;
     for (const BufferAccess *access : accesses) {
@@ -604,6 +886,8 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
         ++coverage.barrierOpCount;
       }
       retirePendingOnPipe(state, endpoint);
+      if (coverage.retiredEndpoints)
+        coverage.retiredEndpoints->push_back(endpoint);
     }
 
     retireByLockHandoff(coverage, state, &op, control, facts);
@@ -624,5 +908,8 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
       !coverage.budgetExceeded)
     coverage.planMemo[&block].push_back(
         {std::move(input), state, ControlFacts(control), facts});
+  if (wholeBodyPlan)
+    coverage.cleanPlanningWalk = coverage.ok && !coverage.budgetExceeded &&
+                                 coverage.barrierOps.empty();
   return state;
 }

@@ -231,6 +231,140 @@ func.func @f(%c: i32, %n: index) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Verification after a planning walk on the same coverage walks the function
+// again unless the planning walk was a clean one of the whole body: a walk of
+// a nested block or one cut off by its budget proves nothing for the body.
+TEST_F(SyncPlanCheckTest, VerificationRepeatsAllButACleanPlan) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %w: !ub, %c: i32, %p: i1) {
+  %x1 = arith.addi %c, %c {test.id = "x1"} : i32
+  scf.if %p {
+    %y = arith.addi %c, %c {test.id = "y"} : i32
+  }
+  %x2 = arith.addi %c, %c {test.id = "x2"} : i32
+  return
+}
+)mlir");
+  Value u = argument(0), w = argument(1);
+  std::string uncovered = kUncoveredSamePipeMessage.str();
+  std::string outOfBudget =
+      "synchronization plan check exceeded its budget of 1 operation visits";
+  constexpr uint64_t kDefault = BufferSyncCoverage::kDefaultPlanVisitBudget;
+  struct Case {
+    const char *name;
+    bool dependence;     // x2 reads on mte2 what x1 wrote there
+    bool nestedPlan;     // the planning walk covers the scf.if body only
+    uint64_t planBudget; // visits allowed to the planning walk
+    // Visits allowed to verification (none: any walk would exceed it).
+    uint64_t verifyBudget;
+    std::vector<std::string> errors;
+    bool ok;
+  } cases[] = {
+      {"clean plan of the body", false, false, kDefault, 0, {}, true},
+      {"plan of a nested block", true, true, kDefault, kDefault, {uncovered},
+       false},
+      {"plan out of budget", false, false, 1, 1, {outOfBudget, outOfBudget},
+       false},
+  };
+  Operation *x1 = op("x1"), *y = op("y"), *x2 = op("x2");
+  for (const Case &test : cases) {
+    std::vector<std::string> seen;
+    ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
+      if (diagnostic.getSeverity() == DiagnosticSeverity::Error)
+        seen.push_back(diagnostic.str());
+      return success();
+    });
+    BufferSyncCoverage coverage(function("f"));
+    coverage.scopedAccesses = &noScopes;
+    coverage.accessesOfOp[x1].push_back(
+        makeAccess(x1, u, kVectorCore, 5, false, true));
+    coverage.accessesOfOp[y].push_back(
+        makeAccess(y, w, kVectorCore, 5, true, false));
+    coverage.accessesOfOp[x2].push_back(makeAccess(
+        x2, test.dependence ? u : w, kVectorCore, 5, true, false));
+    coverage.visitBudget = test.planBudget;
+    Block &planned =
+        test.nestedPlan ? *y->getBlock() : function("f").getBody().front();
+    (void)checkSyncPlan(coverage, planned, PlanState(), ControlFacts(),
+                        IterationFacts());
+    coverage.visitBudget = test.verifyBudget;
+    EXPECT_EQ(coverage.recompute(/*skipResources=*/nullptr), test.ok)
+        << test.name;
+    EXPECT_EQ(seen, test.errors) << test.name;
+  }
+}
+
+// An scf.if whose branches are straight lines passes the records they
+// cannot touch around them. The state after it is the one a walk of every
+// record gives: a passed record keeps its place, one that a barrier kept in
+// the branch retires is gone where that branch is the only one and comes
+// back after the rest from the branch that does not run.
+TEST_F(SyncPlanCheckTest, RecordsPassedAroundBranches) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %w: !ub, %c: i32, %p: i1) {
+  %t = arith.constant true
+  %a = arith.addi %c, %c {test.id = "a"} : i32
+  %b = arith.addi %c, %c {test.id = "b"} : i32
+  scf.if %p {
+    %x = arith.addi %c, %c {test.id = "x"} : i32
+    %y = arith.addi %c, %c {test.id = "y"} : i32
+  }
+  scf.if %t {
+    %z = arith.addi %c, %c {test.id = "z"} : i32
+    %v = arith.addi %c, %c {test.id = "v"} : i32
+  }
+  return
+}
+)mlir");
+  Value u = argument(0), w = argument(1);
+  constexpr uint32_t mte2 = 5, mte3 = 6;
+  enum Mode { R, W };
+  struct Access {
+    const char *id;
+    Value resource;
+    uint32_t pipe;
+    Mode mode;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Access> accesses;
+    // The records left, by operation, in order.
+    std::vector<const char *> state;
+  } cases[] = {
+      // b (on w) is passed around and stays between a, walked, and x's new
+      // record (a pure write after a's).
+      {"passed record keeps its place",
+       {{"a", u, mte2, W}, {"b", w, mte3, W}, {"x", u, mte2, W}},
+       {"a", "b", "x"}},
+      // The barrier kept before y retires every mte2 record in the branch,
+      // a among them; the branch may not run, so a follows y.
+      {"retired in a branch that may not run",
+       {{"a", w, mte2, W}, {"x", u, mte2, W}, {"y", u, mte2, R}},
+       {"y", "a"}},
+      // The same under a condition that holds: a is gone.
+      {"retired in the only branch",
+       {{"a", w, mte2, W}, {"z", u, mte2, W}, {"v", u, mte2, R}},
+       {"v"}},
+  };
+  for (const Case &test : cases) {
+    BufferSyncCoverage coverage(function("f"));
+    for (const Access &access : test.accesses) {
+      Operation *at = op(access.id);
+      coverage.accessesOfOp[at].push_back(
+          makeAccess(at, access.resource, kVectorCore, access.pipe,
+                     access.mode == R, access.mode == W));
+    }
+    PlanState state = run(coverage);
+    std::vector<Operation *> expected, seen;
+    for (const char *id : test.state)
+      expected.push_back(op(id));
+    for (const PendingAccess &record : state)
+      seen.push_back(record.access->op);
+    EXPECT_EQ(seen, expected) << test.name;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(SyncPlanCheckTest, InsertPendingJoinsVariants) {
   parse(R"mlir(
 func.func @f(%u: !ub, %p: i1, %q: i1, %r: i1) {
