@@ -237,7 +237,10 @@ bool CrossCoreHandoffPlan::analyzeOwnershipBoundaries() {
     for (const PeerPair &peer : peerEntry.peers) {
       for (Operation *p = peer.first; p && p != function;
            p = p->getParentOp()) {
-        if (!isa<scf::ForOp, scf::WhileOp>(p) || p->isProperAncestor(accessOp))
+        // A loop already in the set needs no second test (many accesses
+        // name the same loop among their peers).
+        if (!isa<scf::ForOp, scf::WhileOp>(p) ||
+            loopsEnteredBeforeOwner.contains(p) || p->isProperAncestor(accessOp))
           continue;
         auto node = structure.nodeIndex.find(p);
         if (node == structure.nodeIndex.end() ||
