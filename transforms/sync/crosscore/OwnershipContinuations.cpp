@@ -165,8 +165,7 @@ mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
     // Above the common block of `x` and `y` both lie in one operation.
     Operation *l = place->second, *xp = scope.firstAt(place->first),
               *yp = scope.secondAt(place->first);
-    if (!xp || !yp || l == xp || l == yp || !l->isBeforeInBlock(xp) ||
-        xp == yp)
+    if (!xp || !yp || l == xp || l == yp || !l->isBeforeInBlock(xp) || xp == yp)
       return std::nullopt;
     if (!jointlyActive)
       jointlyActive =

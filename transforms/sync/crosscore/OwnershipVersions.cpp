@@ -240,7 +240,8 @@ bool CrossCoreHandoffPlan::analyzeOwnershipBoundaries() {
         // A loop already in the set needs no second test (many accesses
         // name the same loop among their peers).
         if (!isa<scf::ForOp, scf::WhileOp>(p) ||
-            loopsEnteredBeforeOwner.contains(p) || p->isProperAncestor(accessOp))
+            loopsEnteredBeforeOwner.contains(p) ||
+            p->isProperAncestor(accessOp))
           continue;
         auto node = structure.nodeIndex.find(p);
         if (node == structure.nodeIndex.end() ||

@@ -325,7 +325,6 @@ TEST_F(OwnershipProofsTest, RepeatingPeerLoopSeparatesContinuations) {
   }
 }
 
-
 // Where the loop lies against the two vector reads `x` and `y` decides
 // their continuation: a loop above the block holding both does not
 // separate them, a loop inside a branch before them does, and a cube
@@ -358,8 +357,7 @@ TEST_F(OwnershipProofsTest, LoopPeerDecidedFromTheCommonScope) {
   std::string loop = kLoop.str(), x = kX.str(), y = kY.str(),
               write = kWrite.str();
   const Row rows[] = {
-      {"reads in one branch after the loop",
-       loop + under("%c", x + y), 0},
+      {"reads in one branch after the loop", loop + under("%c", x + y), 0},
       {"loop in a branch before the reads",
        under("%e", loop) + under("%c", x) + under("%d", y), 1},
       {"write under another condition than x",
