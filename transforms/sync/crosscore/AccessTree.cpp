@@ -193,6 +193,7 @@ PeerSymbols substitute(ArrayRef<PeerSymbol> symbols, const PeerFlow &entry) {
   // The pieces the result is made of, each free of repeats: a pair, or an
   // entry list.
   SmallVector<ArrayRef<PeerSymbol>, 4> pieces;
+  pieces.reserve(symbols.size());
   size_t total = 0, largest = 0;
   unsigned big = 0;
   for (const PeerSymbol &symbol : symbols) {

@@ -85,17 +85,29 @@ struct ShadowCandidate {
 };
 } // namespace
 
-ContinuationResult
-mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
-                                          const OwnershipVersion &earlier,
-                                          const OwnershipVersion &later) {
-  ContinuationResult continues{
-      0, "no peer handoff within this ownership continuation", nullptr};
-  if (earlier.selections.empty() || later.selections.empty())
-    return continues;
+/// The continuation of the given status (see `ContinuationResult`).
+static ContinuationResult continuationOf(int32_t status, Operation *witness) {
+  switch (status) {
+  case 1:
+    return {1,
+            "distinct consumption continuations of a repeating peer "
+            "publication",
+            witness};
+  case 2:
+    return {2,
+            "publication and consumption have no common structured "
+            "continuation",
+            witness};
+  default:
+    return {0, "no peer handoff within this ownership continuation", nullptr};
+  }
+}
+
+/// The continuation from the access `x` to the later access `y`.
+static ContinuationResult searchContinuation(CrossCoreHandoffPlan &plan,
+                                             Operation *x, Operation *y) {
+  ContinuationResult continues = continuationOf(0, nullptr);
   ControlPredicateAlgebra &algebra = plan.predicates;
-  Operation *x = earlier.selections.back()->op;
-  Operation *y = later.selections.front()->op;
   // Only the peers that carry a loop can continue differently; plain peers
   // are many (the peer lists grow with every region the peers may skip)
   // and only the ones of `x` matter, to shadow a loop. The loop peers of
@@ -157,11 +169,7 @@ mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
       return std::nullopt;
     std::optional<std::pair<unsigned, Operation *>> place = scope.locate(loop);
     if (!place)
-      return ContinuationResult{
-          2,
-          "publication and consumption have no common structured "
-          "continuation",
-          loop};
+      return continuationOf(2, loop);
     // Above the common block of `x` and `y` both lie in one operation.
     Operation *l = place->second, *xp = scope.firstAt(place->first),
               *yp = scope.secondAt(place->first);
@@ -173,18 +181,35 @@ mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
                           algebra.activationPredicateOf(y)) != kFalsePredicate;
     if (!*jointlyActive)
       return std::nullopt;
-    return ContinuationResult{1,
-                              "distinct consumption continuations of a "
-                              "repeating peer publication",
-                              loop};
+    return continuationOf(1, loop);
   };
 
-  for (llvm::ArrayRef<PeerPair> peers : {peersOfX, peersOfY})
+  // An access continuing itself has one list: its loops are decided once.
+  for (llvm::ArrayRef<PeerPair> peers :
+       {peersOfX, x == y ? llvm::ArrayRef<PeerPair>() : peersOfY})
     for (const PeerPair &pair : peers)
       if (pair.second)
         if (std::optional<ContinuationResult> decided = decide(pair.second))
           return *decided;
   return continues;
+}
+
+ContinuationResult
+mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
+                                          const OwnershipVersion &earlier,
+                                          const OwnershipVersion &later) {
+  if (earlier.selections.empty() || later.selections.empty())
+    return continuationOf(0, nullptr);
+  Operation *x = earlier.selections.back()->op;
+  Operation *y = later.selections.front()->op;
+  // The answer depends on the two accesses and the peer lists alone, and
+  // asking again asks the predicate algebra nothing new.
+  auto [known, inserted] = plan.continuations.try_emplace({x, y});
+  if (!inserted)
+    return continuationOf(known->second.first, known->second.second);
+  ContinuationResult result = searchContinuation(plan, x, y);
+  plan.continuations[{x, y}] = {result.status, result.witness};
+  return result;
 }
 
 /// The enclosing `scf.for` and `scf.while` operations of `op`, innermost

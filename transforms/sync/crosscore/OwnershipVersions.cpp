@@ -232,9 +232,17 @@ bool CrossCoreHandoffPlan::analyzeOwnershipBoundaries() {
   state.vector.push_back({nullptr, nullptr});
   propagatePeerPredecessors(root, state);
 
-  // Loops both cores use that an owner's peer leaves before the owner.
+  // Loops both cores use that an owner's peer leaves before the owner. A
+  // function without such a loop has none to find, however long its peer
+  // lists are.
+  bool sharedLoops = llvm::any_of(structure.nodes, [](const AccessTreeNode &n) {
+    return isa_and_nonnull<scf::ForOp, scf::WhileOp>(n.op) &&
+           n.coreMask == (kCubeAccessMask | kVectorAccessMask);
+  });
   for (auto &[accessOp, peerEntry] : predecessors)
     for (const PeerPair &peer : peerEntry.peers) {
+      if (!sharedLoops)
+        break;
       for (Operation *p = peer.first; p && p != function;
            p = p->getParentOp()) {
         // A loop already in the set needs no second test (many accesses
