@@ -193,6 +193,7 @@ PeerSymbols substitute(ArrayRef<PeerSymbol> symbols, const PeerFlow &entry) {
   // The pieces the result is made of, each free of repeats: a pair, or an
   // entry list.
   SmallVector<ArrayRef<PeerSymbol>, 4> pieces;
+  pieces.reserve(symbols.size());
   size_t total = 0, largest = 0;
   unsigned big = 0;
   for (const PeerSymbol &symbol : symbols) {
@@ -238,6 +239,29 @@ PeerSymbols substitute(ArrayRef<PeerSymbol> symbols, const PeerFlow &entry) {
     }
     return result;
   }
+  // The pairs are many and the entry lists short (a block whose accesses
+  // of one core follow each other): the pairs of `symbols` differ from
+  // each other, so only an entry element can repeat a symbol. When none
+  // does, the result is `symbols` with the entry lists put in, and no set
+  // is built.
+  SmallVector<PeerSymbol, 8> entryElements;
+  for (auto [symbol, piece] : llvm::zip_equal(symbols, pieces))
+    if (symbol.kind != PeerSymbol::Pair && entryElements.size() <= 8)
+      entryElements.append(piece.begin(), piece.end());
+  if (entryElements.size() <= 8) {
+    bool repeats = false;
+    for (auto [index, element] : llvm::enumerate(entryElements))
+      repeats |= llvm::is_contained(
+          ArrayRef(entryElements).drop_front(index + 1), element);
+    for (const PeerSymbol &symbol : symbols)
+      if (!repeats && symbol.kind == PeerSymbol::Pair)
+        repeats = llvm::is_contained(entryElements, symbol);
+    if (!repeats) {
+      for (ArrayRef<PeerSymbol> piece : pieces)
+        result.append(piece.begin(), piece.end());
+      return result;
+    }
+  }
   llvm::DenseSet<std::tuple<unsigned, Operation *, Operation *>> taken;
   taken.reserve(total);
   for (ArrayRef<PeerSymbol> piece : pieces)
@@ -251,8 +275,14 @@ PeerSymbols substitute(ArrayRef<PeerSymbol> symbols, const PeerFlow &entry) {
 /// `merged`, and `flow` becomes the state after it.
 void applySummary(const PeerSummary &summary, PeerFlow &flow,
                   llvm::MapVector<Operation *, PeerSymbols> &merged) {
-  for (const auto &[op, symbols] : summary.merged)
-    appendSymbols(merged[op], substitute(symbols, flow));
+  for (const auto &[op, symbols] : summary.merged) {
+    PeerSymbols substituted = substitute(symbols, flow);
+    PeerSymbols &into = merged[op];
+    if (into.empty())
+      into = std::move(substituted);
+    else
+      appendSymbols(into, substituted);
+  }
   // A list the node leaves as it found it stays: the lists of one core
   // are long where the other core's accesses follow each other.
   auto keeps = [](ArrayRef<PeerSymbol> symbols, PeerSymbol::Kind entry) {
@@ -283,6 +313,7 @@ PeerSymbols pairSymbols(ArrayRef<PeerPair> pairs) {
 
 SmallVector<PeerPair, 2> symbolPairs(ArrayRef<PeerSymbol> symbols) {
   SmallVector<PeerPair, 2> pairs;
+  pairs.reserve(symbols.size());
   for (const PeerSymbol &symbol : symbols)
     pairs.push_back(symbol.pair);
   return pairs;
@@ -372,8 +403,14 @@ PeerState CrossCoreHandoffPlan::propagatePeerPredecessors(uint32_t node,
   PeerFlow entry;
   entry.cube = pairSymbols(in.cube);
   entry.vector = pairSymbols(in.vector);
-  for (const auto &[op, symbols] : summary.merged)
-    mergePeers(predecessors[op].peers, symbolPairs(substitute(symbols, entry)));
+  for (const auto &[op, symbols] : summary.merged) {
+    SmallVector<PeerPair, 2> pairs = symbolPairs(substitute(symbols, entry));
+    SmallVectorImpl<PeerPair> &peers = predecessors[op].peers;
+    if (peers.empty())
+      peers = std::move(pairs);
+    else
+      mergePeers(peers, pairs);
+  }
   PeerState out;
   out.cube = symbolPairs(substitute(summary.flow.cube, entry));
   out.vector = symbolPairs(substitute(summary.flow.vector, entry));

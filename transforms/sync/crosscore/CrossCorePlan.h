@@ -290,6 +290,13 @@ public:
   llvm::DenseMap<Value, Value> mergedTensorIdentity;
   /// Memo of fact-free disjointness per (earlier, later) pair.
   llvm::DenseMap<std::pair<Value, Value>, bool> disjointSelections;
+  /// Memo of the consumption continuation between the last access of an
+  /// earlier version and the first access of a later one: its status and
+  /// witness (see OwnershipContinuations.h), kept once the peer lists are
+  /// built.
+  llvm::DenseMap<std::pair<Operation *, Operation *>,
+                 std::pair<int32_t, Operation *>>
+      continuations;
 
 private:
   bool isResourceValueAvailableAt(Value r, Operation *at, unsigned depth);

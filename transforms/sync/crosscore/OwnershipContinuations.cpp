@@ -12,6 +12,9 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "llvm/ADT/DenseSet.h"
 
+#include <optional>
+#include <utility>
+
 using namespace mlir;
 using namespace mlir::velkir;
 
@@ -20,85 +23,193 @@ static Operation *ancestorIn(Block *block, Operation *op) {
   return block && op ? block->findAncestorOpInBlock(*op) : nullptr;
 }
 
-/// The block holding both the block of `l` and the common block of `a`
-/// and `b`.
-static Block *commonBlockOf(Operation *l, Operation *a, Operation *b) {
-  Block *ab = findCommonAncestorBlock(a->getBlock(), b->getBlock());
-  return ab ? findCommonAncestorBlock(l->getBlock(), ab) : nullptr;
+namespace {
+/// The common block of two operations and every block around it, with the
+/// ancestors of both operations in each, so that the common block of a
+/// third operation with the two is found by walking up from it alone.
+class CommonScope {
+public:
+  CommonScope(Operation *first, Operation *second) {
+    Block *common =
+        findCommonAncestorBlock(first->getBlock(), second->getBlock());
+    for (Block *block = common; block;) {
+      blocks.push_back(block);
+      Operation *parent = block->getParentOp();
+      block = parent ? parent->getBlock() : nullptr;
+    }
+    if (common) {
+      firstInCommon = common->findAncestorOpInBlock(*first);
+      secondInCommon = common->findAncestorOpInBlock(*second);
+    }
+  }
+
+  /// The level (0: the common block) of the common block of `op` with the
+  /// two operations and the ancestor of `op` in it; none when there is no
+  /// such block.
+  std::optional<std::pair<unsigned, Operation *>> locate(Operation *op) const {
+    for (Operation *p = op; p; p = p->getParentOp()) {
+      Block *block = p->getBlock();
+      if (!block)
+        return std::nullopt;
+      for (auto [level, held] : llvm::enumerate(blocks))
+        if (held == block)
+          return std::make_pair(static_cast<unsigned>(level), p);
+    }
+    return std::nullopt;
+  }
+
+  /// The ancestors of the first and the second operation in the block at
+  /// `level`: above the common block, both are the operation holding the
+  /// block below.
+  Operation *firstAt(unsigned level) const {
+    return level == 0 ? firstInCommon : blocks[level - 1]->getParentOp();
+  }
+  Operation *secondAt(unsigned level) const {
+    return level == 0 ? secondInCommon : blocks[level - 1]->getParentOp();
+  }
+
+private:
+  llvm::SmallVector<Block *, 8> blocks;
+  Operation *firstInCommon = nullptr;
+  Operation *secondInCommon = nullptr;
+};
+
+/// A plain peer of the earlier access that may shadow a loop, with what the
+/// shadow test asks of it once per search instead of once per loop.
+struct ShadowCandidate {
+  Operation *access = nullptr;
+  /// The common scope of the peer and the earlier access, once needed.
+  std::optional<CommonScope> scope;
+  /// Whether the earlier access's condition implies the peer's, once asked.
+  std::optional<bool> implied;
+};
+} // namespace
+
+/// The continuation of the given status (see `ContinuationResult`).
+static ContinuationResult continuationOf(int32_t status, Operation *witness) {
+  switch (status) {
+  case 1:
+    return {1,
+            "distinct consumption continuations of a repeating peer "
+            "publication",
+            witness};
+  case 2:
+    return {2,
+            "publication and consumption have no common structured "
+            "continuation",
+            witness};
+  default:
+    return {0, "no peer handoff within this ownership continuation", nullptr};
+  }
+}
+
+/// The continuation from the access `x` to the later access `y`.
+static ContinuationResult searchContinuation(CrossCoreHandoffPlan &plan,
+                                             Operation *x, Operation *y) {
+  ContinuationResult continues = continuationOf(0, nullptr);
+  ControlPredicateAlgebra &algebra = plan.predicates;
+  // Only the peers that carry a loop can continue differently; plain peers
+  // are many (the peer lists grow with every region the peers may skip)
+  // and only the ones of `x` matter, to shadow a loop. The loop peers of
+  // `x` are decided first, then those of `y`. A loop both name is decided
+  // twice the same way (the second time from what the first remembered),
+  // so the lists are not merged.
+  llvm::ArrayRef<PeerPair> peersOfX, peersOfY;
+  if (auto found = plan.predecessors.find(x); found != plan.predecessors.end())
+    peersOfX = found->second.peers;
+  if (auto found = plan.predecessors.find(y); found != plan.predecessors.end())
+    peersOfY = found->second.peers;
+  auto isLoopPeer = [](const PeerPair &pair) { return pair.second != nullptr; };
+  if (llvm::none_of(peersOfX, isLoopPeer) &&
+      llvm::none_of(peersOfY, isLoopPeer))
+    return continues;
+
+  llvm::SmallVector<ShadowCandidate, 4> shadows;
+  for (const PeerPair &peer : peersOfX)
+    if (peer.first && !peer.second)
+      shadows.push_back({peer.first, std::nullopt, std::nullopt});
+  CommonScope scope(x, y);
+  // The operations around `x` and `y` (each included), for the loops that
+  // hold them.
+  llvm::SmallVector<Operation *, 8> around;
+  for (Operation *op : {x, y})
+    for (Operation *p = op; p; p = p->getParentOp())
+      around.push_back(p);
+  // Whether the conditions of `x` and `y` can hold together, once asked.
+  std::optional<bool> jointlyActive;
+
+  // The answer `loop` decides, if any.
+  auto decide = [&](Operation *loop) -> std::optional<ContinuationResult> {
+    if (!loop || llvm::is_contained(around, loop))
+      return std::nullopt;
+    // A plain peer access after the loop that runs whenever `x` runs
+    // shadows the loop.
+    bool shadowed = llvm::any_of(shadows, [&](ShadowCandidate &shadow) {
+      Operation *a = shadow.access;
+      if (loop->isAncestor(a))
+        return false;
+      if (!shadow.scope)
+        shadow.scope.emplace(a, x);
+      std::optional<std::pair<unsigned, Operation *>> place =
+          shadow.scope->locate(loop);
+      if (!place)
+        return false;
+      Operation *l = place->second, *ap = shadow.scope->firstAt(place->first),
+                *xp = shadow.scope->secondAt(place->first);
+      if (!ap || !xp || l == ap || !l->isBeforeInBlock(ap))
+        return false;
+      if (ap != xp && !ap->isBeforeInBlock(xp))
+        return false;
+      if (!shadow.implied)
+        shadow.implied = algebra.implies(algebra.activationPredicateOf(x),
+                                         algebra.activationPredicateOf(a));
+      return *shadow.implied;
+    });
+    if (shadowed)
+      return std::nullopt;
+    std::optional<std::pair<unsigned, Operation *>> place = scope.locate(loop);
+    if (!place)
+      return continuationOf(2, loop);
+    // Above the common block of `x` and `y` both lie in one operation.
+    Operation *l = place->second, *xp = scope.firstAt(place->first),
+              *yp = scope.secondAt(place->first);
+    if (!xp || !yp || l == xp || l == yp || !l->isBeforeInBlock(xp) || xp == yp)
+      return std::nullopt;
+    if (!jointlyActive)
+      jointlyActive =
+          algebra.conjoin(algebra.activationPredicateOf(x),
+                          algebra.activationPredicateOf(y)) != kFalsePredicate;
+    if (!*jointlyActive)
+      return std::nullopt;
+    return continuationOf(1, loop);
+  };
+
+  // An access continuing itself has one list: its loops are decided once.
+  for (llvm::ArrayRef<PeerPair> peers :
+       {peersOfX, x == y ? llvm::ArrayRef<PeerPair>() : peersOfY})
+    for (const PeerPair &pair : peers)
+      if (pair.second)
+        if (std::optional<ContinuationResult> decided = decide(pair.second))
+          return *decided;
+  return continues;
 }
 
 ContinuationResult
 mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
                                           const OwnershipVersion &earlier,
                                           const OwnershipVersion &later) {
-  ContinuationResult continues{
-      0, "no peer handoff within this ownership continuation", nullptr};
   if (earlier.selections.empty() || later.selections.empty())
-    return continues;
-  ControlPredicateAlgebra &algebra = plan.predicates;
+    return continuationOf(0, nullptr);
   Operation *x = earlier.selections.back()->op;
   Operation *y = later.selections.front()->op;
-  // Only the peers that carry a loop can continue differently; plain peers
-  // are many (the peer lists grow with every region the peers may skip)
-  // and only the ones of `x` matter, to shadow a loop. The loop peers of
-  // `x` come first, then those of `y` that `x` lacks.
-  llvm::ArrayRef<PeerPair> peersOfX;
-  if (auto found = plan.predecessors.find(x); found != plan.predecessors.end())
-    peersOfX = found->second.peers;
-  llvm::SmallVector<PeerPair, 4> peers;
-  for (const PeerPair &pair : peersOfX)
-    if (pair.second)
-      peers.push_back(pair);
-  if (auto found = plan.predecessors.find(y);
-      found != plan.predecessors.end()) {
-    llvm::DenseSet<PeerPair> taken(peers.begin(), peers.end());
-    for (const PeerPair &pair : found->second.peers)
-      if (pair.second && taken.insert(pair).second)
-        peers.push_back(pair);
-  }
-  llvm::SmallVector<Operation *, 4> plainPeersOfX;
-  if (!peers.empty())
-    for (const PeerPair &peer : peersOfX)
-      if (peer.first && !peer.second)
-        plainPeersOfX.push_back(peer.first);
-
-  for (const PeerPair &pair : peers) {
-    Operation *loop = pair.second;
-    if (!loop || loop->isAncestor(x) || loop->isAncestor(y))
-      continue;
-    // A plain peer access after the loop that runs whenever `x` runs
-    // shadows the loop.
-    bool shadowed = llvm::any_of(plainPeersOfX, [&](Operation *a) {
-      if (loop->isAncestor(a))
-        return false;
-      Block *block = commonBlockOf(loop, a, x);
-      Operation *l = ancestorIn(block, loop), *ap = ancestorIn(block, a),
-                *xp = ancestorIn(block, x);
-      if (!l || !ap || !xp || l == ap || !l->isBeforeInBlock(ap))
-        return false;
-      if (ap != xp && !ap->isBeforeInBlock(xp))
-        return false;
-      return algebra.implies(algebra.activationPredicateOf(x),
-                             algebra.activationPredicateOf(a));
-    });
-    if (shadowed)
-      continue;
-    Block *block = commonBlockOf(loop, x, y);
-    if (!block)
-      return {2, "publication and consumption have no common structured "
-                 "continuation",
-              loop};
-    Operation *l = ancestorIn(block, loop), *xp = ancestorIn(block, x),
-              *yp = ancestorIn(block, y);
-    if (l && xp && yp && l != xp && l != yp && l->isBeforeInBlock(xp) &&
-        xp != yp &&
-        algebra.conjoin(algebra.activationPredicateOf(x),
-                        algebra.activationPredicateOf(y)) != kFalsePredicate)
-      return {1, "distinct consumption continuations of a repeating peer "
-                 "publication",
-              loop};
-  }
-  return continues;
+  // The answer depends on the two accesses and the peer lists alone, and
+  // asking again asks the predicate algebra nothing new.
+  auto [known, inserted] = plan.continuations.try_emplace({x, y});
+  if (!inserted)
+    return continuationOf(known->second.first, known->second.second);
+  ContinuationResult result = searchContinuation(plan, x, y);
+  plan.continuations[{x, y}] = {result.status, result.witness};
+  return result;
 }
 
 /// The enclosing `scf.for` and `scf.while` operations of `op`, innermost

@@ -232,12 +232,24 @@ bool CrossCoreHandoffPlan::analyzeOwnershipBoundaries() {
   state.vector.push_back({nullptr, nullptr});
   propagatePeerPredecessors(root, state);
 
-  // Loops both cores use that an owner's peer leaves before the owner.
+  // Loops both cores use that an owner's peer leaves before the owner. A
+  // function without such a loop has none to find, however long its peer
+  // lists are.
+  bool sharedLoops = llvm::any_of(structure.nodes, [](const AccessTreeNode &n) {
+    return isa_and_nonnull<scf::ForOp, scf::WhileOp>(n.op) &&
+           n.coreMask == (kCubeAccessMask | kVectorAccessMask);
+  });
   for (auto &[accessOp, peerEntry] : predecessors)
     for (const PeerPair &peer : peerEntry.peers) {
+      if (!sharedLoops)
+        break;
       for (Operation *p = peer.first; p && p != function;
            p = p->getParentOp()) {
-        if (!isa<scf::ForOp, scf::WhileOp>(p) || p->isProperAncestor(accessOp))
+        // A loop already in the set needs no second test (many accesses
+        // name the same loop among their peers).
+        if (!isa<scf::ForOp, scf::WhileOp>(p) ||
+            loopsEnteredBeforeOwner.contains(p) ||
+            p->isProperAncestor(accessOp))
           continue;
         auto node = structure.nodeIndex.find(p);
         if (node == structure.nodeIndex.end() ||

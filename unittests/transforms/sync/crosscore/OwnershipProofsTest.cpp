@@ -325,6 +325,82 @@ TEST_F(OwnershipProofsTest, RepeatingPeerLoopSeparatesContinuations) {
   }
 }
 
+// Where the loop lies against the two vector reads `x` and `y` decides
+// their continuation: a loop above the block holding both does not
+// separate them, a loop inside a branch before them does, and a cube
+// write that runs whenever `x` runs shadows the loop, in the block of the
+// reads or inside the branch of `x`.
+TEST_F(OwnershipProofsTest, LoopPeerDecidedFromTheCommonScope) {
+  constexpr llvm::StringLiteral kLoop = R"mlir(
+        scf.for %i = %c0 to %n step %c1 {
+          func.call @use(%b0) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+          func.call @use(%b0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+        } {test.id = "loop"}
+  )mlir";
+  constexpr llvm::StringLiteral kX = R"mlir(
+          func.call @use(%b0) {test.id = "x", test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+  )mlir";
+  constexpr llvm::StringLiteral kY = R"mlir(
+          func.call @use(%b0) {test.id = "y", test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+  )mlir";
+  constexpr llvm::StringLiteral kWrite = R"mlir(
+          func.call @use(%b0) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+  )mlir";
+  struct Row {
+    const char *name;
+    std::string body;
+    int32_t status;
+  };
+  auto under = [](llvm::StringRef condition, llvm::StringRef body) {
+    return ("scf.if " + condition + " {\n" + body + "}\n").str();
+  };
+  std::string loop = kLoop.str(), x = kX.str(), y = kY.str(),
+              write = kWrite.str();
+  const Row rows[] = {
+      {"reads in one branch after the loop", loop + under("%c", x + y), 0},
+      {"loop in a branch before the reads",
+       under("%e", loop) + under("%c", x) + under("%d", y), 1},
+      {"write under another condition than x",
+       loop + under("%e", write) + under("%c", x) + under("%d", y), 1},
+      {"write under the condition of x",
+       loop + under("%c", write) + under("%c", x) + under("%d", y), 0},
+      {"write beside x in its branch",
+       loop + under("%c", write + x) + under("%d", y), 0},
+  };
+  for (const Row &row : rows) {
+    std::string text = R"mlir(
+      func.func private @use(!ub)
+      func.func @f(%t0: !ub, %c: i1, %d: i1, %e: i1, %n: index) {
+        %c0 = arith.constant 0 : index
+        %c1 = arith.constant 1 : index
+        %r0 = velkir.buffer_resource %t0 : !ub
+        %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+        BODY
+        return
+      }
+    )mlir";
+    text.replace(text.find("BODY"), 4, row.body);
+    parse(text);
+    CrossCoreHandoffPlan *plan = onlyPlan(function("f"));
+    ASSERT_TRUE(plan) << row.name;
+    plan->analyzeOwnershipBoundaries();
+    auto versionOf = [&](Operation *op) {
+      OwnershipVersion version;
+      version.core = 0;
+      version.acquireOperation = version.releaseOperation = op;
+      version.selections.append(plan->accessesByOperation[op].begin(),
+                                plan->accessesByOperation[op].end());
+      version.tensor = version.selections.front()->tensor;
+      return version;
+    };
+    ContinuationResult result = findConsumptionContinuation(
+        *plan, versionOf(op("x")), versionOf(op("y")));
+    EXPECT_EQ(result.status, row.status) << row.name;
+    EXPECT_EQ(result.witness, row.status ? op("loop") : nullptr) << row.name;
+    plans.plans.clear();
+    plans.groups.clear();
+  }
+}
 
 // The completion question of a handoff: the scalar load completes before
 // the later local operation, not the other way round; the flag tells
