@@ -114,7 +114,30 @@ std::optional<bool> decide(SyncProofState &state, Value condition,
 
 /// The walk of `resolveResourceRoot`, with the decision of each two-way
 /// choice it meets taken from `decideChoice`.
+Value walkToResourceRootUncached(
+    SyncProofState &state, Value value,
+    llvm::function_ref<std::optional<bool>(Value)> decideChoice);
+
 Value walkToResourceRoot(
+    SyncProofState &state, Value value,
+    llvm::function_ref<std::optional<bool>(Value)> decideChoice) {
+  if (!state.choiceFreeRootMemoEnabled || !value)
+    return walkToResourceRootUncached(state, value, decideChoice);
+  std::pair<Value, unsigned> key{value, state.declarationMode ? 1u : 0u};
+  auto found = state.choiceFreeRoots.find(key);
+  if (found != state.choiceFreeRoots.end())
+    return found->second;
+  bool choiceMet = false;
+  Value root = walkToResourceRootUncached(state, value, [&](Value condition) {
+    choiceMet = true;
+    return decideChoice(condition);
+  });
+  if (!choiceMet)
+    state.choiceFreeRoots[key] = root;
+  return root;
+}
+
+Value walkToResourceRootUncached(
     SyncProofState &state, Value value,
     llvm::function_ref<std::optional<bool>(Value)> decideChoice) {
   ++state.resourceRootWalks;
@@ -502,6 +525,22 @@ bool mlir::velkir::proveResourceRelation(SyncProofState &state, Value a,
                                          unsigned depth) {
   if (!a || !b)
     return false;
+  // Two sides already walked to buffer roots without a choice: the first
+  // step decides, whatever the facts, and needs no prover.
+  if (state.choiceFreeRootMemoEnabled && depth <= kResourceRelationDepthLimit) {
+    unsigned mode = state.declarationMode ? 1u : 0u;
+    auto rootA = state.choiceFreeRoots.find({a, mode});
+    auto rootB = state.choiceFreeRoots.find({b, mode});
+    if (rootA != state.choiceFreeRoots.end() &&
+        rootB != state.choiceFreeRoots.end() && rootA->second &&
+        rootB->second &&
+        isBufferResourceRoot(state.declarationMode, rootA->second) &&
+        isBufferResourceRoot(state.declarationMode, rootB->second)) {
+      if (rootA->second == rootB->second)
+        return !negate;
+      return negate && areSeparateResourceRoots(rootA->second, rootB->second);
+    }
+  }
   RelationProver prover(state);
   return prover.prove(a, b, factsA, factsB, negate, sharedFacts, depth);
 }

@@ -83,6 +83,12 @@ struct SyncProofState {
   /// The walks from a value to its resource root made on this state so far:
   /// the measure of the relations' work.
   uint64_t resourceRootWalks = 0;
+  /// Whether the resource root of a value whose walk meets no two-way
+  /// choice is remembered (the IR must not change meanwhile): such a root
+  /// does not depend on the facts of the question. The roots, per value and
+  /// declaration mode.
+  bool choiceFreeRootMemoEnabled = false;
+  llvm::DenseMap<std::pair<Value, unsigned>, Value> choiceFreeRoots;
 
   /// Whether `a` and `b` denote the same resource on one path with no facts
   /// (declaration mode when both are Tensors; iteration facts emptied).

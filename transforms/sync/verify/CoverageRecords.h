@@ -123,6 +123,7 @@ struct BufferSyncCoverage {
         conditionEngine(/*rangeCacheEnabled=*/true, launchBounds),
         proofContext(launchBounds) {
     proofContext.varianceMemoEnabled = true;
+    proofContext.choiceFreeRootMemoEnabled = true;
   }
   BufferSyncCoverage(const BufferSyncCoverage &) = delete;
   BufferSyncCoverage &operator=(const BufferSyncCoverage &) = delete;
