@@ -362,8 +362,59 @@ FrozenRewritePatternSet mlir::velkir::buildCleanupPatterns(MLIRContext *context)
   return FrozenRewritePatternSet(std::move(patterns));
 }
 
+namespace {
+/// Whether `op` is an `scf.if` that canonicalization would fold into an
+/// adjacent `scf.if` on the same condition by plain concatenation: no
+/// results, no else branch, no attributes of its own (the combined `scf.if`
+/// keeps none) and no regions in its body (so no other pattern of the body's
+/// shape applies first).
+bool isPlainIf(Operation *op) {
+  auto ifOp = dyn_cast<scf::IfOp>(op);
+  if (!ifOp || ifOp->getNumResults() != 0 || !ifOp.getElseRegion().empty() ||
+      !ifOp->getDiscardableAttrDictionary().empty())
+    return false;
+  return llvm::all_of(*ifOp.thenBlock(),
+                      [](Operation &nested) { return nested.getNumRegions() == 0; });
+}
+
+/// Folds every run of adjacent plain `scf.if` ops on one condition into one,
+/// as canonicalization's if-combining does pair by pair: the bodies in order,
+/// under the last one's location and terminator. Doing it in one sweep keeps
+/// a long straight-line kernel with a guarded region per step linear: the
+/// pairwise rewrite visits the growing combined body again at every step.
+void combineAdjacentIfs(func::FuncOp func) {
+  SmallVector<Block *, 16> blocks;
+  func->walk([&](Operation *op) {
+    for (Region &region : op->getRegions())
+      for (Block &block : region)
+        blocks.push_back(&block);
+  });
+  for (Block *block : blocks) {
+    for (Operation *op = block->empty() ? nullptr : &block->front(); op;
+         op = op->getNextNode()) {
+      if (!isPlainIf(op))
+        continue;
+      auto first = cast<scf::IfOp>(op);
+      Block *body = first.thenBlock();
+      while (Operation *next = first->getNextNode()) {
+        auto nextIf = dyn_cast<scf::IfOp>(next);
+        if (!nextIf || !isPlainIf(next) ||
+            nextIf.getCondition() != first.getCondition())
+          break;
+        body->getTerminator()->erase();
+        body->getOperations().splice(body->end(),
+                                     nextIf.thenBlock()->getOperations());
+        first->setLoc(nextIf->getLoc());
+        nextIf->erase();
+      }
+    }
+  }
+}
+} // namespace
+
 void mlir::velkir::runCleanup(const FrozenRewritePatternSet &patterns,
                               func::FuncOp func) {
+  combineAdjacentIfs(func);
   // The canonicalize pass's defaults.
   GreedyRewriteConfig config;
   config.useTopDownTraversal = true;
