@@ -235,12 +235,8 @@ LogicalResult mlir::velkir::planSyncIds(CounterEndpointAnalysis &analysis,
                 "decided within "
              << kSyncIdQuestionBudgetPerCounter
              << " questions a counter, so each counts as live with every other";
-      size_t reservedHeld = llvm::count_if(
-          analysis.reservedSyncIds, [&](int64_t id) {
-            return llvm::none_of(conflicts, [&](unsigned other) {
-              return plan.syncIdOf[other] == id;
-            });
-          });
+      // No counter is given a reserved ID.
+      size_t reservedHeld = analysis.reservedSyncIds.size();
       note << "; " << conflicts.size() << " counter"
            << (conflicts.size() == 1 ? " is" : "s are")
            << " live with this one";

@@ -71,6 +71,16 @@ std::optional<std::pair<scf::ForOp, unsigned>> matchForCarried(Value value) {
   return std::make_pair(loop, argument.getArgNumber() - 1);
 }
 
+/// The value `value` is an address view of (a forward or boundary step of
+/// its typed address), or null where the address walk stops.
+Value followAddressStep(Value value) {
+  AddressStep step = traceTypedAddressRoot(value);
+  if (step.first != AddressStepKind::Forward &&
+      step.first != AddressStepKind::Boundary)
+    return Value();
+  return step.second;
+}
+
 /// Follows the value yielded back into a loop through Buffer bindings
 /// without declaration and address-provenance steps (declaration mode).
 Value followYieldedResource(Value value) {
@@ -82,12 +92,10 @@ Value followYieldedResource(Value value) {
       value = makeBuf.getSource();
       continue;
     }
-    AddressStep step = traceTypedAddressRoot(value);
-    if ((step.first != AddressStepKind::Forward &&
-         step.first != AddressStepKind::Boundary) ||
-        !step.second)
+    Value next = followAddressStep(value);
+    if (!next)
       return value;
-    value = step.second;
+    value = next;
   }
   return value;
 }
@@ -112,31 +120,7 @@ std::optional<bool> decide(SyncProofState &state, Value condition,
   return decided;
 }
 
-/// The walk of `resolveResourceRoot`, with the decision of each two-way
-/// choice it meets taken from `decideChoice`.
-Value walkToResourceRootUncached(
-    SyncProofState &state, Value value,
-    llvm::function_ref<std::optional<bool>(Value)> decideChoice);
-
-Value walkToResourceRoot(
-    SyncProofState &state, Value value,
-    llvm::function_ref<std::optional<bool>(Value)> decideChoice) {
-  if (!state.choiceFreeRootMemoEnabled || !value)
-    return walkToResourceRootUncached(state, value, decideChoice);
-  std::pair<Value, unsigned> key{value, state.declarationMode ? 1u : 0u};
-  auto found = state.choiceFreeRoots.find(key);
-  if (found != state.choiceFreeRoots.end())
-    return found->second;
-  bool choiceMet = false;
-  Value root = walkToResourceRootUncached(state, value, [&](Value condition) {
-    choiceMet = true;
-    return decideChoice(condition);
-  });
-  if (!choiceMet)
-    state.choiceFreeRoots[key] = root;
-  return root;
-}
-
+/// `walkToResourceRoot` without the memo.
 Value walkToResourceRootUncached(
     SyncProofState &state, Value value,
     llvm::function_ref<std::optional<bool>(Value)> decideChoice) {
@@ -188,14 +172,34 @@ Value walkToResourceRootUncached(
       x = *known ? choice->whenTrue : choice->whenFalse;
       continue;
     }
-    AddressStep step = traceTypedAddressRoot(x);
-    if ((step.first != AddressStepKind::Forward &&
-         step.first != AddressStepKind::Boundary) ||
-        !step.second)
+    Value next = followAddressStep(x);
+    if (!next)
       return x;
-    x = step.second;
+    x = next;
   }
   return x;
+}
+
+/// The walk of `resolveResourceRoot`, with the decision of each two-way
+/// choice it meets taken from `decideChoice`; a root reached without a
+/// choice is kept while the state's memo is on.
+Value walkToResourceRoot(
+    SyncProofState &state, Value value,
+    llvm::function_ref<std::optional<bool>(Value)> decideChoice) {
+  if (!state.choiceFreeRootMemoEnabled || !value)
+    return walkToResourceRootUncached(state, value, decideChoice);
+  std::pair<Value, unsigned> key{value, state.declarationMode ? 1u : 0u};
+  auto found = state.choiceFreeRoots.find(key);
+  if (found != state.choiceFreeRoots.end())
+    return found->second;
+  bool choiceMet = false;
+  Value root = walkToResourceRootUncached(state, value, [&](Value condition) {
+    choiceMet = true;
+    return decideChoice(condition);
+  });
+  if (!choiceMet)
+    state.choiceFreeRoots[key] = root;
+  return root;
 }
 
 Value getResourceKeyImpl(SyncProofState &state, Value value,
@@ -282,6 +286,15 @@ Value getResourceKeyFresh(SyncProofState &state, Value value,
   if (state.decisionMemoEnabled)
     state.resourceKeyMemo.emplace(std::move(memoKey), key);
   return key;
+}
+
+/// The relation of two buffer resource roots: the same root is the same
+/// resource; different roots are different resources only when they cannot
+/// overlap, and otherwise neither relation is proved.
+bool relateBufferRoots(Value ra, Value rb, bool negate) {
+  if (ra == rb)
+    return !negate;
+  return negate && areSeparateResourceRoots(ra, rb);
 }
 
 /// One top-level relation question. The answers of nested questions are
@@ -371,11 +384,7 @@ bool RelationProver::proveUncached(Value a, Value b,
 
   if (isBufferResourceRoot(state.declarationMode, ra) &&
       isBufferResourceRoot(state.declarationMode, rb)) {
-    if (ra == rb)
-      return !negate;
-    // Different roots are different resources only when they cannot
-    // overlap; otherwise neither relation is proved.
-    return negate && areSeparateResourceRoots(ra, rb);
+    return relateBufferRoots(ra, rb, negate);
   }
 
   std::optional<int64_t> constantA = getConstantIntThroughCasts(ra);
@@ -536,9 +545,7 @@ bool mlir::velkir::proveResourceRelation(SyncProofState &state, Value a,
         rootB->second &&
         isBufferResourceRoot(state.declarationMode, rootA->second) &&
         isBufferResourceRoot(state.declarationMode, rootB->second)) {
-      if (rootA->second == rootB->second)
-        return !negate;
-      return negate && areSeparateResourceRoots(rootA->second, rootB->second);
+      return relateBufferRoots(rootA->second, rootB->second, negate);
     }
   }
   RelationProver prover(state);

@@ -27,15 +27,6 @@ using namespace mlir::velkir;
 
 namespace {
 
-/// The entry block of the body of `function`, or null for a declaration
-/// (no region, or a region without blocks).
-Block *getBodyEntryBlock(Operation *function) {
-  if (!function || function->getNumRegions() == 0 ||
-      function->getRegion(0).empty())
-    return nullptr;
-  return &function->getRegion(0).front();
-}
-
 /// Unscopes the accesses of every group of resources sharing bytes (named
 /// by its first resource in `accesses`) whose lock scopes do not all lock
 /// one identity: locks on two identities leave the group's accesses

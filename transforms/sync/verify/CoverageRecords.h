@@ -112,6 +112,15 @@ struct PlanMemoEntry {
   IterationFacts facts;
 };
 
+/// The entry block of the body of `function`, or null for a declaration
+/// (no region, or a region without blocks).
+inline Block *getBodyEntryBlock(Operation *function) {
+  if (!function || function->getNumRegions() == 0 ||
+      function->getRegion(0).empty())
+    return nullptr;
+  return &function->getRegion(0).front();
+}
+
 /// The state of the same-PIPE plan check of one function and its results.
 struct BufferSyncCoverage {
   /// A coverage in planning mode for `function` (a `func.func`);

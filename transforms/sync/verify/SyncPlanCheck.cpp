@@ -748,7 +748,7 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
   // Whether an operation lies inside the loop depends on its block only;
   // the records' operations sit in few blocks.
   llvm::SmallDenseMap<Block *, bool, 8> insideByBlock;
-  auto isInsideLoop = [&](Operation *op) {
+  auto liesInLoop = [&](Operation *op) {
     auto [found, inserted] = insideByBlock.try_emplace(op->getBlock(), false);
     if (inserted)
       found->second = loop->isProperAncestor(op);
@@ -758,11 +758,11 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
   for (PendingAccess &record : updated) {
     if (record.widened)
       continue;
-    if (isInsideLoop(record.access->op) &&
+    if (liesInLoop(record.access->op) &&
         context.variesWithLoop(record.access->tensor, loop))
       addLoop(record.accessLoops, loop);
     Operation *holder = record.handoffAccess->op;
-    if (isInsideLoop(holder)) {
+    if (liesInLoop(holder)) {
       auto holderAccesses = coverage.accessesOfOp.find(holder);
       if (holderAccesses != coverage.accessesOfOp.end() &&
           llvm::any_of(holderAccesses->second, [&](const BufferAccess *a) {
@@ -829,9 +829,7 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   // empty state (see `cleanPlanningWalk`).
   bool wholeBodyPlan = coverage.walkDepth == 1 && !coverage.verifyMode &&
                        entry.empty() && control.empty() && facts.empty() &&
-                       coverage.function->getNumRegions() != 0 &&
-                       !coverage.function->getRegion(0).empty() &&
-                       &coverage.function->getRegion(0).front() == &block;
+                       getBodyEntryBlock(coverage.function) == &block;
   PlanState input;
   if (remember)
     input = entry;
