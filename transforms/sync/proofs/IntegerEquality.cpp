@@ -121,6 +121,10 @@ bool IntegerEqualityEngine::mayBeEqual(Value a, Value b) {
          fingerprint(b, kFingerprintHeight);
 }
 
+llvm::hash_code IntegerEqualityEngine::getMayBeEqualKey(Value v) {
+  return fingerprint(v, kFingerprintHeight);
+}
+
 // Each case mirrors `proveStructurally`: values it may prove equal share a
 // fingerprint.
 llvm::hash_code IntegerEqualityEngine::fingerprint(Value v, unsigned height) {
