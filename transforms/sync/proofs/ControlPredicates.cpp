@@ -176,28 +176,35 @@ PredicateId ControlPredicateAlgebra::lessThanAtom(Value lhs, Value rhs) {
   std::optional<int64_t> rhsConstant = getConstantIntThroughCasts(rhs);
   if (lhsConstant && rhsConstant)
     return *lhsConstant < *rhsConstant ? kTruePredicate : kFalsePredicate;
-  for (uint32_t index = 0, e = atoms.size(); index < e; ++index) {
+  size_t key =
+      llvm::hash_combine(engine.fingerprintOf(lhs), engine.fingerprintOf(rhs));
+  llvm::SmallVector<uint32_t, 1> &candidates = atomsWithKey(key, true);
+  for (uint32_t index : candidates) {
     ConditionAtom atom = atoms[index];
-    if (!atom.isComparison())
-      continue;
     engine.resetMemo();
     if (engine.areEqual(atom.lhs, lhs, 0) &&
         engine.proveResourceIdentity(atom.rhs, rhs).proved)
       return literal(index);
   }
+  candidates.push_back(atoms.size());
   atoms.push_back({Value(), lhs, rhs});
   return literal(atoms.size() - 1);
 }
 
 PredicateId ControlPredicateAlgebra::opaqueAtom(Value cond) {
-  for (uint32_t index = 0, e = atoms.size(); index < e; ++index) {
-    ConditionAtom atom = atoms[index];
-    if (!atom.isComparison() &&
-        engine.proveResourceIdentity(atom.condition, cond).proved)
+  llvm::SmallVector<uint32_t, 1> &candidates =
+      atomsWithKey(engine.fingerprintOf(cond), false);
+  for (uint32_t index : candidates)
+    if (engine.proveResourceIdentity(atoms[index].condition, cond).proved)
       return literal(index);
-  }
+  candidates.push_back(atoms.size());
   atoms.push_back({cond, Value(), Value()});
   return literal(atoms.size() - 1);
+}
+
+llvm::SmallVector<uint32_t, 1> &
+ControlPredicateAlgebra::atomsWithKey(size_t key, bool comparison) {
+  return comparison ? comparisonAtomsByKey[key] : opaqueAtomsByKey[key];
 }
 
 std::optional<PredicateId>

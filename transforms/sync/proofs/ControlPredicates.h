@@ -20,7 +20,9 @@
 // `exhausted()` after their queries and refuse loudly.
 //
 // An algebra belongs to one analysis of one function and dies with it;
-// predicates of different algebras are never compared.
+// predicates of different algebras are never compared. Its atoms are found
+// again through their structural fingerprints, so while it lives operations
+// may be added to the function but the operands of existing ones stay.
 //
 //===----------------------------------------------------------------------===//
 
@@ -40,9 +42,11 @@
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace mlir {
@@ -176,6 +180,10 @@ public:
 
 private:
   PredicateId opaqueAtom(Value cond);
+  /// The atom indices, in creation order, whose operands (the condition of
+  /// an opaque atom) have the structural fingerprints of `key`; only they
+  /// can be proved equal to a new atom of that key.
+  llvm::SmallVector<uint32_t, 1> &atomsWithKey(size_t key, bool comparison);
   /// The negation of the atom of an `arith.cmpi` of the opposite equality
   /// predicate (`ne` for `eq` and back) over the same operands, in either
   /// order; none when there is no such atom yet.
@@ -200,6 +208,11 @@ private:
   // The members in the order the planner's design lists them.
   llvm::SmallVector<PredicateNode, 4> nodes;
   llvm::SmallVector<ConditionAtom> atoms;
+  /// The atoms by fingerprint key (`atomsWithKey`), one map per kind; a
+  /// standard map since any hash value may occur as a key.
+  std::unordered_map<size_t, llvm::SmallVector<uint32_t, 1>>
+      comparisonAtomsByKey;
+  std::unordered_map<size_t, llvm::SmallVector<uint32_t, 1>> opaqueAtomsByKey;
   IntegerEqualityEngine engine;
   DominanceInfo dominance;
   llvm::DenseMap<std::tuple<uint32_t, PredicateId, PredicateId>, PredicateId>
