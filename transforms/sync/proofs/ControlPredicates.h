@@ -180,10 +180,13 @@ public:
 
 private:
   PredicateId opaqueAtom(Value cond);
-  /// The atom indices, in creation order, whose operands (the condition of
-  /// an opaque atom) have the structural fingerprints of `key`; only they
-  /// can be proved equal to a new atom of that key.
-  llvm::SmallVector<uint32_t, 1> &atomsWithKey(size_t key, bool comparison);
+  /// The keys of `atomsByKey`: of a comparison `lhs` < `rhs`, of an opaque
+  /// atom `cond`, and of an `arith.cmpi eq` / `ne` opaque atom by its
+  /// operands in either order. Atoms that can be proved equal (or opposite
+  /// equalities over equal operands) have equal keys.
+  size_t comparisonKey(Value lhs, Value rhs);
+  size_t opaqueKey(Value cond);
+  size_t equalityOperandsKey(Value a, Value b);
   /// The negation of the atom of an `arith.cmpi` of the opposite equality
   /// predicate (`ne` for `eq` and back) over the same operands, in either
   /// order; none when there is no such atom yet.
@@ -208,11 +211,10 @@ private:
   // The members in the order the planner's design lists them.
   llvm::SmallVector<PredicateNode, 4> nodes;
   llvm::SmallVector<ConditionAtom> atoms;
-  /// The atoms by fingerprint key (`atomsWithKey`), one map per kind; a
-  /// standard map since any hash value may occur as a key.
-  std::unordered_map<size_t, llvm::SmallVector<uint32_t, 1>>
-      comparisonAtomsByKey;
-  std::unordered_map<size_t, llvm::SmallVector<uint32_t, 1>> opaqueAtomsByKey;
+  /// The atom indices per key, in creation order: only the atoms of a key
+  /// are compared with a new condition of that key. A standard map, since
+  /// any hash value may occur as a key.
+  std::unordered_map<size_t, llvm::SmallVector<uint32_t, 1>> atomsByKey;
   IntegerEqualityEngine engine;
   DominanceInfo dominance;
   llvm::DenseMap<std::tuple<uint32_t, PredicateId, PredicateId>, PredicateId>
