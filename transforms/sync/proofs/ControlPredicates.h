@@ -21,8 +21,9 @@
 //
 // An algebra belongs to one analysis of one function and dies with it;
 // predicates of different algebras are never compared. Its atoms are found
-// again through their structural fingerprints, so while it lives operations
-// may be added to the function but the operands of existing ones stay.
+// again through the structural fingerprints of their operands: while it
+// lives, operations may be added to the function, but the operands of the
+// existing ones must not change.
 //
 //===----------------------------------------------------------------------===//
 
