@@ -14,6 +14,8 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "llvm/ADT/DenseSet.h"
 
+#include <algorithm>
+
 using namespace mlir;
 using namespace mlir::velkir;
 
@@ -176,7 +178,9 @@ PredicateId ControlPredicateAlgebra::lessThanAtom(Value lhs, Value rhs) {
   std::optional<int64_t> rhsConstant = getConstantIntThroughCasts(rhs);
   if (lhsConstant && rhsConstant)
     return *lhsConstant < *rhsConstant ? kTruePredicate : kFalsePredicate;
-  for (uint32_t index = 0, e = atoms.size(); index < e; ++index) {
+  llvm::SmallVector<uint32_t, 1> &candidates =
+      atomsByKey[comparisonKey(lhs, rhs)];
+  for (uint32_t index : candidates) {
     ConditionAtom atom = atoms[index];
     if (!atom.isComparison())
       continue;
@@ -185,19 +189,47 @@ PredicateId ControlPredicateAlgebra::lessThanAtom(Value lhs, Value rhs) {
         engine.proveResourceIdentity(atom.rhs, rhs).proved)
       return literal(index);
   }
+  candidates.push_back(atoms.size());
   atoms.push_back({Value(), lhs, rhs});
   return literal(atoms.size() - 1);
 }
 
 PredicateId ControlPredicateAlgebra::opaqueAtom(Value cond) {
-  for (uint32_t index = 0, e = atoms.size(); index < e; ++index) {
+  llvm::SmallVector<uint32_t, 1> &candidates = atomsByKey[opaqueKey(cond)];
+  for (uint32_t index : candidates) {
     ConditionAtom atom = atoms[index];
     if (!atom.isComparison() &&
         engine.proveResourceIdentity(atom.condition, cond).proved)
       return literal(index);
   }
+  uint32_t index = atoms.size();
+  candidates.push_back(index);
+  if (auto cmp = cond.getDefiningOp<arith::CmpIOp>())
+    if (cmp.getPredicate() == arith::CmpIPredicate::eq ||
+        cmp.getPredicate() == arith::CmpIPredicate::ne)
+      atomsByKey[equalityOperandsKey(cmp.getLhs(), cmp.getRhs())].push_back(
+          index);
   atoms.push_back({cond, Value(), Value()});
-  return literal(atoms.size() - 1);
+  return literal(index);
+}
+
+namespace {
+/// The leading word of each kind of `atomsByKey` key.
+enum AtomKeyKind : unsigned { kComparisonKey, kOpaqueKey, kEqualityKey };
+} // namespace
+
+size_t ControlPredicateAlgebra::comparisonKey(Value lhs, Value rhs) {
+  return llvm::hash_combine(kComparisonKey, engine.fingerprintOf(lhs),
+                            engine.fingerprintOf(rhs));
+}
+
+size_t ControlPredicateAlgebra::opaqueKey(Value cond) {
+  return llvm::hash_combine(kOpaqueKey, engine.fingerprintOf(cond));
+}
+
+size_t ControlPredicateAlgebra::equalityOperandsKey(Value a, Value b) {
+  size_t x = engine.fingerprintOf(a), y = engine.fingerprintOf(b);
+  return llvm::hash_combine(kEqualityKey, std::min(x, y), std::max(x, y));
 }
 
 std::optional<PredicateId>
@@ -212,7 +244,11 @@ ControlPredicateAlgebra::oppositeEquality(arith::CmpIOp cmp) {
   auto same = [&](Value a, Value b) {
     return engine.proveResourceIdentity(a, b).proved;
   };
-  for (uint32_t index = 0, e = atoms.size(); index < e; ++index) {
+  // Only an equality atom over operands of the same fingerprints can match.
+  auto found = atomsByKey.find(equalityOperandsKey(cmp.getLhs(), cmp.getRhs()));
+  if (found == atomsByKey.end())
+    return std::nullopt;
+  for (uint32_t index : found->second) {
     Value condition = atoms[index].condition;
     auto other = condition ? condition.getDefiningOp<arith::CmpIOp>() : nullptr;
     if (!other || other.getPredicate() != opposite)

@@ -20,7 +20,10 @@
 // `exhausted()` after their queries and refuse loudly.
 //
 // An algebra belongs to one analysis of one function and dies with it;
-// predicates of different algebras are never compared.
+// predicates of different algebras are never compared. Its atoms are found
+// again through the structural fingerprints of their operands: while it
+// lives, operations may be added to the function, but the operands of the
+// existing ones must not change.
 //
 //===----------------------------------------------------------------------===//
 
@@ -40,9 +43,11 @@
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace mlir {
@@ -176,6 +181,13 @@ public:
 
 private:
   PredicateId opaqueAtom(Value cond);
+  /// The keys of `atomsByKey`: of a comparison `lhs` < `rhs`, of an opaque
+  /// atom `cond`, and of an `arith.cmpi eq` / `ne` opaque atom by its
+  /// operands in either order. Atoms that can be proved equal (or opposite
+  /// equalities over equal operands) have equal keys.
+  size_t comparisonKey(Value lhs, Value rhs);
+  size_t opaqueKey(Value cond);
+  size_t equalityOperandsKey(Value a, Value b);
   /// The negation of the atom of an `arith.cmpi` of the opposite equality
   /// predicate (`ne` for `eq` and back) over the same operands, in either
   /// order; none when there is no such atom yet.
@@ -200,6 +212,10 @@ private:
   // The members in the order the planner's design lists them.
   llvm::SmallVector<PredicateNode, 4> nodes;
   llvm::SmallVector<ConditionAtom> atoms;
+  /// The atom indices per key, in creation order: only the atoms of a key
+  /// are compared with a new condition of that key. A standard map, since
+  /// any hash value may occur as a key.
+  std::unordered_map<size_t, llvm::SmallVector<uint32_t, 1>> atomsByKey;
   IntegerEqualityEngine engine;
   DominanceInfo dominance;
   llvm::DenseMap<std::tuple<uint32_t, PredicateId, PredicateId>, PredicateId>

@@ -117,8 +117,11 @@ bool IntegerEqualityEngine::mayBeEqual(Value a, Value b) {
     return true;
   if (!a || !b || a.getType() != b.getType())
     return false;
-  return fingerprint(a, kFingerprintHeight) ==
-         fingerprint(b, kFingerprintHeight);
+  return fingerprintOf(a) == fingerprintOf(b);
+}
+
+llvm::hash_code IntegerEqualityEngine::fingerprintOf(Value v) {
+  return fingerprint(v, kFingerprintHeight);
 }
 
 llvm::hash_code IntegerEqualityEngine::getMayBeEqualKey(Value v) {

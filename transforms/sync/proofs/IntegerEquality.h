@@ -96,6 +96,11 @@ public:
   /// and leaves its memo alone; a true answer proves nothing.
   bool mayBeEqual(Value a, Value b);
 
+  /// The structural fingerprint `mayBeEqual` compares: values `areEqual`
+  /// (a, b, 0) may prove equal share it, so it can key an index of values
+  /// that are then compared with `areEqual`. It reads the IR each time.
+  llvm::hash_code fingerprintOf(Value v);
+
   /// The single value `v` always equals when it merely chooses between two
   /// provably equal arms (an `scf.if` result or an `arith.select`), else `v`.
   Value collapseEqualArms(Value v);

@@ -253,6 +253,75 @@ TEST_F(ConditionPredicateTest, RealizedValuesAndSharedAtoms) {
       n, [&](Value v) { return v == first; }));
 }
 
+TEST_F(ConditionPredicateTest, OrderingsFindTheirAtomAmongMany) {
+  parse(R"mlir(
+    func.func @f(%n: index, %m: index) {
+      %c3 = arith.constant 3 : index
+      %c3b = arith.constant 3 : index
+      %c4 = arith.constant 4 : index
+      %c1 = arith.constant 1 : index
+      %p = arith.addi %n, %c1 : index
+      %q = arith.addi %n, %c1 : index
+      %0 = arith.cmpi slt, %c3, %n : index
+      %1 = arith.cmpi slt, %c4, %n : index
+      %2 = arith.cmpi sgt, %n, %c3b : index
+      %3 = arith.cmpi sge, %c3b, %n : index
+      %4 = arith.cmpi slt, %c3, %m : index
+      %5 = arith.cmpi slt, %p, %m : index
+      %6 = arith.cmpi sle, %m, %q : index
+      %7 = arith.cmpi slt, %n, %c3 : index
+      %8 = arith.cmpi eq, %n, %c3 : index
+      %9 = arith.cmpi ne, %n, %c4 : index
+      %10 = arith.cmpi ne, %c3b, %n : index
+      %11 = arith.cmpi eq, %c4, %n : index
+      %12 = arith.cmpi eq, %n, %c3b : index
+      return
+    }
+  )mlir");
+  func::FuncOp f = function("f");
+  SmallVector<Value> comparisons;
+  f.walk([&](arith::CmpIOp cmp) { comparisons.push_back(cmp.getResult()); });
+  ASSERT_EQ(comparisons.size(), 13u);
+  ControlPredicateAlgebra algebra(f);
+  SmallVector<PredicateId> p;
+  for (Value c : comparisons)
+    p.push_back(algebra.conditionOf(c));
+  // Equal operands, as distinct values, give the same atom; swapped or
+  // different operands of an ordering another one. An equality and its
+  // opposite over the same operands, in either order, share one atom.
+  EXPECT_EQ(algebra.getNumAtoms(), 7u);
+  PredicateId threeBelowN = p[0], fourBelowN = p[1], threeBelowM = p[4],
+              pBelowM = p[5], nBelowThree = p[7], nIsThree = p[8],
+              nIsNotFour = p[9];
+  EXPECT_EQ(p[2], threeBelowN);
+  EXPECT_EQ(p[3], algebra.negate(threeBelowN));
+  EXPECT_EQ(p[6], algebra.negate(pBelowM));
+  EXPECT_EQ(p[10], algebra.negate(nIsThree));
+  EXPECT_EQ(p[11], algebra.negate(nIsNotFour));
+  EXPECT_EQ(p[12], nIsThree);
+  SmallVector<PredicateId> distinct = {threeBelowN, fourBelowN, threeBelowM,
+                                       pBelowM,     nBelowThree, nIsThree,
+                                       nIsNotFour};
+  for (size_t i = 0; i < distinct.size(); ++i)
+    for (size_t j = 0; j < distinct.size(); ++j)
+      EXPECT_EQ(distinct[i] == distinct[j], i == j) << i << " " << j;
+
+  // Comparisons built while the algebra lives find the atoms made before.
+  Value n = argument(0), m = argument(1);
+  OpBuilder builder(f.getBody().front().getTerminator());
+  Location loc = f.getLoc();
+  Value four = builder.create<arith::ConstantIndexOp>(loc, 4);
+  Value late = builder.create<arith::CmpIOp>(loc, arith::CmpIPredicate::sgt,
+                                             n, four);
+  EXPECT_EQ(algebra.conditionOf(late), fourBelowN);
+  Value reversed = builder.create<arith::CmpIOp>(
+      loc, arith::CmpIPredicate::slt, m, n);
+  PredicateId mBelowN = algebra.conditionOf(reversed);
+  EXPECT_EQ(algebra.getNumAtoms(), 8u);
+  for (PredicateId x : distinct)
+    EXPECT_NE(mBelowN, x);
+}
+
 TEST_F(ConditionPredicateTest, FollowAddressRootOfARoot) {
   parse(R"mlir(
     func.func @f(%x: index) {
