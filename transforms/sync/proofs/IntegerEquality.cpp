@@ -124,10 +124,6 @@ llvm::hash_code IntegerEqualityEngine::fingerprintOf(Value v) {
   return fingerprint(v, kFingerprintHeight);
 }
 
-llvm::hash_code IntegerEqualityEngine::getMayBeEqualKey(Value v) {
-  return fingerprint(v, kFingerprintHeight);
-}
-
 // Each case mirrors `proveStructurally`: values it may prove equal share a
 // fingerprint.
 llvm::hash_code IntegerEqualityEngine::fingerprint(Value v, unsigned height) {

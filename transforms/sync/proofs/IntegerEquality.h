@@ -144,9 +144,6 @@ public:
   // Caches shared with the range computations
   //===--------------------------------------------------------------------===//
 
-  /// A key that any two values `mayBeEqual` may answer true for share.
-  llvm::hash_code getMayBeEqualKey(Value v);
-
   bool isRangeCacheEnabled() const { return rangeCacheEnabled; }
   /// The cached range of `v`, when the cache is enabled and holds one.
   std::optional<IntegerRange> lookupCachedRange(Value v) const;

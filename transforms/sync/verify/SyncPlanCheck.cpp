@@ -678,7 +678,7 @@ void collectLoneConditions(BufferSyncCoverage &coverage,
   coverage.function->walk([&](scf::IfOp ifOp) {
     Value condition = ifOp.getCondition();
     auto [found, inserted] = byKey.try_emplace(
-        size_t(coverage.selectionEngine.getMayBeEqualKey(condition)),
+        size_t(coverage.selectionEngine.fingerprintOf(condition)),
         condition, 0u);
     if (found->second.first != condition)
       found->second.first = Value();
