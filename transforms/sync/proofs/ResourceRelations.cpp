@@ -526,6 +526,23 @@ Value SyncProofState::getResourceKey(Value value,
   return getResourceKeyImpl(*this, value, facts, visited, ok, 0);
 }
 
+bool mlir::velkir::reachesBufferRootWithoutChoice(SyncProofState &state,
+                                                  Value value,
+                                                  bool declarationMode) {
+  bool savedMode = state.declarationMode;
+  uint64_t savedWalks = state.resourceRootWalks;
+  state.declarationMode = declarationMode;
+  bool choiceMet = false;
+  Value root = walkToResourceRootUncached(
+      state, value, [&](Value) -> std::optional<bool> {
+        choiceMet = true;
+        return std::nullopt;
+      });
+  state.declarationMode = savedMode;
+  state.resourceRootWalks = savedWalks;
+  return !choiceMet && root && isBufferResourceRoot(declarationMode, root);
+}
+
 bool mlir::velkir::proveResourceRelation(SyncProofState &state, Value a,
                                          Value b,
                                          llvm::ArrayRef<ControlFact> factsA,

@@ -44,6 +44,13 @@ inline constexpr unsigned kResourceRelationDepthLimit = 48;
 Value resolveResourceRoot(SyncProofState &state, Value value,
                           llvm::ArrayRef<ControlFact> facts);
 
+/// Whether `resolveResourceRoot` reaches a Buffer root from `value`, in
+/// declaration mode when `declarationMode` is set, without meeting a two-way
+/// choice: then the facts it is given take no part in the walk, and a
+/// relation of two such values is decided by their roots alone.
+bool reachesBufferRootWithoutChoice(SyncProofState &state, Value value,
+                                    bool declarationMode);
+
 /// Whether `a` and `b` denote the same resource (`negate` false) or never
 /// the same one (`negate` true) on the paths `factsA` and `factsB`
 /// describe; `sharedFacts` states that both are on one path. Callers

@@ -3,6 +3,7 @@
 #include "transforms/sync/verify/SyncPlanCheck.h"
 
 #include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/BufferDeclarations.h"
 #include "transforms/sync/proofs/CompletionWalk.h"
 #include "transforms/sync/proofs/IntegerRanges.h"
 #include "transforms/sync/proofs/ResourceAccessEquality.h"
@@ -16,6 +17,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/Sequence.h"
 
 #include <algorithm>
@@ -24,6 +26,10 @@ using namespace mlir;
 using namespace mlir::velkir;
 
 namespace {
+
+/// The size of the function body's state at which the walk first looks for
+/// interchangeable records.
+constexpr size_t kInterchangeableLookSize = 16;
 
 constexpr uint32_t pipeValue(orvenum::Pipe pipe) {
   return static_cast<uint32_t>(pipe);
@@ -606,6 +612,169 @@ PlanState walkWhile(BufferSyncCoverage &coverage, scf::WhileOp loop,
   return result;
 }
 
+/// Whether the accesses `a` and `b` look alike to every question the walk
+/// asks of an access: the same resource through the same Tensor, on the
+/// same queue, in the same direction, by the same kind of operation, and
+/// inside a lock scope recording its Tensor alike.
+bool areAccessesAlike(BufferSyncCoverage &coverage, const BufferAccess &a,
+                      const BufferAccess &b) {
+  if (a.resource != b.resource || a.tensor != b.tensor || a.core != b.core ||
+      a.pipe != b.pipe || a.reads != b.reads || a.writes != b.writes ||
+      a.op->getName() != b.op->getName())
+    return false;
+  return !coverage.scopedAccesses ||
+         coverage.scopedAccesses->isScopedAccess(a.op, a.tensor) ==
+             coverage.scopedAccesses->isScopedAccess(b.op, b.tensor);
+}
+
+/// Whether the operations `a` and `b` make alike accesses, in order.
+bool areOperationsAlike(BufferSyncCoverage &coverage, Operation *a,
+                        Operation *b) {
+  if (a == b)
+    return true;
+  auto accessesA = coverage.accessesOfOp.find(a);
+  auto accessesB = coverage.accessesOfOp.find(b);
+  if (accessesA == coverage.accessesOfOp.end() ||
+      accessesB == coverage.accessesOfOp.end())
+    return false;
+  return llvm::equal(accessesA->second, accessesB->second,
+                     [&](const BufferAccess *x, const BufferAccess *y) {
+                       return areAccessesAlike(coverage, *x, *y);
+                     });
+}
+
+/// Fills `lone` with the conditions of the `scf.if` operations of the
+/// function that no other `scf.if` of it has a condition possibly equal to,
+/// when the Tensor of every access of the function reaches its Buffer root
+/// without a two-way choice; leaves it empty otherwise.
+///
+/// A path fact is read in two ways: compared with the facts of the walk's
+/// control path (which come from `scf.if` conditions) for exclusion, and by
+/// the resource proofs, which decide the choices on the way from a Tensor
+/// to its root under the facts. Without such choices there is nothing for a
+/// proof to decide (two roots decide a relation alone), and a fact on a
+/// lone condition can only ever be compared with its own `scf.if`, which
+/// the walk has passed once the fact is on a record of the function body:
+/// no question reads it.
+void collectLoneConditions(BufferSyncCoverage &coverage,
+                           llvm::DenseSet<Value> &lone) {
+  lone.clear();
+  // The proofs relate the Tensors of two accesses, in declaration mode when
+  // both are `velkir` Tensors.
+  llvm::SetVector<Value> tensors;
+  for (const auto &[op, accesses] : coverage.accessesOfOp)
+    for (const BufferAccess *access : accesses)
+      tensors.insert(access->tensor);
+  bool allVelkir = llvm::all_of(tensors, isVelkirTensor);
+  for (Value tensor : tensors)
+    for (bool declarationMode : {false, true})
+      if ((declarationMode || !allVelkir) &&
+          !reachesBufferRootWithoutChoice(coverage.proofContext, tensor,
+                                          declarationMode))
+        return;
+  // Per key of possibly equal values: the one condition with the key (null
+  // once a second one has it) and the number of `scf.if` on it.
+  llvm::DenseMap<size_t, std::pair<Value, unsigned>> byKey;
+  coverage.function->walk([&](scf::IfOp ifOp) {
+    Value condition = ifOp.getCondition();
+    auto [found, inserted] = byKey.try_emplace(
+        size_t(coverage.selectionEngine.fingerprintOf(condition)),
+        condition, 0u);
+    if (found->second.first != condition)
+      found->second.first = Value();
+    ++found->second.second;
+  });
+  for (const auto &[key, entry] : byKey)
+    if (entry.first && entry.second == 1)
+      lone.insert(entry.first);
+}
+
+/// The facts of `record`'s path a question can read: all but those on
+/// lone conditions.
+auto readablePathFacts(const BufferSyncCoverage &coverage,
+                       const PendingAccess &record) {
+  return llvm::make_filter_range(record.path, [&](const ControlFact &fact) {
+    return !coverage.loneConditions.contains(fact.condition);
+  });
+}
+
+/// A hash of what `areRecordsInterchangeable` compares, short of the
+/// operations' other accesses.
+llvm::hash_code hashInterchangeable(const BufferSyncCoverage &coverage,
+                                    const PendingAccess &record) {
+  auto hashAccess = [](const BufferAccess &access) {
+    return llvm::hash_combine(access.resource.getAsOpaquePointer(),
+                              access.tensor.getAsOpaquePointer(), access.core,
+                              access.pipe, access.reads, access.writes,
+                              access.op->getName().getAsOpaquePointer());
+  };
+  llvm::hash_code hash = llvm::hash_combine(
+      hashAccess(*record.access), hashAccess(*record.handoffAccess),
+      record.handedOff, record.widened,
+      llvm::hash_combine_range(record.accessLoops.begin(),
+                               record.accessLoops.end()),
+      llvm::hash_combine_range(record.handoffLoops.begin(),
+                               record.handoffLoops.end()));
+  for (const ControlFact &fact : readablePathFacts(coverage, record))
+    hash = llvm::hash_combine(hash, fact.condition.getAsOpaquePointer(),
+                              fact.polarity);
+  return hash;
+}
+
+/// Whether `a` and `b`, records of two accesses whose operations the walk
+/// of the function body has passed for good, get the same answer to every
+/// question the rest of the walk can ask: alike accesses and holders (their
+/// operations alike too), the same readable path facts, loops and handoff
+/// state. What the walk decides of a record reads only these; the
+/// operations themselves matter only for a loop the walk leaves around
+/// them, and for records of the same access joining, and neither can happen
+/// again.
+bool areRecordsInterchangeable(BufferSyncCoverage &coverage,
+                               const PendingAccess &a,
+                               const PendingAccess &b) {
+  return a.access != b.access &&
+         llvm::equal(readablePathFacts(coverage, a),
+                     readablePathFacts(coverage, b)) &&
+         a.accessLoops == b.accessLoops && a.handoffLoops == b.handoffLoops &&
+         a.handedOff == b.handedOff && a.widened == b.widened &&
+         areAccessesAlike(coverage, *a.access, *b.access) &&
+         areAccessesAlike(coverage, *a.handoffAccess, *b.handoffAccess) &&
+         areOperationsAlike(coverage, a.access->op, b.access->op) &&
+         areOperationsAlike(coverage, a.handoffAccess->op,
+                            b.handoffAccess->op);
+}
+
+/// Erases from `state`, the state between two operations of the function
+/// body, every record interchangeable with an earlier one (keeping the
+/// order of the rest). Each such record is decided as the earlier one is,
+/// wherever it is met after it, so it adds no reason, no barrier and no
+/// refusal: a run of sequential loops over the same buffers, each leaving
+/// its accesses pending on the path that skips it, keeps one record per
+/// kind of access instead of one per loop.
+void dropInterchangeableRecords(BufferSyncCoverage &coverage,
+                                PlanState &state) {
+  llvm::DenseMap<unsigned, llvm::SmallVector<uint32_t, 1>> byHash;
+  byHash.reserve(state.size());
+  llvm::SmallVector<bool, 16> dropped(state.size(), false);
+  bool any = false;
+  for (auto [index, record] : llvm::enumerate(state)) {
+    llvm::SmallVector<uint32_t, 1> &kept =
+        byHash[unsigned(hashInterchangeable(coverage, record))];
+    if (llvm::any_of(kept, [&](uint32_t earlier) {
+          return areRecordsInterchangeable(coverage, state[earlier], record);
+        })) {
+      dropped[index] = true;
+      any = true;
+      continue;
+    }
+    kept.push_back(index);
+  }
+  if (!any)
+    return;
+  size_t index = 0;
+  llvm::erase_if(state, [&](const PendingAccess &) { return dropped[index++]; });
+}
+
 } // namespace
 
 /// Joins `record` into `state` as `insertPending` does, given the positions
@@ -834,9 +1003,20 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   if (remember)
     input = entry;
   PlanState state = std::move(entry);
+  // Between two operations of the function body, records interchangeable
+  // with earlier ones are dropped whenever the state has doubled since the
+  // last look (so that looking costs time linear in the records made).
+  bool bodyBlock = getBodyEntryBlock(coverage.function) == &block;
+  size_t lookAtSize = kInterchangeableLookSize;
+  if (bodyBlock)
+    collectLoneConditions(coverage, coverage.loneConditions);
   for (Operation &op : block) {
     if (!countVisit(coverage))
       return state;
+    if (bodyBlock && state.size() >= lookAtSize) {
+      dropInterchangeableRecords(coverage, state);
+      lookAtSize = std::max(kInterchangeableLookSize, 2 * state.size());
+    }
     if (getBarrierPipe(&op, kCubeCore) || getBarrierPipe(&op, kVectorCore))
       retireCompletedPending(state, &op);
     if (auto ifOp = dyn_cast<scf::IfOp>(op))
