@@ -1002,11 +1002,14 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   PlanState input;
   if (remember)
     input = entry;
+  // Between two operations of a walk of the function body from an empty
+  // state (every record then comes from an operation the walk has passed),
+  // records interchangeable with earlier ones are dropped whenever the
+  // state has doubled since the last look (so that looking costs time
+  // linear in the records made).
+  bool bodyBlock = entry.empty() && control.empty() &&
+                   getBodyEntryBlock(coverage.function) == &block;
   PlanState state = std::move(entry);
-  // Between two operations of the function body, records interchangeable
-  // with earlier ones are dropped whenever the state has doubled since the
-  // last look (so that looking costs time linear in the records made).
-  bool bodyBlock = getBodyEntryBlock(coverage.function) == &block;
   size_t lookAtSize = kInterchangeableLookSize;
   if (bodyBlock)
     collectLoneConditions(coverage, coverage.loneConditions);
