@@ -41,7 +41,10 @@ With --shapes (optionally --shapes NAME,NAME,...) the modules are instead
 the long kernel shapes of test/transforms/sync/Inputs/long_shapes.py, each
 grown by doubling its count: the unrolled copy kernel with every tile under
 its tail guard (guarded, 250 to 2000 tiles) and the same tiles without the
-guards (unguarded, for comparison), sequential loops with one cube -> vector
+guards (unguarded, for comparison), the tiles under `if k != %n0`
+(guarded_ne), one loop whose body holds the tiles, tile k under
+`if %i == k` (iv_guarded, 125 to 1000), sequential loops copying one tile
+each (vector_loops, 64 to 512), sequential loops with one cube -> vector
 handoff each (loops, 64 to 512), straight-line vector -> cube handoffs
 (handoffs, 125 to 1000), a loop choosing among S double-buffer slots
 (slots, 2 to 16) and a loop choosing tile i mod S by a chain of selects
@@ -437,6 +440,9 @@ LONG_SHAPES_DIR = os.path.join(ROOT, "test", "transforms", "sync", "Inputs")
 LONG_SHAPES = (
     ("guarded", (250, 500, 1000, 2000)),
     ("unguarded", (250, 500, 1000, 2000)),
+    ("guarded_ne", (250, 500, 1000, 2000)),
+    ("iv_guarded", (125, 250, 500, 1000)),
+    ("vector_loops", (64, 128, 256, 512)),
     ("loops", (64, 128, 256, 512)),
     ("handoffs", (125, 250, 500, 1000)),
     ("slots", (2, 4, 8, 16)),
@@ -667,7 +673,8 @@ def main():
                         const=",".join(name for name, _ in LONG_SHAPES),
                         metavar="NAME,NAME,...",
                         help="benchmark the long kernel shapes instead "
-                             "(guarded, unguarded, loops, handoffs, slots, "
+                             "(guarded, unguarded, guarded_ne, iv_guarded, "
+                             "vector_loops, loops, handoffs, slots, "
                              "slot_chain), each at its own doubling counts")
     parser.add_argument("--kernel", action="append", metavar="NAME=PATH",
                         help="benchmark this kernel file instead of the "

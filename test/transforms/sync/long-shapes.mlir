@@ -7,7 +7,9 @@
 //   that a later tile's guard may skip, and joined them at each branch by
 //   scanning the whole state for every record (cubic in the tiles), and
 //   remembered the walk of every branch with both of its states (quadratic
-//   memory). This took 43 s and 0.8 GB before; about a third of that now.
+//   memory). This took 43 s and 0.8 GB before; now the joins are indexed,
+//   only loop blocks' walks are remembered, and the records that differ
+//   only in facts no later question reads are kept once (under 2 s).
 // - 1000 straight-line vector -> cube handoffs. The cross-core peer flow
 //   substitutes the peers of every earlier handoff that a sub-block guard
 //   may skip, and deduplicated each substituted list by searching it (cubic
@@ -15,8 +17,9 @@
 // - 500 sequential loops bounded by an argument, each with one cube ->
 //   vector handoff. The ownership continuations searched the peer list of
 //   every earlier loop the handoff may skip for each peer, and scanned them
-//   all again per loop (cubic in the loops). This took 35 s before; about a
-//   third of that now.
+//   all again per loop (cubic in the loops), and the plan check kept the
+//   records of every loop the walk may skip. This took 35 s before; about
+//   1.5 s now.
 //
 // The CTest time limit guards against a return of the old growth; under
 // the sanitizers (six minutes here) the time says nothing, and the same

@@ -9,6 +9,11 @@ Shapes:
              under its tail guard `if k < %n0` (64-element f32 UB tiles,
              rotating over four)
   unguarded  the same tiles without the guards
+  guarded_ne the guarded tiles under `if k != %n0` instead
+  iv_guarded one loop `scf.for %i = %c0 to %n0` whose body holds COUNT of the
+             guarded tiles, tile k under `if %i == k`
+  vector_loops COUNT sequential loops `scf.for %i = %c0 to %n0`, each copying
+             one of the four tiles GM -> UB -> GM
   loops      COUNT sequential loops `scf.for %i = %c0 to %n`, each with one
              cube -> vector handoff (the mixed kernel of the counter-model
              tables)
@@ -65,6 +70,16 @@ GUARDED_TILE = """\
   %ck{k} = arith.constant {k} : index
   %q{k} = arith.cmpi slt, %ck{k}, %n0 : index
   scf.if %q{k} {{
+{copy}
+  }}"""
+IV_GUARDED_TILE = """\
+    %ck{k} = arith.constant {k} : index
+    %q{k} = arith.cmpi eq, %i, %ck{k} : index
+    scf.if %q{k} {{
+{copy}
+    }}"""
+VECTOR_LOOP = """\
+  scf.for %i{k} = %c0 to %n0 step %c1 {{
 {copy}
   }}"""
 LOOP_HANDOFF = """\
@@ -131,6 +146,28 @@ def guarded(count):
         for k in range(count)))
 
 
+def guarded_ne(count):
+    return guarded(count).replace("arith.cmpi slt, %ck", "arith.cmpi ne, %ck")
+
+
+def iv_guarded(count):
+    return vector_kernel("iv_guarded", "\n".join(
+        ["  %c0 = arith.constant 0 : index",
+         "  %c1 = arith.constant 1 : index",
+         "  scf.for %i = %c0 to %n0 step %c1 {"] +
+        [IV_GUARDED_TILE.format(k=k, copy=COPY.format(pad="      ",
+                                                      t=k % TILES))
+         for k in range(count)] + ["  }"]))
+
+
+def vector_loops(count):
+    return vector_kernel("vector_loops", "\n".join(
+        ["  %c0 = arith.constant 0 : index",
+         "  %c1 = arith.constant 1 : index"] +
+        [VECTOR_LOOP.format(k=k, copy=COPY.format(pad="    ", t=k % TILES))
+         for k in range(count)]))
+
+
 def unguarded(count):
     return vector_kernel("unguarded", "\n".join(
         COPY.format(pad="  ", t=k % TILES) for k in range(count)))
@@ -188,7 +225,9 @@ def while_nest(count):
     return mixed_kernel("while_nest", "\n".join(opened + body + closed))
 
 
-SHAPES = {"guarded": guarded, "unguarded": unguarded, "loops": loops,
+SHAPES = {"guarded": guarded, "unguarded": unguarded,
+          "guarded_ne": guarded_ne, "iv_guarded": iv_guarded,
+          "vector_loops": vector_loops, "loops": loops,
           "handoffs": handoffs, "slots": slots, "slot_chain": slot_chain,
           "while_nest": while_nest}
 
