@@ -247,6 +247,15 @@ bool isInsideLoop(Block &block, Operation *function) {
   return false;
 }
 
+/// Whether `block` is an arm of an `scf.if` holding no operation with
+/// regions.
+bool isStraightIfArm(Block &block) {
+  return isa_and_nonnull<scf::IfOp>(block.getParentOp()) &&
+         llvm::none_of(block, [](Operation &op) {
+           return op.getNumRegions() != 0;
+         });
+}
+
 /// Drops the remembered walks of the blocks inside `loop`, a loop outside
 /// every other loop whose walk has just ended: the walk that met it meets it
 /// only once (its block is not inside a loop), so none of them can be looked
@@ -981,8 +990,13 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   WalkScope scope(coverage);
   if (coverage.budgetExceeded)
     return std::move(entry);
-  // Only the walks of blocks inside loops are remembered (and looked up).
-  bool remember = isInsideLoop(block, coverage.function);
+  // Only the walks of blocks inside loops are remembered (and looked up),
+  // and of those not the straight-line arms of an `scf.if`: walking one
+  // again costs about what remembering it costs (a copy of its entry and
+  // exit states), and a loop body of many guarded arms would keep a copy of
+  // its state per arm.
+  bool remember = isInsideLoop(block, coverage.function) &&
+                  !isStraightIfArm(block);
   if (remember) {
     auto memo = coverage.planMemo.find(&block);
     if (memo != coverage.planMemo.end())

@@ -3,6 +3,7 @@
 #include "transforms/sync/verify/SyncPlanCheck.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
+#include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Diagnostics.h"
 
 #include <deque>
@@ -229,6 +230,45 @@ func.func @f(%c: i32, %n: index) {
   run(coverage);
   EXPECT_EQ(coverage.operationVisits, 12u);
   EXPECT_TRUE(errors.empty());
+}
+
+// Inside a loop, the walks of blocks are remembered, but for the arms of an
+// `scf.if` that hold no operation with regions: a loop body of many guarded
+// arms would keep copies of its state per arm.
+TEST_F(SyncPlanCheckTest, StraightArmsInsideLoopsAreNotRemembered) {
+  parse(R"mlir(
+func.func @f(%c: i32, %n: index, %p: i1) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  scf.for %i = %c0 to %n step %c1 {
+    scf.if %p {
+      %x = arith.addi %c, %c : i32
+    }
+    scf.if %p {
+      scf.for %j = %c0 to %n step %c1 {
+        %y = arith.addi %c, %c : i32
+      }
+    }
+  }
+  return
+}
+)mlir");
+  llvm::SmallVector<scf::IfOp, 2> ifs;
+  scf::ForOp outer;
+  function("f").walk<WalkOrder::PreOrder>([&](Operation *op) {
+    if (auto ifOp = dyn_cast<scf::IfOp>(op))
+      ifs.push_back(ifOp);
+    else if (auto loop = dyn_cast<scf::ForOp>(op); loop && !outer)
+      outer = loop;
+  });
+  ASSERT_EQ(ifs.size(), 2u);
+  BufferSyncCoverage coverage(function("f"));
+  coverage.scopedAccesses = &noScopes;
+  (void)checkSyncPlan(coverage, *outer.getBody(), PlanState(), ControlFacts(),
+                      IterationFacts());
+  EXPECT_TRUE(coverage.planMemo.contains(outer.getBody()));
+  EXPECT_FALSE(coverage.planMemo.contains(&ifs[0].getThenRegion().front()));
+  EXPECT_TRUE(coverage.planMemo.contains(&ifs[1].getThenRegion().front()));
 }
 
 // Verification after a planning walk on the same coverage walks the function
