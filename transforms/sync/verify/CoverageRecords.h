@@ -180,10 +180,6 @@ struct BufferSyncCoverage {
   /// Cleared when verification finds an uncovered dependence or the walk
   /// exceeds its budget.
   bool ok = true;
-  /// The `scf.if` conditions whose facts no question of the walk can read
-  /// but the exclusion by its own `scf.if` (see `collectLoneConditions`),
-  /// gathered at the start of each walk of the function body.
-  llvm::DenseSet<Value> loneConditions;
   /// The resources the check leaves alone in verify mode; may be null.
   const ResourceSet *skipResources = nullptr;
 

@@ -698,18 +698,20 @@ void collectLoneConditions(BufferSyncCoverage &coverage,
       lone.insert(entry.first);
 }
 
-/// The facts of `record`'s path a question can read: all but those on
-/// lone conditions.
-auto readablePathFacts(const BufferSyncCoverage &coverage,
+/// The facts of `record`'s path a question can read: all but those on the
+/// `lone` conditions of `collectLoneConditions`.
+auto readablePathFacts(const llvm::DenseSet<Value> &lone,
                        const PendingAccess &record) {
   return llvm::make_filter_range(record.path, [&](const ControlFact &fact) {
-    return !coverage.loneConditions.contains(fact.condition);
+    return !lone.contains(fact.condition);
   });
 }
 
-/// A hash of what `areRecordsInterchangeable` compares, short of the
-/// operations' other accesses.
-llvm::hash_code hashInterchangeable(const BufferSyncCoverage &coverage,
+/// A hash of what `areRecordsInterchangeable` compares but the lock-scope
+/// status of the accesses, so that records alike in all else rarely share
+/// one (each look compares the records of one hash with each other).
+llvm::hash_code hashInterchangeable(BufferSyncCoverage &coverage,
+                                    const llvm::DenseSet<Value> &lone,
                                     const PendingAccess &record) {
   auto hashAccess = [](const BufferAccess &access) {
     return llvm::hash_combine(access.resource.getAsOpaquePointer(),
@@ -717,14 +719,24 @@ llvm::hash_code hashInterchangeable(const BufferSyncCoverage &coverage,
                               access.pipe, access.reads, access.writes,
                               access.op->getName().getAsOpaquePointer());
   };
+  auto hashOperation = [&](Operation *op) {
+    llvm::hash_code hash = llvm::hash_value(0);
+    auto accesses = coverage.accessesOfOp.find(op);
+    if (accesses != coverage.accessesOfOp.end())
+      for (const BufferAccess *access : accesses->second)
+        hash = llvm::hash_combine(hash, hashAccess(*access));
+    return hash;
+  };
   llvm::hash_code hash = llvm::hash_combine(
       hashAccess(*record.access), hashAccess(*record.handoffAccess),
-      record.handedOff, record.widened,
+      hashOperation(record.access->op),
+      hashOperation(record.handoffAccess->op), record.handedOff,
+      record.widened,
       llvm::hash_combine_range(record.accessLoops.begin(),
                                record.accessLoops.end()),
       llvm::hash_combine_range(record.handoffLoops.begin(),
                                record.handoffLoops.end()));
-  for (const ControlFact &fact : readablePathFacts(coverage, record))
+  for (const ControlFact &fact : readablePathFacts(lone, record))
     hash = llvm::hash_combine(hash, fact.condition.getAsOpaquePointer(),
                               fact.polarity);
   return hash;
@@ -739,11 +751,11 @@ llvm::hash_code hashInterchangeable(const BufferSyncCoverage &coverage,
 /// them, and for records of the same access joining, and neither can happen
 /// again.
 bool areRecordsInterchangeable(BufferSyncCoverage &coverage,
+                               const llvm::DenseSet<Value> &lone,
                                const PendingAccess &a,
                                const PendingAccess &b) {
   return a.access != b.access &&
-         llvm::equal(readablePathFacts(coverage, a),
-                     readablePathFacts(coverage, b)) &&
+         llvm::equal(readablePathFacts(lone, a), readablePathFacts(lone, b)) &&
          a.accessLoops == b.accessLoops && a.handoffLoops == b.handoffLoops &&
          a.handedOff == b.handedOff && a.widened == b.widened &&
          areAccessesAlike(coverage, *a.access, *b.access) &&
@@ -761,16 +773,19 @@ bool areRecordsInterchangeable(BufferSyncCoverage &coverage,
 /// its accesses pending on the path that skips it, keeps one record per
 /// kind of access instead of one per loop.
 void dropInterchangeableRecords(BufferSyncCoverage &coverage,
+                                const llvm::DenseSet<Value> &lone,
                                 PlanState &state) {
   llvm::DenseMap<unsigned, llvm::SmallVector<uint32_t, 1>> byHash;
   byHash.reserve(state.size());
   llvm::SmallVector<bool, 16> dropped(state.size(), false);
   bool any = false;
-  for (auto [index, record] : llvm::enumerate(state)) {
+  for (uint32_t index = 0, end = state.size(); index != end; ++index) {
+    const PendingAccess &record = state[index];
     llvm::SmallVector<uint32_t, 1> &kept =
-        byHash[unsigned(hashInterchangeable(coverage, record))];
+        byHash[unsigned(hashInterchangeable(coverage, lone, record))];
     if (llvm::any_of(kept, [&](uint32_t earlier) {
-          return areRecordsInterchangeable(coverage, state[earlier], record);
+          return areRecordsInterchangeable(coverage, lone, state[earlier],
+                                           record);
         })) {
       dropped[index] = true;
       any = true;
@@ -1025,13 +1040,14 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
                    getBodyEntryBlock(coverage.function) == &block;
   PlanState state = std::move(entry);
   size_t lookAtSize = kInterchangeableLookSize;
+  llvm::DenseSet<Value> loneConditions;
   if (bodyBlock)
-    collectLoneConditions(coverage, coverage.loneConditions);
+    collectLoneConditions(coverage, loneConditions);
   for (Operation &op : block) {
     if (!countVisit(coverage))
       return state;
     if (bodyBlock && state.size() >= lookAtSize) {
-      dropInterchangeableRecords(coverage, state);
+      dropInterchangeableRecords(coverage, loneConditions, state);
       lookAtSize = std::max(kInterchangeableLookSize, 2 * state.size());
     }
     if (getBarrierPipe(&op, kCubeCore) || getBarrierPipe(&op, kVectorCore))

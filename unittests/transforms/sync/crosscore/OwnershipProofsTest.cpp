@@ -56,6 +56,19 @@ protected:
                                               : nullptr;
   }
 
+  /// A vector-core version of `plan` acquired and released by `op`, over
+  /// the plan's selections of `op`'s accesses.
+  static OwnershipVersion versionOf(CrossCoreHandoffPlan &plan,
+                                    Operation *op) {
+    OwnershipVersion version;
+    version.core = 0;
+    version.acquireOperation = version.releaseOperation = op;
+    version.selections.append(plan.accessesByOperation[op].begin(),
+                              plan.accessesByOperation[op].end());
+    version.tensor = version.selections.front()->tensor;
+    return version;
+  }
+
   std::optional<ScopedDiagnosticHandler> handler;
   std::vector<std::string> errors;
   SmallVector<BufferAccess> accesses;
@@ -307,17 +320,8 @@ TEST_F(OwnershipProofsTest, RepeatingPeerLoopSeparatesContinuations) {
     CrossCoreHandoffPlan *plan = onlyPlan(function("f"));
     ASSERT_TRUE(plan);
     plan->analyzeOwnershipBoundaries();
-    auto versionOf = [&](Operation *op) {
-      OwnershipVersion version;
-      version.core = 0;
-      version.acquireOperation = version.releaseOperation = op;
-      version.selections.append(plan->accessesByOperation[op].begin(),
-                                plan->accessesByOperation[op].end());
-      version.tensor = version.selections.front()->tensor;
-      return version;
-    };
     ContinuationResult result = findConsumptionContinuation(
-        *plan, versionOf(op("x")), versionOf(op("y")));
+        *plan, versionOf(*plan, op("x")), versionOf(*plan, op("y")));
     EXPECT_EQ(result.status, exclusive ? 0 : 1) << exclusive;
     EXPECT_EQ(result.witness, exclusive ? nullptr : op("loop")) << exclusive;
     plans.plans.clear();
@@ -384,17 +388,8 @@ TEST_F(OwnershipProofsTest, LoopPeerDecidedFromTheCommonScope) {
     CrossCoreHandoffPlan *plan = onlyPlan(function("f"));
     ASSERT_TRUE(plan) << row.name;
     plan->analyzeOwnershipBoundaries();
-    auto versionOf = [&](Operation *op) {
-      OwnershipVersion version;
-      version.core = 0;
-      version.acquireOperation = version.releaseOperation = op;
-      version.selections.append(plan->accessesByOperation[op].begin(),
-                                plan->accessesByOperation[op].end());
-      version.tensor = version.selections.front()->tensor;
-      return version;
-    };
     ContinuationResult result = findConsumptionContinuation(
-        *plan, versionOf(op("x")), versionOf(op("y")));
+        *plan, versionOf(*plan, op("x")), versionOf(*plan, op("y")));
     EXPECT_EQ(result.status, row.status) << row.name;
     EXPECT_EQ(result.witness, row.status ? op("loop") : nullptr) << row.name;
     plans.plans.clear();
