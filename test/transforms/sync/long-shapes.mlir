@@ -20,6 +20,11 @@
 //   all again per loop (cubic in the loops), and the plan check kept the
 //   records of every loop the walk may skip. This took 35 s before; about
 //   1.5 s now.
+// - 2000 copy tiles in the body of one loop, tile k under `if %i == k`.
+//   Every later tile's guard may skip the tile, so the body's state kept
+//   the records of every earlier tile, walked again on each trip (over
+//   5 s before; about 1.5 s now that the records alike in all a question
+//   can read are kept once in loop bodies too).
 //
 // The CTest time limit guards against a return of the old growth; under
 // the sanitizers (six minutes here) the time says nothing, and the same
@@ -35,6 +40,9 @@
 // RUN: %python %S/Inputs/long_shapes.py loops 500 > %t.loops.mlir
 // RUN: velkir-opt %t.loops.mlir --pass-pipeline='%velkir_pipeline' -o %t.loops.lowered.mlir
 // RUN: velkir-translate --mlir-to-orvanec %t.loops.lowered.mlir | FileCheck --check-prefix=LOOPS %s
+// RUN: %python %S/Inputs/long_shapes.py iv_guarded 2000 > %t.iv.mlir
+// RUN: velkir-opt %t.iv.mlir --pass-pipeline='%velkir_pipeline' -o %t.iv.lowered.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t.iv.lowered.mlir | FileCheck --check-prefix=IV %s
 
 // Every tile keeps its own guard and locks; the last one copies through the
 // fourth tile.
@@ -69,3 +77,20 @@
 // LOOPS-NEXT: orv_set_ub2gm_loop_size
 // LOOPS-NEXT: tolverndsl_copy_ub2gm_align(
 // LOOPS-NEXT: orv_sync_intra_arrive(PIPE_MTE3, 0);
+
+// Every tile keeps its own guard and locks inside the loop.
+// IV-LABEL: void iv_guarded(
+// IV: for (int64_t [[I:i[0-9]+]] = 0; [[I]] < arg2;
+// IV-COUNT-1999: orv_unlock(PIPE_MTE3,
+// IV: = [[I]] == 1999;
+// IV-NEXT: if (
+// IV-NEXT: orv_lock(PIPE_MTE2, [[LAST:[0-9]+]]);
+// IV-NEXT: orv_set_gm2ub_loop_size
+// IV-NEXT: tolverndsl_copy_gm2ub_align((__ubuf__ float*)buf6
+// IV-NEXT: orv_unlock(PIPE_MTE2, [[LAST]]);
+// IV-NEXT: orv_lock(PIPE_MTE3, [[LAST]]);
+// IV-NEXT: orv_set_ub2gm_loop_size
+// IV-NEXT: tolverndsl_copy_ub2gm_align((__gm__ float*)gm1 + 0, (__ubuf__ float*)buf6
+// IV-NEXT: orv_unlock(PIPE_MTE3, [[LAST]]);
+// IV-NEXT: }
+// IV-NEXT: }

@@ -193,6 +193,11 @@ struct BufferSyncCoverage {
   /// While set, the walk appends here the queue of every retirement of all
   /// records on one queue (a barrier the plan keeps before an operation).
   llvm::SmallVectorImpl<CoreEndpoint> *retiredEndpoints = nullptr;
+  /// Set by a walk of the function body from an empty state while it runs:
+  /// the conditions whose facts no question of the walk can read, not even
+  /// on a later trip of a loop (SyncPlanCheck.cpp). Walks of loop bodies
+  /// inside it then drop records interchangeable with earlier ones too.
+  const llvm::DenseSet<Value> *unreadLoopConditions = nullptr;
   /// The operations already reported as uncovered (verify mode), so that
   /// each is reported once however often the walk meets it.
   llvm::DenseSet<Operation *> reportedOps;

@@ -17,6 +17,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/ScopeExit.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/Sequence.h"
 
@@ -698,6 +699,76 @@ void collectLoneConditions(BufferSyncCoverage &coverage,
       lone.insert(entry.first);
 }
 
+/// The innermost `scf.for` or `scf.while` of the function around `op`, or
+/// null.
+Operation *getInnermostLoop(Operation *op, Operation *function) {
+  for (Operation *parent = op->getParentOp(); parent && parent != function;
+       parent = parent->getParentOp())
+    if (isa<scf::ForOp, scf::WhileOp>(parent))
+      return parent;
+  return nullptr;
+}
+
+/// Fills `unread` with the `lone` conditions whose facts stay unread inside
+/// loops as well: those of an `scf.if` outside every loop, and those that
+/// vary with the innermost loop around their `scf.if`. Leaving that loop
+/// drops such a fact from every record (`exitLoop`) before a later trip
+/// reaches the `scf.if` again, the one place its fact is compared with a
+/// path; a loop-invariant condition keeps its fact on the records that
+/// reach the next trip's `scf.if`, which tells them apart.
+void collectUnreadLoopConditions(BufferSyncCoverage &coverage,
+                                 const llvm::DenseSet<Value> &lone,
+                                 llvm::DenseSet<Value> &unread) {
+  unread.clear();
+  if (lone.empty())
+    return;
+  coverage.function->walk([&](scf::IfOp ifOp) {
+    Value condition = ifOp.getCondition();
+    if (!lone.contains(condition))
+      return;
+    Operation *loop = getInnermostLoop(ifOp, coverage.function);
+    if (!loop || coverage.proofContext.variesWithLoop(condition, loop))
+      unread.insert(condition);
+  });
+}
+
+/// Whether `record`, pending inside a loop body, stays as its operation
+/// made it for every question that can tell records apart: not widened,
+/// not handed off, held by its own operation, without loops, and carrying
+/// every fact a question can read of the `scf.if` operations around its
+/// operation, none of which a loop around the operation drops.
+///
+/// Every record of such an access is made on that same path and loses only
+/// unread facts, so a new record of the access made on a later trip reads
+/// as the record would have: dropping the record in favour of an
+/// interchangeable one loses nothing the later record would have joined.
+bool isSteadyRecord(BufferSyncCoverage &coverage,
+                    const llvm::DenseSet<Value> &unread,
+                    const PendingAccess &record) {
+  if (record.widened || record.handedOff ||
+      record.handoffAccess->op != record.access->op ||
+      !record.accessLoops.empty() || !record.handoffLoops.empty())
+    return false;
+  Operation *function = coverage.function;
+  for (Operation *op = record.access->op; op != function;
+       op = op->getParentOp()) {
+    auto ifOp = dyn_cast<scf::IfOp>(op->getParentOp());
+    if (!ifOp)
+      continue;
+    Value condition = ifOp.getCondition();
+    if (unread.contains(condition))
+      continue;
+    ControlFact fact{condition, op->getParentRegion() == &ifOp.getThenRegion()};
+    if (!llvm::is_contained(record.path, fact))
+      return false;
+    for (Operation *loop = getInnermostLoop(record.access->op, function); loop;
+         loop = getInnermostLoop(loop, function))
+      if (coverage.proofContext.variesWithLoop(condition, loop))
+        return false;
+  }
+  return true;
+}
+
 /// The facts of `record`'s path a question can read: all but those on the
 /// `lone` conditions of `collectLoneConditions`.
 auto readablePathFacts(const llvm::DenseSet<Value> &lone,
@@ -766,21 +837,34 @@ bool areRecordsInterchangeable(BufferSyncCoverage &coverage,
 }
 
 /// Erases from `state`, the state between two operations of the function
-/// body, every record interchangeable with an earlier one (keeping the
-/// order of the rest). Each such record is decided as the earlier one is,
-/// wherever it is met after it, so it adds no reason, no barrier and no
-/// refusal: a run of sequential loops over the same buffers, each leaving
-/// its accesses pending on the path that skips it, keeps one record per
-/// kind of access instead of one per loop.
+/// body (or, with `insideLoop`, of a loop body inside such a walk, `lone`
+/// then being the conditions of `collectUnreadLoopConditions`), every
+/// record interchangeable with an earlier one (keeping the order of the
+/// rest). Each such record is decided as the earlier one is, wherever it is
+/// met after it, so it adds no reason, no barrier and no refusal: a run of
+/// sequential loops over the same buffers, each leaving its accesses
+/// pending on the path that skips it, keeps one record per kind of access
+/// instead of one per loop, and so does a loop body of many guarded tiles.
 void dropInterchangeableRecords(BufferSyncCoverage &coverage,
                                 const llvm::DenseSet<Value> &lone,
-                                PlanState &state) {
+                                PlanState &state, bool insideLoop) {
   llvm::DenseMap<unsigned, llvm::SmallVector<uint32_t, 1>> byHash;
   byHash.reserve(state.size());
   llvm::SmallVector<bool, 16> dropped(state.size(), false);
+  // Inside a loop only steady records take part (`isSteadyRecord`), and
+  // only those of accesses without another record in the state: the
+  // records of one access join each other, and are widened when they are
+  // many, which a dropped record no longer takes part in.
+  llvm::SmallDenseMap<const BufferAccess *, unsigned, 16> recordsOfAccess;
+  if (insideLoop)
+    for (const PendingAccess &record : state)
+      ++recordsOfAccess[record.access];
   bool any = false;
   for (uint32_t index = 0, end = state.size(); index != end; ++index) {
     const PendingAccess &record = state[index];
+    if (insideLoop && (recordsOfAccess.lookup(record.access) != 1 ||
+                       !isSteadyRecord(coverage, lone, record)))
+      continue;
     llvm::SmallVector<uint32_t, 1> &kept =
         byHash[unsigned(hashInterchangeable(coverage, lone, record))];
     if (llvm::any_of(kept, [&](uint32_t earlier) {
@@ -1036,18 +1120,36 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   // records interchangeable with earlier ones are dropped whenever the
   // state has doubled since the last look (so that looking costs time
   // linear in the records made).
+  // The walks of loop bodies inside such a walk do the same with the
+  // records that stay as their operations made them, whose facts are read
+  // on no later trip either.
   bool bodyBlock = entry.empty() && control.empty() &&
                    getBodyEntryBlock(coverage.function) == &block;
+  const llvm::DenseSet<Value> *unreadInLoops =
+      isa_and_nonnull<scf::ForOp, scf::WhileOp>(block.getParentOp())
+          ? coverage.unreadLoopConditions
+          : nullptr;
   PlanState state = std::move(entry);
   size_t lookAtSize = kInterchangeableLookSize;
-  llvm::DenseSet<Value> loneConditions;
-  if (bodyBlock)
+  llvm::DenseSet<Value> loneConditions, unreadLoopConditions;
+  const llvm::DenseSet<Value> *outerUnread = coverage.unreadLoopConditions;
+  if (bodyBlock) {
     collectLoneConditions(coverage, loneConditions);
+    collectUnreadLoopConditions(coverage, loneConditions, unreadLoopConditions);
+    coverage.unreadLoopConditions = &unreadLoopConditions;
+  }
+  auto restoreUnread = llvm::make_scope_exit(
+      [&] { coverage.unreadLoopConditions = outerUnread; });
   for (Operation &op : block) {
     if (!countVisit(coverage))
       return state;
-    if (bodyBlock && state.size() >= lookAtSize) {
-      dropInterchangeableRecords(coverage, loneConditions, state);
+    if ((bodyBlock || unreadInLoops) && state.size() >= lookAtSize) {
+      if (bodyBlock)
+        dropInterchangeableRecords(coverage, loneConditions, state,
+                                   /*insideLoop=*/false);
+      else
+        dropInterchangeableRecords(coverage, *unreadInLoops, state,
+                                   /*insideLoop=*/true);
       lookAtSize = std::max(kInterchangeableLookSize, 2 * state.size());
     }
     if (getBarrierPipe(&op, kCubeCore) || getBarrierPipe(&op, kVectorCore))

@@ -26,6 +26,7 @@
 // CHECK: remark: plan true; barriers [r]
 // CHECK: remark: plan true; barriers [r]
 // CHECK: remark: plan true; barriers [r]
+// CHECK: remark: plan true; barriers [r]
 // CHECK-LABEL: func.func @paths_kept_apart(%arg0
 // CHECK: velkir.raw_l12fb {{.*}}velkir.buffer.sync_reasons = ["possible RAW/WAR/WAW without a covering completion; retain same-PIPE barrier"]
 func.func @paths_kept_apart(%c: !l0c, %l: !l1, %f: !fb, %p: i1, %q: i1) attributes {velkir.buffer.auto_sync, test.coverage} {
@@ -280,5 +281,103 @@ func.func @choice_reads_facts(%c: !l0c, %l: !l1, %m: !l1, %f: !fb, %n: index) at
     velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
   }
   velkir.raw_l12fb %f, %m, %z, %z, %z, %z {test.name = "r"} : !fb, !l1
+  return
+}
+
+// Inside a loop the walk drops alike records too, but a fact on a lone
+// condition that does not change with the loop stays on the records that
+// reach the next trip, and that trip's `scf.if` reads it again. Here the
+// store on %a is the first of fifteen alike stores, fourteen of them on
+// lone conditions "%k < %n"; on the next trip the read on "not %a" must
+// still see the fourteen and keep its barrier. (Taken for unread, their
+// facts would let the walk keep the store on %a for all of them; the path
+// would then exclude it, and the barrier would be lost.)
+// CHECK-LABEL: func.func @invariant_guard_read_next_trip(%arg0
+// CHECK: velkir.raw_l12fb {{.*}}velkir.buffer.sync_reasons = ["possible RAW/WAR/WAW without a covering completion; retain same-PIPE barrier"]
+func.func @invariant_guard_read_next_trip(%c: !l0c, %l: !l1, %f: !fb, %n: index) attributes {velkir.buffer.auto_sync, test.coverage} {
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c3 = arith.constant 3 : index
+  %a = arith.cmpi slt, %c3, %n : index
+  %k0 = arith.constant 10 : index
+  %b0 = arith.cmpi slt, %k0, %n : index
+  %k1 = arith.constant 11 : index
+  %b1 = arith.cmpi slt, %k1, %n : index
+  %k2 = arith.constant 12 : index
+  %b2 = arith.cmpi slt, %k2, %n : index
+  %k3 = arith.constant 13 : index
+  %b3 = arith.cmpi slt, %k3, %n : index
+  %k4 = arith.constant 14 : index
+  %b4 = arith.cmpi slt, %k4, %n : index
+  %k5 = arith.constant 15 : index
+  %b5 = arith.cmpi slt, %k5, %n : index
+  %k6 = arith.constant 16 : index
+  %b6 = arith.cmpi slt, %k6, %n : index
+  %k7 = arith.constant 17 : index
+  %b7 = arith.cmpi slt, %k7, %n : index
+  %k8 = arith.constant 18 : index
+  %b8 = arith.cmpi slt, %k8, %n : index
+  %k9 = arith.constant 19 : index
+  %b9 = arith.cmpi slt, %k9, %n : index
+  %k10 = arith.constant 20 : index
+  %b10 = arith.cmpi slt, %k10, %n : index
+  %k11 = arith.constant 21 : index
+  %b11 = arith.cmpi slt, %k11, %n : index
+  %k12 = arith.constant 22 : index
+  %b12 = arith.cmpi slt, %k12, %n : index
+  %k13 = arith.constant 23 : index
+  %b13 = arith.cmpi slt, %k13, %n : index
+  scf.for %i = %c0 to %n step %c1 {
+    scf.if %a {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    } else {
+      velkir.raw_l12fb %f, %l, %z, %z, %z, %z {test.name = "r"} : !fb, !l1
+      orvcube.sync_pipe fixpipe
+    }
+    scf.if %b0 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b1 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b2 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b3 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b4 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b5 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b6 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b7 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b8 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b9 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b10 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b11 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b12 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    scf.if %b13 {
+      velkir.cube_store_l1 %l, %c unit_flag %z : !l1, !l0c
+    }
+    %w = arith.constant 0 : index
+  }
   return
 }
