@@ -2,6 +2,7 @@
 
 #include "transforms/sync/verify/SyncPlanCheck.h"
 
+#include "transforms/sync/crosscore/CrossCoreContext.h"
 #include "transforms/sync/crosscore/DisjointSelections.h"
 #include "transforms/sync/proofs/BufferDeclarations.h"
 #include "transforms/sync/proofs/CompletionWalk.h"
@@ -236,16 +237,27 @@ void reportUnfollowedRegion(BufferSyncCoverage &coverage, Operation &op) {
     op.emitError() << kUnfollowedRegionMessage;
 }
 
+/// The innermost `scf.for` or `scf.while` of `function` that is `op` or
+/// holds it, or null.
+Operation *getLoopAtOrAround(Operation *op, Operation *function) {
+  for (; op && op != function; op = op->getParentOp())
+    if (isa<scf::ForOp, scf::WhileOp>(op))
+      return op;
+  return nullptr;
+}
+
+/// The innermost `scf.for` or `scf.while` of `function` around `op`, or
+/// null.
+Operation *getInnermostLoop(Operation *op, Operation *function) {
+  return getLoopAtOrAround(op->getParentOp(), function);
+}
+
 /// Whether `block` lies inside a `scf.for` or `scf.while` of `function`:
 /// only such a block is walked more than once by one walk of the function
 /// (each walk starts with no remembered walks), so only its walks are worth
 /// remembering.
 bool isInsideLoop(Block &block, Operation *function) {
-  for (Operation *op = block.getParentOp(); op && op != function;
-       op = op->getParentOp())
-    if (isa<scf::ForOp, scf::WhileOp>(op))
-      return true;
-  return false;
+  return getLoopAtOrAround(block.getParentOp(), function) != nullptr;
 }
 
 /// Whether `block` is an arm of an `scf.if` holding no operation with
@@ -699,16 +711,6 @@ void collectLoneConditions(BufferSyncCoverage &coverage,
       lone.insert(entry.first);
 }
 
-/// The innermost `scf.for` or `scf.while` of the function around `op`, or
-/// null.
-Operation *getInnermostLoop(Operation *op, Operation *function) {
-  for (Operation *parent = op->getParentOp(); parent && parent != function;
-       parent = parent->getParentOp())
-    if (isa<scf::ForOp, scf::WhileOp>(parent))
-      return parent;
-  return nullptr;
-}
-
 /// Fills `unread` with the `lone` conditions whose facts stay unread inside
 /// loops as well: those of an `scf.if` outside every loop, and those that
 /// vary with the innermost loop around their `scf.if`. Leaving that loop
@@ -749,21 +751,15 @@ bool isSteadyRecord(BufferSyncCoverage &coverage,
       record.handoffAccess->op != record.access->op ||
       !record.accessLoops.empty() || !record.handoffLoops.empty())
     return false;
-  Operation *function = coverage.function;
-  for (Operation *op = record.access->op; op != function;
-       op = op->getParentOp()) {
-    auto ifOp = dyn_cast<scf::IfOp>(op->getParentOp());
-    if (!ifOp)
+  Operation *op = record.access->op, *function = coverage.function;
+  for (const ControlFact &fact : collectEnclosingControlFacts(op)) {
+    if (unread.contains(fact.condition))
       continue;
-    Value condition = ifOp.getCondition();
-    if (unread.contains(condition))
-      continue;
-    ControlFact fact{condition, op->getParentRegion() == &ifOp.getThenRegion()};
     if (!llvm::is_contained(record.path, fact))
       return false;
-    for (Operation *loop = getInnermostLoop(record.access->op, function); loop;
+    for (Operation *loop = getInnermostLoop(op, function); loop;
          loop = getInnermostLoop(loop, function))
-      if (coverage.proofContext.variesWithLoop(condition, loop))
+      if (coverage.proofContext.variesWithLoop(fact.condition, loop))
         return false;
   }
   return true;
@@ -1109,9 +1105,10 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   uint32_t barriersBefore = coverage.barrierOpCount;
   // Whether this is a planning walk of the whole function body from an
   // empty state (see `cleanPlanningWalk`).
-  bool wholeBodyPlan = coverage.walkDepth == 1 && !coverage.verifyMode &&
-                       entry.empty() && control.empty() && facts.empty() &&
-                       getBodyEntryBlock(coverage.function) == &block;
+  bool bodyBlock = entry.empty() && control.empty() &&
+                   getBodyEntryBlock(coverage.function) == &block;
+  bool wholeBodyPlan = bodyBlock && coverage.walkDepth == 1 &&
+                       !coverage.verifyMode && facts.empty();
   PlanState input;
   if (remember)
     input = entry;
@@ -1119,37 +1116,34 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   // state (every record then comes from an operation the walk has passed),
   // records interchangeable with earlier ones are dropped whenever the
   // state has doubled since the last look (so that looking costs time
-  // linear in the records made).
-  // The walks of loop bodies inside such a walk do the same with the
-  // records that stay as their operations made them, whose facts are read
-  // on no later trip either.
-  bool bodyBlock = entry.empty() && control.empty() &&
-                   getBodyEntryBlock(coverage.function) == &block;
-  const llvm::DenseSet<Value> *unreadInLoops =
-      isa_and_nonnull<scf::ForOp, scf::WhileOp>(block.getParentOp())
-          ? coverage.unreadLoopConditions
-          : nullptr;
-  PlanState state = std::move(entry);
-  size_t lookAtSize = kInterchangeableLookSize;
+  // linear in the records made). The walks of loop bodies inside such a
+  // walk do the same with the records that stay as their operations made
+  // them. The facts a look takes for unread are those on the lone
+  // conditions in the function body and on the conditions of
+  // `collectUnreadLoopConditions` in a loop body; other blocks have no
+  // looks.
   llvm::DenseSet<Value> loneConditions, unreadLoopConditions;
   const llvm::DenseSet<Value> *outerUnread = coverage.unreadLoopConditions;
+  const llvm::DenseSet<Value> *unreadForLooks =
+      isa_and_nonnull<scf::ForOp, scf::WhileOp>(block.getParentOp())
+          ? outerUnread
+          : nullptr;
   if (bodyBlock) {
     collectLoneConditions(coverage, loneConditions);
     collectUnreadLoopConditions(coverage, loneConditions, unreadLoopConditions);
     coverage.unreadLoopConditions = &unreadLoopConditions;
+    unreadForLooks = &loneConditions;
   }
   auto restoreUnread = llvm::make_scope_exit(
       [&] { coverage.unreadLoopConditions = outerUnread; });
+  PlanState state = std::move(entry);
+  size_t lookAtSize = kInterchangeableLookSize;
   for (Operation &op : block) {
     if (!countVisit(coverage))
       return state;
-    if ((bodyBlock || unreadInLoops) && state.size() >= lookAtSize) {
-      if (bodyBlock)
-        dropInterchangeableRecords(coverage, loneConditions, state,
-                                   /*insideLoop=*/false);
-      else
-        dropInterchangeableRecords(coverage, *unreadInLoops, state,
-                                   /*insideLoop=*/true);
+    if (unreadForLooks && state.size() >= lookAtSize) {
+      dropInterchangeableRecords(coverage, *unreadForLooks, state,
+                                 /*insideLoop=*/!bodyBlock);
       lookAtSize = std::max(kInterchangeableLookSize, 2 * state.size());
     }
     if (getBarrierPipe(&op, kCubeCore) || getBarrierPipe(&op, kVectorCore))
