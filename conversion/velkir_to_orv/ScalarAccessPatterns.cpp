@@ -21,6 +21,7 @@
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/ViewRoot.h"
 #include "transforms/layout/ViewLayoutResolver.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -46,6 +47,19 @@ ScalarAccessAddress mlir::velkir::materializeScalarAccessAddress(
   auto coordType = coord ? dyn_cast<CoordType>(coord.getType()) : CoordType();
   if (!tensor || !getUnderlyingTensorType(tensor.getType()) || !coordType)
     return fail("scalar access requires a tensor and a coordinate");
+
+  // The coordinate's leaves are logical: they step by the strides of a
+  // physical layout only where it keeps the logical axes (identity). A
+  // fractal layout places the element elsewhere.
+  TensorType root = getViewRootTensorType(tensor);
+  if (!root)
+    root = getUnderlyingTensorType(tensor.getType());
+  if (root && root.getLayoutMapKind() != LayoutMapKind::identity)
+    return fail(Twine(requester) + " of a tensor with the " +
+                stringifyLayoutMapKind(root.getLayoutMapKind()) +
+                " layout would address the element row-major, where the "
+                "fractal layout places it elsewhere; access a tensor with the "
+                "identity layout and copy it into the fractal one");
 
   // A leaf of 0 adds nothing and the keep marker selects nothing: neither
   // needs the view's stride along its axis.
