@@ -1,8 +1,9 @@
 // Operations on SIMT thread-geometry values compute what MLIR computes, on
-// every thread of several grids. Each case below becomes a pure-SIMT kernel
-// whose threads compute every tuple from `arith.constant` operands and
-// their thread id, lane id, block size, block id or grid size (the first
-// word of the case's name; the text declares these unsigned). The kernels
+// every thread of several grids. Each case below becomes a pure-SIMT kernel,
+// and a vector kernel calling a SIMT VF per grid, whose threads compute
+// every tuple from `arith.constant` operands and their thread id, lane id,
+// block size, block id or grid size (the first word of the case's name;
+// the text declares these unsigned). The kernels
 // are compiled for the host against the executable SIMT stand-in
 // (test/orvanec-host-exec/simt_exec.h, which runs each block's threads one
 // after the other) under the undefined-behaviour sanitizer, run over grids
@@ -14,13 +15,19 @@
 //
 // REQUIRES: orvanec-syntax-check
 // RUN: %python %S/Inputs/simt_exec_cases.py generate %s %t
-// RUN: velkir-translate --mlir-to-orvanec %t/kernels.mlir -o %t/kernels.cpp
-// RUN: %orvanec-syntax-check %t/kernels.cpp
+// RUN: velkir-translate --mlir-to-orvanec %t/kernels_s.mlir -o %t/kernels_s.cpp
+// RUN: velkir-translate --mlir-to-orvanec %t/kernels_v.mlir -o %t/kernels_v.cpp
+// RUN: %orvanec-syntax-check %t/kernels_s.cpp
+// RUN: %orvanec-syntax-check %t/kernels_v.cpp
 // RUN: velkir-opt --canonicalize %t/expected.mlir -o %t/folded.mlir
-// RUN: %python %S/Inputs/scalar_arith_cases.py extract %t/kernels.cpp %t/bodies.cpp
-// RUN: cat %t/bodies.cpp %t/driver.cpp > %t/run.cpp
-// RUN: %orvanec-host-link -std=c++17 -O1 -ffp-contract=off -fsanitize=undefined -include %S/Inputs/scalar-host-standin.h -include %S/../../orvanec-host-exec/simt_exec.h %t/run.cpp -o %t/run
-// RUN: %t/run > %t/run.txt 2> %t/run.errors
+// RUN: %python %S/Inputs/scalar_arith_cases.py extract %t/kernels_s.cpp %t/bodies_s.cpp
+// RUN: %python %S/Inputs/scalar_arith_cases.py extract %t/kernels_v.cpp %t/bodies_v.cpp
+// RUN: cat %t/bodies_s.cpp %t/driver_s.cpp > %t/run_s.cpp
+// RUN: cat %t/bodies_v.cpp %t/driver_v.cpp > %t/run_v.cpp
+// RUN: %orvanec-host-link -std=c++17 -O1 -ffp-contract=off -fsanitize=undefined -include %S/Inputs/scalar-host-standin.h -include %S/../../orvanec-host-exec/simt_exec.h %t/run_s.cpp -o %t/run_s
+// RUN: %orvanec-host-link -std=c++17 -O1 -ffp-contract=off -fsanitize=undefined -include %S/Inputs/scalar-host-standin.h -include %S/../../orvanec-host-exec/simt_exec.h %t/run_v.cpp -o %t/run_v
+// RUN: %t/run_s > %t/run.txt 2> %t/run.errors
+// RUN: %t/run_v >> %t/run.txt 2>> %t/run.errors
 // RUN: %python %S/Inputs/simt_exec_cases.py compare %t/folded.mlir %t/run.txt %t/run.errors | FileCheck %s
 
 // CHECK-NOT: {{MLIR folds to|no result|run error}}

@@ -32,8 +32,8 @@ without a sanitizer report, but any bits match.
   - given.txt: the given results, "<name> <tuple> <bits|any>" a line;
   - driver.cpp: calls the kernels and prints one line per result,
     "<name> <args|folded> <tuple> <bits in hex>".
-`extract` keeps of the emitted text the kernel argument structures and the
-device kernels with their scalar body (the prologue of device settings,
+`extract` keeps of the emitted text the kernel argument structures, the
+SIMT VF functions and the device kernels with their scalar body (the prologue of device settings,
 from "orv_init();" to its blank line, is left out). `compare` reads the
 folded functions (each must have folded to one constant), the given
 results and the run's
@@ -323,7 +323,8 @@ def extract(emitted, out):
                 kept.append(lines[i])
                 i += 1
             kept.append("};")
-        elif "__global__" in line and line.rstrip().endswith(")"):
+        elif (("__global__" in line or "__simt_vf__" in line)
+              and line.rstrip().endswith(")")):
             kept.append(line)
             i += 1
             while i < len(lines) and lines[i] != "}":

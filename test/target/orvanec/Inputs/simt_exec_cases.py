@@ -7,6 +7,8 @@ Usage:
   simt_exec_cases.py generate <case file> <dir>
   simt_exec_cases.py compare <folded.mlir> <run output> <run errors>
 
+The run output and errors are those of both drivers, one after the other.
+
 The case file holds the CASE lines of scalar_arith_cases.py (parsed by it)
 with one operand, %a, given per tuple, while %b stands for the thread's
 geometry value that the case's name starts with: "tid" (thread_idx, i32),
@@ -16,16 +18,19 @@ written "<kernel text> ~ <text for MLIR to fold>", where the kernel's
 operation has no folder (`orvsimt.cast`).
 
 `generate` writes into <dir>:
-  - kernels.mlir: per case a pure-SIMT kernel `s_<name>` whose threads
+  - kernels_s.mlir: per case a pure-SIMT kernel `s_<name>` whose threads
     compute every tuple from `arith.constant` operands and their geometry
     value and store tuple i of thread t of block b to element
     (i * BLOCKS + b) * MAX_THREADS + t of a GM buffer, launched by a host
     function;
+  - kernels_v.mlir: the same per case and grid as a vector kernel
+    `v_<name>_<threads>` calling a SIMT VF of that many threads (a module
+    holds pure-SIMT kernels or SIMD ones, not both);
   - expected.mlir: per case, tuple and geometry value a function of the
     constants returning the result's bits;
-  - driver.cpp: runs every kernel over each grid of GRIDS and prints one
-    line per thread and tuple, "<name> <threads> <tuple> <block> <thread>
-    <bits in hex>".
+  - driver_s.cpp, driver_v.cpp: run the kernels of each module over each
+    grid of GRIDS and print one line per thread and tuple, "<s|v> <name>
+    <threads> <tuple> <block> <thread> <bits in hex>".
 `compare` reads the folded functions (each must have folded to one
 constant) and the run's lines, prints every result that differs and a
 summary, and fails when a result differs or is missing or the run wrote
@@ -88,9 +93,10 @@ def with_op(case, text):
 def generate(case_file, directory):
     cases = sac.parse_cases(case_file)
     os.makedirs(directory, exist_ok=True)
-    kernels = ["module {"]
+    # A module holds pure-SIMT kernels or SIMD ones, not both.
+    modules = {"s": ["module {"], "v": ["module {"]}
     expected = ["module {"]
-    calls = []
+    calls = {"s": [], "v": []}
     for case in cases:
         kind = geometry(case)
         op, geom_type = GEOMETRY[kind]
@@ -100,47 +106,55 @@ def generate(case_file, directory):
         gm = f"memref<{slots}x{elem}>"
         tensor = (f"!velkir.tensor<<gm, {elem}>, <<({slots})>, <(1)>>, "
                   f"<<({slots})>, <(1)>>, identity>")
-        kernels += [
-            f"  func.func @s_{case.name}(%t: {tensor}) attributes "
-            "{velkir.core = \"aiv\", velkir.device, velkir.pure_simt} {",
-            f"    %g = memref.alloc() {{velkir.arg_index = 0 : i64}} : {gm}",
-            f"    orvsimt.vf(%g : {gm}) {{",
-            f"    ^bb0(%buf: {gm}):",
-            *([f"    %geom = {op} : i32"] if geom_type == "i32" else
-              [f"    %geom32 = {op} : i32",
-               f"    %geom = arith.extui %geom32 : i32 to {geom_type}"]),
-            "    %tx = orvsimt.thread_idx {axis = \"x\"} : i32",
-            "    %bx = orvsimt.block_idx {axis = \"x\"} : i32",
-            "    %txi = arith.index_castui %tx : i32 to index",
-            "    %bxi = arith.index_castui %bx : i32 to index",
-            f"    %cmax = arith.constant {MAX_THREADS} : index",
-            "    %row = arith.muli %bxi, %cmax : index",
-            "    %slot = arith.addi %row, %txi : index",
-        ]
         kernel_case = with_op(case, kernel_text)
-        folded_case = with_op(case, folded_text)
-        for i, values in enumerate(case.tuples):
-            kernels.append(f"    %v{i} = {sac.mlir_constant(case.operand_types[0], values[0])}")
-            kernels.append(f"    %o{i} = arith.constant {i * BLOCKS * MAX_THREADS} : index")
-            kernels.append(f"    %i{i} = arith.addi %slot, %o{i} : index")
-            kernels.extend(sac.operation_lines(kernel_case, [f"%v{i}", "%geom"],
-                                               f"%r{i}", f"_{i}"))
-            kernels.extend(line.replace(f"memref<{sac.SLOTS}x", f"memref<{slots}x")
-                           for line in sac.store(f"%r{i}", case.result_type,
-                                                 f"%i{i}", "%buf"))
-        kernels += [
-            "      orvsimt.vf_yield",
-            f"    }} {{threads = {MAX_THREADS} : i64}}",
-            "    return",
-            "  }",
-            f"  func.func @h_{case.name}(%t: {tensor}) attributes {{velkir.host}} {{",
-            "    %n = arith.constant 1 : i64",
-            f"    velkir.kernel_launch @s_{case.name}(%n) [%t] {{simt_kernel = true, "
-            f"thread_dim = {MAX_THREADS} : i64}} : {tensor}",
-            "    return",
-            "  }",
-        ]
+        # The pure-SIMT kernel, launched with its threads, and per grid a
+        # vector kernel calling a SIMT VF of that many threads.
+        forms = [("s", None)] + [("v", n) for n in GRIDS]
+        for form, vf_threads in forms:
+            symbol = f"{form}_{case.name}" + (f"_{vf_threads}" if vf_threads else "")
+            marker = ", velkir.pure_simt" if form == "s" else ""
+            kernels = modules[form]
+            kernels += [
+                f"  func.func @{symbol}(%t: {tensor}) attributes "
+                f"{{velkir.core = \"aiv\", velkir.device{marker}}} {{",
+                f"    %g = memref.alloc() {{velkir.arg_index = 0 : i64}} : {gm}",
+                f"    orvsimt.vf(%g : {gm}) {{",
+                f"    ^bb0(%buf: {gm}):",
+                *([f"    %geom = {op} : i32"] if geom_type == "i32" else
+                  [f"    %geom32 = {op} : i32",
+                   f"    %geom = arith.extui %geom32 : i32 to {geom_type}"]),
+                "    %tx = orvsimt.thread_idx {axis = \"x\"} : i32",
+                "    %bx = orvsimt.block_idx {axis = \"x\"} : i32",
+                "    %txi = arith.index_castui %tx : i32 to index",
+                "    %bxi = arith.index_castui %bx : i32 to index",
+                f"    %cmax = arith.constant {MAX_THREADS} : index",
+                "    %row = arith.muli %bxi, %cmax : index",
+                "    %slot = arith.addi %row, %txi : index",
+            ]
+            for i, values in enumerate(case.tuples):
+                kernels.append(f"    %v{i} = {sac.mlir_constant(case.operand_types[0], values[0])}")
+                kernels.append(f"    %o{i} = arith.constant {i * BLOCKS * MAX_THREADS} : index")
+                kernels.append(f"    %i{i} = arith.addi %slot, %o{i} : index")
+                kernels.extend(sac.operation_lines(kernel_case, [f"%v{i}", "%geom"],
+                                                   f"%r{i}", f"_{i}"))
+                kernels.extend(line.replace(f"memref<{sac.SLOTS}x", f"memref<{slots}x")
+                               for line in sac.store(f"%r{i}", case.result_type,
+                                                     f"%i{i}", "%buf"))
+            launch = (f" {{simt_kernel = true, thread_dim = {MAX_THREADS} : i64}}"
+                      if form == "s" else "")
+            kernels += [
+                "      orvsimt.vf_yield",
+                f"    }} {{threads = {vf_threads or MAX_THREADS} : i64}}",
+                "    return",
+                "  }",
+                f"  func.func @h_{symbol}(%t: {tensor}) attributes {{velkir.host}} {{",
+                "    %n = arith.constant 1 : i64",
+                f"    velkir.kernel_launch @{symbol}(%n) [%t]{launch} : {tensor}",
+                "    return",
+                "  }",
+            ]
         # MLIR's folding of each tuple at each geometry value.
+        folded_case = with_op(case, folded_text)
         bits_type = "index" if case.result_type == "index" else \
             f"i{sac.width(case.result_type)}"
         for i, values in enumerate(case.tuples):
@@ -159,23 +173,32 @@ def generate(case_file, directory):
         if case.result_type == "i1":
             out_type = "int8_t"
         for threads in GRIDS:
-            calls.append(f"    run<{out_type}>(s_{case.name}, \"{case.name}\", {threads}, "
-                         f"{len(case.tuples)}, {sac.width(case.result_type)});")
-    kernels.append("}")
+            common = (f"\"{case.name}\", {threads}, {len(case.tuples)}, "
+                      f"{sac.width(case.result_type)}")
+            calls["s"].append(f"    run<{out_type}>(s_{case.name}, \"s\", {common}, {threads});")
+            calls["v"].append(f"    run<{out_type}>(v_{case.name}_{threads}, \"v\", {common}, 1);")
     expected.append("}")
-    with open(os.path.join(directory, "kernels.mlir"), "w") as f:
-        f.write("\n".join(kernels) + "\n")
+    for form, kernels in modules.items():
+        with open(os.path.join(directory, f"kernels_{form}.mlir"), "w") as f:
+            f.write("\n".join(kernels + ["}"]) + "\n")
     with open(os.path.join(directory, "expected.mlir"), "w") as f:
         f.write("\n".join(expected) + "\n")
-    with open(os.path.join(directory, "driver.cpp"), "w") as f:
+    for form, form_calls in calls.items():
+        write_driver(os.path.join(directory, f"driver_{form}.cpp"), form_calls)
+
+
+def write_driver(path, calls):
+    with open(path, "w") as f:
         f.write(f"""// Runs every kernel over each grid and prints the bits of each thread's
 // results.
 #include <cstdio>
 #include <vector>
 
+// Runs `kernel` over the grid, `launched` threads a block (a pure-SIMT
+// kernel's `threads`, one for a kernel that calls a VF of `threads`).
 template <class T, class Tensor>
-void run(void (*kernel)(Tensor), const char* name, unsigned threads,
-         int tuples, int bits) {{
+void run(void (*kernel)(Tensor), const char* form, const char* name,
+         unsigned threads, int tuples, int bits, unsigned launched) {{
     std::vector<T> out(tuples * {BLOCKS} * {MAX_THREADS});
     // A thread that stores nothing leaves these bytes.
     std::memset(out.data(), 0xA5, out.size() * sizeof(T));
@@ -183,14 +206,14 @@ void run(void (*kernel)(Tensor), const char* name, unsigned threads,
     tensor.ptr = static_cast<decltype(tensor.ptr)>(static_cast<void*>(out.data()));
     tensor.shape[0] = (int64_t)out.size();
     tensor.stride[0] = 1;
-    simt_exec::launch(kernel, dim3({BLOCKS}), dim3(threads), tensor);
+    simt_exec::launch(kernel, dim3({BLOCKS}), dim3(launched), tensor);
     for (int i = 0; i < tuples; ++i)
         for (int b = 0; b < {BLOCKS}; ++b)
             for (unsigned t = 0; t < threads; ++t) {{
                 unsigned long long raw = 0;
                 std::memcpy(&raw, &out[(i * {BLOCKS} + b) * {MAX_THREADS} + t], sizeof(T));
                 if (bits < 64) raw &= (1ULL << bits) - 1;
-                std::printf("%s %u %d %d %u %llx\\n", name, threads, i, b, t, raw);
+                std::printf("%s %s %u %d %d %u %llx\\n", form, name, threads, i, b, t, raw);
             }}
 }}
 
@@ -226,14 +249,14 @@ def compare(folded_path, run_path, errors_path):
     totals = {}
     with open(run_path) as f:
         for line in f:
-            name, threads, tuple_index, block, thread, bits = line.split()
+            form, name, threads, tuple_index, block, thread, bits = line.split()
             threads, tuple_index = int(threads), int(tuple_index)
             block, thread = int(block), int(thread)
             value = geometry_value(name.split("_")[0], threads, block, thread)
             key = (name, tuple_index, value)
             if key not in expected:
                 sys.exit(f"no folded value for {line.strip()}")
-            seen.add((name, threads))
+            seen.add((form, name, threads))
             results += 1
             total = totals.setdefault(name, [0, 0])
             total[0] += 1
@@ -241,12 +264,13 @@ def compare(folded_path, run_path, errors_path):
             if got != want:
                 differ += 1
                 total[1] += 1
-                print(f"{name} threads {threads} tuple {tuple_index} block "
+                print(f"{form} {name} threads {threads} tuple {tuple_index} block "
                       f"{block} thread {thread}: got 0x{got:x}, MLIR folds "
                       f"to 0x{want:x}")
-    missing = [(n, t) for n in sorted(names) for t in GRIDS if (n, t) not in seen]
-    for name, threads in missing:
-        print(f"{name} threads {threads}: no result")
+    missing = [(f, n, t) for f in "sv" for n in sorted(names) for t in GRIDS
+               if (f, n, t) not in seen]
+    for form, name, threads in missing:
+        print(f"{form} {name} threads {threads}: no result")
     for name, (total, bad) in sorted(totals.items()):
         print(f"case {name}: {total - bad} of {total} match")
     with open(errors_path) as f:
