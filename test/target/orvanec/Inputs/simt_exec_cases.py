@@ -231,16 +231,8 @@ def compare(folded_path, run_path, errors_path):
     function = re.compile(
         r"func\.func @e_(\w+)_(\d+)_(\d+)\(\) -> (\w+) \{(.*?)\n\s*\}", re.S)
     for name, tuple_index, value, result_type, body in function.findall(folded):
-        ops = [l.strip() for l in body.strip().split("\n")]
-        match = None
-        if len(ops) == 2:
-            match = re.match(r"%\S+ = arith\.constant (-?\d+|true|false)", ops[0])
-        if not match:
-            sys.exit(f"MLIR did not fold e_{name}_{tuple_index}_{value}:\n" +
-                     "\n".join(ops))
-        mask = (1 << sac.width(result_type)) - 1
-        expected[(name, int(tuple_index), int(value))] = \
-            sac.int_value(match.group(1)) & mask
+        expected[(name, int(tuple_index), int(value))] = sac.folded_bits(
+            f"e_{name}_{tuple_index}_{value}", body, result_type)
     if not expected:
         sys.exit(f"no folded function in {folded_path}")
     names = {name for name, _, _ in expected}
@@ -271,14 +263,7 @@ def compare(folded_path, run_path, errors_path):
                if (f, n, t) not in seen]
     for form, name, threads in missing:
         print(f"{form} {name} threads {threads}: no result")
-    for name, (total, bad) in sorted(totals.items()):
-        print(f"case {name}: {total - bad} of {total} match")
-    with open(errors_path) as f:
-        errors = [line.rstrip() for line in f if line.strip()]
-    for line in errors:
-        print(f"run error: {line}")
-    print(f"{results - differ} of {results} results match MLIR's folding")
-    return 1 if differ or missing or errors else 0
+    return sac.summarize(totals, errors_path, results, differ, missing)
 
 
 if __name__ == "__main__":
