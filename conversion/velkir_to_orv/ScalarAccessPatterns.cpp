@@ -59,7 +59,8 @@ ScalarAccessAddress mlir::velkir::materializeScalarAccessAddress(
                 stringifyLayoutMapKind(root.getLayoutMapKind()) +
                 " layout would address the element row-major, where the "
                 "fractal layout places it elsewhere; access a tensor with the "
-                "identity layout and copy it into the fractal one");
+                "identity layout instead (its bytes reach a fractal L1 tensor "
+                "through GM and the GM->L1 copy with the nd2nz engine)");
 
   // A leaf of 0 adds nothing and the keep marker selects nothing: neither
   // needs the view's stride along its axis.

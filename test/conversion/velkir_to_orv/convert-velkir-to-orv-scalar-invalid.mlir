@@ -159,7 +159,7 @@ func.func @nz_store(%l: !velkir.layout<<(16, 32)>, <(32, 1)>>, %x: f16) attribut
     %t = orvsimt.thread_idx {axis = "x"} : i32
     %m = arith.extui %t : i32 to i64
     %at = velkir.make_coord(%m, %m) : <(-1, -1)>
-    // expected-error @+1 {{memref_store address of a tensor with the nd2nz layout would address the element row-major, where the fractal layout places it elsewhere; access a tensor with the identity layout and copy it into the fractal one}}
+    // expected-error @+1 {{memref_store address of a tensor with the nd2nz layout would address the element row-major, where the fractal layout places it elsewhere; access a tensor with the identity layout instead (its bytes reach a fractal L1 tensor through GM and the GM->L1 copy with the nd2nz engine)}}
     velkir.memref_store %y, %v, %at : f16, !nz, <(-1, -1)>
     velkir.vf_yield
   } {velkir.vf_mode = "simt", velkir.vf_threads = 16 : i64}
