@@ -44,8 +44,8 @@
 // CASE: tid64_cmpi_sgt (i64) -> i1: arith.cmpi sgt, %b, %a : i64 | -1 | 20
 // CASE: tid_cmpi_eq (i32) -> i1: arith.cmpi eq, %b, %a : i32 | -1 | 3
 
-// Signed division, remainder, minimum and maximum, rounded divisions and
-// the arithmetic shift.
+// Signed division, remainder, minimum and maximum, rounded divisions, the
+// arithmetic shift and the loop bound.
 // CASE: tid_divsi (i32) -> i32: arith.divsi %b, %a : i32 | -2 | 3 | -1
 // CASE: dim_divsi_lhs (i32) -> i32: arith.divsi %a, %b : i32 | -100 | 100
 // CASE: tid64_divsi (i64) -> i64: arith.divsi %b, %a : i64 | -2 | 3
@@ -62,6 +62,7 @@
 // CASE: tid64_shrsi (i64) -> i64: arith.shrsi %a, %b : i64 | -8 | 1099511627776
 // CASE: tid_extsi (i32) -> i64: %_s = arith.subi %b, %a : i32; arith.extsi %_s : i32 to i64 | 20
 // CASE: lane_sitofp (i32) -> f32: arith.sitofp %b : i32 to f32 | 0
+// CASE: tid_for_trips (i32) -> i32: %_z = arith.constant 0 : i32; %_c1 = arith.constant 1 : i32; %_r = scf.for %_i = %a to %b step %_c1 iter_args(%_n = %_z) -> (i32) : i32 { %_m = arith.addi %_n, %_c1 : i32 scf.yield %_m : i32 }; arith.addi %_r, %_z : i32 ~ %_z = arith.constant 0 : i32; %_d = arith.subi %b, %a : i32; arith.maxsi %_d, %_z : i32 | -3 | 5
 
 // Their unsigned twins.
 // CASE: tid_divui (i32) -> i32: arith.divui %b, %a : i32 | 3 | -1
