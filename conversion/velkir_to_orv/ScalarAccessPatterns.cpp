@@ -14,6 +14,7 @@
 #include "conversion/velkir_to_orv/ScalarControlPatterns.h"
 
 #include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/DmaGeometry.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
@@ -48,13 +49,11 @@ ScalarAccessAddress mlir::velkir::materializeScalarAccessAddress(
   if (!tensor || !getUnderlyingTensorType(tensor.getType()) || !coordType)
     return fail("scalar access requires a tensor and a coordinate");
 
-  // The coordinate's leaves are logical: they step by the strides of a
-  // physical layout only where it keeps the logical axes (identity). A
-  // fractal layout places the element elsewhere.
-  TensorType root = getViewRootTensorType(tensor);
-  if (!root)
-    root = getUnderlyingTensorType(tensor.getType());
-  if (root && root.getLayoutMapKind() != LayoutMapKind::identity)
+  // The coordinate's leaves step by row-major strides: a fractal layout
+  // places the element elsewhere, but for one packed column of full rows.
+  TensorType root = getViewRootOrOwnTensorType(tensor);
+  if (root && root.getLayoutMapKind() != LayoutMapKind::identity &&
+      !isRowMajorFractalRoot(root))
     return fail(Twine(requester) + " of a tensor with the " +
                 stringifyLayoutMapKind(root.getLayoutMapKind()) +
                 " layout would address the element row-major, where the "
