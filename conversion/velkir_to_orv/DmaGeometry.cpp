@@ -178,14 +178,9 @@ std::string mlir::velkir::describeInexpressibleGmStride(Value gm) {
   return {};
 }
 
-std::string mlir::velkir::describeFractalUbDestination(StringRef copy,
-                                                       Value ub) {
-  velkir::TensorType root = ub ? getViewRootTensorType(ub) : TensorType();
-  if (!root)
-    root = ub ? getUnderlyingTensorType(ub.getType()) : TensorType();
-  if (!root || (root.getLayoutMapKind() != LayoutMapKind::nd2nz &&
-                root.getLayoutMapKind() != LayoutMapKind::dn2nz))
-    return {};
+bool mlir::velkir::isRowMajorFractalRoot(TensorType root) {
+  if (!root || root.getLayoutMapKind() != LayoutMapKind::nd2nz)
+    return false;
   // One fractal column of full rows, packed: its NZ bytes are the ND bytes
   // of the same rows.
   SmallVector<int64_t, 6> shape, stride, logical;
@@ -195,12 +190,19 @@ std::string mlir::velkir::describeFractalUbDestination(StringRef copy,
   }
   if (root.getLogicalLayout())
     collectShapeLeaves(root.getLogicalLayout().getShape(), logical);
-  bool oneColumn = root.getLayoutMapKind() == LayoutMapKind::nd2nz &&
-                   shape.size() == 4 && stride.size() == 4 && shape[0] == 1 &&
-                   logical.size() == 2 && logical[1] == shape[3] &&
-                   isPackedRowMajor(ArrayRef(shape).drop_front(),
-                                    ArrayRef(stride).drop_front());
-  if (oneColumn)
+  return shape.size() == 4 && stride.size() == 4 && shape[0] == 1 &&
+         logical.size() == 2 && logical[1] == shape[3] &&
+         isPackedRowMajor(ArrayRef(shape).drop_front(),
+                          ArrayRef(stride).drop_front());
+}
+
+std::string mlir::velkir::describeFractalUbDestination(StringRef copy,
+                                                       Value ub) {
+  velkir::TensorType root = getViewRootOrOwnTensorType(ub);
+  if (!root || (root.getLayoutMapKind() != LayoutMapKind::nd2nz &&
+                root.getLayoutMapKind() != LayoutMapKind::dn2nz))
+    return {};
+  if (isRowMajorFractalRoot(root))
     return {};
   StringRef kind = stringifyLayoutMapKind(root.getLayoutMapKind());
   return (copy + " into a fractal (" + kind +

@@ -76,6 +76,9 @@ GmViewClass classifyGmView(Value gm, bool hasPartition, int64_t elementBytes);
 /// and not provably 1. Empty when they can; leaves of extent 1 and other
 /// run-time strides are not judged.
 std::string describeInexpressibleGmStride(Value gm);
+/// Whether `root` is stored in fractals (nd2nz) whose bytes are the
+/// row-major bytes of its rows: one packed fractal column of full rows.
+bool isRowMajorFractalRoot(TensorType root);
 /// The refusal of the GM->UB copy `copy` into the UB tensor `ub` whose root
 /// is stored in fractals (nd2nz, dn2nz) that a row-major copy does not
 /// fill byte for byte; empty for an ND root and for one packed fractal

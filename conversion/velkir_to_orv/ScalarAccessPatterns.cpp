@@ -14,6 +14,7 @@
 #include "conversion/velkir_to_orv/ScalarControlPatterns.h"
 
 #include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/DmaGeometry.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
@@ -21,6 +22,7 @@
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/ViewRoot.h"
 #include "transforms/layout/ViewLayoutResolver.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -46,6 +48,18 @@ ScalarAccessAddress mlir::velkir::materializeScalarAccessAddress(
   auto coordType = coord ? dyn_cast<CoordType>(coord.getType()) : CoordType();
   if (!tensor || !getUnderlyingTensorType(tensor.getType()) || !coordType)
     return fail("scalar access requires a tensor and a coordinate");
+
+  // The coordinate's leaves step by row-major strides: a fractal layout
+  // places the element elsewhere, but for one packed column of full rows.
+  TensorType root = getViewRootOrOwnTensorType(tensor);
+  if (root && root.getLayoutMapKind() != LayoutMapKind::identity &&
+      !isRowMajorFractalRoot(root))
+    return fail(Twine(requester) + " of a tensor with the " +
+                stringifyLayoutMapKind(root.getLayoutMapKind()) +
+                " layout would address the element row-major, where the "
+                "fractal layout places it elsewhere; access a tensor with the "
+                "identity layout instead (its bytes reach a fractal L1 tensor "
+                "through GM and the GM->L1 copy with the nd2nz engine)");
 
   // A leaf of 0 adds nothing and the keep marker selects nothing: neither
   // needs the view's stride along its axis.

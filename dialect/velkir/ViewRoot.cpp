@@ -85,3 +85,9 @@ std::optional<uint64_t> mlir::velkir::getViewRootAxis(Value value,
     return std::nullopt;
   return axis;
 }
+
+velkir::TensorType mlir::velkir::getViewRootOrOwnTensorType(Value value) {
+  if (velkir::TensorType root = getViewRootTensorType(value))
+    return root;
+  return value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
+}

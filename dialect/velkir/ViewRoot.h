@@ -27,6 +27,10 @@ namespace velkir {
 /// Never emits a diagnostic.
 TensorType getViewRootTensorType(Value value);
 
+/// The view root's tensor type (`getViewRootTensorType`), or the value's own
+/// tensor type where it has none.
+TensorType getViewRootOrOwnTensorType(Value value);
+
 /// The axis of the view root (as found by `getViewRootTensorType`) that axis
 /// `axis` of `value` reads: the same axis, except where the walk passes a
 /// `velkir.permute_view`, which maps it through its `dims`. None where the

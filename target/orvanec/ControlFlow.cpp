@@ -175,7 +175,9 @@ bool OrvaneCEmitter::emitForOp(scf::ForOp loop) {
   Value iv = loop.getInductionVar();
   std::string ivName = bindValueName(iv, "i");
   std::string lb = getSsaName(loop.getLowerBound());
-  std::string ub = getSsaName(loop.getUpperBound());
+  // The loop runs while the induction variable is below the bound, compared
+  // as signed numbers.
+  std::string ub = getSignedOperand(loop.getUpperBound());
   std::string step = getSsaName(loop.getStep());
 
   if (!emitLoopUnrollPragma(loop))

@@ -131,6 +131,10 @@ public:
   bool reportedAbsentValue = false;
   /// Integer constants known at translation time (see the table's type).
   FoldedConstantTable foldedConstants;
+  /// Signless integer values the text declares with an unsigned C type (the
+  /// SIMT thread geometry and lane queries): a signed operation reads them
+  /// through the signed type of their width.
+  llvm::DenseSet<Value> unsignedDeclarations;
   /// The module being translated, set after the first validation walk; the
   /// fallback location of diagnostics.
   ModuleOp module;
@@ -413,6 +417,7 @@ public:
 
   // Scalar arithmetic and constant folding.
   std::string getUnsignedOperand(Value value, bool promote);
+  std::string getSignedOperand(Value value);
   bool tryFoldIntegerOperation(Value result, Value lhs, Value rhs,
                                llvm::StringRef opText);
   void printOperandNames(ValueRange operands, llvm::raw_ostream &stream);

@@ -41,6 +41,17 @@ std::string OrvaneCEmitter::getUnsignedOperand(Value value, bool promote) {
   return text;
 }
 
+std::string OrvaneCEmitter::getSignedOperand(Value value) {
+  std::string name = getSsaName(value);
+  // An i1 is a C `bool` (0 or 1): sign-extended, true reads as -1.
+  if (value.getType().isInteger(1))
+    return "-(int32_t)" + name;
+  // A value declared unsigned would turn the whole operation unsigned.
+  if (unsignedDeclarations.contains(value))
+    return "(" + getOrvaneCTypeName(value.getType()) + ")" + name;
+  return name;
+}
+
 void OrvaneCEmitter::addPostUpdatePointerDecl(
     SmallVectorImpl<std::string> &prologue, Value base, StringRef scalarType) {
   std::string baseName = getSsaName(base);

@@ -72,15 +72,6 @@ void bindLiteral(OrvaneCEmitter &emitter, Value result, int64_t value) {
 
 bool isBool(Type type) { return type.isInteger(1); }
 
-/// The operand read as a signed number: an i1 (a C `bool`, 0 or 1) is
-/// sign-extended, so that true reads as -1.
-std::string getSignedOperand(OrvaneCEmitter &emitter, Value value) {
-  std::string name = emitter.getSsaName(value);
-  if (isBool(value.getType()))
-    return "-(int32_t)" + name;
-  return name;
-}
-
 /// An integer text narrowed to i1: bit 0, not C's test against zero.
 std::string lowestBitText(StringRef text) {
   return ("(" + text + " & 1) != 0").str();
@@ -245,9 +236,10 @@ LogicalResult emitWrappingIntegerOp(OrvaneCEmitter &emitter, Operation *op,
   return emitUnsignedViewOp(emitter, op, opText, fold, /*wraps=*/true);
 }
 
-/// The body shared by the plain two-operand printers.
+/// The body shared by the plain two-operand printers; `isSigned` reads the
+/// operands as signed numbers.
 LogicalResult emitPlainBinaryOp(OrvaneCEmitter &emitter, Operation *op,
-                                StringRef opText) {
+                                StringRef opText, bool isSigned = false) {
   Value result = op->getResult(0);
   Value lhs = op->getOperand(0);
   Value rhs = op->getOperand(1);
@@ -255,8 +247,10 @@ LogicalResult emitPlainBinaryOp(OrvaneCEmitter &emitter, Operation *op,
     return success();
   std::string type = emitter.getCTypeName(result.getType(), op);
   std::string name = emitter.bindValueName(result, "t");
-  std::string a = emitter.getSsaName(lhs);
-  std::string b = emitter.getSsaName(rhs);
+  std::string a = isSigned ? emitter.getSignedOperand(lhs)
+                           : emitter.getSsaName(lhs);
+  std::string b = isSigned ? emitter.getSignedOperand(rhs)
+                           : emitter.getSsaName(rhs);
   emitter.indent() << type << " " << name << " = " << a << " " << opText << " "
                    << b << ";\n";
   return success();
@@ -306,15 +300,15 @@ LogicalResult OrvaneCEmitter::emitRemSIOp(Operation *op, StringRef opText) {
   // negative number and -1.
   std::string type = getCTypeName(result.getType(), op);
   std::string name = bindValueName(result, "t");
-  std::string a = getSsaName(lhs);
-  std::string b = getSsaName(rhs);
+  std::string a = getSignedOperand(lhs);
+  std::string b = getSignedOperand(rhs);
   indent() << type << " " << name << " = (" << b << " == -1) ? (" << type
            << ")0 : (" << type << ")(" << a << " " << opText << " " << b
            << ");\n";
   return success();
 }
 LogicalResult OrvaneCEmitter::emitDivSIOp(Operation *op, StringRef opText) {
-  return emitPlainBinaryOp(*this, op, opText);
+  return emitPlainBinaryOp(*this, op, opText, /*isSigned=*/true);
 }
 LogicalResult OrvaneCEmitter::emitAndIOp(Operation *op, StringRef opText) {
   return emitPlainBinaryOp(*this, op, opText);
@@ -401,7 +395,7 @@ LogicalResult emitLiteralCopyOrCast(OrvaneCEmitter &emitter, Operation *op,
     emitter.os << lowestBitText(emitter.getSsaName(source)) << ";\n";
     return success();
   }
-  std::string a = getSignedOperand(emitter, source);
+  std::string a = emitter.getSignedOperand(source);
   if (explicitCast)
     emitter.os << "(" << type << ")";
   emitter.os << a << ";\n";
@@ -458,6 +452,15 @@ FloatFormat getFloatFormat(Type type) {
 
 std::string hexText(uint64_t value) {
   return "0x" + llvm::utohexstr(value) + "ull";
+}
+
+/// An integer text converted to `half` through float: `half` is built from
+/// float, double or int alone (any other integer is ambiguous), and the
+/// float conversion rounds once. Every integer below 2^24 is exact in
+/// float; one at 2^24 or beyond becomes a float at 2^24 or beyond, which
+/// overflows f16 to the same infinity as the number itself does.
+std::string halfSourceText(StringRef integer) {
+  return ("(float)" + integer).str();
 }
 
 /// Whether a conversion to bf16 would round twice through the C cast: the
@@ -540,6 +543,7 @@ LogicalResult emitRoundedFloatConversion(OrvaneCEmitter &emitter,
     emitter.indent() << m << " = " << emitter.getUnsignedOperand(source, false)
                      << ";\n";
   } else {
+    a = emitter.getSignedOperand(source);
     emitter.indent() << sign << " = " << a << " < 0 ? 1 : 0;\n";
     emitter.indent() << m << " = " << a << " < 0 ? 0 - (uint64_t)" << a
                      << " : (uint64_t)" << a << ";\n";
@@ -643,6 +647,10 @@ LogicalResult OrvaneCEmitter::emitExtUIOp(Operation *op) {
 LogicalResult OrvaneCEmitter::emitUIToFPOp(Operation *op) {
   if (needsSingleRoundingToBF16(op))
     return emitRoundedFloatConversion(*this, op, arith::RoundingMode::to_nearest_even);
+  if (op->getResult(0).getType().isF16())
+    return emitPlainCast(*this, op,
+                         halfSourceText(getUnsignedOperand(op->getOperand(0),
+                                                           false)));
   return emitUnsignedViewCast(*this, op);
 }
 LogicalResult OrvaneCEmitter::emitExtFOp(Operation *op) {
@@ -660,7 +668,10 @@ LogicalResult OrvaneCEmitter::emitTruncFOp(Operation *op) {
 LogicalResult OrvaneCEmitter::emitSIToFPOp(Operation *op) {
   if (needsSingleRoundingToBF16(op))
     return emitRoundedFloatConversion(*this, op, arith::RoundingMode::to_nearest_even);
-  return emitPlainCast(*this, op, getSignedOperand(*this, op->getOperand(0)));
+  std::string a = getSignedOperand(op->getOperand(0));
+  if (op->getResult(0).getType().isF16())
+    a = halfSourceText(a);
+  return emitPlainCast(*this, op, a);
 }
 LogicalResult OrvaneCEmitter::emitFPToSIOp(Operation *op) {
   // To i1 the value is truncated towards zero first (to 0 or -1), as MLIR
@@ -821,7 +832,7 @@ LogicalResult OrvaneCEmitter::emitCmpIOp(Operation *op) {
   auto operand = [&](Value value) {
     if (isUnsigned)
       return getUnsignedOperand(value, true);
-    return isEquality ? getSsaName(value) : getSignedOperand(*this, value);
+    return isEquality ? getSsaName(value) : getSignedOperand(value);
   };
   std::string x = operand(op->getOperand(0));
   std::string y = operand(op->getOperand(1));
@@ -854,7 +865,7 @@ LogicalResult emitIntegerMinMax(OrvaneCEmitter &emitter, Operation *op,
   std::string b = emitter.getSsaName(op->getOperand(1));
   auto view = [&](Value value) {
     return isUnsigned ? emitter.getUnsignedOperand(value, true)
-                      : getSignedOperand(emitter, value);
+                      : emitter.getSignedOperand(value);
   };
   std::string x = view(op->getOperand(0));
   std::string y = view(op->getOperand(1));
@@ -1063,8 +1074,13 @@ LogicalResult OrvaneCEmitter::emitShiftOp(Operation *op) {
     shifted = getUnsignedOperand(lhs, true) + " << " + amount;
   else if (isa<arith::ShRUIOp>(op))
     shifted = getUnsignedOperand(lhs, true) + " >> " + amount;
+  else if (foldedConstants.count(lhs) && !isBool(lhs.getType()))
+    // A literal's C type follows its value (`int` for a small one): it is
+    // shifted at the operation's width.
+    shifted = "(" + getOrvaneCTypeName(lhs.getType()) + ")" +
+              getSsaName(lhs) + " >> " + amount;
   else
-    shifted = getSignedOperand(*this, lhs) + " >> " + amount;
+    shifted = getSignedOperand(lhs) + " >> " + amount;
   writeIntegerResult(*this, op,
                      amount + " < " + width + " ? (" + shifted + ") : 0");
   return success();
@@ -1085,8 +1101,8 @@ LogicalResult OrvaneCEmitter::emitRoundedDivisionOp(Operation *op) {
   // towards minus infinity (`floordivsi`) when a remainder is left whose
   // sign says so. A divisor of -1 negates through the unsigned view, as the
   // most negative number divided by -1 has no value in C.
-  std::string a = getSignedOperand(*this, lhs);
-  std::string b = getSignedOperand(*this, rhs);
+  std::string a = getSignedOperand(lhs);
+  std::string b = getSignedOperand(rhs);
   std::string remainder = "(" + a + " % " + b + ")";
   std::string adjust =
       isa<arith::CeilDivSIOp>(op)

@@ -192,6 +192,15 @@ bool emitCast(OrvaneCEmitter &emitter, orvsimt::CastOp op) {
   } else if (fp8) {
     os << type << " " << name << " = (" << type << ")" << conversion.function
        << "(" << input << ", " << sat << ", " << conversion.fp8Kind << ");\n";
+  } else if (function.empty() && destination.isInteger(1)) {
+    // An i1 keeps bit 0 of the (truncated) value, not C's test against
+    // zero. A float at 2^24 or beyond is an even integer, NaN gives 0.
+    if (isa<FloatType>(source))
+      os << type << " " << name << " = " << input << " > -16777216.0f && "
+         << input << " < 16777216.0f && ((int32_t)" << input
+         << " & 1) != 0;\n";
+    else
+      os << type << " " << name << " = (" << input << " & 1) != 0;\n";
   } else if (function.empty()) {
     os << type << " " << name << " = (" << type << ")" << input << ";\n";
   } else {

@@ -63,6 +63,8 @@ void writeResultLine(OrvaneCEmitter &emitter, Operation *op, StringRef prefix,
                      StringRef type, StringRef expression) {
   Value result = op->getResult(0);
   std::string name = emitter.bindValueName(result, prefix);
+  if (type.starts_with("uint"))
+    emitter.unsignedDeclarations.insert(result);
   emitter.indent() << (type.empty() ? emitter.getCTypeName(result.getType(), op)
                                     : type.str())
                    << " " << name << " = " << expression << ";\n";
@@ -73,6 +75,7 @@ void writeResultLine(OrvaneCEmitter &emitter, Operation *op, StringRef prefix,
 bool emitThreadGeometry(OrvaneCEmitter &emitter, Operation *op,
                         StringRef prefix, StringRef variable) {
   std::string name = emitter.bindValueName(op->getResult(0), prefix);
+  emitter.unsignedDeclarations.insert(op->getResult(0));
   StringRef axis = "x";
   if (Attribute attr = op->getAttr("axis")) {
     auto text = dyn_cast<StringAttr>(attr);

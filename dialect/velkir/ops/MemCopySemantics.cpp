@@ -53,13 +53,6 @@ Operation *getDefiningOpNamed(Value value, StringRef name) {
   return def && def->getName().getStringRef() == name ? def : nullptr;
 }
 
-/// The view root's tensor, or the value's own tensor type.
-velkir::TensorType getRootOrOwnTensor(Value value) {
-  if (velkir::TensorType root = getViewRootTensorType(value))
-    return root;
-  return getUnderlyingTensorType(value.getType());
-}
-
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -384,8 +377,8 @@ LogicalResult MemCopyChecker::verifyL1ToBias() {
   if (!floatToF32 && !intToInt)
     return op.emitOpError("L1 -> BIAS supports float16/bfloat16/float32 -> "
                           "float32 or int32 -> int32");
-  velkir::TensorType srcRoot = getRootOrOwnTensor(op.getSrc());
-  velkir::TensorType dstRoot = getRootOrOwnTensor(op.getDst());
+  velkir::TensorType srcRoot = getViewRootOrOwnTensorType(op.getSrc());
+  velkir::TensorType dstRoot = getViewRootOrOwnTensorType(op.getDst());
   LeafVector srcPhys = shapeLeaves(srcRoot.getPhysicalLayout());
   LeafVector srcPhysStride = strideLeaves(srcRoot.getPhysicalLayout());
   LeafVector dstPhys = shapeLeaves(dstRoot.getPhysicalLayout());
@@ -557,8 +550,8 @@ LogicalResult MemCopyChecker::verifyDualPartition(PartitionTilerType partition) 
     return op.emitOpError("partition is only supported for L0C -> UB copies");
   if (!engineOperand)
     return op.emitOpError("partitioned L0C -> UB copy requires a copy engine");
-  velkir::TensorType srcRoot = getRootOrOwnTensor(op.getSrc());
-  velkir::TensorType dstRoot = getRootOrOwnTensor(op.getDst());
+  velkir::TensorType srcRoot = getViewRootOrOwnTensorType(op.getSrc());
+  velkir::TensorType dstRoot = getViewRootOrOwnTensorType(op.getDst());
   LeafVector srcLogical = shapeLeaves(srcRoot.getLogicalLayout());
   LeafVector dstLogical = shapeLeaves(dstRoot.getLogicalLayout());
   ArrayRef<int64_t> fullShape = partition.getFullShape();

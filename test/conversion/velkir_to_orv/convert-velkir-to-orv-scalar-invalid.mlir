@@ -145,3 +145,34 @@ func.func @size_in_simd() attributes {velkir.device} {
   } {velkir.vf_mode = "simd"}
   return
 }
+
+// -----
+
+// An element of a fractal (NZ) tensor is not at its row-major offset: a
+// store or a load by coordinate is refused, in a SIMT VF as anywhere.
+
+!nz = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+func.func @nz_store(%l: !velkir.layout<<(16, 32)>, <(32, 1)>>, %x: f16) attributes {velkir.device} {
+  %u = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 32)>, <(32, 1)>>) -> !nz
+  velkir.vf(%u, %x : !nz, f16) {
+  ^bb0(%v: !nz, %y: f16):
+    %t = orvsimt.thread_idx {axis = "x"} : i32
+    %m = arith.extui %t : i32 to i64
+    %at = velkir.make_coord(%m, %m) : <(-1, -1)>
+    // expected-error @+1 {{memref_store address of a tensor with the nd2nz layout would address the element row-major, where the fractal layout places it elsewhere; access a tensor with the identity layout instead (its bytes reach a fractal L1 tensor through GM and the GM->L1 copy with the nd2nz engine)}}
+    velkir.memref_store %y, %v, %at : f16, !nz, <(-1, -1)>
+    velkir.vf_yield
+  } {velkir.vf_mode = "simt", velkir.vf_threads = 16 : i64}
+  return
+}
+
+// -----
+
+!nz = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+func.func @nz_load(%l: !velkir.layout<<(16, 32)>, <(32, 1)>>) -> f16 attributes {velkir.device} {
+  %u = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 32)>, <(32, 1)>>) -> !nz
+  %at = velkir.make_coord() : <(3, 17)>
+  // expected-error @+1 {{memref_load address of a tensor with the nd2nz layout would address the element row-major}}
+  %e = velkir.memref_load %u, %at : !nz, !velkir.coord<(3, 17)>
+  return %e : f16
+}

@@ -175,3 +175,20 @@
 // (x + 1, x), on each of the four forwards.
 // CASE: while_swap (i32, i32) -> i32: %_z = arith.constant 0 : i32; %_c1 = arith.constant 1 : i32; %_c3 = arith.constant 3 : i32; %_r:3 = scf.while (%_x = %a, %_y = %b, %_n = %_z) : (i32, i32, i32) -> (i32, i32, i32) { %_cc = arith.cmpi slt, %_n, %_c3 : i32 scf.condition(%_cc) %_y, %_x, %_n : i32, i32, i32 } do { ^bb0(%_x2: i32, %_y2: i32, %_n2: i32): %_m = arith.addi %_n2, %_c1 : i32 scf.yield %_x2, %_y2, %_m : i32, i32, i32 }; arith.addi %_r#0, %_z : i32 | 1, 2 => 1 | 7, -5 => 7
 // CASE: while_shift (i32, i32) -> i32: %_z = arith.constant 0 : i32; %_c1 = arith.constant 1 : i32; %_c3 = arith.constant 3 : i32; %_r:3 = scf.while (%_x = %a, %_y = %b, %_n = %_z) : (i32, i32, i32) -> (i32, i32, i32) { %_cc = arith.cmpi slt, %_n, %_c3 : i32 %_p = arith.addi %_x, %_c1 : i32 scf.condition(%_cc) %_p, %_x, %_n : i32, i32, i32 } do { ^bb0(%_x2: i32, %_y2: i32, %_n2: i32): %_m = arith.addi %_n2, %_c1 : i32 scf.yield %_x2, %_y2, %_m : i32, i32, i32 }; arith.addi %_r#1, %_z : i32 | 10, 0 => 13 | -1, 0 => 2
+
+// Integers to f16 round once, whatever their width and signedness: the
+// largest values below and at the overflow tie, a tie between two halves,
+// the extremes of 32 and 64 bits (and the 16-bit controls).
+// CASE: sitofp_i32_f16 (i32) -> f16: arith.sitofp %a : i32 to f16 | 65519 | 65520 | -65520 | 2049 | 2051 | -2147483648 | 2147483647 | 16777217 | 0
+// CASE: uitofp_i32_f16 (i32) -> f16: arith.uitofp %a : i32 to f16 | -1 | 65504 | 65519 | 65520 | 2049 | -2147483648
+// CASE: sitofp_i64_f16 (i64) -> f16: arith.sitofp %a : i64 to f16 | -9223372036854775808 | 9223372036854775807 | 65519 | -65520 | 2049 | 16777217 | 4294967297 | -1
+// CASE: uitofp_i64_f16 (i64) -> f16: arith.uitofp %a : i64 to f16 | -1 | 65519 | 65520 | 2049 | 4294967297 | -9223372036854775808
+// CASE: sitofp_i16_f16 (i16) -> f16: arith.sitofp %a : i16 to f16 | -32768 | 2049 | 32767
+// CASE: uitofp_i16_f16 (i16) -> f16: arith.uitofp %a : i16 to f16 | -1 | 2049 | 65504
+
+// A literal shifted right keeps its operation's width: -8 at i64 and index
+// shifted by 32 to 63 (and the i32 control).
+// CASE: shrsi_i64_literal (i64) -> i64: %_k = arith.constant -8 : i64; arith.shrsi %_k, %a : i64 | 1 | 31 | 32 | 40 | 63
+// CASE: shrsi_index_literal (index) -> index: %_k = arith.constant -8 : index; arith.shrsi %_k, %a : index | 32 | 63
+// CASE: shrsi_i64_big_literal (i64) -> i64: %_k = arith.constant 1099511627776 : i64; arith.shrsi %_k, %a : i64 | 8 | 40 | 41
+// CASE: shrsi_i32_literal (i32) -> i32: %_k = arith.constant -8 : i32; arith.shrsi %_k, %a : i32 | 1 | 31

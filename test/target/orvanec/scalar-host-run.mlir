@@ -1,7 +1,9 @@
 // Scalar arith operations of host code compute what MLIR computes: the
 // host function's result reaches the launch as the kernel's first argument,
 // whose bits the stand-in launch hooks record. f64 lives only in host code,
-// so its rounding modes and NaN constants are run here; the values are
+// so its rounding modes and NaN constants are run here, beside integers
+// converted to f16 (through the stand-in half's conversion from float,
+// which the driver defines) and a literal shifted at i64; the values are
 // MLIR's (an inexact truncf does not fold, so they are worked out by hand
 // from the bits).
 //
@@ -38,6 +40,16 @@
 // CHECK-NEXT: ceildivsi(-7, 2) = fffffffffffffffd
 // CHECK-NEXT: ceildivsi(7, 2) = 4
 // CHECK-NEXT: remsi(min, -1) = 0
+// CHECK-NEXT: sitofp_f16(min) = fc00
+// CHECK-NEXT: sitofp_f16(65519) = 7bff
+// CHECK-NEXT: sitofp_f16(65520) = 7c00
+// CHECK-NEXT: sitofp_f16(2049) = 6800
+// CHECK-NEXT: uitofp_f16(-1) = 7c00
+// CHECK-NEXT: uitofp_f16(65504) = 7bff
+// CHECK-NEXT: uitofp_u32_f16(4294967295) = 7c00
+// CHECK-NEXT: uitofp_u32_f16(2051) = 6802
+// CHECK-NEXT: shrsi_literal(33) = ffffffffffffffff
+// CHECK-NEXT: shrsi_literal(1) = fffffffffffffffc
 // CHECK-NEXT: done
 
 //--- host.mlir
@@ -147,6 +159,38 @@ module {
     velkir.kernel_launch @k(%n) [%w] : i64
     return
   }
+  func.func @sitofp_f16(%x: i64) attributes {velkir.host} {
+    %n = arith.constant 1 : i64
+    %t = arith.sitofp %x : i64 to f16
+    %b = arith.bitcast %t : f16 to i16
+    %w = arith.extui %b : i16 to i64
+    velkir.kernel_launch @k(%n) [%w] : i64
+    return
+  }
+  func.func @uitofp_f16(%x: i64) attributes {velkir.host} {
+    %n = arith.constant 1 : i64
+    %t = arith.uitofp %x : i64 to f16
+    %b = arith.bitcast %t : f16 to i16
+    %w = arith.extui %b : i16 to i64
+    velkir.kernel_launch @k(%n) [%w] : i64
+    return
+  }
+  func.func @uitofp_u32_f16(%x: i64) attributes {velkir.host} {
+    %n = arith.constant 1 : i64
+    %u = arith.trunci %x : i64 to i32
+    %t = arith.uitofp %u : i32 to f16
+    %b = arith.bitcast %t : f16 to i16
+    %w = arith.extui %b : i16 to i64
+    velkir.kernel_launch @k(%n) [%w] : i64
+    return
+  }
+  func.func @shrsi_literal(%y: i64) attributes {velkir.host} {
+    %n = arith.constant 1 : i64
+    %c = arith.constant -8 : i64
+    %w = arith.shrsi %c, %y : i64
+    velkir.kernel_launch @k(%n) [%w] : i64
+    return
+  }
 }
 
 //--- main.cpp
@@ -155,6 +199,13 @@ module {
 #include "launch_hooks.h"
 
 #include <cstdio>
+
+// The stand-in declares half's conversion from float alone; the host code
+// converts through it, rounding to nearest even.
+half::half(float x) {
+    _Float16 h = static_cast<_Float16>(x);
+    std::memcpy(&bits, &h, sizeof(bits));
+}
 
 namespace {
 qdlrtStream const stream = reinterpret_cast<qdlrtStream>(uintptr_t(0x5000));
@@ -231,6 +282,26 @@ int main() {
       report("ceildivsi(7, 2)", ceildivsi__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
     { auto frame = makeFrame<__tolverndsl_frame_remsi>(remsi__tolvern_schema_v2(), 2); frame.slot0 = (int64_t)(-9223372036854775807LL - 1); frame.slot1 = (int64_t)-1;
       report("remsi(min, -1)", remsi__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    { auto frame = makeFrame<__tolverndsl_frame_sitofp_f16>(sitofp_f16__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)(-9223372036854775807LL - 1);
+      report("sitofp_f16(min)", sitofp_f16__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    { auto frame = makeFrame<__tolverndsl_frame_sitofp_f16>(sitofp_f16__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)65519;
+      report("sitofp_f16(65519)", sitofp_f16__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    { auto frame = makeFrame<__tolverndsl_frame_sitofp_f16>(sitofp_f16__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)65520;
+      report("sitofp_f16(65520)", sitofp_f16__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    { auto frame = makeFrame<__tolverndsl_frame_sitofp_f16>(sitofp_f16__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)2049;
+      report("sitofp_f16(2049)", sitofp_f16__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    { auto frame = makeFrame<__tolverndsl_frame_uitofp_f16>(uitofp_f16__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)-1;
+      report("uitofp_f16(-1)", uitofp_f16__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    { auto frame = makeFrame<__tolverndsl_frame_uitofp_f16>(uitofp_f16__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)65504;
+      report("uitofp_f16(65504)", uitofp_f16__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    { auto frame = makeFrame<__tolverndsl_frame_uitofp_u32_f16>(uitofp_u32_f16__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)4294967295;
+      report("uitofp_u32_f16(4294967295)", uitofp_u32_f16__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    { auto frame = makeFrame<__tolverndsl_frame_uitofp_u32_f16>(uitofp_u32_f16__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)2051;
+      report("uitofp_u32_f16(2051)", uitofp_u32_f16__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    { auto frame = makeFrame<__tolverndsl_frame_shrsi_literal>(shrsi_literal__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)33;
+      report("shrsi_literal(33)", shrsi_literal__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    { auto frame = makeFrame<__tolverndsl_frame_shrsi_literal>(shrsi_literal__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)1;
+      report("shrsi_literal(1)", shrsi_literal__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
     std::printf("done\n");
     return 0;
 }

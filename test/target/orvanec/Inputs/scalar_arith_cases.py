@@ -32,8 +32,8 @@ without a sanitizer report, but any bits match.
   - given.txt: the given results, "<name> <tuple> <bits|any>" a line;
   - driver.cpp: calls the kernels and prints one line per result,
     "<name> <args|folded> <tuple> <bits in hex>".
-`extract` keeps of the emitted text the kernel argument structures and the
-device kernels with their scalar body (the prologue of device settings,
+`extract` keeps of the emitted text the kernel argument structures, the
+SIMT VF functions and the device kernels with their scalar body (the prologue of device settings,
 from "orv_init();" to its blank line, is left out). `compare` reads the
 folded functions (each must have folded to one constant), the given
 results and the run's
@@ -323,7 +323,8 @@ def extract(emitted, out):
                 kept.append(lines[i])
                 i += 1
             kept.append("};")
-        elif "__global__" in line and line.rstrip().endswith(")"):
+        elif (("__global__" in line or "__simt_vf__" in line)
+              and line.rstrip().endswith(")")):
             kept.append(line)
             i += 1
             while i < len(lines) and lines[i] != "}":
@@ -354,15 +355,8 @@ def compare(folded_path, given_path, run_path, errors_path):
     function = re.compile(
         r"func\.func @e_(\w+)_(\d+)\(\) -> (\w+) \{(.*?)\n\s*\}", re.S)
     for name, tuple_index, result_type, body in function.findall(folded):
-        ops = [l.strip() for l in body.strip().split("\n")]
-        match = None
-        if len(ops) == 2:
-            match = re.match(r"%\S+ = arith\.constant (-?\d+|true|false)", ops[0])
-        if not match:
-            sys.exit(f"MLIR did not fold e_{name}_{tuple_index}:\n" + "\n".join(ops))
-        # The bits of the folded integer, as the run prints them.
-        mask = (1 << width(result_type)) - 1
-        expected[(name, int(tuple_index))] = int_value(match.group(1)) & mask
+        expected[(name, int(tuple_index))] = folded_bits(
+            f"e_{name}_{tuple_index}", body, result_type)
     if not expected:
         sys.exit(f"no folded function in {folded_path} and no given result")
     totals = {}
@@ -390,13 +384,31 @@ def compare(folded_path, given_path, run_path, errors_path):
             if (name, path, tuple_index) not in seen:
                 missing += 1
                 print(f"{name} {path} tuple {tuple_index}: no result")
-    for name, (total, bad) in totals.items():
+    return summarize(totals, errors_path, len(seen), differ, missing)
+
+
+def folded_bits(label, body, result_type):
+    """The bits of the constant the folded function `label` (its `body`)
+    returns, as the run prints them; exits when MLIR did not fold it."""
+    ops = [l.strip() for l in body.strip().split("\n")]
+    match = None
+    if len(ops) == 2:
+        match = re.match(r"%\S+ = arith\.constant (-?\d+|true|false)", ops[0])
+    if not match:
+        sys.exit(f"MLIR did not fold {label}:\n" + "\n".join(ops))
+    return int_value(match.group(1)) & ((1 << width(result_type)) - 1)
+
+
+def summarize(totals, errors_path, results, differ, missing):
+    """Prints each case's count of matching results (`totals`: name to
+    [results, differing]), the run's error lines and the summary; returns
+    the exit status."""
+    for name, (total, bad) in sorted(totals.items()):
         print(f"case {name}: {total - bad} of {total} match")
     with open(errors_path) as f:
         errors = [line.rstrip() for line in f if line.strip()]
     for line in errors:
         print(f"run error: {line}")
-    results = len(seen)
     print(f"{results - differ} of {results} results match MLIR's folding")
     return 1 if differ or missing or errors else 0
 
