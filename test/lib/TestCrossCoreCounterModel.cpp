@@ -33,14 +33,22 @@
 //
 // Data. On-chip accesses are taken from the target effect model. A buffer is
 // its memory (UB per sub-block: the cube's L0C -> UB copy names the
-// sub-block; L1 shared) and byte range (`velkir.byte_offset` of its
-// allocation, found through views and the `arith.select` of buffers a
-// double buffer chooses with, decided by the process's values). Each access has
+// sub-block; L1 shared) and byte range: the `velkir.byte_offset` of its
+// allocation (found through views and the `arith.select` of buffers a
+// double buffer chooses with, decided by the process's values), plus the
+// byte offsets of `orvscalar.bitcast_memref` views and the element offset
+// beside the memref operand, over the accessed memref's bytes (the bursts
+// of a GM <-> UB copy, one element of a SIMT access). An `orvsimt.vf` runs
+// once per thread; its accesses are the union of its threads' bytes, issued
+// as one instruction. Each access has
 // a position in the common source program: the enclosing loops (by location)
 // with their iteration numbers, then the location of the operation. Every read
 // must happen after the last write before it in that order and before every
 // write after it; writes are ordered among themselves the same way, and two
 // processes writing at the same position must be ordered one way or the other.
+// A sub-block's UB read that one wait handed the data it reads is also stale
+// when a later wait handed it a cube store into the same bytes that wrote
+// only the other sub-block's UB.
 //
 // --test-velkir-buffer-lock-model: the same interpreter run as a model of
 // the Buffer locks of one core. Each function of a lowered kernel (the cube
@@ -105,6 +113,8 @@ constexpr unsigned kProcesses = 3;
 /// The orvenum Pipe values (0 to 20) and one more.
 constexpr unsigned kPipes = 22;
 constexpr uint64_t kStepLimit = 2000000;
+/// The threads of one warp of a SIMT VF.
+constexpr int64_t kWarpLanes = 32;
 /// Per process in the counter model, per PIPE of one process in the lock
 /// model.
 using Clock = std::array<uint64_t, kPipes>;
@@ -291,6 +301,10 @@ private:
   bool recordAccesses(Process &process, Operation *op);
   bool recordAccess(Process &process, Operation *op, Operation *inner,
                     Value memref, bool write, int64_t bank, unsigned pipe);
+  /// Records an access of `op` to the bytes [begin, end) of a memory, at
+  /// the process's clock and position (and issues it in the lock model).
+  void addAccess(Process &process, Operation *op, bool write, int64_t space,
+                 int64_t bank, int64_t begin, int64_t end, unsigned pipe);
   /// Runs a SIMT VF once per thread; its accesses are recorded as the union
   /// of the threads' bytes, on the vector PIPE.
   int runSimtVf(Process &process, orvsimt::VfOp vf);
@@ -446,14 +460,18 @@ CounterModel::windowOf(Process &process, Operation *op, Value memref,
     length = copy.getP6();
     stride = copy.getP8();
   }
-  std::optional<int64_t> bursts = count ? integer(process, count) : std::nullopt;
-  std::optional<int64_t> bytes = length ? integer(process, length) : std::nullopt;
-  std::optional<int64_t> pitch = stride ? integer(process, stride) : std::nullopt;
+  std::optional<int64_t> bursts =
+      count ? integer(process, count) : std::nullopt;
+  std::optional<int64_t> bytes =
+      length ? integer(process, length) : std::nullopt;
+  std::optional<int64_t> pitch =
+      stride ? integer(process, stride) : std::nullopt;
   if (!bursts || !bytes || !pitch || *bursts <= 0 || *bytes < 0)
     return std::make_pair(begin, std::optional<int64_t>());
   int64_t row = *bytes + padding;
   return std::make_pair(
-      begin, std::optional<int64_t>(begin + (*bursts - 1) * std::max(*pitch, row) + row));
+      begin, std::optional<int64_t>(
+                 begin + (*bursts - 1) * std::max(*pitch, row) + row));
 }
 
 bool CounterModel::recordAccess(Process &process, Operation *op,
@@ -485,8 +503,9 @@ bool CounterModel::recordAccess(Process &process, Operation *op,
       allocType ? bytesOf(allocType) : std::nullopt;
   // An access the model cannot place would go unchecked.
   if (!offset || !space || !allocBytes) {
-    error(process, op, "on-chip access to a buffer without a placed "
-                       "allocation");
+    error(process, op,
+          "on-chip access to a buffer without a placed "
+          "allocation");
     return false;
   }
   // The accessed memref's bytes: from its view's offset over its type, or
@@ -516,12 +535,19 @@ bool CounterModel::recordAccess(Process &process, Operation *op,
     simtBytes[{*space, memoryBank, write}].push_back({begin, end});
     return true;
   }
+  addAccess(process, op, write, *space, memoryBank, begin, end, pipe);
+  return true;
+}
+
+void CounterModel::addAccess(Process &process, Operation *op, bool write,
+                             int64_t space, int64_t bank, int64_t begin,
+                             int64_t end, unsigned pipe) {
   AccessEvent event;
   event.process = process.id;
   event.op = op;
   event.write = write;
-  event.space = *space;
-  event.bank = memoryBank;
+  event.space = space;
+  event.bank = bank;
   event.begin = begin;
   event.end = end;
   event.key = keyOf(process, op);
@@ -530,7 +556,6 @@ bool CounterModel::recordAccess(Process &process, Operation *op,
   if (lockModel)
     issue(process, Issued::Access, pipe, op, 0, 0, accesses.size());
   accesses.push_back(std::move(event));
-  return true;
 }
 
 bool CounterModel::recordAccesses(Process &process, Operation *op) {
@@ -576,8 +601,7 @@ bool CounterModel::recordAccesses(Process &process, Operation *op) {
         if (access.reads && !recordAccess(process, op, inner, access.resource,
                                           /*write=*/false, b, pipe))
           return false;
-        if (access.writes && !recordAccess(process, op, inner,
-                                           access.resource,
+        if (access.writes && !recordAccess(process, op, inner, access.resource,
                                            /*write=*/true, b, pipe))
           return false;
       }
@@ -787,6 +811,11 @@ int CounterModel::execute(Process &process, Operation *op) {
 
   if (auto vf = dyn_cast<orvsimt::VfOp>(op))
     return runSimtVf(process, vf);
+  if (isa<orvsimt::LaneIdOp>(op)) {
+    process.env[op->getResult(0)] = IntegerAttr::get(
+        op->getResult(0).getType(), process.thread % kWarpLanes);
+    return advance();
+  }
   if (isa<orvsimt::ThreadIdxOp, orvsimt::ThreadDimOp>(op)) {
     auto axis = op->getAttrOfType<StringAttr>("axis");
     if (!axis || !llvm::is_contained({"x", "y", "z"}, axis.getValue()))
@@ -873,22 +902,8 @@ int CounterModel::runSimtVf(Process &process, orvsimt::VfOp vf) {
       else
         merged.push_back(range);
     }
-    for (auto [begin, end] : merged) {
-      AccessEvent event;
-      event.process = process.id;
-      event.op = vf;
-      event.write = write;
-      event.space = space;
-      event.bank = bank;
-      event.begin = begin;
-      event.end = end;
-      event.key = keyOf(process, vf);
-      event.clock = process.clock;
-      event.pipe = pipe;
-      if (lockModel)
-        issue(process, Issued::Access, pipe, vf, 0, 0, accesses.size());
-      accesses.push_back(std::move(event));
-    }
+    for (auto [begin, end] : merged)
+      addAccess(process, vf, write, space, bank, begin, end, pipe);
   }
   simtBytes.clear();
   ++process.frames.back().it;
@@ -1227,8 +1242,8 @@ void CounterModel::checkData() {
         if (write.write && write.bank != read.bank &&
             overlaps(read, mirrored) && compareKeys(write.key, read.key) < 0) {
           report("uninitialized read",
-                 describe(read) + " reads UB of sub-block " +
-                     Twine(read.bank) + " that only " + describe(write) +
+                 describe(read) + " reads UB of sub-block " + Twine(read.bank) +
+                     " that only " + describe(write) +
                      " wrote, for sub-block " + Twine(write.bank));
           break;
         }

@@ -162,9 +162,11 @@ func.func @cube_double_buffer(%x: !gma, %y: !gmc, %d: i1, %n: index) attributes 
 }
 
 // Two slots cut from one allocation (bytes 0-256 and 256-512), each loaded
-// and copied out. With the lock pair of the second load deleted, nothing
-// orders that load before the copy-out of its own slot; the copy-out of the
-// first slot, in other bytes, is no finding.
+// and copied out, and between them a SIMT VF over the whole allocation
+// whose 64 threads touch the first slot only. With the lock pair of the
+// second load deleted, nothing orders that load before the copy-out of its
+// own slot; the copy-out of the first slot and the VF, in other bytes, are
+// no finding.
 
 !ub2 = !velkir.tensor<<ub, f32>, <<(128)>, <(1)>>, <<(128)>, <(1)>>, identity>
 
@@ -181,6 +183,15 @@ func.func @slots(%x: !gm, %y: !gm, %d: i1, %n: index) attributes {velkir.device}
   %z = arith.constant 0 : i32
   velkir.dma_gm2ub %a, %x l2_cache_ctl %z : !ub, !gm
   velkir.dma_ub2gm %y, %a l2_cache_ctl %z : !gm, !ub
+  velkir.vf(%u : !ub2) {
+  ^bb0(%v: !ub2):
+    %t = orvsimt.thread_idx {axis = "x"} : i32
+    %t64 = arith.extui %t : i32 to i64
+    %at = velkir.make_coord(%t64) : <(-1)>
+    %e = velkir.memref_load %v, %at : !ub2, !velkir.coord<(-1)>
+    velkir.memref_store %e, %v, %at : f32, !ub2, <(-1)>
+    velkir.vf_yield
+  } {velkir.vf_mode = "simt", velkir.vf_threads = 64 : i64}
   // SLOTS:      row @slots %arg2=1 %arg3=0: unordered access
   // SLOTS-NEXT:   aiv0 PIPE mte2 orvvec.copy_gm2ub at line [[#@LINE+3]] (write) is not ordered before aiv0 PIPE mte3 orvvec.copy_ub2gm at line [[#@LINE+4]] (read)
   // SLOTS-NEXT:   aiv1 PIPE mte2 orvvec.copy_gm2ub at line [[#@LINE+2]] (write) is not ordered before aiv1 PIPE mte3 orvvec.copy_ub2gm at line [[#@LINE+3]] (read)
