@@ -428,6 +428,10 @@ CounterModel::windowOf(Process &process, Operation *op, Value memref,
         return std::make_pair(int64_t(0), std::optional<int64_t>());
       position = operand.getOperandNumber();
     }
+  // Only a flat memref's offset is one element index.
+  auto type = dyn_cast<MemRefType>(memref.getType());
+  if (!type || type.getRank() != 1 || !type.getLayout().isIdentity())
+    return std::make_pair(int64_t(0), std::optional<int64_t>());
   int64_t begin = 0;
   if (position && *position + 1 < op->getNumOperands() &&
       op->getOperand(*position + 1).getType().isIndex()) {
