@@ -507,9 +507,8 @@ bool CounterModel::recordAccess(Process &process, Operation *op,
       allocType ? bytesOf(allocType) : std::nullopt;
   // An access the model cannot place would go unchecked.
   if (!offset || !space || !allocBytes) {
-    error(process, op,
-          "on-chip access to a buffer without a placed "
-          "allocation");
+    error(process, op, "on-chip access to a buffer without a placed "
+                       "allocation");
     return false;
   }
   // The accessed memref's bytes: from its view's offset over its type, or
@@ -1246,8 +1245,8 @@ void CounterModel::checkData() {
         if (write.write && write.bank != read.bank &&
             overlaps(read, mirrored) && compareKeys(write.key, read.key) < 0) {
           report("uninitialized read",
-                 describe(read) + " reads UB of sub-block " + Twine(read.bank) +
-                     " that only " + describe(write) +
+                 describe(read) + " reads UB of sub-block " +
+                     Twine(read.bank) + " that only " + describe(write) +
                      " wrote, for sub-block " + Twine(write.bank));
           break;
         }
