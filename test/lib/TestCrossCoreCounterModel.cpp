@@ -33,14 +33,22 @@
 //
 // Data. On-chip accesses are taken from the target effect model. A buffer is
 // its memory (UB per sub-block: the cube's L0C -> UB copy names the
-// sub-block; L1 shared) and byte range (`velkir.byte_offset` of its
-// allocation, found through views and the `arith.select` of buffers a
-// double buffer chooses with, decided by the process's values). Each access has
+// sub-block; L1 shared) and byte range: the `velkir.byte_offset` of its
+// allocation (found through views and the `arith.select` of buffers a
+// double buffer chooses with, decided by the process's values), plus the
+// byte offsets of `orvscalar.bitcast_memref` views and the element offset
+// beside the memref operand, over the accessed memref's bytes (the bursts
+// of a GM <-> UB copy, one element of a SIMT access). An `orvsimt.vf` runs
+// once per thread; its accesses are the union of its threads' bytes, issued
+// as one instruction. Each access has
 // a position in the common source program: the enclosing loops (by location)
 // with their iteration numbers, then the location of the operation. Every read
 // must happen after the last write before it in that order and before every
 // write after it; writes are ordered among themselves the same way, and two
 // processes writing at the same position must be ordered one way or the other.
+// A sub-block's UB read that one wait handed the data it reads is also stale
+// when a later wait handed it a cube store into the same bytes that wrote
+// only the other sub-block's UB.
 //
 // --test-velkir-buffer-lock-model: the same interpreter run as a model of
 // the Buffer locks of one core. Each function of a lowered kernel (the cube
@@ -74,8 +82,10 @@
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/orvscalar/OrvScalarOps.h"
+#include "dialect/orvsimt/OrvSimtOps.h"
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
+#include "dialect/velkir/PhysicalLayout.h"
 #include "transforms/sync/verify/TargetEffects.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -103,6 +113,8 @@ constexpr unsigned kProcesses = 3;
 /// The orvenum Pipe values (0 to 20) and one more.
 constexpr unsigned kPipes = 22;
 constexpr uint64_t kStepLimit = 2000000;
+/// The threads of one warp of a SIMT VF.
+constexpr int64_t kWarpLanes = 32;
 /// Per process in the counter model, per PIPE of one process in the lock
 /// model.
 using Clock = std::array<uint64_t, kPipes>;
@@ -202,6 +214,8 @@ struct Process {
   DenseMap<Value, Value> aliases;
   Clock clock{};
   bool done = false;
+  /// The thread of the SIMT VF that runs.
+  int64_t thread = 0, threads = 1;
 };
 
 /// The direction (true: cube to vector), flag and sub-block of a counter.
@@ -241,6 +255,8 @@ private:
   Process processes[kProcesses];
   std::map<ChannelKey, std::deque<Clock>> channels;
   std::vector<AccessEvent> accesses;
+  /// Per vector process, the cube's clock after each of its waits.
+  SmallVector<uint64_t> handed[kProcesses];
   /// The lock model: instead of counters, what each process issued.
   bool lockModel;
   SmallVector<Issued> issued[kProcesses];
@@ -259,7 +275,14 @@ private:
   int finishRegion(Process &process, Operation *terminator);
   int execute(Process &process, Operation *op);
   std::optional<int64_t> integer(Process &process, Value value);
-  Operation *allocationOf(Process &process, Value memref);
+  /// The allocation behind `memref`; `viewOffset` gets the byte offset of
+  /// `memref` in it, none when a view on the way has no static offset.
+  Operation *allocationOf(Process &process, Value memref,
+                          std::optional<int64_t> &viewOffset);
+  /// The bytes [begin, end) of `memref` that `op` touches, relative to the
+  /// first byte of `memref`; `end` none: to the end of `memref`.
+  std::optional<std::pair<int64_t, std::optional<int64_t>>>
+  windowOf(Process &process, Operation *op, Value memref, int64_t elementBytes);
   Attribute valueOf(Process &process, Value value) {
     return process.env.lookup(value);
   }
@@ -276,8 +299,22 @@ private:
       process.aliases[target] = source;
   }
   bool recordAccesses(Process &process, Operation *op);
-  bool recordAccess(Process &process, Operation *op, Value memref, bool write,
-                    int64_t bank, unsigned pipe);
+  bool recordAccess(Process &process, Operation *op, Operation *inner,
+                    Value memref, bool write, int64_t bank, unsigned pipe);
+  /// Records an access of `op` to the bytes [begin, end) of a memory, at
+  /// the process's clock and position (and issues it in the lock model).
+  void addAccess(Process &process, Operation *op, bool write, int64_t space,
+                 int64_t bank, int64_t begin, int64_t end, unsigned pipe);
+  /// Runs a SIMT VF once per thread; its accesses are recorded as the union
+  /// of the threads' bytes, on the vector PIPE.
+  int runSimtVf(Process &process, orvsimt::VfOp vf);
+  /// While a SIMT VF runs: the byte ranges its threads touched, per (space,
+  /// bank, write).
+  bool inSimtVf = false;
+  std::map<std::tuple<int64_t, int64_t, bool>,
+           SmallVector<std::pair<int64_t, int64_t>>>
+      simtBytes;
+  uint64_t steps = 0;
   /// Issues a lock, event or barrier instruction to its PIPE: 1 issued, 0
   /// not one of these, -1 error.
   int issueLock(Process &process, Operation *op);
@@ -337,13 +374,16 @@ SourceKey CounterModel::keyOf(Process &process, Operation *op) {
 /// The allocation behind `memref` in `process`, through views,
 /// vector-function arguments and `arith.select`s of buffers (decided by the
 /// process's values).
-Operation *CounterModel::allocationOf(Process &process, Value memref) {
+Operation *CounterModel::allocationOf(Process &process, Value memref,
+                                      std::optional<int64_t> &viewOffset) {
+  viewOffset = 0;
   for (unsigned depth = 0; depth < 32; ++depth) {
     if (Value alias = process.aliases.lookup(memref))
       memref = alias;
     if (auto argument = dyn_cast<BlockArgument>(memref)) {
-      auto vf = dyn_cast<orvvec::VfOp>(argument.getOwner()->getParentOp());
-      if (!vf || argument.getArgNumber() >= vf->getNumOperands())
+      Operation *vf = argument.getOwner()->getParentOp();
+      if (!isa_and_nonnull<orvvec::VfOp, orvsimt::VfOp>(vf) ||
+          argument.getArgNumber() >= vf->getNumOperands())
         return nullptr;
       memref = vf->getOperand(argument.getArgNumber());
       continue;
@@ -359,18 +399,91 @@ Operation *CounterModel::allocationOf(Process &process, Value memref) {
       memref = *condition ? select.getTrueValue() : select.getFalseValue();
       continue;
     }
+    if (auto bitcast = dyn_cast_or_null<orvscalar::BitcastMemRefOp>(def)) {
+      if (viewOffset)
+        *viewOffset += bitcast.getByteOffset();
+      memref = bitcast.getInput();
+      continue;
+    }
     auto view = dyn_cast_or_null<ViewLikeOpInterface>(def);
     if (!view)
       return nullptr;
+    // A view whose offset the model does not read: measured as its whole
+    // allocation.
+    viewOffset.reset();
     memref = view.getViewSource();
   }
   return nullptr;
 }
 
-bool CounterModel::recordAccess(Process &process, Operation *op, Value memref,
-                                bool write, int64_t bank, unsigned pipe) {
+std::optional<std::pair<int64_t, std::optional<int64_t>>>
+CounterModel::windowOf(Process &process, Operation *op, Value memref,
+                       int64_t elementBytes) {
+  // The element offset stands right after its memref (`%m[%offset]`); a
+  // memref given twice is measured whole.
+  std::optional<unsigned> position;
+  for (OpOperand &operand : op->getOpOperands())
+    if (operand.get() == memref) {
+      if (position)
+        return std::make_pair(int64_t(0), std::optional<int64_t>());
+      position = operand.getOperandNumber();
+    }
+  // Only a flat memref's offset is one element index.
   auto type = dyn_cast<MemRefType>(memref.getType());
-  Operation *alloc = allocationOf(process, memref);
+  if (!type || type.getRank() != 1 || !type.getLayout().isIdentity())
+    return std::make_pair(int64_t(0), std::optional<int64_t>());
+  int64_t begin = 0;
+  if (position && *position + 1 < op->getNumOperands() &&
+      op->getOperand(*position + 1).getType().isIndex()) {
+    std::optional<int64_t> element =
+        integer(process, op->getOperand(*position + 1));
+    if (!element)
+      return std::nullopt;
+    begin = *element * elementBytes;
+  }
+  // One element of a SIMT access.
+  if (isa<orvsimt::LoadOp, orvsimt::StoreOp>(op))
+    return std::make_pair(begin, std::optional<int64_t>(begin + elementBytes));
+  // The UB side of a burst copy: `count` bursts of `length` bytes (and the
+  // padding elements of a load) at a pitch of `stride` bytes.
+  Value count, length, stride;
+  int64_t padding = 0;
+  if (auto copy = dyn_cast<orvvec::CopyGM2UBOp>(op);
+      copy && copy.getDst() == memref) {
+    count = copy.getP5();
+    length = copy.getP6();
+    stride = copy.getP8();
+    std::optional<int64_t> left = integer(process, copy.getP9());
+    std::optional<int64_t> right = integer(process, copy.getP10());
+    if (!left || !right)
+      return std::make_pair(begin, std::optional<int64_t>());
+    padding = (*left + *right) * elementBytes;
+  } else if (auto copy = dyn_cast<orvvec::CopyUB2GMOp>(op);
+             copy && copy.getSrc() == memref) {
+    count = copy.getP5();
+    length = copy.getP6();
+    stride = copy.getP8();
+  }
+  std::optional<int64_t> bursts =
+      count ? integer(process, count) : std::nullopt;
+  std::optional<int64_t> bytes =
+      length ? integer(process, length) : std::nullopt;
+  std::optional<int64_t> pitch =
+      stride ? integer(process, stride) : std::nullopt;
+  if (!bursts || !bytes || !pitch || *bursts <= 0 || *bytes < 0)
+    return std::make_pair(begin, std::optional<int64_t>());
+  int64_t row = *bytes + padding;
+  return std::make_pair(
+      begin, std::optional<int64_t>(
+                 begin + (*bursts - 1) * std::max(*pitch, row) + row));
+}
+
+bool CounterModel::recordAccess(Process &process, Operation *op,
+                                Operation *inner, Value memref, bool write,
+                                int64_t bank, unsigned pipe) {
+  auto type = dyn_cast<MemRefType>(memref.getType());
+  std::optional<int64_t> viewOffset;
+  Operation *alloc = allocationOf(process, memref, viewOffset);
   std::optional<int64_t> offset;
   if (isa_and_nonnull<orvscalar::BindLocalPtrOp>(alloc))
     // A carried tile is bound at the byte address the loop carries.
@@ -383,30 +496,69 @@ bool CounterModel::recordAccess(Process &process, Operation *op, Value memref,
       type ? orvenum::getMemRefSpaceNumber(type) : std::nullopt;
   auto allocType =
       alloc ? dyn_cast<MemRefType>(alloc->getResult(0).getType()) : nullptr;
+  auto bytesOf = [](MemRefType memrefType) -> std::optional<int64_t> {
+    std::optional<unsigned> bits =
+        getMemoryElementBitWidth(memrefType.getElementType());
+    if (!memrefType.hasStaticShape() || !bits)
+      return std::nullopt;
+    return (memrefType.getNumElements() * *bits + 7) / 8;
+  };
+  std::optional<int64_t> allocBytes =
+      allocType ? bytesOf(allocType) : std::nullopt;
   // An access the model cannot place would go unchecked.
-  if (!offset || !space || !allocType || !allocType.hasStaticShape()) {
+  if (!offset || !space || !allocBytes) {
     error(process, op, "on-chip access to a buffer without a placed "
                        "allocation");
     return false;
   }
-  int64_t bytes = allocType.getNumElements() *
-                  ((allocType.getElementTypeBitWidth() + 7) / 8);
+  // The accessed memref's bytes: from its view's offset over its type, or
+  // the whole allocation where a view's offset is unknown; within them the
+  // bytes the instruction touches.
+  int64_t begin = *offset, end = *offset + *allocBytes;
+  std::optional<unsigned> bits =
+      getMemoryElementBitWidth(type.getElementType());
+  int64_t elementBytes = bits ? std::max<int64_t>(1, (*bits + 7) / 8) : 1;
+  if (viewOffset) {
+    begin += *viewOffset;
+    if (std::optional<int64_t> bytes = bytesOf(type))
+      end = begin + *bytes;
+    // An offset the model does not know (one computed in an SIMD VF, which
+    // runs as one instruction) leaves the whole memref.
+    if (auto window = windowOf(process, inner, memref, elementBytes)) {
+      int64_t base = begin;
+      begin = base + window->first;
+      if (window->second)
+        end = base + *window->second;
+      end = std::max(end, begin + elementBytes);
+    }
+  }
+  // Only UB belongs to one sub-block; every other memory is one per block.
+  int64_t memoryBank = *space == orvenum::memref_space::kUB ? bank : 0;
+  if (inSimtVf) {
+    simtBytes[{*space, memoryBank, write}].push_back({begin, end});
+    return true;
+  }
+  addAccess(process, op, write, *space, memoryBank, begin, end, pipe);
+  return true;
+}
+
+void CounterModel::addAccess(Process &process, Operation *op, bool write,
+                             int64_t space, int64_t bank, int64_t begin,
+                             int64_t end, unsigned pipe) {
   AccessEvent event;
   event.process = process.id;
   event.op = op;
   event.write = write;
-  event.space = *space;
-  // Only UB belongs to one sub-block; every other memory is one per block.
-  event.bank = *space == orvenum::memref_space::kUB ? bank : 0;
-  event.begin = *offset;
-  event.end = event.begin + bytes;
+  event.space = space;
+  event.bank = bank;
+  event.begin = begin;
+  event.end = end;
   event.key = keyOf(process, op);
   event.clock = process.clock;
   event.pipe = pipe;
   if (lockModel)
     issue(process, Issued::Access, pipe, op, 0, 0, accesses.size());
   accesses.push_back(std::move(event));
-  return true;
 }
 
 bool CounterModel::recordAccesses(Process &process, Operation *op) {
@@ -449,10 +601,10 @@ bool CounterModel::recordAccesses(Process &process, Operation *op) {
     }
     for (const TargetAccess &access : (*effects)->accesses)
       for (int64_t b = bothBanks ? 0 : bank; b <= (bothBanks ? 1 : bank); ++b) {
-        if (access.reads && !recordAccess(process, op, access.resource,
+        if (access.reads && !recordAccess(process, op, inner, access.resource,
                                           /*write=*/false, b, pipe))
           return false;
-        if (access.writes && !recordAccess(process, op, access.resource,
+        if (access.writes && !recordAccess(process, op, inner, access.resource,
                                            /*write=*/true, b, pipe))
           return false;
       }
@@ -509,6 +661,11 @@ int CounterModel::finishRegion(Process &process, Operation *terminator) {
   if (isa<func::FuncOp>(owner)) {
     process.frames.pop_back();
     process.done = true;
+    return 1;
+  }
+  // A thread of a SIMT VF has ended; the VF runs the next one.
+  if (isa<orvsimt::VfOp>(owner)) {
+    process.frames.pop_back();
     return 1;
   }
   ValueRange operands = terminator->getOperands();
@@ -588,6 +745,8 @@ int CounterModel::execute(Process &process, Operation *op) {
     for (unsigned p = 0; p < kProcesses; ++p)
       process.clock[p] = std::max(process.clock[p], tokens.front()[p]);
     tokens.pop_front();
+    if (!cubeSide)
+      handed[process.id].push_back(process.clock[0]);
     ++process.clock[process.id];
     return advance();
   }
@@ -653,6 +812,26 @@ int CounterModel::execute(Process &process, Operation *op) {
     return advance();
   }
 
+  if (auto vf = dyn_cast<orvsimt::VfOp>(op))
+    return runSimtVf(process, vf);
+  if (isa<orvsimt::LaneIdOp>(op)) {
+    process.env[op->getResult(0)] = IntegerAttr::get(
+        op->getResult(0).getType(), process.thread % kWarpLanes);
+    return advance();
+  }
+  if (isa<orvsimt::ThreadIdxOp, orvsimt::ThreadDimOp>(op)) {
+    auto axis = op->getAttrOfType<StringAttr>("axis");
+    if (!axis || !llvm::is_contained({"x", "y", "z"}, axis.getValue()))
+      return error(process, op, "unknown thread axis");
+    // The threads of a VF run along x.
+    bool x = axis.getValue() == "x";
+    int64_t value = isa<orvsimt::ThreadIdxOp>(op) ? (x ? process.thread : 0)
+                                                  : (x ? process.threads : 1);
+    process.env[op->getResult(0)] =
+        IntegerAttr::get(op->getResult(0).getType(), value);
+    return advance();
+  }
+
   // A region the model does not run could hide counters and accesses.
   if (op->getNumRegions() != 0 && !isa<orvvec::VfOp>(op))
     return error(process, op, "unsupported region operation");
@@ -678,6 +857,60 @@ int CounterModel::execute(Process &process, Operation *op) {
     }
   }
   return advance();
+}
+
+int CounterModel::runSimtVf(Process &process, orvsimt::VfOp vf) {
+  Block &body = vf.getBody().front();
+  if (vf.getThreads() <= 0 || body.getNumArguments() != vf->getNumOperands())
+    return error(process, vf, "unsupported SIMT VF");
+  size_t depth = process.frames.size();
+  inSimtVf = true;
+  simtBytes.clear();
+  process.threads = vf.getThreads();
+  for (int64_t thread = 0; thread < process.threads; ++thread) {
+    process.thread = thread;
+    for (auto [argument, input] :
+         llvm::zip(body.getArguments(), vf->getOperands()))
+      process.env[argument] = valueOf(process, input);
+    bind(process, body.getArguments(), vf->getOperands());
+    process.frames.push_back({vf, &body, body.begin()});
+    while (process.frames.size() > depth) {
+      int result = step(process);
+      if (result == 0)
+        result = error(process, vf, "a thread blocks in a SIMT VF");
+      if (result > 0 && ++steps > kStepLimit) {
+        report("error", "step limit reached");
+        result = -1;
+      }
+      if (result < 0) {
+        inSimtVf = false;
+        return -1;
+      }
+    }
+  }
+  inSimtVf = false;
+  process.thread = 0;
+  process.threads = 1;
+  // The VF issues its accesses to the vector PIPE as one instruction: the
+  // union of its threads' bytes, in disjoint ranges.
+  ++process.clock[process.id];
+  unsigned pipe = static_cast<unsigned>(orvenum::Pipe::v);
+  for (auto &[key, ranges] : simtBytes) {
+    auto [space, bank, write] = key;
+    llvm::sort(ranges);
+    SmallVector<std::pair<int64_t, int64_t>> merged;
+    for (auto range : ranges) {
+      if (!merged.empty() && range.first <= merged.back().second)
+        merged.back().second = std::max(merged.back().second, range.second);
+      else
+        merged.push_back(range);
+    }
+    for (auto [begin, end] : merged)
+      addAccess(process, vf, write, space, bank, begin, end, pipe);
+  }
+  simtBytes.clear();
+  ++process.frames.back().it;
+  return 1;
 }
 
 int CounterModel::issueLock(Process &process, Operation *op) {
@@ -927,7 +1160,6 @@ void CounterModel::run() {
       return;
   }
 
-  uint64_t steps = 0;
   while (true) {
     bool progressed = false, allDone = true;
     for (Process &process : processes) {
@@ -1019,6 +1251,43 @@ void CounterModel::checkData() {
           break;
         }
       }
+    // A UB read of what a cube store left in its sub-block's UB, handed to
+    // it by one wait, after a later wait handed it a cube store into the same
+    // bytes that did not write its sub-block's UB (the later store was meant
+    // for it too). Stores for each sub-block that one wait hands over are
+    // each sub-block's own.
+    if (!latest.empty() && latest[0]->process == 0 && read.process != 0 &&
+        read.space == orvenum::memref_space::kUB) {
+      const AccessEvent *store = nullptr;
+      bool reached = false;
+      for (const AccessEvent &write : accesses) {
+        AccessEvent mirrored = write;
+        mirrored.bank = read.bank;
+        if (!write.write || write.process != 0 || !overlaps(read, mirrored) ||
+            compareKeys(write.key, read.key) >= 0 ||
+            !happensBefore(write, read))
+          continue;
+        int order = store ? compareKeys(write.key, store->key) : 1;
+        if (order > 0) {
+          store = &write;
+          reached = false;
+        }
+        if (order >= 0)
+          reached |= write.bank == read.bank;
+      }
+      // The first wait of the reader that hands over a cube event.
+      auto handedBy = [&](const AccessEvent &event) {
+        ArrayRef<uint64_t> waits = handed[read.process];
+        return llvm::lower_bound(waits, event.clock[0]) - waits.begin();
+      };
+      if (store && !reached && compareKeys(store->key, latest[0]->key) > 0 &&
+          handedBy(*latest[0]) < handedBy(*store))
+        report("stale read",
+               describe(read) + " reads UB of sub-block " + Twine(read.bank) +
+                   " that the last store handed to it, " + describe(*store) +
+                   ", did not write (it wrote sub-block " + Twine(store->bank) +
+                   "); it sees " + describe(*latest[0]));
+    }
     for (const AccessEvent *write : latest)
       if (!happensBefore(*write, read))
         report("stale read", describe(read) +

@@ -2,7 +2,7 @@
 // RUN: velkir-opt %t.lowered --test-velkir-buffer-lock-model='args=2=0,1;3=0,1,2,3,4' -o /dev/null \
 // RUN:   | FileCheck %s --check-prefix=OK --implicit-check-not=row
 //
-// The Buffer lock model on the lowered kernels (two vector, one cube), then
+// The Buffer lock model on the lowered kernels (three vector, one cube), then
 // on the same text with one lock instruction or one lock pair deleted.
 //
 // RUN: awk '/release_buf mte3/ && !done { done = 1; next } { print }' %t.lowered \
@@ -21,10 +21,30 @@
 // RUN:   | velkir-opt --test-velkir-buffer-lock-model='args=2=0;3=1' -o /dev/null | FileCheck %s --check-prefix=CUBEFIX
 // RUN: awk '/release_buf mte3/ && !done { done = 1; print; print "\"orvvec.sync_notify\"() <{src_pipe = 2 : i32, dst_pipe = 6 : i32, event_id = 3 : i32}> : () -> ()"; next } { print }' %t.lowered \
 // RUN:   | velkir-opt --test-velkir-buffer-lock-model='args=2=1;3=0' -o /dev/null | FileCheck %s --check-prefix=LEFTSET
+// RUN: awk '/@slots/ { slots = 1 } slots && /get_buf mte2|release_buf mte2/ && ++seen > 2 && seen <= 4 { next } { print }' %t.lowered \
+// RUN:   | velkir-opt --test-velkir-buffer-lock-model='args=2=1;3=0' -o /dev/null | FileCheck %s --check-prefix=SLOTS
+//
+// A SIMT VF runs thread by thread, its accesses on the vector PIPE: the
+// example kernel runs clean in both models, and without the VF's lock
+// nothing orders it after the load or the copy-out after it.
+//
+// RUN: velkir-opt %velkir_src_root/examples/simt_kernel.mlir --pass-pipeline='%velkir_pipeline' -mlir-print-debuginfo > %t.simt
+// RUN: velkir-opt %t.simt --test-velkir-buffer-lock-model -o /dev/null | FileCheck %s --check-prefix=SIMT-OK
+// RUN: velkir-opt %t.simt --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=SIMT-OK
+// RUN: grep -v 'get_buf v,\|release_buf v,' %t.simt \
+// RUN:   | velkir-opt --test-velkir-buffer-lock-model -o /dev/null | FileCheck %s --check-prefix=SIMT-NOLOCK
 
 // OK-COUNT-10: row @straight {{.*}}: ok
 // OK-COUNT-10: row @double_buffer {{.*}}: ok
 // OK-COUNT-10: row @cube_double_buffer {{.*}}: ok
+// OK-COUNT-10: row @slots {{.*}}: ok
+
+// SIMT-OK:      row @relu: ok
+// SIMT-OK-NOT:  row
+
+// SIMT-NOLOCK:      row @relu: unordered access
+// SIMT-NOLOCK-NEXT:   aiv0 PIPE mte2 orvvec.copy_gm2ub at line {{[0-9]+}} (write) is not ordered before aiv0 PIPE v orvsimt.vf at line {{[0-9]+}} (read)
+// SIMT-NOLOCK:        aiv0 PIPE v orvsimt.vf at line {{[0-9]+}} (write) is not ordered before aiv0 PIPE mte3 orvvec.copy_ub2gm at line {{[0-9]+}} (read)
 
 // The copy-out's lock is never released.
 // HELD:      row @straight %arg2=1 %arg3=0: lock left held
@@ -138,5 +158,45 @@ func.func @cube_double_buffer(%x: !gma, %y: !gmc, %d: i1, %n: index) attributes 
     velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
     velkir.cube_store_gm %y, %l0c l2_cache_ctl %z unit_flag %z : !gmc, !l0c
   }
+  return
+}
+
+// Two slots cut from one allocation (bytes 0-256 and 256-512), each loaded
+// and copied out, and between them a SIMT VF over the whole allocation
+// whose 64 threads touch the first slot only. With the lock pair of the
+// second load deleted, nothing orders that load before the copy-out of its
+// own slot; the copy-out of the first slot and the VF, in other bytes, are
+// no finding.
+
+!ub2 = !velkir.tensor<<ub, f32>, <<(128)>, <(1)>>, <<(128)>, <(1)>>, identity>
+
+func.func @slots(%x: !gm, %y: !gm, %d: i1, %n: index) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(128)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(128)>, <(1)> -> <<(128)>, <(1)>>
+  %u = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(128)>, <(1)>>) -> !ub2
+  %tile = velkir.make_tile() : <(64)>
+  %first = velkir.make_coord() : <(0)>
+  %second = velkir.make_coord() : <(1)>
+  %a = velkir.tile_slice %u, %tile, %first : !ub2, <(64)>, <(0)>
+  %b = velkir.tile_slice %u, %tile, %second : !ub2, <(64)>, <(1)>
+  %z = arith.constant 0 : i32
+  velkir.dma_gm2ub %a, %x l2_cache_ctl %z : !ub, !gm
+  velkir.dma_ub2gm %y, %a l2_cache_ctl %z : !gm, !ub
+  velkir.vf(%u : !ub2) {
+  ^bb0(%v: !ub2):
+    %t = orvsimt.thread_idx {axis = "x"} : i32
+    %t64 = arith.extui %t : i32 to i64
+    %at = velkir.make_coord(%t64) : <(-1)>
+    %e = velkir.memref_load %v, %at : !ub2, !velkir.coord<(-1)>
+    velkir.memref_store %e, %v, %at : f32, !ub2, <(-1)>
+    velkir.vf_yield
+  } {velkir.vf_mode = "simt", velkir.vf_threads = 64 : i64}
+  // SLOTS:      row @slots %arg2=1 %arg3=0: unordered access
+  // SLOTS-NEXT:   aiv0 PIPE mte2 orvvec.copy_gm2ub at line [[#@LINE+3]] (write) is not ordered before aiv0 PIPE mte3 orvvec.copy_ub2gm at line [[#@LINE+4]] (read)
+  // SLOTS-NEXT:   aiv1 PIPE mte2 orvvec.copy_gm2ub at line [[#@LINE+2]] (write) is not ordered before aiv1 PIPE mte3 orvvec.copy_ub2gm at line [[#@LINE+3]] (read)
+  // SLOTS-EMPTY:
+  velkir.dma_gm2ub %b, %x l2_cache_ctl %z : !ub, !gm
+  velkir.dma_ub2gm %y, %b l2_cache_ctl %z : !gm, !ub
   return
 }
