@@ -12,7 +12,10 @@
 //   a Tensor is one Buffer however many Channels name it;
 // - a choice of tiles and a tile placed after a rewind over one
 //   candidate's bytes in one operation: the second lock is guarded when the
-//   choice may name the identity the two share.
+//   choice may name the identity the two share;
+// - and, beside them, a mixed kernel whose accumulator layout differs from
+//   the canonical one only in the strides of its axes of extent 1, stored
+//   to UB as the canonical one is.
 
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel guarded_prefetch: acceptable (runs)
@@ -26,4 +29,6 @@
 // CHECK: kernel choice_into_rewound_tile: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel vf_over_choice_and_rewound_tile: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel l0c_unit_axis_strides: acceptable (runs)
 // CHECK-NOT: NOT acceptable
