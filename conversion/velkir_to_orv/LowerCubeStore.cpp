@@ -99,22 +99,6 @@ struct StoreOperandTypes {
   int64_t dstBytes = 0, srcBytes = 0;
 };
 
-/// The flattened shape and stride leaves of a layout.
-struct LayoutLeaves {
-  SmallVector<int64_t, 4> shape, stride;
-  explicit LayoutLeaves(LayoutType layout) {
-    if (!layout)
-      return;
-    collectShapeLeaves(layout.getShape(), shape);
-    collectStrideLeaves(layout.getStride(), stride);
-  }
-};
-
-/// Stride leaf 0 of a layout that passed `isCanonicalNzStorage`.
-int64_t getFractalColumnStride(LayoutType layout) {
-  return LayoutLeaves(layout).stride[0];
-}
-
 /// The source view starts on a fractal: its N origin (and a packed
 /// producer's N origin) on a C0 column boundary, its residual offset on a
 /// whole fractal.
@@ -286,7 +270,7 @@ public:
         failed(checkSourceFractalAligned(c0)))
       return failure();
     return std::make_pair(
-        c0, getFractalColumnStride(views->srcView.rootPhysicalLayout));
+        c0, *getCanonicalNzColumnStride(views->srcView.rootPhysicalLayout, c0));
   }
 
   /// Builds the typed addresses of both roots and the operand values of
@@ -644,8 +628,8 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
                          "must be 32-byte aligned");
   if (failed(lowering.checkSourceFractalAligned(srcC0)))
     return failure();
-  int64_t dstS0 = getFractalColumnStride(dstView.rootPhysicalLayout);
-  int64_t srcS0 = getFractalColumnStride(srcView.rootPhysicalLayout);
+  int64_t dstS0 = *getCanonicalNzColumnStride(dstView.rootPhysicalLayout, dstC0);
+  int64_t srcS0 = *getCanonicalNzColumnStride(srcView.rootPhysicalLayout, srcC0);
 
   LoweringScratch scratch(rewriter);
   if (failed(lowering.materialize()))

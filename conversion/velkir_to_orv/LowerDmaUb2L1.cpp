@@ -83,10 +83,8 @@ std::optional<int64_t> getStaticPackedCount(const Leaves &leaves) {
 /// The N1 stride of canonical NZ storage for `c0`, none for anything else
 /// and for a stride whose block count does not fit the 32-bit gaps.
 std::optional<int64_t> getNzColumnStride(LayoutType layout, int64_t c0) {
-  if (!isCanonicalNzStorage(layout, c0))
-    return std::nullopt;
-  int64_t stride = Leaves(layout).stride[0];
-  if (stride / c0 > INT32_MAX)
+  std::optional<int64_t> stride = getCanonicalNzColumnStride(layout, c0);
+  if (!stride || *stride / c0 > INT32_MAX)
     return std::nullopt;
   return stride;
 }

@@ -85,17 +85,32 @@ bool mlir::velkir::hasPaddedRowLayout(Value value) {
          stride[1] == 1 && !isDynamicLeaf(stride[0]) && stride[0] > shape[1];
 }
 
-bool mlir::velkir::isCanonicalNzStorage(LayoutType layout, int64_t c0) {
+std::optional<int64_t>
+mlir::velkir::getCanonicalNzColumnStride(LayoutType layout, int64_t c0) {
   if (!layout || c0 <= 0)
-    return false;
+    return std::nullopt;
   SmallVector<int64_t, 4> shape, stride;
   collectShapeLeaves(layout.getShape(), shape);
   collectStrideLeaves(layout.getStride(), stride);
-  if (shape.size() != 4 || stride.size() != 4)
-    return false;
+  if (shape.size() != 4 || stride.size() != 4 || shape[2] != 16 ||
+      shape[3] != c0 || stride[2] != c0 || stride[3] != 1)
+    return std::nullopt;
+  int64_t n1 = shape[0], m1 = shape[1];
+  if (isDynamicLeaf(n1) || isDynamicLeaf(m1) || n1 <= 0 || m1 <= 0 ||
+      (m1 != 1 && stride[1] != 16 * c0))
+    return std::nullopt;
   int64_t s0 = stride[0];
-  return shape[2] == 16 && shape[3] == c0 && stride[1] == 16 * c0 &&
-         stride[2] == c0 && stride[3] == 1 && s0 > 0 && s0 % c0 == 0;
+  if (!isDynamicLeaf(s0) && s0 > 0 && s0 % c0 == 0)
+    return s0;
+  // A single column is never stepped over: it reads as packed.
+  int64_t packed = 0;
+  if (n1 != 1 || llvm::MulOverflow(m1, 16 * c0, packed))
+    return std::nullopt;
+  return packed;
+}
+
+bool mlir::velkir::isCanonicalNzStorage(LayoutType layout, int64_t c0) {
+  return getCanonicalNzColumnStride(layout, c0).has_value();
 }
 
 bool mlir::velkir::hasStaticPositiveShape(velkir::TensorType tensor) {

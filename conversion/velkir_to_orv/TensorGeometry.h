@@ -50,8 +50,16 @@ bool hasPaddedRowLayout(Value value);
 
 /// Canonical NZ fractal storage: (N1, M1, 16, C0) with strides
 /// (S0, 16 * C0, C0, 1), S0 a positive multiple of C0 (fractal columns on
-/// 32-byte boundaries); a dynamic leaf never matches.
+/// 32-byte boundaries); a dynamic leaf never matches. The stride of an axis
+/// of extent 1 addresses nothing, so it may be anything: an M1 of 1 takes
+/// any row group stride and an N1 of 1 any S0.
 bool isCanonicalNzStorage(LayoutType layout, int64_t c0);
+
+/// The fractal column stride S0 of canonical NZ storage (see
+/// `isCanonicalNzStorage`), the packed M1 x 16 x C0 for a single column
+/// whose S0 is not one; none for any other layout.
+std::optional<int64_t> getCanonicalNzColumnStride(LayoutType layout,
+                                                  int64_t c0);
 
 /// Every logical shape leaf is at least 1 (true for no leaves).
 bool hasStaticPositiveShape(TensorType tensor);

@@ -81,18 +81,48 @@ static void declareChannel(ChannelNormalizationState &state,
     if (auto slotOp = slot.getDefiningOp<ChannelSlotOp>())
       slot = slotOp->getOperand(0);
 
+    // A Tensor is one Buffer however many Channels name it: a slot an
+    // earlier Channel made a Buffer of (its uses took that Buffer below)
+    // keeps it, so the locks of both Channels order their accesses.
+    if (Value resource = state.resourceOf.lookup(slot);
+        resource && slot.getDefiningOp<MakeBufOp>()) {
+      if (crossCore)
+        resource.getDefiningOp<BufferResourceOp>().setCrossCore(true);
+      slots.push_back(slot);
+      continue;
+    }
+
+    // The Buffer stands for the Tensor: every other access of the Tensor,
+    // after the Channel, before it or through a view, takes the slot's
+    // Buffer and so its lock. It is made at the Channel, or right after the
+    // Tensor when a use comes before the Channel.
+    // The forwarding `velkir.channel_slot` goes away with the Channel.
+    auto isDirectUse = [](OpOperand &use) {
+      return !isa<ChannelSlotOp>(use.getOwner());
+    };
+    OpBuilder slotBuilder = builder;
+    if (llvm::any_of(slot.getUses(), [&](OpOperand &use) {
+          Operation *at =
+              channelOp->getBlock()->findAncestorOpInBlock(*use.getOwner());
+          return isDirectUse(use) && (!at || at->isBeforeInBlock(channelOp));
+        }))
+      slotBuilder.setInsertionPointAfterValue(slot);
     BufferResourceOp resource =
-        createBufferResource(builder, loc, i64, slot, crossCore);
+        createBufferResource(slotBuilder, loc, i64, slot, crossCore);
     resource->setAttr(attr::kResourceGroup, group);
     resource->setAttr(attr::kResourceSlot,
                       builder.getI64IntegerAttr(static_cast<int64_t>(index)));
-    MakeBufOp buffer =
-        createMakeBuf(builder, loc, slot.getType(), slot, resource.getResult());
+    MakeBufOp buffer = createMakeBuf(slotBuilder, loc, slot.getType(), slot,
+                                     resource.getResult());
     buffer->setAttr(attr::kBufferLogical, builder.getUnitAttr());
     state.resourceOf[buffer.getResult()] = resource.getResult();
     if (Operation *def = written.getDefiningOp())
       if (def->getAttr(attr::kBufferExplicitBinding))
         buffer->setAttr(attr::kBufferExplicitBinding, builder.getUnitAttr());
+    slot.replaceUsesWithIf(buffer.getResult(), [&](OpOperand &use) {
+      Operation *user = use.getOwner();
+      return user != resource && user != buffer && isDirectUse(use);
+    });
     slots.push_back(buffer.getResult());
   }
 }

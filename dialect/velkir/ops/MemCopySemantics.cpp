@@ -194,6 +194,22 @@ LogicalResult MemCopyChecker::verify() {
   }
   if (failed(verifyFractalFormatTransform(op, dst, src, fmt)))
     return failure();
+  // UB -> L1 moves fractals as they are: an NZ or ZN destination needs a
+  // UB source already in that format, whatever the transform says.
+  if (is(MemLoc::ub, MemLoc::l1)) {
+    LayoutMapKind wanted = dst.getLayoutMapKind();
+    bool nz = wanted == LayoutMapKind::nd2nz;
+    if ((nz || wanted == LayoutMapKind::dn2nz) &&
+        src.getLayoutMapKind() != wanted)
+      return op.emitOpError()
+             << "UB -> L1 into " << (nz ? "an NZ" : "a ZN")
+             << " destination requires " << (nz ? "an ND2NZ" : "a DN2NZ")
+             << " source layout: the copy moves fractals unchanged and "
+                "converts no ND layout (give the UB tensor the "
+             << stringifyLayoutMapKind(wanted)
+             << " layout map, or copy the ND data from GM, where "
+             << stringifyLayoutMapKind(wanted) << " converts it)";
+  }
   if (is(MemLoc::l1, MemLoc::ub) && failed(verifyL1ToUB()))
     return failure();
   if (is(MemLoc::l1, MemLoc::bias) && failed(verifyL1ToBias()))

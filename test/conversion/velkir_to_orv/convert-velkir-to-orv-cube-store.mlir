@@ -188,3 +188,27 @@ func.func @l1(%l1: !l1, %c: !c, %l1u: !l1u, %cu: !cu, %u: i32, %f: f32, %s: !d) 
   velkir.cube_store_l1 %l1, %c deq_scale(%s : !d) unit_flag %u : !l1, !c
   return
 }
+
+// -----
+
+// The stride of an axis of extent 1 addresses nothing: a single row group
+// (M1 = 1) with any row group stride, and a single fractal column (N1 = 1)
+// with any column stride, store as the canonical layouts do (the M pitch of
+// one column is its own height, here 32 rows).
+
+!cm = !velkir.tensor<<l0c, f32>, <<(16, 20)>, <(20, 1)>>, <<(2, 1, 16, 16)>, <(256, 512, 16, 1)>>, nd2nz>
+!ubm = !velkir.tensor<<ub, f32>, <<(16, 20)>, <(20, 1)>>, <<(16, 20)>, <(20, 1)>>, identity>
+!cn = !velkir.tensor<<l0c, f32>, <<(32, 16)>, <(16, 1)>>, <<(1, 2, 16, 16)>, <(0, 256, 16, 1)>>, nd2nz>
+!ubn = !velkir.tensor<<ub, f32>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+
+// CHECK-LABEL: func.func @ub_unit_axis_strides
+// CHECK-DAG: %[[C16:.*]] = arith.constant 16 : i32
+// CHECK-DAG: %[[C20:.*]] = arith.constant 20 : i32
+// CHECK-DAG: %[[C32:.*]] = arith.constant 32 : i32
+// CHECK: orvcube.copy_l0c2ub %{{.*}}, %{{.*}}, %[[C20]], %[[C16]], %[[C20]], %[[C16]], %arg4 sub_block_id
+// CHECK: orvcube.copy_l0c2ub %{{.*}}, %{{.*}}, %[[C16]], %[[C32]], %[[C16]], %[[C32]], %arg4 sub_block_id
+func.func @ub_unit_axis_strides(%ubm: !ubm, %cm: !cm, %ubn: !ubn, %cn: !cn, %u: i32) attributes {velkir.device} {
+  velkir.cube_store_ub %ubm, %cm unit_flag %u : !ubm, !cm
+  velkir.cube_store_ub %ubn, %cn unit_flag %u : !ubn, !cn
+  return
+}

@@ -100,6 +100,30 @@ func.func @consume_in_loop(%a: !ub, %b: !ub, %n: index) {
   return
 }
 
+// A Tensor is one Buffer however many Channels name it, and its direct
+// uses, before the first Channel and after it, take that Buffer: made right
+// after the Tensor when a use comes before the Channel, at the Channel
+// otherwise.
+// CHECK-LABEL: func.func @shared_slots
+// CHECK: %[[RA:.*]] = velkir.buffer_resource %arg0 {velkir.resource.group = distinct[{{[0-9]+}}]<>, velkir.resource.slot = 0 : i64}
+// CHECK-NEXT: %[[A:.*]] = velkir.make_buf %arg0, %[[RA]] {velkir.buffer.logical}
+// CHECK-NEXT: "test.use"(%[[A]])
+// CHECK: %[[B:.*]] = velkir.make_buf %arg1
+// CHECK-NOT: velkir.make_buf
+// CHECK: velkir.tensor_select %{{.*}}, %[[A]], %[[B]]
+// CHECK: velkir.tensor_select %{{.*}}, %[[B]], %[[A]]
+// CHECK: "test.use"(%[[A]], %[[B]])
+func.func @shared_slots(%a: !ub, %b: !ub) {
+  "test.use"(%a) : (!ub) -> ()
+  %ch0 = velkir.make_channel(%a, %b) : !ub, !ub -> <!ub, 2, same_core>
+  %p = velkir.channel_produce %ch0 : <!ub, 2, same_core> -> !ub
+  %ch1 = velkir.make_channel(%b, %a) : !ub, !ub -> <!ub, 2, same_core>
+  %q = velkir.channel_produce %ch1 : <!ub, 2, same_core> -> !ub
+  "test.use"(%p, %q) : (!ub, !ub) -> ()
+  "test.use"(%a, %b) : (!ub, !ub) -> ()
+  return
+}
+
 // A UB Tensor carried by a loop gets its identity as one more iteration
 // argument and is re-bound at the top of the body and after the loop; the
 // allocation is wrapped once. A GM Tensor carries nothing.
@@ -403,7 +427,9 @@ func.func @untracked(%a: !ub, %n: index) {
 
 !ub = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
 
-// A failure after a loop was rebuilt leaves the function as it was.
+// A failure after a loop was rebuilt leaves the function as it was. (The
+// Tensor carried is an argument outside the Channel: a slot would be
+// carried as its Buffer.)
 // CHECK: error: cannot track the resource identity of a Tensor carried through control flow
 // CHECK-LABEL: func.func @late_failure
 // CHECK-NOT: velkir.buffer_resource
@@ -412,15 +438,15 @@ func.func @untracked(%a: !ub, %n: index) {
 // CHECK-NEXT: "velkir.onchip_alloc"
 // CHECK-NEXT: scf.for {{.*}} -> (!velkir.tensor<<ub, f16>, {{.*}}>) {
 // CHECK-NEXT: velkir.channel_consume
-// CHECK-NEXT: scf.yield %arg0
-func.func @late_failure(%a: !ub, %b: !ub, %l: !velkir.layout<<(16, 32)>, <(32, 1)>>, %n: index) {
+// CHECK-NEXT: scf.yield %arg4
+func.func @late_failure(%a: !ub, %b: !ub, %l: !velkir.layout<<(16, 32)>, <(32, 1)>>, %n: index, %u: !ub) {
   %c0 = arith.constant 0 : index
   %c1 = arith.constant 1 : index
   %ch = velkir.make_channel(%a, %b) : !ub, !ub -> <!ub, 2, same_core>
   %t = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 32)>, <(32, 1)>>) -> !ub
   %r = scf.for %i = %c0 to %n step %c1 iter_args(%x = %t) -> (!ub) {
     %q = velkir.channel_consume %ch : <!ub, 2, same_core> -> !ub
-    scf.yield %a : !ub
+    scf.yield %u : !ub
   }
   return
 }

@@ -203,6 +203,12 @@ LogicalResult mlir::velkir::materializePlannedScopes(
         return op->emitError(kSelectedIdentityMessage);
       if (llvm::is_contained(ids, identity))
         continue;
+      // Declarations are compared by their identities: roots that share
+      // bytes (a root placed after a rewind over a candidate's bytes) are
+      // one identity, and a choice that may name it needs the guard too.
+      for (Value &declaration : declarations)
+        if (Value declared = identities.lookup(declaration))
+          declaration = declared;
       Value guard;
       for (auto [earlier, group] : llvm::zip(ids, groups)) {
         const auto &members = group;

@@ -321,6 +321,11 @@ Value TargetValueMatcher::lookThrough(Value value, TargetMatchMode mode) const {
       return {};
     }
     if (auto loop = dyn_cast<scf::ForOp>(owner)) {
+      // An iteration argument every iteration passes on unchanged is its
+      // initial value (the late clean-up drops such arguments).
+      if (number != 0 && number - 1 < loop.getInitArgs().size() &&
+          loop.getYieldedValues()[number - 1] == argument)
+        return loop.getInitArgs()[number - 1];
       std::optional<int64_t> trips = getConstantTripCount(loop);
       if (!trips || *trips != 1)
         return {};
@@ -331,9 +336,23 @@ Value TargetValueMatcher::lookThrough(Value value, TargetMatchMode mode) const {
     }
     return {};
   }
+  Operation *def = value.getDefiningOp();
+  // A result both arms of a branch give the same value, and a loop result
+  // no iteration changes, are that value: the late clean-up forwards them.
+  if (auto branch = dyn_cast_or_null<scf::IfOp>(def)) {
+    unsigned index = cast<OpResult>(value).getResultNumber();
+    if (!branch.getElseRegion().empty() &&
+        branch.thenYield().getOperand(index) ==
+            branch.elseYield().getOperand(index))
+      return branch.thenYield().getOperand(index);
+  }
+  if (auto loop = dyn_cast_or_null<scf::ForOp>(def)) {
+    unsigned index = cast<OpResult>(value).getResultNumber();
+    if (loop.getYieldedValues()[index] == loop.getRegionIterArgs()[index])
+      return loop.getInitArgs()[index];
+  }
   if (mode != TargetMatchMode::Resource)
     return {};
-  Operation *def = value.getDefiningOp();
   if (isa_and_nonnull<orvscalar::BitcastMemRefOp, memref::CastOp,
                       memref::SubViewOp, memref::ReinterpretCastOp,
                       memref::ViewOp>(def))

@@ -106,8 +106,10 @@ public:
 
   /// One look-through step of `value`: a VF region argument gives the VF
   /// operand, an argument of a loop of one iteration its lower bound or
-  /// initial value, and in resource mode a view or cast its source. Null
-  /// when nothing is looked through.
+  /// initial value, a loop argument or result no iteration changes its
+  /// initial value, a branch result both arms yield alike that value, and
+  /// in resource mode a view or cast its source. Null when nothing is
+  /// looked through.
   Value lookThrough(Value value, TargetMatchMode mode) const;
 
   /// Pairs two loops (refusing when either is paired with another loop; a

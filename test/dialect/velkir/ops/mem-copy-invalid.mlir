@@ -582,3 +582,45 @@ func.func @pad_value_64_bit(%d: !l1, %s: !gm, %v: i64) {
   velkir.mem_copy %d, %s l2_cache_ctl %z unit_flag %z pad_value(%v : i64) : !l1, !gm
   return
 }
+
+// -----
+
+// UB -> L1 converts no layout: an NZ destination takes an NZ UB source (the
+// first copy), never an ND one, with or without the nd2nz engine; a ZN
+// destination a ZN source.
+!ubnz = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!ubnd = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1nz = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @ub_to_l1_nd_source(%d: !l1nz, %nz: !ubnz, %nd: !ubnd) {
+  %z = arith.constant 0 : i32
+  %e = velkir.make_copy_engine : <nd2nz>
+  velkir.mem_copy %d, %nz using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z unit_flag %z : !l1nz, !ubnz
+  // expected-error @+1 {{'velkir.mem_copy' op UB -> L1 into an NZ destination requires an ND2NZ source layout: the copy moves fractals unchanged and converts no ND layout (give the UB tensor the nd2nz layout map, or copy the ND data from GM, where nd2nz converts it)}}
+  velkir.mem_copy %d, %nd using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z unit_flag %z : !l1nz, !ubnd
+  return
+}
+
+// -----
+
+!ubnd = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1nz = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+
+func.func @ub_to_l1_nd_source_no_engine(%d: !l1nz, %nd: !ubnd) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{UB -> L1 into an NZ destination requires an ND2NZ source layout}}
+  velkir.mem_copy %d, %nd l2_cache_ctl %z unit_flag %z : !l1nz, !ubnd
+  return
+}
+
+// -----
+
+!ubnd = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1zn = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, dn2nz>
+
+func.func @ub_to_l1_zn_from_nd(%d: !l1zn, %nd: !ubnd) {
+  %z = arith.constant 0 : i32
+  // expected-error @+1 {{UB -> L1 into a ZN destination requires a DN2NZ source layout}}
+  velkir.mem_copy %d, %nd l2_cache_ctl %z unit_flag %z : !l1zn, !ubnd
+  return
+}
