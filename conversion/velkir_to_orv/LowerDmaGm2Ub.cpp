@@ -109,9 +109,31 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
                              "NDDMA GM source extents and strides");
   if (!srcView)
     return failure();
+  // A destination of another rank takes the source's elements in the order
+  // of its own row-major layout: element e of the source lands on element e
+  // of the destination, which only a packed destination places at linear
+  // element e. Each of its axes is then held in full but the outermost,
+  // which a run-time extent clips at what the slot still holds.
+  const int64_t dstRank = getLogicalLeafCount(dst);
+  const bool reshaped = dstRank != rank;
+  SmallVector<int64_t, 6> held;
+  const bool heldStatic = getLogicalShapeLeaves(dst, held);
+  std::optional<int64_t> capacity =
+      heldStatic ? positiveProduct(held) : std::nullopt;
+  if (reshaped && (!hasPackedLogicalLayout(dst) || !capacity))
+    return fail("NDDMA GM->UB of a rank-" + Twine(rank) +
+                " source into a rank-" + Twine(dstRank) +
+                " destination requires a static packed destination; view the "
+                "destination at the source's rank (velkir.reshape_view) or "
+                "copy into a packed slot");
+
   ResolveRequest dstRequest;
-  dstRequest.strideAxes.resize(rank);
-  dstRequest.strideAxes.set();
+  if (!reshaped) {
+    dstRequest.strideAxes.resize(rank);
+    dstRequest.strideAxes.set();
+    dstRequest.extentAxes.resize(rank);
+    dstRequest.extentAxes.set();
+  }
   std::optional<CopyOperandView> dstView =
       resolveTransferOperand(dst, dstRequest, elementBytes, loc, rewriter,
                              "NDDMA UB destination strides");
@@ -120,30 +142,53 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
 
   constexpr unsigned kSlots = 5;
   SmallVector<Value, 5> extents, loopSizes, srcStrides, dstStrides;
-  // Run-time extents move no more than the destination holds, axis by axis.
-  SmallVector<int64_t, 6> held;
-  bool clip = getLogicalShapeLeaves(dst, held) &&
-              static_cast<int64_t>(held.size()) == rank;
   for (int64_t i = 0; i < rank; ++i) {
     extents.push_back(srcView->extents.lookup(i));
     if (!extents.back())
       return failure();
-    if (clip)
-      extents.back() =
-          clipRuntimeExtent(extents.back(), held[i], loc, rewriter);
+  }
+  // Run-time extents move no more than the destination holds, axis by axis
+  // (at the destination's own run-time extent where it has no static one),
+  // so no loop size is cut to its 32-bit field.
+  SmallVector<Value, 5> reshapedStrides(rank);
+  if (reshaped) {
+    int64_t inner = 1;
+    for (int64_t i = rank - 1; i > 0; --i) {
+      std::optional<int64_t> extent = foldStaticIndexValue(extents[i]);
+      if (!extent || *extent < 1)
+        return fail("NDDMA GM->UB into a destination of another rank "
+                    "requires static inner source extents; give the source "
+                    "the destination's rank");
+      reshapedStrides[i] = createI64Constant(inner, loc, rewriter);
+      inner *= *extent;
+    }
+    reshapedStrides[0] = createI64Constant(inner, loc, rewriter);
+    extents[0] =
+        clipRuntimeExtent(extents[0], *capacity / inner, loc, rewriter);
+  } else {
+    for (int64_t i = 0; i < rank; ++i) {
+      if (heldStatic && !isDynamicLeaf(held[i])) {
+        extents[i] = clipRuntimeExtent(extents[i], held[i], loc, rewriter);
+      } else if (Value bound = dstView->extents.lookup(i);
+                 bound && !foldStaticIndexValue(extents[i])) {
+        extents[i] =
+            rewriter.create<arith::MinUIOp>(loc, extents[i], bound);
+      }
+    }
   }
   for (unsigned j = 0; j < kSlots; ++j) {
     if (j < rank) {
       int64_t axis = rank - 1 - j;
       Value srcStride = srcView->strides.lookup(axis);
-      Value dstStride = dstView->strides.lookup(axis);
-      if (!srcStride || !dstStride)
+      Value dstStride = reshaped ? Value() : dstView->strides.lookup(axis);
+      if (!srcStride || (!reshaped && !dstStride))
         return failure();
       loopSizes.push_back(castToI32(extents[axis], loc, rewriter));
       srcStrides.push_back(
           materializeScaledOffsetI64(srcStride, 1, loc, rewriter));
       dstStrides.push_back(
-          materializeScaledOffsetI64(dstStride, 1, loc, rewriter));
+          reshaped ? reshapedStrides[axis]
+                   : materializeScaledOffsetI64(dstStride, 1, loc, rewriter));
       if (!srcStrides.back() || !dstStrides.back())
         return failure();
       continue;
