@@ -11,7 +11,7 @@ on-chip memory. What must land where is computed here from the two
 tensors' types alone:
   - equal ranks: element (i0, ...) with every i below both extents goes
     from the GM element the source strides address to the on-chip element
-    the slot's strides address;
+    the slot's strides address (packed or at a wider row pitch);
   - other ranks: the source's elements in row-major order land on the
     slot's elements in its row-major order (a packed slot), as many as it
     holds.
@@ -24,20 +24,26 @@ case and element type) and driver.cpp.
 """
 
 import itertools
+import math
 import os
 import sys
 
-# name, memory, GM shape (-1: run-time), GM strides, slot shape
+# name, memory, GM shape (-1: run-time), GM strides, slot shape, slot
+# strides (packed when none)
 CASES = [
-    ("vec_to_rows", "ub", [32], [1], [4, 8]),
-    ("vec_to_rows_rt", "ub", [-1], [1], [4, 8]),
-    ("rows_rt", "ub", [-1, 8], [8, 1], [4, 8]),
-    ("vec_rt", "ub", [-1], [1], [64]),
-    ("l1_rows_rt", "l1", [-1, 8], [8, 1], [4, 8]),
-    ("l1_pitched_rt", "l1", [-1, 8], [16, 1], [4, 8]),
-    ("l1_vec_rt", "l1", [-1], [1], [64]),
+    ("vec_to_rows", "ub", [32], [1], [4, 8], None),
+    ("vec_to_rows_rt", "ub", [-1], [1], [4, 8], None),
+    ("rows_rt", "ub", [-1, 8], [8, 1], [4, 8], None),
+    ("pitched_rt", "ub", [-1, 8], [16, 1], [4, 8], None),
+    ("rows_into_pitch_rt", "ub", [-1, 8], [8, 1], [4, 8], [16, 1]),
+    ("vec_rt", "ub", [-1], [1], [64], None),
+    ("l1_rows_rt", "l1", [-1, 8], [8, 1], [4, 8], None),
+    ("l1_pitched_rt", "l1", [-1, 8], [16, 1], [4, 8], None),
+    ("l1_rows_into_pitch_rt", "l1", [-1, 8], [8, 1], [4, 8], [16, 1]),
+    ("l1_vec_rt", "l1", [-1], [1], [64], None),
 ]
-TYPES = {"f32": ("float", 4), "f16": ("half", 2), "i8": ("int8_t", 1)}
+# Element types and their sizes in bytes.
+TYPES = {"f32": 4, "f16": 2, "bf16": 2, "i8": 1}
 # Relative to the slot's extent n on the run-time axis; absolute otherwise.
 RUNTIME_VALUES = ["0", "1", "n-1", "n", "n+1", str(2**31), str(2**32 + 3)]
 
@@ -55,21 +61,18 @@ def leaves(values):
 
 
 def runtime_values(gm_shape, slot):
+    """The run-time extents tried: around the slot's extent on that axis (its
+    element count for a source of another rank)."""
     if -1 not in gm_shape:
         return [None]
     axis = gm_shape.index(-1)
-    n = slot[axis] if len(slot) == len(gm_shape) else slot[0] * (
-        len(slot) > 1 and slot[1] or 1)
-    values = []
-    for v in RUNTIME_VALUES:
-        values.append(eval(v, {"n": n}))
-    return values
+    n = slot[axis] if len(slot) == len(gm_shape) else math.prod(slot)
+    return [eval(v, {"n": n}) for v in RUNTIME_VALUES]
 
 
-def placement(gm_shape, gm_strides, slot, value):
+def placement(gm_shape, gm_strides, slot, slot_strides, value):
     """(slot element, GM element) pairs the copy must move."""
     shape = [value if e == -1 else e for e in gm_shape]
-    slot_strides = packed_strides(slot)
     pairs = []
     if len(shape) == len(slot):
         moved = [min(a, b) for a, b in zip(shape, slot)]
@@ -77,23 +80,19 @@ def placement(gm_shape, gm_strides, slot, value):
             pairs.append((sum(i * s for i, s in zip(index, slot_strides)),
                           sum(i * s for i, s in zip(index, gm_strides))))
         return pairs
-    capacity = 1
-    for e in slot:
-        capacity *= e
-    inner = 1
-    for e in shape[1:]:
-        inner *= e
+    capacity, inner = math.prod(slot), math.prod(shape[1:])
     moved = [min(shape[0], capacity // inner)] + shape[1:]
     for e, index in enumerate(itertools.product(*[range(m) for m in moved])):
         pairs.append((e, sum(i * s for i, s in zip(index, gm_strides))))
     return pairs
 
 
-def kernel_text(name, memory, dtype, gm_shape, gm_strides, slot):
+def kernel_text(name, memory, dtype, gm_shape, gm_strides, slot,
+                slot_strides):
     gm = (f"!velkir.tensor<<gm, {dtype}>, <<({leaves(gm_shape)})>, "
           f"<({leaves(gm_strides)})>>, <<({leaves(gm_shape)})>, "
           f"<({leaves(gm_strides)})>>, identity>")
-    layout = f"<({leaves(slot)})>, <({leaves(packed_strides(slot))})>"
+    layout = f"<({leaves(slot)})>, <({leaves(slot_strides)})>"
     chip = f"!velkir.tensor<<{memory}, {dtype}>, <{layout}>, <{layout}>, identity>"
     copy = (f"velkir.dma_gm2ub %u, %x using %e : !velkir.copy_engine<identity, "
             f"kind = nddma> l2_cache_ctl %c : {chip}, {gm}")
@@ -104,8 +103,8 @@ def kernel_text(name, memory, dtype, gm_shape, gm_strides, slot):
         engine = ""
     return f"""  func.func @{name}(%x: {gm}) attributes {{velkir.device}} {{
     %s = velkir.make_shape() : <({leaves(slot)})>
-    %st = velkir.make_stride() : <({leaves(packed_strides(slot))})>
-    %l = velkir.make_layout %s, %st : <({leaves(slot)})>, <({leaves(packed_strides(slot))})> -> <{layout}>
+    %st = velkir.make_stride() : <({leaves(slot_strides)})>
+    %l = velkir.make_layout %s, %st : <({leaves(slot)})>, <({leaves(slot_strides)})> -> <{layout}>
     %u = "velkir.onchip_alloc"(%l) : (!velkir.layout<{layout}>) -> {chip}
 {engine}    %c = arith.constant 0 : i32
     {copy}
@@ -122,13 +121,14 @@ def kernel_text(name, memory, dtype, gm_shape, gm_strides, slot):
 def main(directory):
     os.makedirs(directory, exist_ok=True)
     kernels, runs = ["module {"], []
-    for (case, memory, gm_shape, gm_strides, slot), (dtype, (ctype, size)) in \
-            itertools.product(CASES, TYPES.items()):
+    for (case, memory, gm_shape, gm_strides, slot, slot_strides), \
+            (dtype, size) in itertools.product(CASES, TYPES.items()):
         name = f"{case}_{dtype}"
+        slot_strides = slot_strides or packed_strides(slot)
         kernels.append(kernel_text(name, memory, dtype, gm_shape, gm_strides,
-                                   slot))
+                                   slot, slot_strides))
         for value in runtime_values(gm_shape, slot):
-            pairs = placement(gm_shape, gm_strides, slot, value)
+            pairs = placement(gm_shape, gm_strides, slot, slot_strides, value)
             held = max([g for _, g in pairs], default=-1) + 1
             shape = [value if e == -1 else e for e in gm_shape]
             flat = ", ".join(f"{c}, {g}" for c, g in pairs) or "-1, -1"
