@@ -422,3 +422,21 @@ func.func @nddma_runtime_inner_extent_of_other_rank(%x: !gmr, %e: !nd) attribute
   velkir.dma_gm2ub %u, %x using %e : !nd l2_cache_ctl %c : !ubv, !gmr
   return
 }
+
+// -----
+
+!gmw = !velkir.tensor<<gm, f32>, <<(-1, 64)>, <(64, 1)>>, <<(-1, 64)>, <(64, 1)>>, identity>
+!ubv = !velkir.tensor<<ub, f32>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
+!nd = !velkir.copy_engine<identity, kind = nddma>
+func.func @nddma_rows_wider_than_slot_of_other_rank(%x: !gmw, %e: !nd) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(32)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(32)>, <(1)> -> <<(32)>, <(1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(32)>, <(1)>> -> !ubv
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op NDDMA GM->UB source rows do not fit the 32 elements of its UB tensor}}
+  velkir.dma_gm2ub %u, %x using %e : !nd l2_cache_ctl %c : !ubv, !gmw
+  return
+}

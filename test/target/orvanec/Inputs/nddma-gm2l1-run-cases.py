@@ -14,7 +14,9 @@ tensors' types alone:
     the slot's strides address (packed or at a wider row pitch);
   - other ranks: the source's elements in row-major order land on the
     slot's elements in its row-major order (a packed slot), as many as it
-    holds.
+    holds;
+  - into a window of run-time extent of the slot's outer axis: as into a
+    slot of that extent.
 The GM tensor holds exactly the elements the copy should read (a read past
 them is reported by the stand-in); every other on-chip byte must keep its
 guard value.
@@ -29,18 +31,22 @@ import os
 import sys
 
 # name, memory, GM shape (-1: run-time), GM strides, slot shape, slot
-# strides (packed when none)
+# strides (packed when none), and the run-time extent of a window of the
+# slot's outer axis the copy fills instead (a `velkir.local_slice` of a
+# kernel argument; the whole slot when none)
 CASES = [
-    ("vec_to_rows", "ub", [32], [1], [4, 8], None),
-    ("vec_to_rows_rt", "ub", [-1], [1], [4, 8], None),
-    ("rows_rt", "ub", [-1, 8], [8, 1], [4, 8], None),
-    ("pitched_rt", "ub", [-1, 8], [16, 1], [4, 8], None),
-    ("rows_into_pitch_rt", "ub", [-1, 8], [8, 1], [4, 8], [16, 1]),
-    ("vec_rt", "ub", [-1], [1], [64], None),
-    ("l1_rows_rt", "l1", [-1, 8], [8, 1], [4, 8], None),
-    ("l1_pitched_rt", "l1", [-1, 8], [16, 1], [4, 8], None),
-    ("l1_rows_into_pitch_rt", "l1", [-1, 8], [8, 1], [4, 8], [16, 1]),
-    ("l1_vec_rt", "l1", [-1], [1], [64], None),
+    ("vec_to_rows", "ub", [32], [1], [4, 8], None, None),
+    ("vec_to_rows_rt", "ub", [-1], [1], [4, 8], None, None),
+    ("rows_rt", "ub", [-1, 8], [8, 1], [4, 8], None, None),
+    ("pitched_rt", "ub", [-1, 8], [16, 1], [4, 8], None, None),
+    ("rows_into_pitch_rt", "ub", [-1, 8], [8, 1], [4, 8], [16, 1], None),
+    ("vec_rt", "ub", [-1], [1], [64], None, None),
+    ("l1_rows_rt", "l1", [-1, 8], [8, 1], [4, 8], None, None),
+    ("l1_pitched_rt", "l1", [-1, 8], [16, 1], [4, 8], None, None),
+    ("l1_rows_into_pitch_rt", "l1", [-1, 8], [8, 1], [4, 8], [16, 1], None),
+    ("l1_vec_rt", "l1", [-1], [1], [64], None, None),
+    ("vec_into_window_rt", "ub", [-1], [1], [64], None, 48),
+    ("l1_vec_into_window_rt", "l1", [-1], [1], [64], None, 48),
 ]
 # Element types and their sizes in bytes.
 TYPES = {"f32": 4, "f16": 2, "bf16": 2, "i8": 1}
@@ -88,20 +94,33 @@ def placement(gm_shape, gm_strides, slot, slot_strides, value):
 
 
 def kernel_text(name, memory, dtype, gm_shape, gm_strides, slot,
-                slot_strides):
+                slot_strides, window):
     gm = (f"!velkir.tensor<<gm, {dtype}>, <<({leaves(gm_shape)})>, "
           f"<({leaves(gm_strides)})>>, <<({leaves(gm_shape)})>, "
           f"<({leaves(gm_strides)})>>, identity>")
     layout = f"<({leaves(slot)})>, <({leaves(slot_strides)})>"
     chip = f"!velkir.tensor<<{memory}, {dtype}>, <{layout}>, <{layout}>, identity>"
-    copy = (f"velkir.dma_gm2ub %u, %x using %e : !velkir.copy_engine<identity, "
-            f"kind = nddma> l2_cache_ctl %c : {chip}, {gm}")
+    into, params, args, types, fill = chip, "", "", "", "%u"
+    if window:
+        wshape = [-1] + slot[1:]
+        wlayout = f"<({leaves(wshape)})>, <({leaves(slot_strides)})>"
+        into = (f"!velkir.tensor<<{memory}, {dtype}>, <{wlayout}>, "
+                f"<{wlayout}>, identity>")
+        params, args, types, fill = ", %w: i64", ", %w", ", i64", "%v"
+    copy = (f"velkir.dma_gm2ub {fill}, %x using %e : "
+            f"!velkir.copy_engine<identity, kind = nddma> l2_cache_ctl %c : "
+            f"{into}, {gm}")
     engine = ("    %e = velkir.make_copy_engine : "
               "!velkir.copy_engine<identity, kind = nddma>\n")
     if memory == "l1":
-        copy = f"velkir.dma_gm2l1 %u, %x l2_cache_ctl %c : {chip}, {gm}"
+        copy = f"velkir.dma_gm2l1 {fill}, %x l2_cache_ctl %c : {into}, {gm}"
         engine = ""
-    return f"""  func.func @{name}(%x: {gm}) attributes {{velkir.device}} {{
+    if window:
+        copy = (f"%wp = velkir.assume_positive %w : i64\n"
+                f"    %t = velkir.make_tile(%wp) : <({leaves(wshape)})>\n"
+                f"    %v = velkir.local_slice %u, %t : {chip}, "
+                f"<({leaves(wshape)})>\n    " + copy)
+    return f"""  func.func @{name}(%x: {gm}{params}) attributes {{velkir.device}} {{
     %s = velkir.make_shape() : <({leaves(slot)})>
     %st = velkir.make_stride() : <({leaves(slot_strides)})>
     %l = velkir.make_layout %s, %st : <({leaves(slot)})>, <({leaves(slot_strides)})> -> <{layout}>
@@ -110,9 +129,9 @@ def kernel_text(name, memory, dtype, gm_shape, gm_strides, slot,
     {copy}
     return
   }}
-  func.func @{name}_host(%x: {gm}) attributes {{velkir.host}} {{
+  func.func @{name}_host(%x: {gm}{params}) attributes {{velkir.host}} {{
     %n = arith.constant 1 : i64
-    velkir.kernel_launch @{name}(%n) [%x] : {gm}
+    velkir.kernel_launch @{name}(%n) [%x{args}] : {gm}{types}
     return
   }}
 """
@@ -121,14 +140,16 @@ def kernel_text(name, memory, dtype, gm_shape, gm_strides, slot,
 def main(directory):
     os.makedirs(directory, exist_ok=True)
     kernels, runs = ["module {"], []
-    for (case, memory, gm_shape, gm_strides, slot, slot_strides), \
+    for (case, memory, gm_shape, gm_strides, slot, slot_strides, window), \
             (dtype, size) in itertools.product(CASES, TYPES.items()):
         name = f"{case}_{dtype}"
         slot_strides = slot_strides or packed_strides(slot)
         kernels.append(kernel_text(name, memory, dtype, gm_shape, gm_strides,
-                                   slot, slot_strides))
-        for value in runtime_values(gm_shape, slot):
-            pairs = placement(gm_shape, gm_strides, slot, slot_strides, value)
+                                   slot, slot_strides, window))
+        held_slot = [window] + slot[1:] if window else slot
+        for value in runtime_values(gm_shape, held_slot):
+            pairs = placement(gm_shape, gm_strides, held_slot, slot_strides,
+                              value)
             held = max([g for _, g in pairs], default=-1) + 1
             shape = [value if e == -1 else e for e in gm_shape]
             flat = ", ".join(f"{c}, {g}" for c, g in pairs) or "-1, -1"
@@ -136,7 +157,8 @@ def main(directory):
                 f"  {{ static const int64_t pairs[] = {{{flat}}};\n"
                 f"    run(&{name}, \"{name} {value}\", copy_standin::{memory}, "
                 f"{size}, {held}, {{{leaves(shape)}}}, "
-                f"{{{leaves(gm_strides)}}}, pairs, {len(pairs)}); }}")
+                f"{{{leaves(gm_strides)}}}, pairs, {len(pairs)}"
+                + (f", int64_t({window})" if window else "") + "); }")
     kernels.append("}")
     with open(os.path.join(directory, "kernels.mlir"), "w") as f:
         f.write("\n".join(kernels) + "\n")
@@ -150,10 +172,11 @@ DRIVER = r"""
 
 static int runs = 0, exact = 0;
 
-template <class Tensor, size_t R>
-void run(void (*kernel)(Tensor), const char *name, unsigned char *memory,
-         int size, int64_t held, const int64_t (&shape)[R],
-         const int64_t (&stride)[R], const int64_t *pairs, int count) {
+template <class Tensor, size_t R, class... Extra>
+void run(void (*kernel)(Tensor, Extra...), const char *name,
+         unsigned char *memory, int size, int64_t held,
+         const int64_t (&shape)[R], const int64_t (&stride)[R],
+         const int64_t *pairs, int count, Extra... extra) {
   ++runs;
   std::vector<unsigned char> gm(held * size + 1);
   for (size_t b = 0; b < gm.size(); ++b) {
@@ -175,7 +198,7 @@ void run(void (*kernel)(Tensor), const char *name, unsigned char *memory,
     t.stride[i] = stride[i];
   }
   std::printf("%s\n", name);
-  kernel(t);
+  kernel(t, extra...);
   int wrong = 0;
   for (uint64_t b = 0; b < copy_standin::kMemoryBytes; ++b)
     if (memory[b] != want[b] && wrong++ == 0)
