@@ -219,6 +219,21 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstOp(Operation *op) {
   if (width == 64 && mlir::failed(checkZeroPad(*this, op, pad)))
     return failure();
   SmallVector<std::string> g = operandNames(*this, op, 11);
+  // 4-bit data moves through byte pointers: its element offsets become byte
+  // offsets, each starting on a byte.
+  if (width == 4) {
+    std::optional<std::string> dstBytes = byteOffset(
+        *this, op, "destination offset", g[1], op->getOperand(1),
+        op->getOperand(0));
+    std::optional<std::string> srcBytes =
+        dstBytes ? byteOffset(*this, op, "source offset", g[3],
+                              op->getOperand(3), op->getOperand(2))
+                 : std::nullopt;
+    if (!srcBytes)
+      return failure();
+    g[1] = *dstBytes;
+    g[3] = *srcBytes;
+  }
 
   std::string padText = "0";
   if (width == 4) {

@@ -337,14 +337,27 @@ TEST_F(CubePrintersTest, GmToL1Bursts) {
        "orv_set_gm2l1_pad(static_cast<uint32_t>(-1u));\n"
        "orv_copy_gm2l1_align((__cbuf__ uint8_t*)(a0 + a1), (__gm__ "
        "uint8_t*)(a2 + a3)" ALIGN_TAIL},
+      // 4-bit elements: byte pointers at byte offsets, which must start on
+      // a byte.
+      {BURST_ARGS("memref<256x!velkir.int4x2, 2>",
+                  "memref<256x!velkir.int4x2>", "i8"),
+       "%c8 = arith.constant 8 : index\n"
+       "%c32 = arith.constant 32 : index\n"
+       "orvcube.copy_gm2l1_burst %d[%c8], %s[%c32], %f5, %f6, %f7, %f8 "
+       "l2_cache_ctl %l2 pad_value %p : i8 left_padding %lp right_padding %rp "
+       ": memref<256x!velkir.int4x2, 2>, memref<256x!velkir.int4x2>",
+       "uint8_t gm2l1_pad0 = static_cast<uint8_t>(a9);\n"
+       "orv_set_gm2l1_pad(static_cast<uint32_t>(gm2l1_pad0));\n"
+       "orv_copy_gm2l1_align((__cbuf__ uint8_t*)(a0 + ((8) + 1) / 2), (__gm__ "
+       "uint8_t*)(a2 + ((32) + 1) / 2)" ALIGN_TAIL},
       {BURST_ARGS("memref<256x!velkir.int4x2, 2>",
                   "memref<256x!velkir.int4x2>", "i8"),
        BURST("%p", "i8", "memref<256x!velkir.int4x2, 2>",
              "memref<256x!velkir.int4x2>"),
-       "uint8_t gm2l1_pad0 = static_cast<uint8_t>(a9);\n"
-       "orv_set_gm2l1_pad(static_cast<uint32_t>(gm2l1_pad0));\n"
-       "orv_copy_gm2l1_align((__cbuf__ uint8_t*)(a0 + a1), (__gm__ "
-       "uint8_t*)(a2 + a3)" ALIGN_TAIL},
+       "",
+       "'orvcube.copy_gm2l1_burst' op destination offset a1 of 4-bit "
+       "elements is not shown to start on a byte; compute it as a multiple "
+       "of 2 elements"},
       {BURST_ARGS("memref<256xi64, 2>", "memref<256xi64>", "i64"),
        "%z = arith.constant 0 : i64\n" BURST("%z", "i64", "memref<256xi64, 2>",
                                              "memref<256xi64>"),
