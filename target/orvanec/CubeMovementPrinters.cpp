@@ -97,6 +97,26 @@ std::optional<std::string> byteOffset(OrvaneCEmitter &emitter, Operation *op,
   return elementCountToByteExpr(name, element);
 }
 
+/// The destination and source offsets of a copy (operands 1 and 3, named
+/// `g[1]` and `g[3]`) as byte offsets in place, the destination's first;
+/// failure once one is refused.
+LogicalResult toByteOffsets(OrvaneCEmitter &emitter, Operation *op,
+                            MutableArrayRef<std::string> g) {
+  std::optional<std::string> dstBytes =
+      byteOffset(emitter, op, "destination offset", g[1], op->getOperand(1),
+                 op->getOperand(0));
+  if (!dstBytes)
+    return failure();
+  std::optional<std::string> srcBytes =
+      byteOffset(emitter, op, "source offset", g[3], op->getOperand(3),
+                 op->getOperand(2));
+  if (!srcBytes)
+    return failure();
+  g[1] = *dstBytes;
+  g[3] = *srcBytes;
+  return success();
+}
+
 constexpr StringLiteral kPadTypeError =
     "unsupported GM->L1 pad-value element type";
 
@@ -163,17 +183,10 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1Op(Operation *op) {
     // Only a known width below a byte converts; unknown widths stay counts.
     unsigned width = velkir::getElementBitWidth(element);
     if (width >= 1 && width < 8) {
-      std::optional<std::string> dstBytes =
-          byteOffset(*this, op, "destination offset", g[1], op->getOperand(1),
-                     op->getOperand(0));
-      std::optional<std::string> srcBytes =
-          dstBytes ? byteOffset(*this, op, "source offset", g[3],
-                                op->getOperand(3), op->getOperand(2))
-                   : std::nullopt;
-      if (!srcBytes)
+      if (mlir::failed(toByteOffsets(*this, op, g)))
         return failure();
-      o1 = *dstBytes;
-      o3 = *srcBytes;
+      o1 = g[1];
+      o3 = g[3];
       castType = "int8_t";
     }
   }
@@ -221,19 +234,8 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 11);
   // 4-bit data moves through byte pointers: its element offsets become byte
   // offsets, each starting on a byte.
-  if (width == 4) {
-    std::optional<std::string> dstBytes = byteOffset(
-        *this, op, "destination offset", g[1], op->getOperand(1),
-        op->getOperand(0));
-    std::optional<std::string> srcBytes =
-        dstBytes ? byteOffset(*this, op, "source offset", g[3],
-                              op->getOperand(3), op->getOperand(2))
-                 : std::nullopt;
-    if (!srcBytes)
-      return failure();
-    g[1] = *dstBytes;
-    g[3] = *srcBytes;
-  }
+  if (width == 4 && mlir::failed(toByteOffsets(*this, op, g)))
+    return failure();
 
   std::string padText = "0";
   if (width == 4) {
@@ -359,15 +361,9 @@ LogicalResult emitL1ToL0Copy(OrvaneCEmitter &emitter, Operation *op,
                              StringRef unit, int64_t mxSpace, bool transpose,
                              bool repeat) {
   SmallVector<std::string> g = operandNames(emitter, op, 9);
-  std::optional<std::string> srcBytes = byteOffset(
-      emitter, op, "source offset", g[3], op->getOperand(3), op->getOperand(2));
-  std::optional<std::string> dstBytes =
-      srcBytes ? byteOffset(emitter, op, "destination offset", g[1],
-                            op->getOperand(1), op->getOperand(0))
-               : std::nullopt;
-  if (!dstBytes)
+  if (failed(toByteOffsets(emitter, op, g)))
     return failure();
-  const std::string &o3 = *srcBytes, &o1 = *dstBytes;
+  const std::string &o3 = g[3], &o1 = g[1];
   if (inMemRefSpace(op->getOperand(0), mxSpace)) {
     emitter.indent() << "orv_copy_l12" << unit << "_mx(" << g[0]
                      << ", (__cbuf__ fp8_e8m0_t*)(" << g[2] << " + " << o3

@@ -464,8 +464,9 @@ TEST_F(CubePrintersTest, L1OutboundCopies) {
        ": memref<256x!velkir.fp4x2_e2m1, 3>, memref<256x!velkir.fp4x2_e2m1, "
        "2>",
        "",
-       "'orvcube.copy_l12l0a' op source offset a3 of 4-bit elements is not "
-       "shown to start on a byte; compute it as a multiple of 2 elements"},
+       "'orvcube.copy_l12l0a' op destination offset a1 of 4-bit elements "
+       "is not shown to start on a byte; compute it as a multiple of 2 "
+       "elements"},
       // MX scale areas: no destination offset, whatever `transpose` says.
       {L1_ARGS("memref<64x!velkir.fp8_e8m0, 6>",
                "memref<64x!velkir.fp8_e8m0, 2>", SIX),
