@@ -404,6 +404,7 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
   // that axis: its static extent, else its own run-time one. So no burst
   // reaches past the slot, and the 32-bit count and length carry the
   // clipped values unchanged.
+  // Where neither exists the copy is refused (reported here, none returned).
   auto heldExtent = [&](int64_t axis) -> Value {
     Value extent = srcValues.extents.lookup(axis);
     if (!extent || constantOf(extent))
@@ -412,7 +413,9 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
       return clipRuntimeExtent(extent, dstShape[axis], loc, rewriter);
     if (Value bound = dstValues.extents.lookup(axis))
       return rewriter.create<arith::MinUIOp>(loc, extent, bound);
-    return extent;
+    (void)fail("raw Identity GM->L1 run-time extent of axis " + Twine(axis) +
+               " has no destination extent to be held to");
+    return Value();
   };
 
   if (rowMode) {

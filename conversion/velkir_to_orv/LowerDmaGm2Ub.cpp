@@ -183,8 +183,11 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
     for (int64_t i = 0; i < rank; ++i) {
       if (heldStatic && !isDynamicLeaf(held[i])) {
         extents[i] = clipRuntimeExtent(extents[i], held[i], loc, rewriter);
-      } else if (Value bound = dstView->extents.lookup(i);
-                 bound && !foldStaticIndexValue(extents[i])) {
+      } else if (!foldStaticIndexValue(extents[i])) {
+        Value bound = dstView->extents.lookup(i);
+        if (!bound)
+          return fail("NDDMA GM->UB run-time extent of axis " + Twine(i) +
+                      " has no destination extent to be held to");
         extents[i] =
             rewriter.create<arith::MinUIOp>(loc, extents[i], bound);
       }
