@@ -41,6 +41,7 @@ CASES = [
     ("pitched_rt", "ub", [-1, 8], [16, 1], [4, 8], None, None),
     ("rows_into_pitch_rt", "ub", [-1, 8], [8, 1], [4, 8], [16, 1], None),
     ("vec_rt", "ub", [-1], [1], [64], None, None),
+    ("pitched_rows_to_vec_rt", "ub", [-1, 8], [16, 1], [32], None, None),
     ("l1_rows_rt", "l1", [-1, 8], [8, 1], [4, 8], None, None),
     ("l1_pitched_rt", "l1", [-1, 8], [16, 1], [4, 8], None, None),
     ("l1_rows_into_pitch_rt", "l1", [-1, 8], [8, 1], [4, 8], [16, 1], None),
@@ -67,12 +68,13 @@ def leaves(values):
 
 
 def runtime_values(gm_shape, slot):
-    """The run-time extents tried: around the slot's extent on that axis (its
-    element count for a source of another rank)."""
+    """The run-time extents tried: around the slot's extent on that axis (for
+    a source of another rank, the source rows the slot holds)."""
     if -1 not in gm_shape:
         return [None]
     axis = gm_shape.index(-1)
-    n = slot[axis] if len(slot) == len(gm_shape) else math.prod(slot)
+    n = (slot[axis] if len(slot) == len(gm_shape)
+         else math.prod(slot) // math.prod(gm_shape[1:]))
     return [eval(v, {"n": n}) for v in RUNTIME_VALUES]
 
 
