@@ -86,7 +86,8 @@ std::optional<std::string> byteOffset(OrvaneCEmitter &emitter, Operation *op,
   if (!element)
     return name.str();
   std::optional<unsigned> perByte = velkir::getElementsPerByte(element);
-  if (perByte && *perByte > 1 && !isWholeByteMultiple(emitter, offset, *perByte)) {
+  if (perByte && *perByte > 1 &&
+      !isWholeByteMultiple(emitter, offset, *perByte)) {
     op->emitOpError() << what << " " << name << " of "
                       << velkir::getElementBitWidth(element)
                       << "-bit elements is not shown to start on a byte; "
@@ -307,8 +308,9 @@ LogicalResult OrvaneCEmitter::emitFillL1Op(Operation *op) {
   auto fill = cast<orvcube::FillL1Op>(op);
   std::string g0 = getSsaName(op->getOperand(0));
   std::string g1 = getSsaName(op->getOperand(1));
-  std::optional<std::string> o1 = byteOffset(
-      *this, op, "destination offset", g1, op->getOperand(1), op->getOperand(0));
+  std::optional<std::string> o1 =
+      byteOffset(*this, op, "destination offset", g1, op->getOperand(1),
+                 op->getOperand(0));
   if (!o1)
     return failure();
   std::string g2 = getSsaName(op->getOperand(2));

@@ -134,8 +134,8 @@ void tolverndsl_ndim_copy_gm2ub(T *dst, T *src, uint32_t s0, uint32_t s1,
 
 template <class D, class S>
 void orv_copy_gm2l1_align(D *dst, S *src, uint32_t count, uint32_t length,
-                          uint32_t lp, uint32_t rp, bool, int, uint64_t srcStride,
-                          uint64_t dstStride) {
+                          uint32_t lp, uint32_t rp, bool, int,
+                          uint64_t srcStride, uint64_t dstStride) {
   using namespace copy_standin;
   if (lp || rp)
     return report("GM->L1 padding is not modelled", lp, rp);
