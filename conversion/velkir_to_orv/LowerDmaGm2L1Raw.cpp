@@ -400,10 +400,27 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
   burst.dstOffset = dstValues.offset;
   if (!burst.srcOffset || !burst.dstOffset)
     return failure();
+  // A run-time source extent moves no more than the destination holds on
+  // that axis: its static extent, else its own run-time one. So no burst
+  // reaches past the slot, and the 32-bit count and length carry the
+  // clipped values unchanged.
+  // Where neither exists the copy is refused (reported here, none returned).
+  auto heldExtent = [&](int64_t axis) -> Value {
+    Value extent = srcValues.extents.lookup(axis);
+    if (!extent || constantOf(extent))
+      return extent;
+    if (!isDynamicLeaf(dstShape[axis]))
+      return clipRuntimeExtent(extent, dstShape[axis], loc, rewriter);
+    if (Value bound = dstValues.extents.lookup(axis))
+      return rewriter.create<arith::MinUIOp>(loc, extent, bound);
+    (void)fail("raw Identity GM->L1 run-time extent of axis " + Twine(axis) +
+               " has no destination extent to be held to");
+    return Value();
+  };
 
   if (rowMode) {
-    burst.count = srcValues.extents.lookup(0);
-    Value row = srcValues.extents.lookup(1);
+    burst.count = heldExtent(0);
+    Value row = heldExtent(1);
     if (!burst.count || !row)
       return failure();
     burst.length = lengthBytesOf(row);
@@ -433,9 +450,9 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
                     " elements does not fit the copy's 32-bit length");
       burst.length = indexConstant(*bytes);
     } else {
-      Value product = srcValues.extents.lookup(0);
+      Value product = heldExtent(0);
       for (int64_t axis = 1; axis < rank && product; ++axis) {
-        Value extent = srcValues.extents.lookup(axis);
+        Value extent = heldExtent(axis);
         product = extent ? mul(product, extent) : Value();
       }
       if (!product)

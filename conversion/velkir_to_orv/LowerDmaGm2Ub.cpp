@@ -87,6 +87,46 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
   if (std::string fractal = describeFractalUbDestination("NDDMA GM->UB", dst);
       !fractal.empty())
     return fail(fractal);
+  // A destination of another rank takes the source's elements in the order
+  // of its own row-major layout: element e of the source lands on element e
+  // of the destination, which only a packed destination places at linear
+  // element e. Each of its axes is then held in full but the outermost,
+  // which a run-time extent clips at what the slot still holds.
+  const int64_t dstRank = getLogicalLeafCount(dst);
+  const bool reshaped = dstRank != rank;
+  SmallVector<int64_t, 6> held;
+  const bool heldStatic = getLogicalShapeLeaves(dst, held) &&
+                          static_cast<int64_t>(held.size()) == dstRank;
+  std::optional<int64_t> capacity =
+      heldStatic ? positiveProduct(held) : std::nullopt;
+  if (reshaped && (!hasPackedLogicalLayout(dst) || !capacity))
+    return fail("NDDMA GM->UB of a rank-" + Twine(rank) +
+                " source into a rank-" + Twine(dstRank) +
+                " destination requires a static packed destination; view the "
+                "destination at the source's rank (velkir.reshape_view) or "
+                "copy into a packed slot");
+  // Its element strides over the source's axes: those of a packed tensor
+  // of the source's shape, whose inner extents must then be static.
+  SmallVector<int64_t, 6> reshapedStrides(rank, 1);
+  if (reshaped) {
+    SmallVector<int64_t, 6> srcLeaves;
+    if (!getLogicalShapeLeaves(src, srcLeaves) ||
+        static_cast<int64_t>(srcLeaves.size()) != rank)
+      return failure();
+    for (int64_t i = rank - 1; i > 0; --i) {
+      if (isDynamicLeaf(srcLeaves[i]) || srcLeaves[i] < 1)
+        return fail("NDDMA GM->UB into a destination of another rank "
+                    "requires static inner source extents; give the source "
+                    "the destination's rank");
+      if (llvm::MulOverflow(reshapedStrides[i], srcLeaves[i],
+                            reshapedStrides[i - 1]) ||
+          reshapedStrides[i - 1] > *capacity)
+        return fail("NDDMA GM->UB source rows do not fit the " +
+                    Twine(*capacity) + " elements of its UB tensor");
+    }
+  }
+
+
   // Plain values, not a structured binding: the guarded builder below
   // captures them.
   auto srcAddress = materializeGmScalarAddress(src, loc, rewriter, state);
@@ -109,9 +149,17 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
                              "NDDMA GM source extents and strides");
   if (!srcView)
     return failure();
+  // The destination's strides place the loops; its extents are asked for
+  // only where they are not static, as the bound of a run-time extent.
   ResolveRequest dstRequest;
-  dstRequest.strideAxes.resize(rank);
-  dstRequest.strideAxes.set();
+  if (!reshaped) {
+    dstRequest.strideAxes.resize(rank);
+    dstRequest.strideAxes.set();
+    dstRequest.extentAxes.resize(rank);
+    for (int64_t i = 0; i < rank; ++i)
+      if (!heldStatic || isDynamicLeaf(held[i]))
+        dstRequest.extentAxes.set(i);
+  }
   std::optional<CopyOperandView> dstView =
       resolveTransferOperand(dst, dstRequest, elementBytes, loc, rewriter,
                              "NDDMA UB destination strides");
@@ -120,30 +168,45 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
 
   constexpr unsigned kSlots = 5;
   SmallVector<Value, 5> extents, loopSizes, srcStrides, dstStrides;
-  // Run-time extents move no more than the destination holds, axis by axis.
-  SmallVector<int64_t, 6> held;
-  bool clip = getLogicalShapeLeaves(dst, held) &&
-              static_cast<int64_t>(held.size()) == rank;
   for (int64_t i = 0; i < rank; ++i) {
     extents.push_back(srcView->extents.lookup(i));
     if (!extents.back())
       return failure();
-    if (clip)
-      extents.back() =
-          clipRuntimeExtent(extents.back(), held[i], loc, rewriter);
+  }
+  // Run-time extents move no more than the destination holds, axis by axis
+  // (at the destination's own run-time extent where it has no static one),
+  // so no loop size is cut to its 32-bit field.
+  if (reshaped) {
+    extents[0] = clipRuntimeExtent(extents[0], *capacity / reshapedStrides[0],
+                                   loc, rewriter);
+  } else {
+    for (int64_t i = 0; i < rank; ++i) {
+      if (heldStatic && !isDynamicLeaf(held[i])) {
+        extents[i] = clipRuntimeExtent(extents[i], held[i], loc, rewriter);
+      } else if (!foldStaticIndexValue(extents[i])) {
+        Value bound = dstView->extents.lookup(i);
+        if (!bound)
+          return fail("NDDMA GM->UB run-time extent of axis " + Twine(i) +
+                      " has no destination extent to be held to");
+        extents[i] =
+            rewriter.create<arith::MinUIOp>(loc, extents[i], bound);
+      }
+    }
   }
   for (unsigned j = 0; j < kSlots; ++j) {
     if (j < rank) {
       int64_t axis = rank - 1 - j;
       Value srcStride = srcView->strides.lookup(axis);
-      Value dstStride = dstView->strides.lookup(axis);
-      if (!srcStride || !dstStride)
+      Value dstStride = reshaped ? Value() : dstView->strides.lookup(axis);
+      if (!srcStride || (!reshaped && !dstStride))
         return failure();
       loopSizes.push_back(castToI32(extents[axis], loc, rewriter));
       srcStrides.push_back(
           materializeScaledOffsetI64(srcStride, 1, loc, rewriter));
       dstStrides.push_back(
-          materializeScaledOffsetI64(dstStride, 1, loc, rewriter));
+          reshaped
+              ? createI64Constant(reshapedStrides[axis], loc, rewriter)
+              : materializeScaledOffsetI64(dstStride, 1, loc, rewriter));
       if (!srcStrides.back() || !dstStrides.back())
         return failure();
       continue;

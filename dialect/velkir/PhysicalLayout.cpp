@@ -90,6 +90,13 @@ std::optional<unsigned> mlir::velkir::getMemoryElementBitWidth(Type dtype) {
   return getStorageElementBitWidth(dtype);
 }
 
+std::optional<unsigned> mlir::velkir::getElementsPerByte(Type dtype) {
+  std::optional<unsigned> width = getMemoryElementBitWidth(dtype);
+  if (!width || *width == 0)
+    return std::nullopt;
+  return *width < 8 && 8 % *width == 0 ? 8 / *width : 1;
+}
+
 bool mlir::velkir::isL0cAccumulatorElementType(Type dtype) {
   if (!dtype)
     return false;

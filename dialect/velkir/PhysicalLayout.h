@@ -40,6 +40,12 @@ std::optional<unsigned> getStorageElementBitWidth(Type dtype);
 /// width is none.
 std::optional<unsigned> getMemoryElementBitWidth(Type dtype);
 
+/// How many elements of `dtype` share one byte of memory: 8 / its memory
+/// width for widths below a byte that divide it, else 1 (none where the
+/// width is none). An element offset into such data addresses a byte only
+/// when it is a multiple of this.
+std::optional<unsigned> getElementsPerByte(Type dtype);
+
 /// True for the element types of the 16x16 L0C accumulator fractal: `f32`
 /// and 32-bit integers that are not unsigned.
 bool isL0cAccumulatorElementType(Type dtype);

@@ -17,8 +17,10 @@
 #include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/PhysicalLayout.h"
 #include "dialect/velkir/VelkirTypes.h"
 
+#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/BuiltinTypes.h"
 
 using namespace mlir;
@@ -48,12 +50,72 @@ unsigned builtinBitWidth(Type type) {
   return 0;
 }
 
-/// The offset `name` in bytes when the buffer it indexes has an element
-/// type, else as written.
-std::string byteOffset(StringRef name, Value buffer) {
-  if (Type element = getMemRefElementType(buffer))
-    return elementCountToByteExpr(name, element);
-  return name.str();
+/// `value` is a multiple of `k` by its definition: a folded constant that
+/// is one, a sum or difference of two, a product with one, or an integer
+/// cast of one.
+bool isWholeByteMultiple(const OrvaneCEmitter &emitter, Value value,
+                         int64_t k, unsigned depth = 0) {
+  if (auto it = emitter.foldedConstants.find(value);
+      it != emitter.foldedConstants.end())
+    return it->second % k == 0;
+  Operation *def = value.getDefiningOp();
+  if (!def || depth > 16)
+    return false;
+  auto multiple = [&](Value operand) {
+    return isWholeByteMultiple(emitter, operand, k, depth + 1);
+  };
+  if (isa<arith::MulIOp>(def))
+    return multiple(def->getOperand(0)) || multiple(def->getOperand(1));
+  if (isa<arith::AddIOp, arith::SubIOp>(def))
+    return multiple(def->getOperand(0)) && multiple(def->getOperand(1));
+  if (isa<arith::IndexCastOp, arith::IndexCastUIOp, arith::ExtSIOp,
+          arith::ExtUIOp>(def))
+    return multiple(def->getOperand(0));
+  return false;
+}
+
+/// The element offset `offset` (C name `name`) into `buffer` as the copies
+/// address it: in bytes when the buffer's elements are smaller than one.
+/// Such an offset must be shown to start on a byte: one inside a byte has
+/// no address (rounding it would move another element), so it is refused,
+/// as the verifier refuses a constant one.
+std::optional<std::string> byteOffset(OrvaneCEmitter &emitter, Operation *op,
+                                      StringRef what, StringRef name,
+                                      Value offset, Value buffer) {
+  Type element = getMemRefElementType(buffer);
+  if (!element)
+    return name.str();
+  std::optional<unsigned> perByte = velkir::getElementsPerByte(element);
+  if (perByte && *perByte > 1 &&
+      !isWholeByteMultiple(emitter, offset, *perByte)) {
+    op->emitOpError() << what << " " << name << " of "
+                      << velkir::getElementBitWidth(element)
+                      << "-bit elements is not shown to start on a byte; "
+                         "compute it as a multiple of "
+                      << *perByte << " elements";
+    return std::nullopt;
+  }
+  return elementCountToByteExpr(name, element);
+}
+
+/// The destination and source offsets of a copy (operands 1 and 3, named
+/// `g[1]` and `g[3]`) as byte offsets in place, the destination's first;
+/// failure once one is refused.
+LogicalResult toByteOffsets(OrvaneCEmitter &emitter, Operation *op,
+                            MutableArrayRef<std::string> g) {
+  std::optional<std::string> dstBytes =
+      byteOffset(emitter, op, "destination offset", g[1], op->getOperand(1),
+                 op->getOperand(0));
+  if (!dstBytes)
+    return failure();
+  std::optional<std::string> srcBytes =
+      byteOffset(emitter, op, "source offset", g[3], op->getOperand(3),
+                 op->getOperand(2));
+  if (!srcBytes)
+    return failure();
+  g[1] = *dstBytes;
+  g[3] = *srcBytes;
+  return success();
 }
 
 constexpr StringLiteral kPadTypeError =
@@ -122,8 +184,10 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1Op(Operation *op) {
     // Only a known width below a byte converts; unknown widths stay counts.
     unsigned width = velkir::getElementBitWidth(element);
     if (width >= 1 && width < 8) {
-      o1 = elementCountToByteExpr(g[1], element);
-      o3 = elementCountToByteExpr(g[3], element);
+      if (mlir::failed(toByteOffsets(*this, op, g)))
+        return failure();
+      o1 = g[1];
+      o3 = g[3];
       castType = "int8_t";
     }
   }
@@ -169,6 +233,10 @@ LogicalResult OrvaneCEmitter::emitCopyGM2L1BurstOp(Operation *op) {
   if (width == 64 && mlir::failed(checkZeroPad(*this, op, pad)))
     return failure();
   SmallVector<std::string> g = operandNames(*this, op, 11);
+  // 4-bit data moves through byte pointers: its element offsets become byte
+  // offsets, each starting on a byte.
+  if (width == 4 && mlir::failed(toByteOffsets(*this, op, g)))
+    return failure();
 
   std::string padText = "0";
   if (width == 4) {
@@ -240,7 +308,11 @@ LogicalResult OrvaneCEmitter::emitFillL1Op(Operation *op) {
   auto fill = cast<orvcube::FillL1Op>(op);
   std::string g0 = getSsaName(op->getOperand(0));
   std::string g1 = getSsaName(op->getOperand(1));
-  std::string o1 = byteOffset(g1, op->getOperand(0));
+  std::optional<std::string> o1 =
+      byteOffset(*this, op, "destination offset", g1, op->getOperand(1),
+                 op->getOperand(0));
+  if (!o1)
+    return failure();
   std::string g2 = getSsaName(op->getOperand(2));
   std::string g3 = getSsaName(op->getOperand(3));
   std::string g4 = getSsaName(op->getOperand(4));
@@ -287,51 +359,55 @@ namespace {
 /// The L1 to L0A or L0B copies. `mxSpace` is the memory space of the MX
 /// scale area of the destination; `repeat` selects the transposing repeat
 /// load (L0B only).
-void emitL1ToL0Copy(OrvaneCEmitter &emitter, Operation *op, StringRef unit,
-                    int64_t mxSpace, bool transpose, bool repeat) {
+LogicalResult emitL1ToL0Copy(OrvaneCEmitter &emitter, Operation *op,
+                             StringRef unit, int64_t mxSpace, bool transpose,
+                             bool repeat) {
   SmallVector<std::string> g = operandNames(emitter, op, 9);
-  std::string o3 = byteOffset(g[3], op->getOperand(2));
-  std::string o1 = byteOffset(g[1], op->getOperand(0));
+  if (failed(toByteOffsets(emitter, op, g)))
+    return failure();
+  const std::string &o3 = g[3], &o1 = g[1];
   if (inMemRefSpace(op->getOperand(0), mxSpace)) {
     emitter.indent() << "orv_copy_l12" << unit << "_mx(" << g[0]
                      << ", (__cbuf__ fp8_e8m0_t*)(" << g[2] << " + " << o3
                      << "), " << g[4] << ", " << g[5] << ", " << g[6] << ", "
                      << g[7] << ", " << g[8] << ", " << g[9] << ");\n";
-    return;
+    return success();
   }
   if (repeat) {
     emitter.indent() << "orv_copy_l12l0b_trans(" << g[0] << " + " << o1 << ", "
                      << g[2] << " + " << o3 << ", " << g[5] << ", " << g[7]
                      << ", " << g[8] << ", " << g[9]
                      << ", static_cast<uint16_t>(0), 0);\n";
-    return;
+    return success();
   }
   emitter.indent() << "orv_copy_l12" << unit << (transpose ? "_transpose" : "")
                    << "(" << g[0] << " + " << o1 << ", " << g[2] << " + " << o3
                    << ", " << g[4] << ", " << g[5] << ", " << g[6] << ", "
                    << g[7] << ", " << g[8] << ", " << g[9] << ");\n";
+  return success();
 }
 } // namespace
 
 LogicalResult OrvaneCEmitter::emitCopyL12L0AOp(Operation *op) {
-  emitL1ToL0Copy(*this, op, "l0a", orvenum::memref_space::kL0AMx,
-                 cast<orvcube::CopyL12L0AOp>(op).getTranspose(), false);
-  return success();
+  return emitL1ToL0Copy(*this, op, "l0a", orvenum::memref_space::kL0AMx,
+                        cast<orvcube::CopyL12L0AOp>(op).getTranspose(), false);
 }
 
 LogicalResult OrvaneCEmitter::emitCopyL12L0BOp(Operation *op) {
-  emitL1ToL0Copy(
+  return emitL1ToL0Copy(
       *this, op, "l0b", orvenum::memref_space::kL0BMx,
       cast<orvcube::CopyL12L0BOp>(op).getTranspose(),
       static_cast<bool>(op->getAttr(velkir::attr::kL1L0BTransposeRepeat)));
-  return success();
 }
 
 LogicalResult OrvaneCEmitter::emitCopyL12L0BTransOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 9);
-  std::string o3 = byteOffset(g[3], op->getOperand(2));
+  std::optional<std::string> o3 = byteOffset(
+      *this, op, "source offset", g[3], op->getOperand(3), op->getOperand(2));
+  if (!o3)
+    return failure();
   indent() << "orv_copy_l12l0b_trans(" << g[0] << " + " << g[1] << ", " << g[2]
-           << " + " << o3 << ", " << g[4] << ", " << g[5] << ", " << g[6]
+           << " + " << *o3 << ", " << g[4] << ", " << g[5] << ", " << g[6]
            << ", " << g[7] << ", static_cast<uint16_t>(" << g[8]
            << "), static_cast<uint16_t>(" << g[9] << "));\n";
   return success();

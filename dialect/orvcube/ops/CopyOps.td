@@ -53,6 +53,7 @@ def OrvCube_CopyGM2L1Op : OrvCube_Op<"copy_gm2l1"> {
   let assemblyFormat = !strconcat(CopyHead, [{
     $field5 `,` $field6 `,` $field7 `,` $field8 `,` $field9 `,` $field10 `,`
     $field11 `l2_cache_ctl` $l2_cache_ctl }], CopyTail);
+  let hasVerifier = 1;
 }
 
 def OrvCube_CopyGM2L1BurstOp : OrvCube_Op<"copy_gm2l1_burst"> {
@@ -225,6 +226,7 @@ class OrvCube_CopyL12L0Op<string mnemonic, string l0>
   let assemblyFormat = !strconcat(CopyHead, [{
     $field4 `,` $field5 `,` $field6 `,` $field7 `,` $field8 `,` $field9
   }], CopyTail);
+  let hasVerifier = 1;
 }
 
 def OrvCube_CopyL12L0AOp : OrvCube_CopyL12L0Op<"copy_l12l0a", "L0A"> {
@@ -341,6 +343,7 @@ def OrvCube_FillL1Op : OrvCube_Op<"fill_l1"> {
     $dst `[` $dst_offset `]` `,` $value `,` $field3 `,` $field4 `,` $field5
     attr-dict `:` type($dst) `,` type($value)
   }];
+  let hasVerifier = 1;
 }
 
 #endif // ORVCUBE_COPYOPS_TD

@@ -9,6 +9,7 @@
 
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/orvenum/MemRefSpace.h"
+#include "dialect/velkir/PhysicalLayout.h"
 
 #include "mlir/IR/Matchers.h"
 
@@ -130,6 +131,27 @@ static Type getElementType(Value buffer) {
   return cast<ShapedType>(buffer.getType()).getElementType();
 }
 
+/// The element offsets `offsets` (name, offset, buffer) of a copy that
+/// addresses bytes: into elements smaller than a byte, a constant offset
+/// must fall on a byte, since an element inside one has no address of its
+/// own. A run-time offset is judged where the copy is printed.
+static LogicalResult
+verifyWholeByteOffsets(Operation *op,
+                       ArrayRef<std::tuple<StringRef, Value, Value>> offsets) {
+  for (auto [name, offset, buffer] : offsets) {
+    std::optional<unsigned> perByte =
+        velkir::getElementsPerByte(getElementType(buffer));
+    std::optional<int64_t> value = getConstantField(offset);
+    if (!perByte || *perByte == 1 || !value || *value % *perByte == 0)
+      continue;
+    return op->emitOpError()
+           << name << " " << *value << " starts inside a byte of "
+           << 8 / *perByte << "-bit elements; address a whole byte: a "
+           << "multiple of " << *perByte << " elements";
+  }
+  return success();
+}
+
 //===----------------------------------------------------------------------===//
 // Rules per operation
 //===----------------------------------------------------------------------===//
@@ -212,6 +234,9 @@ LogicalResult CopyL12UBOp::verify() {
 }
 
 LogicalResult CopyL12L0BTransOp::verify() {
+  if (failed(verifyWholeByteOffsets(
+          *this, {{"source offset", getSrcOffset(), getSrc()}})))
+    return failure();
   return verifyCopyFromL1(*this, getDst(), "L0B", space::kL0B, getSrc(),
                           {{getIndexId(), "index_id", 0, 65535},
                            {getRepeat(), "repeat", 0, 255},
@@ -220,6 +245,29 @@ LogicalResult CopyL12L0BTransOp::verify() {
                            {getDstFracGap(), "dst_frac_gap", 0, 65535},
                            {getSrcFracGap(), "src_frac_gap", 0, 65535}},
                           "orv_copy_l12l0b_trans");
+}
+
+LogicalResult CopyL12L0AOp::verify() {
+  return verifyWholeByteOffsets(
+      *this, {{"destination offset", getDstOffset(), getDst()},
+              {"source offset", getSrcOffset(), getSrc()}});
+}
+
+LogicalResult CopyL12L0BOp::verify() {
+  return verifyWholeByteOffsets(
+      *this, {{"destination offset", getDstOffset(), getDst()},
+              {"source offset", getSrcOffset(), getSrc()}});
+}
+
+LogicalResult CopyGM2L1Op::verify() {
+  return verifyWholeByteOffsets(
+      *this, {{"destination offset", getDstOffset(), getDst()},
+              {"source offset", getSrcOffset(), getSrc()}});
+}
+
+LogicalResult FillL1Op::verify() {
+  return verifyWholeByteOffsets(
+      *this, {{"destination offset", getDstOffset(), getDst()}});
 }
 
 LogicalResult CopyGM2L1HighDimOp::verify() {

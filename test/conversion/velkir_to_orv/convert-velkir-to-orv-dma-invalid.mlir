@@ -383,3 +383,60 @@ func.func @fields_past_32_bits(%x: !col, %w: !gm3) attributes {velkir.device} {
   velkir.dma_ub2gm %v, %u3 l2_cache_ctl %c : !gm3p, !ub3
   return
 }
+
+// -----
+
+// An NDDMA source of another rank than its slot fills the slot in its
+// row-major order: only a packed slot has that order at linear elements,
+// and only static inner source extents keep whole rows of it.
+!gmv = !velkir.tensor<<gm, f32>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
+!ubp = !velkir.tensor<<ub, f32>, <<(4, 8)>, <(16, 1)>>, <<(4, 8)>, <(16, 1)>>, identity>
+!nd = !velkir.copy_engine<identity, kind = nddma>
+func.func @nddma_padded_slot_of_other_rank(%x: !gmv, %e: !nd) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(4, 8)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(4, 8)>, <(16, 1)> -> <<(4, 8)>, <(16, 1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(4, 8)>, <(16, 1)>> -> !ubp
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op NDDMA GM->UB of a rank-1 source into a rank-2 destination requires a static packed destination; view the destination at the source's rank (velkir.reshape_view) or copy into a packed slot}}
+  velkir.dma_gm2ub %u, %x using %e : !nd l2_cache_ctl %c : !ubp, !gmv
+  return
+}
+
+// -----
+
+!gmr = !velkir.tensor<<gm, f32>, <<(2, -1)>, <(16, 1)>>, <<(2, -1)>, <(16, 1)>>, identity>
+!ubv = !velkir.tensor<<ub, f32>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
+!nd = !velkir.copy_engine<identity, kind = nddma>
+func.func @nddma_runtime_inner_extent_of_other_rank(%x: !gmr, %e: !nd) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(32)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(32)>, <(1)> -> <<(32)>, <(1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(32)>, <(1)>> -> !ubv
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op NDDMA GM->UB into a destination of another rank requires static inner source extents; give the source the destination's rank}}
+  velkir.dma_gm2ub %u, %x using %e : !nd l2_cache_ctl %c : !ubv, !gmr
+  return
+}
+
+// -----
+
+!gmw = !velkir.tensor<<gm, f32>, <<(-1, 64)>, <(64, 1)>>, <<(-1, 64)>, <(64, 1)>>, identity>
+!ubv = !velkir.tensor<<ub, f32>, <<(32)>, <(1)>>, <<(32)>, <(1)>>, identity>
+!nd = !velkir.copy_engine<identity, kind = nddma>
+func.func @nddma_rows_wider_than_slot_of_other_rank(%x: !gmw, %e: !nd) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(32)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(32)>, <(1)> -> <<(32)>, <(1)>>
+  %p = velkir.make_pointer %a : <ub, f32>
+  %u = velkir.make_memref %p, %l : <ub, f32>, <<(32)>, <(1)>> -> !ubv
+  %c = arith.constant 0 : i32
+  // expected-error @+1 {{'velkir.dma_gm2ub' op NDDMA GM->UB source rows do not fit the 32 elements of its UB tensor}}
+  velkir.dma_gm2ub %u, %x using %e : !nd l2_cache_ctl %c : !ubv, !gmw
+  return
+}

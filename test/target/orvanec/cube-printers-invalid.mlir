@@ -69,3 +69,30 @@ module {
     return
   }
 }
+
+// -----
+
+// A run-time element offset into 4-bit L1 data that is not shown to start
+// on a byte is refused: rounding it would load another element.
+module {
+  func.func @k(%i: i32) attributes {velkir.core = "aic", velkir.device} {
+    %l0a = memref.alloc() : memref<256x!velkir.fp4x2_e2m1, 3>
+    %l1 = memref.alloc() : memref<256x!velkir.fp4x2_e2m1, 2>
+    %c0 = arith.constant 0 : index
+    %x = arith.constant 0 : i32
+    %c1 = arith.constant 1 : index
+    %o = arith.index_cast %i : i32 to index
+    %odd = arith.addi %o, %c1 : index
+    %two = arith.constant 2 : index
+    %even = arith.muli %o, %two : index
+    %sum = arith.addi %even, %odd : index
+    // expected-error @+1 {{'orvcube.copy_l12l0a' op source offset}}
+    orvcube.copy_l12l0a %l0a[%c0], %l1[%sum], %x, %x, %x, %x, %x, %x : memref<256x!velkir.fp4x2_e2m1, 3>, memref<256x!velkir.fp4x2_e2m1, 2>
+    return
+  }
+  func.func @h(%i: i32) attributes {velkir.host} {
+    %n = arith.constant 1 : i64
+    velkir.kernel_launch @k(%n) [%i] : i32
+    return
+  }
+}

@@ -280,22 +280,16 @@ TEST_F(CubePrintersTest, GmToL1Copies) {
        "set_mte2_nz_para(((uint64_t)(a10) << 48) | ((uint64_t)(a11) << 32) | "
        "((uint64_t)(1) << 16) | (uint64_t)(a8));\n"
        "orv_copy_gm2l1_nd2nz(a0 + a1, a2 + a3, a7, a4, a5, a6, a9, false);\n"},
-      // Packed 4-bit elements: byte offsets, byte pointers in the NZ form,
-      // no casts in the plain form.
+      // Packed 4-bit elements: byte offsets, so an offset that may start
+      // inside a byte is refused (the byte forms: cube-sub-byte-offsets.mlir).
       {GM2L1_ARGS("memref<256x!velkir.fp4x2_e2m1, 2>",
                   "memref<256x!velkir.fp4x2_e2m1>") ", %c: i32",
        GM2L1("%c", "{nd2nz = true}", "memref<256x!velkir.fp4x2_e2m1, 2>",
-             "memref<256x!velkir.fp4x2_e2m1>") "\n" GM2L1(
-           "%c", "{m_start = 1 : i32, k_start = 2 : i32, dst_stride = -3 : "
-                 "i32}",
-           "memref<256x!velkir.fp4x2_e2m1, 2>",
-           "memref<256x!velkir.fp4x2_e2m1>"),
-       "set_mte2_nz_para(((uint64_t)(a10) << 48) | ((uint64_t)(a11) << 32) | "
-       "((uint64_t)(1) << 16) | (uint64_t)(a8));\n"
-       "orv_copy_gm2l1_nd2nz((__cbuf__ int8_t*)(a0 + ((a1) + 1) / 2), (__gm__ "
-       "int8_t*)(a2 + ((a3) + 1) / 2), a7, a4, a5, a6, a9, false);\n"
-       "orv_copy_gm2l1(a0 + ((a1) + 1) / 2, a2 + ((a3) + 1) / 2, 1, 2, -3, a5, "
-       "a6, 0, a4);\n"},
+             "memref<256x!velkir.fp4x2_e2m1>"),
+       "",
+       "'orvcube.copy_gm2l1' op destination offset a1 of 4-bit elements is "
+       "not shown to start on a byte; compute it as a multiple of 2 "
+       "elements"},
       // 8-bit floats are copied as bytes with their offsets unchanged.
       {GM2L1_ARGS("memref<256xf8E4M3FN, 2>",
                   "memref<256xf8E4M3FN>") ", %c: i32",
@@ -343,14 +337,27 @@ TEST_F(CubePrintersTest, GmToL1Bursts) {
        "orv_set_gm2l1_pad(static_cast<uint32_t>(-1u));\n"
        "orv_copy_gm2l1_align((__cbuf__ uint8_t*)(a0 + a1), (__gm__ "
        "uint8_t*)(a2 + a3)" ALIGN_TAIL},
+      // 4-bit elements: byte pointers at byte offsets, which must start on
+      // a byte.
+      {BURST_ARGS("memref<256x!velkir.int4x2, 2>",
+                  "memref<256x!velkir.int4x2>", "i8"),
+       "%c8 = arith.constant 8 : index\n"
+       "%c32 = arith.constant 32 : index\n"
+       "orvcube.copy_gm2l1_burst %d[%c8], %s[%c32], %f5, %f6, %f7, %f8 "
+       "l2_cache_ctl %l2 pad_value %p : i8 left_padding %lp right_padding %rp "
+       ": memref<256x!velkir.int4x2, 2>, memref<256x!velkir.int4x2>",
+       "uint8_t gm2l1_pad0 = static_cast<uint8_t>(a9);\n"
+       "orv_set_gm2l1_pad(static_cast<uint32_t>(gm2l1_pad0));\n"
+       "orv_copy_gm2l1_align((__cbuf__ uint8_t*)(a0 + ((8) + 1) / 2), (__gm__ "
+       "uint8_t*)(a2 + ((32) + 1) / 2)" ALIGN_TAIL},
       {BURST_ARGS("memref<256x!velkir.int4x2, 2>",
                   "memref<256x!velkir.int4x2>", "i8"),
        BURST("%p", "i8", "memref<256x!velkir.int4x2, 2>",
              "memref<256x!velkir.int4x2>"),
-       "uint8_t gm2l1_pad0 = static_cast<uint8_t>(a9);\n"
-       "orv_set_gm2l1_pad(static_cast<uint32_t>(gm2l1_pad0));\n"
-       "orv_copy_gm2l1_align((__cbuf__ uint8_t*)(a0 + a1), (__gm__ "
-       "uint8_t*)(a2 + a3)" ALIGN_TAIL},
+       "",
+       "'orvcube.copy_gm2l1_burst' op destination offset a1 of 4-bit "
+       "elements is not shown to start on a byte; compute it as a multiple "
+       "of 2 elements"},
       {BURST_ARGS("memref<256xi64, 2>", "memref<256xi64>", "i64"),
        "%z = arith.constant 0 : i64\n" BURST("%z", "i64", "memref<256xi64, 2>",
                                              "memref<256xi64>"),
@@ -449,14 +456,17 @@ TEST_F(CubePrintersTest, L1OutboundCopies) {
        "orvcube.copy_l12l0a" SIX_OPS "{transpose = true} : " L0A ", " L1_16,
        "orv_copy_l12l0a_transpose(a0 + a1, a2 + a3, a4, a5, a6, a7, a8, "
        "a9);\n"},
-      // Packed source elements: byte offsets.
+      // Packed source elements: byte offsets, so an offset that may start
+      // inside a byte is refused (the byte forms: cube-sub-byte-offsets.mlir).
       {L1_ARGS("memref<256x!velkir.fp4x2_e2m1, 3>",
                "memref<256x!velkir.fp4x2_e2m1, 2>", SIX),
        "orvcube.copy_l12l0a" SIX_OPS
        ": memref<256x!velkir.fp4x2_e2m1, 3>, memref<256x!velkir.fp4x2_e2m1, "
        "2>",
-       "orv_copy_l12l0a(a0 + ((a1) + 1) / 2, a2 + ((a3) + 1) / 2, a4, a5, a6, "
-       "a7, a8, a9);\n"},
+       "",
+       "'orvcube.copy_l12l0a' op destination offset a1 of 4-bit elements "
+       "is not shown to start on a byte; compute it as a multiple of 2 "
+       "elements"},
       // MX scale areas: no destination offset, whatever `transpose` says.
       {L1_ARGS("memref<64x!velkir.fp8_e8m0, 6>",
                "memref<64x!velkir.fp8_e8m0, 2>", SIX),

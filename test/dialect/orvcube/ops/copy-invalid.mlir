@@ -314,3 +314,65 @@ func.func @burst_pad_value_type(%l1: memref<64xf16, 2>, %gm: memref<64xf16>, %c0
   orvcube.copy_gm2l1_burst %l1[%c0], %gm[%c0], %n, %n, %x, %n l2_cache_ctl %n pad_value %p : f64 left_padding %n right_padding %n : memref<64xf16, 2>, memref<64xf16>
   return
 }
+
+// -----
+
+// The L1 copies address bytes: a constant element offset into 4-bit data
+// must start on a byte (element 9 has none of its own).
+func.func @sub_byte_offset_copy_l12l0a(%l0a: memref<256x!velkir.fp4x2_e2m1, 3>, %l0b: memref<256x!velkir.fp4x2_e2m1, 4>, %l1: memref<256x!velkir.fp4x2_e2m1, 2>, %l1i: memref<256x!velkir.int4x2, 2>, %gm: memref<256x!velkir.fp4x2_e2m1>, %c0: index) {
+  %c9 = arith.constant 9 : index
+  %c3 = arith.constant 3 : index
+  %x = arith.constant 0 : i32
+  %w = arith.constant 0 : i64
+  // expected-error @+1 {{'orvcube.copy_l12l0a' op source offset 9 starts inside a byte of 4-bit elements; address a whole byte: a multiple of 2 elements}}
+  orvcube.copy_l12l0a %l0a[%c0], %l1[%c9], %x, %x, %x, %x, %x, %x : memref<256x!velkir.fp4x2_e2m1, 3>, memref<256x!velkir.fp4x2_e2m1, 2>
+  return
+}
+
+// -----
+
+func.func @sub_byte_offset_copy_l12l0b(%l0a: memref<256x!velkir.fp4x2_e2m1, 3>, %l0b: memref<256x!velkir.fp4x2_e2m1, 4>, %l1: memref<256x!velkir.fp4x2_e2m1, 2>, %l1i: memref<256x!velkir.int4x2, 2>, %gm: memref<256x!velkir.fp4x2_e2m1>, %c0: index) {
+  %c9 = arith.constant 9 : index
+  %c3 = arith.constant 3 : index
+  %x = arith.constant 0 : i32
+  %w = arith.constant 0 : i64
+  // expected-error @+1 {{'orvcube.copy_l12l0b' op destination offset 3 starts inside a byte}}
+  orvcube.copy_l12l0b %l0b[%c3], %l1[%c0], %x, %x, %x, %x, %x, %x : memref<256x!velkir.fp4x2_e2m1, 4>, memref<256x!velkir.fp4x2_e2m1, 2>
+  return
+}
+
+// -----
+
+func.func @sub_byte_offset_copy_l12l0b_trans(%l0a: memref<256x!velkir.fp4x2_e2m1, 3>, %l0b: memref<256x!velkir.fp4x2_e2m1, 4>, %l1: memref<256x!velkir.fp4x2_e2m1, 2>, %l1i: memref<256x!velkir.int4x2, 2>, %gm: memref<256x!velkir.fp4x2_e2m1>, %c0: index) {
+  %c9 = arith.constant 9 : index
+  %c3 = arith.constant 3 : index
+  %x = arith.constant 0 : i32
+  %w = arith.constant 0 : i64
+  // expected-error @+1 {{'orvcube.copy_l12l0b_trans' op source offset 9 starts inside a byte}}
+  orvcube.copy_l12l0b_trans %l0b[%c0], %l1[%c9], %x, %x, %x, %x, %x, %x : memref<256x!velkir.fp4x2_e2m1, 4>, memref<256x!velkir.fp4x2_e2m1, 2>
+  return
+}
+
+// -----
+
+func.func @sub_byte_offset_copy_gm2l1(%l0a: memref<256x!velkir.fp4x2_e2m1, 3>, %l0b: memref<256x!velkir.fp4x2_e2m1, 4>, %l1: memref<256x!velkir.fp4x2_e2m1, 2>, %l1i: memref<256x!velkir.int4x2, 2>, %gm: memref<256x!velkir.fp4x2_e2m1>, %c0: index) {
+  %c9 = arith.constant 9 : index
+  %c3 = arith.constant 3 : index
+  %x = arith.constant 0 : i32
+  %w = arith.constant 0 : i64
+  // expected-error @+1 {{'orvcube.copy_gm2l1' op source offset 9 starts inside a byte}}
+  orvcube.copy_gm2l1 %l1[%c0], %gm[%c9], %x, %x, %w, %x, %w, %w, %x l2_cache_ctl %x {nd2nz = true} : memref<256x!velkir.fp4x2_e2m1, 2>, memref<256x!velkir.fp4x2_e2m1>
+  return
+}
+
+// -----
+
+func.func @sub_byte_offset_fill_l1(%l0a: memref<256x!velkir.fp4x2_e2m1, 3>, %l0b: memref<256x!velkir.fp4x2_e2m1, 4>, %l1: memref<256x!velkir.fp4x2_e2m1, 2>, %l1i: memref<256x!velkir.int4x2, 2>, %gm: memref<256x!velkir.fp4x2_e2m1>, %c0: index) {
+  %c9 = arith.constant 9 : index
+  %c3 = arith.constant 3 : index
+  %x = arith.constant 0 : i32
+  %w = arith.constant 0 : i64
+  // expected-error @+1 {{'orvcube.fill_l1' op destination offset 3 starts inside a byte of 4-bit elements}}
+  orvcube.fill_l1 %l1i[%c3], %x, %x, %x, %x : memref<256x!velkir.int4x2, 2>, i32
+  return
+}
