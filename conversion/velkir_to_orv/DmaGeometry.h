@@ -86,8 +86,13 @@ std::string describeFractalUbDestination(StringRef copy, Value ub);
 /// clip axis by axis; empty otherwise.
 std::string describeUnboundedMultiDimExtents(StringRef copy, Value gm,
                                              Value ub);
+/// The refusal of the copy `copy` whose GM view `gm` is a `velkir.tile_slice`
+/// at a static coordinate past its source's static extent, on an axis the
+/// tile divides (a whole tile of bytes past the tensor); empty otherwise.
+std::string describeGmTileOutsideExtent(StringRef copy, Value gm);
 /// The refusal, before anything is built, of the GM<->UB burst copy `copy`
-/// between the GM view `gm` and the UB tensor `ub`: on a strided path
+/// between the GM view `gm` and the UB tensor `ub`: a tile past the GM
+/// tensor (`describeGmTileOutsideExtent`); on a strided path
 /// (`byOwnStrides`) a GM stride `describeInexpressibleGmStride` refuses,
 /// prefixed by `copy`; with a `partition`, a part that does not fit `ub` on
 /// either axis (`describePartitionOverrun`); without one, more static
@@ -224,6 +229,23 @@ LogicalResult buildMultiDimTransfer(
 /// The element size in bytes of a type whose elements fill whole bytes;
 /// 0 for packed sub-byte types, odd widths and non-scalar types.
 int64_t getByteAddressableElementSize(Type elementType);
+
+/// The geometry of `value` with the shape and stride leaves of its logical
+/// layout: the rows a copy moves, where the physical layout may be wider.
+TensorGeometry getLogicalGeometry(Value value);
+
+/// A copy between the rank-2 GM view `gm` and the rank-2 on-chip tensor
+/// `onChip` that reshapes: both static, of equal element count and other
+/// shapes. It moves the elements in row-major order, not row by row.
+bool isEqualCountReshape(Value gm, Value onChip);
+
+/// A copy between the plain rank-2 GM view `gm` and the rank-2 UB tensor
+/// `ub` that one flat burst does not place: `ub` has static rows whose pitch
+/// is longer than the row, or the GM row length is not statically that of
+/// `ub`, in rows that fit the 32-bit burst fields (`fitsRowBursts`); no
+/// reshape (`isEqualCountReshape`), and no static GM extent longer than
+/// `ub`'s. It moves row by row, each run-time extent clipped to `ub`.
+bool movesAsRowWindow(Value gm, Value ub);
 
 /// `geometry` is two static rows of unit inner stride whose pitch is at
 /// least the row length: rows that can be moved one burst each.
