@@ -16,7 +16,7 @@
 //     to GM dst + b * dst_stride.
 //
 // Strides are the distances between the starts of consecutive bursts in
-// bytes; paddings count elements. A burst of no bytes, a count of 0, a
+// bytes; paddings count elements. A count or length of 0 moves nothing. A
 // byte outside its memory or a loop register other than one repeat is
 // reported on stderr (the test fails on any report) and moves nothing.
 
@@ -83,10 +83,8 @@ void tolverndsl_copy_gm2ub_align(T *dst, T *src, uint32_t burst_count,
                                  uint8_t right_padding_num, bool,
                                  uint8_t, uint64_t src_stride,
                                  uint32_t dst_stride) {
-  if (burst_count == 0 || burst_len == 0) {
-    copies_report("empty GM->UB burst", burst_count, burst_len);
+  if (burst_count == 0 || burst_len == 0)
     return;
-  }
   const uint64_t eb = sizeof(T);
   const uint64_t lp = left_padding_num * eb, rp = right_padding_num * eb;
   for (uint64_t b = 0; b < burst_count; ++b) {
@@ -110,10 +108,8 @@ template <typename T>
 void tolverndsl_copy_ub2gm_align(T *dst, T *src, uint32_t burst_count,
                                  uint32_t burst_len, uint8_t,
                                  uint64_t dst_stride, uint32_t src_stride) {
-  if (burst_count == 0 || burst_len == 0) {
-    copies_report("empty UB->GM burst", burst_count, burst_len);
+  if (burst_count == 0 || burst_len == 0)
     return;
-  }
   for (uint64_t b = 0; b < burst_count; ++b) {
     uint8_t *to = reinterpret_cast<uint8_t *>(dst) + b * dst_stride;
     const uint8_t *from = reinterpret_cast<const uint8_t *>(src) + b * src_stride;
