@@ -712,17 +712,18 @@ int64_t mlir::velkir::getByteAddressableElementSize(Type elementType) {
 
 std::optional<MultiDimUbAddressing>
 mlir::velkir::getMultiDimUbAddressing(Value ub, unsigned rank) {
-  if (hasPackedLogicalLayout(ub))
-    return MultiDimUbAddressing::DenseBlocks;
+  // A UB view of the GM view's rank keeps each clipped row where its own
+  // strides put it; dense blocks are for a packed view of another rank.
   velkir::TensorType tensor =
       ub ? getUnderlyingTensorType(ub.getType()) : velkir::TensorType();
-  if (!tensor || !tensor.getLogicalLayout() || getLogicalLeafCount(ub) != rank)
-    return std::nullopt;
   SmallVector<int64_t, 6> strides;
-  collectStrideLeaves(tensor.getLogicalLayout().getStride(), strides);
-  if (strides.size() != rank || strides.back() != 1)
-    return std::nullopt;
-  return MultiDimUbAddressing::OwnStrides;
+  if (tensor && tensor.getLogicalLayout() && getLogicalLeafCount(ub) == rank)
+    collectStrideLeaves(tensor.getLogicalLayout().getStride(), strides);
+  if (strides.size() == rank && strides.back() == 1)
+    return MultiDimUbAddressing::OwnStrides;
+  if (hasPackedLogicalLayout(ub))
+    return MultiDimUbAddressing::DenseBlocks;
+  return std::nullopt;
 }
 
 LogicalResult mlir::velkir::buildMultiDimTransfer(

@@ -204,9 +204,10 @@ LogicalResult buildFastGeometry(Value gm, unsigned rank, Value partition,
 void mergeContiguousBursts(TransferBurst &burst, Location loc,
                            OpBuilder &builder);
 
-/// How the UB side of a multidimensional transfer is addressed: as the
-/// dense block sequence of the GM view's rows (a packed UB view), or by its
-/// own strides (a view of the GM view's rank with unit inner stride).
+/// How the UB side of a multidimensional transfer is addressed: by its own
+/// strides (a view of the GM view's rank with unit inner stride, whose rows
+/// stay at its pitch whatever the clipped row length), or as the dense block
+/// sequence of the GM view's rows (a packed UB view of another rank).
 enum class MultiDimUbAddressing { DenseBlocks, OwnStrides };
 
 /// The addressing of the UB view `ub` for a GM view of rank `rank`; none

@@ -43,13 +43,31 @@ class Row:
                  tile=None, coord=None, runs=((0, 0),), refuse=None,
                  padding=False, pending=None):
         self.name, self.dtype = name, dtype
-        self.gm = gm            # GM tensor extents, -1 for %n / %m
-        self.stride = stride    # GM row stride, None: dense (-1 when %m)
+        self.gm = gm            # GM tensor extents, -1 for %p / %n / %m
         self.ub = ub            # UB logical extents
-        self.pitch = pitch or ub[1]
-        self.phys = phys or ub[1]  # UB physical row length
+        rank = len(gm)
+        # UB strides: rows at `pitch`, outer axes packed over them.
+        self.pitch = pitch or ub[-1]
+        self.ub_strides = [1, self.pitch]
+        for e in reversed(ub[1:-1]):
+            self.ub_strides.append(self.ub_strides[-1] * e)
+        self.ub_strides = tuple(reversed(self.ub_strides[:rank]))
+        self.phys = phys or ub[-1]  # UB physical row length
+        # GM strides: dense over the extents (run-time where they are), or
+        # the row stride given.
+        if stride is None:
+            strides, inner = [1], gm[-1]
+            for e in reversed(gm[1:]):
+                strides.append(inner)
+                inner = -1 if inner == -1 or e == -1 else inner * e
+            self.strides = tuple(reversed(strides))[-rank:]
+            if rank == 3 and self.strides[0] != -1:
+                self.strides = (gm[1] * gm[2],) + self.strides[1:]
+        else:
+            self.strides = (stride, 1)
         self.tile, self.coord = tile, coord
-        self.runs = runs
+        # Run-time values (p, n, m); rank-2 rows give (n, m).
+        self.runs = tuple(r if len(r) == 3 else (0,) + tuple(r) for r in runs)
         self.refuse = refuse    # expected refusal text, or None
         self.padding = padding
         self.pending = pending
@@ -75,6 +93,14 @@ def rows():
                            pitch, tile=(r, c), coord=(1, 1)))
             out.append(Row(f"tile_row_{tag}", dtype, (r, 2 * c), (r, c),
                            pitch, tile=(r, c), coord=(0, 1)))
+    # Rank 3: run-time extents into packed and padded UB rows.
+    for dtype in ("f32", "f16", "i8"):
+        for pitch in (8, 16):
+            kind = "padded" if pitch > 8 else "packed"
+            out.append(Row(f"rank3_{dtype}_2x4x8_{kind}", dtype, (-1, -1, -1),
+                           (2, 4, 8), pitch,
+                           runs=((2, 3, 5), (1, 4, 8), (3, 5, 9), (2, 0, 3),
+                                 (0, 2, 2), (1, 1, BIG))))
     # A physical layout wider than the logical rows.
     for dtype, c in (("f32", 100), ("f16", 100), ("i8", 100), ("f32", 20)):
         out.append(Row(f"wide_phys_{dtype}_8x{c}", dtype, (8, c), (8, c), 128,
@@ -101,28 +127,34 @@ def layout(shape, stride):
     return f"<<{fmt(shape)}>, <{fmt(stride)}>>"
 
 
+def tup(xs):
+    return "(" + ", ".join(str(x) for x in xs) + ")"
+
+
 def kernel(row):
     ty = row.dtype
-    r, c = row.ub
-    ubl = layout((r, c), (row.pitch, 1))
-    ubp = layout((r, row.phys), (row.pitch, 1))
+    rank = len(row.gm)
+    ubl = layout(row.ub, row.ub_strides)
+    ubp = layout(row.ub[:-1] + (row.phys,), row.ub_strides)
     ubt = f"!velkir.tensor<<ub, {ty}>, {ubl}, {ubp}, identity>"
-    gr, gc = row.gm
-    gs = row.stride if row.stride is not None else gc
-    gml = layout((gr, gc), (gs, 1))
+    gml = layout(row.gm, row.strides)
     gmt = f"!velkir.tensor<<gm, {ty}>, {gml}, {gml}, identity>"
-    shape_args = ", ".join(v for v, e in (("%n", gr), ("%m", gc)) if e == -1)
-    stride_args = "%m" if gs == -1 else ""
+    names = ("%p", "%n", "%m")[3 - rank:]
+    shape_args = ", ".join(v for v, e in zip(names, row.gm) if e == -1)
+    stride_names = {2: ["%m"], 3: ["%nm", "%m"]}[rank]
+    stride_args = ", ".join(v for v, e in zip(stride_names, row.strides)
+                            if e == -1)
     k = row.name
     lines = [
-        f"func.func @{k}(%a: i64, %b: i64, %n: i64, %m: i64) attributes {{velkir.device}} {{",
-        f"  %s = velkir.make_shape() : <({r}, {c})>",
-        f"  %st = velkir.make_stride() : <({row.pitch}, 1)>",
-        f"  %l = velkir.make_layout %s, %st : <({r}, {c})>, <({row.pitch}, 1)> -> {ubl}",
+        f"func.func @{k}(%a: i64, %b: i64, %p: i64, %n: i64, %m: i64) attributes {{velkir.device}} {{",
+        f"  %s = velkir.make_shape() : <{tup(row.ub)}>",
+        f"  %st = velkir.make_stride() : <{tup(row.ub_strides)}>",
+        f"  %l = velkir.make_layout %s, %st : <{tup(row.ub)}>, <{tup(row.ub_strides)}> -> {ubl}",
         f"  %u = \"velkir.onchip_alloc\"(%l) : (!velkir.layout{ubl}) -> {ubt}",
-        f"  %gs = velkir.make_shape({shape_args}) : <({gr}, {gc})>",
-        f"  %gst = velkir.make_stride({stride_args}) : <({gs}, 1)>",
-        f"  %gl = velkir.make_layout %gs, %gst : <({gr}, {gc})>, <({gs}, 1)> -> {gml}",
+        "  %nm = arith.muli %n, %m : i64",
+        f"  %gs = velkir.make_shape({shape_args}) : <{tup(row.gm)}>",
+        f"  %gst = velkir.make_stride({stride_args}) : <{tup(row.strides)}>",
+        f"  %gl = velkir.make_layout %gs, %gst : <{tup(row.gm)}>, <{tup(row.strides)}> -> {gml}",
         f"  %pa = velkir.make_pointer %a : <gm, {ty}>",
         f"  %x = velkir.make_memref %pa, %gl : <gm, {ty}>, {gml} -> {gmt}",
         f"  %pb = velkir.make_pointer %b : <gm, {ty}>",
@@ -131,15 +163,14 @@ def kernel(row):
     ]
     vx, vy, vt = "%x", "%y", gmt
     if row.tile:
-        tr, tc = row.tile
-        cr, cc = row.coord
-        vl = layout((tr, tc), (gs, 1))
+        vl = layout(row.tile, row.strides)
         vt = f"!velkir.tensor<<gm, {ty}>, {vl}, {vl}, identity>"
+        t, o = tup(row.tile), tup(row.coord)
         lines += [
-            f"  %t = velkir.make_tile() : <({tr}, {tc})>",
-            f"  %o = velkir.make_coord() : <({cr}, {cc})>",
-            f"  %vx = velkir.tile_slice %x, %t, %o : {gmt}, <({tr}, {tc})>, <({cr}, {cc})>",
-            f"  %vy = velkir.tile_slice %y, %t, %o : {gmt}, <({tr}, {tc})>, <({cr}, {cc})>",
+            f"  %t = velkir.make_tile() : <{t}>",
+            f"  %o = velkir.make_coord() : <{o}>",
+            f"  %vx = velkir.tile_slice %x, %t, %o : {gmt}, <{t}>, <{o}>",
+            f"  %vy = velkir.tile_slice %y, %t, %o : {gmt}, <{t}>, <{o}>",
         ]
         vx, vy = "%vx", "%vy"
     pad = " left_padding(%c, %c) right_padding(%c, %c)" if row.padding else ""
@@ -148,9 +179,9 @@ def kernel(row):
         f"  velkir.dma_ub2gm {vy}, %u l2_cache_ctl %c : {vt}, {ubt}",
         "  return",
         "}",
-        f"func.func @h_{k}(%a: i64, %b: i64, %n: i64, %m: i64) attributes {{velkir.host}} {{",
+        f"func.func @h_{k}(%a: i64, %b: i64, %p: i64, %n: i64, %m: i64) attributes {{velkir.host}} {{",
         "  %k = arith.constant 1 : i64",
-        f"  velkir.kernel_launch @{k}(%k) [%a, %b, %n, %m] : i64, i64, i64, i64",
+        f"  velkir.kernel_launch @{k}(%k) [%a, %b, %p, %n, %m] : i64, i64, i64, i64, i64",
         "  return",
         "}",
     ]
@@ -189,18 +220,25 @@ def extract(text, name):
 
 
 def cxx_row(row, base):
+    """The row's entry of the driver's table: every axis padded to rank 3
+    with a leading axis of extent 1; -1 extents and strides name %p, %n, %m
+    (by axis) or n * m (the dense outer stride of rank 3)."""
     eb = TYPES[row.dtype][1]
-    gr, gc = row.gm
-    gs = row.stride if row.stride is not None else gc
+    pad = 3 - len(row.gm)
+    gm = (1,) * pad + tuple(row.gm)
+    strides = (0,) * pad + tuple(row.strides)
+    ub = (1,) * pad + tuple(row.ub)
+    ub_strides = (0,) * pad + tuple(row.ub_strides)
+    off, view = 0, gm
     if row.tile:
-        tr, tc = row.tile
-        off = row.coord[0] * tr * gs + row.coord[1] * tc
-        vr, vc = tr, tc
-    else:
-        off, vr, vc = 0, gr, gc
-    runs = ", ".join(f"{{{n}LL, {m}LL}}" for n, m in row.runs)
-    return (f'  {{"{row.name}", {row.name}, {eb}, {gr}, {gc}, {gs}, {off}, '
-            f'{vr}, {vc}, {row.ub[0]}, {row.ub[1]}, {row.pitch}, {base}, '
+        tile = (1,) * pad + tuple(row.tile)
+        coord = (0,) * pad + tuple(row.coord)
+        off = sum(c * t * s for c, t, s in zip(coord, tile, strides))
+        view = tile
+    arr = lambda xs: "{" + ", ".join(f"{x}LL" for x in xs) + "}"
+    runs = ", ".join(arr(r) for r in row.runs)
+    return (f'  {{"{row.name}", {row.name}, {eb}, {arr(gm)}, {arr(strides)}, '
+            f'{off}, {arr(view)}, {arr(ub)}, {arr(ub_strides)}, {base}, '
             f'{len(row.runs)}, {{{runs}}}}},')
 
 
@@ -211,11 +249,14 @@ DRIVER = r"""
 
 struct Row {
   const char *name;
-  void (*kernel)(int64_t, int64_t, int64_t, int64_t);
-  int64_t eb, rows, cols, stride, offset, viewRows, viewCols;
-  int64_t ubRows, ubCols, ubPitch, ubBase;
+  void (*kernel)(int64_t, int64_t, int64_t, int64_t, int64_t);
+  int64_t eb;
+  long long extents[3], strides[3];
+  int64_t offset;
+  long long view[3], ubExtents[3], ubStrides[3];
+  int64_t ubBase;
   int runCount;
-  long long runs[8][2];
+  long long runs[8][3];
 };
 
 static const Row kRows[] = {
@@ -230,16 +271,29 @@ int main() {
   unsigned total = 0, good = 0;
   for (const Row &row : kRows) {
     for (int r = 0; r < row.runCount; ++r) {
-      int64_t n = row.runs[r][0], m = row.runs[r][1];
-      auto pick = [&](int64_t v, int64_t dyn) { return v == -1 ? dyn : v; };
-      int64_t rows = pick(row.rows, n), cols = pick(row.cols, m),
-              stride = pick(row.stride, m);
-      int64_t vr = pick(row.viewRows, n), vc = pick(row.viewCols, m);
-      int64_t e0 = std::min(vr, row.ubRows), e1 = std::min(vc, row.ubCols);
-      // The GM bytes of each tensor that a copy may touch near the window.
-      int64_t allocRows = std::min<int64_t>(rows, 64);
-      int64_t allocCols = std::min<int64_t>(cols, 512);
-      uint64_t bytes = allocRows ? ((allocRows - 1) * stride + allocCols) * row.eb : 0;
+      const long long *v = row.runs[r];
+      // A -1 extent is the run-time value of its axis; a -1 stride the
+      // extent product inside it.
+      int64_t ext[3], view[3], st[3], e[3];
+      for (int a = 0; a < 3; ++a) {
+        ext[a] = row.extents[a] == -1 ? v[a] : row.extents[a];
+        view[a] = row.view[a] == -1 ? v[a] : row.view[a];
+      }
+      for (int a = 0; a < 3; ++a)
+        st[a] = row.strides[a] != -1 ? row.strides[a]
+                : a == 2            ? 1
+                : a == 1            ? ext[2]
+                                    : ext[1] * ext[2];
+      for (int a = 0; a < 3; ++a)
+        e[a] = std::min<int64_t>(view[a], row.ubExtents[a]);
+      // The GM bytes of each tensor a copy may touch near the window.
+      int64_t alloc[3] = {std::min<int64_t>(ext[0], 16),
+                          std::min<int64_t>(ext[1], 64),
+                          std::min<int64_t>(ext[2], 512)};
+      uint64_t bytes = alloc[0] && alloc[1] && alloc[2]
+                           ? ((alloc[0] - 1) * st[0] + (alloc[1] - 1) * st[1] +
+                              alloc[2]) * row.eb
+                           : 0;
       const uint64_t guard = 256;
       std::vector<uint8_t> arena(3 * guard + 2 * bytes);
       for (uint64_t k = 0; k < arena.size(); ++k)
@@ -248,19 +302,23 @@ int main() {
         copies_ub[k] = pattern(k, 0xC3);
       std::vector<uint8_t> gmWant(arena), ubWant(copies_ub, copies_ub + kCopiesUbBytes);
       uint8_t *x = arena.data() + guard, *y = x + bytes + guard;
-      for (int64_t i = 0; i < e0; ++i)
-        for (int64_t j = 0; j < e1; ++j)
-          for (int64_t b = 0; b < row.eb; ++b) {
-            uint64_t g = (row.offset + i * stride + j) * row.eb + b;
-            uint8_t v = x[g];
-            gmWant[(y - arena.data()) + g] = v;
-            ubWant[row.ubBase + (i * row.ubPitch + j) * row.eb + b] = v;
-          }
+      for (int64_t h = 0; h < e[0]; ++h)
+        for (int64_t i = 0; i < e[1]; ++i)
+          for (int64_t j = 0; j < e[2]; ++j)
+            for (int64_t b = 0; b < row.eb; ++b) {
+              uint64_t g = (row.offset + h * st[0] + i * st[1] + j) * row.eb + b;
+              uint64_t u = (h * row.ubStrides[0] + i * row.ubStrides[1] + j) *
+                               row.eb + b;
+              gmWant[(y - arena.data()) + g] = x[g];
+              ubWant[row.ubBase + u] = x[g];
+            }
+      long long n = v[1], m = v[2];
       copies_gm = arena.data();
       copies_gm_bytes = arena.size();
       copies_reports = 0;
       row.kernel(static_cast<int64_t>(reinterpret_cast<uintptr_t>(x)),
-                 static_cast<int64_t>(reinterpret_cast<uintptr_t>(y)), n, m);
+                 static_cast<int64_t>(reinterpret_cast<uintptr_t>(y)), v[0], n,
+                 m);
       uint64_t gmWrong = 0, ubWrong = 0, firstGm = 0, firstUb = 0;
       for (uint64_t k = 0; k < arena.size(); ++k)
         if (arena[k] != gmWant[k] && !gmWrong++)
@@ -271,11 +329,11 @@ int main() {
       ++total;
       if (!gmWrong && !ubWrong && !copies_reports) {
         ++good;
-        std::printf("%s (%lld, %lld): ok\n", row.name, n, m);
+        std::printf("%s (%lld, %lld, %lld): ok\n", row.name, v[0], n, m);
       } else {
-        std::printf("%s (%lld, %lld): wrong: %llu GM bytes (first at y%+lld), "
-                    "%llu UB bytes (first at %llu), %u copy errors\n",
-                    row.name, n, m, (unsigned long long)gmWrong,
+        std::printf("%s (%lld, %lld, %lld): wrong: %llu GM bytes (first at "
+                    "y%+lld), %llu UB bytes (first at %llu), %u copy errors\n",
+                    row.name, v[0], n, m, (unsigned long long)gmWrong,
                     (long long)firstGm - (long long)(y - arena.data()),
                     (unsigned long long)ubWrong, (unsigned long long)firstUb,
                     copies_reports);
