@@ -15,8 +15,19 @@
 //     for each burst b < count: the `len` bytes at UB src + b * src_stride
 //     to GM dst + b * dst_stride.
 //
-// Strides are the distances between the starts of consecutive bursts in
-// bytes; paddings count elements. A count or length of 0 moves nothing. A
+//   tolverndsl_ndim_copy_gm2ub(dst, src, size0..size4, lp0, rp0,
+//                              padding_mode, cache)
+//     the NDDMA copy, with the per-loop strides (elements; UB then GM) of
+//     orv_set_ndim_loop<i>_stride, the pad counts of loops 1 to 4 of
+//     orv_set_ndim_pad_count (loop 0's are arguments) and the pad value of
+//     orv_set_ndim_pad_value: loop i (0 innermost) covers lp_i + size_i +
+//     rp_i UB positions, position j of each loop at dst + sum j_i *
+//     ub_stride_i; a position inside every loop's data takes the GM element
+//     at src + sum (j_i - lp_i) * gm_stride_i, any other the pad value
+//     (padding_mode true) or the nearest data element (false).
+//
+// Burst strides are the distances between the starts of consecutive bursts
+// in bytes; paddings count elements. A count or length of 0 moves nothing. A
 // byte outside its memory or a loop register other than one repeat is
 // reported on stderr (the test fails on any report) and moves nothing.
 
@@ -75,7 +86,89 @@ inline void orv_set_ub2gm_loop_size(uint64_t outer, uint64_t inner) {
     copies_report("UB->GM loop registers", outer, inner);
 }
 
+/// The NDDMA engine's registers.
+struct orv_ndim_pad_count_config {
+  uint8_t loop1_lp_count, loop1_rp_count, loop2_lp_count, loop2_rp_count,
+      loop3_lp_count, loop3_rp_count, loop4_lp_count, loop4_rp_count;
+};
+inline uint64_t copies_ndim_ub_stride[5], copies_ndim_gm_stride[5];
+inline orv_ndim_pad_count_config copies_ndim_pads;
+inline uint8_t copies_ndim_pad_value[8];
+
+inline void orv_ndim_copy_dci() {}
+#define COPIES_NDIM_STRIDE(I)                                                  \
+  inline void orv_set_ndim_loop##I##_stride(uint64_t ub, uint64_t gm) {        \
+    copies_ndim_ub_stride[I] = ub;                                             \
+    copies_ndim_gm_stride[I] = gm;                                             \
+  }
+COPIES_NDIM_STRIDE(0)
+COPIES_NDIM_STRIDE(1)
+COPIES_NDIM_STRIDE(2)
+COPIES_NDIM_STRIDE(3)
+COPIES_NDIM_STRIDE(4)
+#undef COPIES_NDIM_STRIDE
+inline void orv_set_ndim_pad_count(orv_ndim_pad_count_config config) {
+  copies_ndim_pads = config;
+}
+template <typename T> void orv_set_ndim_pad_value(T value) {
+  static_assert(sizeof(T) <= sizeof(copies_ndim_pad_value), "pad value");
+  std::memset(copies_ndim_pad_value, 0, sizeof(copies_ndim_pad_value));
+  std::memcpy(copies_ndim_pad_value, &value, sizeof(T));
+}
+
 namespace tolverndsl_92 {
+
+template <typename T>
+void tolverndsl_ndim_copy_gm2ub(T *dst, T *src, uint32_t size0, uint32_t size1,
+                                uint32_t size2, uint32_t size3, uint32_t size4,
+                                uint8_t lp0, uint8_t rp0, bool padding_mode,
+                                uint8_t) {
+  const uint64_t eb = sizeof(T);
+  const orv_ndim_pad_count_config &p = copies_ndim_pads;
+  const uint64_t size[5] = {size0, size1, size2, size3, size4};
+  const uint64_t lp[5] = {lp0, p.loop1_lp_count, p.loop2_lp_count,
+                          p.loop3_lp_count, p.loop4_lp_count};
+  const uint64_t rp[5] = {rp0, p.loop1_rp_count, p.loop2_rp_count,
+                          p.loop3_rp_count, p.loop4_rp_count};
+  uint64_t span[5];
+  for (int i = 0; i < 5; ++i) {
+    if (size[i] == 0)
+      return;
+    span[i] = lp[i] + size[i] + rp[i];
+  }
+  uint64_t j[5] = {0, 0, 0, 0, 0};
+  for (;;) {
+    uint64_t ub = 0, gm = 0;
+    bool data = true;
+    for (int i = 0; i < 5; ++i) {
+      ub += j[i] * copies_ndim_ub_stride[i];
+      // The nearest data position on this loop.
+      uint64_t d = j[i] < lp[i] ? 0
+                   : j[i] - lp[i] >= size[i] ? size[i] - 1
+                                             : j[i] - lp[i];
+      data = data && j[i] >= lp[i] && j[i] - lp[i] < size[i];
+      gm += d * copies_ndim_gm_stride[i];
+    }
+    uint8_t *to = reinterpret_cast<uint8_t *>(dst) + ub * eb;
+    const uint8_t *from = reinterpret_cast<const uint8_t *>(src) + gm * eb;
+    if (!copies_inside(to, eb, copies_ub, kCopiesUbBytes,
+                       "NDDMA destination outside UB"))
+      return;
+    if (data || !padding_mode) {
+      if (!copies_inside(from, eb, copies_gm, copies_gm_bytes,
+                         "NDDMA source outside GM"))
+        return;
+      std::memmove(to, from, eb);
+    } else {
+      std::memcpy(to, copies_ndim_pad_value, eb);
+    }
+    int i = 0;
+    while (i < 5 && ++j[i] == span[i])
+      j[i++] = 0;
+    if (i == 5)
+      return;
+  }
+}
 
 template <typename T>
 void tolverndsl_copy_gm2ub_align(T *dst, T *src, uint32_t burst_count,

@@ -27,11 +27,13 @@ Prints one line per row and run and a summary; exits non-zero on a mismatch.
 
 import os
 import re
+from math import prod
 import subprocess
 import sys
 
 # Faults mended on other branches; their rows are skipped until merged.
-PENDING = {"nddma-rank-change", "gm2l1-runtime-extent"}
+PENDING = {"nddma-rank-change", "gm2l1-runtime-extent",
+           "nddma-padding-runtime-extent"}
 
 BIG = 2**32 + 3
 TYPES = {"f32": ("float", 4), "f16": ("half", 2), "bf16": ("bfloat16_t", 2),
@@ -41,8 +43,15 @@ TYPES = {"f32": ("float", 4), "f16": ("half", 2), "bf16": ("bfloat16_t", 2),
 class Row:
     def __init__(self, name, dtype, gm, ub, pitch=None, phys=None, stride=None,
                  tile=None, coord=None, runs=((0, 0),), refuse=None,
-                 padding=False, pending=None):
+                 padding=False, pending=None, engine=None, lp=None, rp=None):
         self.name, self.dtype = name, dtype
+        # "nddma" or "nearest" (the NDDMA engine, padding with the nearest
+        # element); constant paddings per axis, for the NDDMA engine. A
+        # padded copy only goes GM->UB.
+        self.engine = engine
+        self.lp = lp or (0,) * len(gm)
+        self.rp = rp or (0,) * len(gm)
+        self.back = not (lp or rp)
         self.gm = gm            # GM tensor extents, -1 for %p / %n / %m
         self.ub = ub            # UB logical extents
         rank = len(gm)
@@ -51,7 +60,7 @@ class Row:
         self.ub_strides = [1, self.pitch]
         for e in reversed(ub[1:-1]):
             self.ub_strides.append(self.ub_strides[-1] * e)
-        self.ub_strides = tuple(reversed(self.ub_strides[:rank]))
+        self.ub_strides = tuple(reversed(self.ub_strides[:len(ub)]))
         self.phys = phys or ub[-1]  # UB physical row length
         # GM strides: dense over the extents (run-time where they are), or
         # the row stride given.
@@ -65,6 +74,8 @@ class Row:
                 self.strides = (gm[1] * gm[2],) + self.strides[1:]
         else:
             self.strides = (stride, 1)
+        if rank == 1:
+            self.strides = (1,)
         self.tile, self.coord = tile, coord
         # Run-time values (p, n, m); rank-2 rows give (n, m).
         self.runs = tuple(r if len(r) == 3 else (0,) + tuple(r) for r in runs)
@@ -101,6 +112,28 @@ def rows():
                            (2, 4, 8), pitch,
                            runs=((2, 3, 5), (1, 4, 8), (3, 5, 9), (2, 0, 3),
                                  (0, 2, 2), (1, 1, BIG))))
+    # The NDDMA engine: static and run-time extents, ranks 2 and 3, and
+    # constant paddings with the pad value or the nearest element.
+    for dtype in ("f32", "f16", "i8"):
+        out.append(Row(f"nddma_static_{dtype}", dtype, (4, 16), (4, 16),
+                       engine="nddma"))
+        out.append(Row(f"nddma_both_{dtype}", dtype, (-1, -1), (4, 16),
+                       engine="nddma", stride=-1,
+                       runs=((3, 5), (0, 5), (4, 16), (5, 17), (1, BIG))))
+        out.append(Row(f"nddma_rank3_{dtype}", dtype, (2, 3, 4), (2, 3, 4),
+                       engine="nddma"))
+        out.append(Row(f"nddma_pad_{dtype}", dtype, (3, 13), (4, 16),
+                       engine="nddma", lp=(1, 2), rp=(0, 1)))
+        out.append(Row(f"nddma_nearest_{dtype}", dtype, (2, 5), (4, 8),
+                       engine="nearest", lp=(1, 1), rp=(1, 2)))
+    # A vector into a matrix slot; a run-time extent with paddings, which
+    # the clip to the UB tensor does not leave room for.
+    out.append(Row("nddma_vector_into_rows_f32", "f32", (32,), (4, 8),
+                   engine="nddma", pending="nddma-rank-change"))
+    out.append(Row("nddma_pad_runtime_f32", "f32", (-1, -1), (4, 16),
+                   stride=-1, engine="nddma", lp=(1, 2), rp=(0, 1),
+                   runs=((3, 13), (4, 16), (2, 5)),
+                   pending="nddma-padding-runtime-extent"))
     # A physical layout wider than the logical rows.
     for dtype, c in (("f32", 100), ("f16", 100), ("i8", 100), ("f32", 20)):
         out.append(Row(f"wide_phys_{dtype}_8x{c}", dtype, (8, c), (8, c), 128,
@@ -141,7 +174,7 @@ def kernel(row):
     gmt = f"!velkir.tensor<<gm, {ty}>, {gml}, {gml}, identity>"
     names = ("%p", "%n", "%m")[3 - rank:]
     shape_args = ", ".join(v for v, e in zip(names, row.gm) if e == -1)
-    stride_names = {2: ["%m"], 3: ["%nm", "%m"]}[rank]
+    stride_names = {1: [], 2: ["%m"], 3: ["%nm", "%m"]}[rank]
     stride_args = ", ".join(v for v, e in zip(stride_names, row.strides)
                             if e == -1)
     k = row.name
@@ -174,9 +207,24 @@ def kernel(row):
         ]
         vx, vy = "%vx", "%vy"
     pad = " left_padding(%c, %c) right_padding(%c, %c)" if row.padding else ""
+    using = ""
+    if row.engine:
+        mode = ", padding_mode = nearest" if row.engine == "nearest" else ""
+        et = f"!velkir.copy_engine<identity, kind = nddma{mode}>"
+        lines.append(f"  %e = velkir.make_copy_engine : {et}")
+        using = f" using %e : {et}"
+        if row.lp != (0,) * rank or row.rp != (0,) * rank:
+            values = sorted(set(row.lp + row.rp))
+            for v in values:
+                lines.append(f"  %c{v}_i32 = arith.constant {v} : i32")
+            pad = (" left_padding(" + ", ".join(f"%c{v}_i32" for v in row.lp)
+                   + ") right_padding("
+                   + ", ".join(f"%c{v}_i32" for v in row.rp) + ")")
+    lines.append(f"  velkir.dma_gm2ub %u, {vx}{using} l2_cache_ctl %c{pad} : "
+                 f"{ubt}, {vt}")
+    if row.back:
+        lines.append(f"  velkir.dma_ub2gm {vy}, %u l2_cache_ctl %c : {vt}, {ubt}")
     lines += [
-        f"  velkir.dma_gm2ub %u, {vx} l2_cache_ctl %c{pad} : {ubt}, {vt}",
-        f"  velkir.dma_ub2gm {vy}, %u l2_cache_ctl %c : {vt}, {ubt}",
         "  return",
         "}",
         f"func.func @h_{k}(%a: i64, %b: i64, %p: i64, %n: i64, %m: i64) attributes {{velkir.host}} {{",
@@ -227,8 +275,12 @@ def cxx_row(row, base):
     pad = 3 - len(row.gm)
     gm = (1,) * pad + tuple(row.gm)
     strides = (0,) * pad + tuple(row.strides)
-    ub = (1,) * pad + tuple(row.ub)
-    ub_strides = (0,) * pad + tuple(row.ub_strides)
+    ub, ub_strides = tuple(row.ub), tuple(row.ub_strides)
+    if len(ub) > len(row.gm):
+        # A vector into packed rows: the rows in row-major order.
+        ub, ub_strides = (prod(ub),), (1,)
+    ub = (1,) * pad + ub
+    ub_strides = (0,) * pad + ub_strides
     off, view = 0, gm
     if row.tile:
         tile = (1,) * pad + tuple(row.tile)
@@ -237,9 +289,12 @@ def cxx_row(row, base):
         view = tile
     arr = lambda xs: "{" + ", ".join(f"{x}LL" for x in xs) + "}"
     runs = ", ".join(arr(r) for r in row.runs)
+    lp = (0,) * (3 - len(row.lp)) + tuple(row.lp)
+    rp = (0,) * (3 - len(row.rp)) + tuple(row.rp)
     return (f'  {{"{row.name}", {row.name}, {eb}, {arr(gm)}, {arr(strides)}, '
             f'{off}, {arr(view)}, {arr(ub)}, {arr(ub_strides)}, {base}, '
-            f'{len(row.runs)}, {{{runs}}}}},')
+            f'{arr(lp)}, {arr(rp)}, {int(row.engine == "nearest")}, '
+            f'{int(row.back)}, {len(row.runs)}, {{{runs}}}}},')
 
 
 DRIVER = r"""
@@ -255,6 +310,8 @@ struct Row {
   int64_t offset;
   long long view[3], ubExtents[3], ubStrides[3];
   int64_t ubBase;
+  long long lp[3], rp[3];
+  int nearest, back;
   int runCount;
   long long runs[8][3];
 };
@@ -284,8 +341,11 @@ int main() {
                 : a == 2            ? 1
                 : a == 1            ? ext[2]
                                     : ext[1] * ext[2];
+      // The data window: each axis the smaller of the view's extent and
+      // what the UB tensor holds besides the axis' paddings.
       for (int a = 0; a < 3; ++a)
-        e[a] = std::min<int64_t>(view[a], row.ubExtents[a]);
+        e[a] = std::min<int64_t>(view[a],
+                                 row.ubExtents[a] - row.lp[a] - row.rp[a]);
       // The GM bytes of each tensor a copy may touch near the window.
       int64_t alloc[3] = {std::min<int64_t>(ext[0], 16),
                           std::min<int64_t>(ext[1], 64),
@@ -302,16 +362,31 @@ int main() {
         copies_ub[k] = pattern(k, 0xC3);
       std::vector<uint8_t> gmWant(arena), ubWant(copies_ub, copies_ub + kCopiesUbBytes);
       uint8_t *x = arena.data() + guard, *y = x + bytes + guard;
-      for (int64_t h = 0; h < e[0]; ++h)
-        for (int64_t i = 0; i < e[1]; ++i)
-          for (int64_t j = 0; j < e[2]; ++j)
+      // UB position q of an axis holds data element q - lp, a padded one
+      // the pad value 0 or (nearest) the closest data element.
+      int64_t span[3];
+      for (int a = 0; a < 3; ++a)
+        span[a] = e[a] > 0 ? row.lp[a] + e[a] + row.rp[a] : 0;
+      for (int64_t h = 0; h < span[0]; ++h)
+        for (int64_t i = 0; i < span[1]; ++i)
+          for (int64_t j = 0; j < span[2]; ++j) {
+            int64_t q[3] = {h, i, j}, d[3];
+            bool data = true;
+            for (int a = 0; a < 3; ++a) {
+              int64_t at = q[a] - row.lp[a];
+              data = data && at >= 0 && at < e[a];
+              d[a] = std::max<int64_t>(0, std::min<int64_t>(at, e[a] - 1));
+            }
             for (int64_t b = 0; b < row.eb; ++b) {
-              uint64_t g = (row.offset + h * st[0] + i * st[1] + j) * row.eb + b;
+              uint64_t g = (row.offset + d[0] * st[0] + d[1] * st[1] + d[2]) *
+                               row.eb + b;
               uint64_t u = (h * row.ubStrides[0] + i * row.ubStrides[1] + j) *
                                row.eb + b;
-              gmWant[(y - arena.data()) + g] = x[g];
-              ubWant[row.ubBase + u] = x[g];
+              ubWant[row.ubBase + u] = data || row.nearest ? x[g] : 0;
+              if (row.back)
+                gmWant[(y - arena.data()) + g] = x[g];
             }
+          }
       long long n = v[1], m = v[2];
       copies_gm = arena.data();
       copies_gm_bytes = arena.size();
