@@ -534,6 +534,14 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
   if (!srcValues.offset || !dstValues.residualOffset || !rowExtent ||
       !colExtent || !rowStride || !rowOriginValue || !colOriginValue)
     return failure();
+  // Run-time ND rows and columns move no more than the destination holds,
+  // axis by axis (a static one that does not fit was refused before).
+  if (!plan.dn2nz && !blockMapped && !stackM) {
+    rowExtent = clipRuntimeExtent(rowExtent, dstShape[dstRank - 2], loc,
+                                  rewriter);
+    colExtent = clipRuntimeExtent(colExtent, dstShape[dstRank - 1], loc,
+                                  rewriter);
+  }
   Value batchExtent, batchStride;
   if (srcRank == 3) {
     batchExtent = srcValues.extents.lookup(0);

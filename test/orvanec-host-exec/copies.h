@@ -26,6 +26,19 @@
 //     at src + sum (j_i - lp_i) * gm_stride_i, any other the pad value
 //     (padding_mode true) or the nearest data element (false).
 //
+//   orv_copy_gm2l1_nd2nz(dst, src, src_pitch, l2, rows, cols,
+//                        src_matrix_stride, small_c0)
+//     with set_mte2_nz_para's fields (bits 48-63 destination matrix stride,
+//     32-47 destination fractal-column stride, 16-31 row stride, all in
+//     32-byte blocks; 0-15 the matrix count): element (r, c) of matrix k,
+//     at GM src + k * src_matrix_stride + r * src_pitch + c elements' bytes,
+//     lands in L1 at block k * matrix stride + (c / C0) * column stride +
+//     r * row stride, element c % C0 (C0 = 32 bytes / element size);
+//   orv_copy_gm2l1_align(dst, src, count, len, lp, rp, pad, l2, src_stride,
+//                        dst_stride)
+//     GM->L1 bursts as the GM->UB ones, padding with orv_set_gm2l1_pad's
+//     value.
+//
 // Burst strides are the distances between the starts of consecutive bursts
 // in bytes; paddings count elements. A count or length of 0 moves nothing. A
 // byte outside its memory or a loop register other than one repeat is
@@ -39,12 +52,16 @@
 #include <cstring>
 
 #define __ubuf__
+#define __cbuf__
+#define __cube__
 
 enum { PIPE_MTE2 = 2, PIPE_MTE3 = 3 };
 
 /// UB capacity (bytes) and the GM arena.
 constexpr uint64_t kCopiesUbBytes = 256 * 1024;
 alignas(64) inline uint8_t copies_ub[kCopiesUbBytes];
+constexpr uint64_t kCopiesL1Bytes = 512 * 1024;
+alignas(64) inline uint8_t copies_l1[kCopiesL1Bytes];
 inline uint8_t *copies_gm = nullptr;
 inline uint64_t copies_gm_bytes = 0;
 inline uint32_t copies_pad_value = 0;
@@ -53,6 +70,11 @@ inline unsigned copies_reports = 0;
 /// The host address of UB byte `offset` (emitted UB addresses are offsets).
 inline uintptr_t copies_ub_address(uint64_t offset) {
   return reinterpret_cast<uintptr_t>(copies_ub) + offset;
+}
+
+/// The host address of L1 byte `offset`.
+inline uintptr_t copies_l1_address(uint64_t offset) {
+  return reinterpret_cast<uintptr_t>(copies_l1) + offset;
 }
 
 inline void copies_report(const char *what, uint64_t a, uint64_t b) {
@@ -74,6 +96,34 @@ inline bool copies_inside(const void *p, uint64_t n, const uint8_t *base,
   return true;
 }
 
+/// `count` bursts of `len` bytes, each from src + b * src_stride in the
+/// source memory to dst + b * dst_stride in the destination memory, with
+/// `lp` and `rp` elements of `pad` before and after it.
+inline void copies_move_bursts(void *dst, const void *src, uint64_t count,
+                               uint64_t len, uint64_t eb, uint64_t lp,
+                               uint64_t rp, uint32_t pad, uint64_t src_stride,
+                               uint64_t dst_stride, const uint8_t *srcBase,
+                               uint64_t srcBytes, const char *srcMemory,
+                               const uint8_t *dstBase, uint64_t dstBytes,
+                               const char *dstMemory) {
+  if (count == 0 || len == 0)
+    return;
+  lp *= eb;
+  rp *= eb;
+  for (uint64_t b = 0; b < count; ++b) {
+    uint8_t *to = static_cast<uint8_t *>(dst) + b * dst_stride;
+    const uint8_t *from = static_cast<const uint8_t *>(src) + b * src_stride;
+    if (!copies_inside(from, len, srcBase, srcBytes, srcMemory) ||
+        !copies_inside(to, lp + len + rp, dstBase, dstBytes, dstMemory))
+      return;
+    for (uint64_t i = 0; i < lp; ++i)
+      to[i] = static_cast<uint8_t>(pad >> (8 * (i % eb % 4)));
+    std::memmove(to + lp, from, len);
+    for (uint64_t i = 0; i < rp; ++i)
+      to[lp + len + i] = static_cast<uint8_t>(pad >> (8 * (i % eb % 4)));
+  }
+}
+
 inline void orv_lock(int, int) {}
 inline void orv_unlock(int, int) {}
 inline void orv_set_copy_pad_val(uint32_t value) { copies_pad_value = value; }
@@ -84,6 +134,57 @@ inline void orv_set_gm2ub_loop_size(uint64_t outer, uint64_t inner) {
 inline void orv_set_ub2gm_loop_size(uint64_t outer, uint64_t inner) {
   if (outer != 1 || inner != 1)
     copies_report("UB->GM loop registers", outer, inner);
+}
+inline void orv_set_gm2l1_loop_size(uint64_t outer, uint64_t inner) {
+  if (outer != 1 || inner != 1)
+    copies_report("GM->L1 loop registers", outer, inner);
+}
+inline uint64_t copies_nz_para = 0;
+inline uint32_t copies_gm2l1_pad = 0;
+inline void set_mte2_nz_para(uint64_t value) { copies_nz_para = value; }
+inline void orv_set_gm2l1_pad(uint32_t value) { copies_gm2l1_pad = value; }
+
+template <typename T>
+void orv_copy_gm2l1_nd2nz(T *dst, T *src, uint64_t src_pitch, uint8_t,
+                          uint32_t rows, uint32_t cols,
+                          uint64_t src_matrix_stride, bool small_c0) {
+  const uint64_t eb = sizeof(T), c0 = 32 / sizeof(T);
+  const uint64_t matrices = copies_nz_para & 0xFFFF;
+  const uint64_t rowStride = (copies_nz_para >> 16) & 0xFFFF;
+  const uint64_t columnStride = (copies_nz_para >> 32) & 0xFFFF;
+  const uint64_t matrixStride = copies_nz_para >> 48;
+  if (small_c0) {
+    copies_report("ND2NZ small C0 not modelled", rows, cols);
+    return;
+  }
+  for (uint64_t k = 0; k < matrices; ++k)
+    for (uint64_t r = 0; r < rows; ++r)
+      for (uint64_t c = 0; c < cols; ++c) {
+        const uint8_t *from = reinterpret_cast<const uint8_t *>(src) +
+                              k * src_matrix_stride + r * src_pitch + c * eb;
+        uint8_t *to = reinterpret_cast<uint8_t *>(dst) +
+                      32 * (k * matrixStride + (c / c0) * columnStride +
+                            r * rowStride) +
+                      (c % c0) * eb;
+        if (!copies_inside(from, eb, copies_gm, copies_gm_bytes,
+                           "ND2NZ source outside GM") ||
+            !copies_inside(to, eb, copies_l1, kCopiesL1Bytes,
+                           "ND2NZ destination outside L1"))
+          return;
+        std::memmove(to, from, eb);
+      }
+}
+
+template <typename T>
+void orv_copy_gm2l1_align(T *dst, T *src, uint32_t burst_count,
+                          uint32_t burst_len, uint8_t left_padding_num,
+                          uint8_t right_padding_num, bool, uint8_t,
+                          uint64_t src_stride, uint64_t dst_stride) {
+  copies_move_bursts(dst, src, burst_count, burst_len, sizeof(T),
+                     left_padding_num, right_padding_num, copies_gm2l1_pad,
+                     src_stride, dst_stride, copies_gm, copies_gm_bytes,
+                     "GM->L1 source outside GM", copies_l1, kCopiesL1Bytes,
+                     "GM->L1 destination outside L1");
 }
 
 /// The NDDMA engine's registers.
@@ -173,46 +274,23 @@ void tolverndsl_ndim_copy_gm2ub(T *dst, T *src, uint32_t size0, uint32_t size1,
 template <typename T>
 void tolverndsl_copy_gm2ub_align(T *dst, T *src, uint32_t burst_count,
                                  uint32_t burst_len, uint8_t left_padding_num,
-                                 uint8_t right_padding_num, bool,
-                                 uint8_t, uint64_t src_stride,
-                                 uint32_t dst_stride) {
-  if (burst_count == 0 || burst_len == 0)
-    return;
-  const uint64_t eb = sizeof(T);
-  const uint64_t lp = left_padding_num * eb, rp = right_padding_num * eb;
-  for (uint64_t b = 0; b < burst_count; ++b) {
-    uint8_t *to = reinterpret_cast<uint8_t *>(dst) + b * dst_stride;
-    const uint8_t *from = reinterpret_cast<const uint8_t *>(src) + b * src_stride;
-    if (!copies_inside(from, burst_len, copies_gm, copies_gm_bytes,
-                       "GM->UB source outside GM") ||
-        !copies_inside(to, lp + burst_len + rp, copies_ub, kCopiesUbBytes,
-                       "GM->UB destination outside UB"))
-      return;
-    for (uint64_t i = 0; i < lp; ++i)
-      to[i] = static_cast<uint8_t>(copies_pad_value >> (8 * (i % eb % 4)));
-    std::memmove(to + lp, from, burst_len);
-    for (uint64_t i = 0; i < rp; ++i)
-      to[lp + burst_len + i] =
-          static_cast<uint8_t>(copies_pad_value >> (8 * (i % eb % 4)));
-  }
+                                 uint8_t right_padding_num, bool, uint8_t,
+                                 uint64_t src_stride, uint32_t dst_stride) {
+  copies_move_bursts(dst, src, burst_count, burst_len, sizeof(T),
+                     left_padding_num, right_padding_num, copies_pad_value,
+                     src_stride, dst_stride, copies_gm, copies_gm_bytes,
+                     "GM->UB source outside GM", copies_ub, kCopiesUbBytes,
+                     "GM->UB destination outside UB");
 }
 
 template <typename T>
 void tolverndsl_copy_ub2gm_align(T *dst, T *src, uint32_t burst_count,
                                  uint32_t burst_len, uint8_t,
                                  uint64_t dst_stride, uint32_t src_stride) {
-  if (burst_count == 0 || burst_len == 0)
-    return;
-  for (uint64_t b = 0; b < burst_count; ++b) {
-    uint8_t *to = reinterpret_cast<uint8_t *>(dst) + b * dst_stride;
-    const uint8_t *from = reinterpret_cast<const uint8_t *>(src) + b * src_stride;
-    if (!copies_inside(from, burst_len, copies_ub, kCopiesUbBytes,
-                       "UB->GM source outside UB") ||
-        !copies_inside(to, burst_len, copies_gm, copies_gm_bytes,
-                       "UB->GM destination outside GM"))
-      return;
-    std::memmove(to, from, burst_len);
-  }
+  copies_move_bursts(dst, src, burst_count, burst_len, sizeof(T), 0, 0, 0,
+                     src_stride, dst_stride, copies_ub, kCopiesUbBytes,
+                     "UB->GM source outside UB", copies_gm, copies_gm_bytes,
+                     "UB->GM destination outside GM");
 }
 
 } // namespace tolverndsl_92

@@ -43,15 +43,19 @@ TYPES = {"f32": ("float", 4), "f16": ("half", 2), "bf16": ("bfloat16_t", 2),
 class Row:
     def __init__(self, name, dtype, gm, ub, pitch=None, phys=None, stride=None,
                  tile=None, coord=None, runs=((0, 0),), refuse=None,
-                 padding=False, pending=None, engine=None, lp=None, rp=None):
+                 padding=False, pending=None, engine=None, lp=None, rp=None,
+                 l1=None):
         self.name, self.dtype = name, dtype
+        # An L1 destination instead of UB: "plain" rows at `pitch`, or
+        # "nd2nz" through that engine into NZ fractals. GM->L1 only.
+        self.l1 = l1
         # "nddma" or "nearest" (the NDDMA engine, padding with the nearest
         # element); constant paddings per axis, for the NDDMA engine. A
         # padded copy only goes GM->UB.
         self.engine = engine
         self.lp = lp or (0,) * len(gm)
         self.rp = rp or (0,) * len(gm)
-        self.back = not (lp or rp)
+        self.back = not (lp or rp or l1)
         self.gm = gm            # GM tensor extents, -1 for %p / %n / %m
         self.ub = ub            # UB logical extents
         rank = len(gm)
@@ -134,6 +138,23 @@ def rows():
                    stride=-1, engine="nddma", lp=(1, 2), rp=(0, 1),
                    runs=((3, 13), (4, 16), (2, 5)),
                    pending="nddma-padding-runtime-extent"))
+    # GM->L1: ND rows into NZ fractals through the nd2nz engine, and rows
+    # moved unchanged.
+    for dtype, rows, cols in (("f16", 32, 32), ("f16", 16, 48), ("f32", 16, 16),
+                              ("i8", 32, 64), ("bf16", 20, 16)):
+        out.append(Row(f"l1_nd2nz_{dtype}_{rows}x{cols}", dtype, (rows, cols),
+                       (rows, cols), l1="nd2nz"))
+    for dtype in ("f16", "f32"):
+        out.append(Row(f"l1_plain_{dtype}", dtype, (8, 16), (8, 16), 32,
+                       l1="plain"))
+    out.append(Row("l1_nd2nz_runtime_f16", "f16", (-1, -1), (32, 32),
+                   stride=-1, l1="nd2nz",
+                   runs=((16, 16), (32, 32), (1, 5), (0, 3), (33, 40),
+                         (BIG, 3))))
+    out.append(Row("l1_plain_runtime_f16", "f16", (-1, -1), (16, 32),
+                   stride=-1, l1="plain",
+                   runs=((16, 32), (3, 5), (17, 33), (2**31, 1)),
+                   pending="gm2l1-runtime-extent"))
     # A physical layout wider than the logical rows.
     for dtype, c in (("f32", 100), ("f16", 100), ("i8", 100), ("f32", 20)):
         out.append(Row(f"wide_phys_{dtype}_8x{c}", dtype, (8, c), (8, c), 128,
@@ -160,6 +181,15 @@ def layout(shape, stride):
     return f"<<{fmt(shape)}>, <{fmt(stride)}>>"
 
 
+def nz(row):
+    """The NZ physical layout of the row's rank-2 L1 tensor: fractals of 16
+    rows by C0 = 32 bytes, column of fractals after column."""
+    rows, cols = row.ub
+    c0 = 32 // TYPES[row.dtype][1]
+    groups = -(-rows // 16)
+    return ((cols // c0, groups, 16, c0), (groups * 16 * c0, 16 * c0, c0, 1))
+
+
 def tup(xs):
     return "(" + ", ".join(str(x) for x in xs) + ")"
 
@@ -170,6 +200,10 @@ def kernel(row):
     ubl = layout(row.ub, row.ub_strides)
     ubp = layout(row.ub[:-1] + (row.phys,), row.ub_strides)
     ubt = f"!velkir.tensor<<ub, {ty}>, {ubl}, {ubp}, identity>"
+    if row.l1 == "plain":
+        ubt = f"!velkir.tensor<<l1, {ty}>, {ubl}, {ubp}, identity>"
+    elif row.l1 == "nd2nz":
+        ubt = f"!velkir.tensor<<l1, {ty}>, {ubl}, {layout(*nz(row))}, nd2nz>"
     gml = layout(row.gm, row.strides)
     gmt = f"!velkir.tensor<<gm, {ty}>, {gml}, {gml}, identity>"
     names = ("%p", "%n", "%m")[3 - rank:]
@@ -220,8 +254,15 @@ def kernel(row):
             pad = (" left_padding(" + ", ".join(f"%c{v}_i32" for v in row.lp)
                    + ") right_padding("
                    + ", ".join(f"%c{v}_i32" for v in row.rp) + ")")
-    lines.append(f"  velkir.dma_gm2ub %u, {vx}{using} l2_cache_ctl %c{pad} : "
-                 f"{ubt}, {vt}")
+    if row.l1:
+        if row.l1 == "nd2nz":
+            lines.append("  %e = velkir.make_copy_engine : <nd2nz>")
+            using = " using %e : !velkir.copy_engine<nd2nz>"
+        lines.append(f"  velkir.dma_gm2l1 %u, {vx}{using} l2_cache_ctl %c : "
+                     f"{ubt}, {vt}")
+    else:
+        lines.append(f"  velkir.dma_gm2ub %u, {vx}{using} l2_cache_ctl %c{pad} : "
+                     f"{ubt}, {vt}")
     if row.back:
         lines.append(f"  velkir.dma_ub2gm {vy}, %u l2_cache_ctl %c : {vt}, {ubt}")
     lines += [
@@ -237,7 +278,7 @@ def kernel(row):
 
 
 UB_ADDRESS = re.compile(r"\(uintptr_t\)\(uint64_t\)\(([^()]*)\)")
-UB_BASE = re.compile(r"__ubuf__ \w+\* buf\d+ = .*\(uint64_t\)\((\d+)\)")
+ONCHIP_BASE = re.compile(r"__(ubuf|cbuf)__ \w+\* buf\d+ = .*\(uint64_t\)\((\d+)\)")
 
 
 def extract(text, name):
@@ -247,19 +288,20 @@ def extract(text, name):
     out, base = [], 0
     for i, line in enumerate(lines):
         if "__global__" in line and f" {name}(" in line:
-            out.append(line.replace("__vector__ __global__ __aicore__ ", ""))
+            out.append(line.replace("__global__ __aicore__ ", "")
+                       .replace("__vector__ ", "").replace("__cube__ ", ""))
             j = i + 1
             while lines[j] != "}":
                 if lines[j].strip() == "orv_init();":
                     while lines[j].strip():
                         j += 1
                 cur = lines[j]
-                if "__ubuf__" in cur and "(uintptr_t)(uint64_t)(" in cur:
-                    m = UB_BASE.search(cur)
-                    if m:
-                        base = int(m.group(1))
-                    cur = UB_ADDRESS.sub(r"copies_ub_address((uint64_t)(\1))",
-                                         cur)
+                m = ONCHIP_BASE.search(cur)
+                if m:
+                    base = int(m.group(2))
+                    memory = "ub" if m.group(1) == "ubuf" else "l1"
+                    cur = UB_ADDRESS.sub(
+                        f"copies_{memory}_address((uint64_t)(\\1))", cur)
                 out.append(cur)
                 j += 1
             out.append("}")
@@ -289,12 +331,17 @@ def cxx_row(row, base):
         view = tile
     arr = lambda xs: "{" + ", ".join(f"{x}LL" for x in xs) + "}"
     runs = ", ".join(arr(r) for r in row.runs)
+    nz_c0, nz_stride = 0, 0
+    if row.l1 == "nd2nz":
+        shape, strides_nz = nz(row)
+        nz_c0, nz_stride = shape[3], strides_nz[0]
     lp = (0,) * (3 - len(row.lp)) + tuple(row.lp)
     rp = (0,) * (3 - len(row.rp)) + tuple(row.rp)
     return (f'  {{"{row.name}", {row.name}, {eb}, {arr(gm)}, {arr(strides)}, '
             f'{off}, {arr(view)}, {arr(ub)}, {arr(ub_strides)}, {base}, '
             f'{arr(lp)}, {arr(rp)}, {int(row.engine == "nearest")}, '
-            f'{int(row.back)}, {len(row.runs)}, {{{runs}}}}},')
+            f'{int(row.back)}, {int(bool(row.l1))}, {nz_c0}, {nz_stride}, '
+            f'{len(row.runs)}, {{{runs}}}}},')
 
 
 DRIVER = r"""
@@ -311,7 +358,9 @@ struct Row {
   long long view[3], ubExtents[3], ubStrides[3];
   int64_t ubBase;
   long long lp[3], rp[3];
-  int nearest, back;
+  int nearest, back, l1;
+  // NZ fractals: C0 and the stride of a fractal column, in elements.
+  int64_t nzC0, nzColumnStride;
   int runCount;
   long long runs[8][3];
 };
@@ -360,7 +409,14 @@ int main() {
         arena[k] = pattern(k, 0x5A);
       for (uint64_t k = 0; k < kCopiesUbBytes; ++k)
         copies_ub[k] = pattern(k, 0xC3);
-      std::vector<uint8_t> gmWant(arena), ubWant(copies_ub, copies_ub + kCopiesUbBytes);
+      for (uint64_t k = 0; k < kCopiesL1Bytes; ++k)
+        copies_l1[k] = pattern(k, 0x96);
+      uint8_t *onChip = row.l1 ? copies_l1 : copies_ub;
+      uint64_t onChipBytes = row.l1 ? kCopiesL1Bytes : kCopiesUbBytes;
+      std::vector<uint8_t> gmWant(arena), ubWant(onChip, onChip + onChipBytes);
+      std::vector<uint8_t> otherWant(row.l1 ? copies_ub : copies_l1,
+                                     (row.l1 ? copies_ub : copies_l1) +
+                                         (row.l1 ? kCopiesUbBytes : kCopiesL1Bytes));
       uint8_t *x = arena.data() + guard, *y = x + bytes + guard;
       // UB position q of an axis holds data element q - lp, a padded one
       // the pad value 0 or (nearest) the closest data element.
@@ -380,8 +436,13 @@ int main() {
             for (int64_t b = 0; b < row.eb; ++b) {
               uint64_t g = (row.offset + d[0] * st[0] + d[1] * st[1] + d[2]) *
                                row.eb + b;
-              uint64_t u = (h * row.ubStrides[0] + i * row.ubStrides[1] + j) *
-                               row.eb + b;
+              // Row-major at the tensor's strides, or NZ: fractal column
+              // j / C0, row i, element j % C0.
+              uint64_t u =
+                  (row.nzC0 ? (j / row.nzC0) * row.nzColumnStride +
+                                  i * row.nzC0 + j % row.nzC0
+                            : h * row.ubStrides[0] + i * row.ubStrides[1] + j) *
+                      row.eb + b;
               ubWant[row.ubBase + u] = data || row.nearest ? x[g] : 0;
               if (row.back)
                 gmWant[(y - arena.data()) + g] = x[g];
@@ -398,8 +459,13 @@ int main() {
       for (uint64_t k = 0; k < arena.size(); ++k)
         if (arena[k] != gmWant[k] && !gmWrong++)
           firstGm = k;
-      for (uint64_t k = 0; k < kCopiesUbBytes; ++k)
-        if (copies_ub[k] != ubWant[k] && !ubWrong++)
+      for (uint64_t k = 0; k < onChipBytes; ++k)
+        if (onChip[k] != ubWant[k] && !ubWrong++)
+          firstUb = k;
+      // The other on-chip memory does not change at all.
+      const uint8_t *other = row.l1 ? copies_ub : copies_l1;
+      for (uint64_t k = 0; k < otherWant.size(); ++k)
+        if (other[k] != otherWant[k] && !ubWrong++)
           firstUb = k;
       ++total;
       if (!gmWrong && !ubWrong && !copies_reports) {
@@ -407,7 +473,7 @@ int main() {
         std::printf("%s (%lld, %lld, %lld): ok\n", row.name, v[0], n, m);
       } else {
         std::printf("%s (%lld, %lld, %lld): wrong: %llu GM bytes (first at "
-                    "y%+lld), %llu UB bytes (first at %llu), %u copy errors\n",
+                    "y%+lld), %llu on-chip bytes (first at %llu), %u copy errors\n",
                     row.name, v[0], n, m, (unsigned long long)gmWrong,
                     (long long)firstGm - (long long)(y - arena.data()),
                     (unsigned long long)ubWrong, (unsigned long long)firstUb,
