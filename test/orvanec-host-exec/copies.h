@@ -175,16 +175,25 @@ void orv_copy_gm2l1_nd2nz(T *dst, T *src, uint64_t src_pitch, uint8_t,
       }
 }
 
+/// GM->UB or GM->L1 bursts, padded with that copy's pad value.
 template <typename T>
-void orv_copy_gm2l1_align(T *dst, T *src, uint32_t burst_count,
-                          uint32_t burst_len, uint8_t left_padding_num,
-                          uint8_t right_padding_num, bool, uint8_t,
+void copies_gm_bursts(T *dst, T *src, uint32_t count, uint32_t len,
+                      uint8_t lp, uint8_t rp, uint64_t src_stride,
+                      uint64_t dst_stride, bool l1) {
+  copies_move_bursts(dst, src, count, len, sizeof(T), lp, rp,
+                     l1 ? copies_gm2l1_pad : copies_pad_value, src_stride,
+                     dst_stride, copies_gm, copies_gm_bytes,
+                     "GM source outside GM", l1 ? copies_l1 : copies_ub,
+                     l1 ? kCopiesL1Bytes : kCopiesUbBytes,
+                     l1 ? "GM->L1 destination outside L1"
+                        : "GM->UB destination outside UB");
+}
+
+template <typename T>
+void orv_copy_gm2l1_align(T *dst, T *src, uint32_t count, uint32_t len,
+                          uint8_t lp, uint8_t rp, bool, uint8_t,
                           uint64_t src_stride, uint64_t dst_stride) {
-  copies_move_bursts(dst, src, burst_count, burst_len, sizeof(T),
-                     left_padding_num, right_padding_num, copies_gm2l1_pad,
-                     src_stride, dst_stride, copies_gm, copies_gm_bytes,
-                     "GM->L1 source outside GM", copies_l1, kCopiesL1Bytes,
-                     "GM->L1 destination outside L1");
+  copies_gm_bursts(dst, src, count, len, lp, rp, src_stride, dst_stride, true);
 }
 
 /// The NDDMA engine's registers.
@@ -272,15 +281,10 @@ void tolverndsl_ndim_copy_gm2ub(T *dst, T *src, uint32_t size0, uint32_t size1,
 }
 
 template <typename T>
-void tolverndsl_copy_gm2ub_align(T *dst, T *src, uint32_t burst_count,
-                                 uint32_t burst_len, uint8_t left_padding_num,
-                                 uint8_t right_padding_num, bool, uint8_t,
+void tolverndsl_copy_gm2ub_align(T *dst, T *src, uint32_t count, uint32_t len,
+                                 uint8_t lp, uint8_t rp, bool, uint8_t,
                                  uint64_t src_stride, uint32_t dst_stride) {
-  copies_move_bursts(dst, src, burst_count, burst_len, sizeof(T),
-                     left_padding_num, right_padding_num, copies_pad_value,
-                     src_stride, dst_stride, copies_gm, copies_gm_bytes,
-                     "GM->UB source outside GM", copies_ub, kCopiesUbBytes,
-                     "GM->UB destination outside UB");
+  copies_gm_bursts(dst, src, count, len, lp, rp, src_stride, dst_stride, false);
 }
 
 template <typename T>
