@@ -38,6 +38,14 @@
 //                        dst_stride)
 //     GM->L1 bursts as the GM->UB ones, padding with orv_set_gm2l1_pad's
 //     value.
+//   orv_copy_ub2l1(dst, src, bytes)
+//     one contiguous run of `bytes` from UB to L1;
+//   orv_copy_ub2l1(dst, src, count, len, src_gap, dst_gap)
+//     `count` bursts of `len` 32-byte blocks, each `src_gap` blocks after
+//     the end of the previous one in UB and `dst_gap` blocks in L1.
+//
+// A mixed kernel runs its vector side (ORVANE_IS_AIV) and then its cube side
+// (ORVANE_IS_AIC), as `copies_core` says.
 //
 // Burst strides are the distances between the starts of consecutive bursts
 // in bytes; paddings count elements. A count or length of 0 moves nothing. A
@@ -54,6 +62,9 @@
 #define __ubuf__
 #define __cbuf__
 #define __cube__
+#define KERNEL_TASK_TYPE_DEFAULT(type)
+#define ORVANE_IS_AIC (copies_core == 1)
+#define ORVANE_IS_AIV (copies_core == 2)
 
 enum { PIPE_MTE2 = 2, PIPE_MTE3 = 3 };
 
@@ -65,6 +76,8 @@ alignas(64) inline uint8_t copies_l1[kCopiesL1Bytes];
 inline uint8_t *copies_gm = nullptr;
 inline uint64_t copies_gm_bytes = 0;
 inline uint32_t copies_pad_value = 0;
+/// The core a mixed kernel runs as: 1 cube, 2 vector.
+inline int copies_core = 2;
 inline unsigned copies_reports = 0;
 
 /// The host address of UB byte `offset` (emitted UB addresses are offsets).
@@ -194,6 +207,21 @@ void orv_copy_gm2l1_align(T *dst, T *src, uint32_t count, uint32_t len,
                           uint8_t lp, uint8_t rp, bool, uint8_t,
                           uint64_t src_stride, uint64_t dst_stride) {
   copies_gm_bursts(dst, src, count, len, lp, rp, src_stride, dst_stride, true);
+}
+
+template <typename T> void orv_copy_ub2l1(T *dst, T *src, uint32_t bytes) {
+  copies_move_bursts(dst, src, 1, bytes, 1, 0, 0, 0, 0, 0, copies_ub,
+                     kCopiesUbBytes, "UB->L1 source outside UB", copies_l1,
+                     kCopiesL1Bytes, "UB->L1 destination outside L1");
+}
+template <typename T>
+void orv_copy_ub2l1(T *dst, T *src, uint32_t count, uint32_t len,
+                    uint32_t src_gap, uint32_t dst_gap) {
+  copies_move_bursts(dst, src, count, 32 * uint64_t(len), 1, 0, 0, 0,
+                     32 * (uint64_t(len) + src_gap),
+                     32 * (uint64_t(len) + dst_gap), copies_ub, kCopiesUbBytes,
+                     "UB->L1 source outside UB", copies_l1, kCopiesL1Bytes,
+                     "UB->L1 destination outside L1");
 }
 
 /// The NDDMA engine's registers.

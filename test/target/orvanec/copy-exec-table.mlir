@@ -1,13 +1,13 @@
-// GM<->UB copies move exactly their tensors' bytes: a table of generated
-// kernels (element types, packed and padded UB rows, a physical layout wider
-// than the logical rows, static and run-time extents from 0 past 32 bits,
-// tile views at offsets, the NDDMA engine with constant paddings of the pad
-// value or the nearest element, GM->L1 through the nd2nz engine into NZ
-// fractals and unchanged rows) goes through the default pipeline and the
+// Copies move exactly their tensors' bytes: a table of generated kernels
+// (element types, packed and padded UB rows, a physical layout wider than
+// the logical rows, static and run-time extents from 0 past 32 bits, tile
+// views at offsets, the NDDMA engine with constant paddings of the pad value
+// or the nearest element, GM->L1 through the nd2nz engine into NZ fractals
+// and unchanged rows, UB->L1 rows) goes through the default pipeline and the
 // translator; the device bodies run on the host against the executable copy
-// stand-in, and every byte of GM, UB and L1 is compared with what the types say.
-// Tiles past a GM tensor and paddings without the NDDMA engine are refused
-// with what to write instead.
+// stand-in, and every byte of GM, UB and L1 is compared with what the types
+// say. Tiles past a GM tensor and paddings without the NDDMA engine are
+// refused with what to write instead.
 //
 // REQUIRES: orvanec-syntax-check
 // RUN: %python %S/Inputs/copy_exec_table.py %t velkir-opt velkir-translate '%velkir_pipeline' %orvanec-host-link %S/Inputs/scalar-host-standin.h %velkir_src_root/test/orvanec-host-exec/copies.h | FileCheck %s

@@ -44,8 +44,11 @@ class Row:
     def __init__(self, name, dtype, gm, ub, pitch=None, phys=None, stride=None,
                  tile=None, coord=None, runs=((0, 0),), refuse=None,
                  padding=False, pending=None, engine=None, lp=None, rp=None,
-                 l1=None):
+                 l1=None, ub2l1=None):
         self.name, self.dtype = name, dtype
+        # Then UB->L1 into an L1 tensor of the UB tensor's shape with rows
+        # at this pitch.
+        self.ub2l1 = ub2l1
         # An L1 destination instead of UB: "plain" rows at `pitch`, or
         # "nd2nz" through that engine into NZ fractals. GM->L1 only.
         self.l1 = l1
@@ -55,7 +58,7 @@ class Row:
         self.engine = engine
         self.lp = lp or (0,) * len(gm)
         self.rp = rp or (0,) * len(gm)
-        self.back = not (lp or rp or l1)
+        self.back = not (lp or rp or l1 or ub2l1)
         self.gm = gm            # GM tensor extents, -1 for %p / %n / %m
         self.ub = ub            # UB logical extents
         rank = len(gm)
@@ -155,6 +158,13 @@ def rows():
                    stride=-1, l1="plain",
                    runs=((16, 32), (3, 5), (17, 33), (2**31, 1)),
                    pending="gm2l1-runtime-extent"))
+    # GM->UB, then UB->L1 at the L1 tensor's pitch.
+    for dtype, rows, cols, ub_pitch, l1_pitch in (
+            ("f16", 16, 32, 32, 32), ("f16", 16, 32, 48, 64),
+            ("f32", 8, 16, 16, 24), ("i8", 8, 64, 96, 64),
+            ("bf16", 4, 16, 16, 32)):
+        out.append(Row(f"ub2l1_{dtype}_{ub_pitch}_{l1_pitch}", dtype,
+                       (rows, cols), (rows, cols), ub_pitch, ub2l1=l1_pitch))
     # A physical layout wider than the logical rows.
     for dtype, c in (("f32", 100), ("f16", 100), ("i8", 100), ("f32", 20)):
         out.append(Row(f"wide_phys_{dtype}_8x{c}", dtype, (8, c), (8, c), 128,
@@ -263,6 +273,16 @@ def kernel(row):
     else:
         lines.append(f"  velkir.dma_gm2ub %u, {vx}{using} l2_cache_ctl %c{pad} : "
                      f"{ubt}, {vt}")
+    if row.ub2l1:
+        l1s = (row.ub2l1, 1)
+        l1l = layout(row.ub, l1s)
+        l1t = f"!velkir.tensor<<l1, {ty}>, {l1l}, {l1l}, identity>"
+        lines += [
+            f"  %wst = velkir.make_stride() : <{tup(l1s)}>",
+            f"  %wl = velkir.make_layout %s, %wst : <{tup(row.ub)}>, <{tup(l1s)}> -> {l1l}",
+            f"  %w = \"velkir.onchip_alloc\"(%wl) : (!velkir.layout{l1l}) -> {l1t}",
+            f"  velkir.dma_ub2l1 %w, %u : {l1t}, {ubt}",
+        ]
     if row.back:
         lines.append(f"  velkir.dma_ub2gm {vy}, %u l2_cache_ctl %c : {vt}, {ubt}")
     lines += [
@@ -285,7 +305,7 @@ def extract(text, name):
     """The device kernel `name` without its prologue of device settings, its
     UB addresses made host addresses; and the UB byte offset of its tensor."""
     lines = text.split("\n")
-    out, base = [], 0
+    out, base = [], {}
     for i, line in enumerate(lines):
         if "__global__" in line and f" {name}(" in line:
             out.append(line.replace("__global__ __aicore__ ", "")
@@ -298,18 +318,18 @@ def extract(text, name):
                 cur = lines[j]
                 m = ONCHIP_BASE.search(cur)
                 if m:
-                    base = int(m.group(2))
                     memory = "ub" if m.group(1) == "ubuf" else "l1"
+                    base.setdefault(memory, int(m.group(2)))
                     cur = UB_ADDRESS.sub(
                         f"copies_{memory}_address((uint64_t)(\\1))", cur)
                 out.append(cur)
                 j += 1
             out.append("}")
-            return "\n".join(out) + "\n", base
+            return "\n".join(out) + "\n", base, "ORVANE_IS_AIV" in text
     sys.exit(f"no device kernel {name} in the emitted text")
 
 
-def cxx_row(row, base):
+def cxx_row(row, bases, mixed):
     """The row's entry of the driver's table: every axis padded to rank 3
     with a leading axis of extent 1; -1 extents and strides name %p, %n, %m
     (by axis) or n * m (the dense outer stride of rank 3)."""
@@ -335,12 +355,19 @@ def cxx_row(row, base):
     if row.l1 == "nd2nz":
         shape, strides_nz = nz(row)
         nz_c0, nz_stride = shape[3], strides_nz[0]
+    # The L1 tensor's strides: the UB ones for GM->L1, its own after UB.
+    l1_strides = ub_strides
+    if row.ub2l1:
+        l1_strides = (0,) * (3 - len(row.ub)) + (row.ub2l1, 1)
+    ub_used = not row.l1
     lp = (0,) * (3 - len(row.lp)) + tuple(row.lp)
     rp = (0,) * (3 - len(row.rp)) + tuple(row.rp)
     return (f'  {{"{row.name}", {row.name}, {eb}, {arr(gm)}, {arr(strides)}, '
-            f'{off}, {arr(view)}, {arr(ub)}, {arr(ub_strides)}, {base}, '
-            f'{arr(lp)}, {arr(rp)}, {int(row.engine == "nearest")}, '
-            f'{int(row.back)}, {int(bool(row.l1))}, {nz_c0}, {nz_stride}, '
+            f'{off}, {arr(view)}, {arr(ub)}, {arr(ub_strides)}, '
+            f'{bases.get("ub", 0)}, {arr(lp)}, {arr(rp)}, '
+            f'{int(row.engine == "nearest")}, {int(row.back)}, {int(ub_used)}, '
+            f'{int(bool(row.l1 or row.ub2l1))}, {arr(l1_strides)}, '
+            f'{bases.get("l1", 0)}, {nz_c0}, {nz_stride}, {int(mixed)}, '
             f'{len(row.runs)}, {{{runs}}}}},')
 
 
@@ -358,9 +385,12 @@ struct Row {
   long long view[3], ubExtents[3], ubStrides[3];
   int64_t ubBase;
   long long lp[3], rp[3];
-  int nearest, back, l1;
+  int nearest, back, ub, l1;
+  long long l1Strides[3];
+  int64_t l1Base;
   // NZ fractals: C0 and the stride of a fractal column, in elements.
   int64_t nzC0, nzColumnStride;
+  int mixed;
   int runCount;
   long long runs[8][3];
 };
@@ -411,12 +441,9 @@ int main() {
         copies_ub[k] = pattern(k, 0xC3);
       for (uint64_t k = 0; k < kCopiesL1Bytes; ++k)
         copies_l1[k] = pattern(k, 0x96);
-      uint8_t *onChip = row.l1 ? copies_l1 : copies_ub;
-      uint64_t onChipBytes = row.l1 ? kCopiesL1Bytes : kCopiesUbBytes;
-      std::vector<uint8_t> gmWant(arena), ubWant(onChip, onChip + onChipBytes);
-      std::vector<uint8_t> otherWant(row.l1 ? copies_ub : copies_l1,
-                                     (row.l1 ? copies_ub : copies_l1) +
-                                         (row.l1 ? kCopiesUbBytes : kCopiesL1Bytes));
+      std::vector<uint8_t> gmWant(arena),
+          ubWant(copies_ub, copies_ub + kCopiesUbBytes),
+          l1Want(copies_l1, copies_l1 + kCopiesL1Bytes);
       uint8_t *x = arena.data() + guard, *y = x + bytes + guard;
       // UB position q of an axis holds data element q - lp, a padded one
       // the pad value 0 or (nearest) the closest data element.
@@ -436,14 +463,20 @@ int main() {
             for (int64_t b = 0; b < row.eb; ++b) {
               uint64_t g = (row.offset + d[0] * st[0] + d[1] * st[1] + d[2]) *
                                row.eb + b;
-              // Row-major at the tensor's strides, or NZ: fractal column
-              // j / C0, row i, element j % C0.
-              uint64_t u =
+              uint8_t value = data || row.nearest ? x[g] : 0;
+              uint64_t u = (h * row.ubStrides[0] + i * row.ubStrides[1] + j) *
+                               row.eb + b;
+              if (row.ub)
+                ubWant[row.ubBase + u] = value;
+              // L1 rows at its strides, or NZ: fractal column j / C0, row
+              // i, element j % C0.
+              uint64_t l =
                   (row.nzC0 ? (j / row.nzC0) * row.nzColumnStride +
                                   i * row.nzC0 + j % row.nzC0
-                            : h * row.ubStrides[0] + i * row.ubStrides[1] + j) *
+                            : h * row.l1Strides[0] + i * row.l1Strides[1] + j) *
                       row.eb + b;
-              ubWant[row.ubBase + u] = data || row.nearest ? x[g] : 0;
+              if (row.l1)
+                l1Want[row.l1Base + l] = value;
               if (row.back)
                 gmWant[(y - arena.data()) + g] = x[g];
             }
@@ -452,32 +485,35 @@ int main() {
       copies_gm = arena.data();
       copies_gm_bytes = arena.size();
       copies_reports = 0;
-      row.kernel(static_cast<int64_t>(reinterpret_cast<uintptr_t>(x)),
-                 static_cast<int64_t>(reinterpret_cast<uintptr_t>(y)), v[0], n,
-                 m);
+      for (int core : {2, 1}) {
+        copies_core = core;
+        if (core == 2 || row.mixed)
+          row.kernel(static_cast<int64_t>(reinterpret_cast<uintptr_t>(x)),
+                     static_cast<int64_t>(reinterpret_cast<uintptr_t>(y)), v[0],
+                     n, m);
+      }
       uint64_t gmWrong = 0, ubWrong = 0, firstGm = 0, firstUb = 0;
       for (uint64_t k = 0; k < arena.size(); ++k)
         if (arena[k] != gmWant[k] && !gmWrong++)
           firstGm = k;
-      for (uint64_t k = 0; k < onChipBytes; ++k)
-        if (onChip[k] != ubWant[k] && !ubWrong++)
+      for (uint64_t k = 0; k < kCopiesUbBytes; ++k)
+        if (copies_ub[k] != ubWant[k] && !ubWrong++)
           firstUb = k;
-      // The other on-chip memory does not change at all.
-      const uint8_t *other = row.l1 ? copies_ub : copies_l1;
-      for (uint64_t k = 0; k < otherWant.size(); ++k)
-        if (other[k] != otherWant[k] && !ubWrong++)
-          firstUb = k;
+      for (uint64_t k = 0; k < kCopiesL1Bytes; ++k)
+        if (copies_l1[k] != l1Want[k] && !ubWrong++)
+          firstUb = kCopiesUbBytes + k;
       ++total;
       if (!gmWrong && !ubWrong && !copies_reports) {
         ++good;
         std::printf("%s (%lld, %lld, %lld): ok\n", row.name, v[0], n, m);
       } else {
         std::printf("%s (%lld, %lld, %lld): wrong: %llu GM bytes (first at "
-                    "y%+lld), %llu on-chip bytes (first at %llu), %u copy errors\n",
+                    "y%+lld), %llu on-chip bytes (first at %llu, L1 from %llu), "
+                    "%u copy errors\n",
                     row.name, v[0], n, m, (unsigned long long)gmWrong,
                     (long long)firstGm - (long long)(y - arena.data()),
                     (unsigned long long)ubWrong, (unsigned long long)firstUb,
-                    copies_reports);
+                    (unsigned long long)kCopiesUbBytes, copies_reports);
       }
     }
   }
@@ -523,9 +559,9 @@ def main():
             print(f"{row.name}: accepted, expected a refusal ({row.refuse})")
             failed = True
             continue
-        body, base = extract(text, row.name)
+        body, base, mixed = extract(text, row.name)
         bodies.append(body)
-        table.append(cxx_row(row, base))
+        table.append(cxx_row(row, base, mixed))
     program = os.path.join(out, "run.cpp")
     with open(program, "w") as f:
         f.write("\n".join(bodies))
