@@ -256,6 +256,10 @@ LogicalResult Gm2L1Lowering::lower(CopyEngineType engine,
   dstType = getUnderlyingTensorType(op.getDst().getType());
   if (!srcType || !dstType)
     return fail("formatted GM->L1 requires memref operands");
+  if (std::string outside =
+          describeGmTileOutsideExtent("formatted GM->L1", op.getSrc());
+      !outside.empty())
+    return fail(outside);
   // Every size below divides by the element width (32 bytes, 256 bits, 8
   // bits): an element without a width, such as index, has no geometry.
   Type srcElement = getPointerElementType(srcType);

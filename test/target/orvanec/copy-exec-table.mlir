@@ -18,6 +18,7 @@
 // CHECK: l1_plain_runtime_f16: pending (gm2l1-runtime-extent)
 // CHECK: tile_past_f32: refused: {{.*}}selects a tile past the GM extent 8 (tile leaf 8); write a coordinate from 0 to 0 on that axis
 // CHECK: tile_past_rows_f16: refused: {{.*}}write a coordinate from 0 to 1 on that axis
+// CHECK: tile_past_l1_nd2nz_f16: refused: {{.*}}selects a tile past the GM extent 16 (tile leaf 16); write a coordinate from 0 to 0 on that axis
 // CHECK: padding_f32: refused: {{.*}}left_padding and right_padding need the NDDMA engine: write `using
 // CHECK-NOT: {{wrong|unexpected|expected a refusal|run errors}}
 // CHECK: {{^}}[[N:[0-9]+]] of [[N]] runs move exactly their tensors' bytes

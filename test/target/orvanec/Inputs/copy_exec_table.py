@@ -181,6 +181,9 @@ def rows():
     out.append(Row("tile_past_rows_f16", "f16", (8, 16), (4, 16),
                    tile=(4, 16), coord=(2, 0),
                    refuse="write a coordinate from 0 to 1 on that axis"))
+    out.append(Row("tile_past_l1_nd2nz_f16", "f16", (16, 16), (16, 16),
+                   tile=(16, 16), coord=(1, 0), l1="nd2nz",
+                   refuse="formatted GM->L1 source tile_slice coordinate 1"))
     out.append(Row("padding_f32", "f32", (4, 8), (4, 8), padding=True,
                    refuse="left_padding and right_padding need the NDDMA engine"))
     return out
