@@ -269,6 +269,19 @@ std::string mlir::velkir::describeGmUbBurstRefusal(StringRef copy, Value gm,
   if (byOwnStrides)
     if (std::string reason = describeInexpressibleGmStride(gm); !reason.empty())
       return (copy + " " + reason).str();
+  // Rows moved by their own strides land one UB row each: a static GM row
+  // longer than the UB tensor's would run into the next UB row.
+  SmallVector<int64_t, 6> gmLeaves, ubLeaves;
+  if (byOwnStrides && !partition && getLogicalShapeLeaves(gm, gmLeaves) &&
+      getLogicalShapeLeaves(ub, ubLeaves) && gmLeaves.size() == 2 &&
+      ubLeaves.size() == 2 && !isDynamicLeaf(gmLeaves[1]) &&
+      !isDynamicLeaf(ubLeaves[1]) && gmLeaves[1] > ubLeaves[1] &&
+      !isEqualCountReshape(gm, ub))
+    return (copy + " moves GM rows of " + Twine(gmLeaves[1]) +
+            " elements into UB rows of " + Twine(ubLeaves[1]) +
+            ": slice the GM view to " + Twine(ubLeaves[1]) +
+            " columns or give the UB tensor rows of " + Twine(gmLeaves[1]))
+        .str();
   if (partition)
     return describePartitionOverrun(copy, "UB", partition, ub);
   return describeGmUbExtentOverrun(copy, gm, ub);
@@ -947,20 +960,28 @@ bool mlir::velkir::isEqualCountReshape(Value gm, Value onChip) {
   return gmCount && onChipCount && *gmCount == *onChipCount;
 }
 
-bool mlir::velkir::movesAsRowWindow(Value gm, Value ub) {
-  SmallVector<int64_t, 6> gmLeaves;
-  if (!getLogicalShapeLeaves(gm, gmLeaves) || gmLeaves.size() != 2)
-    return false;
-  TensorGeometry rows = getLogicalGeometry(ub);
-  int64_t elementBytes = getByteAddressableElementSize(rows.elementType);
-  if (!hasStaticPaddedRows(rows) || isDynamicLeaf(rows.shapeLeaves[1]) ||
-      elementBytes == 0 || !fitsRowBursts(rows, elementBytes) ||
-      isEqualCountReshape(gm, ub))
+bool mlir::velkir::isRowWindow(Value gm, Value onChip) {
+  SmallVector<int64_t, 6> gmLeaves, onChipLeaves;
+  if (!getLogicalShapeLeaves(gm, gmLeaves) ||
+      !getLogicalShapeLeaves(onChip, onChipLeaves) || gmLeaves.size() != 2 ||
+      onChipLeaves.size() != 2 || isEqualCountReshape(gm, onChip))
     return false;
   for (unsigned axis = 0; axis < 2; ++axis)
     if (!isDynamicLeaf(gmLeaves[axis]) &&
-        gmLeaves[axis] > rows.shapeLeaves[axis])
+        (isDynamicLeaf(onChipLeaves[axis]) ||
+         gmLeaves[axis] > onChipLeaves[axis]))
       return false;
+  return true;
+}
+
+bool mlir::velkir::movesAsRowWindow(Value gm, Value ub) {
+  SmallVector<int64_t, 6> gmLeaves;
+  TensorGeometry rows = getLogicalGeometry(ub);
+  int64_t elementBytes = getByteAddressableElementSize(rows.elementType);
+  if (!isRowWindow(gm, ub) || !getLogicalShapeLeaves(gm, gmLeaves) ||
+      !hasStaticPaddedRows(rows) || isDynamicLeaf(rows.shapeLeaves[1]) ||
+      elementBytes == 0 || !fitsRowBursts(rows, elementBytes))
+    return false;
   return rows.strideLeaves[0] > rows.shapeLeaves[1] ||
          gmLeaves[1] != rows.shapeLeaves[1];
 }

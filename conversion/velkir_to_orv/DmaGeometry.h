@@ -94,7 +94,9 @@ std::string describeGmTileOutsideExtent(StringRef copy, Value gm);
 /// between the GM view `gm` and the UB tensor `ub`: a tile past the GM
 /// tensor (`describeGmTileOutsideExtent`); on a strided path
 /// (`byOwnStrides`) a GM stride `describeInexpressibleGmStride` refuses,
-/// prefixed by `copy`; with a `partition`, a part that does not fit `ub` on
+/// prefixed by `copy`, and, without a partition, a static GM row longer
+/// than the rank-2 UB tensor's row (but for an equal-count reshape); with a
+/// `partition`, a part that does not fit `ub` on
 /// either axis (`describePartitionOverrun`); without one, more static
 /// elements than `ub` holds. Empty when none.
 std::string describeGmUbBurstRefusal(StringRef copy, Value gm, Value ub,
@@ -240,12 +242,17 @@ TensorGeometry getLogicalGeometry(Value value);
 /// shapes. It moves the elements in row-major order, not row by row.
 bool isEqualCountReshape(Value gm, Value onChip);
 
-/// A copy between the plain rank-2 GM view `gm` and the rank-2 UB tensor
-/// `ub` that one flat burst does not place: `ub` has static rows whose pitch
-/// is longer than the row, or the GM row length is not statically that of
-/// `ub`, in rows that fit the 32-bit burst fields (`fitsRowBursts`); no
-/// reshape (`isEqualCountReshape`), and no static GM extent longer than
-/// `ub`'s. It moves row by row, each run-time extent clipped to `ub`.
+/// A copy between the rank-2 GM view `gm` and the rank-2 on-chip tensor
+/// `onChip` that moves a window of rows: no reshape (`isEqualCountReshape`)
+/// and every static GM extent within `onChip`'s (a run-time one is clipped
+/// to it). GM row i is on-chip row i, at the on-chip tensor's pitch.
+bool isRowWindow(Value gm, Value onChip);
+
+/// A row window (`isRowWindow`) between the plain rank-2 GM view `gm` and
+/// the rank-2 UB tensor `ub` that one flat burst does not place: `ub` has
+/// static rows whose pitch is longer than the row, or the GM row length is
+/// not statically that of `ub`, in rows that fit the 32-bit burst fields
+/// (`fitsRowBursts`). It moves row by row.
 bool movesAsRowWindow(Value gm, Value ub);
 
 /// `geometry` is two static rows of unit inner stride whose pitch is at

@@ -414,8 +414,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
       burst.ubStride = createI32Constant(
           loc, rewriter, rows.strideLeaves[0] * elementBytes);
     } else if ((partition && dstRank == 2) ||
-               (srcRank == 2 && dstRank == 2 &&
-                !isEqualCountReshape(src, dst))) {
+               (dstRank == 2 && isRowWindow(src, dst))) {
       // Row r (of a part too) lands in row r of the destination, at its
       // pitch: the pitch the UB->GM copy reads it back at, whatever the
       // row's length.

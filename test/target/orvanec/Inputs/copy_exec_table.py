@@ -184,6 +184,9 @@ def rows():
     out.append(Row("tile_past_l1_nd2nz_f16", "f16", (16, 16), (16, 16),
                    tile=(16, 16), coord=(1, 0), l1="nd2nz",
                    refuse="formatted GM->L1 source tile_slice coordinate 1"))
+    out.append(Row("wide_tile_rows_f32", "f32", (4, 16), (8, 8),
+                   tile=(2, 16), coord=(0, 0),
+                   refuse="moves GM rows of 16 elements into UB rows of 8"))
     out.append(Row("padding_f32", "f32", (4, 8), (4, 8), padding=True,
                    refuse="left_padding and right_padding need the NDDMA engine"))
     return out
