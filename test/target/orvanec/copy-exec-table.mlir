@@ -21,6 +21,7 @@
 // CHECK: tile_past_rows_f16: refused: {{.*}}write a coordinate from 0 to 1 on that axis
 // CHECK: tile_past_l1_nd2nz_f16: refused: {{.*}}selects a tile past the GM extent 16 (tile leaf 16); write a coordinate from 0 to 0 on that axis
 // CHECK: wide_tile_rows_f32: refused: {{.*}}moves GM rows of 16 elements into UB rows of 8: slice the GM view to 8 columns or give the UB tensor rows of 16
+// CHECK: packed_4bit: refused: {{.*}}requires byte-addressable elements
 // CHECK: padding_f32: refused: {{.*}}left_padding and right_padding need the NDDMA engine: write `using
 // CHECK-NOT: {{wrong|unexpected|expected a refusal|run errors}}
 // CHECK: {{^}}[[N:[0-9]+]] of [[N]] runs move exactly their tensors' bytes

@@ -37,7 +37,7 @@ PENDING = {"nddma-rank-change", "gm2l1-runtime-extent",
 
 BIG = 2**32 + 3
 TYPES = {"f32": ("float", 4), "f16": ("half", 2), "bf16": ("bfloat16_t", 2),
-         "i8": ("int8_t", 1)}
+         "i8": ("int8_t", 1), "!velkir.int4x2": ("int8_t", 1)}
 
 
 class Row:
@@ -187,6 +187,9 @@ def rows():
     out.append(Row("wide_tile_rows_f32", "f32", (4, 16), (8, 8),
                    tile=(2, 16), coord=(0, 0),
                    refuse="moves GM rows of 16 elements into UB rows of 8"))
+    # Packed 4-bit values do not move GM<->UB.
+    out.append(Row("packed_4bit", "!velkir.int4x2", (4, 64), (4, 64),
+                   refuse="requires byte-addressable elements"))
     out.append(Row("padding_f32", "f32", (4, 8), (4, 8), padding=True,
                    refuse="left_padding and right_padding need the NDDMA engine"))
     return out
