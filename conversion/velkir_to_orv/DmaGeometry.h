@@ -96,9 +96,9 @@ std::string describeGmTileOutsideExtent(StringRef copy, Value gm);
 /// (`byOwnStrides`) a GM stride `describeInexpressibleGmStride` refuses,
 /// prefixed by `copy`, and, without a partition, a static GM row longer
 /// than the rank-2 UB tensor's row (but for an equal-count reshape); with a
-/// `partition`, a part that does not fit `ub` on
-/// either axis (`describePartitionOverrun`); without one, more static
-/// elements than `ub` holds. Empty when none.
+/// `partition`, a part that does not fit `ub` on either axis
+/// (`describePartitionOverrun`); without one, more static elements than
+/// `ub` holds. Empty when none.
 std::string describeGmUbBurstRefusal(StringRef copy, Value gm, Value ub,
                                      bool byOwnStrides, Value partition);
 

@@ -193,9 +193,9 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   // A burst pads only its own row, with the kernel's pad value: per-axis
   // paddings are the NDDMA engine's.
   if (!op.getLeftPadding().empty() || !op.getRightPadding().empty())
-    return fail("left_padding and right_padding need the NDDMA engine: write "
-                "`using %e : !velkir.copy_engine<identity, kind = nddma>` on the copy, or drop "
-                "the paddings");
+    return fail("left_padding and right_padding need the NDDMA engine: "
+                "write `using %e : !velkir.copy_engine<identity, kind = "
+                "nddma>` on the copy, or drop the paddings");
   TensorGeometry geometry(dst);
   int64_t elementBytes = getByteAddressableElementSize(geometry.elementType);
   if (elementBytes == 0)
