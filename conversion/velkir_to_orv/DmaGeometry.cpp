@@ -227,12 +227,63 @@ std::string mlir::velkir::describeUnboundedMultiDimExtents(StringRef copy,
       .str();
 }
 
+std::string mlir::velkir::describeGmTileOutsideExtent(StringRef copy,
+                                                      Value gm) {
+  auto slice = gm ? gm.getDefiningOp<TileSliceOp>() : TileSliceOp();
+  if (!slice)
+    return {};
+  SmallVector<int64_t, 6> extents, coord;
+  std::optional<SmallVector<int64_t, 6>> tile =
+      resolveStaticTileExtents(slice.getTile());
+  auto coordType = dyn_cast<CoordType>(slice.getCoord().getType());
+  if (!tile || !coordType ||
+      !getLogicalShapeLeaves(slice.getSource(), extents))
+    return {};
+  collectCoordLeaves(coordType, coord);
+  size_t n = tile->size(), rank = extents.size();
+  if (n == 0 || n != coord.size() || rank < n)
+    return {};
+  for (size_t i = 0; i < n; ++i) {
+    int64_t e = extents[rank - n + i], t = (*tile)[i], c = coord[i];
+    // A tile that does not divide its axis is clipped (or refused) where
+    // the slice's type is inferred; one that divides it is a whole tile.
+    if (isDynamicLeaf(e) || isDynamicLeaf(c) || c == kKeepCoord || t <= 0 ||
+        e % t != 0)
+      continue;
+    int64_t start;
+    if (c < 0 || llvm::MulOverflow(c, t, start) || start >= e)
+      return (copy + " source tile_slice coordinate " + Twine(c) +
+              " at logical-axis " + Twine(rank - n + i) +
+              " selects a tile past the GM extent " + Twine(e) +
+              " (tile leaf " + Twine(t) + "); write a coordinate from 0 to " +
+              Twine(e / t - 1) + " on that axis")
+          .str();
+  }
+  return {};
+}
+
 std::string mlir::velkir::describeGmUbBurstRefusal(StringRef copy, Value gm,
                                                    Value ub, bool byOwnStrides,
                                                    Value partition) {
+  if (std::string outside = describeGmTileOutsideExtent(copy, gm);
+      !outside.empty())
+    return outside;
   if (byOwnStrides)
     if (std::string reason = describeInexpressibleGmStride(gm); !reason.empty())
       return (copy + " " + reason).str();
+  // Rows moved by their own strides land one UB row each: a static GM row
+  // longer than the UB tensor's would run into the next UB row.
+  SmallVector<int64_t, 6> gmLeaves, ubLeaves;
+  if (byOwnStrides && !partition && getLogicalShapeLeaves(gm, gmLeaves) &&
+      getLogicalShapeLeaves(ub, ubLeaves) && gmLeaves.size() == 2 &&
+      ubLeaves.size() == 2 && !isDynamicLeaf(gmLeaves[1]) &&
+      !isDynamicLeaf(ubLeaves[1]) && gmLeaves[1] > ubLeaves[1] &&
+      !isEqualCountReshape(gm, ub))
+    return (copy + " moves GM rows of " + Twine(gmLeaves[1]) +
+            " elements into UB rows of " + Twine(ubLeaves[1]) +
+            ": slice the GM view to " + Twine(ubLeaves[1]) +
+            " columns or give the UB tensor rows of " + Twine(gmLeaves[1]))
+        .str();
   if (partition)
     return describePartitionOverrun(copy, "UB", partition, ub);
   return describeGmUbExtentOverrun(copy, gm, ub);
@@ -676,17 +727,18 @@ int64_t mlir::velkir::getByteAddressableElementSize(Type elementType) {
 
 std::optional<MultiDimUbAddressing>
 mlir::velkir::getMultiDimUbAddressing(Value ub, unsigned rank) {
-  if (hasPackedLogicalLayout(ub))
-    return MultiDimUbAddressing::DenseBlocks;
+  // A UB view of the GM view's rank keeps each clipped row where its own
+  // strides put it; dense blocks are for a packed view of another rank.
   velkir::TensorType tensor =
       ub ? getUnderlyingTensorType(ub.getType()) : velkir::TensorType();
-  if (!tensor || !tensor.getLogicalLayout() || getLogicalLeafCount(ub) != rank)
-    return std::nullopt;
   SmallVector<int64_t, 6> strides;
-  collectStrideLeaves(tensor.getLogicalLayout().getStride(), strides);
-  if (strides.size() != rank || strides.back() != 1)
-    return std::nullopt;
-  return MultiDimUbAddressing::OwnStrides;
+  if (tensor && tensor.getLogicalLayout() && getLogicalLeafCount(ub) == rank)
+    collectStrideLeaves(tensor.getLogicalLayout().getStride(), strides);
+  if (strides.size() == rank && strides.back() == 1)
+    return MultiDimUbAddressing::OwnStrides;
+  if (hasPackedLogicalLayout(ub))
+    return MultiDimUbAddressing::DenseBlocks;
+  return std::nullopt;
 }
 
 LogicalResult mlir::velkir::buildMultiDimTransfer(
@@ -882,6 +934,58 @@ std::string mlir::velkir::checkTransferBurst(StringRef copy,
   return checkBurstFields(copy, {{"burst count", burst.count},
                                  {"burst length", burst.length},
                                  {"UB stride", burst.ubStride}});
+}
+
+TensorGeometry mlir::velkir::getLogicalGeometry(Value value) {
+  TensorGeometry geometry(value);
+  velkir::TensorType tensor =
+      value ? getUnderlyingTensorType(value.getType()) : velkir::TensorType();
+  if (!tensor || !tensor.getLogicalLayout())
+    return geometry;
+  geometry.shapeLeaves.clear();
+  geometry.strideLeaves.clear();
+  collectShapeLeaves(tensor.getLogicalLayout().getShape(),
+                     geometry.shapeLeaves);
+  collectStrideLeaves(tensor.getLogicalLayout().getStride(),
+                      geometry.strideLeaves);
+  return geometry;
+}
+
+bool mlir::velkir::isEqualCountReshape(Value gm, Value onChip) {
+  SmallVector<int64_t, 6> gmLeaves, onChipLeaves;
+  if (!getLogicalShapeLeaves(gm, gmLeaves) ||
+      !getLogicalShapeLeaves(onChip, onChipLeaves) ||
+      ArrayRef<int64_t>(gmLeaves) == ArrayRef<int64_t>(onChipLeaves))
+    return false;
+  std::optional<int64_t> gmCount = positiveProduct(gmLeaves);
+  std::optional<int64_t> onChipCount = positiveProduct(onChipLeaves);
+  return gmCount && onChipCount && *gmCount == *onChipCount;
+}
+
+bool mlir::velkir::isRowWindow(Value gm, Value onChip) {
+  SmallVector<int64_t, 6> gmLeaves, onChipLeaves;
+  if (!getLogicalShapeLeaves(gm, gmLeaves) ||
+      !getLogicalShapeLeaves(onChip, onChipLeaves) || gmLeaves.size() != 2 ||
+      onChipLeaves.size() != 2 || isEqualCountReshape(gm, onChip))
+    return false;
+  for (unsigned axis = 0; axis < 2; ++axis)
+    if (!isDynamicLeaf(gmLeaves[axis]) &&
+        (isDynamicLeaf(onChipLeaves[axis]) ||
+         gmLeaves[axis] > onChipLeaves[axis]))
+      return false;
+  return true;
+}
+
+bool mlir::velkir::movesAsRowWindow(Value gm, Value ub) {
+  SmallVector<int64_t, 6> gmLeaves;
+  TensorGeometry rows = getLogicalGeometry(ub);
+  int64_t elementBytes = getByteAddressableElementSize(rows.elementType);
+  if (!isRowWindow(gm, ub) || !getLogicalShapeLeaves(gm, gmLeaves) ||
+      !hasStaticPaddedRows(rows) || isDynamicLeaf(rows.shapeLeaves[1]) ||
+      elementBytes == 0 || !fitsRowBursts(rows, elementBytes))
+    return false;
+  return rows.strideLeaves[0] > rows.shapeLeaves[1] ||
+         gmLeaves[1] != rows.shapeLeaves[1];
 }
 
 bool mlir::velkir::hasStaticPaddedRows(const TensorGeometry &geometry) {

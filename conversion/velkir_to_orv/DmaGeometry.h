@@ -89,12 +89,19 @@ std::string describeFractalUbDestination(StringRef copy, Value ub);
 /// clip axis by axis; empty otherwise.
 std::string describeUnboundedMultiDimExtents(StringRef copy, Value gm,
                                              Value ub);
+/// The refusal of the copy `copy` whose GM view `gm` is a `velkir.tile_slice`
+/// at a static coordinate past its source's static extent, on an axis the
+/// tile divides (a whole tile of bytes past the tensor); empty otherwise.
+std::string describeGmTileOutsideExtent(StringRef copy, Value gm);
 /// The refusal, before anything is built, of the GM<->UB burst copy `copy`
-/// between the GM view `gm` and the UB tensor `ub`: on a strided path
+/// between the GM view `gm` and the UB tensor `ub`: a tile past the GM
+/// tensor (`describeGmTileOutsideExtent`); on a strided path
 /// (`byOwnStrides`) a GM stride `describeInexpressibleGmStride` refuses,
-/// prefixed by `copy`; with a `partition`, a part that does not fit `ub` on
-/// either axis (`describePartitionOverrun`); without one, more static
-/// elements than `ub` holds. Empty when none.
+/// prefixed by `copy`, and, without a partition, a static GM row longer
+/// than the rank-2 UB tensor's row (but for an equal-count reshape); with a
+/// `partition`, a part that does not fit `ub` on either axis
+/// (`describePartitionOverrun`); without one, more static elements than
+/// `ub` holds. Empty when none.
 std::string describeGmUbBurstRefusal(StringRef copy, Value gm, Value ub,
                                      bool byOwnStrides, Value partition);
 
@@ -202,9 +209,10 @@ LogicalResult buildFastGeometry(Value gm, unsigned rank, Value partition,
 void mergeContiguousBursts(TransferBurst &burst, Location loc,
                            OpBuilder &builder);
 
-/// How the UB side of a multidimensional transfer is addressed: as the
-/// dense block sequence of the GM view's rows (a packed UB view), or by its
-/// own strides (a view of the GM view's rank with unit inner stride).
+/// How the UB side of a multidimensional transfer is addressed: by its own
+/// strides (a view of the GM view's rank with unit inner stride, whose rows
+/// stay at its pitch whatever the clipped row length), or as the dense block
+/// sequence of the GM view's rows (a packed UB view of another rank).
 enum class MultiDimUbAddressing { DenseBlocks, OwnStrides };
 
 /// The addressing of the UB view `ub` for a GM view of rank `rank`; none
@@ -227,6 +235,28 @@ LogicalResult buildMultiDimTransfer(
 /// The element size in bytes of a type whose elements fill whole bytes;
 /// 0 for packed sub-byte types, odd widths and non-scalar types.
 int64_t getByteAddressableElementSize(Type elementType);
+
+/// The geometry of `value` with the shape and stride leaves of its logical
+/// layout: the rows a copy moves, where the physical layout may be wider.
+TensorGeometry getLogicalGeometry(Value value);
+
+/// A copy between the rank-2 GM view `gm` and the rank-2 on-chip tensor
+/// `onChip` that reshapes: both static, of equal element count and other
+/// shapes. It moves the elements in row-major order, not row by row.
+bool isEqualCountReshape(Value gm, Value onChip);
+
+/// A copy between the rank-2 GM view `gm` and the rank-2 on-chip tensor
+/// `onChip` that moves a window of rows: no reshape (`isEqualCountReshape`)
+/// and every static GM extent within `onChip`'s (a run-time one is clipped
+/// to it). GM row i is on-chip row i, at the on-chip tensor's pitch.
+bool isRowWindow(Value gm, Value onChip);
+
+/// A row window (`isRowWindow`) between the plain rank-2 GM view `gm` and
+/// the rank-2 UB tensor `ub` that one flat burst does not place: `ub` has
+/// static rows whose pitch is longer than the row, or the GM row length is
+/// not statically that of `ub`, in rows that fit the 32-bit burst fields
+/// (`fitsRowBursts`). It moves row by row.
+bool movesAsRowWindow(Value gm, Value ub);
 
 /// `geometry` is two static rows of unit inner stride whose pitch is at
 /// least the row length: rows that can be moved one burst each.

@@ -256,6 +256,10 @@ LogicalResult Gm2L1Lowering::lower(CopyEngineType engine,
   dstType = getUnderlyingTensorType(op.getDst().getType());
   if (!srcType || !dstType)
     return fail("formatted GM->L1 requires memref operands");
+  if (std::string outside =
+          describeGmTileOutsideExtent("formatted GM->L1", op.getSrc());
+      !outside.empty())
+    return fail(outside);
   // Every size below divides by the element width (32 bytes, 256 bits, 8
   // bits): an element without a width, such as index, has no geometry.
   Type srcElement = getPointerElementType(srcType);
@@ -534,6 +538,14 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
   if (!srcValues.offset || !dstValues.residualOffset || !rowExtent ||
       !colExtent || !rowStride || !rowOriginValue || !colOriginValue)
     return failure();
+  // Run-time ND rows and columns move no more than the destination holds,
+  // axis by axis (a static one that does not fit was refused before).
+  if (!plan.dn2nz && !blockMapped && !stackM) {
+    rowExtent = clipRuntimeExtent(rowExtent, dstShape[dstRank - 2], loc,
+                                  rewriter);
+    colExtent = clipRuntimeExtent(colExtent, dstShape[dstRank - 1], loc,
+                                  rewriter);
+  }
   Value batchExtent, batchStride;
   if (srcRank == 3) {
     batchExtent = srcValues.extents.lookup(0);

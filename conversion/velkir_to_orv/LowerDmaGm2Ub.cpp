@@ -253,6 +253,12 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   Value partition = op.getPartition();
   Value partId = op.getPartId();
 
+  // A burst pads only its own row, with the kernel's pad value: per-axis
+  // paddings are the NDDMA engine's.
+  if (!op.getLeftPadding().empty() || !op.getRightPadding().empty())
+    return fail("left_padding and right_padding need the NDDMA engine: "
+                "write `using %e : !velkir.copy_engine<identity, kind = "
+                "nddma>` on the copy, or drop the paddings");
   TensorGeometry geometry(dst);
   int64_t elementBytes = getByteAddressableElementSize(geometry.elementType);
   if (elementBytes == 0)
@@ -280,8 +286,14 @@ LogicalResult Gm2UbLowering::lowerBurst() {
 
   GmViewClass gmClass =
       classifyGmView(src, static_cast<bool>(partition), elementBytes);
+  // Rows that one flat burst would not place where the destination keeps
+  // them go row by row, as a strided view does; a run-time extent may be 0.
+  if (!gmClass.strided && !partition && movesAsRowWindow(src, dst))
+    gmClass = GmViewClass{/*strided=*/true, /*guarded=*/true};
   enum class Path { Flat, Fast, MultiDim } path = Path::Flat;
   unsigned srcRank = getLogicalLeafCount(src);
+  // The destination's rows as the copy moves them (its logical layout).
+  TensorGeometry rows = getLogicalGeometry(dst);
   std::optional<MultiDimUbAddressing> addressing;
   bool perRow = false;
   if (gmClass.strided && dstRank > maxRank) {
@@ -311,9 +323,9 @@ LogicalResult Gm2UbLowering::lowerBurst() {
     // which must be static and fit the 32-bit UB stride.
     int64_t pitchBytes = 0;
     if (!compact && dstRank == 2 && !hasPackedLogicalLayout(dst)) {
-      bool staticPitch = geometry.strideLeaves.size() == 2 &&
-                         !isDynamicLeaf(geometry.strideLeaves[0]) &&
-                         !llvm::MulOverflow(geometry.strideLeaves[0],
+      bool staticPitch = rows.strideLeaves.size() == 2 &&
+                         !isDynamicLeaf(rows.strideLeaves[0]) &&
+                         !llvm::MulOverflow(rows.strideLeaves[0],
                                             elementBytes, pitchBytes);
       if (staticPitch && pitchBytes > INT32_MAX)
         return fail(describeBurstFieldOverflow("Identity GM->UB", "UB stride",
@@ -325,12 +337,12 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   } else if (dstRank > 1 && !hasPackedLogicalLayout(dst)) {
     // One burst would copy the row padding of the destination: rows are
     // moved one burst each, which needs static padded rows.
-    if (dstRank != 2 || !hasStaticPaddedRows(geometry))
+    if (dstRank != 2 || !hasStaticPaddedRows(rows))
       return fail("Identity GM->UB flat path cannot address a non-packed UB "
                   "destination of rank " +
                   Twine(dstRank));
-    perRow = geometry.strideLeaves[0] > geometry.shapeLeaves[1];
-    if (perRow && !fitsRowBursts(geometry, elementBytes))
+    perRow = rows.strideLeaves[0] > rows.shapeLeaves[1];
+    if (perRow && !fitsRowBursts(rows, elementBytes))
       return fail("Identity GM->UB row bursts exceed the 32-bit burst "
                   "parameters");
   }
@@ -414,7 +426,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
 
   if (path == Path::Flat) {
     if (perRow) {
-      setRowBursts(burst, geometry, elementBytes, loc, rewriter);
+      setRowBursts(burst, rows, elementBytes, loc, rewriter);
     } else {
       if (failed(buildFlatGeometry(src, elementBytes, loc, rewriter,
                                    "Identity GM->UB flat transfer extent",
@@ -463,11 +475,12 @@ LogicalResult Gm2UbLowering::lowerBurst() {
     } else if (dstRank == 2 && !hasPackedLogicalLayout(dst)) {
       // Padded rows: each burst starts one destination row further.
       burst.ubStride = createI32Constant(
-          loc, rewriter, geometry.strideLeaves[0] * elementBytes);
-    } else if (partition && dstRank == 2) {
-      // Part row r lands in row r of the destination, at its pitch: the
-      // pitch the partitioned UB->GM copy reads it back at, whatever the
-      // part's length.
+          loc, rewriter, rows.strideLeaves[0] * elementBytes);
+    } else if ((partition && dstRank == 2) ||
+               (dstRank == 2 && isRowWindow(src, dst))) {
+      // Row r (of a part too) lands in row r of the destination, at its
+      // pitch: the pitch the UB->GM copy reads it back at, whatever the
+      // row's length.
       burst.ubStride =
           resolveRowPitchBytes(dst, dstRank, elementBytes, elemC, loc, rewriter,
                                "Identity GM->UB destination pitch");

@@ -75,6 +75,12 @@ LogicalResult Ub2GmLowering::lower() {
 
   GmViewClass gmClass =
       classifyGmView(dst, static_cast<bool>(partition), elementBytes);
+  // Rows that one flat burst would not read where the source keeps them go
+  // row by row, as a strided view does; a run-time extent may be 0.
+  if (!gmClass.strided && !partition && movesAsRowWindow(dst, src))
+    gmClass = GmViewClass{/*strided=*/true, /*guarded=*/true};
+  // The source's rows as the copy moves them (its logical layout).
+  TensorGeometry rows = getLogicalGeometry(src);
   auto tile = dst.getDefiningOp<TileSliceOp>();
 
   // A packed source copied into a packed GM tile of another shape.
@@ -133,12 +139,12 @@ LogicalResult Ub2GmLowering::lower() {
   } else if (srcRank > 1 && !hasPackedLogicalLayout(src)) {
     // One burst would copy the row padding of the source: rows are moved
     // one burst each, which needs static padded rows.
-    if (srcRank != 2 || !hasStaticPaddedRows(geometry))
+    if (srcRank != 2 || !hasStaticPaddedRows(rows))
       return fail("Identity UB->GM flat path cannot address a non-packed UB "
                   "source of rank " +
                   Twine(srcRank));
-    perRow = geometry.strideLeaves[0] > geometry.shapeLeaves[1];
-    if (perRow && !fitsRowBursts(geometry, elementBytes))
+    perRow = rows.strideLeaves[0] > rows.shapeLeaves[1];
+    if (perRow && !fitsRowBursts(rows, elementBytes))
       return fail("Identity UB->GM row bursts exceed the 32-bit burst "
                   "parameters");
   }
@@ -204,7 +210,7 @@ LogicalResult Ub2GmLowering::lower() {
 
   if (path == Path::Flat) {
     if (perRow) {
-      setRowBursts(burst, geometry, elementBytes, loc, rewriter);
+      setRowBursts(burst, rows, elementBytes, loc, rewriter);
     } else {
       if (failed(buildFlatGeometry(dst, elementBytes, loc, rewriter,
                                    "Identity UB->GM flat transfer extent",
