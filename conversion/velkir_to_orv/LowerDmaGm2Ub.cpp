@@ -51,6 +51,35 @@ struct Gm2UbLowering {
   LogicalResult lowerBurst();
 };
 
+/// The elements of a destination axis of `bound` elements that its `left`
+/// and `right` paddings (i32 counts, either absent) leave for the copied
+/// extent: `bound - left - right`, 0 when the paddings take it all at run
+/// time; none when constant paddings exceed a constant bound.
+std::optional<Value> paddedRoom(Value bound, Value left, Value right,
+                                Location loc, OpBuilder &builder) {
+  Value taken = createIndexConstant(0, loc, builder);
+  for (Value pad : {left, right})
+    if (pad)
+      taken = builder.create<arith::AddIOp>(
+          loc, taken,
+          builder.create<arith::IndexCastUIOp>(loc, builder.getIndexType(),
+                                               pad));
+  std::optional<int64_t> staticBound = foldStaticIndexValue(bound);
+  std::optional<int64_t> staticTaken = foldStaticIndexValue(taken);
+  if (staticBound && staticTaken) {
+    if (*staticTaken > *staticBound)
+      return std::nullopt;
+    return createIndexConstant(*staticBound - *staticTaken, loc, builder);
+  }
+  Value over = builder.create<arith::CmpIOp>(loc, arith::CmpIPredicate::ugt,
+                                             taken, bound);
+  Value rest = builder.create<arith::SubIOp>(loc, bound, taken);
+  return builder
+      .create<arith::SelectOp>(loc, over, createIndexConstant(0, loc, builder),
+                               rest)
+      .getResult();
+}
+
 } // namespace
 
 LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
@@ -175,22 +204,58 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
   }
   // Run-time extents move no more than the destination holds, axis by axis
   // (at the destination's own run-time extent where it has no static one),
-  // so no loop size is cut to its 32-bit field.
+  // so no loop size is cut to its 32-bit field. An axis with paddings holds
+  // left + extent + right elements of the destination, so its extent is held
+  // to what the paddings leave.
+  const bool padded =
+      !op.getLeftPadding().empty() || !op.getRightPadding().empty();
+  if (reshaped && padded)
+    return fail("NDDMA GM->UB paddings into a destination of another rank "
+                "are not supported; view the destination at the source's "
+                "rank (velkir.reshape_view)");
   if (reshaped) {
     extents[0] = clipRuntimeExtent(extents[0], *capacity / reshapedStrides[0],
                                    loc, rewriter);
   } else {
     for (int64_t i = 0; i < rank; ++i) {
-      if (heldStatic && !isDynamicLeaf(held[i])) {
-        extents[i] = clipRuntimeExtent(extents[i], held[i], loc, rewriter);
-      } else if (!foldStaticIndexValue(extents[i])) {
-        Value bound = dstView->extents.lookup(i);
-        if (!bound)
-          return fail("NDDMA GM->UB run-time extent of axis " + Twine(i) +
-                      " has no destination extent to be held to");
-        extents[i] =
-            rewriter.create<arith::MinUIOp>(loc, extents[i], bound);
+      const bool staticBound = heldStatic && !isDynamicLeaf(held[i]);
+      if (!padded) {
+        if (staticBound) {
+          extents[i] = clipRuntimeExtent(extents[i], held[i], loc, rewriter);
+          continue;
+        }
+        if (foldStaticIndexValue(extents[i]))
+          continue;
       }
+      Value bound = staticBound ? createIndexConstant(held[i], loc, rewriter)
+                                : dstView->extents.lookup(i);
+      if (!bound)
+        return fail("NDDMA GM->UB run-time extent of axis " + Twine(i) +
+                    " has no destination extent to be held to");
+      if (padded) {
+        std::optional<Value> room = paddedRoom(
+            bound, op.getLeftPadding().empty() ? Value()
+                                               : op.getLeftPadding()[i],
+            op.getRightPadding().empty() ? Value() : op.getRightPadding()[i],
+            loc, rewriter);
+        if (!room)
+          return fail("NDDMA GM->UB paddings of axis " + Twine(i) +
+                      " leave no room in the destination for its extent; "
+                      "give the destination left + extent + right elements "
+                      "on that axis");
+        bound = *room;
+      }
+      std::optional<int64_t> staticExtent = foldStaticIndexValue(extents[i]);
+      std::optional<int64_t> staticRoom = foldStaticIndexValue(bound);
+      if (staticExtent && staticRoom) {
+        if (*staticExtent > *staticRoom)
+          return fail("NDDMA GM->UB extent " + Twine(*staticExtent) +
+                      " of axis " + Twine(i) + " and its paddings exceed the "
+                      "destination's " + Twine(*staticRoom) +
+                      " free elements; shorten the source or the paddings");
+        continue;
+      }
+      extents[i] = rewriter.create<arith::MinUIOp>(loc, extents[i], bound);
     }
   }
   for (unsigned j = 0; j < kSlots; ++j) {

@@ -440,3 +440,25 @@ func.func @nddma_rows_wider_than_slot_of_other_rank(%x: !gmw, %e: !nd) attribute
   velkir.dma_gm2ub %u, %x using %e : !nd l2_cache_ctl %c : !ubv, !gmw
   return
 }
+
+// -----
+
+// Constant paddings and a static extent that overflow the destination's axis
+// (1 + 4 elements on an axis of 4) are refused.
+
+!gm = !velkir.tensor<<gm, f16>, <<(2, 4)>, <(4, 1)>>, <<(2, 4)>, <(4, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(2, 4)>, <(4, 1)>>, <<(2, 4)>, <(4, 1)>>, identity>
+!nd = !velkir.copy_engine<identity, kind = nddma>
+func.func @nddma_pad_over(%x: !gm, %e: !nd) attributes {velkir.device} {
+  %a = arith.constant 0 : i64
+  %s = velkir.make_shape() : <(2, 4)>
+  %st = velkir.make_stride() : <(4, 1)>
+  %l = velkir.make_layout %s, %st : <(2, 4)>, <(4, 1)> -> <<(2, 4)>, <(4, 1)>>
+  %p = velkir.make_pointer %a : <ub, f16>
+  %u = velkir.make_memref %p, %l : <ub, f16>, <<(2, 4)>, <(4, 1)>> -> !ub
+  %c = arith.constant 0 : i32
+  %one = arith.constant 1 : i32
+  // expected-error @+1 {{NDDMA GM->UB extent 4 of axis 1 and its paddings exceed the destination's 3 free elements; shorten the source or the paddings}}
+  velkir.dma_gm2ub %u, %x using %e : !nd l2_cache_ctl %c left_padding(%c, %one) : !ub, !gm
+  return
+}

@@ -194,8 +194,11 @@ func.func @fast_padded_rows(%x: !gm) attributes {velkir.device} {
 // -----
 
 // NDDMA of rank 3: slot 0 is the innermost axis, each padding value stays
-// with its axis, unused slots loop once with stride 0. Static extents need
-// no guard.
+// with its axis, unused slots loop once with stride 0. An axis holds its
+// left padding, its extent and its right padding, so each static extent is
+// held to what the run-time padding leaves of the destination's axis (0
+// when the padding takes it all), and the copy runs only when every held
+// extent is positive.
 
 !gm = !velkir.tensor<<gm, f16>, <<(2, 3, 4)>, <(12, 4, 1)>>, <<(2, 3, 4)>, <(12, 4, 1)>>, identity>
 !ub = !velkir.tensor<<ub, f16>, <<(2, 3, 4)>, <(12, 4, 1)>>, <<(2, 3, 4)>, <(12, 4, 1)>>, identity>
@@ -205,15 +208,21 @@ func.func @fast_padded_rows(%x: !gm) attributes {velkir.device} {
 // CHECK:       ^bb0(%{{.*}}, %{{.*}}, %[[PA:.*]]: i32, %[[PB:.*]]: i32, %[[PC:.*]]: i32):
 // CHECK-DAG:   %[[Z32:.*]] = "arith.constant"() <{value = 0 : i32}>
 // CHECK-DAG:   %[[N1:.*]] = "arith.constant"() <{value = 1 : i32}>
-// CHECK-DAG:   %[[N2:.*]] = "arith.constant"() <{value = 2 : i32}>
-// CHECK-DAG:   %[[N3:.*]] = "arith.constant"() <{value = 3 : i32}>
-// CHECK-DAG:   %[[N4:.*]] = "arith.constant"() <{value = 4 : i32}>
 // CHECK-DAG:   %[[S1:.*]] = "arith.constant"() <{value = 1 : i64}>
 // CHECK-DAG:   %[[S4:.*]] = "arith.constant"() <{value = 4 : i64}>
 // CHECK-DAG:   %[[S12:.*]] = "arith.constant"() <{value = 12 : i64}>
 // CHECK-DAG:   %[[S0:.*]] = "arith.constant"() <{value = 0 : i64}>
-// CHECK-NOT:   "scf.if"
-// CHECK:       "orvvec.copy_gm2ub_nddma"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[Z32]], %[[N4]], %[[N3]], %[[N2]], %[[N1]], %[[N1]], %[[S1]], %[[S4]], %[[S12]], %[[S0]], %[[S0]], %[[S1]], %[[S4]], %[[S12]], %[[S0]], %[[S0]], %[[PC]], %[[PB]], %[[PA]], %[[Z32]], %[[Z32]], %[[Z32]], %[[Z32]], %[[Z32]], %[[Z32]], %[[Z32]], %[[Z32]])
+// CHECK-DAG:   %[[X0:.*]] = "arith.constant"() <{value = 0 : index}>
+// CHECK-DAG:   %[[X2:.*]] = "arith.constant"() <{value = 2 : index}>
+// CHECK:       %[[A:.*]] = "arith.index_castui"(%[[PA]])
+// CHECK:       %[[OVER:.*]] = "arith.cmpi"(%[[A]], %[[X2]]) <{predicate = 8 : i64}>
+// CHECK:       %[[REST:.*]] = "arith.subi"(%[[X2]], %[[A]])
+// CHECK:       %[[ROOM:.*]] = "arith.select"(%[[OVER]], %[[X0]], %[[REST]])
+// CHECK:       "arith.minui"(%[[ROOM]], %[[X2]])
+// CHECK:       "arith.index_castui"(%[[PB]])
+// CHECK:       "arith.index_castui"(%[[PC]])
+// CHECK:       "scf.if"
+// CHECK:       "orvvec.copy_gm2ub_nddma"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[Z32]], %{{.*}}, %{{.*}}, %{{.*}}, %[[N1]], %[[N1]], %[[S1]], %[[S4]], %[[S12]], %[[S0]], %[[S0]], %[[S1]], %[[S4]], %[[S12]], %[[S0]], %[[S0]], %[[PC]], %[[PB]], %[[PA]], %[[Z32]], %[[Z32]], %[[Z32]], %[[Z32]], %[[Z32]], %[[Z32]], %[[Z32]], %[[Z32]])
 // CHECK-SAME:    <{nearest = false, operandSegmentSizes = array<i32: 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 1>}>
 func.func @nddma(%x: !gm, %e: !nd, %pa: i32, %pb: i32, %pc: i32) attributes {velkir.device} {
   %a = arith.constant 0 : i64

@@ -11,17 +11,12 @@
 // write instead.
 //
 // REQUIRES: orvanec-syntax-check
-// RUN: %python %S/Inputs/copy_exec_table.py %t velkir-opt velkir-translate '%velkir_pipeline' %orvanec-host-link %S/Inputs/scalar-host-standin.h %velkir_src_root/test/orvanec-host-exec/copies.h | FileCheck %s
+// RUN: %python %S/Inputs/copy_exec_table.py %t velkir-opt velkir-translate '%velkir_pipeline' %orvanec-host-link %S/Inputs/scalar-host-standin.h %velkir_src_root/test/orvanec-host-exec/copies.h | FileCheck %s --implicit-check-not=wrong --implicit-check-not=unexpected --implicit-check-not="expected a refusal" --implicit-check-not="run errors"
 
-// CHECK-NOT: {{wrong|unexpected|expected a refusal|run errors}}
-// CHECK: nddma_vector_into_rows_f32: pending (nddma-rank-change)
-// CHECK: nddma_pad_runtime_f32: pending (nddma-padding-runtime-extent)
-// CHECK: l1_plain_runtime_f16: pending (gm2l1-runtime-extent)
 // CHECK: tile_past_f32: refused: {{.*}}selects a tile past the GM extent 8 (tile leaf 8); write a coordinate from 0 to 0 on that axis
 // CHECK: tile_past_rows_f16: refused: {{.*}}write a coordinate from 0 to 1 on that axis
 // CHECK: tile_past_l1_nd2nz_f16: refused: {{.*}}selects a tile past the GM extent 16 (tile leaf 16); write a coordinate from 0 to 0 on that axis
 // CHECK: wide_tile_rows_f32: refused: {{.*}}moves GM rows of 16 elements into UB rows of 8: slice the GM view to 8 columns or give the UB tensor rows of 16
 // CHECK: packed_4bit: refused: {{.*}}requires byte-addressable elements
 // CHECK: padding_f32: refused: {{.*}}left_padding and right_padding need the NDDMA engine: write `using
-// CHECK-NOT: {{wrong|unexpected|expected a refusal|run errors}}
 // CHECK: {{^}}[[N:[0-9]+]] of [[N]] runs move exactly their tensors' bytes

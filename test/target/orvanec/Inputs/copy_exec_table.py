@@ -31,9 +31,8 @@ from math import prod
 import subprocess
 import sys
 
-# Faults mended on other branches; their rows are skipped until merged.
-PENDING = {"nddma-rank-change", "gm2l1-runtime-extent",
-           "nddma-padding-runtime-extent"}
+# Rows whose fault is known and not yet mended: generated, listed and skipped.
+PENDING = set()
 
 BIG = 2**32 + 3
 TYPES = {"f32": ("float", 4), "f16": ("half", 2), "bf16": ("bfloat16_t", 2),
@@ -133,14 +132,13 @@ def rows():
                        engine="nddma", lp=(1, 2), rp=(0, 1)))
         out.append(Row(f"nddma_nearest_{dtype}", dtype, (2, 5), (4, 8),
                        engine="nearest", lp=(1, 1), rp=(1, 2)))
-    # A vector into a matrix slot; a run-time extent with paddings, which
-    # the clip to the UB tensor does not leave room for.
+    # A vector into a matrix slot; a run-time extent with paddings, held to
+    # what the paddings leave of the UB tensor.
     out.append(Row("nddma_vector_into_rows_f32", "f32", (32,), (4, 8),
                    engine="nddma", pending="nddma-rank-change"))
     out.append(Row("nddma_pad_runtime_f32", "f32", (-1, -1), (4, 16),
                    stride=-1, engine="nddma", lp=(1, 2), rp=(0, 1),
-                   runs=((3, 13), (4, 16), (2, 5)),
-                   pending="nddma-padding-runtime-extent"))
+                   runs=((3, 13), (4, 16), (2, 5))))
     # GM->L1: ND rows into NZ fractals through the nd2nz engine, and rows
     # moved unchanged.
     for dtype, rows, cols in (("f16", 32, 32), ("f16", 16, 48), ("f32", 16, 16),
