@@ -67,3 +67,5 @@
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel loop_copy_out_andi: acceptable (runs)
 // CHECK-NOT: NOT acceptable
+// CHECK: kernel copy_out_trunci: acceptable (runs)
+// CHECK-NOT: NOT acceptable
