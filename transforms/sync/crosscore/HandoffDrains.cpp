@@ -943,7 +943,8 @@ private:
               slotOfPhase[k] = slots[k][i];
             else if (walk.reached[k].contains(anchor)) {
               refuse(anchor, "a drain is needed here in some iterations of a "
-                             "double-buffered loop only");
+                             "double-buffered loop only" +
+                                 describeSlotSelectors(forOp));
               return false;
             }
           }
@@ -971,6 +972,37 @@ private:
       }
     }
     return true;
+  }
+
+  /// Names the selectors that choose the tiles of `forOp`'s handoffs, with
+  /// what the kernel can write instead; empty when none is a choice of
+  /// tiles made in the loop.
+  std::string describeSlotSelectors(scf::ForOp forOp) {
+    llvm::SmallVector<Location, 2> selectors;
+    for (Value value : eventTensors)
+      for (unsigned depth = 0; value && depth < 32; ++depth) {
+        auto select = value.getDefiningOp<TensorSelectOp>();
+        if (!select) {
+          Value root = traceTypedAddressRoot(value).second;
+          value = root == value ? Value() : root;
+          continue;
+        }
+        Location loc = select.getSelector().getLoc();
+        if (forOp->isAncestor(select) && !llvm::is_contained(selectors, loc))
+          selectors.push_back(loc);
+        break;
+      }
+    if (selectors.empty())
+      return "";
+    std::string text;
+    llvm::raw_string_ostream os(text);
+    os << ": the tiles are chosen by the selector"
+       << (selectors.size() == 1 ? "" : "s") << " at ";
+    llvm::interleaveComma(selectors, os);
+    os << "; tiles chosen by one residue of the induction variable (i % n "
+          "for one access, (i + 1) % n for the other) need the same drains "
+          "in every iteration";
+    return text;
   }
 
   /// A Tensor of the plan's endpoints, usable at `anchor`, that selects in
