@@ -2,6 +2,7 @@
 
 #include "transforms/sync/crosscore/AivParticipation.h"
 
+#include "dialect/orvscalar/OrvScalarOps.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/proofs/IntegerRanges.h"
 
@@ -36,8 +37,9 @@ bool mlir::velkir::isIntegerCastOp(Operation *op) {
                           arith::ExtSIOp>(op);
 }
 
-static bool isSubblockId(Value value) {
-  return value && value.getDefiningOp<GetSubBlockIdOp>();
+bool mlir::velkir::isSubblockId(Value value) {
+  return value && isa_and_nonnull<GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(
+                      value.getDefiningOp());
 }
 
 /// A pure operation without regions (the only kind the parity reasoning

@@ -62,7 +62,7 @@ bool dependsOnSubBlock(Value value, llvm::DenseMap<Value, bool> &memo,
   auto found = memo.find(value);
   if (found != memo.end())
     return found->second;
-  bool result = isa<velkir::GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(def) ||
+  bool result = isSubblockId(value) ||
                 llvm::any_of(def->getOperands(), [&](Value operand) {
                   return dependsOnSubBlock(operand, memo, depth + 1);
                 });

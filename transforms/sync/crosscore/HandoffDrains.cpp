@@ -403,7 +403,13 @@ private:
   void apply(const HandoffEvent &event, PredicateId path, SlotStates &s) {
     if (refusal || !(event.lanes & (1u << lane)))
       return;
-    PredicateId g = algebra.conjoin(path, event.condition);
+    // A vector endpoint's condition as the walked sub-block sees it (the
+    // cube's are decided with its own id where they are built).
+    uint32_t core = event.producing ? producer : 1 - producer;
+    PredicateId condition = core == kCubeCore
+                                ? event.condition
+                                : knownConditions.on(event.condition, lane);
+    PredicateId g = algebra.conjoin(path, condition);
     if (g == kFalsePredicate)
       return;
     std::optional<unsigned> slot = slotOf(event.tensor);
@@ -1046,6 +1052,8 @@ private:
   /// The vector sub-block whose counter the walk follows.
   unsigned lane = 0;
   SubblockQueryMemo subblockMemo;
+  /// Conditions with the atoms the walked sub-block decides replaced.
+  KnownConditions knownConditions{algebra};
   /// What the walk knows of the slots: the sub-block and the phase of the
   /// loops it follows phase by phase.
   ScalarFacts facts;

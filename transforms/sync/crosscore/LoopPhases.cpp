@@ -277,7 +277,7 @@ ScalarFacts::knownCarried(const CarriedResidue &carried) {
 std::optional<ScalarFacts::Known>
 ScalarFacts::knownDefinition(Value value, unsigned depth) {
   Operation *def = value.getDefiningOp();
-  if (isa<GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(def)) {
+  if (isSubblockId(value)) {
     if (!subBlock)
       return std::nullopt;
     return Known{*subBlock, 0, true};
@@ -433,7 +433,7 @@ static std::optional<int64_t> integerOnSubblock(Value value,
   if (std::optional<int64_t> c = getConstantIntThroughCasts(value))
     return c;
   for (unsigned depth = 0; value && depth <= kMaxPhaseDepth; ++depth) {
-    if (value.getDefiningOp<GetSubBlockIdOp>())
+    if (isSubblockId(value))
       return int64_t(subblock);
     Operation *def = value.getDefiningOp();
     if (!isIntegerCastOp(def))

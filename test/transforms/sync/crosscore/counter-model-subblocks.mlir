@@ -12,7 +12,8 @@
 // run-time dst_subblock does not name, while a read under a test of the id
 // against that destination compiles. A copy-out by one sub-block repeated
 // in a loop after a store before it compiles with every spelling of the
-// sub-block test.
+// sub-block test, and so does a store copied out by both sub-blocks and
+// then once more by one.
 
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel subblock_one_drain: acceptable (runs)
@@ -68,4 +69,12 @@
 // CHECK: kernel loop_copy_out_andi: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel copy_out_trunci: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel copy_out_by_both_then_first: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel copy_out_by_both_then_second: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_first: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel copy_out_andi: acceptable (runs)
 // CHECK-NOT: NOT acceptable
