@@ -13,7 +13,8 @@
 // against that destination compiles. A copy-out by one sub-block repeated
 // in a loop after a store before it compiles with every spelling of the
 // sub-block test, and so does a store copied out by both sub-blocks and
-// then once more by one.
+// then once more by one; in an scf.while too, and with the id read inside
+// the loop.
 
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel subblock_one_drain: acceptable (runs)
@@ -77,4 +78,10 @@
 // CHECK: kernel loop_copy_out_first: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel copy_out_andi: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_test_inside: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel while_copy_out_second: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel while_copy_out_first: acceptable (runs)
 // CHECK-NOT: NOT acceptable
