@@ -307,8 +307,9 @@ LogicalResult mlir::velkir::planSyncIds(CounterEndpointAnalysis &analysis,
              << (reservedHeld == 1 ? " is" : "s are")
              << " used by synchronization written in the kernel";
       note << ": hand fewer buffers between the cores at once (for example "
-              "fewer double-buffer slots), or let a handoff's counter end "
-              "before the next one begins";
+              "fewer double-buffer slots), or finish one handoff (the last "
+              "access of its Buffer) before the next one begins, outside any "
+              "loop or branch they share, so that the two take one ID";
       return failure();
     }
     plan.syncIdOf[index] = *chosen;

@@ -28,7 +28,7 @@
 // that names the limit and what the kernel can change.
 // EXHAUSTED: <stdin>:21:{{.*}} error: sync_id exhausted: live counter protocols or unproven completion prevent safe reuse
 // EXHAUSTED-COUNT-16: note: conflicting counter lifetime
-// EXHAUSTED: note: the cores have 16 sync IDs; 16 counters are live with this one: hand fewer buffers between the cores at once (for example fewer double-buffer slots), or let a handoff's counter end before the next one begins
+// EXHAUSTED: note: the cores have 16 sync IDs; 16 counters are live with this one: hand fewer buffers between the cores at once (for example fewer double-buffer slots), or finish one handoff (the last access of its Buffer) before the next one begins, outside any loop or branch they share, so that the two take one ID
 // EXHAUSTED-NOT: note
 
 // Seventeen counters one after the other in one phase: the seventeenth
