@@ -166,6 +166,12 @@ void walkLoopOwnership(CrossCoreSyncModel &model, Operation *loop,
         auto it = exitState.find(index);
         PredicateId atBackedge =
             it == exitState.end() ? kFalsePredicate : it->second;
+        // A drain the other core primed anew before the loop ends at the
+        // loop's first wait on its ID: a use of the ID that begins there.
+        const OwnershipPhase &phase = model.phases[index];
+        if (atBackedge == kFalsePredicate && phase.handedBack &&
+            !phase.firstReleaseOp)
+          continue;
         if (atBackedge != held)
           reportCrossCoreError(model, loop, kLoopOwnershipMismatchMessage);
       }
