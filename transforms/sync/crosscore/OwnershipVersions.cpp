@@ -3,7 +3,6 @@
 #include "transforms/sync/crosscore/OwnershipVersions.h"
 
 #include "transforms/sync/crosscore/CrossCoreContext.h"
-#include "transforms/sync/crosscore/LoopPhases.h"
 #include "transforms/sync/crosscore/OwnershipContinuations.h"
 #include "transforms/sync/crosscore/PublicationSearch.h"
 #include "transforms/sync/proofs/IntegerRanges.h"
@@ -195,8 +194,8 @@ mlir::velkir::collectOwnershipVersions(CrossCoreHandoffPlan &plan,
       else
         entry = algebra.whileEntryPredicate(whileOp);
       // The accesses of the body under a condition every iteration
-      // decides alike (a test of the sub-block id made before the loop)
-      // hand over around the whole loop under that condition.
+      // decides alike and that can be rebuilt before the loop (a test of
+      // the sub-block id) hand over around the whole loop under it.
       std::optional<PredicateId> guard;
       if (nested.size() == 1 && head.mergeable) {
         guard = kTruePredicate;
@@ -204,7 +203,7 @@ mlir::velkir::collectOwnershipVersions(CrossCoreHandoffPlan &plan,
         PredicateId any = kFalsePredicate;
         for (const OwnershipAccessSite &site : head.sites)
           any = algebra.disjoin(any, plan.accessPredicateOf(site));
-        if (!namesValueDefinedIn(algebra, any, op))
+        if (plan.isPredicateAvailableAt(any, op))
           guard = any;
       }
       if (guard) {

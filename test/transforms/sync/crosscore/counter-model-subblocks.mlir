@@ -85,3 +85,5 @@
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel while_copy_out_first: acceptable (runs)
 // CHECK-NOT: NOT acceptable
+// CHECK: kernel while_copy_out_test_inside: acceptable (runs)
+// CHECK-NOT: NOT acceptable
