@@ -72,8 +72,8 @@ bool readsOwnDestination(Operation *read, Operation *store) {
           test && test.getPredicate() == arith::CmpIPredicate::eq) {
         Value lhs = stripWideningCasts(test.getLhs());
         Value rhs = stripWideningCasts(test.getRhs());
-        if ((lhs.getDefiningOp<GetSubBlockIdOp>() && rhs == destination) ||
-            (rhs.getDefiningOp<GetSubBlockIdOp>() && lhs == destination))
+        if ((isSubblockId(lhs) && rhs == destination) ||
+            (isSubblockId(rhs) && lhs == destination))
           return true;
       }
     child = parent;
