@@ -51,6 +51,47 @@ std::pair<uint32_t, uint32_t> getPhaseSpan(const LogicalCounter &counter,
   return {low == UINT32_MAX ? 0 : low, high};
 }
 
+/// The span of `counter` in `scopeBlock`: the positions of the first and
+/// last operation of the block holding an endpoint; false when an endpoint
+/// lies outside the block.
+bool findSpan(const LogicalCounter &counter, Block *scopeBlock,
+              const llvm::DenseMap<Operation *, uint32_t> &positions,
+              llvm::ArrayRef<uint32_t> keptBefore, CounterLifetime &life) {
+  uint32_t low = UINT32_MAX, high = 0;
+  for (const CounterEndpoint &endpoint : counter.endpoints) {
+    Operation *holder = scopeBlock->findAncestorOpInBlock(*endpoint.op);
+    if (!holder)
+      return false;
+    uint32_t position = positions.lookup(holder);
+    if (position < low) {
+      low = position;
+      life.firstHolder = holder;
+    }
+    if (position >= high) {
+      high = position;
+      life.lastHolder = holder;
+    }
+  }
+  if (low == UINT32_MAX)
+    return false;
+  life.firstPosition = low;
+  life.lastPosition = high;
+  life.keptBefore = keptBefore[low];
+  life.keptBeforeLast = keptBefore[high];
+  return true;
+}
+
+/// Whether the spans of `c` and `o` are known and disjoint, outside phased
+/// loops (where every iteration runs every span again).
+bool spansDisjoint(const CounterLifetime &c, const CounterLifetime &o) {
+  if (c.inPhasedLoop || o.inPhasedLoop || !c.hasSpan || !o.hasSpan)
+    return false;
+  const CounterLifetime &first = c.firstPosition < o.firstPosition ? c : o;
+  const CounterLifetime &second = &first == &c ? o : c;
+  return first.lastPosition < second.firstPosition &&
+         first.keptBeforeLast == second.keptBefore;
+}
+
 /// The innermost region of a core-uniform `scf.if` that holds every
 /// endpoint of `counter`, looking outward from its first endpoint up to
 /// `scopeBlock`; a loop on the way drops the regions inside it.
@@ -145,7 +186,11 @@ bool livesMayOverlap(const CounterLifetime &c, const CounterLifetime &o,
       return false;
   }
 
-  return c.inPhasedLoop || o.inPhasedLoop || o.maxPhase >= c.minPhase;
+  if (c.inPhasedLoop || o.inPhasedLoop)
+    return true;
+  if (o.maxPhase < c.minPhase || c.maxPhase < o.minPhase)
+    return false;
+  return !spansDisjoint(c, o);
 }
 
 } // namespace
@@ -167,6 +212,17 @@ LogicalResult mlir::velkir::planSyncIds(CounterEndpointAnalysis &analysis,
   assignPhases(scope);
 
   // Lifetimes.
+  llvm::DenseMap<Operation *, uint32_t> positions;
+  llvm::SmallVector<uint32_t> keptBefore;
+  if (!scope.loopMode)
+    for (Operation &op : *scope.block) {
+      uint32_t kept = keptBefore.empty() ? 0 : keptBefore.back();
+      if (auto boundary = dyn_cast<ResourceBoundaryOp>(op);
+          boundary && !boundary.getResetSyncId())
+        ++kept;
+      positions[&op] = keptBefore.size();
+      keptBefore.push_back(kept);
+    }
   plan.lifetimes.assign(counters.size(), CounterLifetime());
   plan.syncIdOf.assign(counters.size(), 0);
   for (auto [index, counter] : llvm::enumerate(counters)) {
@@ -186,10 +242,16 @@ LogicalResult mlir::velkir::planSyncIds(CounterEndpointAnalysis &analysis,
     }
     life.inPhasedLoop = scope.loopMode;
     life.loopWithoutRegion = scope.loopMode && !life.uniformRegion;
+    life.hasSpan = !scope.loopMode &&
+                   findSpan(counter, scope.block, positions, keptBefore, life);
     plan.order.push_back(index);
   }
+  // By first phase, then by first position: an ID is free again for the
+  // counters that begin after the span of the one holding it.
   llvm::stable_sort(plan.order, [&](unsigned a, unsigned b) {
-    return plan.lifetimes[a].minPhase < plan.lifetimes[b].minPhase;
+    const CounterLifetime &x = plan.lifetimes[a], &y = plan.lifetimes[b];
+    return std::make_pair(x.minPhase, x.firstPosition) <
+           std::make_pair(y.minPhase, y.firstPosition);
   });
 
   // Assignment, with the search starting after the ID given last.
@@ -245,14 +307,33 @@ LogicalResult mlir::velkir::planSyncIds(CounterEndpointAnalysis &analysis,
              << (reservedHeld == 1 ? " is" : "s are")
              << " used by synchronization written in the kernel";
       note << ": hand fewer buffers between the cores at once (for example "
-              "fewer double-buffer slots), or let a handoff's counter end "
-              "before the next one begins";
+              "fewer double-buffer slots), or finish one handoff (the last "
+              "access of its Buffer) before the next one begins, outside any "
+              "loop or branch they share, so that the two take one ID";
       return failure();
     }
     plan.syncIdOf[index] = *chosen;
     nextStart = (*chosen + 1) % kSyncIdCount;
     assigned.push_back(index);
   }
+
+  // A counter that shares its ID with another of its phase (their spans
+  // are disjoint) is primed and drained around its own span.
+  llvm::SmallVector<unsigned> holders[kSyncIdCount];
+  for (unsigned index : plan.order)
+    holders[plan.syncIdOf[index]].push_back(index);
+  for (llvm::ArrayRef<unsigned> group : holders)
+    for (unsigned index : group)
+      for (unsigned other : group) {
+        CounterLifetime &life = plan.lifetimes[index];
+        const CounterLifetime &otherLife = plan.lifetimes[other];
+        if (other != index && spansDisjoint(life, otherLife) &&
+            otherLife.maxPhase >= life.minPhase &&
+            life.maxPhase >= otherLife.minPhase) {
+          life.primedAtSpan = true;
+          break;
+        }
+      }
   return success();
 }
 
@@ -302,6 +383,13 @@ void mlir::velkir::setPrimeOrDrainInsertionPoint(
     Operation *lastConstant, bool prime) {
   const CounterLifetime &life = plan.lifetimes[counter];
   PhaseScope *scope = &plan.functionScope;
+  if (life.primedAtSpan) {
+    if (prime)
+      builder.setInsertionPoint(life.firstHolder);
+    else
+      builder.setInsertionPointAfter(life.lastHolder);
+    return;
+  }
   uint32_t phase = prime ? life.minPhase : life.maxPhase;
   if (life.regionHasBarriers) {
     scope = &getRegionScope(plan, life.uniformRegion);

@@ -4,9 +4,16 @@
 // one of the 16 hardware sync IDs. A counter lives from its first to its
 // last endpoint, measured in the phases between the cross-core barriers of
 // the function (or of a phased loop's body), or inside one arm of a
-// core-uniform `scf.if`; counters whose lives may overlap never share an
-// ID. The search for a free ID starts after the ID given last, so IDs
-// rotate.
+// core-uniform `scf.if`, and, within a phase, in the operations of the
+// function body that hold its endpoints (its span); counters whose lives
+// may overlap never share an ID. The search for a free ID starts after the
+// ID given last, so IDs rotate.
+//
+// Two counters of one phase share an ID only when their spans are
+// disjoint, with no `velkir.resource_boundary` that keeps the IDs between
+// them: then each core meets every endpoint of the first before any of
+// the second, and the first, balanced on every path, leaves the ID's
+// counters at zero with nothing waiting before the second is primed.
 //
 // Then the function is rewritten: the counters become `arith.constant` IDs
 // at the top of the body; the consumer's core primes each counter once
@@ -54,6 +61,21 @@ struct CounterLifetime {
   bool inPhasedLoop = false;
   /// `inPhasedLoop` without a uniform region.
   bool loopWithoutRegion = false;
+  /// The positions in the function body of the first and last operation
+  /// holding an endpoint, when every endpoint lies in the body.
+  bool hasSpan = false;
+  uint32_t firstPosition = 0;
+  uint32_t lastPosition = 0;
+  Operation *firstHolder = nullptr;
+  Operation *lastHolder = nullptr;
+  /// The number of `velkir.resource_boundary {reset_sync_id = false}`
+  /// before the first and the last operation of the span: such a boundary
+  /// keeps the IDs given before it, so no span after it takes one of them.
+  uint32_t keptBefore = 0;
+  uint32_t keptBeforeLast = 0;
+  /// The counter shares its ID with another one of its phase: its prime
+  /// goes right before its span and its drain right after it.
+  bool primedAtSpan = false;
 };
 
 /// The lifetimes and IDs of one run.
@@ -90,9 +112,10 @@ bool hasDelayLineArray(Operation *function);
 void warnOnFeedbackRing(const CounterEndpointAnalysis &analysis);
 
 /// Sets `builder`'s point for the prime (`prime`) or drain of `counter`:
-/// at the start or end of its uniform region, next to the barriers around
-/// its phases, or after the last sync-ID constant `lastConstant` / before
-/// the function's terminator.
+/// around its span when it shares its ID in its phase, at the start or end
+/// of its uniform region, next to the barriers around its phases, or after
+/// the last sync-ID constant `lastConstant` / before the function's
+/// terminator.
 void setPrimeOrDrainInsertionPoint(OpBuilder &builder, SyncIdPlan &plan,
                                    unsigned counter, Operation *function,
                                    Operation *lastConstant, bool prime);

@@ -2,6 +2,7 @@
 
 #include "transforms/sync/crosscore/AivParticipation.h"
 
+#include "dialect/orvscalar/OrvScalarOps.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/proofs/IntegerRanges.h"
 
@@ -36,8 +37,9 @@ bool mlir::velkir::isIntegerCastOp(Operation *op) {
                           arith::ExtSIOp>(op);
 }
 
-static bool isSubblockId(Value value) {
-  return value && value.getDefiningOp<GetSubBlockIdOp>();
+bool mlir::velkir::isSubblockId(Value value) {
+  return value && isa_and_nonnull<GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(
+                      value.getDefiningOp());
 }
 
 /// A pure operation without regions (the only kind the parity reasoning
@@ -196,11 +198,19 @@ evaluateComparison(arith::CmpIOp cmp, SubblockQueryMemo &memo) {
       (isIntegerCastOp(xDef) && isSubblockId(xDef->getOperand(0)))) {
     if (!g)
       return std::nullopt;
-    if (predicate == arith::CmpIPredicate::eq)
-      return SubblockLanes(*g == 0, *g == 1);
-    if (predicate == arith::CmpIPredicate::ne)
-      return SubblockLanes(*g != 0, *g != 1);
-    return std::nullopt;
+    // Every spelling of a test of the id against a constant (`== 0`,
+    // `!= 0`, `ugt 0`, `sgt 0`, `uge 1`, ...) is decided per sub-block by
+    // its predicate on the id's two values, at the width compared.
+    unsigned width = getIntegerOrIndexWidth(x.getType());
+    if (width == 0 || width > 64)
+      return std::nullopt;
+    llvm::APInt constant =
+        llvm::APInt(64, uint64_t(*g), /*isSigned=*/true).trunc(width);
+    auto lane = [&](uint64_t id) {
+      return uint32_t(arith::applyCmpPredicate(
+          predicate, llvm::APInt(64, id).trunc(width), constant));
+    };
+    return SubblockLanes(lane(0), lane(1));
   }
   if (dependsOnSubblockId(other, 0, memo))
     return std::nullopt;
@@ -230,6 +240,10 @@ mlir::velkir::evaluatePerSubblock(Value cond, unsigned depth,
     return std::nullopt;
   if (isSubblockId(cond) || isa<BlockArgument>(cond))
     return SubblockLanes(kLaneEither, kLaneEither);
+  // The id cast to i1 (`arith.trunci`): its low bit, set on sub-block 1.
+  if (Operation *cast = cond.getDefiningOp();
+      isIntegerCastOp(cast) && isSubblockId(cast->getOperand(0)))
+    return SubblockLanes(kLaneFalse, kLaneTrue);
   if (std::optional<int64_t> c = getConstantIntThroughCasts(cond))
     return *c != 0 ? SubblockLanes(kLaneTrue, kLaneTrue)
                    : SubblockLanes(kLaneFalse, kLaneFalse);

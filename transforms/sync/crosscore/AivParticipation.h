@@ -109,6 +109,10 @@ SubblockAffineForm decomposeSubblockAffine(Value value, unsigned depth,
 std::optional<SubblockLanes>
 evaluateParityComparison(arith::CmpIPredicate predicate, int64_t g);
 
+/// Whether `value` is the vector sub-block id (`velkir.get_subblock_id`, or
+/// its lowered form in a target program).
+bool isSubblockId(Value value);
+
 /// Whether `op` is `arith.trunci`, `arith.index_cast`, `arith.extui` or
 /// `arith.extsi`.
 bool isIntegerCastOp(Operation *op);

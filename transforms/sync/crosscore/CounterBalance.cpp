@@ -62,12 +62,24 @@ bool dependsOnSubBlock(Value value, llvm::DenseMap<Value, bool> &memo,
   auto found = memo.find(value);
   if (found != memo.end())
     return found->second;
-  bool result = isa<velkir::GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(def) ||
+  bool result = isSubblockId(value) ||
                 llvm::any_of(def->getOperands(), [&](Value operand) {
                   return dependsOnSubBlock(operand, memo, depth + 1);
                 });
   memo[value] = result;
   return result;
+}
+
+/// The cores with a counter endpoint in `op` or nested in it: bit 0 the
+/// vector core, bit 1 the cube.
+unsigned endpointCoresIn(Operation *op) {
+  unsigned cores = 0;
+  op->walk([&](Operation *inner) {
+    if (std::optional<SyncEndpoint> decoded = decodeSyncEndpoint(inner))
+      cores |= decoded->coreUnit == kCubeCore ? 2u : 1u;
+    return cores == 3u ? WalkResult::interrupt() : WalkResult::advance();
+  });
+  return cores;
 }
 
 /// Whether `op` or an operation nested in it is a counter endpoint.
@@ -191,6 +203,9 @@ private:
   /// The same values as the cube sees them: the cube reads one sub-block
   /// id, whichever vector sub-block is proved.
   ScalarFacts cubeFacts;
+  /// The predicates of `conditions` with the atoms a sub-block decides
+  /// replaced by their values there.
+  KnownConditions known{conditions};
   /// Whether the walk is in a branch the cube does not take (its sub-block
   /// id decides the branch otherwise than the vector sub-block's), or one
   /// the vector sub-block does not take: the endpoints of that core there
@@ -607,7 +622,16 @@ bool BalanceProof::walkOp(Operation *op, PredicateId path, State &state) {
     Value cond = branch.getCondition();
     PredicateId c;
     std::optional<int64_t> decided = facts.evaluate(cond);
-    if (dependsOnSubBlock(cond, subBlockDependence) && containsEndpoint(op)) {
+    // The sub-block whose answer to the condition counts.
+    int64_t seenBy = subBlock;
+    if (unsigned cores = dependsOnSubBlock(cond, subBlockDependence)
+                             ? endpointCoresIn(op)
+                             : 0u;
+        cores == 2u) {
+      // Endpoints of the cube alone: its own id decides the test.
+      decided = cubeFacts.evaluate(cond);
+      seenBy = kCubeSubBlock;
+    } else if (cores == 3u) {
       // The cube decides a test of the sub-block id with its own id: where
       // that differs from the vector sub-block's answer, each branch runs
       // on one core only.
@@ -617,10 +641,12 @@ bool BalanceProof::walkOp(Operation *op, PredicateId path, State &state) {
       if ((*decided != 0) != (*onCube != 0))
         return walkSplitBranch(branch, *decided != 0, path, state);
     }
+    // A condition the facts leave open (a sub-block test joined with a
+    // run-time flag) keeps its other terms, with the sub-block's decided.
     if (decided)
       c = *decided ? kTruePredicate : kFalsePredicate;
     else
-      c = conditions.conditionOf(cond);
+      c = known.on(conditions.conditionOf(cond), unsigned(seenBy));
     PredicateId thenPath = conditions.conjoin(path, c);
     PredicateId elsePath = conditions.conjoin(path, conditions.negate(c));
     if (thenPath != kFalsePredicate &&

@@ -129,6 +129,10 @@ struct OwnershipPhase {
   llvm::SmallVector<PhaseRelease, 2> releases;
   /// The phase was held over an access of its own core unit.
   bool coversOwnCoreAccess = false;
+  /// Unreleased when the other core primed the counter anew (an arrival
+  /// that released no phase of its own): a drain, which a new wait of its
+  /// core on the counter ends instead of acquiring it twice.
+  bool handedBack = false;
   /// The phase stands for a retained read.
   bool retained = false;
 };

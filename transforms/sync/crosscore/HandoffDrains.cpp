@@ -403,7 +403,13 @@ private:
   void apply(const HandoffEvent &event, PredicateId path, SlotStates &s) {
     if (refusal || !(event.lanes & (1u << lane)))
       return;
-    PredicateId g = algebra.conjoin(path, event.condition);
+    // A vector endpoint's condition as the walked sub-block sees it (the
+    // cube's are decided with its own id where they are built).
+    uint32_t core = event.producing ? producer : 1 - producer;
+    PredicateId condition = core == kCubeCore
+                                ? event.condition
+                                : knownConditions.on(event.condition, lane);
+    PredicateId g = algebra.conjoin(path, condition);
     if (g == kFalsePredicate)
       return;
     std::optional<unsigned> slot = slotOf(event.tensor);
@@ -943,7 +949,8 @@ private:
               slotOfPhase[k] = slots[k][i];
             else if (walk.reached[k].contains(anchor)) {
               refuse(anchor, "a drain is needed here in some iterations of a "
-                             "double-buffered loop only");
+                             "double-buffered loop only" +
+                                 describeSlotSelectors(forOp));
               return false;
             }
           }
@@ -971,6 +978,37 @@ private:
       }
     }
     return true;
+  }
+
+  /// Names the selectors that choose the tiles of `forOp`'s handoffs, with
+  /// what the kernel can write instead; empty when none is a choice of
+  /// tiles made in the loop.
+  std::string describeSlotSelectors(scf::ForOp forOp) {
+    llvm::SmallVector<Location, 2> selectors;
+    for (Value value : eventTensors)
+      for (unsigned depth = 0; value && depth < 32; ++depth) {
+        auto select = value.getDefiningOp<TensorSelectOp>();
+        if (!select) {
+          Value root = traceTypedAddressRoot(value).second;
+          value = root == value ? Value() : root;
+          continue;
+        }
+        Location loc = select.getSelector().getLoc();
+        if (forOp->isAncestor(select) && !llvm::is_contained(selectors, loc))
+          selectors.push_back(loc);
+        break;
+      }
+    if (selectors.empty())
+      return "";
+    std::string text;
+    llvm::raw_string_ostream os(text);
+    os << ": the tiles are chosen by the selector"
+       << (selectors.size() == 1 ? "" : "s") << " at ";
+    llvm::interleaveComma(selectors, os);
+    os << "; tiles chosen by one residue of the induction variable (i % n "
+          "for one access, (i + 1) % n for the other) need the same drains "
+          "in every iteration";
+    return text;
   }
 
   /// A Tensor of the plan's endpoints, usable at `anchor`, that selects in
@@ -1014,6 +1052,8 @@ private:
   /// The vector sub-block whose counter the walk follows.
   unsigned lane = 0;
   SubblockQueryMemo subblockMemo;
+  /// Conditions with the atoms the walked sub-block decides replaced.
+  KnownConditions knownConditions{algebra};
   /// What the walk knows of the slots: the sub-block and the phase of the
   /// loops it follows phase by phase.
   ScalarFacts facts;

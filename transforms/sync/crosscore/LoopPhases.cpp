@@ -111,13 +111,11 @@ void LoopPeriods::trace(Value root) {
       // (x / d) mod m follows x modulo d * m.
       int64_t period = form->modulus;
       Value dividend = form->dividend;
-      while (auto division = dividend.getDefiningOp<arith::DivUIOp>()) {
-        std::optional<int64_t> divisor =
-            getConstantIntThroughCasts(division.getRhs());
-        if (!divisor || *divisor < 1 ||
-            llvm::MulOverflow(period, *divisor, period))
+      while (std::optional<QuotientForm> quotient =
+                 matchQuotientForm(dividend)) {
+        if (llvm::MulOverflow(period, quotient->divisor, period))
           break;
-        dividend = division.getLhs();
+        dividend = quotient->dividend;
       }
       for (Value iv : inductionsOf(dividend, 0))
         addPeriod(cast<BlockArgument>(iv).getOwner()->getParentOp(), period);
@@ -279,7 +277,7 @@ ScalarFacts::knownCarried(const CarriedResidue &carried) {
 std::optional<ScalarFacts::Known>
 ScalarFacts::knownDefinition(Value value, unsigned depth) {
   Operation *def = value.getDefiningOp();
-  if (isa<GetSubBlockIdOp, orvscalar::GetSubBlockIdOp>(def)) {
+  if (isSubblockId(value)) {
     if (!subBlock)
       return std::nullopt;
     return Known{*subBlock, 0, true};
@@ -297,6 +295,10 @@ ScalarFacts::knownDefinition(Value value, unsigned depth) {
     unsigned width = value.getType().isIndex()
                          ? 64
                          : value.getType().getIntOrFloatBitWidth();
+    // A truncation to i1 keeps the low bit, a condition (the sub-block id
+    // as a test of sub-block 1).
+    if (operand->modulus == 0 && width == 1 && isa<arith::TruncIOp>(def))
+      return Known{operand->value & 1, 0, true};
     if (operand->modulus == 0 && width < 64 &&
         !llvm::isIntN(width, operand->value) &&
         !(isa<arith::ExtUIOp, arith::IndexCastUIOp>(def) &&
@@ -338,14 +340,21 @@ ScalarFacts::knownDefinition(Value value, unsigned depth) {
       return std::nullopt;
     return Known{reduce(x->value, form->modulus), 0, true};
   }
-  if (isa<arith::DivUIOp, arith::DivSIOp>(def)) {
+  // A quotient by a constant (a division or a shift, ResidueForms.h) or
+  // by a divisor the facts decide.
+  std::optional<int64_t> divisor;
+  if (std::optional<QuotientForm> quotient = matchQuotientForm(value))
+    divisor = quotient->divisor;
+  else if (isa<arith::DivUIOp, arith::DivSIOp>(def) && rhs->modulus == 0)
+    divisor = rhs->value;
+  if (divisor) {
     // x = q * m + r with d dividing m: x / d = q * (m / d) + r / d, for a
     // non-negative x.
-    if (rhs->modulus != 0 || rhs->value <= 0 || !lhs->nonNegative ||
-        (lhs->modulus != 0 && lhs->modulus % rhs->value != 0))
+    if (*divisor <= 0 || !lhs->nonNegative ||
+        (lhs->modulus != 0 && lhs->modulus % *divisor != 0))
       return std::nullopt;
-    return Known{lhs->value / rhs->value,
-                 lhs->modulus == 0 ? 0 : lhs->modulus / rhs->value, true};
+    return Known{lhs->value / *divisor,
+                 lhs->modulus == 0 ? 0 : lhs->modulus / *divisor, true};
   }
   if (isa<arith::RemUIOp, arith::RemSIOp>(def)) {
     // A divisor the facts decide.
@@ -424,7 +433,7 @@ static std::optional<int64_t> integerOnSubblock(Value value,
   if (std::optional<int64_t> c = getConstantIntThroughCasts(value))
     return c;
   for (unsigned depth = 0; value && depth <= kMaxPhaseDepth; ++depth) {
-    if (value.getDefiningOp<GetSubBlockIdOp>())
+    if (isSubblockId(value))
       return int64_t(subblock);
     Operation *def = value.getDefiningOp();
     if (!isIntegerCastOp(def))

@@ -193,13 +193,25 @@ mlir::velkir::collectOwnershipVersions(CrossCoreHandoffPlan &plan,
         entry = kTruePredicate;
       else
         entry = algebra.whileEntryPredicate(whileOp);
+      // The accesses of the body under a condition every iteration
+      // decides alike and that can be rebuilt before the loop (a test of
+      // the sub-block id) hand over around the whole loop under it.
+      std::optional<PredicateId> guard;
       if (nested.size() == 1 && head.mergeable) {
+        guard = kTruePredicate;
+      } else if (nested.size() == 1) {
+        PredicateId any = kFalsePredicate;
+        for (const OwnershipAccessSite &site : head.sites)
+          any = algebra.disjoin(any, plan.accessPredicateOf(site));
+        if (plan.isPredicateAvailableAt(any, op))
+          guard = any;
+      }
+      if (guard) {
         if (alike && available && entry) {
           OwnershipVersion summary = summarize(nested, op);
-          bool always = *entry == kTruePredicate;
+          bool always = *entry == kTruePredicate && *guard == kTruePredicate;
           summary.sites.push_back(loopSite(nested, op, head.tensor,
-                                           always ? nullptr : op,
-                                           kTruePredicate));
+                                           always ? nullptr : op, *guard));
           summary.mergeable = always;
           appendOwnershipPhase(plan, result, summary);
           continue;

@@ -85,12 +85,18 @@ void releaseAtArrival(CrossCoreSyncModel &model, Operation *op,
   if (released == kFalsePredicate) {
     // No phase of its own core: the arrival hands the counter back to the
     // other core, ending its phases that have covered nothing of their own.
+    // One that has is marked: if its core waits on the counter again before
+    // releasing it, the phase was a drain and the arrival the prime of a
+    // new use of the same ID.
     for (auto &[index, held] : state) {
-      const OwnershipPhase &phase = model.phases[index];
-      if (!phase.firstReleaseOp && !phase.coversOwnCoreAccess &&
-          phase.endpoint.coreUnit != endpoint.coreUnit &&
-          proveSameCounter(model, phase.endpoint.counter, endpoint.counter))
+      OwnershipPhase &phase = model.phases[index];
+      if (phase.firstReleaseOp || phase.endpoint.coreUnit == endpoint.coreUnit ||
+          !proveSameCounter(model, phase.endpoint.counter, endpoint.counter))
+        continue;
+      if (!phase.coversOwnCoreAccess)
         held = conditions.conjoin(held, notRuns);
+      else
+        phase.handedBack = true;
     }
   }
   for (auto it = state.begin(); it != state.end();) {
@@ -106,12 +112,24 @@ void acquireAtWait(CrossCoreSyncModel &model, Operation *op,
                    const SyncEndpoint &endpoint, PredicateId runs,
                    OwnershipState &state) {
   ControlPredicateAlgebra &conditions = model.conditions;
-  for (auto [index, held] : state) {
+  for (auto &[index, held] : state) {
     const OwnershipPhase &phase = model.phases[index];
-    if (conditions.conjoin(held, runs) != kFalsePredicate &&
-        phase.endpoint.coreUnit == endpoint.coreUnit &&
-        proveSameCounter(model, phase.endpoint.counter, endpoint.counter))
+    if (conditions.conjoin(held, runs) == kFalsePredicate ||
+        phase.endpoint.coreUnit != endpoint.coreUnit ||
+        !proveSameCounter(model, phase.endpoint.counter, endpoint.counter))
+      continue;
+    // The drain of an earlier use of the counter ends where it is acquired
+    // anew.
+    if (phase.handedBack && !phase.firstReleaseOp)
+      held = conditions.conjoin(held, conditions.negate(runs));
+    else
       reportCrossCoreError(model, op, kDuplicateAcquireMessage);
+  }
+  for (auto it = state.begin(); it != state.end();) {
+    if (it->second == kFalsePredicate)
+      it = state.erase(it);
+    else
+      ++it;
   }
   OwnershipPhase phase;
   phase.acquireOp = op;
@@ -148,6 +166,12 @@ void walkLoopOwnership(CrossCoreSyncModel &model, Operation *loop,
         auto it = exitState.find(index);
         PredicateId atBackedge =
             it == exitState.end() ? kFalsePredicate : it->second;
+        // A drain the other core primed anew before the loop ends at the
+        // loop's first wait on its ID: a use of the ID that begins there.
+        const OwnershipPhase &phase = model.phases[index];
+        if (atBackedge == kFalsePredicate && phase.handedBack &&
+            !phase.firstReleaseOp)
+          continue;
         if (atBackedge != held)
           reportCrossCoreError(model, loop, kLoopOwnershipMismatchMessage);
       }

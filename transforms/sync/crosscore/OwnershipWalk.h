@@ -8,7 +8,9 @@
 // apart by the predicates of the model's `conditions`.
 //
 // It reports, through `reportCrossCoreError`, what one walk can see:
-// duplicate acquires, arrivals that release on only some of their paths,
+// duplicate acquires (a drain whose core waits on its counter again after
+// the other core primed it anew is a counter whose ID serves again, not a
+// duplicate), arrivals that release on only some of their paths,
 // ownership that differs between a loop's entry and its backedge, loops
 // that leave a partly released phase behind, and the second-AIV rule of
 // cube endpoints. It never stops early.

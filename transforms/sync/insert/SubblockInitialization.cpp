@@ -8,6 +8,10 @@
 // one sub-block alone is checked once more per sub-block: the vector reads
 // that may run there (`computeAivParticipation`) against the writes that
 // reach that sub-block's UB, by the same walk as the initialization check.
+// A store with a run-time `dst_subblock` writes the UB of the sub-block it
+// names: a read under a test of the sub-block id against that destination
+// reads what the store wrote there, any other read of such a store's
+// Tensor finds nothing written for its sub-block.
 //
 //===----------------------------------------------------------------------===//
 
@@ -16,6 +20,8 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/crosscore/AivParticipation.h"
 #include "transforms/sync/proofs/IntegerValues.h"
+
+#include "mlir/Dialect/SCF/IR/SCF.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -37,6 +43,44 @@ std::optional<int64_t> constantDestination(Operation *op) {
   return getConstantIntThroughCasts(cast<CubeStoreUBOp>(op).getDstSubblock());
 }
 
+/// `value` through `arith.index_cast`, `arith.index_castui`, `arith.extsi`
+/// and `arith.extui`, which keep every value a sub-block id can equal.
+Value stripWideningCasts(Value value) {
+  while (Operation *def = value.getDefiningOp()) {
+    if (!isa<arith::IndexCastOp, arith::IndexCastUIOp, arith::ExtSIOp,
+             arith::ExtUIOp>(def))
+      break;
+    value = def->getOperand(0);
+  }
+  return value;
+}
+
+/// Whether `read` runs only where the sub-block id equals the run-time
+/// `dst_subblock` of `store`: in the then arm of an `scf.if` on
+/// `get_subblock_id == x` (either order), x and the destination the same
+/// value through casts. Such a read is written for the sub-block it runs
+/// on, by the store for that sub-block.
+bool readsOwnDestination(Operation *read, Operation *store) {
+  Value destination =
+      stripWideningCasts(cast<CubeStoreUBOp>(store).getDstSubblock());
+  for (Operation *child = read; child;) {
+    Block *block = child->getBlock();
+    Operation *parent = block ? block->getParentOp() : nullptr;
+    auto branch = dyn_cast_or_null<scf::IfOp>(parent);
+    if (branch && block->getParent() == &branch.getThenRegion())
+      if (auto test = branch.getCondition().getDefiningOp<arith::CmpIOp>();
+          test && test.getPredicate() == arith::CmpIPredicate::eq) {
+        Value lhs = stripWideningCasts(test.getLhs());
+        Value rhs = stripWideningCasts(test.getRhs());
+        if ((isSubblockId(lhs) && rhs == destination) ||
+            (isSubblockId(rhs) && lhs == destination))
+          return true;
+      }
+    child = parent;
+  }
+  return false;
+}
+
 } // namespace
 
 bool mlir::velkir::checkInitializationBySubblock(
@@ -44,9 +88,14 @@ bool mlir::velkir::checkInitializationBySubblock(
   // The resources a store writes for one sub-block alone, with the first
   // such store.
   llvm::DenseMap<Value, Operation *> directed;
+  // Per resource, the stores with a run-time destination.
+  llvm::DenseMap<Value, llvm::SmallVector<Operation *, 1>> runTimeDirected;
   for (const BufferAccess &access : accesses)
-    if (access.writes && isDirectedStore(access.op))
+    if (access.writes && isDirectedStore(access.op)) {
       directed.try_emplace(access.resource, access.op);
+      if (!constantDestination(access.op))
+        runTimeDirected[access.resource].push_back(access.op);
+    }
   if (directed.empty())
     return true;
 
@@ -63,7 +112,12 @@ bool mlir::velkir::checkInitializationBySubblock(
         uint32_t mask = computeAivParticipation(access.op);
         view.reads = access.core != kCubeCore &&
                      directed.count(access.resource) &&
-                     (mask & (1u << subblock)) != 0;
+                     (mask & (1u << subblock)) != 0 &&
+                     llvm::none_of(runTimeDirected.lookup(access.resource),
+                                   [&](Operation *store) {
+                                     return readsOwnDestination(access.op,
+                                                                store);
+                                   });
       }
       if (view.reads || view.writes)
         seen.push_back(view);

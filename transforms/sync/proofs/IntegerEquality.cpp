@@ -13,6 +13,7 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/OperationSupport.h"
+#include "mlir/Interfaces/SideEffectInterfaces.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -95,6 +96,12 @@ Value IntegerEqualityEngine::collapseEqualArms(Value v) {
   return v;
 }
 
+/// A pure operation without operands or regions: it gives the same
+/// values wherever it runs on one core.
+static bool isOperandFreeQuery(Operation *op) {
+  return op->getNumOperands() == 0 && op->getNumRegions() == 0 && isPure(op);
+}
+
 bool IntegerEqualityEngine::areEqual(Value a, Value b, unsigned depth) {
   if (a == b)
     return true;
@@ -143,7 +150,8 @@ llvm::hash_code IntegerEqualityEngine::fingerprint(Value v, unsigned height) {
     auto result = cast<OpResult>(v);
     Operation *op = result.getOwner();
     Dialect *dialect = op->getDialect();
-    if (!dialect || dialect->getNamespace() != "arith") {
+    if ((!dialect || dialect->getNamespace() != "arith") &&
+        !isOperandFreeQuery(op)) {
       // Other operations are compared only with themselves (the results of
       // one loop or `scf.if` with each other).
       hash = llvm::hash_combine(2, op);
@@ -259,11 +267,16 @@ bool IntegerEqualityEngine::proveStructurally(Value a, Value b,
   }
 
   // Two arith operations: equivalent when they are the same operation on
-  // pairwise equal operands.
+  // pairwise equal operands; so are two pure queries without operands (the
+  // sub-block id read twice), as CSE would merge them.
   Dialect *dialectA = opA->getDialect();
   Dialect *dialectB = opB->getDialect();
-  if (!dialectA || !dialectB || dialectA->getNamespace() != "arith" ||
-      dialectB->getNamespace() != "arith" || i != j)
+  bool queries = isOperandFreeQuery(opA) && isOperandFreeQuery(opB);
+  if (!queries &&
+      (!dialectA || !dialectB || dialectA->getNamespace() != "arith" ||
+       dialectB->getNamespace() != "arith"))
+    return false;
+  if (i != j)
     return false;
   return OperationEquivalence::isEquivalentTo(
       opA, opB,

@@ -252,6 +252,17 @@ IntegerRange computeRangeUncached(Value v, unsigned depth,
   }
   if (isa<arith::RemUIOp, arith::RemSIOp>(op))
     return IntegerRange::none();
+  if (isa<arith::ShRUIOp, arith::ShRSIOp>(op)) {
+    // A shift by a constant is a quotient by a power of two, of a
+    // non-negative value.
+    std::optional<QuotientForm> quotient = matchQuotientForm(v);
+    IntegerRange x = quotient ? rangeAt(quotient->dividend, depth + 1, context)
+                              : IntegerRange::none();
+    if (!x.valid || x.low < 0)
+      return IntegerRange::none();
+    return fitRangeToValueWidth(x.low / quotient->divisor,
+                                x.high / quotient->divisor, type);
+  }
   if (isa<arith::IndexCastOp, arith::IndexCastUIOp, arith::ExtSIOp,
           arith::ExtUIOp, arith::TruncIOp>(op)) {
     if (op->getNumOperands() != 1)

@@ -33,6 +33,22 @@ std::optional<ResidueForm> mlir::velkir::matchResidueForm(Value value) {
   return std::nullopt;
 }
 
+std::optional<QuotientForm> mlir::velkir::matchQuotientForm(Value value) {
+  Operation *def = value ? value.getDefiningOp() : nullptr;
+  if (!def || def->getNumOperands() != 2 || def->getNumResults() != 1)
+    return std::nullopt;
+  std::optional<int64_t> c = getConstantIntThroughCasts(def->getOperand(1));
+  if (!c)
+    return std::nullopt;
+  if (isa<arith::DivUIOp, arith::DivSIOp>(def) && *c >= 1)
+    return QuotientForm{def->getOperand(0), *c, isa<arith::DivSIOp>(def)};
+  // A shift by k is a division by 2^k; 2^k stays a positive int64_t.
+  if (isa<arith::ShRUIOp, arith::ShRSIOp>(def) && *c >= 0 && *c <= 62)
+    return QuotientForm{def->getOperand(0), int64_t(1) << *c,
+                        isa<arith::ShRSIOp>(def)};
+  return std::nullopt;
+}
+
 std::optional<ResidueIncrement>
 mlir::velkir::matchResidueIncrement(Value value) {
   if (std::optional<ResidueForm> form = matchResidueForm(value)) {

@@ -12,6 +12,11 @@
 // operand order), x modulo 2^k; `arith.remsi (x, m)`, x modulo m where x is
 // non-negative, which the caller proves (`signedRemainder`).
 //
+// Quotient forms: `arith.divui (x, d)`, `arith.shrui (x, k)` (x / 2^k for
+// every bit pattern of x), and their signed kinds `arith.divsi (x, d)` and
+// `arith.shrsi (x, k)`, x / d where x is non-negative, which the caller
+// proves (`signedQuotient`); d a constant at least 1, k in [0, 62].
+//
 // Increments: a residue form of `arith.addi (y, c)` (c a constant at least
 // 0), y advanced by c; and the integer toggles `arith.subi (1, y)` and
 // `arith.xori (y, 1)`, y advanced by 1 modulo 2 where y is 0 or 1, which
@@ -40,6 +45,18 @@ struct ResidueForm {
 
 /// The residue form of `value`, when it has one.
 std::optional<ResidueForm> matchResidueForm(Value value);
+
+/// `value` = `dividend` / `divisor` (at least 1), rounded down.
+struct QuotientForm {
+  Value dividend;
+  int64_t divisor = 1;
+  /// An `arith.divsi` or `arith.shrsi`: the quotient only where the
+  /// dividend is non-negative.
+  bool signedQuotient = false;
+};
+
+/// The quotient form of `value`, when it has one.
+std::optional<QuotientForm> matchQuotientForm(Value value);
 
 /// `value` = (`base` + `offset`) modulo `modulus`, `offset` in
 /// [0, `modulus`).

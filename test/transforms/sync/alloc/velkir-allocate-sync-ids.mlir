@@ -2,6 +2,7 @@
 // RUN: %python %S/Inputs/counter-protocols.py overlap 16 | velkir-opt --velkir-allocate-sync-ids | FileCheck %s --check-prefix=SIXTEEN
 // RUN: %python %S/Inputs/counter-protocols.py overlap 17 | not velkir-opt --velkir-allocate-sync-ids --mlir-print-op-on-diagnostic=false 2>&1 | FileCheck %s --check-prefix=EXHAUSTED
 // RUN: %python %S/Inputs/counter-protocols.py phases 20 | velkir-opt --velkir-allocate-sync-ids | FileCheck %s --check-prefix=ROTATE
+// RUN: %python %S/Inputs/counter-protocols.py sequence 17 | velkir-opt --velkir-allocate-sync-ids | FileCheck %s --check-prefix=REUSE
 
 // Sixteen overlapping counters take the IDs 0 to 15 in counter order.
 // SIXTEEN-LABEL: func.func @overlap
@@ -27,8 +28,29 @@
 // that names the limit and what the kernel can change.
 // EXHAUSTED: <stdin>:21:{{.*}} error: sync_id exhausted: live counter protocols or unproven completion prevent safe reuse
 // EXHAUSTED-COUNT-16: note: conflicting counter lifetime
-// EXHAUSTED: note: the cores have 16 sync IDs; 16 counters are live with this one: hand fewer buffers between the cores at once (for example fewer double-buffer slots), or let a handoff's counter end before the next one begins
+// EXHAUSTED: note: the cores have 16 sync IDs; 16 counters are live with this one: hand fewer buffers between the cores at once (for example fewer double-buffer slots), or finish one handoff (the last access of its Buffer) before the next one begins, outside any loop or branch they share, so that the two take one ID
 // EXHAUSTED-NOT: note
+
+// Seventeen counters one after the other in one phase: the seventeenth
+// takes the first one's ID once the first has ended, and both are primed
+// right before their protocol and drained right after it.
+// REUSE-LABEL: func.func @sequence
+// REUSE-NEXT: %[[FIRST:.*]] = arith.constant 0 : i64
+// REUSE-COUNT-15: arith.constant {{[0-9]+}} : i64
+// REUSE-NEXT: %[[LAST:.*]] = arith.constant 0 : i64
+// REUSE-NEXT: orvvec.sync_intra_arrive mte2, %c15_i64{{$}}
+// REUSE: orvvec.sync_intra_arrive mte2, %[[FIRST]]{{$}}
+// REUSE-NEXT: orvcube.sync_intra_wait fixpipe, %[[FIRST]] {
+// REUSE-NEXT: orvcube.sync_intra_arrive fixpipe, %[[FIRST]] {
+// REUSE-NEXT: orvvec.sync_intra_wait mte2, %[[FIRST]]{{$}}
+// REUSE-NEXT: orvvec.sync_intra_arrive mte2, %[[FIRST]]{{$}}
+// REUSE: orvcube.sync_intra_wait fixpipe, %[[FIRST]]{{$}}
+// REUSE-NEXT: orvcube.sync_intra_wait fixpipe,
+// REUSE-NEXT: orvcube.sync_intra_wait fixpipe, %c1_i64 {
+// REUSE: orvvec.sync_intra_arrive mte2, %c15_i64{{$}}
+// REUSE-NEXT: orvvec.sync_intra_arrive mte2, %[[LAST]]{{$}}
+// REUSE-NEXT: orvcube.sync_intra_wait fixpipe, %[[LAST]] {
+// REUSE: orvcube.sync_intra_wait fixpipe, %[[LAST]]{{$}}
 
 // Twenty counters in twenty phases never overlap; the search for an ID
 // starts after the ID given last. A counter is primed right after the

@@ -117,3 +117,30 @@ func.func @parity(%j: i64) {
   %odd = arith.cmpi slt, %three, %c4 {test.lanes} : i64
   return
 }
+
+// -----
+
+// Every spelling of a test of the id against a constant is decided per
+// sub-block by its predicate, and so is the id truncated to i1.
+func.func @subblock_test_spellings() {
+  %id = velkir.get_subblock_id
+  %c0 = arith.constant 0 : i64
+  %c1 = arith.constant 1 : i64
+  // expected-remark @below {{lanes (0, 1)}}
+  %ugt = arith.cmpi ugt, %id, %c0 {test.lanes} : i64
+  // expected-remark @below {{lanes (0, 1)}}
+  %sgt = arith.cmpi sgt, %id, %c0 {test.lanes} : i64
+  // expected-remark @below {{lanes (0, 1)}}
+  %uge = arith.cmpi uge, %id, %c1 {test.lanes} : i64
+  // expected-remark @below {{lanes (0, 1)}}
+  %ult = arith.cmpi ult, %c0, %id {test.lanes} : i64
+  // expected-remark @below {{lanes (1, 1)}}
+  %sle = arith.cmpi sle, %id, %c1 {test.lanes} : i64
+  // expected-remark @below {{lanes (0, 1)}}
+  %low = arith.trunci %id {test.lanes} : i64 to i1
+  scf.if %low {
+    // expected-remark @below {{aiv mask 2}}
+    func.call @sink0() {test.aiv} : () -> ()
+  }
+  return
+}

@@ -4,7 +4,8 @@
 // phase and the verifiers match, as residues of the iteration: i & 1, the
 // signed remainder of a non-negative induction variable, and integer
 // toggles (1 - k, k xor 1) carried from 0, and quotients of the iteration
-// taken modulo a constant ((i / 2) % 2, (i % 4) / 2). The table
+// taken modulo a constant ((i / 2) % 2, (i % 4) / 2), a shift by a
+// constant among them ((i >> 1) % 2, (i >> 1) & 1). The table
 // (Inputs/counter-model-slot-forms.table) is compiled by the default
 // pipeline and run by the counter model for %d in {0, 1} and %n in 0..6
 // (`rows=` in each kernel's header);
@@ -34,4 +35,8 @@
 // CHECK: kernel slot_of_quarter: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel slot_of_masked_quarter: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel slot_shift: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel slot_shift_mask: acceptable (runs)
 // CHECK-NOT: NOT acceptable

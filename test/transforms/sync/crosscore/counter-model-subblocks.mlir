@@ -8,7 +8,13 @@
 // under a test of the sub-block id; a store without dst_subblock writes the
 // UB of each sub-block that reads it (the model reports a read of a UB
 // only the other sub-block's store wrote), and a read by a sub-block whose
-// UB no store wrote is refused.
+// UB no store wrote is refused; so is a read by a sub-block a store with a
+// run-time dst_subblock does not name, while a read under a test of the id
+// against that destination compiles. A copy-out by one sub-block repeated
+// in a loop after a store before it compiles with every spelling of the
+// sub-block test, and so does a store copied out by both sub-blocks and
+// then once more by one; in an scf.while too, and with the id read inside
+// the loop.
 
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel subblock_one_drain: acceptable (runs)
@@ -44,4 +50,40 @@
 // CHECK: kernel each_subblock_to_cube: acceptable (runs)
 // CHECK-NOT: NOT acceptable
 // CHECK: kernel subblock_one_drain_inner_condition: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel runtime_dst_read_by_named: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel runtime_dst_read_by_other: refused: provably uninitialized local Tensor read
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_ne: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_xori: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_ugt: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_sgt: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_uge: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_trunci: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_andi: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel copy_out_trunci: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel copy_out_by_both_then_first: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel copy_out_by_both_then_second: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_first: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel copy_out_andi: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel loop_copy_out_test_inside: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel while_copy_out_second: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel while_copy_out_first: acceptable (runs)
+// CHECK-NOT: NOT acceptable
+// CHECK: kernel while_copy_out_test_inside: acceptable (runs)
 // CHECK-NOT: NOT acceptable

@@ -98,3 +98,62 @@ func.func @double_buffer_one_tile_read_host(%a: !gma, %b: !gma, %c: !gmc, %d: i1
   velkir.kernel_launch @double_buffer_one_tile_read(%blocks) [%a, %b, %c, %d, %n] : !gma, !gma, !gmc, i1, index
   return
 }
+
+// -----
+
+// A pipelined double buffer whose tiles each serve two iterations
+// ((i % 4) / 2: the store of i + 1 and the copy-out of i share a tile every
+// other iteration): the note names the selectors and the form that plans.
+!gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1a = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+func.func @pipelined_quarter_slots(%a: !gma, %c: !gmc, %n: index) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(16, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
+  %l1a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1a
+  %l0a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0a
+  %l0b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0b
+  %l0c = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0c
+  %ubc = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
+  %ubd = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
+  %e = velkir.make_copy_engine : <nd2nz>
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %c4 = arith.constant 4 : index
+  velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
+  velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
+  velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
+  velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
+  velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c
+  scf.for %i = %c0 to %n step %c1 {
+    %m = arith.remui %i, %c4 : index
+    %p = arith.divui %m, %c2 : index
+    %p64 = arith.index_cast %p : index to i64
+    %i1 = arith.addi %i, %c1 : index
+    %m1 = arith.remui %i1, %c4 : index
+    %q = arith.divui %m1, %c2 : index
+    %q64 = arith.index_cast %q : index to i64
+    %tc = velkir.tensor_select %p64, %ubc, %ubd : !ubc
+    %tn = velkir.tensor_select %q64, %ubc, %ubd : !ubc
+    velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
+    // expected-error @below {{cross-core wait may block forever}}
+    // expected-note-re @below {{a drain is needed here in some iterations of a double-buffered loop only: the tiles are chosen by the selectors at {{.*}}:{{[0-9]+}}:{{[0-9]+}}{{.*}}, {{.*}}; tiles chosen by one residue of the induction variable (i % n for one access, (i + 1) % n for the other) need the same drains in every iteration}}
+    velkir.cube_store_ub %tn, %l0c unit_flag %z : !ubc, !l0c
+    velkir.dma_ub2gm %c, %tc l2_cache_ctl %z : !gmc, !ubc
+  }
+  return
+}
+
+func.func @pipelined_quarter_slots_host(%a: !gma, %c: !gmc, %n: index) attributes {velkir.host} {
+  %blocks = arith.constant 1 : i64
+  velkir.kernel_launch @pipelined_quarter_slots(%blocks) [%a, %c, %n] : !gma, !gmc, index
+  return
+}
