@@ -6,6 +6,10 @@
 //
 // DEFINE: %{guide} = %velkir_src_root/examples/guide
 //
+// The page's IR snippets are lines of these kernels (or of the main job's).
+// RUN: %python %S/Inputs/guide_snippets.py %velkir_src_root/docs/WritingKernels.md %velkir_src_root/examples %{guide} | FileCheck %s --check-prefix=SNIPPETS
+// SNIPPETS: snippet lines: {{[0-9]+}} checked, 0 in no kernel
+//
 // RUN: velkir-opt %{guide}/tail_add.mlir --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t.tail.cpp
 // RUN: FileCheck %s --check-prefix=TAIL < %t.tail.cpp
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.tail.cpp %}
