@@ -5,7 +5,8 @@
 // side runs on the first vector sub-block only (`velkir.get_subblock_id`
 // == 0, the sub-block the cube stores to: `dst_subblock` 0, its default).
 // The pipeline plans one cross-core counter per tile. @mixed_db_host
-// launches the kernel; a mixed kernel translates only with its launcher.
+// launches the kernel; the kernel translates without it too, and then
+// has no host stub.
 
 !gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
 !gmb = !velkir.tensor<<gm, f16>, <<(64, 16)>, <(16, 1)>>, <<(64, 16)>, <(16, 1)>>, identity>

@@ -6,6 +6,10 @@
 //
 // DEFINE: %{guide} = %velkir_src_root/examples/guide
 //
+// The page's IR snippets are lines of these kernels (or of the main job's).
+// RUN: %python %S/Inputs/guide_snippets.py %velkir_src_root/docs/WritingKernels.md %velkir_src_root/examples %{guide} | FileCheck %s --check-prefix=SNIPPETS
+// SNIPPETS: snippet lines: {{[0-9]+}} checked, 0 in no kernel
+//
 // RUN: velkir-opt %{guide}/tail_add.mlir --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t.tail.cpp
 // RUN: FileCheck %s --check-prefix=TAIL < %t.tail.cpp
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.tail.cpp %}
@@ -42,6 +46,54 @@
 // RUN: FileCheck %s --check-prefix=BOTH < %t.both.cpp
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.both.cpp %}
 // RUN: velkir-opt %t.both.mlir --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=MODEL-BOTH
+//
+// RUN: velkir-opt %t.mixed.mlir --test-velkir-buffer-lock-model -o /dev/null | FileCheck %s --check-prefix=LOCKS-MIXED
+//
+// A vector-produced cube operand: relu(A) in an NZ UB tile, UB -> L1 with
+// the fractals unchanged. Both models run it. With a row-major UB tile the
+// copy is refused, as the direct copy and as mem_copy; an NZ type whose
+// physical shape is not the canonical fractal one is refused too.
+// RUN: velkir-opt %{guide}/vector_to_cube.mlir --pass-pipeline='%velkir_pipeline' -mlir-print-debuginfo -o %t.v2c.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t.v2c.mlir -o %t.v2c.cpp
+// RUN: FileCheck %s --check-prefix=V2C < %t.v2c.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.v2c.cpp %}
+// RUN: velkir-opt %t.v2c.mlir --test-velkir-cross-core-counter-model -o /dev/null | FileCheck %s --check-prefix=MODEL-V2C
+// RUN: velkir-opt %t.v2c.mlir --test-velkir-buffer-lock-model -o /dev/null | FileCheck %s --check-prefix=MODEL-V2C
+// RUN: sed 's/^!ubnz = .*/!ubnz = !ub/' %{guide}/vector_to_cube.mlir > %t.v2c-nd.mlir
+// RUN: not velkir-opt %t.v2c-nd.mlir --pass-pipeline='%velkir_pipeline' -o /dev/null 2>&1 | FileCheck %s --check-prefix=V2C-ND
+// RUN: sed 's/velkir.dma_ub2l1 %l1a, %unz :/velkir.mem_copy %l1a, %unz l2_cache_ctl %z unit_flag %z :/' %t.v2c-nd.mlir \
+// RUN:   | not velkir-opt --pass-pipeline='%velkir_pipeline' -o /dev/null 2>&1 | FileCheck %s --check-prefix=V2C-MEMCOPY
+// RUN: sed 's/^\(!l1a = .*\)<<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>/\1<<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>/' %{guide}/vector_to_cube.mlir \
+// RUN:   | not velkir-opt -o /dev/null 2>&1 | FileCheck %s --check-prefix=V2C-SHAPE
+//
+// Rounding by hand and the conversions' spelling; `math` is no dialect of
+// the tools.
+// RUN: velkir-opt %{guide}/round_by_hand.mlir --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t.round.cpp
+// RUN: FileCheck %s --check-prefix=ROUND < %t.round.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.round.cpp %}
+// RUN: sed 's/%f = orvvec.floor %v, %all : <f32>/%f = math.floor %v : vector<64xf32>/' %{guide}/round_by_hand.mlir \
+// RUN:   | not velkir-opt -o /dev/null 2>&1 | FileCheck %s --check-prefix=NOMATH
+//
+// Byte offsets of UB windows.
+// RUN: velkir-opt %{guide}/ub_windows.mlir --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t.win.cpp
+// RUN: FileCheck %s --check-prefix=WIN < %t.win.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.win.cpp %}
+//
+// The convolution movers and the operands of the image-to-column load.
+// RUN: velkir-opt %{guide}/conv3x3.mlir --pass-pipeline='%velkir_pipeline' -o %t.conv.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t.conv.mlir -o %t.conv.cpp
+// RUN: FileCheck %s --check-prefix=CONV < %t.conv.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.conv.cpp %}
+// RUN: velkir-opt %t.conv.mlir --test-velkir-buffer-lock-model -o /dev/null | FileCheck %s --check-prefix=MODEL-CONV
+//
+// A matmul and a fixpipe store into tiles chosen at run time, in both
+// models for 0 to 3 iterations.
+// RUN: velkir-opt %{guide}/double_accumulator.mlir --pass-pipeline='%velkir_pipeline' -mlir-print-debuginfo -o %t.dacc.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t.dacc.mlir -o %t.dacc.cpp
+// RUN: FileCheck %s --check-prefix=DACC < %t.dacc.cpp
+// RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.dacc.cpp %}
+// RUN: velkir-opt %t.dacc.mlir --test-velkir-cross-core-counter-model='args=2=0,1,2,3' -o /dev/null | FileCheck %s --check-prefix=MODEL-DACC
+// RUN: velkir-opt %t.dacc.mlir --test-velkir-buffer-lock-model='args=2=0,1,2,3' -o /dev/null | FileCheck %s --check-prefix=MODEL-DACC
 //
 // A mixed kernel without the host function that launches it translates
 // too, its parameters taken from its functions' arguments; only the host
@@ -164,6 +216,7 @@
 // MIXED-NEXT: orv_sync_intra_arrive(PIPE_MTE3, [[V]]);
 // MIXED: int32_t mixed_db_host__tolvern_invoke_v9(
 // MODEL-DB: row @mixed_db: ok
+// LOCKS-MIXED: row @mixed_db: ok
 
 // Both sub-blocks: one fixpipe store per sub-block (its sub-block argument
 // 0, then 1), then one handoff to both.
@@ -183,3 +236,79 @@
 
 // NOHOST: __global__ __aicore__ void mixed_db(
 // NOHOST-NOT: mixed_db_host
+
+// The first sub-block alone: relu(A) into the NZ tile, then its fractals
+// to L1 as they are, after the cube has handed the L1 tile over; the cube
+// loads L0A from that L1 tile.
+// V2C-LABEL: __global__ __aicore__ void vector_to_cube(
+// V2C: if ORVANE_IS_AIC {
+// V2C: orv_sync_intra_wait(PIPE_MTE1, [[K:[0-9]+]]);
+// V2C: orv_copy_l12l0a({{buf[0-9]+}} + 0, {{buf[0-9]+}} + 0, 0, 0, 2, 1, 2, 2);
+// V2C: orv_mmad({{.*}}, 32, 16, 16, 0, true, false, true);
+// V2C: if ORVANE_IS_AIV {
+// V2C: bool [[FIRST:cmp[0-9]+]] = {{s[0-9]+}} == 0;
+// V2C-NEXT: if ([[FIRST]]) {
+// V2C: vector_to_cube_vf0((__ubuf__ half*){{buf[0-9]+}}, (__ubuf__ half*)[[NZ:buf[0-9]+]]);
+// V2C: orv_sync_intra_wait(PIPE_MTE3, [[K]]);
+// V2C: orv_copy_ub2l1({{buf[0-9]+}} + 0, (__ubuf__ half*)[[NZ]] + 0, 1, 32, 0, 0);
+// V2C: orv_sync_intra_arrive(PIPE_MTE3, [[K]]);
+// MODEL-V2C: row @vector_to_cube: ok
+// V2C-ND: error: 'velkir.dma_ub2l1' op untiled NZ UB->L1 requires an ND2NZ source layout
+// V2C-MEMCOPY: error: 'velkir.mem_copy' op UB -> L1 into an NZ destination requires an ND2NZ source layout: the copy moves fractals unchanged and converts no ND layout (give the UB tensor the nd2nz layout map, or copy the ND data from GM, where nd2nz converts it)
+// V2C-SHAPE: error: nd2nz trailing physical shape must match the canonical (N1, M1, M0, N0) layout for 'f16'
+
+// Floor by the rounding operation and by casts (rd, then rn back); the
+// narrowing cast's `reg_layout` is part of the conversion's name.
+// ROUND-LABEL: __simd_vf__ inline void floor_two_ways_vf0(
+// ROUND: orv_floor([[F:v[0-9]+]], [[V:v[0-9]+]], [[M:mask[0-9]+]]);
+// ROUND: orv_float2int32_rd([[I:v[0-9]+]], [[V]], [[M]]);
+// ROUND: orv_int322float_rn({{v[0-9]+}}, [[I]], [[M]]);
+// ROUND-LABEL: __simd_vf__ inline void narrow_vf0(
+// ROUND: orv_float2half_rn([[H0:v[0-9]+]], [[X:v[0-9]+]], [[MX:mask[0-9]+]]);
+// ROUND: orv_float2half_rn_v2([[H1:v[0-9]+]], [[X]], [[MX]]);
+// ROUND: orv_float2half_rn_v3([[H2:v[0-9]+]], [[X]], [[MX]]);
+// ROUND: orv_storealign({{buf[0-9]+}} + 0, [[H0]],
+// ROUND: orv_storealign({{buf[0-9]+}} + 128, [[H1]],
+// ROUND: orv_storealign({{buf[0-9]+}} + 256, [[H2]],
+// NOMATH: error: Dialect `math' not found for custom op 'math.floor'
+
+// The static window starts 256 bytes (64 f32) in; the run-time one at the
+// byte offset divided by the element size.
+// WIN-LABEL: __global__ __aicore__ void ub_windows(
+// WIN: tolverndsl_copy_gm2ub_align((__ubuf__ float*)[[U:buf[0-9]+]] + 64, (__gm__ float*){{gm[0-9]+}} + 0,
+// WIN: int64_t [[B:t[0-9]+]] = arg2;
+// WIN-NEXT: int64_t [[E:t[0-9]+]] = (int64_t)((uint64_t)[[B]] / (uint64_t)4);
+// WIN: tolverndsl_copy_ub2gm_align((__gm__ float*){{gm[0-9]+}} + 0, (__ubuf__ float*)[[U]] + [[E]],
+
+// The map in by DN -> NZ; Load3D with index1, index2 as the top and bottom
+// pads beside pad_left and pad_right, index0 beside input_width, the
+// repeat of index4 rows, then index5, index4, index3 and index6 in the
+// load; with index0 0 it zero-fills ceil(index4 / 16) x index5 and copies
+// 1 x 9 zero fractals. The store converts NZ to channel-major.
+// CONV-LABEL: __global__ __aicore__ void conv3x3(
+// CONV: orv_copy_gm2l1_dn2nz(
+// CONV: uint8_t pad_list[4] = {static_cast<uint8_t>(1), static_cast<uint8_t>(1), static_cast<uint8_t>(1), static_cast<uint8_t>(1)};
+// CONV-NEXT: OrvaneC::Load3DSetFMatrixCal(static_cast<uint16_t>(4), static_cast<uint16_t>(4), pad_list);
+// CONV-NEXT: OrvaneC::SetLoadDataRepeatWithStride(OrvaneC::LoadDataRepeatParamWithStride(0, 1, 0, static_cast<uint16_t>((16 + 15) / 16)));
+// CONV-NEXT: orv_copy_l12l0a({{buf[0-9]+}} + 0, {{buf[0-9]+}} + 0, 144, 16, 0, 0, 1, 1, 3, 3, 1, 1, false, false, false, false, 16);
+// CONV: } else {
+// CONV: orv_fill_l1({{.*}}((uint64_t)(144) << 16) | (uint64_t)(1)});
+// CONV: orv_copy_l12l0a({{buf[0-9]+}} + 0, {{buf[0-9]+}} + 0, 0, 0, 1, 9, 1, 1);
+// CONV: orv_mmad({{.*}}, 16, 144, 16, 0, true, false, true);
+// CONV: orv_copy_l0c2gm({{gm[0-9]+}} + 0, {{buf[0-9]+}}, 16, 16, 16, 16, 0, 0, 0, QuantMode_t::F322F16,
+// MODEL-CONV: row @conv3x3: ok
+
+// The multiply takes the Buffer lock of the L0C tile it picks; the store
+// into the UB tile it picks waits for that tile's counter.
+// DACC-LABEL: __global__ __aicore__ void double_accumulator(
+// DACC: __cc__ float* [[ACC:sel[0-9]+]] = [[P:cmp[0-9]+]] ? {{buf[0-9]+}} : {{buf[0-9]+}};
+// DACC-NEXT: __ubuf__ float* [[T:sel[0-9]+]] = [[P]] ? {{buf[0-9]+}} : {{buf[0-9]+}};
+// DACC-NEXT: int64_t [[LOCK:sel[0-9]+]] = [[P]] ? {{[0-9]+}} : {{[0-9]+}};
+// DACC-NEXT: orv_lock(PIPE_M, [[LOCK]]);
+// DACC: orv_mmad([[ACC]] + 0,
+// DACC: orv_sync_intra_wait(PIPE_FIX, [[C:t[0-9]+]]);
+// DACC-NEXT: orv_lock(PIPE_FIX, [[LOCK]]);
+// DACC: orv_copy_l0c2ub((__ubuf__ float*)[[T]] + 0, [[ACC]],
+// DACC-NEXT: orv_unlock(PIPE_FIX, [[LOCK]]);
+// DACC-NEXT: orv_sync_intra_arrive(PIPE_FIX, [[C]]);
+// MODEL-DACC-COUNT-4: row @double_accumulator %arg2={{[0-3]}}: ok
