@@ -126,20 +126,14 @@ std::optional<int64_t> ViewLayoutResolver::getEffectiveRank(Value value) {
       view_detail::getLogicalShapeLeaves(tensor).size());
 }
 
-/// The one view that the axis map walk recurses into from `value`.
+/// The one view that the axis map walk recurses into from `value`: that of
+/// the origin walk, but none through a reshape that changes the shape (the
+/// walk fails there).
 static Value getAxisMapWalkSource(Value value) {
-  if (!value)
+  auto reshape = value ? value.getDefiningOp<ReshapeViewOp>() : ReshapeViewOp();
+  if (reshape && !isIdentityReshape(reshape))
     return Value();
-  Operation *def = value.getDefiningOp();
-  if (isa_and_nonnull<TensorSelectOp, arith::SelectOp>(def))
-    return Value();
-  if (Value forwarded = getRegionForwardedOperand(value))
-    return forwarded;
-  if (auto local = dyn_cast_or_null<LocalSliceOp>(def))
-    return changesLayoutMapKind(local) ? Value() : local.getSource();
-  if (auto reshape = dyn_cast_or_null<ReshapeViewOp>(def))
-    return isIdentityReshape(reshape) ? reshape.getSource() : Value();
-  return getOffsetWalkSource(value);
+  return getOriginWalkSource(value);
 }
 
 std::optional<int64_t> ViewLayoutResolver::mapRootAxisToView(Value value,

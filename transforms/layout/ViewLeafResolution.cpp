@@ -444,16 +444,6 @@ ViewExprRef ViewLayoutResolver::resolveOffset(Value value) {
 // Origins
 //===----------------------------------------------------------------------===//
 
-/// The one view that the origin walk recurses into from `value`: that of the
-/// offset walk, but for a slice that changes the layout map kind (a root).
-static Value getOriginWalkSource(Value value) {
-  auto slice = value ? value.getDefiningOp<LocalSliceOp>() : LocalSliceOp();
-  if (slice && !getRegionForwardedOperand(value) &&
-      changesLayoutMapKind(slice))
-    return Value();
-  return getOffsetWalkSource(value);
-}
-
 ViewExprRef ViewLayoutResolver::resolveOriginLeaf(Value value, int64_t a) {
   if (auto it = originCache.find({value, a}); it != originCache.end())
     return it->second;

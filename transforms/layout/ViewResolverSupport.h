@@ -92,6 +92,15 @@ inline Value getOffsetWalkSource(Value value) {
   return getPassThroughViewSource(def);
 }
 
+/// The one view that the origin walk recurses into from `value`: that of the
+/// offset walk, but for a slice that changes the layout map kind (a root).
+inline Value getOriginWalkSource(Value value) {
+  auto slice = value ? value.getDefiningOp<LocalSliceOp>() : LocalSliceOp();
+  if (slice && changesLayoutMapKind(slice))
+    return Value();
+  return getOffsetWalkSource(value);
+}
+
 /// Answers a query that recurses from a view into its source for the views
 /// below `value` first, the deepest first, so that the recursion of the
 /// query on `value` finds its source answered (cached) at every step and
