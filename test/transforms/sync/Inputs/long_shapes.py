@@ -32,6 +32,8 @@ Shapes:
              copies it out
   slice_chain COUNT `tile_slice` views, each of the one before, over one UB
              tile, copied GM -> UB -> GM through the last view
+  slice_chain_at the same views at the run-time coordinate %n0 (the offset
+             of the last view is a sum of COUNT terms)
   else_if    an else-if chain of COUNT cases `if %n0 == k` whose case k
              copies one of the four tiles GM -> UB -> GM
   mixed_else_if the same chain in the mixed kernel, case k a cube -> vector
@@ -212,16 +214,26 @@ def slot_chain(count):
         chosen=f"%t{count - 1}" if count > 1 else "%ubs0")), count)
 
 
-def slice_chain(count):
-    views = ["  %tile = velkir.make_tile() : <(64)>",
-             "  %coord = velkir.make_coord() : <(0)>"]
+def slice_chain(count, at_run_time=False):
+    views = ["  %tile = velkir.make_tile() : <(64)>"]
+    if at_run_time:
+        coord = "<(-1)>"
+        views += ["  %at = arith.index_cast %n0 : index to i64",
+                  f"  %coord = velkir.make_coord(%at) : {coord}"]
+    else:
+        coord = "<(0)>"
+        views.append(f"  %coord = velkir.make_coord() : {coord}")
     for k in range(count):
         source = f"%v{k - 1}" if k else "%u0"
         views.append(f"  %v{k} = velkir.tile_slice {source}, %tile, %coord : "
-                     "!ub, <(64)>, <(0)>")
+                     f"!ub, <(64)>, {coord}")
     last = f"%v{count - 1}" if count else "%u0"
     return vector_kernel("slice_chain", "\n".join(views) + "\n" +
                          COPY.format(pad="  ", t=0).replace("%u0", last))
+
+
+def slice_chain_at(count):
+    return slice_chain(count, at_run_time=True)
 
 
 def else_if_chain(count, pad, case_body):
@@ -277,6 +289,7 @@ SHAPES = {"guarded": guarded, "unguarded": unguarded,
           "vector_loops": vector_loops, "loops": loops,
           "handoffs": handoffs, "slots": slots, "slot_chain": slot_chain,
           "while_nest": while_nest, "slice_chain": slice_chain,
+          "slice_chain_at": slice_chain_at,
           "else_if": else_if, "mixed_else_if": mixed_else_if}
 
 
