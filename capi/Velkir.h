@@ -2,8 +2,9 @@
 |*                                                                            *|
 |* The exported functions of libTOLVERNDSLPythonCAPI beside the MLIR C API    *|
 |* it also exports: the velkir dialect handle, registration of the dialects   *|
-|* and passes, translation to OrvaneC text, the target synchronization        *|
-|* snapshot, kernel argument access, and the type API of the velkir types.    *|
+|* and passes, a pipeline run that names the pass that failed, translation   *|
+|* to OrvaneC text, the target synchronization snapshot, kernel argument      *|
+|* access, and the type API of the velkir types.                              *|
 |*                                                                            *|
 |* Conventions:                                                               *|
 |*  - Failure is a null handle or false. Checks of the arguments (a null      *|
@@ -37,6 +38,7 @@
 #define TOLVERNDSL_CAPI_VELKIR_H
 
 #include "mlir-c/IR.h"
+#include "mlir-c/Pass.h"
 #include "mlir-c/Support.h"
 
 #include <stdbool.h>
@@ -68,6 +70,33 @@ MLIR_CAPI_EXPORTED void velkirRegisterDialects(MlirDialectRegistry registry);
  * `filename` makes the pass write the module to that file. A pipeline text
  * therefore decides about a file write; build pipelines from trusted text. */
 MLIR_CAPI_EXPORTED void velkirRegisterAllPasses(void);
+
+/*===----------------------------------------------------------------------===*\
+|* Running a pipeline                                                         *|
+\*===----------------------------------------------------------------------===*/
+
+/* What velkirRunPassManagerNamingFailure calls when a pass failed: the pass's
+ * pipeline name (its argument; its class name when it has none) and the
+ * operation it failed on. The name is valid only during the call. */
+typedef void (*VelkirFailedPassCallback)(MlirStringRef passName,
+                                         MlirOperation operation,
+                                         void *userData);
+
+/* Runs the pipeline of `passManager` on `op` like mlirPassManagerRunOnOp
+ * and, when a pass fails, calls `callback` once (before returning failure)
+ * with the pass whose error the run reported first: a pass manager on
+ * functions runs every function on its own, and reports the diagnostics of
+ * the ones that failed in the order of the functions in `op`, so the pass
+ * named is the one that failed on the first of them (a pass of the nested
+ * pipeline, never the pipeline around it). The pipeline runs as a copy in a
+ * pass manager of its own (the verifier after every pass, none of
+ * `passManager`'s instrumentations), so repeated runs add nothing to
+ * `passManager`. A failure that no pass reports (a pipeline anchored on
+ * another operation) calls nothing. A null handle or callback gives failure
+ * without a diagnostic or a run. */
+MLIR_CAPI_EXPORTED MlirLogicalResult velkirRunPassManagerNamingFailure(
+    MlirPassManager passManager, MlirOperation op,
+    VelkirFailedPassCallback callback, void *userData);
 
 /*===----------------------------------------------------------------------===*\
 |* Translation, synchronization snapshot and argument access                  *|

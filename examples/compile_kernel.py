@@ -19,9 +19,8 @@ frame with a wrong digest, one line each.
 Needs the extension modules (build/python/) and the bindings package on
 PYTHONPATH; scripts/run-example.sh sets it. Exits 1 after a diagnostic when
 a step fails; when the pass pipeline fails, the message names the pass that
-refused the kernel (and, for a pass on functions, the function), found by
-running the pipeline again one pass at a time with its diagnostics held
-back.
+refused the kernel (and, for a pass on functions, the function): the pass
+whose error the run printed first, recorded as the pipeline ran.
 """
 
 import argparse
@@ -163,78 +162,6 @@ def with_debug_sync(pipeline):
                             DEBUG_SYNC_AFTER + DEBUG_SYNC_PASS + ", ", 1)
 
 
-def pipeline_passes(pipeline):
-    """The passes of the textual `pipeline` in the order they run, each as
-    (the anchors it is nested in, its text with its options), for example
-    (("builtin.module", "func.func"), "velkir-auto-buffer-sync")."""
-    passes = []
-
-    def read(text, anchors):
-        depth, start, items = 0, 0, []
-        for index, char in enumerate(text):
-            if char in "({":
-                depth += 1
-            elif char in ")}":
-                depth -= 1
-            elif char == "," and depth == 0:
-                items.append(text[start:index])
-                start = index + 1
-        items.append(text[start:])
-        for item in (item.strip() for item in items):
-            paren, brace = item.find("("), item.find("{")
-            if paren > 0 and (brace < 0 or paren < brace) and \
-                    item.endswith(")"):
-                read(item[paren + 1:-1], anchors + (item[:paren].strip(),))
-            elif item:
-                passes.append((anchors, item))
-
-    read(pipeline, ())
-    return passes
-
-
-# The printed name of a function: `func.func [visibility] @name(`.
-FUNCTION_NAME = re.compile(
-    r'^func\.func (?:\w+ )*(@(?:"(?:[^"\\]|\\.)*"|[^\s(]+))')
-
-
-def find_failing_pass(kernel_text, pipeline):
-    """(pass name, function or None) of the pass that refuses `kernel_text`
-    when `pipeline` runs again one pass at a time, a pass on functions one
-    function at a time, in a fresh context whose diagnostics are held back
-    (the failed run reported them). None when no pass fails so."""
-    context = make_context()
-    held_back = context.attach_diagnostic_handler(lambda diagnostic: True)
-    try:
-        module = ir.Module.parse(kernel_text, context)
-        steps = [(anchors, text, text.split("{", 1)[0].strip())
-                 for anchors, text in pipeline_passes(pipeline)]
-        for anchors, text, name in steps:
-            if anchors == ("builtin.module", "func.func"):
-                pass_manager = PassManager.parse(f"func.func({text})",
-                                                 context)
-                for operation in module.body.operations:
-                    if operation.name != "func.func":
-                        continue
-                    try:
-                        pass_manager.run(operation)
-                    except RuntimeError:
-                        function = FUNCTION_NAME.match(str(operation))
-                        return name, function[1] if function else None
-                continue
-            nested = text
-            for anchor in reversed(anchors):
-                nested = f"{anchor}({nested})"
-            try:
-                PassManager.parse(nested, context).run(module.operation)
-            except RuntimeError:
-                return name, None
-    except ValueError:
-        pass
-    finally:
-        held_back.detach()
-    return None
-
-
 def lower(kernel_text, pipeline=PIPELINE, context=None, source_name=None):
     """The module of `kernel_text` after `pipeline`; raises CompileError
     naming the step that failed. With `source_name`, the diagnostics name
@@ -253,19 +180,17 @@ def lower(kernel_text, pipeline=PIPELINE, context=None, source_name=None):
         # The parser's message comes in the exception, not as a diagnostic.
         print(str(error).rstrip(), file=sys.stderr)
         raise CompileError("the pass pipeline does not parse")
-    try:
-        pass_manager.run(module.operation)
-    except RuntimeError:
-        # The pipeline does not say which pass failed: run it again pass by
-        # pass to find it.
-        failing = find_failing_pass(kernel_text, pipeline)
-        if failing is None:
-            raise CompileError("the pass pipeline failed")
-        name, function = failing
-        where = f" on {function}" if function else ""
-        raise CompileError(f"the pass pipeline failed in {name}{where}",
-                           name, function)
-    return module
+    # The run records the pass that fails (and the function it fails on)
+    # as it happens: the one whose error it reported first.
+    failing = _velkir.run_pass_manager(pass_manager, module.operation)
+    if failing is None:
+        return module
+    name, function = failing
+    if name is None:
+        raise CompileError("the pass pipeline failed")
+    where = f" on {function}" if function else ""
+    raise CompileError(f"the pass pipeline failed in {name}{where}",
+                       name, function)
 
 
 def translate(module):

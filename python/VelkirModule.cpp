@@ -1,7 +1,7 @@
 //===- VelkirModule.cpp - the _velkir extension module --------------------===//
 //
-// The Python door to the compiler: translation of a lowered module to
-// OrvaneC text, kernel argument access inference, the target buffer
+// The Python door to the compiler: a pipeline run that names the pass that
+// failed, translation of a lowered module to OrvaneC text, kernel argument access inference, the target buffer
 // synchronization snapshot, the type predicates, physical-layout derivation
 // and the 18 type classes. Everything goes through the C API of
 // libTOLVERNDSLPythonCAPI; MLIR objects cross as the capsules of the
@@ -13,6 +13,8 @@
 #include "TypeClasses.h"
 
 #include "capi/Velkir.h"
+
+#include "mlir-c/BuiltinAttributes.h"
 
 #include <memory>
 #include <string>
@@ -118,6 +120,43 @@ py::str translateToOrvaneC(MlirOperation module) {
   return py::reinterpret_steal<py::str>(decoded);
 }
 
+/// Runs the pipeline of `passManager` on `operation`: None when it
+/// succeeds; otherwise (pass name, "@symbol" of the operation it failed on or
+/// None), the pass whose error the run reported first. The name is None too
+/// when no pass failed (the pipeline is anchored on another operation); the
+/// symbol is None for a pass on `operation` itself or on an operation
+/// without a name.
+py::object runPassManager(MlirPassManager passManager,
+                          MlirOperation operation) {
+  struct Failure {
+    MlirOperation root;
+    py::object passName = py::none();
+    py::object symbol = py::none();
+  } failure{operation};
+  auto record = [](MlirStringRef passName, MlirOperation failed,
+                   void *userData) {
+    auto *into = static_cast<Failure *>(userData);
+    into->passName = py::str(passName.data, passName.length);
+    MlirAttribute name = mlirOperationGetAttributeByName(
+        failed, mlirStringRefCreateFromCString("sym_name"));
+    if (mlirOperationEqual(failed, into->root) || mlirAttributeIsNull(name) ||
+        !mlirAttributeIsAString(name))
+      return;
+    // Printed as a symbol reference: `@name`, quoted when it is not a bare
+    // identifier.
+    std::string text;
+    mlirAttributePrint(
+        mlirFlatSymbolRefAttrGet(mlirOperationGetContext(failed),
+                                 mlirStringAttrGetValue(name)),
+        appendToString, &text);
+    into->symbol = py::str(text);
+  };
+  if (mlirLogicalResultIsSuccess(velkirRunPassManagerNamingFailure(
+          passManager, operation, record, &failure)))
+    return py::none();
+  return py::make_tuple(failure.passName, failure.symbol);
+}
+
 py::object derivePhysicalLayout(MlirType pointer, MlirType logicalLayout,
                                 uint32_t layoutMapKind, int64_t n1Pad,
                                 MlirContext context) {
@@ -142,6 +181,11 @@ PYBIND11_MODULE(_velkir, m) {
   m.def("_capture_target_buffer_sync", &captureTargetBufferSync);
   m.def("_verify_target_buffer_sync", &verifyTargetBufferSync);
   m.def("infer_kernel_argument_access", &inferKernelArgumentAccess);
+  m.def("run_pass_manager", &runPassManager, py::arg("pass_manager"),
+        py::arg("operation"),
+        "Run a PassManager's pipeline on an operation: None on success, "
+        "else (pass name, function symbol or None) of the pass whose error "
+        "the run reported first.");
   m.def("translate_to_orvanec", &translateToOrvaneC,
         "Translate a lowered MLIR ModuleOp to OrvaneC C++ source code.");
 

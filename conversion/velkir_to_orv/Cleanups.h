@@ -31,6 +31,10 @@ void foldIdenticalArmTensorSelects(Operation *function);
 /// becomes an operand with a matching entry-block argument. Never fails.
 LogicalResult closeVfRegion(Operation *vf);
 
+/// Closes every `orvvec.vf` and `orvsimt.vf` region under `root`, as the
+/// lowering does once the kernels are lowered.
+LogicalResult closeVfRegions(Operation *root);
+
 } // namespace velkir
 } // namespace mlir
 

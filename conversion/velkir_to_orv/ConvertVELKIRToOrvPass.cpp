@@ -97,7 +97,6 @@ private:
   LogicalResult prepareMatmulsAndCarriedTensors(ModuleOp module);
   LogicalResult applyCoreInfoPatterns(ModuleOp module);
   LogicalResult lowerKernels(ModuleOp module);
-  LogicalResult closeVfRegions(ModuleOp module);
   LogicalResult checkSurvivors(ModuleOp module);
   LogicalResult captureSnapshot(ModuleOp module);
 };
@@ -309,15 +308,6 @@ LogicalResult ConvertVELKIRToOrvPass::lowerKernels(ModuleOp module) {
     lowerKernelToOrv(passFailed, &getContext(), function);
   });
   return failure(passFailed);
-}
-
-LogicalResult ConvertVELKIRToOrvPass::closeVfRegions(ModuleOp module) {
-  bool anyFailed = false;
-  module->walk(
-      [&](orvvec::VfOp vf) { anyFailed |= failed(closeVfRegion(vf)); });
-  module->walk(
-      [&](orvsimt::VfOp vf) { anyFailed |= failed(closeVfRegion(vf)); });
-  return failure(anyFailed);
 }
 
 /// Removes unused structural operations, one link of a chain per sweep,

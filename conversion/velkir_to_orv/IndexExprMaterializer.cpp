@@ -29,11 +29,68 @@ Value IndexExprMaterializer::materializeCached(
   auto cached = cache.find(expr.get());
   if (cached != cache.end())
     return cached->second;
+  materializeOperandsFirst(expr, &cache == &wideCache);
   // The build recurses into this cache: look the slot up again afterwards.
   Value result = (this->*build)(*expr);
   cache[expr.get()] = result;
   cachedNodes.push_back(expr);
   return result;
+}
+
+void IndexExprMaterializer::materializeOperandsFirst(const ViewExprRef &expr,
+                                                     bool wide) {
+  // The operands a build evaluates, in its order, each with the evaluation
+  // (index or wide) it uses.
+  auto operandsOf = [](const ViewExpr &node, bool nodeWide) {
+    SmallVector<std::pair<const ViewExprRef *, bool>, 3> operands;
+    ViewExprKind kind = node.getKind();
+    bool shared = kind == ViewExprKind::Add || kind == ViewExprKind::Sub ||
+                  kind == ViewExprKind::Mul || kind == ViewExprKind::DivU ||
+                  kind == ViewExprKind::RemU || kind == ViewExprKind::MinU ||
+                  kind == ViewExprKind::And ||
+                  kind == ViewExprKind::CmpUgt ||
+                  kind == ViewExprKind::CmpUle || kind == ViewExprKind::CmpEq ||
+                  kind == ViewExprKind::Select;
+    if (!shared && kind != ViewExprKind::StrideMul)
+      return operands;
+    // A stride product's operands are wide in both evaluations, a
+    // conjunction's are index ones in both.
+    bool operandsWide = kind == ViewExprKind::StrideMul ||
+                        (nodeWide && kind != ViewExprKind::And);
+    operands.push_back({&node.getRhs(), operandsWide});
+    operands.push_back({&node.getLhs(), operandsWide});
+    if (kind == ViewExprKind::Select)
+      operands.push_back({&node.getCondition(), false});
+    return operands;
+  };
+  auto isCached = [&](const ViewExprRef &node, bool nodeWide) {
+    return !node || (nodeWide ? wideCache : indexCache).count(node.get());
+  };
+  struct Frame {
+    const ViewExprRef *node;
+    bool wide;
+    SmallVector<std::pair<const ViewExprRef *, bool>, 3> operands;
+    unsigned next = 0;
+  };
+  SmallVector<Frame, 16> stack;
+  stack.push_back({&expr, wide, operandsOf(*expr, wide)});
+  while (!stack.empty()) {
+    Frame &top = stack.back();
+    if (top.next < top.operands.size()) {
+      auto [operand, operandWide] = top.operands[top.next++];
+      if (!isCached(*operand, operandWide))
+        stack.push_back(
+            {operand, operandWide, operandsOf(**operand, operandWide)});
+      continue;
+    }
+    const ViewExprRef &done = *top.node;
+    bool doneWide = top.wide;
+    stack.pop_back();
+    // `expr` itself is built by the caller; an operand met twice is built
+    // once.
+    if (!stack.empty() && !isCached(done, doneWide))
+      doneWide ? materializeIndexExprNode(done) : materializeIndexExpr(done);
+  }
 }
 
 Value IndexExprMaterializer::materializeIndexExpr(const ViewExprRef &expr) {

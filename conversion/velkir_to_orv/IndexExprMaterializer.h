@@ -60,6 +60,12 @@ private:
                           const ViewExprRef &expr,
                           Value (IndexExprMaterializer::*build)(
                               const ViewExpr &));
+  /// Materializes the operands of `expr` (and theirs) before `expr`, from a
+  /// loop, in the order the builds would recurse into them (the second
+  /// operand, the first, then a selection's condition), so that building
+  /// `expr` finds each operand cached: an expression as deep as a long
+  /// chain of views nests no calls.
+  void materializeOperandsFirst(const ViewExprRef &expr, bool wide);
 
   Location loc;
   OpBuilder *builder;

@@ -13,6 +13,10 @@
 
 #include "conversion/velkir_to_orv/Cleanups.h"
 
+#include "dialect/orvsimt/OrvSimtOps.h"
+#include "dialect/orvvec/OrvVecOps.h"
+
+
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "llvm/ADT/MapVector.h"
@@ -113,4 +117,13 @@ LogicalResult mlir::velkir::closeVfRegion(Operation *vf) {
   operands.append(captured);
   vf->setOperands(operands);
   return success();
+}
+
+LogicalResult mlir::velkir::closeVfRegions(Operation *root) {
+  bool anyFailed = false;
+  root->walk(
+      [&](orvvec::VfOp vf) { anyFailed |= failed(closeVfRegion(vf)); });
+  root->walk(
+      [&](orvsimt::VfOp vf) { anyFailed |= failed(closeVfRegion(vf)); });
+  return failure(anyFailed);
 }

@@ -572,7 +572,9 @@ std::optional<int64_t> mlir::velkir::computeAddressByteOffset(Value value) {
 namespace {
 /// The depth-first walk behind `collectAddressRootRanges`. Shared values
 /// are walked once per path, so the number of values walked is bounded:
-/// past the budget the walk fails instead of growing exponentially.
+/// past the budget the walk fails instead of growing exponentially. A view
+/// with one source (a slice, a cast, a forwarded value) is followed in a
+/// loop, so a long chain of views does not nest calls.
 class RootRangeWalk {
 public:
   explicit RootRangeWalk(AddressRootRanges &ranges) : ranges(ranges) {}
@@ -582,6 +584,24 @@ public:
 private:
   static constexpr unsigned kBudget = 1 << 14;
 
+  /// What examining one value gives: the walk's answer below it, or the one
+  /// value (at its offset) the walk goes on to.
+  struct Step {
+    std::optional<bool> answer;
+    Value next;
+    int64_t nextOffset = 0;
+  };
+  static Step done(bool answer) { return {answer, Value(), 0}; }
+  static Step advance(Value next, int64_t offset,
+                      std::optional<int64_t> added) {
+    if (!added || *added < 0)
+      return done(false);
+    std::optional<int64_t> sum = checkedAdd(offset, *added);
+    if (!sum)
+      return done(false);
+    return {std::nullopt, next, *sum};
+  }
+
   bool walkAll(ValueRange values, int64_t offset) {
     if (values.empty())
       return false;
@@ -590,13 +610,7 @@ private:
         return false;
     return true;
   }
-  bool step(Value next, int64_t offset, std::optional<int64_t> added) {
-    if (!added || *added < 0)
-      return false;
-    std::optional<int64_t> sum = checkedAdd(offset, *added);
-    return sum && walk(next, *sum);
-  }
-  bool examine(Value value, int64_t offset);
+  Step examine(Value value, int64_t offset);
 
   AddressRootRanges &ranges;
   llvm::DenseMap<Value, int64_t> path;
@@ -604,61 +618,77 @@ private:
 };
 
 bool RootRangeWalk::walk(Value value, int64_t offset) {
-  if (!value || ++spent > kBudget)
-    return false;
-  auto [it, inserted] = path.try_emplace(value, offset);
-  if (!inserted)
-    return it->second == offset;
-  bool result = examine(value, offset);
-  path.erase(value);
+  // The values of the chain followed here stay on the path until the walk
+  // below the last of them ends.
+  SmallVector<Value, 8> chain;
+  bool result = false;
+  while (true) {
+    if (!value || ++spent > kBudget)
+      break;
+    auto [it, inserted] = path.try_emplace(value, offset);
+    if (!inserted) {
+      result = it->second == offset;
+      break;
+    }
+    chain.push_back(value);
+    Step step = examine(value, offset);
+    if (step.answer) {
+      result = *step.answer;
+      break;
+    }
+    value = step.next;
+    offset = step.nextOffset;
+  }
+  for (Value onChain : chain)
+    path.erase(onChain);
   return result;
 }
 
-bool RootRangeWalk::examine(Value value, int64_t offset) {
+RootRangeWalk::Step RootRangeWalk::examine(Value value, int64_t offset) {
   Operation *def = value.getDefiningOp();
   if (isa_and_nonnull<MakeChannelOp>(def))
-    return walkAll(def->getOperands(), offset);
+    return done(walkAll(def->getOperands(), offset));
   if (isa_and_nonnull<ChannelProduceOp, ChannelConsumeOp>(def)) {
     Value channel = operandOrNull(def, 0);
-    return channel && walk(channel, offset);
+    return channel ? advance(channel, offset, 0) : done(false);
   }
   if (isa_and_nonnull<TensorSelectOp>(def))
-    return walkAll(def->getOperands().drop_front(
-                       std::min<unsigned>(1, def->getNumOperands())),
-                   offset);
+    return done(walkAll(def->getOperands().drop_front(
+                            std::min<unsigned>(1, def->getNumOperands())),
+                        offset));
   if (isa_and_nonnull<arith::SelectOp>(def)) {
     if (def->getNumOperands() != 3)
-      return false;
-    return walkAll(def->getOperands().drop_front(), offset);
+      return done(false);
+    return done(walkAll(def->getOperands().drop_front(), offset));
   }
   SmallVector<Value, 4> incoming;
   if (collectScfIncomingValues(value, incoming))
-    return walkAll(incoming, offset);
+    return done(walkAll(incoming, offset));
   if (isa_and_nonnull<LocalSliceOp, StorageCastOp, ReinterpretViewOp>(def))
-    return step(operandOrNull(def, 0), offset, getOffsetBytes(def));
+    return advance(operandOrNull(def, 0), offset, getOffsetBytes(def));
   if (auto tile = dyn_cast_or_null<TileSliceOp>(def))
-    return step(operandOrNull(def, 0), offset,
-                computeTileSliceByteOffset(tile));
+    return advance(operandOrNull(def, 0), offset,
+                   computeTileSliceByteOffset(tile));
   if (auto slice = dyn_cast_or_null<MemRefSliceOp>(def))
-    return step(operandOrNull(def, 0), offset,
-                computeMemRefSliceByteOffset(slice));
+    return advance(operandOrNull(def, 0), offset,
+                   computeMemRefSliceByteOffset(slice));
 
   AddressStep next = traceTypedAddressRoot(value);
   switch (next.first) {
   case AddressStepKind::Root: {
     std::optional<int64_t> size = getAddressRootByteSize(value);
     if (!size)
-      return false;
+      return done(false);
     ranges.push_back({value, offset, *size});
-    return true;
+    return done(true);
   }
   case AddressStepKind::Opaque:
-    return false;
+    return done(false);
   case AddressStepKind::Forward:
   case AddressStepKind::Boundary:
-    return step(next.second, offset, 0);
+    return advance(next.second, offset, 0);
   }
-  return false;
+  return done(false);
 }
 } // namespace
 

@@ -51,6 +51,21 @@ static int pipelineParses(MlirContext ctx, const char *pipeline) {
 
 static const char *kernelPath = NULL;
 
+/* What velkirRunPassManagerNamingFailure reported. */
+typedef struct {
+  Text pass;
+  MlirOperation operation;
+  int calls;
+} FailedPass;
+
+static void recordFailedPass(MlirStringRef pass, MlirOperation operation,
+                             void *userData) {
+  FailedPass *failed = (FailedPass *)userData;
+  appendText(pass, &failed->pass);
+  failed->operation = operation;
+  ++failed->calls;
+}
+
 /*===--- Registration -----------------------------------------------------===*/
 
 static const char *const systemNamespaces[] = {
@@ -211,6 +226,21 @@ static void testRegistration(void) {
   CHECK(mlirLogicalResultIsFailure(
       mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module))));
   CHECK(diagnosed("'func.func' op has invalid velkir.cube_state_mode"));
+  /* The same run names the pass that failed and the operation it failed
+     on; it needs a pass manager, an operation and a callback. */
+  FailedPass failed = {{NULL, 0, 0}, {NULL}, 0};
+  CHECK(mlirLogicalResultIsFailure(velkirRunPassManagerNamingFailure(
+      pm, mlirModuleGetOperation(module), recordFailedPass, &failed)));
+  CHECK(failed.calls == 1);
+  CHECK(strcmp(textString(&failed.pass), "orvcube-plan-state") == 0);
+  CHECK(mlirOperationEqual(failed.operation, mlirModuleGetOperation(module)));
+  CHECK(mlirLogicalResultIsFailure(velkirRunPassManagerNamingFailure(
+      pm, mlirModuleGetOperation(module), NULL, &failed)));
+  CHECK(mlirLogicalResultIsFailure(velkirRunPassManagerNamingFailure(
+      (MlirPassManager){NULL}, mlirModuleGetOperation(module),
+      recordFailedPass, &failed)));
+  CHECK(failed.calls == 1);
+  clearText(&failed.pass);
   mlirPassManagerDestroy(pm);
   clearText(&errors);
   mlirModuleDestroy(module);

@@ -18,7 +18,8 @@
 //               before the nearest synchronization event above the
 //               operation (after the nearest one below it), outside the
 //               interval of its source.
-// The pass fails when a kernel fails.
+// The VF regions are closed afterwards, as the lowering closes them. The
+// pass fails when a kernel fails.
 //
 // --test-velkir-carried-tensors: the flattening of carried Tensors on every
 // `func.func` with a body, marked or not; fails when it fails.
@@ -28,6 +29,7 @@
 #include "test/lib/TestPasses.h"
 
 #include "conversion/velkir_to_orv/CarriedTensors.h"
+#include "conversion/velkir_to_orv/Cleanups.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 #include "conversion/velkir_to_orv/LowerKernel.h"
 #include "conversion/velkir_to_orv/SyncPreservationListener.h"
@@ -207,7 +209,9 @@ struct TestSyncListenerPass
                                         pending[index], state);
           });
     }
-    if (failed)
+    // The lowering leaves its VF regions open until every kernel is
+    // lowered; closed as the lowering closes them, they verify again.
+    if (failed || mlir::failed(closeVfRegions(getOperation())))
       signalPassFailure();
   }
 };

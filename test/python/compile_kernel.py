@@ -45,8 +45,9 @@
 # RUN: not test -e %t/auto.mlir
 #
 # The pass that refused the kernel, named as the pipeline names it, with
-# the function for a pass on functions (found by running the pipeline again
-# pass by pass, its diagnostics held back: each error is reported once).
+# the function for a pass on functions: the pass whose error the run
+# printed first, recorded as the pipeline ran (each error is reported
+# once).
 # RUN: split-file %S/Inputs/refused-kernels.mlir %t/refused
 # RUN: not %{compile} %t/refused/function-pass.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=FUNCTION-PASS -DKERNEL=%t/refused/function-pass.mlir
 # RUN: not %{compile} %t/refused/module-pass.mlir -o %t/out.cpp 2>&1 | FileCheck %s --check-prefix=MODULE-PASS -DKERNEL=%t/refused/module-pass.mlir
@@ -161,12 +162,38 @@ try:
     raise AssertionError("module-pass compiled")
 except compile_kernel.CompileError as error:
     assert error.failing_pass == "convert-velkir-to-orv", error.failing_pass
-assert compile_kernel.pipeline_passes(
-    "builtin.module(func.func(a, b{x=1,2}), c, func.func(d))") == [
-        (("builtin.module", "func.func"), "a"),
-        (("builtin.module", "func.func"), "b{x=1,2}"),
-        (("builtin.module",), "c"),
-        (("builtin.module", "func.func"), "d")]
+# Of two kernels refused by different passes, the pass whose error the run
+# printed is named, not the pass earlier in the pipeline. On one thread the
+# functions run in order and the run stops at the first that fails, so
+# only @vadd's error is printed.
+with open(os.path.join(scratch, "refused", "order.mlir")) as file:
+    order = file.read()
+context = compile_kernel.make_context()
+context.enable_multithreading(False)
+errors = []
+context.attach_diagnostic_handler(
+    lambda diagnostic: errors.append(diagnostic.message) or True)
+try:
+    compile_kernel.lower(order, context=context)
+    raise AssertionError("order compiled")
+except compile_kernel.CompileError as error:
+    assert (error.failing_pass, error.failing_function) == (
+        "velkir-auto-buffer-sync", "@vadd"), \
+        (error.failing_pass, error.failing_function)
+assert len(errors) == 1 and errors[0].startswith(
+    "provably uninitialized local Tensor read"), errors
+
+# A pipeline that succeeds names no pass (the last pass needs what the
+# lowering cached for it); one anchored on another operation fails without
+# a pass to name.
+context = quiet_context()
+with open(os.path.join(examples, "vector_kernel.mlir")) as file:
+    module = compile_kernel.ir.Module.parse(file.read(), context)
+run = compile_kernel._velkir.run_pass_manager
+parse = compile_kernel.PassManager.parse
+assert run(parse(compile_kernel.PIPELINE, context), module.operation) is None
+assert run(parse("func.func(canonicalize)", context),
+           module.operation) == (None, None)
 
 # The real compiler accepts the program's text and rejects a broken one.
 clang = compile_kernel.find_clang()

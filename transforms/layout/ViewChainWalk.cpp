@@ -126,11 +126,26 @@ std::optional<int64_t> ViewLayoutResolver::getEffectiveRank(Value value) {
       view_detail::getLogicalShapeLeaves(tensor).size());
 }
 
+/// The one view that the axis map walk recurses into from `value`: that of
+/// the origin walk, but none through a reshape that changes the shape (the
+/// walk fails there).
+static Value getAxisMapWalkSource(Value value) {
+  auto reshape = value ? value.getDefiningOp<ReshapeViewOp>() : ReshapeViewOp();
+  if (reshape && !isIdentityReshape(reshape))
+    return Value();
+  return getOriginWalkSource(value);
+}
+
 std::optional<int64_t> ViewLayoutResolver::mapRootAxisToView(Value value,
                                                              int64_t a) {
   LeafKey key{value, a};
   if (auto it = axisMapCache.find(key); it != axisMapCache.end())
     return it->second;
+  if (!answerChainDeepestFirst(
+          value, getAxisMapWalkSource,
+          [&](Value view) { return axisMapCache.count({view, a}) != 0; },
+          [&](Value view) { return mapRootAxisToView(view, a).has_value(); }))
+    return std::nullopt;
 
   auto ownAxis = [&]() -> std::optional<int64_t> {
     velkir::TensorType tensor = getEffectiveTensorType(value);
@@ -311,6 +326,29 @@ ViewLayoutResolver::getStorageStrideMode(Value value) {
     return StorageStrideMode{true, false};
   if (auto it = strideModeCache.find(value); it != strideModeCache.end())
     return it->second;
+  // The walk also passes re-typing views, and ends at L1 storage and at a
+  // carried compact address.
+  auto strideModeSource = [](Value view) -> Value {
+    velkir::TensorType type = getEffectiveTensorType(view);
+    if (!view || (type && type.getPointer() &&
+                  type.getPointer().getMemloc() == MemLoc::l1))
+      return Value();
+    Operation *def = view.getDefiningOp();
+    if (isa_and_nonnull<MakeMemRefOp>(def))
+      return Value();
+    if (!getRegionForwardedOperand(view)) {
+      if (auto dtype = dyn_cast_or_null<DTypeViewOp>(def))
+        return dtype.getSource();
+      if (auto cast = dyn_cast_or_null<StorageCastOp>(def))
+        return cast.getSource();
+    }
+    return getOffsetWalkSource(view);
+  };
+  if (!answerChainDeepestFirst(
+          value, strideModeSource,
+          [&](Value view) { return strideModeCache.count(view) != 0; },
+          [&](Value view) { return getStorageStrideMode(view).has_value(); }))
+    return std::nullopt;
 
   StorageStrideMode own;
   Value source;
@@ -435,6 +473,11 @@ ViewExprRef ViewLayoutResolver::getResidualOffset(Value value) {
   if (auto it = residualOffsetCache.find(value);
       it != residualOffsetCache.end())
     return it->second;
+  if (!answerChainDeepestFirst(
+          value, getOffsetWalkSource,
+          [&](Value view) { return residualOffsetCache.count(view) != 0; },
+          [&](Value view) { return bool(getResidualOffset(view)); }))
+    return nullptr;
 
   Operation *def = value ? value.getDefiningOp() : nullptr;
   if (auto select = dyn_cast_or_null<TensorSelectOp>(def)) {

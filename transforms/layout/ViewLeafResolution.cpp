@@ -344,6 +344,11 @@ ViewExprRef ViewLayoutResolver::resolveRootStrideLeaf(Value root, int64_t i) {
 ViewExprRef ViewLayoutResolver::resolveOffset(Value value) {
   if (auto it = offsetCache.find(value); it != offsetCache.end())
     return it->second;
+  if (!answerChainDeepestFirst(
+          value, getOffsetWalkSource,
+          [&](Value view) { return offsetCache.count(view) != 0; },
+          [&](Value view) { return bool(resolveOffset(view)); }))
+    return nullptr;
   auto done = [&](ViewExprRef result) {
     if (result)
       offsetCache[value] = result;
@@ -442,6 +447,11 @@ ViewExprRef ViewLayoutResolver::resolveOffset(Value value) {
 ViewExprRef ViewLayoutResolver::resolveOriginLeaf(Value value, int64_t a) {
   if (auto it = originCache.find({value, a}); it != originCache.end())
     return it->second;
+  if (!answerChainDeepestFirst(
+          value, getOriginWalkSource,
+          [&](Value view) { return originCache.count({view, a}) != 0; },
+          [&](Value view) { return bool(resolveOriginLeaf(view, a)); }))
+    return nullptr;
   auto done = [&](ViewExprRef result) {
     if (result)
       originCache[{value, a}] = result;

@@ -10,11 +10,15 @@
 
 #include "transforms/layout/ViewExpr.h"
 
+#include "dialect/velkir/VelkirInterfaces.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
 
+#include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Value.h"
 #include "mlir/IR/ValueRange.h"
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -65,6 +69,62 @@ inline Value getPassThroughViewSource(Operation *def) {
   if (auto buf = dyn_cast_or_null<MakeBufOp>(def))
     return buf.getSource();
   return Value();
+}
+
+/// The one view that the offset and residual offset walks recurse into from
+/// `value`: the source of a slice, reordering view or pass-through view, or
+/// the operand a region argument forwards; null where the walks end or
+/// branch (a selection).
+inline Value getOffsetWalkSource(Value value) {
+  if (!value)
+    return Value();
+  Operation *def = value.getDefiningOp();
+  if (isa_and_nonnull<TensorSelectOp, arith::SelectOp>(def))
+    return Value();
+  if (Value forwarded = getRegionForwardedOperand(value))
+    return forwarded;
+  if (auto slice = dyn_cast_or_null<LocalSliceOp>(def))
+    return slice.getSource();
+  if (Value reordered = getReorderingViewSource(def))
+    return reordered;
+  if (auto tile = dyn_cast_or_null<TileSliceOp>(def))
+    return tile.getSource();
+  return getPassThroughViewSource(def);
+}
+
+/// The one view that the origin walk recurses into from `value`: that of the
+/// offset walk, but for a slice that changes the layout map kind (a root).
+inline Value getOriginWalkSource(Value value) {
+  auto slice = value ? value.getDefiningOp<LocalSliceOp>() : LocalSliceOp();
+  if (slice && changesLayoutMapKind(slice))
+    return Value();
+  return getOffsetWalkSource(value);
+}
+
+/// Answers a query that recurses from a view into its source for the views
+/// below `value` first, the deepest first, so that the recursion of the
+/// query on `value` finds its source answered (cached) at every step and
+/// stays one level deep however long the chain of views is. `source` gives
+/// the one view the query recurses into from a view (null where the query
+/// ends or branches), `known` whether a view's answer is cached, and
+/// `answer` answers one view, false when that fails (having reported why).
+/// False at the first view that fails.
+template <typename SourceFn, typename KnownFn, typename AnswerFn>
+bool answerChainDeepestFirst(Value value, SourceFn source, KnownFn known,
+                             AnswerFn answer) {
+  SmallVector<Value, 8> chain;
+  // Verified IR has no cycles through definitions; the visited set keeps a
+  // malformed chain from looping.
+  llvm::SmallPtrSet<void *, 8> visited;
+  for (Value below = source(value);
+       below && !known(below) &&
+       visited.insert(below.getAsOpaquePointer()).second;
+       below = source(below))
+    chain.push_back(below);
+  for (Value view : llvm::reverse(chain))
+    if (!answer(view))
+      return false;
+  return true;
 }
 
 /// The bit width of the tensor's element type; 0 without one.

@@ -202,3 +202,44 @@ func.func @escape_below_interval(%u: !ub) -> f32 attributes {velkir.buffer.auto_
   %t = arith.addf %s, %b : f32
   return %t : f32
 }
+
+// -----
+
+// A SIMT vector function (the road's SIMT kernel) comes out closed, as the
+// lowering closes it: the typed address it uses is an operand of the
+// region, the constants are cloned into it, and the module verifies.
+
+!gm = !velkir.tensor<<gm, f32>, <<(1024)>, <(1)>>, <<(1024)>, <(1)>>, identity>
+!ub = !velkir.tensor<<ub, f32>, <<(1024)>, <(1)>>, <<(1024)>, <(1)>>, identity>
+
+// CHECK-LABEL: func.func @simt_relu
+// CHECK:         orvsimt.vf(%[[UB:.*]] : memref<1024xf32, 1>) {
+// CHECK-NEXT:    ^bb0(%[[ARG:.*]]: memref<1024xf32, 1>):
+// CHECK-NEXT:      arith.constant 0.000000e+00 : f32
+// CHECK:           orvsimt.load %[[ARG]][
+// CHECK:           orvsimt.store %[[ARG]][
+func.func @simt_relu(%x: !gm, %y: !gm) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(1024)>
+  %st = velkir.make_stride() : <(1)>
+  %l = velkir.make_layout %s, %st : <(1024)>, <(1)> -> <<(1024)>, <(1)>>
+  %u = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(1024)>, <(1)>>) -> !ub
+  %c = arith.constant 0 : i32
+  velkir.dma_gm2ub %u, %x l2_cache_ctl %c : !ub, !gm
+  velkir.vf(%u : !ub) {
+  ^bb0(%v: !ub):
+    %t = orvsimt.thread_idx {axis = "x"} : i32
+    %n = orvsimt.thread_dim {axis = "x"} : i32
+    %end = arith.constant 1024 : i32
+    %zero = arith.constant 0.0 : f32
+    scf.for %i = %t to %end step %n : i32 {
+      %i64 = arith.extui %i : i32 to i64
+      %at = velkir.make_coord(%i64) : <(-1)>
+      %e = velkir.memref_load %v, %at : !ub, !velkir.coord<(-1)>
+      %r = arith.maxnumf %e, %zero : f32
+      velkir.memref_store %r, %v, %at : f32, !ub, <(-1)>
+    }
+    velkir.vf_yield
+  } {velkir.vf_mode = "simt", velkir.vf_threads = 256 : i64}
+  velkir.dma_ub2gm %y, %u l2_cache_ctl %c : !gm, !ub
+  return
+}

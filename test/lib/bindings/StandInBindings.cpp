@@ -6,6 +6,7 @@
 // shipped. It offers the upstream names those modules and their users touch
 // (`ir.Context`, `ir.Module`, `ir.Operation`, `ir.Type`, `ir.TypeID`,
 // `ir.register_type_caster`, `Context.attach_diagnostic_handler`,
+// `Context.enable_multithreading`,
 // `passmanager.PassManager`, ...) and nothing else.
 //
 // Everything goes through the MLIR C API exported by libTOLVERNDSLPythonCAPI,
@@ -381,6 +382,12 @@ void defineIR(py::module_ &m) {
             return PyDiagnosticHandler(self.get(), id);
           },
           py::arg("callback"))
+      .def(
+          "enable_multithreading",
+          [](PyContext &self, bool enable) {
+            mlirContextEnableMultithreading(self.get(), enable);
+          },
+          py::arg("enable"))
       .def_property(
           "allow_unregistered_dialects",
           [](PyContext &self) {
@@ -639,7 +646,12 @@ void definePassManager(py::module_ &m) {
                     mlirPassManagerRunOnOp(self.get(), operation.get())))
               throw std::runtime_error("Failure while executing pass pipeline");
           },
-          py::arg("operation"));
+          py::arg("operation"))
+      .def_property_readonly(MLIR_PYTHON_CAPI_PTR_ATTR,
+                             [](PyPassManager &self) {
+                               return py::reinterpret_steal<py::object>(
+                                   mlirPythonPassManagerToCapsule(self.get()));
+                             });
 }
 
 } // namespace

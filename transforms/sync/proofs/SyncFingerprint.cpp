@@ -260,18 +260,23 @@ bool mlir::velkir::isSyncSnapshotPrintable(Operation *function) {
     return false;
   ExpansionCounter counter;
   uint64_t total = 0;
+  // A use of a small element prints in bounded text, so only the large ones
+  // add up.
+  auto countUse = [&](uint64_t nodes) {
+    if (nodes > kSyncSnapshotLargeElementNodes)
+      total = ExpansionCounter::add(total, nodes);
+  };
   WalkResult walked = function->walk([&](Operation *op) {
-    total = ExpansionCounter::add(total, counter.of(op->getAttrDictionary()));
-    total = ExpansionCounter::add(total,
-                                  counter.of(op->getPropertiesAsAttribute()));
+    countUse(counter.of(op->getAttrDictionary()));
+    countUse(counter.of(op->getPropertiesAsAttribute()));
     for (Type type : op->getOperandTypes())
-      total = ExpansionCounter::add(total, counter.of(type));
+      countUse(counter.of(type));
     for (Type type : op->getResultTypes())
-      total = ExpansionCounter::add(total, counter.of(type));
+      countUse(counter.of(type));
     for (Region &region : op->getRegions())
       for (Block &block : region)
         for (BlockArgument argument : block.getArguments())
-          total = ExpansionCounter::add(total, counter.of(argument.getType()));
+          countUse(counter.of(argument.getType()));
     return total > kSyncSnapshotExpansionLimit ? WalkResult::interrupt()
                                                : WalkResult::advance();
   });

@@ -125,17 +125,25 @@ LogicalResult stampSyncSnapshot(Operation *function, AnalysisManager analyses,
 LogicalResult refreshSyncSnapshot(Operation *function, AnalysisManager analyses,
                                   bool coverageProven, bool &stamped);
 
-/// The most type and attribute nodes the printed form of a function may
-/// expand to for its fingerprint to be computed. Printing without aliases
-/// repeats a nested type at every use, so a type nested a few tens of
-/// levels deep, each level holding the previous one twice, would print
-/// exponentially long text.
+/// The most type and attribute nodes that the uses of large types and
+/// attributes may print to for the fingerprint of a function to be computed.
+/// Printing without aliases repeats a nested type at every use, so a type
+/// nested a few tens of levels deep, each level holding the previous one
+/// twice, would print exponentially long text.
 inline constexpr uint64_t kSyncSnapshotExpansionLimit = uint64_t(1) << 22;
 
-/// Whether the printed form of `function` stays within
-/// `kSyncSnapshotExpansionLimit` nodes and writes out every nested data
-/// structure (none is elided, DataStructPrinting.h); counted without
-/// printing, in time linear in the distinct types and attributes.
+/// A type or attribute (an operation's attribute dictionary counts as one)
+/// is large when its printed form expands to more nodes than this. Only the
+/// uses of large ones count against `kSyncSnapshotExpansionLimit`: every
+/// type of an ordinary kernel is small, so the length of a function, the
+/// number of its operations and uses, is not limited.
+inline constexpr uint64_t kSyncSnapshotLargeElementNodes = 1024;
+
+/// Whether the uses of large types and attributes in the printed form of
+/// `function` stay within `kSyncSnapshotExpansionLimit` nodes and every
+/// nested data structure is written out (none is elided,
+/// DataStructPrinting.h); counted without printing, in time linear in the
+/// operations and the distinct types and attributes.
 bool isSyncSnapshotPrintable(Operation *function);
 
 /// The error of a pass that cannot fingerprint a function.

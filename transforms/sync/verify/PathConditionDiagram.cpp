@@ -177,33 +177,72 @@ PathConditionNode PathConditionDiagram::translate(Value value,
   return node;
 }
 
+PathConditionDiagram::AtomSignature
+PathConditionDiagram::getAtomSignature(Value value) {
+  AtomSignature signature;
+  Operation *def = value.getDefiningOp();
+  if (!def)
+    return signature;
+  signature.first = def->getName().getAsOpaquePointer();
+  for (Value operand : def->getOperands())
+    if (std::optional<int64_t> constant = getConstantIntThroughCasts(operand))
+      signature.second.push_back(*constant);
+  llvm::sort(signature.second);
+  return signature;
+}
+
+SmallVector<unsigned>
+PathConditionDiagram::getAtomCandidates(Value value,
+                                        const AtomsBySignature &atoms,
+                                        unsigned count) const {
+  SmallVector<unsigned> candidates;
+  if (!bySignature) {
+    for (unsigned position = 0; position < count; ++position)
+      candidates.push_back(position);
+  } else if (auto found = atoms.find(getAtomSignature(value));
+             found != atoms.end()) {
+    candidates.assign(found->second.begin(), found->second.end());
+  }
+  return candidates;
+}
+
+void PathConditionDiagram::recordAtom(Value value, AtomsBySignature &atoms,
+                                      unsigned position) {
+  if (bySignature)
+    atoms[getAtomSignature(value)].push_back(position);
+}
+
 PathConditionNode PathConditionDiagram::atomNode(Value value,
                                                  PathConditionSide side) {
   if (side == PathConditionSide::Reference) {
-    for (auto [atom, variable] :
-         llvm::zip_equal(referenceAtoms, referenceVariables)) {
+    for (unsigned position : getAtomCandidates(value, referenceBySignature,
+                                               referenceAtoms.size())) {
       if (!budget.charge())
         return kFalseConditionNode;
-      if (engine.proveResourceIdentity(atom, value).proved)
-        return makeNode(variable, kFalseConditionNode, kTrueConditionNode);
+      if (engine.proveResourceIdentity(referenceAtoms[position], value).proved)
+        return makeNode(referenceVariables[position], kFalseConditionNode,
+                        kTrueConditionNode);
     }
+    recordAtom(value, referenceBySignature, referenceAtoms.size());
     referenceAtoms.push_back(value);
     referenceVariables.push_back(nextVariable);
     return makeNode(nextVariable++, kFalseConditionNode, kTrueConditionNode);
   }
 
   // Atoms the engine proves equal on the actual side share one node.
-  for (auto [atom, node] : actualAtoms) {
+  for (unsigned position :
+       getAtomCandidates(value, actualBySignature, actualAtoms.size())) {
     if (!budget.charge())
       return kFalseConditionNode;
-    if (engine.proveResourceIdentity(atom, value).proved)
-      return node;
+    if (engine.proveResourceIdentity(actualAtoms[position].first, value)
+            .proved)
+      return actualAtoms[position].second;
   }
   std::optional<uint32_t> variable;
-  for (auto [atom, referenceVariable] :
-       llvm::zip_equal(referenceAtoms, referenceVariables)) {
-    if (compareAtoms(atom, value)) {
-      variable = referenceVariable;
+  for (unsigned position : getAtomCandidates(value, referenceBySignature,
+                                             referenceAtoms.size())) {
+    if (compareAtoms(referenceAtoms[position], value)) {
+      variable = referenceVariables[position];
       break;
     }
     if (budget.isExhausted())
@@ -213,6 +252,7 @@ PathConditionNode PathConditionDiagram::atomNode(Value value,
     variable = nextVariable++;
   PathConditionNode node =
       makeNode(*variable, kFalseConditionNode, kTrueConditionNode);
+  recordAtom(value, actualBySignature, actualAtoms.size());
   actualAtoms.emplace_back(value, node);
   return node;
 }

@@ -113,6 +113,16 @@ public:
   /// before the first actual-side node.
   PathConditionNode conditionNode(Value value, PathConditionSide side);
 
+  /// Compares a new atom only with the atoms of its own signature (the
+  /// operation that defines it and its constant operands, in any order and
+  /// under any predicate): linear work for many atoms of different
+  /// signatures, where the default compares every atom with all before it.
+  /// Atoms the comparisons would have identified across signatures then
+  /// stay apart, so a diagram that serves many comparisons answers "the
+  /// same" only when the plain one would, and "different" more often. Set
+  /// before the first node is built.
+  void compareAtomsBySignature() { bySignature = true; }
+
   /// The node `node` (terminals included).
   const Node &getNode(PathConditionNode node) const { return nodes[node]; }
   size_t getNumNodes() const { return nodes.size(); }
@@ -145,6 +155,20 @@ private:
   /// Actual atoms in order of first appearance, with their nodes.
   SmallVector<std::pair<Value, PathConditionNode>> actualAtoms;
   IntegerEqualityEngine engine;
+  /// With `compareAtomsBySignature`: the positions in `referenceAtoms` and
+  /// in `actualAtoms` of the atoms of each signature.
+  using AtomSignature = std::pair<const void *, SmallVector<int64_t, 2>>;
+  using AtomsBySignature = std::map<AtomSignature, SmallVector<unsigned, 1>>;
+  static AtomSignature getAtomSignature(Value value);
+  /// The positions of the atoms a new atom `value` is compared with: all
+  /// `count` atoms before it, or those of its signature in `atoms`.
+  SmallVector<unsigned> getAtomCandidates(Value value,
+                                          const AtomsBySignature &atoms,
+                                          unsigned count) const;
+  void recordAtom(Value value, AtomsBySignature &atoms, unsigned position);
+  bool bySignature = false;
+  AtomsBySignature referenceBySignature;
+  AtomsBySignature actualBySignature;
 };
 
 /// The conjunction of `steps` on copy `side`: true for an empty path; each

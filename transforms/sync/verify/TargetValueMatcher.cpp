@@ -287,14 +287,11 @@ bool TargetValueMatcher::compareConditions(Value reference, Value actual) {
   return !budget.isExhausted() && referenceNode == actualNode;
 }
 
-bool TargetValueMatcher::tryCompareDefinitions(Value reference, Value actual) {
-  if (!budget.charge())
-    return false;
+bool TargetValueMatcher::attempt(llvm::function_ref<bool()> compare) {
   Savepoint savepoint{memoJournal.size(), loopJournal.size(),
                       provisionalLog.size()};
   ++tryDepth;
-  bool equal = compareDefinitions(reference, actual, TargetMatchMode::Value) &&
-               !budget.isExhausted();
+  bool equal = compare() && !budget.isExhausted();
   --tryDepth;
   if (!equal)
     rollback(savepoint);
@@ -303,6 +300,21 @@ bool TargetValueMatcher::tryCompareDefinitions(Value reference, Value actual) {
     loopJournal.clear();
   }
   return equal;
+}
+
+bool TargetValueMatcher::tryCompareConditionAtoms(Value reference,
+                                                  Value actual) {
+  return attempt([&] {
+    return areEquivalent(reference, actual, TargetMatchMode::Value);
+  });
+}
+
+bool TargetValueMatcher::tryCompareDefinitions(Value reference, Value actual) {
+  if (!budget.charge())
+    return false;
+  return attempt([&] {
+    return compareDefinitions(reference, actual, TargetMatchMode::Value);
+  });
 }
 
 //===----------------------------------------------------------------------===//

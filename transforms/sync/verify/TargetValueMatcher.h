@@ -42,6 +42,7 @@
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -137,6 +138,10 @@ public:
     return areEquivalent(reference, actual, TargetMatchMode::Value);
   }
 
+  /// `compareConditionAtoms`, leaving no loop pairing and no memo entry
+  /// behind when the answer is unequal.
+  bool tryCompareConditionAtoms(Value reference, Value actual);
+
   /// What the memo holds for the triple, if anything.
   std::optional<MatchState> lookupAnswer(Value reference, Value actual,
                                          TargetMatchMode mode) const;
@@ -191,6 +196,9 @@ private:
   void writeEntry(const Key &key, MemoEntry entry);
   void eraseEntry(const Key &key);
   void rollback(const Savepoint &savepoint);
+  /// Runs `compare` and, when it answers unequal, undoes the memo entries
+  /// and loop pairings it made.
+  bool attempt(llvm::function_ref<bool()> compare);
 
   TargetComparisonBudget &budget;
   /// Active `areEquivalent` calls.

@@ -31,6 +31,7 @@
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SetVector.h"
 
+#include <functional>
 #include <set>
 
 using namespace mlir;
@@ -324,6 +325,14 @@ private:
   LogicalResult checkOrder(const TargetSyncEvent &actual, unsigned position);
   bool controlPathsMatch(const TargetSyncEvent &expected,
                          const TargetSyncEvent &actual);
+  /// The conjunction of the `scf.if` branches on `path` in the shared
+  /// path-condition diagram, built once per branch region: the path through
+  /// a region is the same for every event inside it.
+  PathConditionNode pathNode(ArrayRef<TargetPathStep> path,
+                             PathConditionSide side);
+  /// The refusal of a check whose budget ran out, with a note on the shape
+  /// of the function that made it run out.
+  InFlightDiagnostic budgetExceeded();
   LogicalResult checkAccess(const TargetSyncEvent &expected,
                             const TargetSyncEvent &actual);
   LogicalResult checkSynchronization(const TargetSyncEvent &expected,
@@ -353,6 +362,29 @@ private:
   func::FuncOp workingCopy;
   std::optional<TargetComparisonBudget> budget;
   std::optional<TargetValueMatcher> matcher;
+  /// One diagram for all the control paths of the check, so that every
+  /// condition is translated and every atom numbered once, not once per
+  /// event: its reference side holds the paths of all expected events
+  /// before the first actual path is built.
+  std::optional<PathConditionDiagram> paths;
+  /// The atom comparators of the diagram of one event's paths and of
+  /// `paths`, which compares an actual atom with every reference atom in
+  /// turn and so leaves nothing behind from a comparison that fails.
+  std::function<bool(Value, Value)> compareAtoms = [this](Value ref,
+                                                          Value act) {
+    return matcher->compareConditionAtoms(ref, act);
+  };
+  std::function<bool(Value, Value)> tryCompareAtoms = [this](Value ref,
+                                                             Value act) {
+    return matcher->tryCompareConditionAtoms(ref, act);
+  };
+  /// Per branch region (the `scf.if` and the region's number), the node of
+  /// the path into it.
+  llvm::DenseMap<std::pair<Operation *, unsigned>, PathConditionNode>
+      regionPathNodes;
+  /// The actual events of the check and how deeply they nest in branches.
+  unsigned numActualEvents = 0;
+  unsigned maxBranchDepth = 0;
 };
 
 bool FunctionCheck::outOfBudget() const {
@@ -361,8 +393,19 @@ bool FunctionCheck::outOfBudget() const {
 
 InFlightDiagnostic FunctionCheck::mismatch(Operation *op, StringRef message) {
   if (outOfBudget())
-    return workingCopy.emitError(kComparisonBudgetExceededMessage);
+    return budgetExceeded();
   return op->emitError(message);
+}
+
+InFlightDiagnostic FunctionCheck::budgetExceeded() {
+  InFlightDiagnostic diag =
+      workingCopy.emitError(kComparisonBudgetExceededMessage);
+  diag.attachNote() << "the function has " << numActualEvents
+                    << " synchronization events, nested up to "
+                    << maxBranchDepth << " scf.if branches deep; "
+                    << (budget ? budget->getStepLimit() : 0)
+                    << " comparison steps were allowed";
+  return diag;
 }
 
 LogicalResult FunctionCheck::checkParticipant(func::FuncOp copy) {
@@ -447,18 +490,54 @@ bool FunctionCheck::controlPathsMatch(const TargetSyncEvent &expectedEvent,
       return false;
     }
   }
-  auto compareAtoms = [this](Value ref, Value act) {
-    return matcher->compareConditionAtoms(ref, act);
-  };
-  PathConditionDiagram diagram(compareAtoms, *budget);
-  // The reference side is built completely before the actual side.
   PathConditionNode expectedNode =
+      pathNode(expectedEvent.controlPath, PathConditionSide::Reference);
+  PathConditionNode actualNode =
+      pathNode(actual.controlPath, PathConditionSide::Actual);
+  if (budget->isExhausted())
+    return false;
+  if (expectedNode == actualNode)
+    return true;
+  // The shared diagram gives an actual atom the variable of the first
+  // reference atom of its signature it equals, so a condition the
+  // reference computes twice (a guard computed again for a later event)
+  // and the lowering once, or one the lowering rewrote into another
+  // signature, differs there. The two paths of the event alone decide
+  // then, in a diagram of their own.
+  PathConditionDiagram diagram(compareAtoms, *budget);
+  PathConditionNode expectedAlone =
       pathConjunction(diagram, getBranchSteps(expectedEvent.controlPath),
                       PathConditionSide::Reference);
-  PathConditionNode actualNode =
-      pathConjunction(diagram, getBranchSteps(actual.controlPath),
-                      PathConditionSide::Actual);
-  return expectedNode == actualNode;
+  PathConditionNode actualAlone = pathConjunction(
+      diagram, getBranchSteps(actual.controlPath), PathConditionSide::Actual);
+  return !budget->isExhausted() && expectedAlone == actualAlone;
+}
+
+PathConditionNode FunctionCheck::pathNode(ArrayRef<TargetPathStep> path,
+                                          PathConditionSide side) {
+  // The path lists its steps innermost first; from the outermost one, the
+  // conjunction so far is that of the path into the step's region.
+  PathConditionNode node = kTrueConditionNode;
+  for (const TargetPathStep &step : llvm::reverse(path)) {
+    auto ifOp = dyn_cast<scf::IfOp>(step.op);
+    if (!ifOp)
+      continue;
+    std::pair<Operation *, unsigned> region(ifOp, step.regionIndex);
+    if (auto known = regionPathNodes.find(region);
+        known != regionPathNodes.end()) {
+      node = known->second;
+      continue;
+    }
+    PathConditionNode condition =
+        paths->conditionNode(ifOp.getCondition(), side);
+    if (step.regionIndex != 0)
+      condition = paths->negate(condition);
+    node = paths->conjoin(node, condition);
+    if (budget->isExhausted())
+      return kFalseConditionNode;
+    regionPathNodes.try_emplace(region, node);
+  }
+  return node;
 }
 
 LogicalResult FunctionCheck::checkAccess(const TargetSyncEvent &expectedEvent,
@@ -555,13 +634,29 @@ LogicalResult FunctionCheck::run() {
 
   buildExpectedList();
 
+  numActualEvents = actualEvents->size();
+  for (const TargetSyncEvent &actual : *actualEvents)
+    maxBranchDepth = std::max<unsigned>(
+        maxBranchDepth, llvm::count_if(actual.controlPath,
+                                       [](const TargetPathStep &step) {
+                                         return isa<scf::IfOp>(step.op);
+                                       }));
   budget.emplace(TargetComparisonBudget::forPrograms(reference.program, copy));
   matcher.emplace(*budget);
+  paths.emplace(tryCompareAtoms, *budget);
+  paths->compareAtomsBySignature();
+  // The reference side of the diagram is built completely before the
+  // actual side, so that an actual atom finds every reference atom it may
+  // stand for.
+  for (const TargetSyncEvent *event : expected)
+    pathNode(event->controlPath, PathConditionSide::Reference);
+  if (outOfBudget())
+    return budgetExceeded();
   for (const TargetSyncEvent &actual : *actualEvents) {
     if (failed(checkEvent(actual)))
       return failure();
     if (outOfBudget())
-      return copy.emitError(kComparisonBudgetExceededMessage);
+      return budgetExceeded();
   }
 
   // An expected event that is not met is lost, unless it never runs: a late
@@ -574,7 +669,7 @@ LogicalResult FunctionCheck::run() {
           !conditions.neverRuns(event->op))
         return mismatch(copy, kLostEvent);
     if (outOfBudget())
-      return copy.emitError(kComparisonBudgetExceededMessage);
+      return budgetExceeded();
   }
   return success();
 }

@@ -30,6 +30,15 @@ Shapes:
   while_nest COUNT nested loops `while (iv < %n)` around one cube -> vector
              handoff: the cube computes and stores a tile, the vector core
              copies it out
+  slice_chain COUNT `tile_slice` views, each of the one before, over one UB
+             tile, copied GM -> UB -> GM through the last view
+  slice_chain_at the same views at the run-time coordinate %n0 (the offset
+             of the last view is a sum of COUNT terms)
+  else_if    an else-if chain of COUNT cases `if %n0 == k` whose case k
+             copies one of the four tiles GM -> UB -> GM
+  mixed_else_if the same chain in the mixed kernel, case k a cube -> vector
+             handoff (the cube stores the tile, the vector core copies it
+             out)
 """
 
 import os
@@ -205,6 +214,56 @@ def slot_chain(count):
         chosen=f"%t{count - 1}" if count > 1 else "%ubs0")), count)
 
 
+def slice_chain(count, at_run_time=False):
+    views = ["  %tile = velkir.make_tile() : <(64)>"]
+    if at_run_time:
+        coord = "<(-1)>"
+        views += ["  %at = arith.index_cast %n0 : index to i64",
+                  f"  %coord = velkir.make_coord(%at) : {coord}"]
+    else:
+        coord = "<(0)>"
+        views.append(f"  %coord = velkir.make_coord() : {coord}")
+    for k in range(count):
+        source = f"%v{k - 1}" if k else "%u0"
+        views.append(f"  %v{k} = velkir.tile_slice {source}, %tile, %coord : "
+                     f"!ub, <(64)>, {coord}")
+    last = f"%v{count - 1}" if count else "%u0"
+    return vector_kernel("slice_chain", "\n".join(views) + "\n" +
+                         COPY.format(pad="  ", t=0).replace("%u0", last))
+
+
+def slice_chain_at(count):
+    return slice_chain(count, at_run_time=True)
+
+
+def else_if_chain(count, pad, case_body):
+    """`if %n0 == 0 {case 0} else {if %n0 == 1 ...}`, COUNT cases deep."""
+    lines, closing = [], []
+    for k in range(count):
+        inner = pad + "  " * k
+        lines += [f"{inner}%ck{k} = arith.constant {k} : index",
+                  f"{inner}%q{k} = arith.cmpi eq, %n0, %ck{k} : index",
+                  f"{inner}scf.if %q{k} {{", case_body(k, inner + "  ")]
+        lines.append(f"{inner}}} else {{" if k + 1 < count else f"{inner}}}")
+        if k + 1 < count:
+            closing.insert(0, f"{inner}}}")
+    return "\n".join(lines + closing)
+
+
+def else_if(count):
+    return vector_kernel("else_if", else_if_chain(
+        count, "  ", lambda k, pad: COPY.format(pad=pad, t=k % TILES)))
+
+
+def mixed_else_if(count):
+    def case(k, pad):
+        return (f"{pad}velkir.cube_store_ub %ubc, %l0c unit_flag %z : "
+                f"!ubc, !l0c\n"
+                f"{pad}velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc")
+    return mixed_kernel("mixed_else_if",
+                        else_if_chain(count, "  ", case)).replace("%n0", "%n")
+
+
 def while_nest(count):
     opened, closed = [], []
     for k in range(count):
@@ -229,7 +288,9 @@ SHAPES = {"guarded": guarded, "unguarded": unguarded,
           "guarded_ne": guarded_ne, "iv_guarded": iv_guarded,
           "vector_loops": vector_loops, "loops": loops,
           "handoffs": handoffs, "slots": slots, "slot_chain": slot_chain,
-          "while_nest": while_nest}
+          "while_nest": while_nest, "slice_chain": slice_chain,
+          "slice_chain_at": slice_chain_at,
+          "else_if": else_if, "mixed_else_if": mixed_else_if}
 
 
 def main():

@@ -202,9 +202,27 @@ TEST_F(TargetVerificationTest, OrderChecksPastTheBudgetAreRefused) {
   OwningOpRef<ModuleOp> reference = parse(manyConditionsKernel(1000, 400, false));
   OwningOpRef<ModuleOp> actual = parse(manyConditionsKernel(1000, 400, true));
   ASSERT_TRUE(reference && actual);
-  std::vector<std::string> errors = captureAndVerify(*reference, *actual);
+  // The refusal says what shape of function ran the budget out.
+  std::vector<std::string> errors, notes;
+  ctx.printOpOnDiagnostic(false);
+  {
+    ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
+      errors.push_back(diagnostic.str());
+      for (Diagnostic &note : diagnostic.getNotes())
+        notes.push_back(note.str());
+      return success();
+    });
+    TargetBufferSyncVerification snapshot(*reference);
+    ASSERT_TRUE(captureTargetBufferSync(snapshot, *reference));
+    EXPECT_TRUE(failed(verifyTargetBufferSync(snapshot, *actual,
+                                              /*strip=*/false)));
+  }
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], kComparisonBudgetExceededMessage.str());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "the function has 1400 synchronization events, nested "
+                      "up to 2 scf.if branches deep; 282368 comparison steps "
+                      "were allowed");
 }
 
 TEST_F(TargetVerificationTest, ProgramsWithoutPatternsAreStillNormalized) {
