@@ -34,6 +34,16 @@ def Velkir_Dialect : Dialect {
     /// the outermost type as level 1.
     static constexpr unsigned kMaxTypeNesting = 32;
 
+    /// Fails with "velkir types nest too deeply" when a velkir type holding
+    /// `children` would nest deeper than the type parser reads, counting
+    /// levels as the parser does (a child written stripped or inline, such
+    /// as a tensor's pointer or a shape's sub-tuples, adds no level). The
+    /// checked builders of the types that hold arbitrary types call it, so
+    /// no builder makes a type whose text does not parse back.
+    static ::mlir::LogicalResult verifyTypeNesting(
+        ::llvm::function_ref<::mlir::InFlightDiagnostic()> emitError,
+        ::mlir::TypeRange children);
+
   private:
     /// Registers the velkir types; runs before the operations are added.
     void registerTypes();

@@ -55,6 +55,82 @@ Type VelkirDialect::parseType(DialectAsmParser &parser) const {
   return {};
 }
 
+namespace {
+/// How deeply velkir types nest in a type's text, counted as the type parser
+/// counts: one level per velkir type written in full. Stops as soon as the
+/// count passes `limit`, so a type built deeper than the parser reads is
+/// measured on a bounded stack; `measure` then returns a count above
+/// `limit`. Types met twice are measured once.
+class TypeNestingMeter {
+public:
+  explicit TypeNestingMeter(unsigned limit) : limit(limit) {}
+
+  unsigned measure(Type type, unsigned above) {
+    if (!type)
+      return 0;
+    if (auto known = measured.find(type); known != measured.end())
+      return known->second;
+    unsigned own = ownLevels(type);
+    if (above + own > limit)
+      return limit + 1;
+    if (holdsNoOtherType(type))
+      return own;
+    unsigned deepest = 0;
+    type.walkImmediateSubElements(
+        [&](Attribute attr) { deepest = std::max(deepest, measure(attr, above + own)); },
+        [&](Type child) { deepest = std::max(deepest, measure(child, above + own)); });
+    unsigned nesting = own + deepest;
+    if (above + nesting <= limit)
+      measured[type] = nesting;
+    return nesting;
+  }
+
+private:
+  unsigned measure(Attribute attr, unsigned above) {
+    unsigned deepest = 0;
+    if (!attr)
+      return 0;
+    attr.walkImmediateSubElements(
+        [&](Attribute child) { deepest = std::max(deepest, measure(child, above)); },
+        [&](Type child) { deepest = std::max(deepest, measure(child, above)); });
+    return deepest;
+  }
+
+  /// Shapes, strides, coordinates, layouts and tiles print their parts
+  /// inline or stripped and hold no other kind of type.
+  static bool holdsNoOtherType(Type type) {
+    return llvm::isa<ShapeType, StrideType, CoordType, LayoutType, TileType,
+                     PartitionTilerType>(type);
+  }
+
+  /// The levels `type` itself adds. A tensor and a data-struct reference
+  /// print their parts stripped, so each of those parts stands for the level
+  /// of its holder. Types of other dialects add none (their parsers do not
+  /// count).
+  static unsigned ownLevels(Type type) {
+    if (!llvm::isa<VelkirDialect>(type.getDialect()))
+      return 0;
+    if (llvm::isa<velkir::TensorType, DataStructRefType>(type))
+      return 0;
+    return 1;
+  }
+
+  unsigned limit;
+  llvm::DenseMap<Type, unsigned> measured;
+};
+} // namespace
+
+LogicalResult VelkirDialect::verifyTypeNesting(
+    function_ref<InFlightDiagnostic()> emitError, TypeRange children) {
+  // The new type is level 1; its children start below it.
+  TypeNestingMeter meter(kMaxTypeNesting);
+  for (Type child : children)
+    if (meter.measure(child, 1) + 1 > kMaxTypeNesting)
+      return emitError() << "velkir types nest too deeply (more than "
+                         << kMaxTypeNesting << " levels)";
+  return success();
+}
+
 void VelkirDialect::printType(Type type, DialectAsmPrinter &printer) const {
   (void)generatedTypePrinter(type, printer);
 }

@@ -332,7 +332,10 @@ public:
   //===--------------------------------------------------------------------===//
 
   bool emitForOp(scf::ForOp loop);
-  bool emitIfOp(scf::IfOp branch);
+  /// Each branch's operations through `emitBranchBody` (the device forms by
+  /// default), the results through variables declared before the `if`.
+  bool emitIfOp(scf::IfOp branch,
+                llvm::function_ref<bool(Block &)> emitBranchBody = {});
   bool emitWhileOp(scf::WhileOp loop);
   /// At most one unroll pragma line for `loop`; false after reporting a
   /// malformed unroll attribute.
