@@ -7,6 +7,8 @@
 
 #include "dialect/velkir/VelkirTypes.h"
 
+#include "dialect/velkir/DataStructPrinting.h"
+
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/DialectImplementation.h"
 #include "llvm/ADT/TypeSwitch.h"
@@ -56,18 +58,29 @@ Type VelkirDialect::parseType(DialectAsmParser &parser) const {
 }
 
 namespace {
-/// How deeply velkir types nest in a type's text, counted as the type parser
-/// counts: one level per velkir type written in full. Stops as soon as the
-/// count passes `limit`, so a type built deeper than the parser reads is
-/// measured on a bounded stack; `measure` then returns a count above
-/// `limit`. Types met twice are measured once.
+/// How deeply velkir types nest, counted one of two ways:
+///  - `Text`, as the type parser counts while it reads a module's text: one
+///    level per velkir type written in full. A data struct that holds
+///    another one is written as its alias there, whose definition is read on
+///    its own, so as a field (or element) it adds no level.
+///  - `Structure`, one level per velkir type, aliases or not: the depth the
+///    printer and the other recursive walks over a type go down.
+/// Stops as soon as the count passes `limit`, so a type built deeper than
+/// that is measured on a bounded stack; `measure` then returns a count
+/// above `limit`. Types met twice are measured once.
 class TypeNestingMeter {
 public:
-  explicit TypeNestingMeter(unsigned limit) : limit(limit) {}
+  enum class Mode { Text, Structure };
+
+  TypeNestingMeter(Mode mode, unsigned limit) : mode(mode), limit(limit) {}
 
   unsigned measure(Type type, unsigned above) {
     if (!type)
       return 0;
+    if (mode == Mode::Text)
+      if (auto aliased = llvm::dyn_cast<DataStructType>(type);
+          aliased && hasNestedDataStruct(aliased))
+        return 0;
     if (auto known = measured.find(type); known != measured.end())
       return known->second;
     unsigned own = ownLevels(type);
@@ -77,8 +90,12 @@ public:
       return own;
     unsigned deepest = 0;
     type.walkImmediateSubElements(
-        [&](Attribute attr) { deepest = std::max(deepest, measure(attr, above + own)); },
-        [&](Type child) { deepest = std::max(deepest, measure(child, above + own)); });
+        [&](Attribute attr) {
+          deepest = std::max(deepest, measure(attr, above + own));
+        },
+        [&](Type child) {
+          deepest = std::max(deepest, measure(child, above + own));
+        });
     unsigned nesting = own + deepest;
     if (above + nesting <= limit)
       measured[type] = nesting;
@@ -91,7 +108,9 @@ private:
     if (!attr)
       return 0;
     attr.walkImmediateSubElements(
-        [&](Attribute child) { deepest = std::max(deepest, measure(child, above)); },
+        [&](Attribute child) {
+          deepest = std::max(deepest, measure(child, above));
+        },
         [&](Type child) { deepest = std::max(deepest, measure(child, above)); });
     return deepest;
   }
@@ -103,18 +122,20 @@ private:
                      PartitionTilerType>(type);
   }
 
-  /// The levels `type` itself adds. A tensor and a data-struct reference
-  /// print their parts stripped, so each of those parts stands for the level
-  /// of its holder. Types of other dialects add none (their parsers do not
-  /// count).
-  static unsigned ownLevels(Type type) {
+  /// The levels `type` itself adds. In text, a tensor and a data-struct
+  /// reference print their parts stripped, so each of those parts stands
+  /// for the level of its holder. Types of other dialects add none (their
+  /// parsers do not count).
+  unsigned ownLevels(Type type) const {
     if (!llvm::isa<VelkirDialect>(type.getDialect()))
       return 0;
-    if (llvm::isa<velkir::TensorType, DataStructRefType>(type))
+    if (mode == Mode::Text &&
+        llvm::isa<velkir::TensorType, DataStructRefType>(type))
       return 0;
     return 1;
   }
 
+  Mode mode;
   unsigned limit;
   llvm::DenseMap<Type, unsigned> measured;
 };
@@ -123,11 +144,18 @@ private:
 LogicalResult VelkirDialect::verifyTypeNesting(
     function_ref<InFlightDiagnostic()> emitError, TypeRange children) {
   // The new type is level 1; its children start below it.
-  TypeNestingMeter meter(kMaxTypeNesting);
-  for (Type child : children)
-    if (meter.measure(child, 1) + 1 > kMaxTypeNesting)
+  using Mode = TypeNestingMeter::Mode;
+  TypeNestingMeter text(Mode::Text, kMaxTypeNesting);
+  TypeNestingMeter structure(Mode::Structure, kMaxTypeDepth);
+  for (Type child : children) {
+    if (text.measure(child, 1) + 1 > kMaxTypeNesting)
       return emitError() << "velkir types nest too deeply (more than "
                          << kMaxTypeNesting << " levels)";
+    if (structure.measure(child, 1) + 1 > kMaxTypeDepth)
+      return emitError() << "velkir types nest too deeply (more than "
+                         << kMaxTypeDepth
+                         << " levels, data-struct aliases included)";
+  }
   return success();
 }
 

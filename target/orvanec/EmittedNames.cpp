@@ -19,7 +19,6 @@
 //===----------------------------------------------------------------------===//
 
 #include "target/orvanec/ChunkedTextStream.h"
-#include "target/orvanec/ModuleValidation.h"
 #include "target/orvanec/OrvaneCEmitter.h"
 
 #include "dialect/velkir/AttrNames.h"

@@ -53,12 +53,6 @@ bool checkPureSimtRule(OrvaneCEmitter &emitter, ModuleOp module);
 /// first host launch must have a C type.
 bool checkFunctions(ModuleOp module);
 
-/// After a translation of `module` succeeded: false, after an error on the
-/// function, when a function's name or a name the text derives from it
-/// (stub entry points, frame and schema names) is a name the text uses for
-/// something else, another derived name, or `main` (EmittedNames.cpp).
-bool checkEmittedNameClashes(ModuleOp module);
-
 /// The bytes a static allocation occupies from its offset: its elements, or
 /// the storage the lowering recorded when that is larger, or the largest
 /// 64-bit count for one whose bits do not fit 64 bits; none for a dynamic

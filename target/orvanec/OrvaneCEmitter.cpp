@@ -4,7 +4,6 @@
 #include "target/orvanec/OrvaneCTranslation.h"
 #include "target/orvanec/OrvaneCTypes.h"
 #include "target/orvanec/ChunkedTextStream.h"
-#include "target/orvanec/ModuleValidation.h"
 
 #include "dialect/velkir/AttrNames.h"
 

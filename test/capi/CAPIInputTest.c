@@ -5,8 +5,10 @@
 |*  - split-snapshot: the examples through the default pipeline, then their   *|
 |*    target synchronization captured and verified, unchanged and changed;    *|
 |*  - unverified-modules: modules built operation by operation that no        *|
-|*    verifier has seen, given to every entry point that takes one;           *|
-|*  - deep-trees: trees at and past the depth the text and bytecode read;     *|
+|*    verifier has seen, and a module nested in a module, given to every      *|
+|*    entry point that takes one;                                             *|
+|*  - deep-trees: trees, and arrays, pointers and data structs nested, at    *|
+|*    and past the depth the text and bytecode read;                          *|
 |*  - threaded-types: type constructors from threads on fresh contexts.       *|
 |* The second argument is the examples folder, the third the pipeline text.   *|
 |*                                                                            *|
@@ -221,6 +223,31 @@ static void testUnverifiedModules(void) {
 
   clearText(&out);
   mlirModuleDestroy(module);
+
+  /* A module holding another one: each entry point that reads a module's
+   * functions refuses it rather than report success with nothing read. */
+  MlirModule outer = mlirModuleCreateParse(
+      ctx, str("module { module { func.func @k() attributes "
+               "{velkir.core = \"aiv\", velkir.device} { return } } }"));
+  CHECK(!mlirModuleIsNull(outer));
+  MlirOperation outerOp = mlirModuleGetOperation(outer);
+  clearText(&diagnostics);
+  CHECK(!velkirTranslateToOrvaneC(outerOp, appendText, &out));
+  CHECK(out.length == 0);
+  CHECK(diagnosed("OrvaneC translation reads the functions of the module it "
+                  "is given, not of a module nested in it"));
+  clearText(&diagnostics);
+  CHECK(velkirCaptureTargetBufferSync(outerOp) == NULL);
+  CHECK(diagnosed("Buffer synchronization capture reads the functions"));
+  MlirModule empty = mlirModuleCreateParse(ctx, str("module {}"));
+  snapshot = velkirCaptureTargetBufferSync(mlirModuleGetOperation(empty));
+  CHECK(snapshot != NULL);
+  clearText(&diagnostics);
+  CHECK(!velkirVerifyTargetBufferSync(snapshot, outerOp));
+  CHECK(diagnosed("Buffer synchronization verification reads the functions"));
+  velkirDestroyTargetBufferSync(snapshot);
+  mlirModuleDestroy(empty);
+  mlirModuleDestroy(outer);
   mlirContextDestroy(ctx);
 }
 
@@ -307,6 +334,62 @@ static void testDeepTrees(void) {
   mlirContextDestroy(ctx);
 }
 
+/*===--- Nested velkir types ---------------------------------------------===*/
+
+/* `inner` held once more by constructor `kind`: 0 an array, 1 a pointer, 2
+ * a data struct of one field. */
+static MlirType holdOnce(MlirContext ctx, int kind, MlirType inner) {
+  if (kind == 0)
+    return velkirArrayTypeGet(ctx, 2, inner);
+  if (kind == 1)
+    return velkirPointerTypeGet(ctx, 0, inner);
+  MlirStringRef name = str("a");
+  int64_t offset = 0;
+  return velkirDataStructTypeGet(ctx, str("S"), 1, &name, &inner, &offset, 4,
+                                 4);
+}
+
+static void testNestedTypes(void) {
+  MlirContext ctx = createContext();
+  /* Arrays and pointers build up to the depth the type parser reads, 32
+   * levels, and print text that parses back; data structs, which a module
+   * writes as aliases read one by one, build up to 512 levels. One level
+   * more is refused with a diagnostic, and a long run of attempts past it
+   * neither builds nor exhausts the stack printing. */
+  static const struct {
+    int kind, levels, parses;
+    const char *message;
+  } cases[] = {
+      {0, 32, 1, "velkir types nest too deeply (more than 32 levels)"},
+      {1, 32, 1, "velkir types nest too deeply (more than 32 levels)"},
+      {2, 512, 0, "(more than 512 levels, data-struct aliases included)"},
+  };
+  for (size_t c = 0; c < sizeof(cases) / sizeof(cases[0]); ++c) {
+    MlirType type = mlirF32TypeGet(ctx);
+    int built = 0;
+    clearText(&diagnostics);
+    for (int level = 0; level < 100000; ++level) {
+      MlirType next = holdOnce(ctx, cases[c].kind, type);
+      if (mlirTypeIsNull(next))
+        break;
+      type = next;
+      ++built;
+    }
+    CHECK(built == cases[c].levels);
+    CHECK(diagnosed(cases[c].message));
+    Text text = {NULL, 0, 0};
+    mlirTypePrint(type, appendText, &text);
+    CHECK(text.length != 0);
+    if (cases[c].parses) {
+      clearText(&diagnostics);
+      CHECK(mlirTypeEqual(mlirTypeParseGet(ctx, str(textString(&text))), type));
+      CHECK(diagnostics.length == 0);
+    }
+    clearText(&text);
+  }
+  mlirContextDestroy(ctx);
+}
+
 /*===--- Types from threads -----------------------------------------------===*/
 
 enum { kThreads = 8, kContexts = 50 };
@@ -367,8 +450,10 @@ int main(int argc, char **argv) {
     testSplitSnapshot();
   else if (!strcmp(group, "unverified-modules"))
     testUnverifiedModules();
-  else if (!strcmp(group, "deep-trees"))
+  else if (!strcmp(group, "deep-trees")) {
     testDeepTrees();
+    testNestedTypes();
+  }
   else if (!strcmp(group, "threaded-types"))
     testThreadedTypes();
   else {
