@@ -7,6 +7,8 @@
 |*  - unverified-modules: modules built operation by operation that no        *|
 |*    verifier has seen, and a module nested in a module, given to every      *|
 |*    entry point that takes one;                                             *|
+|*  - lowered-access: the examples' kernels' argument access, before and     *|
+|*    after the default pipeline;                                             *|
 |*  - deep-trees: trees, and arrays, pointers and data structs nested, at    *|
 |*    and past the depth the text and bytecode read;                          *|
 |*  - threaded-types: type constructors from threads on fresh contexts.       *|
@@ -114,6 +116,70 @@ static void testSplitSnapshot(void) {
   velkirDestroyTargetBufferSync(snapshot);
   mlirModuleDestroy(module);
   mlirContextDestroy(ctx);
+}
+
+/*===--- Argument access of lowered kernels -------------------------------===*/
+
+/* The access codes of kernel `name` in `module` (read 1, write 2) equal
+ * `expected`, of `count` arguments. */
+static void checkAccess(MlirModule module, const char *name, intptr_t count,
+                        const int32_t *expected) {
+  MlirOperation kernel = findSymbol(module, name);
+  CHECK(!mlirOperationIsNull(kernel));
+  if (mlirOperationIsNull(kernel))
+    return;
+  int32_t access[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  CHECK(velkirInferKernelArgumentAccess(kernel, count, access));
+  for (intptr_t i = 0; i < count; ++i)
+    if (access[i] != expected[i]) {
+      fprintf(stderr, "%s: argument %d has access %d, expected %d\n", name,
+              (int)i, access[i], expected[i]);
+      CHECK(access[i] == expected[i]);
+    }
+}
+
+static void testLoweredAccess(void) {
+  velkirRegisterAllPasses();
+  /* Every kernel of the examples gives the same answer before and after the
+   * default pipeline; the halves of the split mixed kernel each the part
+   * it accesses (the cube half reads the matrices, the vector half reads
+   * the bias and writes the result). */
+  static const struct {
+    const char *example, *before, *after[2];
+    intptr_t count;
+    int32_t expected[2][4];
+  } cases[] = {
+      {"vector_kernel.mlir", "vadd", {"vadd", NULL}, 3, {{1, 1, 2}}},
+      {"cube_kernel.mlir", "mm", {"mm", NULL}, 3, {{1, 1, 2}}},
+      {"simt_kernel.mlir", "relu", {"relu", NULL}, 2, {{1, 2}}},
+      {"mixed_kernel.mlir",
+       "mmbias",
+       {"mmbias_aic", "mmbias_aiv"},
+       4,
+       {{1, 1, 0, 0}, {0, 0, 1, 2}}},
+  };
+  for (size_t c = 0; c < sizeof(cases) / sizeof(cases[0]); ++c) {
+    MlirContext ctx = createContext();
+    char path[4096];
+    snprintf(path, sizeof(path), "%s/%s", examplesDir, cases[c].example);
+    char *source = readFile(path);
+    CHECK(source != NULL);
+    MlirModule module = mlirModuleCreateParse(ctx, str(source ? source : ""));
+    free(source);
+    CHECK(!mlirModuleIsNull(module));
+    int32_t whole[4] = {0, 0, 0, 0};
+    for (int half = 0; half < 2; ++half)
+      for (intptr_t i = 0; i < cases[c].count; ++i)
+        whole[i] |= cases[c].expected[half][i];
+    checkAccess(module, cases[c].before, cases[c].count, whole);
+    mlirModuleDestroy(module);
+    module = lowerExample(ctx, cases[c].example);
+    for (int half = 0; half < 2 && cases[c].after[half]; ++half)
+      checkAccess(module, cases[c].after[half], cases[c].count,
+                  cases[c].expected[half]);
+    mlirModuleDestroy(module);
+    mlirContextDestroy(ctx);
+  }
 }
 
 /*===--- Modules no verifier has seen -------------------------------------===*/
@@ -448,6 +514,8 @@ int main(int argc, char **argv) {
   const char *group = argv[1];
   if (!strcmp(group, "split-snapshot") && examplesDir)
     testSplitSnapshot();
+  else if (!strcmp(group, "lowered-access") && examplesDir)
+    testLoweredAccess();
   else if (!strcmp(group, "unverified-modules"))
     testUnverifiedModules();
   else if (!strcmp(group, "deep-trees")) {
