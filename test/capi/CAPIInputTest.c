@@ -217,6 +217,34 @@ static MlirOperation buildFunction(MlirContext ctx, const char *name,
   return mlirOperationCreate(&state);
 }
 
+/* Each entry point that reads `moduleOp` refuses it after a diagnostic
+ * holding the text given for it: the translation (handing out no text),
+ * the capture, and the verification against a snapshot of an empty
+ * module. */
+static void checkRefusedByEntryPoints(MlirContext ctx, MlirOperation moduleOp,
+                                      const char *translation,
+                                      const char *capture,
+                                      const char *verification) {
+  Text out = {NULL, 0, 0};
+  clearText(&diagnostics);
+  CHECK(!velkirTranslateToOrvaneC(moduleOp, appendText, &out));
+  CHECK(out.length == 0);
+  CHECK(diagnosed(translation));
+  clearText(&out);
+  clearText(&diagnostics);
+  CHECK(velkirCaptureTargetBufferSync(moduleOp) == NULL);
+  CHECK(diagnosed(capture));
+  MlirModule empty = mlirModuleCreateParse(ctx, str("module {}"));
+  VelkirTargetBufferSync snapshot =
+      velkirCaptureTargetBufferSync(mlirModuleGetOperation(empty));
+  CHECK(snapshot != NULL);
+  clearText(&diagnostics);
+  CHECK(!velkirVerifyTargetBufferSync(snapshot, moduleOp));
+  CHECK(diagnosed(verification));
+  velkirDestroyTargetBufferSync(snapshot);
+  mlirModuleDestroy(empty);
+}
+
 static void testUnverifiedModules(void) {
   MlirContext ctx = createContext();
   mlirContextGetOrLoadDialect(ctx, str("velkir"));
@@ -255,26 +283,11 @@ static void testUnverifiedModules(void) {
   CHECK(!mlirOperationVerify(moduleOp));
   CHECK(diagnostics.length != 0);
 
-  /* Each entry point refuses it after the verifier's diagnostic. */
-  Text out = {NULL, 0, 0};
-  clearText(&diagnostics);
-  CHECK(!velkirTranslateToOrvaneC(moduleOp, appendText, &out));
-  CHECK(out.length == 0);
-  CHECK(diagnosed("requires attribute 'callee'"));
-  clearText(&diagnostics);
-  CHECK(velkirCaptureTargetBufferSync(moduleOp) == NULL);
-  CHECK(diagnosed("requires attribute 'callee'"));
-
-  /* A snapshot of a verified module does not verify it once it is broken. */
-  MlirModule good = mlirModuleCreateParse(ctx, str("module {}"));
-  VelkirTargetBufferSync snapshot =
-      velkirCaptureTargetBufferSync(mlirModuleGetOperation(good));
-  CHECK(snapshot != NULL);
-  clearText(&diagnostics);
-  CHECK(!velkirVerifyTargetBufferSync(snapshot, moduleOp));
-  CHECK(diagnosed("requires attribute 'callee'"));
-  velkirDestroyTargetBufferSync(snapshot);
-  mlirModuleDestroy(good);
+  /* Each entry point refuses it after the verifier's diagnostic (a
+   * snapshot of a verified module does not verify it once it is broken). */
+  checkRefusedByEntryPoints(ctx, moduleOp, "requires attribute 'callee'",
+                            "requires attribute 'callee'",
+                            "requires attribute 'callee'");
 
   /* A kernel function whose body an unverified operation breaks: an
    * arith.addi without operands. */
@@ -287,7 +300,6 @@ static void testUnverifiedModules(void) {
   CHECK(diagnosed("expected 2 operands"));
   mlirOperationDestroy(function);
 
-  clearText(&out);
   mlirModuleDestroy(module);
 
   /* A module holding another one: each entry point that reads a module's
@@ -296,23 +308,12 @@ static void testUnverifiedModules(void) {
       ctx, str("module { module { func.func @k() attributes "
                "{velkir.core = \"aiv\", velkir.device} { return } } }"));
   CHECK(!mlirModuleIsNull(outer));
-  MlirOperation outerOp = mlirModuleGetOperation(outer);
-  clearText(&diagnostics);
-  CHECK(!velkirTranslateToOrvaneC(outerOp, appendText, &out));
-  CHECK(out.length == 0);
-  CHECK(diagnosed("OrvaneC translation reads the functions of the module it "
-                  "is given, not of a module nested in it"));
-  clearText(&diagnostics);
-  CHECK(velkirCaptureTargetBufferSync(outerOp) == NULL);
-  CHECK(diagnosed("Buffer synchronization capture reads the functions"));
-  MlirModule empty = mlirModuleCreateParse(ctx, str("module {}"));
-  snapshot = velkirCaptureTargetBufferSync(mlirModuleGetOperation(empty));
-  CHECK(snapshot != NULL);
-  clearText(&diagnostics);
-  CHECK(!velkirVerifyTargetBufferSync(snapshot, outerOp));
-  CHECK(diagnosed("Buffer synchronization verification reads the functions"));
-  velkirDestroyTargetBufferSync(snapshot);
-  mlirModuleDestroy(empty);
+  checkRefusedByEntryPoints(
+      ctx, mlirModuleGetOperation(outer),
+      "OrvaneC translation reads the functions of the module it is given, "
+      "not of a module nested in it",
+      "Buffer synchronization capture reads the functions",
+      "Buffer synchronization verification reads the functions");
   mlirModuleDestroy(outer);
   mlirContextDestroy(ctx);
 }
