@@ -9,7 +9,10 @@
 // arguments it comes from.
 //
 // The trace only follows values that stand for tensor storage (tensors,
-// pointers, channels), and only tensor arguments are marked. It is one
+// pointers, channels, and the memrefs of a lowered kernel), and only tensor
+// arguments are marked. A lowered kernel reaches its tensors through GM
+// allocations that name the argument by position (`velkir.arg_index`); the
+// trace ends at such an allocation as at the argument itself. It is one
 // worklist walk per access bit with one visited set, so the work is linear
 // in the function's values and operands however long its view chains are.
 //
@@ -18,10 +21,13 @@
 #include "capi/ModuleCheck.h"
 #include "capi/Velkir.h"
 
+#include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirTypes.h"
+#include "transforms/sync/verify/TargetEffects.h"
 
 #include "mlir/CAPI/IR.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/Dialect/MemRef/IR/MemRef.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
@@ -82,7 +88,7 @@ private:
 
   void visit(Value value) {
     if (!llvm::isa<velkir::TensorType, velkir::PointerType,
-                   velkir::ChannelType>(value.getType()))
+                   velkir::ChannelType, BaseMemRefType>(value.getType()))
       return;
     if (!visited.insert(value).second)
       return;
@@ -91,14 +97,17 @@ private:
     visitResult(llvm::cast<OpResult>(value));
   }
 
+  void markArgument(uint64_t index) {
+    if (index < access.size() &&
+        llvm::isa<velkir::TensorType>(entry->getArgument(index).getType()))
+      access[index] |= bit;
+  }
+
   void visitBlockArgument(BlockArgument arg) {
     Block *block = arg.getOwner();
     unsigned index = arg.getArgNumber();
-    if (block == entry) {
-      if (llvm::isa<velkir::TensorType>(arg.getType()) && index < access.size())
-        access[index] |= bit;
-      return;
-    }
+    if (block == entry)
+      return markArgument(index);
     Operation *parent = block->getParentOp();
     if (auto forOp = llvm::dyn_cast_or_null<scf::ForOp>(parent)) {
       // Argument 0 is the induction variable; the rest are iteration values.
@@ -135,6 +144,13 @@ private:
       push(conditionArgument(whileOp, index));
       return;
     }
+    if (auto alloc = llvm::dyn_cast<memref::AllocOp>(owner)) {
+      if (auto position =
+              alloc->getAttrOfType<IntegerAttr>(velkir::attr::kArgIndex);
+          position && !position.getValue().isNegative())
+        markArgument(position.getValue().getLimitedValue());
+      return;
+    }
     // Every result of any other operation comes from all its operands; an
     // operation is expanded once, whichever of its results is reached.
     if (!expanded.insert(owner).second)
@@ -158,6 +174,17 @@ void collectEffectSeeds(Operation *op, func::FuncOp function,
   auto addOperands = [&](SmallVectorImpl<Value> &seeds) {
     seeds.append(op->operand_begin(), op->operand_end());
   };
+  // A lowered instruction: the memrefs the target model says it accesses.
+  if (std::optional<velkir::TargetInstructionEffects> lowered =
+          velkir::getModelledMemRefAccesses(op)) {
+    for (const velkir::TargetAccess &access : lowered->accesses) {
+      if (access.reads)
+        readSeeds.push_back(access.resource);
+      if (access.writes)
+        writeSeeds.push_back(access.resource);
+    }
+    return;
+  }
   if (auto effectOp = llvm::dyn_cast<MemoryEffectOpInterface>(op)) {
     SmallVector<MemoryEffects::EffectInstance> effects;
     effectOp.getEffects(effects);

@@ -14,6 +14,7 @@
 
 #include "capi/ModuleCheck.h"
 #include "capi/Velkir.h"
+#include "dialect/velkir/VelkirOpSupport.h"
 #include "transforms/sync/verify/TargetSync.h"
 
 #include <memory>
@@ -45,7 +46,9 @@ VelkirTargetBufferSync wrapSnapshot(TargetBufferSyncHolder *holder) {
 
 VelkirTargetBufferSync velkirCaptureTargetBufferSync(MlirOperation module) {
   ModuleOp moduleOp = velkir::capi::getModuleArgument(module);
-  if (!moduleOp || !velkir::capi::isVerified(moduleOp))
+  if (!moduleOp || !velkir::capi::isVerified(moduleOp) ||
+      failed(velkir::verifyNoNestedModule(moduleOp,
+                                          "Buffer synchronization capture")))
     return nullptr;
   auto holder = std::make_unique<TargetBufferSyncHolder>(moduleOp);
   if (!velkir::captureTargetBufferSync(holder->snapshot, moduleOp)) {
@@ -64,7 +67,9 @@ bool velkirVerifyTargetBufferSync(VelkirTargetBufferSync snapshot,
   ModuleOp moduleOp = velkir::capi::getModuleArgument(module);
   TargetBufferSyncHolder *holder = unwrapSnapshot(snapshot);
   if (!moduleOp || moduleOp.getContext() != holder->context ||
-      !velkir::capi::isVerified(moduleOp))
+      !velkir::capi::isVerified(moduleOp) ||
+      failed(velkir::verifyNoNestedModule(
+          moduleOp, "Buffer synchronization verification")))
     return false;
   return succeeded(velkir::verifyTargetBufferSync(holder->snapshot, moduleOp,
                                                   /*strip=*/false));

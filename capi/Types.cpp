@@ -369,7 +369,8 @@ MlirType velkirPointerTypeGet(MlirContext ctx, uint32_t memloc,
   Type element = unwrapParam(context, dtype);
   if (!element)
     return wrap(Type());
-  return wrap(PointerType::get(context, static_cast<MemLoc>(memloc), element));
+  return wrap(PointerType::getChecked(UnknownLocError{context}, context,
+                                      static_cast<MemLoc>(memloc), element));
 }
 
 uint32_t velkirPointerTypeGetMemloc(MlirType type) {
@@ -559,7 +560,8 @@ MlirType velkirArrayTypeGet(MlirContext ctx, int64_t length,
   Type element = unwrapParam(context, elementType);
   if (!element)
     return wrap(Type());
-  return wrap(ArrayType::get(context, length, element));
+  return wrap(
+      ArrayType::getChecked(UnknownLocError{context}, context, length, element));
 }
 
 int64_t velkirArrayTypeGetLength(MlirType type) {

@@ -111,7 +111,9 @@ MLIR_CAPI_EXPORTED MlirLogicalResult velkirRunPassManagerNamingFailure(
  * and never calls the callback. The translation refuses, among others, a
  * `velkir.arg_index` that names no argument of its kernel, a
  * `velkir.byte_offset` that is negative or puts its buffer past its memory,
- * and launch settings outside their ranges (docs/Emitter.md). */
+ * launch settings outside their ranges, a module that holds another module,
+ * and function names that clash with names the text writes for itself
+ * (docs/Emitter.md). */
 MLIR_CAPI_EXPORTED bool velkirTranslateToOrvaneC(MlirOperation module,
                                                  MlirStringCallback callback,
                                                  void *userData);
@@ -130,7 +132,10 @@ typedef struct VelkirTargetBufferSyncOpaque *VelkirTargetBufferSync;
  * after the verifiers' diagnostics for a module that fails verification, and
  * after the capture's diagnostic when capture fails (an operation touching on-chip
  * memory without a known effect, or a kernel whose scalar expressions cannot
- * be normalized). A module without such kernels gives an empty snapshot.
+ * be normalized), and after "... reads the functions of the module it is
+ * given" for a module that holds another module (capture and verification
+ * read the given module's functions only). A module without such kernels
+ * gives an empty snapshot.
  * The snapshot belongs to the module's context. Capture stamps marker
  * attributes on the operations of the kernels it records, and a failed
  * capture may leave the markers it stamped before it failed; a failed
@@ -144,8 +149,8 @@ velkirCaptureTargetBufferSync(MlirOperation module);
  * captured one; false after the verifiers' diagnostics for a module that
  * fails verification; false after a diagnostic when the check fails (a
  * captured kernel, split function or event that is gone or changed, an event
- * added, events reordered, or a marked kernel that the snapshot does not
- * hold). A function captured after the mixed-kernel split is checked against
+ * added, events reordered, a marked kernel that the snapshot does not hold,
+ * or a module nested in the module). A function captured after the mixed-kernel split is checked against
  * the function of its name alone, one captured before it against all the
  * functions of its group. The snapshot is not
  * consumed, so the same handle may be verified again, and the markers that
@@ -162,7 +167,11 @@ velkirDestroyTargetBufferSync(VelkirTargetBufferSync snapshot);
  * function `function` (a func.func with a body): bit 0 (1) the kernel reads
  * the tensor behind the argument, bit 1 (2) it writes it, 3 both, 0 no
  * access found. Only tensor arguments are marked: an access through a
- * pointer or channel argument leaves its code 0, even for a write. Returns
+ * pointer or channel argument leaves its code 0, even for a write. A lowered
+ * kernel (after convert-velkir-to-orv, either half of a split mixed kernel
+ * included) is answered from its lowered form: its hardware operations'
+ * accesses, traced to the GM allocations that name the argument they stand
+ * for (`velkir.arg_index`). Returns
  * false and leaves the array untouched for a null handle, a non-zero count
  * with a null array, an operation that is not a func.func, a function
  * without a body, or a count that differs from the number of arguments, and
@@ -257,7 +266,10 @@ VELKIR_DECLARE_STORAGE_TYPE_API(Int4x2)
 #undef VELKIR_DECLARE_STORAGE_TYPE_API
 
 /* Pointer: a memory location code and an element type. Null without a
- * diagnostic when the element type is null or of another context. */
+ * diagnostic when the element type is null or of another context; null after
+ * "velkir types nest too deeply" when the pointer would nest velkir types
+ * deeper than the type parser reads (VelkirDialect::kMaxTypeNesting, 32
+ * levels, the outermost type counting as one). */
 MLIR_CAPI_EXPORTED bool velkirTypeIsAPointer(MlirType type);
 MLIR_CAPI_EXPORTED MlirTypeID velkirPointerTypeGetTypeID(void);
 MLIR_CAPI_EXPORTED MlirType velkirPointerTypeGet(MlirContext ctx,
@@ -323,7 +335,8 @@ MLIR_CAPI_EXPORTED int64_t velkirChannelTypeGetDepth(MlirType type);
 MLIR_CAPI_EXPORTED uint32_t velkirChannelTypeGetKind(MlirType type);
 
 /* Fixed-length array. Null without a diagnostic when the element type is
- * null or of another context. */
+ * null or of another context; null after "velkir types nest too deeply" past
+ * the parser's nesting depth, as for pointers. */
 MLIR_CAPI_EXPORTED bool velkirTypeIsAArray(MlirType type);
 MLIR_CAPI_EXPORTED MlirTypeID velkirArrayTypeGetTypeID(void);
 MLIR_CAPI_EXPORTED MlirType velkirArrayTypeGet(MlirContext ctx, int64_t length,
@@ -334,7 +347,8 @@ MLIR_CAPI_EXPORTED MlirType velkirArrayTypeGetElementType(MlirType type);
 /* C-compatible data struct. Null without a diagnostic for a null context, a
  * negative field count, a null pointer behind a non-empty string, a missing
  * field array, a null field type or one of another context; null after the
- * type's diagnostic when the fields do not have their natural C layout. */
+ * type's diagnostic when the fields do not have their natural C layout or
+ * nest velkir types past the parser's depth, as for pointers. */
 MLIR_CAPI_EXPORTED bool velkirTypeIsADataStruct(MlirType type);
 MLIR_CAPI_EXPORTED MlirTypeID velkirDataStructTypeGetTypeID(void);
 MLIR_CAPI_EXPORTED MlirType velkirDataStructTypeGet(

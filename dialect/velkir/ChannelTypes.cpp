@@ -80,7 +80,13 @@ Type ArrayType::parse(AsmParser &parser) {
                      "velkir.array expects a 1-D shape <NxT>");
     return {};
   }
-  return ArrayType::get(parser.getContext(), extents.front(), elementType);
+  return parser.getChecked<ArrayType>(parser.getContext(), extents.front(),
+                                      elementType);
+}
+
+LogicalResult ArrayType::verify(function_ref<InFlightDiagnostic()> emitError,
+                                int64_t length, Type elementType) {
+  return VelkirDialect::verifyTypeNesting(emitError, elementType);
 }
 
 void ArrayType::print(AsmPrinter &printer) const {

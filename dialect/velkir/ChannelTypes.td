@@ -32,9 +32,11 @@ def ArrayType : Velkir_Type<"Array", "array"> {
   let summary = "Compile-time-sized scalar stack array of any primitive type";
   let description = [{
     `!velkir.array<NxT>`: `length` elements of `elementType`, held on the
-    kernel's stack. The type itself constrains neither parameter.
+    kernel's stack. The only check is that the element does not nest velkir
+    types deeper than the type parser reads.
   }];
   let parameters = (ins "int64_t":$length, "Type":$elementType);
+  let genVerifyDecl = 1;
   let hasCustomAssemblyFormat = 1;
 }
 

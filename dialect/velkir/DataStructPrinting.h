@@ -28,6 +28,14 @@ namespace velkir {
 /// hold (itself included, every use of a structure nested in it counted).
 inline constexpr uint64_t kMaxInlineDataStructs = 1024;
 
+/// A data struct that holds another data struct (directly or in an array
+/// field). Printed inline, a struct nested N levels deep whose levels each
+/// hold the previous one twice takes 2^N times the text of its innermost
+/// level; a module gives each such struct an alias, so the printed module
+/// stays linear in the number of distinct structs and each alias's text
+/// nests only as deep as its own fields.
+bool hasNestedDataStruct(DataStructType type);
+
 /// Counts the structures the inline text of a data structure holds, without
 /// printing it: remembered per distinct structure, so the count takes time
 /// linear in the number of distinct structures nested in it.

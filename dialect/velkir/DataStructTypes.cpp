@@ -175,7 +175,10 @@ LogicalResult DataStructType::verifyParams(
   if (size != offset)
     return reportParamError(emitError, "datastruct size ", size,
                             " does not match natural-ABI size ", offset);
-  return success();
+  SmallVector<Type> types = llvm::map_to_vector(fieldTypes, [](Attribute field) {
+    return llvm::cast<TypeAttr>(field).getValue();
+  });
+  return VelkirDialect::verifyTypeNesting(emitError, types);
 }
 
 DataStructType DataStructType::getChecked(

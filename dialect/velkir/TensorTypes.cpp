@@ -1,7 +1,8 @@
 //===- TensorTypes.cpp - pointer and tensor types -------------------------===//
 //
-// PointerType is fully generated. TensorType is checked when parsed (and by
-// getChecked); plain `get` never checks.
+// PointerType is generated but for its check (the element's nesting).
+// TensorType is checked when parsed (and by getChecked); plain `get` never
+// checks.
 //
 //===----------------------------------------------------------------------===//
 
@@ -16,6 +17,11 @@ namespace mlir {
 namespace velkir {
 
 using EmitErrorFn = function_ref<InFlightDiagnostic()>;
+
+LogicalResult PointerType::verify(EmitErrorFn emitError, MemLoc memloc,
+                                  Type dtype) {
+  return VelkirDialect::verifyTypeNesting(emitError, dtype);
+}
 
 /// Same length, and every pair of leaves equal or with a dynamic side.
 static bool matchesShape(ArrayRef<int64_t> actual, ArrayRef<int64_t> expected) {

@@ -7,11 +7,13 @@ def PointerType : Velkir_Type<"Pointer", "ptr"> {
   let summary = "VELKIR Pointer type containing memory location and data type";
   let description = [{
     A typed address in one memory location. Every pair of parameters is a
-    valid pointer. The element type prints in full form.
+    valid pointer whose element does not nest velkir types deeper than the
+    type parser reads. The element type prints in full form.
 
     Example: `!velkir.ptr<gm, f16>`, `!velkir.ptr<l1, !velkir.fp8_e8m0>`.
   }];
   let parameters = (ins "MemLoc":$memloc, "Type":$dtype);
+  let genVerifyDecl = 1;
   let assemblyFormat = "`<` $memloc `,` $dtype `>`";
 }
 

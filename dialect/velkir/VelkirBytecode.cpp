@@ -356,7 +356,8 @@ Type readPointer(DialectBytecodeReader &reader) {
   Type dtype;
   if (failed(reader.readType(dtype)))
     return {};
-  return PointerType::get(reader.getContext(), *memloc, dtype);
+  return PointerType::getChecked([&] { return reader.emitError(); },
+                                 reader.getContext(), *memloc, dtype);
 }
 
 LogicalResult writeTensor(velkir::TensorType type,
@@ -506,7 +507,8 @@ Type readArray(DialectBytecodeReader &reader) {
   Type element;
   if (failed(reader.readType(element)))
     return {};
-  return ArrayType::get(reader.getContext(), length, element);
+  return ArrayType::getChecked([&] { return reader.emitError(); },
+                               reader.getContext(), length, element);
 }
 
 /// A field name as the text parser builds it: a string without a type.

@@ -2,6 +2,7 @@
 
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/orvvec/OrvVecDialect.h"
+#include "dialect/velkir/DataStructPrinting.h"
 #include "dialect/velkir/VelkirBytecode.h"
 #include "dialect/velkir/VelkirOps.h"
 #include "dialect/velkir/VelkirTypes.h"
@@ -13,28 +14,25 @@ using namespace mlir::velkir;
 
 #include "dialect/velkir/VelkirDialect.cpp.inc"
 
-namespace {
-
 /// The field type itself, or the element of an array field.
-Type getFieldElementType(Type type) {
+static Type getFieldElementType(Type type) {
   if (auto array = dyn_cast<ArrayType>(type))
     return array.getElementType();
   return type;
 }
 
-/// A data struct that holds another data struct (directly or in an array
-/// field). Printed inline, a struct nested N levels deep whose levels each
-/// hold the previous one twice takes 2^N times the text of its innermost
-/// level; with an alias per such struct the printed module stays linear in
-/// the number of distinct structs.
-bool hasNestedDataStruct(DataStructType type) {
+bool velkir::hasNestedDataStruct(DataStructType type) {
+  if (!type.getFieldTypes())
+    return false;
   for (Attribute field : type.getFieldTypes()) {
-    auto typeAttr = dyn_cast<TypeAttr>(field);
+    auto typeAttr = dyn_cast_or_null<TypeAttr>(field);
     if (typeAttr && isa<DataStructType>(getFieldElementType(typeAttr.getValue())))
       return true;
   }
   return false;
 }
+
+namespace {
 
 /// The alias of a tensor type: its memory location, for a builtin integer
 /// or float element the element type, and "tensor" (`ub_f32_tensor`,

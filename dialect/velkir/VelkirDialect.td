@@ -34,6 +34,25 @@ def Velkir_Dialect : Dialect {
     /// the outermost type as level 1.
     static constexpr unsigned kMaxTypeNesting = 32;
 
+    /// The deepest nesting of velkir types a type may have counting every
+    /// level, also the data structs a module's text writes as aliases
+    /// (there the parser's bound holds per alias definition): printing and
+    /// the other recursive walks over a type go this deep.
+    static constexpr unsigned kMaxTypeDepth = 512;
+
+    /// Fails with "velkir types nest too deeply" when a velkir type holding
+    /// `children` would nest deeper than the type parser reads a module's
+    /// text, counting levels as the parser does (a child written stripped
+    /// or inline, such as a tensor's pointer or a shape's sub-tuples, adds
+    /// no level, nor does a data struct written as its alias), or deeper
+    /// than `kMaxTypeDepth` counting every level. The checked builders of
+    /// the types that hold arbitrary types call it, so no builder makes a
+    /// type a module's text cannot carry, nor one whose printing exhausts
+    /// the stack.
+    static ::mlir::LogicalResult verifyTypeNesting(
+        ::llvm::function_ref<::mlir::InFlightDiagnostic()> emitError,
+        ::mlir::TypeRange children);
+
   private:
     /// Registers the velkir types; runs before the operations are added.
     void registerTypes();

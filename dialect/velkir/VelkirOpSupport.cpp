@@ -2,6 +2,7 @@
 
 #include "dialect/velkir/VelkirOpSupport.h"
 
+#include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/Matchers.h"
@@ -32,4 +33,20 @@ std::optional<APInt> mlir::velkir::getConstantIntValue(Value value) {
   if (!matchPattern(value, m_ConstantInt(&constant)))
     return std::nullopt;
   return constant;
+}
+
+LogicalResult velkir::verifyNoNestedModule(Operation *module, StringRef reader) {
+  Operation *nested = nullptr;
+  module->walk([&](Operation *op) {
+    if (op == module || !isa<ModuleOp>(op))
+      return WalkResult::advance();
+    nested = op;
+    return WalkResult::interrupt();
+  });
+  if (!nested)
+    return success();
+  return nested->emitError()
+         << reader
+         << " reads the functions of the module it is given, not of a module "
+            "nested in it; give the nested module on its own";
 }

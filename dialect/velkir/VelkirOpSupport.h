@@ -59,6 +59,13 @@ AttrT getInferenceAttr(DictionaryAttr attributes, OpaqueProperties properties,
 /// not folded and counts as no constant.
 std::optional<APInt> getConstantIntValue(Value value);
 
+/// Succeeds when `module` holds no other `builtin.module`. The translation
+/// and the Buffer synchronization capture read the functions of the module
+/// they are given, so a module nested in it would silently be left out; it
+/// is refused on the nested module instead, with `reader` (what would have
+/// read it) named in the message.
+LogicalResult verifyNoNestedModule(Operation *module, StringRef reader);
+
 /// Operand `start` of `op` when the operand group (start, length) is not
 /// empty and lies within the operand list; null otherwise. Models read groups
 /// this way because they are also asked about operations that have not been

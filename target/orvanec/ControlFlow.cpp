@@ -213,7 +213,8 @@ bool OrvaneCEmitter::emitForOp(scf::ForOp loop) {
   return true;
 }
 
-bool OrvaneCEmitter::emitIfOp(scf::IfOp branch) {
+bool OrvaneCEmitter::emitIfOp(scf::IfOp branch,
+                              function_ref<bool(Block &)> emitBranchBody) {
   SmallVector<std::string> vars;
   for (Value result : branch.getResults()) {
     if (isa<velkir::TensorType>(result.getType())) {
@@ -229,7 +230,8 @@ bool OrvaneCEmitter::emitIfOp(scf::IfOp branch) {
 
   auto emitBranch = [&](Block &block) {
     ++indentLevel;
-    if (!emitScopedRegionBody(block))
+    if (!(emitBranchBody ? emitBranchBody(block)
+                         : emitScopedRegionBody(block)))
       return false;
     if (auto yield = dyn_cast<scf::YieldOp>(block.getTerminator())) {
       for (auto [var, operand] : llvm::zip(vars, yield.getOperands())) {

@@ -112,6 +112,21 @@ uint32_t getProfilingFormat(velkir::LayoutMapKind kind) {
   }
 }
 
+/// The operations of a host block in its own C scope (the terminator's
+/// values are read by its owner's form).
+bool emitHostBlock(OrvaneCEmitter &emitter, Block &block) {
+  size_t outerViews = emitter.hostLaunchViews.size();
+  for (Operation &op : block)
+    if (!emitHostOp(emitter, &op))
+      return false;
+  // Structures declared in the block's scope do not exist after it: a later
+  // launch of the same view declares its own.
+  for (Value view : llvm::drop_begin(emitter.hostLaunchViews, outerViews))
+    emitter.valueNames.erase(view);
+  emitter.hostLaunchViews.resize(outerViews);
+  return true;
+}
+
 /// The host loop: an `int64_t` counting loop over the body's operations.
 bool emitHostFor(OrvaneCEmitter &emitter, scf::ForOp loop) {
   // Loop-carried values have no host form.
@@ -128,15 +143,8 @@ bool emitHostFor(OrvaneCEmitter &emitter, scf::ForOp loop) {
   emitter.indent() << "for (int64_t " << iv << " = " << lb << "; " << iv
                    << " < " << ub << "; " << iv << " += " << step << ") {\n";
   ++emitter.indentLevel;
-  size_t outerViews = emitter.hostLaunchViews.size();
-  for (Operation &op : *loop.getBody())
-    if (!emitHostOp(emitter, &op))
-      return false;
-  // Structures declared in the body's scope do not exist after it: a later
-  // launch of the same view declares its own.
-  for (Value view : llvm::drop_begin(emitter.hostLaunchViews, outerViews))
-    emitter.valueNames.erase(view);
-  emitter.hostLaunchViews.resize(outerViews);
+  if (!emitHostBlock(emitter, *loop.getBody()))
+    return false;
   --emitter.indentLevel;
   emitter.indent() << "}\n";
   return true;
@@ -218,6 +226,12 @@ const llvm::DenseMap<TypeID, HostHandler> &getHostDispatchTable() {
          [](OrvaneCEmitter &e, Operation *op) {
            return emitHostFor(e, cast<scf::ForOp>(op));
          }},
+        {TypeID::get<scf::IfOp>(),
+         [](OrvaneCEmitter &e, Operation *op) {
+           return e.emitIfOp(cast<scf::IfOp>(op), [&e](Block &block) {
+             return emitHostBlock(e, block);
+           });
+         }},
         {TypeID::get<scf::YieldOp>(),
          [](OrvaneCEmitter &, Operation *) { return true; }},
         {TypeID::get<velkir::DataStructAllocOp>(),
@@ -263,6 +277,11 @@ const llvm::DenseMap<TypeID, HostHandler> &getHostDispatchTable() {
          TOLVERN_HOST_PRINT_WITH(emitMaxSIOp, ">")},
         {TypeID::get<arith::MaxUIOp>(),
          TOLVERN_HOST_PRINT_WITH(emitMaxUIOp, ">")},
+        {TypeID::get<arith::AndIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitAndIOp, "&")},
+        {TypeID::get<arith::OrIOp>(), TOLVERN_HOST_PRINT_WITH(emitOrIOp, "|")},
+        {TypeID::get<arith::XOrIOp>(),
+         TOLVERN_HOST_PRINT_WITH(emitXOrIOp, "^")},
         {TypeID::get<arith::RemFOp>(), TOLVERN_HOST_FORM(emitRemFOp)},
         {TypeID::get<arith::MinNumFOp>(), TOLVERN_HOST_FORM(emitMinNumFOp)},
         {TypeID::get<arith::MaxNumFOp>(), TOLVERN_HOST_FORM(emitMaxNumFOp)},

@@ -18,6 +18,7 @@
 
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "dialect/velkir/VelkirOpSupport.h"
 #include "dialect/velkir/VelkirOps.h"
 
 #include "mlir/IR/BuiltinAttributes.h"
@@ -143,7 +144,9 @@ bool OrvaneCEmitter::emitModule(ModuleOp moduleOp) {
     return false;
 
   // Validation and naming, before any text.
-  if (!rejectUneliminatedOps(moduleOp))
+  if (mlir::failed(
+          velkir::verifyNoNestedModule(moduleOp, "OrvaneC translation")) ||
+      !rejectUneliminatedOps(moduleOp))
     return false;
   module = moduleOp;
   if (!checkPureSimtRule(*this, moduleOp) || !checkFunctions(moduleOp) ||

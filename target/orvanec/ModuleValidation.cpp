@@ -276,8 +276,7 @@ bool orvanec::checkFunctions(ModuleOp module) {
     // would be read as device code.
     if (!function->hasAttr(attr::kHost)) {
       WalkResult launch = function.walk([&](velkir::KernelLaunchOp op) {
-        op.emitError() << "kernel launch in function @" << function.getSymName()
-                       << " requires " << attr::kHost << " on that function";
+        op.emitMissingHostMarkerError();
         return WalkResult::interrupt();
       });
       if (launch.wasInterrupted())

@@ -33,17 +33,20 @@ bool orvanec::translateModuleToOrvaneC(ModuleOp module, std::string &out) {
   ChunkedTextStream stream;
   bool result = OrvaneCEmitter(stream).emitModule(module);
   stream.appendTo(out);
-  return result && rejectUnsupportedTypeText(
-                       module, llvm::StringRef(out).contains(
-                                   kUnsupportedTypeName));
+  return result &&
+         rejectUnsupportedTypeText(
+             module, llvm::StringRef(out).contains(kUnsupportedTypeName)) &&
+         checkEmittedNameClashes(module);
 }
 
 bool orvanec::translateModuleToOrvaneC(ModuleOp module, llvm::raw_ostream &os,
                                        bool writePartialText) {
   ChunkedTextStream stream;
   bool result = OrvaneCEmitter(stream).emitModule(module);
-  result = result && rejectUnsupportedTypeText(
-                         module, stream.contains(kUnsupportedTypeName));
+  result = result &&
+           rejectUnsupportedTypeText(module,
+                                     stream.contains(kUnsupportedTypeName)) &&
+           checkEmittedNameClashes(module);
   if (result || writePartialText)
     stream.writeTo(os);
   return result;

@@ -336,7 +336,10 @@ public:
   //===--------------------------------------------------------------------===//
 
   bool emitForOp(scf::ForOp loop);
-  bool emitIfOp(scf::IfOp branch);
+  /// Each branch's operations through `emitBranchBody` (the device forms by
+  /// default), the results through variables declared before the `if`.
+  bool emitIfOp(scf::IfOp branch,
+                llvm::function_ref<bool(Block &)> emitBranchBody = {});
   bool emitWhileOp(scf::WhileOp loop);
   /// At most one unroll pragma line for `loop`; false after reporting a
   /// malformed unroll attribute.
@@ -702,6 +705,12 @@ template <LogicalResult (OrvaneCEmitter::*Printer)(Operation *)>
 bool printWith(OrvaneCEmitter &emitter, Operation *op) {
   return succeeded((emitter.*Printer)(op));
 }
+
+/// After a translation of `module` succeeded: false, after an error on the
+/// function, when a function's name or a name the text derives from it
+/// (stub entry points, frame and schema names) is a name the text uses for
+/// something else, another derived name, or `main` (EmittedNames.cpp).
+bool checkEmittedNameClashes(ModuleOp module);
 
 } // namespace orvanec
 } // namespace mlir

@@ -5,8 +5,12 @@
 |*  - split-snapshot: the examples through the default pipeline, then their   *|
 |*    target synchronization captured and verified, unchanged and changed;    *|
 |*  - unverified-modules: modules built operation by operation that no        *|
-|*    verifier has seen, given to every entry point that takes one;           *|
-|*  - deep-trees: trees at and past the depth the text and bytecode read;     *|
+|*    verifier has seen, and a module nested in a module, given to every      *|
+|*    entry point that takes one;                                             *|
+|*  - lowered-access: the examples' kernels' argument access, before and     *|
+|*    after the default pipeline;                                             *|
+|*  - deep-trees: trees, and arrays, pointers and data structs nested, at    *|
+|*    and past the depth the text and bytecode read;                          *|
 |*  - threaded-types: type constructors from threads on fresh contexts.       *|
 |* The second argument is the examples folder, the third the pipeline text.   *|
 |*                                                                            *|
@@ -114,6 +118,70 @@ static void testSplitSnapshot(void) {
   mlirContextDestroy(ctx);
 }
 
+/*===--- Argument access of lowered kernels -------------------------------===*/
+
+/* The access codes of kernel `name` in `module` (read 1, write 2) equal
+ * `expected`, of `count` arguments. */
+static void checkAccess(MlirModule module, const char *name, intptr_t count,
+                        const int32_t *expected) {
+  MlirOperation kernel = findSymbol(module, name);
+  CHECK(!mlirOperationIsNull(kernel));
+  if (mlirOperationIsNull(kernel))
+    return;
+  int32_t access[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  CHECK(velkirInferKernelArgumentAccess(kernel, count, access));
+  for (intptr_t i = 0; i < count; ++i)
+    if (access[i] != expected[i]) {
+      fprintf(stderr, "%s: argument %d has access %d, expected %d\n", name,
+              (int)i, access[i], expected[i]);
+      CHECK(access[i] == expected[i]);
+    }
+}
+
+static void testLoweredAccess(void) {
+  velkirRegisterAllPasses();
+  /* Every kernel of the examples gives the same answer before and after the
+   * default pipeline; the halves of the split mixed kernel each the part
+   * it accesses (the cube half reads the matrices, the vector half reads
+   * the bias and writes the result). */
+  static const struct {
+    const char *example, *before, *after[2];
+    intptr_t count;
+    int32_t expected[2][4];
+  } cases[] = {
+      {"vector_kernel.mlir", "vadd", {"vadd", NULL}, 3, {{1, 1, 2}}},
+      {"cube_kernel.mlir", "mm", {"mm", NULL}, 3, {{1, 1, 2}}},
+      {"simt_kernel.mlir", "relu", {"relu", NULL}, 2, {{1, 2}}},
+      {"mixed_kernel.mlir",
+       "mmbias",
+       {"mmbias_aic", "mmbias_aiv"},
+       4,
+       {{1, 1, 0, 0}, {0, 0, 1, 2}}},
+  };
+  for (size_t c = 0; c < sizeof(cases) / sizeof(cases[0]); ++c) {
+    MlirContext ctx = createContext();
+    char path[4096];
+    snprintf(path, sizeof(path), "%s/%s", examplesDir, cases[c].example);
+    char *source = readFile(path);
+    CHECK(source != NULL);
+    MlirModule module = mlirModuleCreateParse(ctx, str(source ? source : ""));
+    free(source);
+    CHECK(!mlirModuleIsNull(module));
+    int32_t whole[4] = {0, 0, 0, 0};
+    for (int half = 0; half < 2; ++half)
+      for (intptr_t i = 0; i < cases[c].count; ++i)
+        whole[i] |= cases[c].expected[half][i];
+    checkAccess(module, cases[c].before, cases[c].count, whole);
+    mlirModuleDestroy(module);
+    module = lowerExample(ctx, cases[c].example);
+    for (int half = 0; half < 2 && cases[c].after[half]; ++half)
+      checkAccess(module, cases[c].after[half], cases[c].count,
+                  cases[c].expected[half]);
+    mlirModuleDestroy(module);
+    mlirContextDestroy(ctx);
+  }
+}
+
 /*===--- Modules no verifier has seen -------------------------------------===*/
 
 /* A block holding `op` and a func.return, in a region of its own. */
@@ -147,6 +215,34 @@ static MlirOperation buildFunction(MlirContext ctx, const char *name,
   MlirRegion body = bodyOf(ctx, op);
   mlirOperationStateAddOwnedRegions(&state, 1, &body);
   return mlirOperationCreate(&state);
+}
+
+/* Each entry point that reads `moduleOp` refuses it after a diagnostic
+ * holding the text given for it: the translation (handing out no text),
+ * the capture, and the verification against a snapshot of an empty
+ * module. */
+static void checkRefusedByEntryPoints(MlirContext ctx, MlirOperation moduleOp,
+                                      const char *translation,
+                                      const char *capture,
+                                      const char *verification) {
+  Text out = {NULL, 0, 0};
+  clearText(&diagnostics);
+  CHECK(!velkirTranslateToOrvaneC(moduleOp, appendText, &out));
+  CHECK(out.length == 0);
+  CHECK(diagnosed(translation));
+  clearText(&out);
+  clearText(&diagnostics);
+  CHECK(velkirCaptureTargetBufferSync(moduleOp) == NULL);
+  CHECK(diagnosed(capture));
+  MlirModule empty = mlirModuleCreateParse(ctx, str("module {}"));
+  VelkirTargetBufferSync snapshot =
+      velkirCaptureTargetBufferSync(mlirModuleGetOperation(empty));
+  CHECK(snapshot != NULL);
+  clearText(&diagnostics);
+  CHECK(!velkirVerifyTargetBufferSync(snapshot, moduleOp));
+  CHECK(diagnosed(verification));
+  velkirDestroyTargetBufferSync(snapshot);
+  mlirModuleDestroy(empty);
 }
 
 static void testUnverifiedModules(void) {
@@ -187,26 +283,11 @@ static void testUnverifiedModules(void) {
   CHECK(!mlirOperationVerify(moduleOp));
   CHECK(diagnostics.length != 0);
 
-  /* Each entry point refuses it after the verifier's diagnostic. */
-  Text out = {NULL, 0, 0};
-  clearText(&diagnostics);
-  CHECK(!velkirTranslateToOrvaneC(moduleOp, appendText, &out));
-  CHECK(out.length == 0);
-  CHECK(diagnosed("requires attribute 'callee'"));
-  clearText(&diagnostics);
-  CHECK(velkirCaptureTargetBufferSync(moduleOp) == NULL);
-  CHECK(diagnosed("requires attribute 'callee'"));
-
-  /* A snapshot of a verified module does not verify it once it is broken. */
-  MlirModule good = mlirModuleCreateParse(ctx, str("module {}"));
-  VelkirTargetBufferSync snapshot =
-      velkirCaptureTargetBufferSync(mlirModuleGetOperation(good));
-  CHECK(snapshot != NULL);
-  clearText(&diagnostics);
-  CHECK(!velkirVerifyTargetBufferSync(snapshot, moduleOp));
-  CHECK(diagnosed("requires attribute 'callee'"));
-  velkirDestroyTargetBufferSync(snapshot);
-  mlirModuleDestroy(good);
+  /* Each entry point refuses it after the verifier's diagnostic (a
+   * snapshot of a verified module does not verify it once it is broken). */
+  checkRefusedByEntryPoints(ctx, moduleOp, "requires attribute 'callee'",
+                            "requires attribute 'callee'",
+                            "requires attribute 'callee'");
 
   /* A kernel function whose body an unverified operation breaks: an
    * arith.addi without operands. */
@@ -219,8 +300,21 @@ static void testUnverifiedModules(void) {
   CHECK(diagnosed("expected 2 operands"));
   mlirOperationDestroy(function);
 
-  clearText(&out);
   mlirModuleDestroy(module);
+
+  /* A module holding another one: each entry point that reads a module's
+   * functions refuses it rather than report success with nothing read. */
+  MlirModule outer = mlirModuleCreateParse(
+      ctx, str("module { module { func.func @k() attributes "
+               "{velkir.core = \"aiv\", velkir.device} { return } } }"));
+  CHECK(!mlirModuleIsNull(outer));
+  checkRefusedByEntryPoints(
+      ctx, mlirModuleGetOperation(outer),
+      "OrvaneC translation reads the functions of the module it is given, "
+      "not of a module nested in it",
+      "Buffer synchronization capture reads the functions",
+      "Buffer synchronization verification reads the functions");
+  mlirModuleDestroy(outer);
   mlirContextDestroy(ctx);
 }
 
@@ -307,6 +401,62 @@ static void testDeepTrees(void) {
   mlirContextDestroy(ctx);
 }
 
+/*===--- Nested velkir types ---------------------------------------------===*/
+
+/* `inner` held once more by constructor `kind`: 0 an array, 1 a pointer, 2
+ * a data struct of one field. */
+static MlirType holdOnce(MlirContext ctx, int kind, MlirType inner) {
+  if (kind == 0)
+    return velkirArrayTypeGet(ctx, 2, inner);
+  if (kind == 1)
+    return velkirPointerTypeGet(ctx, 0, inner);
+  MlirStringRef name = str("a");
+  int64_t offset = 0;
+  return velkirDataStructTypeGet(ctx, str("S"), 1, &name, &inner, &offset, 4,
+                                 4);
+}
+
+static void testNestedTypes(void) {
+  MlirContext ctx = createContext();
+  /* Arrays and pointers build up to the depth the type parser reads, 32
+   * levels, and print text that parses back; data structs, which a module
+   * writes as aliases read one by one, build up to 512 levels. One level
+   * more is refused with a diagnostic, and a long run of attempts past it
+   * neither builds nor exhausts the stack printing. */
+  static const struct {
+    int kind, levels, parses;
+    const char *message;
+  } cases[] = {
+      {0, 32, 1, "velkir types nest too deeply (more than 32 levels)"},
+      {1, 32, 1, "velkir types nest too deeply (more than 32 levels)"},
+      {2, 512, 0, "(more than 512 levels, data-struct aliases included)"},
+  };
+  for (size_t c = 0; c < sizeof(cases) / sizeof(cases[0]); ++c) {
+    MlirType type = mlirF32TypeGet(ctx);
+    int built = 0;
+    clearText(&diagnostics);
+    for (int level = 0; level < 100000; ++level) {
+      MlirType next = holdOnce(ctx, cases[c].kind, type);
+      if (mlirTypeIsNull(next))
+        break;
+      type = next;
+      ++built;
+    }
+    CHECK(built == cases[c].levels);
+    CHECK(diagnosed(cases[c].message));
+    Text text = {NULL, 0, 0};
+    mlirTypePrint(type, appendText, &text);
+    CHECK(text.length != 0);
+    if (cases[c].parses) {
+      clearText(&diagnostics);
+      CHECK(mlirTypeEqual(mlirTypeParseGet(ctx, str(textString(&text))), type));
+      CHECK(diagnostics.length == 0);
+    }
+    clearText(&text);
+  }
+  mlirContextDestroy(ctx);
+}
+
 /*===--- Types from threads -----------------------------------------------===*/
 
 enum { kThreads = 8, kContexts = 50 };
@@ -365,10 +515,14 @@ int main(int argc, char **argv) {
   const char *group = argv[1];
   if (!strcmp(group, "split-snapshot") && examplesDir)
     testSplitSnapshot();
+  else if (!strcmp(group, "lowered-access") && examplesDir)
+    testLoweredAccess();
   else if (!strcmp(group, "unverified-modules"))
     testUnverifiedModules();
-  else if (!strcmp(group, "deep-trees"))
+  else if (!strcmp(group, "deep-trees")) {
     testDeepTrees();
+    testNestedTypes();
+  }
   else if (!strcmp(group, "threaded-types"))
     testThreadedTypes();
   else {

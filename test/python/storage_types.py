@@ -147,6 +147,20 @@ def array():
     assert ArrayType.isinstance(nested) and not ArrayType.isinstance(f16)
 
 
+# Arrays and pointers nest up to the 32 levels the type parser reads, and
+# their text parses back; one more is refused (the C API test: deep-trees).
+# CHECK-LABEL: TEST: nesting_depth
+# CHECK-COUNT-2: error: velkir types nest too deeply (more than 32 levels)
+@run
+def nesting_depth():
+    for wrap in (lambda t: ArrayType.get(2, t), lambda t: PointerType.get(0, t)):
+        type_ = f16
+        for _ in range(32):
+            type_ = wrap(type_)
+        assert ir.Type.parse(str(type_)) == type_
+        assert raises(ValueError, wrap, type_).startswith("Failed to verify")
+
+
 # A type made in another context is refused: the new type would point into
 # that context's storage and dangle once it is gone.
 # CHECK-LABEL: TEST: foreign_context

@@ -36,6 +36,16 @@ std::optional<int64_t> KernelLaunchOp::getConstantBlockCount() {
   return count.getSExtValue();
 }
 
+InFlightDiagnostic KernelLaunchOp::emitMissingHostMarkerError() {
+  InFlightDiagnostic diag = emitError() << "kernel launch in function ";
+  if (auto launcher = (*this)->getParentOfType<FunctionOpInterface>())
+    diag << "@" << launcher.getName();
+  else
+    diag << "<none>";
+  return std::move(diag << " requires " << attr::kHost
+                        << " on that function");
+}
+
 LogicalResult KernelLaunchOp::checkConstantBlockCount() {
   std::optional<int64_t> blocks = getConstantBlockCount();
   if (!blocks || (*blocks >= 0 && *blocks <= kMaxBlockCount))

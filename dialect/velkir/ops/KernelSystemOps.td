@@ -213,6 +213,12 @@ def Velkir_KernelLaunchOp
     /// The block count when it is an integer constant.
     std::optional<int64_t> getConstantBlockCount();
 
+    /// Reports this launch in a function without `velkir.host`, naming the
+    /// fix. Host code is written for host functions only, so whatever reads
+    /// an unmarked function as device code (the translation, the
+    /// synchronization passes) refuses its launches with this one message.
+    ::mlir::InFlightDiagnostic emitMissingHostMarkerError();
+
     /// Fails after an error on the launch when its block count is a
     /// constant outside 0 to kMaxBlockCount, which no launch can carry.
     /// A block count known only at run time passes; the host stub checks it

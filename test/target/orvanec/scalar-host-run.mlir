@@ -15,6 +15,10 @@
 // RUN: %orvanec-host-compile %orvanec-standin/launch_hooks.cpp -o %t/hooks.o
 // RUN: %orvanec-host-link -fsanitize=undefined %t/run.o %t/hooks.o -o %t/run
 // RUN: %t/run 2>&1 | FileCheck %s
+// The default pipeline takes the same host functions, and its result
+// translates.
+// RUN: velkir-opt %t/host.mlir --pass-pipeline='%velkir_pipeline' -o %t/host.lowered.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t/host.lowered.mlir -o /dev/null
 
 // CHECK: trunc_f32_up(0x3FF0000010000000) = 3f800001
 // CHECK-NEXT: trunc_f32_up(0xBFF0000010000000) = bf800000
@@ -50,6 +54,11 @@
 // CHECK-NEXT: uitofp_u32_f16(2051) = 6802
 // CHECK-NEXT: shrsi_literal(33) = ffffffffffffffff
 // CHECK-NEXT: shrsi_literal(1) = fffffffffffffffc
+// CHECK-NEXT: logic(12, 10) = fffffffffffffff8
+// CHECK-NEXT: logic(5, 10) = 7
+// CHECK-NEXT: logic(0, 10) = fffffffffffffffc
+// CHECK-NEXT: branch(0) = 0
+// CHECK-NEXT: branch(1) = 101
 // CHECK-NEXT: done
 
 //--- host.mlir
@@ -133,6 +142,41 @@ module {
     %c = arith.constant 0xFFF0000000000001 : f64
     %w = arith.bitcast %c : f64 to i64
     velkir.kernel_launch @k(%n) [%w] : i64
+    return
+  }
+  // Integer logic, on i64 and i1, and branches with and without results.
+  func.func @logic(%x: i64, %y: i64) attributes {velkir.host} {
+    %n = arith.constant 1 : i64
+    %three = arith.constant 3 : i64
+    %ones = arith.constant -1 : i64
+    %a = arith.andi %x, %y : i64
+    %o = arith.ori %x, %three : i64
+    %w = arith.xori %a, %o : i64
+    %lt = arith.cmpi slt, %x, %y : i64
+    %pos = arith.cmpi sgt, %x, %n : i64
+    %both = arith.andi %lt, %pos : i1
+    %any = arith.ori %lt, %pos : i1
+    %one = arith.xori %both, %any : i1
+    %r = scf.if %one -> (i64) {
+      %not = arith.xori %w, %ones : i64
+      scf.yield %not : i64
+    } else {
+      scf.yield %w : i64
+    }
+    velkir.kernel_launch @k(%n) [%r] : i64
+    return
+  }
+  func.func @branch(%x: i64) attributes {velkir.host} {
+    %n = arith.constant 1 : i64
+    %zero = arith.constant 0 : i64
+    %bit = arith.constant 256 : i64
+    %is_zero = arith.cmpi eq, %x, %zero : i64
+    scf.if %is_zero {
+      velkir.kernel_launch @k(%n) [%x] : i64
+    } else {
+      %set = arith.ori %x, %bit : i64
+      velkir.kernel_launch @k(%n) [%set] : i64
+    }
     return
   }
   func.func @shrsi(%x: i64, %y: i64) attributes {velkir.host} {
@@ -302,6 +346,20 @@ int main() {
       report("shrsi_literal(33)", shrsi_literal__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
     { auto frame = makeFrame<__tolverndsl_frame_shrsi_literal>(shrsi_literal__tolvern_schema_v2(), 1); frame.slot0 = (int64_t)1;
       report("shrsi_literal(1)", shrsi_literal__tolvern_invoke_v9(stream, &frame, sizeof(frame))); }
+    static const int64_t logicCases[] = {12, 5, 0};
+    for (int64_t x : logicCases) {
+      auto frame = makeFrame<__tolverndsl_frame_logic>(logic__tolvern_schema_v2(), 2); frame.slot0 = x; frame.slot1 = 10;
+      char name[32];
+      std::snprintf(name, sizeof(name), "logic(%lld, 10)", static_cast<long long>(x));
+      report(name, logic__tolvern_invoke_v9(stream, &frame, sizeof(frame)));
+    }
+    static const int64_t branchCases[] = {0, 1};
+    for (int64_t x : branchCases) {
+      auto frame = makeFrame<__tolverndsl_frame_branch>(branch__tolvern_schema_v2(), 1); frame.slot0 = x;
+      char name[32];
+      std::snprintf(name, sizeof(name), "branch(%lld)", static_cast<long long>(x));
+      report(name, branch__tolvern_invoke_v9(stream, &frame, sizeof(frame)));
+    }
     std::printf("done\n");
     return 0;
 }

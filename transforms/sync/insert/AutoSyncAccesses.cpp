@@ -36,6 +36,12 @@ void reportUnplacedOp(AutoSyncCollector &collector, Operation *op) {
   }
   if (isStructuralOp(op) || isa<MemoryEffectOpInterface>(op))
     return;
+  // A launch is host code: its function lacks the host marker.
+  if (auto launch = dyn_cast<KernelLaunchOp>(op)) {
+    launch.emitMissingHostMarkerError();
+    collector.failed = true;
+    return;
+  }
   if (llvm::any_of(op->getOperandTypes(), [](Type type) {
         return isa<velkir::TensorType>(type);
       })) {

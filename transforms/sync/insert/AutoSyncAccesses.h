@@ -18,6 +18,8 @@
 //   "cannot assign a core/PIPE to this Tensor access for automatic
 //    synchronization" (per local Tensor operand)
 //   "Tensor operation has no storage-effect model"
+//   "kernel launch in function @f requires velkir.host on that function"
+//    (a launch is host code; `KernelLaunchOp::emitMissingHostMarkerError`)
 //
 //===----------------------------------------------------------------------===//
 

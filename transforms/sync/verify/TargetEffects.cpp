@@ -67,18 +67,28 @@ bool mlir::velkir::isSimtExecutionContext(Operation *op) {
   return mode && mode.getValue() == "simt";
 }
 
-std::optional<TargetInstructionEffects>
-mlir::velkir::makeTargetInstructionEffects(uint32_t core, uint32_t pipe,
-                                           ArrayRef<TargetAccess> candidates) {
+/// The record of `core`, `pipe` and the `candidates` on local memrefs, or
+/// with `anyMemRef` on any memref; none when there are none.
+static std::optional<TargetInstructionEffects>
+makeEffectsOf(uint32_t core, uint32_t pipe, ArrayRef<TargetAccess> candidates,
+              bool anyMemRef) {
   TargetInstructionEffects effects;
   effects.core = core;
   effects.pipe = pipe;
   for (const TargetAccess &candidate : candidates)
-    if (isLocalMemRefValue(candidate.resource))
+    if (anyMemRef ? candidate.resource &&
+                        isa<BaseMemRefType>(candidate.resource.getType())
+                  : isLocalMemRefValue(candidate.resource))
       effects.accesses.push_back(candidate);
   if (effects.accesses.empty())
     return std::nullopt;
   return effects;
+}
+
+std::optional<TargetInstructionEffects>
+mlir::velkir::makeTargetInstructionEffects(uint32_t core, uint32_t pipe,
+                                           ArrayRef<TargetAccess> candidates) {
+  return makeEffectsOf(core, pipe, candidates, /*anyMemRef=*/false);
 }
 
 /// The operand at `index`, or null when `op` has fewer.
@@ -111,23 +121,32 @@ static uint32_t coreOfRole(std::optional<CoreRole> role) {
 /// The table rows, first match decides; no value when `op` is none of the
 /// modelled kinds.
 static std::optional<std::optional<TargetInstructionEffects>>
-getModelledEffects(Operation *op) {
+getModelledEffects(Operation *op, bool anyMemRef) {
+  auto make = [&](uint32_t core, uint32_t pipe,
+                  ArrayRef<TargetAccess> candidates) {
+    return makeEffectsOf(core, pipe, candidates, anyMemRef);
+  };
+  auto copy = [&](uint32_t core, uint32_t pipe) {
+    return make(core, pipe,
+                {writeOf(operandOrNull(op, 0)), readOf(operandOrNull(op, 2))});
+  };
+
   // Cube unit copies.
   if (isa<orvcube::CopyGM2L1Op, orvcube::CopyGM2L1BurstOp,
           orvcube::CopyGM2L1BurstLoopOp, orvcube::CopyGM2L1HighDimOp>(op))
-    return makeCopyEffects(op, kCubeCore, kPipeMte2);
+    return copy(kCubeCore, kPipeMte2);
   if (isa<orvcube::FillL1Op>(op))
-    return makeTargetInstructionEffects(kCubeCore, kPipeMte2,
+    return make(kCubeCore, kPipeMte2,
                                         {writeOf(operandOrNull(op, 0))});
   if (isa<orvcube::CopyL12L0AOp, orvcube::CopyL13DToL0AOp,
           orvcube::CopyL12L0BOp, orvcube::CopyL12L0BTransOp,
           orvcube::CopyL12BTOp, orvcube::CopyL12BTSizeOp, orvcube::CopyL12UBOp>(
           op))
-    return makeCopyEffects(op, kCubeCore, kPipeMte1);
+    return copy(kCubeCore, kPipeMte1);
   if (isa<orvcube::CopyL12FBOp, orvcube::CopyL12FBSizeOp>(op))
-    return makeCopyEffects(op, kCubeCore, kPipeFixpipe);
+    return copy(kCubeCore, kPipeFixpipe);
   if (isa<orvcube::CopyL12GMOp>(op))
-    return makeCopyEffects(op, kCubeCore, kPipeMte3);
+    return copy(kCubeCore, kPipeMte3);
 
   // The matrix multiply: the accumulator is read unless it is initialized
   // or a bias seeds it.
@@ -140,7 +159,7 @@ getModelledEffects(Operation *op) {
     for (Value optional : {mmad.getScaleA(), mmad.getScaleB(), mmad.getBias()})
       if (optional)
         candidates.push_back(readOf(optional));
-    return makeTargetInstructionEffects(kCubeCore, kPipeM, candidates);
+    return make(kCubeCore, kPipeM, candidates);
   }
 
   // The copies out of L0C, with their optional dequantization table.
@@ -149,7 +168,7 @@ getModelledEffects(Operation *op) {
                                                readOf(op->getOperand(2))};
     if (deqScale)
       candidates.push_back(readOf(deqScale));
-    return makeTargetInstructionEffects(kCubeCore, kPipeFixpipe, candidates);
+    return make(kCubeCore, kPipeFixpipe, candidates);
   };
   if (auto copy = dyn_cast<orvcube::CopyL0C2GMOp>(op))
     return l0cCopy(copy.getDeqScaleValue());
@@ -161,10 +180,10 @@ getModelledEffects(Operation *op) {
   // Vector unit DMA.
   if (isa<orvvec::CopyGM2UBOp, orvvec::CopyGM2UBLoopOp,
           orvvec::CopyGM2UBNDDMAOp>(op))
-    return makeCopyEffects(op, kVectorCore, kPipeMte2);
+    return copy(kVectorCore, kPipeMte2);
   if (isa<orvvec::CopyUB2GMOp, orvvec::CopyUB2L1Op, orvvec::CopyUB2L1StridedOp>(
           op))
-    return makeCopyEffects(op, kVectorCore, kPipeMte3);
+    return copy(kVectorCore, kPipeMte3);
 
   // Vector register loads and stores, and the SIMT element accesses.
   if (isa<orvvec::LoadAlignOp, orvvec::LoadAlignBrcOp,
@@ -174,7 +193,7 @@ getModelledEffects(Operation *op) {
           orvvec::LoadUnalignInitOp, orvvec::LoadUnalignOp, orvvec::VGatherOp,
           orvvec::VGatherDatablockOp, orvvec::DumpTensorOp, orvsimt::LoadOp>(
           op))
-    return makeTargetInstructionEffects(kVectorCore, kPipeV,
+    return make(kVectorCore, kPipeV,
                                         {readOf(operandOrNull(op, 0))});
   if (isa<orvvec::StoreAlignOp, orvvec::StoreAlignPackOp,
           orvvec::StoreAlignInterleaveOp, orvvec::StoreAlignMaskOp,
@@ -182,27 +201,27 @@ getModelledEffects(Operation *op) {
           orvvec::StoreUnalignBeginOp, orvvec::StoreUnalignOp,
           orvvec::StoreUnalignPostOp, orvvec::StoreAlignSqueezeStatusOp,
           orvvec::VScatterOp, orvsimt::StoreOp>(op))
-    return makeTargetInstructionEffects(kVectorCore, kPipeV,
+    return make(kVectorCore, kPipeV,
                                         {writeOf(operandOrNull(op, 0))});
 
   // Scalar-unit accesses.
   if (isa<memref::LoadOp>(op))
-    return makeTargetInstructionEffects(kVectorCore, scalarAccessPipe(op),
+    return make(kVectorCore, scalarAccessPipe(op),
                                         {readOf(op->getOperand(0))});
   if (auto store = dyn_cast<orvscalar::MemRefStoreOp>(op))
-    return makeTargetInstructionEffects(coreOfRole(store.getCore()),
+    return make(coreOfRole(store.getCore()),
                                         scalarAccessPipe(op),
                                         {writeOf(store.getBuffer())});
   if (auto dump = dyn_cast<orvscalar::DumpTensorOp>(op)) {
     auto type = dyn_cast<BaseMemRefType>(dump.getBuffer().getType());
     bool inUB =
         type && orvenum::hasMemRefSpace(type, orvenum::memref_space::kUB);
-    return makeTargetInstructionEffects(inUB ? kVectorCore : kCubeCore,
+    return make(inUB ? kVectorCore : kCubeCore,
                                         inUB ? kPipeMte3 : kPipeFixpipe,
                                         {readOf(dump.getBuffer())});
   }
   if (auto init = dyn_cast<orvscalar::XcommInitOp>(op))
-    return makeTargetInstructionEffects(coreOfRole(init.getCore()), kPipeS,
+    return make(coreOfRole(init.getCore()), kPipeS,
                                         {writeOf(init.getBuffer())});
   return std::nullopt;
 }
@@ -210,7 +229,7 @@ getModelledEffects(Operation *op) {
 FailureOr<std::optional<TargetInstructionEffects>>
 mlir::velkir::getTargetInstructionEffects(Operation *op) {
   if (std::optional<std::optional<TargetInstructionEffects>> modelled =
-          getModelledEffects(op))
+          getModelledEffects(op, /*anyMemRef=*/false))
     return *modelled;
 
   // Any other operation: its nested operations are examined one by one,
@@ -224,4 +243,12 @@ mlir::velkir::getTargetInstructionEffects(Operation *op) {
     return failure();
   }
   return std::optional<TargetInstructionEffects>();
+}
+
+std::optional<TargetInstructionEffects>
+mlir::velkir::getModelledMemRefAccesses(Operation *op) {
+  if (std::optional<std::optional<TargetInstructionEffects>> modelled =
+          getModelledEffects(op, /*anyMemRef=*/true))
+    return *modelled;
+  return std::nullopt;
 }

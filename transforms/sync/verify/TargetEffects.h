@@ -76,6 +76,13 @@ makeCopyEffects(Operation *op, uint32_t core, uint32_t pipe);
 FailureOr<std::optional<TargetInstructionEffects>>
 getTargetInstructionEffects(Operation *op);
 
+/// The memref accesses the model lists for `op`, GM ones included (the
+/// table without its on-chip filter): what a lowered kernel does to its
+/// tensors in global memory. None when `op` is no modelled instruction or
+/// touches no memref.
+std::optional<TargetInstructionEffects>
+getModelledMemRefAccesses(Operation *op);
+
 } // namespace velkir
 } // namespace mlir
 
