@@ -11,10 +11,10 @@
 // RUN: split-file %s %t
 // RUN: velkir-translate --mlir-to-orvanec %t/host.mlir > %t/host.cpp
 // RUN: cat %t/host.cpp %t/main.cpp > %t/run.cpp
-// RUN: %orvanec-host-compile -fsanitize=undefined %t/run.cpp -o %t/run.o
+// RUN: %orvanec-host-compile -fsanitize=undefined -fno-sanitize-recover=all %t/run.cpp -o %t/run.o
 // RUN: %orvanec-host-compile %orvanec-standin/launch_hooks.cpp -o %t/hooks.o
-// RUN: %orvanec-host-link -fsanitize=undefined %t/run.o %t/hooks.o -o %t/run
-// RUN: %t/run 2>&1 | FileCheck %s
+// RUN: %orvanec-host-link -fsanitize=undefined -fno-sanitize-recover=all %t/run.o %t/hooks.o -o %t/run
+// RUN: %t/run 2>&1 | FileCheck %s --implicit-check-not='runtime error'
 
 // CHECK: trunc_f32_up(0x3FF0000010000000) = 3f800001
 // CHECK-NEXT: trunc_f32_up(0xBFF0000010000000) = bf800000
