@@ -402,7 +402,7 @@ LogicalResult OrvaneCEmitter::emitCopyL12L0BOp(Operation *op) {
 
 LogicalResult OrvaneCEmitter::emitCopyL12L0BTransOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 9);
-  if (failed(toByteOffsets(*this, op, g)))
+  if (mlir::failed(toByteOffsets(*this, op, g)))
     return failure();
   indent() << "orv_copy_l12l0b_trans(" << g[0] << " + " << g[1] << ", " << g[2]
            << " + " << g[3] << ", " << g[4] << ", " << g[5] << ", " << g[6]
