@@ -402,12 +402,10 @@ LogicalResult OrvaneCEmitter::emitCopyL12L0BOp(Operation *op) {
 
 LogicalResult OrvaneCEmitter::emitCopyL12L0BTransOp(Operation *op) {
   SmallVector<std::string> g = operandNames(*this, op, 9);
-  std::optional<std::string> o3 = byteOffset(
-      *this, op, "source offset", g[3], op->getOperand(3), op->getOperand(2));
-  if (!o3)
+  if (mlir::failed(toByteOffsets(*this, op, g)))
     return failure();
   indent() << "orv_copy_l12l0b_trans(" << g[0] << " + " << g[1] << ", " << g[2]
-           << " + " << *o3 << ", " << g[4] << ", " << g[5] << ", " << g[6]
+           << " + " << g[3] << ", " << g[4] << ", " << g[5] << ", " << g[6]
            << ", " << g[7] << ", static_cast<uint16_t>(" << g[8]
            << "), static_cast<uint16_t>(" << g[9] << "));\n";
   return success();

@@ -78,6 +78,8 @@
 // RUN: velkir-opt %{guide}/ub_windows.mlir --pass-pipeline='%velkir_pipeline' | velkir-translate --mlir-to-orvanec -o %t.win.cpp
 // RUN: FileCheck %s --check-prefix=WIN < %t.win.cpp
 // RUN: %if orvanec-syntax-check %{ %orvanec-syntax-check %t.win.cpp %}
+// RUN: sed 's/assume_positive %bytes/assume_positive %k/' %{guide}/ub_windows.mlir \
+// RUN:   | not velkir-opt --pass-pipeline='%velkir_pipeline' -o /dev/null 2>&1 | FileCheck %s --check-prefix=WIN-RAW
 //
 // The convolution movers and the operands of the image-to-column load.
 // RUN: velkir-opt %{guide}/conv3x3.mlir --pass-pipeline='%velkir_pipeline' -o %t.conv.mlir
@@ -253,7 +255,7 @@
 // V2C: orv_copy_ub2l1({{buf[0-9]+}} + 0, (__ubuf__ half*)[[NZ]] + 0, 1, 32, 0, 0);
 // V2C: orv_sync_intra_arrive(PIPE_MTE3, [[K]]);
 // MODEL-V2C: row @vector_to_cube: ok
-// V2C-ND: error: 'velkir.dma_ub2l1' op untiled NZ UB->L1 requires an ND2NZ source layout
+// V2C-ND: error: 'velkir.dma_ub2l1' op UB -> L1 into an NZ destination requires an ND2NZ source layout: the copy moves fractals unchanged and converts no ND layout (give the UB tensor the nd2nz layout map, or copy the ND data from GM, where nd2nz converts it)
 // V2C-MEMCOPY: error: 'velkir.mem_copy' op UB -> L1 into an NZ destination requires an ND2NZ source layout: the copy moves fractals unchanged and converts no ND layout (give the UB tensor the nd2nz layout map, or copy the ND data from GM, where nd2nz converts it)
 // V2C-SHAPE: error: nd2nz trailing physical shape must match the canonical (N1, M1, M0, N0) layout for 'f16'
 
@@ -273,12 +275,15 @@
 // NOMATH: error: Dialect `math' not found for custom op 'math.floor'
 
 // The static window starts 256 bytes (64 f32) in; the run-time one at the
-// byte offset divided by the element size.
+// byte offset k * 4 divided by the element size. A run-time byte offset
+// not shown to hold whole elements is refused, with what to write instead.
 // WIN-LABEL: __global__ __aicore__ void ub_windows(
 // WIN: tolverndsl_copy_gm2ub_align((__ubuf__ float*)[[U:buf[0-9]+]] + 64, (__gm__ float*){{gm[0-9]+}} + 0,
-// WIN: int64_t [[B:t[0-9]+]] = arg2;
+// WIN: int64_t [[M:t[0-9]+]] = (int64_t)((uint64_t)arg2 * (uint64_t)4);
+// WIN: int64_t [[B:t[0-9]+]] = [[M]];
 // WIN-NEXT: int64_t [[E:t[0-9]+]] = (int64_t)((uint64_t)[[B]] / (uint64_t)4);
 // WIN: tolverndsl_copy_ub2gm_align((__gm__ float*){{gm[0-9]+}} + 0, (__ubuf__ float*)[[U]] + [[E]],
+// WIN-RAW: error: cannot resolve requested offset for {{.*}} reason: local_slice run-time byte offset is not shown to be a multiple of the element size (4 bytes); compute it from a whole number of elements, e.g. arith.muli %k, %c4
 
 // The map in by DN -> NZ; Load3D with index1, index2 as the top and bottom
 // pads beside pad_left and pad_right, index0 beside input_width, the

@@ -13,11 +13,13 @@
 
 #include "transforms/layout/ViewLayoutResolver.h"
 #include "transforms/layout/ViewResolverSupport.h"
+#include "transforms/sync/proofs/IntegerValues.h"
 
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutUtils.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
 
 using namespace mlir;
@@ -81,6 +83,44 @@ int64_t view_detail::getTensorElementBitWidth(velkir::TensorType tensor) {
   if (!tensor || !tensor.getPointer())
     return 0;
   return getElementBitWidth(tensor.getPointer().getDtype());
+}
+
+namespace {
+/// The divisibility walk of `isKnownMultipleOf`; `memo` answers each value
+/// once, and the walk stops 32 producers deep.
+bool isValueMultipleOf(Value value, int64_t k, unsigned depth,
+                       llvm::DenseMap<Value, bool> &memo) {
+  if (!value || depth > 32)
+    return false;
+  if (std::optional<int64_t> c = getConstantIntThroughCasts(value))
+    return *c % k == 0;
+  if (auto known = memo.find(value); known != memo.end())
+    return known->second;
+  auto multiple = [&](Value operand) {
+    return isValueMultipleOf(operand, k, depth + 1, memo);
+  };
+  Operation *def = value.getDefiningOp();
+  bool result = false;
+  if (isa_and_nonnull<arith::MulIOp>(def))
+    result = multiple(def->getOperand(0)) || multiple(def->getOperand(1));
+  else if (isa_and_nonnull<arith::AddIOp, arith::SubIOp>(def))
+    result = multiple(def->getOperand(0)) && multiple(def->getOperand(1));
+  else if (isa_and_nonnull<arith::SelectOp>(def))
+    result = multiple(def->getOperand(1)) && multiple(def->getOperand(2));
+  else if (isa_and_nonnull<AssumePositiveOp, arith::IndexCastOp,
+                           arith::IndexCastUIOp, arith::ExtSIOp,
+                           arith::ExtUIOp>(def))
+    result = multiple(def->getOperand(0));
+  memo[value] = result;
+  return result;
+}
+} // namespace
+
+bool view_detail::isKnownMultipleOf(Value value, int64_t k) {
+  if (k <= 0)
+    return false;
+  llvm::DenseMap<Value, bool> memo;
+  return k == 1 || isValueMultipleOf(value, k, 0, memo);
 }
 
 PermuteViewOp mlir::velkir::getDefiningPermuteView(Value value) {
@@ -441,9 +481,20 @@ ViewExprRef ViewLayoutResolver::localSliceElementOffset(LocalSliceOp slice,
           static_cast<int64_t>(bits / static_cast<uint64_t>(w)));
     }
     // Converted exactly: whole bytes per element divide, sub-byte elements
-    // multiply.
-    if (w % 8 == 0)
+    // multiply. The division must be shown exact: a remainder would be
+    // dropped and the window would start inside an element.
+    if (w % 8 == 0) {
+      if (!isKnownMultipleOf(offset, w / 8))
+        return failResolve(
+            value, leafName, -1,
+            "local_slice run-time byte offset is not shown to be a multiple "
+            "of the element size (" +
+                std::to_string(w / 8) +
+                " bytes); compute it from a whole number of elements, e.g. "
+                "arith.muli %k, %c" +
+                std::to_string(w / 8));
       return ViewExpr::byteOffsetToElements(std::move(bytes), w / 8);
+    }
     if (8 % w == 0)
       return ViewExpr::makeMul(std::move(bytes), ViewExpr::constant(8 / w));
     return misaligned();

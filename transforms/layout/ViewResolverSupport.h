@@ -127,6 +127,12 @@ bool answerChainDeepestFirst(Value value, SourceFn source, KnownFn known,
   return true;
 }
 
+/// Whether the integer `value` is shown to be a multiple of `k` > 0 by its
+/// producers: constants, products with one such factor, sums, differences
+/// and selections of such values, through integer casts and
+/// `velkir.assume_positive`.
+bool isKnownMultipleOf(Value value, int64_t k);
+
 /// The bit width of the tensor's element type; 0 without one.
 int64_t getTensorElementBitWidth(TensorType tensor);
 

@@ -235,7 +235,8 @@ LogicalResult CopyL12UBOp::verify() {
 
 LogicalResult CopyL12L0BTransOp::verify() {
   if (failed(verifyWholeByteOffsets(
-          *this, {{"source offset", getSrcOffset(), getSrc()}})))
+          *this, {{"destination offset", getDstOffset(), getDst()},
+                  {"source offset", getSrcOffset(), getSrc()}})))
     return failure();
   return verifyCopyFromL1(*this, getDst(), "L0B", space::kL0B, getSrc(),
                           {{getIndexId(), "index_id", 0, 65535},

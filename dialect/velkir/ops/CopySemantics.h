@@ -73,6 +73,12 @@ inline LeafVector strideLeaves(LayoutType layout) {
   return leaves;
 }
 
+/// UB -> L1 moves fractals as they are: an NZ or ZN destination `dst` needs
+/// a UB source `src` already in that format, whatever the copy's transform
+/// says. The rule of `velkir.mem_copy` and `velkir.dma_ub2l1` alike.
+LogicalResult verifyUb2L1FractalSource(Operation *op, velkir::TensorType dst,
+                                       velkir::TensorType src);
+
 /// The defining operation of `value` when it is an `OpT`. Its operands are
 /// read through `getOperandIfPresent`: the producer may not be verified yet.
 template <typename OpT> inline Operation *getDefiningOpOf(Value value) {

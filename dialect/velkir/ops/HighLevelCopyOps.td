@@ -231,7 +231,11 @@ def Velkir_DmaUB2L1Op
     ```mlir
     velkir.dma_ub2l1 %l1, %ub : !l116, !ub16
     ```
+
+    The verifier reports an NZ or ZN destination whose source is not in
+    the same fractal format (the copy converts no ND layout).
   }];
+  let hasVerifier = 1;
   let arguments = !con(Velkir_CopyDstSrc, (ins
     Tolvern_DefaultValuedAttr<Velkir_CopyLayoutTransform,
         "::mlir::velkir::CopyLayoutTransform::none">:$layout_transform,

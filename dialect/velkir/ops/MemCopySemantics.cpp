@@ -194,22 +194,9 @@ LogicalResult MemCopyChecker::verify() {
   }
   if (failed(verifyFractalFormatTransform(op, dst, src, fmt)))
     return failure();
-  // UB -> L1 moves fractals as they are: an NZ or ZN destination needs a
-  // UB source already in that format, whatever the transform says.
-  if (is(MemLoc::ub, MemLoc::l1)) {
-    LayoutMapKind wanted = dst.getLayoutMapKind();
-    bool nz = wanted == LayoutMapKind::nd2nz;
-    if ((nz || wanted == LayoutMapKind::dn2nz) &&
-        src.getLayoutMapKind() != wanted)
-      return op.emitOpError()
-             << "UB -> L1 into " << (nz ? "an NZ" : "a ZN")
-             << " destination requires " << (nz ? "an ND2NZ" : "a DN2NZ")
-             << " source layout: the copy moves fractals unchanged and "
-                "converts no ND layout (give the UB tensor the "
-             << stringifyLayoutMapKind(wanted)
-             << " layout map, or copy the ND data from GM, where "
-             << stringifyLayoutMapKind(wanted) << " converts it)";
-  }
+  if (is(MemLoc::ub, MemLoc::l1) &&
+      failed(verifyUb2L1FractalSource(op, dst, src)))
+    return failure();
   if (is(MemLoc::l1, MemLoc::ub) && failed(verifyL1ToUB()))
     return failure();
   if (is(MemLoc::l1, MemLoc::bias) && failed(verifyL1ToBias()))
@@ -913,4 +900,30 @@ FailureOr<int64_t> mlir::velkir::verifyL1ToUBSpan(Operation *op,
            << "L1 -> UB destination physical span of " << dBytes
            << " bytes exceeds the 65535-DataBlock burst limit";
   return dBytes;
+}
+
+LogicalResult copy_rules::verifyUb2L1FractalSource(Operation *op,
+                                                   velkir::TensorType dst,
+                                                   velkir::TensorType src) {
+  LayoutMapKind wanted = dst.getLayoutMapKind();
+  bool nz = wanted == LayoutMapKind::nd2nz;
+  if ((!nz && wanted != LayoutMapKind::dn2nz) ||
+      src.getLayoutMapKind() == wanted)
+    return success();
+  return op->emitOpError()
+         << "UB -> L1 into " << (nz ? "an NZ" : "a ZN")
+         << " destination requires " << (nz ? "an ND2NZ" : "a DN2NZ")
+         << " source layout: the copy moves fractals unchanged and "
+            "converts no ND layout (give the UB tensor the "
+         << stringifyLayoutMapKind(wanted)
+         << " layout map, or copy the ND data from GM, where "
+         << stringifyLayoutMapKind(wanted) << " converts it)";
+}
+
+LogicalResult DmaUB2L1Op::verify() {
+  auto dst = dyn_cast<velkir::TensorType>(getDst().getType());
+  auto src = dyn_cast<velkir::TensorType>(getSrc().getType());
+  if (!dst || !src)
+    return success();
+  return verifyUb2L1FractalSource(*this, dst, src);
 }

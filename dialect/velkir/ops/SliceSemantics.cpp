@@ -319,6 +319,17 @@ checkLayoutMapReanchoring(IntegerAttr layoutMap, LayoutMapKind inputKind,
   return std::nullopt;
 }
 
+/// The refusal of a static `offset_bytes` that does not hold whole
+/// elements of `bits`, naming the element size.
+static std::string describeOffsetInsideElement(int64_t offset, unsigned bits) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  os << "offset_bytes (" << offset << ") must be a whole number of elements ("
+     << bits << " bits each): a multiple of " << getWholeElementBytes(bits)
+     << " bytes";
+  return text;
+}
+
 namespace {
 /// What the window inference reads besides the operands.
 struct WindowRequest {
@@ -405,7 +416,7 @@ static LogicalResult inferLocalSliceType(MLIRContext *context,
     if (offset < 0 || hasInvalidStaticProvenanceOffset(source, offset))
       return failure();
     if (bits > 0 && offset % getWholeElementBytes(bits) != 0)
-      return failure();
+      return report(describeOffsetInsideElement(offset, bits));
     if (offset % getWindowOffsetAlignment(parent) != 0)
       return failure();
   }
@@ -554,9 +565,7 @@ static LogicalResult verifyLocalViewWindow(Operation *op, Value source,
     if (hasInvalidStaticProvenanceOffset(source, offset))
       return op->emitOpError(diag_text::kAccumulatedOffsetOverflow);
     if (offset % getWholeElementBytes(bits) != 0)
-      return op->emitOpError("offset_bytes (")
-             << offset << ") must be a whole number of elements (" << bits
-             << " bits each)";
+      return op->emitOpError(describeOffsetInsideElement(offset, bits));
     int64_t alignment = getWindowOffsetAlignment(parent);
     if (offset % alignment != 0) {
       if (memloc == MemLoc::bias)

@@ -120,12 +120,23 @@ func.func @packed_int4(%m: !l1, %u: !ub) attributes {velkir.device} {
 
 // -----
 
-// An NZ destination needs an NZ source.
+// An NZ destination needs an NZ source, ZN or row-major alike: the
+// verifier refuses it before any lowering, with the advice of mem_copy.
 
 !l1 = !velkir.tensor<<l1, f16>, <<(32, 16)>, <(16, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
 !ub = !velkir.tensor<<ub, f16>, <<(32, 16)>, <(16, 1)>>, <<(2, 1, 16, 16)>, <(256, 256, 16, 1)>>, dn2nz>
 func.func @nz_from_zn(%m: !l1, %u: !ub) attributes {velkir.device} {
-  // expected-error @+1 {{'velkir.dma_ub2l1' op untiled NZ UB->L1 requires an ND2NZ source layout}}
+  // expected-error @+1 {{'velkir.dma_ub2l1' op UB -> L1 into an NZ destination requires an ND2NZ source layout: the copy moves fractals unchanged and converts no ND layout (give the UB tensor the nd2nz layout map, or copy the ND data from GM, where nd2nz converts it)}}
+  velkir.dma_ub2l1 %m, %u : !l1, !ub
+  return
+}
+
+// -----
+
+!l1 = !velkir.tensor<<l1, f16>, <<(32, 16)>, <(16, 1)>>, <<(1, 2, 16, 16)>, <(512, 256, 16, 1)>>, nd2nz>
+!ub = !velkir.tensor<<ub, f16>, <<(32, 16)>, <(16, 1)>>, <<(32, 16)>, <(16, 1)>>, identity>
+func.func @nz_from_nd(%m: !l1, %u: !ub) attributes {velkir.device} {
+  // expected-error @+1 {{'velkir.dma_ub2l1' op UB -> L1 into an NZ destination requires an ND2NZ source layout}}
   velkir.dma_ub2l1 %m, %u : !l1, !ub
   return
 }

@@ -13,6 +13,7 @@
 // CHECK: {{^    }}int64_t [[E:t[0-9]+]] = (int64_t)((uint64_t){{t[0-9]+}} * (uint64_t)2);
 // CHECK-NEXT: {{^    }}int64_t [[O:t[0-9]+]] = (int64_t)((uint64_t)[[E]] + (uint64_t)8);
 // CHECK-NEXT: {{^    }}orv_copy_l12l0a([[L0A:buf[0-9]+]] + ((8) + 1) / 2, [[L1:buf[0-9]+]] + (([[O]]) + 1) / 2, 0, 0, 0, 0, 0, 0);
+// CHECK-NEXT: {{^    }}orv_copy_l12l0b_trans({{buf[0-9]+}} + (([[O]]) + 1) / 2, [[L1]] + ((8) + 1) / 2, 0, 0, 0, 0, static_cast<uint16_t>(0), static_cast<uint16_t>(0));
 // CHECK-NEXT: {{^    }}set_mte2_nz_para(
 // CHECK-NEXT: {{^    }}orv_copy_gm2l1_nd2nz((__cbuf__ int8_t*)([[L1]] + ((8) + 1) / 2), (__gm__ int8_t*)([[GM:arg1]] + (([[O]]) + 1) / 2), 0, 0, 0, 0, 0, false);
 // CHECK-NEXT: {{^    }}orv_copy_gm2l1([[L1]] + (([[E]]) + 1) / 2, [[GM]] + ((8) + 1) / 2, 0, 0, 0, 0, 0, 0, 0);
@@ -33,6 +34,8 @@ module {
     %even = arith.muli %o, %two : index
     %sum = arith.addi %even, %c8 : index
     orvcube.copy_l12l0a %l0a[%c8], %l1[%sum], %x, %x, %x, %x, %x, %x : memref<256x!velkir.fp4x2_e2m1, 3>, memref<256x!velkir.fp4x2_e2m1, 2>
+    %l0b = memref.alloc() : memref<256x!velkir.fp4x2_e2m1, 4>
+    orvcube.copy_l12l0b_trans %l0b[%sum], %l1[%c8], %x, %x, %x, %x, %x, %x : memref<256x!velkir.fp4x2_e2m1, 4>, memref<256x!velkir.fp4x2_e2m1, 2>
     %w = arith.constant 0 : i64
     orvcube.copy_gm2l1 %l1[%c8], %gm[%sum], %x, %x, %w, %x, %w, %w, %x l2_cache_ctl %x {nd2nz = true} : memref<256x!velkir.fp4x2_e2m1, 2>, memref<256x!velkir.fp4x2_e2m1>
     orvcube.copy_gm2l1 %l1[%even], %gm[%c8], %x, %x, %w, %x, %w, %w, %x l2_cache_ctl %x : memref<256x!velkir.fp4x2_e2m1, 2>, memref<256x!velkir.fp4x2_e2m1>

@@ -11,10 +11,10 @@
 // RUN: split-file %s %t
 // RUN: velkir-translate --mlir-to-orvanec %t/host.mlir > %t/host.cpp
 // RUN: cat %t/host.cpp %t/main.cpp > %t/run.cpp
-// RUN: %orvanec-host-compile -fsanitize=undefined %t/run.cpp -o %t/run.o
+// RUN: %orvanec-host-compile -fsanitize=undefined -fno-sanitize-recover=all %t/run.cpp -o %t/run.o
 // RUN: %orvanec-host-compile %orvanec-standin/launch_hooks.cpp -o %t/hooks.o
-// RUN: %orvanec-host-link -fsanitize=undefined %t/run.o %t/hooks.o -o %t/run
-// RUN: %t/run 2>&1 | FileCheck %s
+// RUN: %orvanec-host-link -fsanitize=undefined -fno-sanitize-recover=all %t/run.o %t/hooks.o -o %t/run
+// RUN: %t/run 2>&1 | FileCheck %s --implicit-check-not='runtime error'
 // The default pipeline takes the same host functions, and its result
 // translates.
 // RUN: velkir-opt %t/host.mlir --pass-pipeline='%velkir_pipeline' -o %t/host.lowered.mlir

@@ -131,10 +131,25 @@ func.func @residuals(%u: !ui8, %s: i64, %b: i1, %n: i64) {
   %sel = velkir.tensor_select %s, %a, %a2 {test.resolve = {residual, width = 16}} : !w8
   // expected-remark @+1 {{rank 2; residual select(arg2, 3, 0)}}
   %pick = arith.select %b, %a, %a2 {test.resolve = {residual, width = 16}} : !w8
-  // A run-time byte offset is converted exactly, in whole elements.
+  // A run-time byte offset is converted exactly, in whole elements: one
+  // shown to be a multiple of the element size divides, another is refused.
   %np = velkir.assume_positive %n {test.name = "n"} : i64
-  // expected-remark @+1 {{rank 2; residual divu(n, 2)}}
+  // expected-error @+1 {{reason: local_slice run-time byte offset is not shown to be a multiple of the element size (2 bytes); compute it from a whole number of elements, e.g. arith.muli %k, %c2}}
   %dyn = velkir.local_slice %u, %t offset(%np) {test.resolve = {residual, width = 16}} : !ui8, <(4, 32)>
+  // expected-remark @-1 {{invalid}}
+  %c6k = arith.constant 6 : i64
+  %n6 = arith.muli %n, %c6k : i64
+  %c4k = arith.constant 4 : i64
+  %n6p4 = arith.addi %n6, %c4k : i64
+  %even = velkir.assume_positive %n6p4 : i64
+  // expected-remark @+1 {{rank 2; residual divu(}}
+  %whole = velkir.local_slice %u, %t offset(%even) {test.resolve = {residual, width = 16}} : !ui8, <(4, 32)>
+  %c3k = arith.constant 3 : i64
+  %n6p3 = arith.addi %n6, %c3k : i64
+  %odd3 = velkir.assume_positive %n6p3 : i64
+  // expected-error @+1 {{reason: local_slice run-time byte offset is not shown to be a multiple}}
+  %part = velkir.local_slice %u, %t offset(%odd3) {test.resolve = {residual, width = 16}} : !ui8, <(4, 32)>
+  // expected-remark @-1 {{invalid}}
   %c40k = arith.constant 40 : i64
   %c40 = velkir.assume_positive %c40k : i64
   // expected-remark @+1 {{rank 2; residual 20}}

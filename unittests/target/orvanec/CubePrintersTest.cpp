@@ -495,6 +495,15 @@ TEST_F(CubePrintersTest, L1OutboundCopies) {
        "orvcube.copy_l12l0b_trans" SIX_OPS ": " L0B ", " L1_16,
        "orv_copy_l12l0b_trans(a0 + a1, a2 + a3, a4, a5, a6, a7, "
        "static_cast<uint16_t>(a8), static_cast<uint16_t>(a9));\n"},
+      {L1_ARGS("memref<256x!velkir.fp4x2_e2m1, 4>",
+               "memref<256x!velkir.fp4x2_e2m1, 2>", SIX),
+       "orvcube.copy_l12l0b_trans" SIX_OPS
+       ": memref<256x!velkir.fp4x2_e2m1, 4>, memref<256x!velkir.fp4x2_e2m1, "
+       "2>",
+       "",
+       "'orvcube.copy_l12l0b_trans' op destination offset a1 of 4-bit "
+       "elements is not shown to start on a byte; compute it as a multiple "
+       "of 2 elements"},
       // The destination offset counts bias elements: scaled to bytes.
       {L1_ARGS("memref<64xf32, 8>", L1_16, ""),
        "%z = arith.constant 0 : i32\n%one = arith.constant 1 : i32\n"

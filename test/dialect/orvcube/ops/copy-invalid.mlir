@@ -355,6 +355,16 @@ func.func @sub_byte_offset_copy_l12l0b_trans(%l0a: memref<256x!velkir.fp4x2_e2m1
 
 // -----
 
+func.func @sub_byte_dst_offset_copy_l12l0b_trans(%l0b: memref<256x!velkir.fp4x2_e2m1, 4>, %l1: memref<256x!velkir.fp4x2_e2m1, 2>, %c0: index) {
+  %c3 = arith.constant 3 : index
+  %x = arith.constant 0 : i32
+  // expected-error @+1 {{'orvcube.copy_l12l0b_trans' op destination offset 3 starts inside a byte}}
+  orvcube.copy_l12l0b_trans %l0b[%c3], %l1[%c0], %x, %x, %x, %x, %x, %x : memref<256x!velkir.fp4x2_e2m1, 4>, memref<256x!velkir.fp4x2_e2m1, 2>
+  return
+}
+
+// -----
+
 func.func @sub_byte_offset_copy_gm2l1(%l0a: memref<256x!velkir.fp4x2_e2m1, 3>, %l0b: memref<256x!velkir.fp4x2_e2m1, 4>, %l1: memref<256x!velkir.fp4x2_e2m1, 2>, %l1i: memref<256x!velkir.int4x2, 2>, %gm: memref<256x!velkir.fp4x2_e2m1>, %c0: index) {
   %c9 = arith.constant 9 : index
   %c3 = arith.constant 3 : index

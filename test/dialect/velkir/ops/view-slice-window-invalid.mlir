@@ -302,9 +302,8 @@ func.func @local_slice_reanchor_non_identity(%u: !nz) {
 
 func.func @local_slice_offset_alignment_at_parse(%u: !ub) {
   %t = velkir.make_tile() : <(16, 16)>
-  // Offset alignment is a verifier rule; the inference fails without a
-  // message of its own.
-  // expected-error @+1 {{cannot infer the result type from operand type(s)}}
+  // The inference names the element size it needs.
+  // expected-error @+1 {{offset_bytes (3) must be a whole number of elements (16 bits each): a multiple of 2 bytes}}
   %0 = velkir.local_slice %u, %t {offset_bytes = 3} : !ub, <(16, 16)>
   return
 }

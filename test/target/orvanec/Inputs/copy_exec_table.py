@@ -308,6 +308,18 @@ UB_ADDRESS = re.compile(r"\(uintptr_t\)\(uint64_t\)\(([^()]*)\)")
 ONCHIP_BASE = re.compile(r"__(ubuf|cbuf)__ \w+\* buf\d+ = .*\(uint64_t\)\((\d+)\)")
 
 
+def host_addresses(line):
+    """The emitted line with the on-chip buffer it declares at a UB or L1
+    byte offset placed in copies.h's host array of that memory; with the
+    memory ("ub" or "l1") and the offset, or None and 0 for other lines."""
+    m = ONCHIP_BASE.search(line)
+    if not m:
+        return line, None, 0
+    memory = "ub" if m.group(1) == "ubuf" else "l1"
+    return (UB_ADDRESS.sub(f"copies_{memory}_address((uint64_t)(\\1))", line),
+            memory, int(m.group(2)))
+
+
 def extract(text, name):
     """The device kernel `name` without its prologue of device settings, its
     UB addresses made host addresses; and the UB byte offset of its tensor."""
@@ -322,13 +334,9 @@ def extract(text, name):
                 if lines[j].strip() == "orv_init();":
                     while lines[j].strip():
                         j += 1
-                cur = lines[j]
-                m = ONCHIP_BASE.search(cur)
-                if m:
-                    memory = "ub" if m.group(1) == "ubuf" else "l1"
-                    base.setdefault(memory, int(m.group(2)))
-                    cur = UB_ADDRESS.sub(
-                        f"copies_{memory}_address((uint64_t)(\\1))", cur)
+                cur, memory, offset = host_addresses(lines[j])
+                if memory:
+                    base.setdefault(memory, offset)
                 out.append(cur)
                 j += 1
             out.append("}")

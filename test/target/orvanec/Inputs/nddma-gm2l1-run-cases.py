@@ -22,13 +22,22 @@ them is reported by the stand-in); every other on-chip byte must keep its
 guard value.
 
 Writes into <dir>: kernels.mlir (a device kernel and its host launch per
-case and element type) and driver.cpp.
+case and element type) and driver.cpp, which runs the kernels' bodies over
+the host memories of test/orvanec-host-exec/copies.h.
+
+Usage: nddma-gm2l1-run-cases.py rebase <bodies.cpp> <out.cpp>
+
+Places the on-chip buffers the extracted bodies declare in copies.h's host
+arrays (as copy_exec_table.py does).
 """
 
 import itertools
 import math
 import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from copy_exec_table import host_addresses  # noqa: E402
 
 # name, memory, GM shape (-1: run-time), GM strides, slot shape, slot
 # strides (packed when none), and the run-time extent of a window of the
@@ -49,6 +58,8 @@ CASES = [
     ("vec_into_window_rt", "ub", [-1], [1], [64], None, 48),
     ("l1_vec_into_window_rt", "l1", [-1], [1], [64], None, 48),
 ]
+# The host arrays of copies.h standing for each on-chip memory: their bytes.
+CAPACITY = {"ub": "kCopiesUbBytes", "l1": "kCopiesL1Bytes"}
 # Element types and their sizes in bytes.
 TYPES = {"f32": 4, "f16": 2, "bf16": 2, "i8": 1}
 # Relative to the slot's extent n on the run-time axis; absolute otherwise.
@@ -157,8 +168,8 @@ def main(directory):
             flat = ", ".join(f"{c}, {g}" for c, g in pairs) or "-1, -1"
             runs.append(
                 f"  {{ static const int64_t pairs[] = {{{flat}}};\n"
-                f"    run(&{name}, \"{name} {value}\", copy_standin::{memory}, "
-                f"{size}, {held}, {{{leaves(shape)}}}, "
+                f"    run(&{name}, \"{name} {value}\", copies_{memory}, "
+                f"{CAPACITY[memory]}, {size}, {held}, {{{leaves(shape)}}}, "
                 f"{{{leaves(gm_strides)}}}, pairs, {len(pairs)}"
                 + (f", int64_t({window})" if window else "") + "); }")
     kernels.append("}")
@@ -176,7 +187,7 @@ static int runs = 0, exact = 0;
 
 template <class Tensor, size_t R, class... Extra>
 void run(void (*kernel)(Tensor, Extra...), const char *name,
-         unsigned char *memory, int size, int64_t held,
+         unsigned char *memory, uint64_t capacity, int size, int64_t held,
          const int64_t (&shape)[R], const int64_t (&stride)[R],
          const int64_t *pairs, int count, Extra... extra) {
   ++runs;
@@ -185,11 +196,12 @@ void run(void (*kernel)(Tensor, Extra...), const char *name,
     unsigned char v = static_cast<unsigned char>((b * 29 + 11 + runs) % 251 + 1);
     gm[b] = v == 0xA5 ? 0x5A : v;
   }
-  copy_standin::gm[0] = {gm.data(), static_cast<uint64_t>(held * size)};
-  copy_standin::gmCount = 1;
-  copy_standin::errors = 0;
-  std::memset(memory, 0xA5, copy_standin::kMemoryBytes);
-  std::vector<unsigned char> want(memory, memory + copy_standin::kMemoryBytes);
+  // GM is the tensor's bytes alone: a read past them is reported.
+  copies_gm = gm.data();
+  copies_gm_bytes = static_cast<uint64_t>(held * size);
+  copies_reports = 0;
+  std::memset(memory, 0xA5, capacity);
+  std::vector<unsigned char> want(memory, memory + capacity);
   for (int i = 0; i < count; ++i)
     if (pairs[2 * i] >= 0)
       std::memcpy(&want[pairs[2 * i] * size], &gm[pairs[2 * i + 1] * size], size);
@@ -202,13 +214,13 @@ void run(void (*kernel)(Tensor, Extra...), const char *name,
   std::printf("%s\n", name);
   kernel(t, extra...);
   int wrong = 0;
-  for (uint64_t b = 0; b < copy_standin::kMemoryBytes; ++b)
+  for (uint64_t b = 0; b < capacity; ++b)
     if (memory[b] != want[b] && wrong++ == 0)
       std::printf("  wrong byte at %llu: %u, want %u\n",
                   (unsigned long long)b, memory[b], want[b]);
   if (wrong)
     std::printf("  %d wrong bytes\n", wrong);
-  if (!wrong && !copy_standin::errors)
+  if (!wrong && !copies_reports)
     ++exact;
 }
 
@@ -220,5 +232,15 @@ int main() {
 }
 """
 
+def rebase(bodies, out):
+    with open(bodies) as f:
+        lines = f.read().split("\n")
+    with open(out, "w") as f:
+        f.write("\n".join(host_addresses(line)[0] for line in lines))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1] == "rebase":
+        rebase(sys.argv[2], sys.argv[3])
+    else:
+        main(sys.argv[1])

@@ -11,7 +11,7 @@
 !l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 !ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
-!ubh = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!ubh = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
 
 func.func @v2c_straight(%a: !gma, %b: !gma, %c: !gmc, %d: i1, %n: index) attributes {velkir.device} {
   %s = velkir.make_shape() : <(16, 16)>
@@ -31,7 +31,7 @@ func.func @v2c_straight(%a: !gma, %b: !gma, %c: !gmc, %d: i1, %n: index) attribu
   %c1 = arith.constant 1 : index
   %c2 = arith.constant 2 : index
 
-  velkir.dma_gm2ub %ubh, %a l2_cache_ctl %z : !ubh, !gma
+  velkir.dma_gm2ub %ubh, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !ubh, !gma
   // expected-error @below {{both vector sub-blocks write this cube-side Buffer with nothing ordering their writes}}
   velkir.dma_ub2l1 %l1a, %ubh : !l1a, !ubh
   velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
