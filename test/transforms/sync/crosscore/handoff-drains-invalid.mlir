@@ -33,6 +33,7 @@ func.func @v2c_straight(%a: !gma, %b: !gma, %c: !gmc, %d: i1, %n: index) attribu
 
   velkir.dma_gm2ub %ubh, %a l2_cache_ctl %z : !ubh, !gma
   // expected-error @below {{both vector sub-blocks write this cube-side Buffer with nothing ordering their writes}}
+  // expected-note @below {{write it from one vector sub-block: under a test of velkir.get_subblock_id that holds on one sub-block only}}
   velkir.dma_ub2l1 %l1a, %ubh : !l1a, !ubh
   velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
   return
