@@ -5,9 +5,9 @@ branch or in a loop, with the test of the sub-block id in each of its
 spellings, alone or joined with the run-time flag %d.
 
 Usage: subblock_sweep_table.py [all]
-Without `all` it prints the lit test's fifty kernels: ten shapes under each
+Without `all` it prints the lit test's sixty kernels: twelve shapes under each
 join with %d, the spelling of the sub-block test turning from row to row,
-rather than every combination (792 kernels). The kernels marked `compile`
+rather than every combination (924 kernels). The kernels marked `compile`
 come first, then those refused because both sub-blocks may write the L1
 tile they hand to the cube.
 """
@@ -57,7 +57,25 @@ TO_CUBE = ("scf.if %h {\n"
 # The shapes of the lit test's table.
 LIT_SHAPES = ("both_one", "one_both", "both_one_if", "both_one_loop",
               "one_both_loop", "store_before_loop", "if_else", "one_one",
-              "to_cube", "to_cube_then_out")
+              "both_one_while", "both_one_iv_join", "to_cube",
+              "to_cube_then_out")
+
+
+# A loop counting %w from 0 to %n, BODY its body.
+WHILE = ("%r = scf.while (%w = %c0) : (index) -> index {\n"
+         "  %go = arith.cmpi slt, %w, %n : index\n"
+         "  scf.condition(%go) %w : index\n"
+         "} do {\n"
+         "^bb0(%x: index):\n"
+         "BODY\n"
+         "  %x1 = arith.addi %x, %c1 : index\n"
+         "  scf.yield %x1 : index\n"
+         "}")
+# The copy-out by one sub-block in the first two iterations of the loop on %i
+# alone: %h joined once more with a test of the induction variable.
+ONE_EARLY = ("%early = arith.cmpi ult, %i, %c2 : index\n"
+             "%he = arith.andi %h, %early : i1\n"
+             "scf.if %he {\n  " + BOTH + "\n}")
 
 
 def indent(text, by):
@@ -85,6 +103,10 @@ def shapes():
         "one_one": "\n".join([STORE, ONE, ONE]),
         "if_else": "scf.if %d {\n" + indent(both_one, "  ") + "\n} else {\n"
                    + indent("\n".join([STORE, ONE]), "  ") + "\n}",
+        "both_one_while": WHILE.replace("BODY", indent(both_one, "  ")),
+        "both_one_iv_join": "scf.for %i = %c0 to %n step %c1 {\n"
+                            + indent("\n".join([STORE, BOTH, ONE_EARLY]), "  ")
+                            + "\n}",
         "to_cube": TO_CUBE,
         "to_cube_then_out": "\n".join([TO_CUBE, both_one]),
         "to_cube_loop": "scf.for %i = %c0 to %n step %c1 {\n"
