@@ -561,7 +561,9 @@ private:
   }
 
   /// The condition of `cond` on the current sub-block: a constant when the
-  /// sub-block decides it.
+  /// sub-block decides it, else its other terms (those of a test of the id
+  /// joined with a run-time flag decided), as the vector endpoints under
+  /// it see their conditions.
   PredicateId laneConditionOf(Value cond) {
     if (std::optional<SubblockLanes> lanes =
             evaluatePerSubblock(cond, 0, subblockMemo)) {
@@ -571,7 +573,7 @@ private:
       if (value == kLaneFalse)
         return kFalsePredicate;
     }
-    return algebra.conditionOf(cond);
+    return knownConditions.on(algebra.conditionOf(cond), lane);
   }
 
   void walkIf(scf::IfOp ifOp, PredicateId path, SlotStates &s) {
@@ -1161,7 +1163,9 @@ bool mlir::velkir::checkSingleSubblockWriters(CrossCoreHandoffPlan &plan) {
       std::optional<MemLoc> loc = getAccessedMemLoc(access->tensor);
       if (loc && *loc == MemLoc::ub)
         continue;
-      access->op->emitError() << kTwoSubblockWritersMessage;
+      InFlightDiagnostic diag = access->op->emitError()
+                                << kTwoSubblockWritersMessage;
+      diag.attachNote() << kOneSubblockWriterNote;
       return false;
     }
   }

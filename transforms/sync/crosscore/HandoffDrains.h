@@ -94,6 +94,12 @@ inline constexpr llvm::StringLiteral kTwoSubblockWritersMessage =
     "both vector sub-blocks write this cube-side Buffer with nothing "
     "ordering their writes";
 
+/// The note of that error: what a kernel writes instead.
+inline constexpr llvm::StringLiteral kOneSubblockWriterNote =
+    "write it from one vector sub-block: under a test of "
+    "velkir.get_subblock_id that holds on one sub-block only (a test joined "
+    "with another condition by `arith.ori` holds on both)";
+
 } // namespace velkir
 } // namespace mlir
 

@@ -290,6 +290,14 @@ bool CrossCoreHandoffPlan::analyzeOwnershipBoundaries() {
         ownershipWitness->emitError() << kNoOwnershipBoundaryMessage;
     if (!resources.empty())
       diag.attachNote() << "selected resource: " << resources.front();
+    // An scf.while whose test on entry the planner cannot state before the
+    // loop (an unsigned comparison, a test of values the loop computes).
+    if (auto whileOp = dyn_cast<scf::WhileOp>(ownershipWitness);
+        whileOp && !predicates.whileEntryPredicate(whileOp))
+      diag.attachNote()
+          << "whether this loop's body runs cannot be decided before it: "
+             "write its test as a signed comparison (arith.cmpi slt, sle, "
+             "sgt or sge) of its operands and values defined before it";
     return false;
   }
   for (auto [v, version] : llvm::enumerate(versions))

@@ -33,6 +33,7 @@ func.func @v2c_straight(%a: !gma, %b: !gma, %c: !gmc, %d: i1, %n: index) attribu
 
   velkir.dma_gm2ub %ubh, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !ubh, !gma
   // expected-error @below {{both vector sub-blocks write this cube-side Buffer with nothing ordering their writes}}
+  // expected-note @below {{write it from one vector sub-block: under a test of velkir.get_subblock_id that holds on one sub-block only}}
   velkir.dma_ub2l1 %l1a, %ubh : !l1a, !ubh
   velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
   return
@@ -155,5 +156,57 @@ func.func @pipelined_quarter_slots(%a: !gma, %c: !gmc, %n: index) attributes {ve
 func.func @pipelined_quarter_slots_host(%a: !gma, %c: !gmc, %n: index) attributes {velkir.host} {
   %blocks = arith.constant 1 : i64
   velkir.kernel_launch @pipelined_quarter_slots(%blocks) [%a, %c, %n] : !gma, !gmc, index
+  return
+}
+
+// -----
+
+// A store copied out in an scf.while whose test is unsigned: whether the
+// body runs cannot be stated before the loop, and the note names the
+// signed test that plans.
+!gma = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1a = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!gmc = !velkir.tensor<<gm, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0c = !velkir.tensor<<l0c, f32>, <<(16, 16)>, <(16, 1)>>, <<(1, 1, 16, 16)>, <(256, 256, 16, 1)>>, nd2nz>
+!ubc = !velkir.tensor<<ub, f32>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+
+func.func @while_unsigned_test(%a: !gma, %c: !gmc, %n: index) attributes {velkir.device} {
+  %s = velkir.make_shape() : <(16, 16)>
+  %st = velkir.make_stride() : <(16, 1)>
+  %l = velkir.make_layout %s, %st : <(16, 16)>, <(16, 1)> -> <<(16, 16)>, <(16, 1)>>
+  %l1a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l1a
+  %l0a = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0a
+  %l0b = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0b
+  %l0c = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !l0c
+  %ubc = "velkir.onchip_alloc"(%l) : (!velkir.layout<<(16, 16)>, <(16, 1)>>) -> !ubc
+  %z = arith.constant 0 : i32
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %e = velkir.make_copy_engine : <nd2nz>
+  velkir.dma_gm2l1 %l1a, %a using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : !l1a, !gma
+  velkir.cube_load_a %l0a, %l1a : !l0a, !l1a
+  velkir.cube_load_b %l0b, %l1a : !l0b, !l1a
+  velkir.matmul %l0c, %l0a, %l0b : !l0c, !l0a, !l0b
+  velkir.cube_store_ub %ubc, %l0c unit_flag %z : !ubc, !l0c
+  // expected-error @below {{cross-core access has no provable ownership boundary}}
+  // expected-note @below {{selected resource}}
+  // expected-note @below {{whether this loop's body runs cannot be decided before it: write its test as a signed comparison}}
+  %r = scf.while (%w = %c0) : (index) -> index {
+    %go = arith.cmpi ult, %w, %n : index
+    scf.condition(%go) %w : index
+  } do {
+  ^bb0(%x: index):
+    velkir.dma_ub2gm %c, %ubc l2_cache_ctl %z : !gmc, !ubc
+    %x1 = arith.addi %x, %c1 : index
+    scf.yield %x1 : index
+  }
+  return
+}
+
+func.func @while_unsigned_test_host(%a: !gma, %c: !gmc, %n: index) attributes {velkir.host} {
+  %blocks = arith.constant 1 : i64
+  velkir.kernel_launch @while_unsigned_test(%blocks) [%a, %c, %n] : !gma, !gmc, index
   return
 }
