@@ -406,6 +406,14 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   Value dstOffset = dstValues.offset;
   if (!nExtent || !mExtent || !rowStride || !dstOffset)
     return lowering.giveUp();
+  // A run-time GM extent moves no more than the accumulator tile holds on
+  // that axis, so no row reads past it and the 32-bit fields carry the
+  // clipped values unchanged.
+  SmallVector<int64_t, 6> held;
+  if (getLogicalShapeLeaves(lowering.src, held) && held.size() == 2) {
+    nExtent = clipRuntimeExtent(nExtent, held[1], loc, rewriter);
+    mExtent = clipRuntimeExtent(mExtent, held[0], loc, rewriter);
+  }
   Value n = castToI32(nExtent, loc, rewriter);
   Value m = castToI32(mExtent, loc, rewriter);
   Value dstStride = castToI32(rowStride, loc, rewriter);
