@@ -1,9 +1,10 @@
 // Test-only executable stand-in of the cube-side copies that emitted device
 // kernels call: L1 -> L0A / L0B (plain and transposing), L0C -> GM and
-// L0C -> UB through the fixpipe, and L1 -> UB. Included by copies.h, whose
-// memories (GM arena, UB, L1), reports and bounds checks it shares; L0A,
-// L0B and L0C are host arrays at their capacities (64 KiB, 64 KiB,
-// 256 KiB). Every copy moves the bytes its parameters name and nothing else.
+// L0C -> UB through the fixpipe, L1 -> UB and L1 -> BIAS. Included by
+// copies.h, whose memories (GM arena, UB, L1), reports and bounds checks it
+// shares; L0A, L0B, L0C and the bias table are host arrays at their
+// capacities (64 KiB, 64 KiB, 256 KiB, 4 KiB). Every copy moves the bytes
+// its parameters name and nothing else.
 //
 // Fractals. An L1, L0A or L0B fractal is 16 rows of one 32-byte block each
 // (C0 = 32 / element size elements a row, F = 16 * C0 elements); the fractal
@@ -40,6 +41,11 @@
 //     conversion, ReLU, dual destination or an NZ destination (nz2nd false)
 //     is reported as not modelled and moves nothing.
 //
+//   orv_copy_l12bt(dst, src, conv, count, len, src_gap, dst_gap)
+//     `count` bursts of `len` 32-byte blocks of L1 into the bias table at
+//     byte address dst; with conv each f16 of the source becomes an f32 (the
+//     burst's destination bytes double). The gaps are read as blocks of
+//     each side between bursts (the emitted copies pass 0).
 //   orv_copy_l12ub(dst, src, sub_block, count, len, src_gap, dst_gap)
 //     `count` bursts of `len` 32-byte blocks, each `src_gap` blocks after the
 //     end of the previous one in L1 and `dst_gap` blocks in UB.
@@ -197,6 +203,61 @@ void orv_copy_l12ub(T *dst, T *src, bool, uint32_t count, uint32_t len,
                      32 * (uint64_t(len) + dst_gap), copies_l1, kCopiesL1Bytes,
                      "L1->UB source outside L1", copies_ub, kCopiesUbBytes,
                      "L1->UB destination outside UB");
+}
+
+/// The bias table, addressed by byte.
+constexpr uint64_t kCopiesBiasBytes = 4 * 1024;
+alignas(64) inline uint8_t copies_bias[kCopiesBiasBytes];
+
+/// The f32 bit pattern of the f16 value with bit pattern `h`.
+inline uint32_t copies_widen_f16(uint16_t h) {
+  uint32_t sign = uint32_t(h >> 15) << 31, exponent = (h >> 10) & 0x1F,
+           mantissa = h & 0x3FF;
+  if (exponent == 0x1F)
+    return sign | 0x7F800000u | (mantissa << 13);
+  if (exponent == 0) {
+    if (mantissa == 0)
+      return sign;
+    // A subnormal: normalise it.
+    exponent = 113;
+    while (!(mantissa & 0x400)) {
+      mantissa <<= 1;
+      --exponent;
+    }
+    return sign | (exponent << 23) | ((mantissa & 0x3FF) << 13);
+  }
+  return sign | ((exponent + 112) << 23) | (mantissa << 13);
+}
+
+template <typename T>
+void orv_copy_l12bt(uint64_t dst, T *src, uint64_t conv, uint64_t count,
+                    uint64_t len, uint64_t src_gap, uint64_t dst_gap) {
+  // A converting copy widens each f16 of the source to an f32.
+  const uint64_t widen = conv ? 2 : 1;
+  if (conv && sizeof(T) != 2) {
+    copies_report("L1->BIAS conversion of a non-16-bit source", sizeof(T), 0);
+    return;
+  }
+  for (uint64_t b = 0; b < count; ++b) {
+    const uint8_t *from = reinterpret_cast<const uint8_t *>(src) +
+                          b * 32 * (len + src_gap);
+    uint8_t *to = copies_bias + dst + b * 32 * (widen * len + dst_gap);
+    if (!copies_inside(from, 32 * len, copies_l1, kCopiesL1Bytes,
+                       "L1->BIAS source outside L1") ||
+        !copies_inside(to, 32 * len * widen, copies_bias, kCopiesBiasBytes,
+                       "L1->BIAS destination outside BIAS"))
+      return;
+    if (!conv) {
+      std::memmove(to, from, 32 * len);
+      continue;
+    }
+    for (uint64_t i = 0; i < 16 * len; ++i) {
+      uint16_t h;
+      std::memcpy(&h, from + 2 * i, 2);
+      uint32_t f = copies_widen_f16(h);
+      std::memcpy(to + 4 * i, &f, 4);
+    }
+  }
 }
 
 #endif // TOLVERNDSL_TEST_ORVANEC_HOST_EXEC_CUBE_COPIES_H

@@ -4,9 +4,9 @@
 // fractals, L0C->GM and L0C->UB stores NZ to ND for f32 and i32
 // accumulators at packed and padded row strides, a GM destination with
 // run-time extents below, at and past the accumulator tile and past 32 bits,
-// L1->UB fractals) goes through the default pipeline and the translator; the
+// L1->UB fractals, L1->BIAS blocks with f16 widened to f32) goes through the default pipeline and the translator; the
 // device bodies run on the host against the executable copy stand-in, and
-// every byte of GM, UB, L1, L0A, L0B and L0C is compared with what the types
+// every byte of GM, UB, L1, L0A, L0B, L0C and BIAS is compared with what the types
 // say (NZ and ZN fractal places). An 8-bit load whose fractal pairs overrun
 // the L0 slot is refused with what to declare instead.
 //
@@ -19,5 +19,7 @@
 // CHECK: store_ub_i32_20x40_64 (0, 0): ok
 // CHECK: store_gm_runtime_f32 (40, 40): ok
 // CHECK: store_gm_runtime_f32 (4294967299, 7): ok
+// CHECK: bias_f16_40 (0, 0): ok
+// CHECK: bias_i32_5 (0, 0): ok
 // CHECK: l1ub_i8_32x64 (0, 0): ok
 // CHECK: {{^}}[[N:[0-9]+]] of [[N]] runs move exactly their tensors' bytes

@@ -29,6 +29,7 @@ Prints one line per row and run and a summary; exits non-zero on a mismatch.
 """
 
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -36,7 +37,8 @@ from copy_exec_table import build_and_run, extract, layout, lower, tup  # noqa: 
 
 TYPES = {"f32": 4, "f16": 2, "bf16": 2, "i8": 1, "i32": 4}
 # Memory ids of the driver.
-X, Y, UB, L1, L0A, L0B, L0C = range(7)
+X, Y, UB, L1, L0A, L0B, L0C, BIAS = range(8)
+BIAS_BASE = re.compile(r"uint64_t buf\d+ = static_cast<uint64_t>\((\d+)\);")
 MEMORY_NAMES = {"ub": UB, "l1": L1, "l0a": L0A, "l0b": L0B, "l0c": L0C}
 
 
@@ -67,7 +69,7 @@ class Row:
         self.shape = shape          # the on-chip matrix (rows, cols)
         self.to = to                # l0a / l0b (load), gm / ub (store)
         self.transpose = transpose
-        self.pitch = pitch or shape[1]  # row stride of the ND matrix x / y
+        self.pitch = pitch or shape[-1]  # row stride of the ND matrix x / y
         self.runtime = runtime      # the GM matrix's extents are %n x %m
         self.runs = runs
         self.eb = TYPES[dtype]
@@ -104,6 +106,12 @@ def rows():
                    runtime=True, runs=((32, 32), (16, 16), (5, 20), (0, 3),
                                        (1, 1), (40, 40), (33, 5),
                                        (2**32 + 3, 7))))
+    # L1 -> BIAS: whole 32-byte blocks (an even count for 32-bit
+    # elements), f16 widened to f32.
+    for src, dst, n in (("f16", "f32", 40), ("f16", "f32", 16),
+                        ("f16", "f32", 100), ("f32", "f32", 20),
+                        ("f32", "f32", 8), ("i32", "i32", 5)):
+        out.append(Row(f"bias_{src}_{n}", "bias", src, (n,), dst))
     # L1 -> UB, NZ fractals unchanged.
     for dtype, r, c in (("f16", 32, 32), ("f32", 16, 24), ("i8", 32, 64)):
         out.append(Row(f"l1ub_{dtype}_{r}x{c}", "l1ub", dtype, (r, c)))
@@ -115,7 +123,54 @@ def tensor(memory, dtype, shape, phys, kind="nd2nz"):
             f"{layout(*phys)}, {kind}>")
 
 
+def bias_blocks(row):
+    """The physical elements of the bias load's source and destination:
+    the source's whole 32-byte blocks, an even count for 32-bit elements."""
+    per = 32 // row.eb
+    blocks = cdiv(row.shape[0], per)
+    if row.eb == 4:
+        blocks += blocks % 2
+    return blocks * per
+
+
+def launcher(k):
+    return [
+        f"func.func @h_{k}(%a: i64, %b: i64, %n: i64, %m: i64) attributes {{velkir.host}} {{",
+        "  %k = arith.constant 1 : i64",
+        f"  velkir.kernel_launch @{k}(%k) [%a, %b, %n, %m] : i64, i64, i64, i64",
+        "  return",
+        "}",
+    ]
+
+
+def bias_kernel(row):
+    (n,), ty, k = row.shape, row.dtype, row.name
+    phys = bias_blocks(row)
+    ll = layout((n,), (1,))
+    gmt = f"!velkir.tensor<<gm, {ty}>, {ll}, {ll}, identity>"
+    l1t = f"!velkir.tensor<<l1, {ty}>, {ll}, {layout((phys,), (1,))}, identity>"
+    btt = f"!velkir.tensor<<bias, {row.to}>, {ll}, {layout((phys,), (1,))}, identity>"
+    lines = [
+        f"func.func @{k}(%a: i64, %b: i64, %n: i64, %m: i64) attributes {{velkir.device}} {{",
+        f"  %s = velkir.make_shape() : <({n})>",
+        "  %st = velkir.make_stride() : <(1)>",
+        f"  %l = velkir.make_layout %s, %st : <({n})>, <(1)> -> {ll}",
+        f"  %pa = velkir.make_pointer %a : <gm, {ty}>",
+        f"  %x = velkir.make_memref %pa, %l : <gm, {ty}>, {ll} -> {gmt}",
+        f"  %w = \"velkir.onchip_alloc\"(%l) : (!velkir.layout{ll}) -> {l1t}",
+        f"  %t = \"velkir.onchip_alloc\"(%l) : (!velkir.layout{ll}) -> {btt}",
+        "  %z = arith.constant 0 : i32",
+        f"  velkir.mem_copy %w, %x l2_cache_ctl %z unit_flag %z : {l1t}, {gmt}",
+        f"  velkir.mem_copy %t, %w l2_cache_ctl %z unit_flag %z : {btt}, {l1t}",
+        "  return",
+        "}",
+    ] + launcher(k)
+    return "\n".join(lines) + "\n"
+
+
 def kernel(row):
+    if row.kind == "bias":
+        return bias_kernel(row)
     ty, (r, c) = row.dtype, row.shape
     k = row.name
     gm_shape = (-1, -1) if row.runtime else (r, c)
@@ -211,15 +266,7 @@ def kernel(row):
                 f"  %u = \"velkir.onchip_alloc\"(%ul) : (!velkir.layout{ul}) -> {ubt}",
                 f"  velkir.cube_store_ub %u, %acc unit_flag %z : {ubt}, {l0c}",
             ]
-    lines += [
-        "  return",
-        "}",
-        f"func.func @h_{k}(%a: i64, %b: i64, %n: i64, %m: i64) attributes {{velkir.host}} {{",
-        "  %k = arith.constant 1 : i64",
-        f"  velkir.kernel_launch @{k}(%k) [%a, %b, %n, %m] : i64, i64, i64, i64",
-        "  return",
-        "}",
-    ]
+    lines += ["  return", "}"] + launcher(k)
     return "\n".join(l for l in lines if l) + "\n"
 
 
@@ -228,6 +275,12 @@ def expectation(row, run):
     element; elements counted from each tensor's base) and the destination
     spans whose other bytes are free (memory, bytes) of one run, and the GM
     bytes x and y need."""
+    if row.kind == "bias":
+        (n,) = row.shape
+        phys = bias_blocks(row)
+        widen = int(row.dtype == "f16")
+        return ([(BIAS, i, X, i, widen) for i in range(n)],
+                [(L1, phys * row.eb), (BIAS, phys * 4)], n * row.eb)
     r, c = row.shape
     er, ec = (min(run[0], r), min(run[1], c)) if row.runtime else (r, c)
     moves, free = [], []
@@ -242,20 +295,20 @@ def expectation(row, run):
             g = i * pitch + j
             here = nz_place(i, j, row.c0, column_stride)
             if row.kind in ("load", "l1ub"):
-                moves.append((L1, here, X, g))
+                moves.append((L1, here, X, g, 0))
             if row.kind == "load":
                 # ZN: the transpose's NZ place, its fractal columns
                 # ceil(cols / 16) fractals of 16 rows apart.
                 there = (nz_place(j, i, row.c0, cdiv(c, 16) * 16 * row.c0)
                          if row.transpose else here)
-                moves.append((MEMORY_NAMES[row.to], there, X, g))
+                moves.append((MEMORY_NAMES[row.to], there, X, g, 0))
             elif row.kind == "l1ub":
-                moves.append((UB, here, X, g))
+                moves.append((UB, here, X, g, 0))
             elif row.to == "gm":
-                moves.append((Y, g, L0C, nz_place(i, j, 16, column_stride)))
+                moves.append((Y, g, L0C, nz_place(i, j, 16, column_stride), 0))
             else:
                 moves.append((UB, i * row.pitch + j, L0C,
-                              nz_place(i, j, 16, column_stride)))
+                              nz_place(i, j, 16, column_stride), 0))
     if row.kind in ("load", "l1ub"):
         free.append((L1, span(phys) * row.eb))
     if row.kind == "load":
@@ -270,7 +323,8 @@ def expectation(row, run):
 DRIVER = r"""
 #include <vector>
 
-struct Move { int dstMemory; int64_t dst; int srcMemory; int64_t src; };
+// widen: an f16 source element lands as the f32 of its value.
+struct Move { int dstMemory; int64_t dst; int srcMemory; int64_t src; int widen; };
 struct Free { int memory; int64_t bytes; };
 struct Run {
   long long n, m;
@@ -282,7 +336,7 @@ struct Row {
   const char *name;
   void (*kernel)(int64_t, int64_t, int64_t, int64_t);
   int64_t eb;
-  int64_t bases[7];
+  int64_t bases[8];
   int mixed;
   const Run *runs; int runCount;
 };
@@ -298,30 +352,31 @@ static uint8_t pattern(uint64_t k, unsigned salt) {
 }
 
 int main() {
-  const char *names[7] = {"x", "y", "UB", "L1", "L0A", "L0B", "L0C"};
+  const char *names[8] = {"x", "y", "UB", "L1", "L0A", "L0B", "L0C", "BIAS"};
   unsigned total = 0, good = 0;
   for (const Row &row : kRows) {
     for (int r = 0; r < row.runCount; ++r) {
       const Run &run = row.runs[r];
       const uint64_t guard = 256, bytes = run.gmBytes;
       std::vector<uint8_t> arena(3 * guard + 2 * bytes);
-      uint8_t *mem[7] = {arena.data() + guard, arena.data() + 2 * guard + bytes,
+      uint8_t *mem[8] = {arena.data() + guard, arena.data() + 2 * guard + bytes,
                          copies_ub, copies_l1, copies_l0a, copies_l0b,
-                         copies_l0c};
-      uint64_t size[7] = {arena.size(), 0, kCopiesUbBytes, kCopiesL1Bytes,
-                          kCopiesL0ABytes, kCopiesL0BBytes, kCopiesL0CBytes};
+                         copies_l0c, copies_bias};
+      uint64_t size[8] = {arena.size(), 0, kCopiesUbBytes, kCopiesL1Bytes,
+                          kCopiesL0ABytes, kCopiesL0BBytes, kCopiesL0CBytes,
+                          kCopiesBiasBytes};
       for (uint64_t k = 0; k < arena.size(); ++k)
         arena[k] = pattern(k, 0x5A);
-      for (int m = 2; m < 7; ++m)
+      for (int m = 2; m < 8; ++m)
         for (uint64_t k = 0; k < size[m]; ++k)
           mem[m][k] = pattern(k, 0x21 * m);
       // The bytes each memory must hold afterwards (GM as the arena), and
       // the bytes free to change.
-      std::vector<std::vector<uint8_t>> want(7), loose(7);
+      std::vector<std::vector<uint8_t>> want(8), loose(8);
       want[0] = arena;
-      for (int m = 2; m < 7; ++m)
+      for (int m = 2; m < 8; ++m)
         want[m].assign(mem[m], mem[m] + size[m]);
-      for (int m = 0; m < 7; ++m)
+      for (int m = 0; m < 8; ++m)
         loose[m].assign(m == 0 ? arena.size() : size[m], 0);
       auto at = [&](int memory) -> int64_t {
         return memory == 0 ? guard : memory == 1 ? 2 * guard + bytes
@@ -333,11 +388,21 @@ int main() {
           loose[store(run.frees[f].memory)][at(run.frees[f].memory) + b] = 1;
       for (int64_t i = 0; i < run.moveCount; ++i) {
         const Move &mv = run.moves[i];
-        for (int64_t b = 0; b < row.eb; ++b) {
-          uint64_t to = at(mv.dstMemory) + mv.dst * row.eb + b;
-          uint64_t from = at(mv.srcMemory) + mv.src * row.eb + b;
-          const uint8_t *src = mv.srcMemory < 2 ? arena.data() : mem[mv.srcMemory];
-          want[store(mv.dstMemory)][to] = src[from];
+        const uint8_t *src = (mv.srcMemory < 2 ? arena.data() : mem[mv.srcMemory]) +
+                             at(mv.srcMemory) + mv.src * row.eb;
+        uint8_t value[8];
+        int64_t eb = row.eb;
+        std::memcpy(value, src, eb);
+        if (mv.widen) {
+          uint16_t h;
+          std::memcpy(&h, src, 2);
+          uint32_t f = copies_widen_f16(h);
+          std::memcpy(value, &f, 4);
+          eb = 4;
+        }
+        for (int64_t b = 0; b < eb; ++b) {
+          uint64_t to = at(mv.dstMemory) + mv.dst * eb + b;
+          want[store(mv.dstMemory)][to] = value[b];
           loose[store(mv.dstMemory)][to] = 0;
         }
       }
@@ -354,7 +419,7 @@ int main() {
       uint64_t wrong = 0;
       int firstMemory = -1;
       int64_t firstByte = 0;
-      for (int m = 0; m < 7; ++m) {
+      for (int m = 0; m < 8; ++m) {
         if (m == 1)
           continue;
         const uint8_t *have = m == 0 ? arena.data() : mem[m];
@@ -402,8 +467,9 @@ def main():
             moves, free, gm_bytes = expectation(row, run)
             tag = f"{row.name}_{i}"
             runs.append(f"static const Move kMoves_{tag}[] = {{" +
-                        ", ".join(f"{{{a}, {b}, {c}, {d}}}"
-                                  for a, b, c, d in moves or [(0, 0, 0, 0)]) +
+                        ", ".join(f"{{{a}, {b}, {c}, {d}, {w}}}"
+                                  for a, b, c, d, w in
+                                  moves or [(0, 0, 0, 0, 0)]) +
                         "};")
             runs.append(f"static const Free kFree_{tag}[] = {{" +
                         ", ".join(f"{{{a}, {b}}}" for a, b in free or [(0, 0)])
@@ -413,8 +479,10 @@ def main():
                            f"{gm_bytes}}}")
         runs.append(f"static const Run kRuns_{row.name}[] = {{" +
                     ", ".join(entries) + "};")
+        bias = BIAS_BASE.search(body)
         bases = [0, 0] + [base.get(m, 0) for m in ("ub", "l1", "l0a", "l0b",
-                                                  "l0c")]
+                                                  "l0c")] + [
+            int(bias.group(1)) if bias else 0]
         table.append(f'  {{"{row.name}", {row.name}, {row.eb}, '
                      f'{{{", ".join(str(b) for b in bases)}}}, {int(mixed)}, '
                      f'kRuns_{row.name}, {len(row.runs)}}},')
