@@ -389,6 +389,13 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   if (failed(source))
     return failure();
   auto [c0, s0] = *source;
+  // The store moves the GM view's extents: a static one past the
+  // accumulator tile would read past it.
+  if (std::string overrun =
+          describeExtentOverrun("L0C->GM", "L0C", lowering.dst, lowering.src);
+      !overrun.empty())
+    return lowering.fail(overrun + "; store into a tile_slice of the GM "
+                                   "tensor the size of the accumulator tile");
 
   LoweringScratch scratch(rewriter);
   if (failed(lowering.materialize()))

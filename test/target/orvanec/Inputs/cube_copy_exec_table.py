@@ -64,13 +64,14 @@ def span(phys):
 
 class Row:
     def __init__(self, name, kind, dtype, shape, to=None, transpose=False,
-                 pitch=None, runtime=False, runs=((0, 0),), acc=None):
+                 pitch=None, runtime=False, runs=((0, 0),), gm=None):
         self.name, self.kind, self.dtype = name, kind, dtype
         self.shape = shape          # the on-chip matrix (rows, cols)
         self.to = to                # l0a / l0b (load), gm / ub (store)
         self.transpose = transpose
         self.pitch = pitch or shape[-1]  # row stride of the ND matrix x / y
         self.runtime = runtime      # the GM matrix's extents are %n x %m
+        self.gm = gm                # static GM extents other than `shape`
         self.runs = runs
         self.eb = TYPES[dtype]
         self.c0 = 16 if kind == "store" else 32 // self.eb
@@ -106,6 +107,9 @@ def rows():
                    runtime=True, runs=((32, 32), (16, 16), (5, 20), (0, 3),
                                        (1, 1), (40, 40), (33, 5),
                                        (2**32 + 3, 7))))
+    # A static GM matrix larger than the accumulator tile is refused.
+    out.append(Row("store_gm_past_tile_f32", "store", "f32", (32, 32), "gm",
+                   pitch=40, gm=(40, 40)))
     # L1 -> BIAS: whole 32-byte blocks (an even count for 32-bit
     # elements), f16 widened to f32.
     for src, dst, n in (("f16", "f32", 40), ("f16", "f32", 16),
@@ -173,7 +177,7 @@ def kernel(row):
         return bias_kernel(row)
     ty, (r, c) = row.dtype, row.shape
     k = row.name
-    gm_shape = (-1, -1) if row.runtime else (r, c)
+    gm_shape = (-1, -1) if row.runtime else row.gm or (r, c)
     gm_stride = (-1, 1) if row.runtime else (row.pitch, 1)
     gml = layout(gm_shape, gm_stride)
     gmt = f"!velkir.tensor<<gm, {ty}>, {gml}, {gml}, identity>"
