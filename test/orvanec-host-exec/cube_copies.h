@@ -1,6 +1,6 @@
 // Test-only executable stand-in of the cube-side copies that emitted device
-// kernels call: L1 -> L0A / L0B (plain and transposing), L0C -> GM and
-// L0C -> UB through the fixpipe, L1 -> UB and L1 -> BIAS. Included by
+// kernels call: L1 -> L0A / L0B (plain and transposing), L0C -> GM, UB and
+// L1 through the fixpipe, L1 -> UB and L1 -> BIAS. Included by
 // copies.h, whose memories (GM arena, UB, L1), reports and bounds checks it
 // shares; L0A, L0B, L0C and the bias table are host arrays at their
 // capacities (64 KiB, 64 KiB, 256 KiB, 4 KiB). Every copy moves the bytes
@@ -40,6 +40,15 @@
 //     accumulator's bytes unchanged (NoQuant with equal element sizes); any
 //     conversion, ReLU, dual destination or an NZ destination (nz2nd false)
 //     is reported as not modelled and moves nothing.
+//
+//   tolverndsl_92::tolverndsl_copy_l0c2l1(dst, src, n, m, dst_column_stride,
+//                                         src_m_pitch, 0, unit_flag, quant,
+//                                         relu, ...)
+//     accumulator (r, c) as above to L1 element (c / C0) * dst_column_stride
+//     + r * C0 + c % C0, C0 being 32 bytes of the destination's elements: NZ
+//     fractals of L1. The stride is read in destination elements (the unit
+//     of the copy's offsets), where the definitions only name it the
+//     destination fractal-column stride.
 //
 //   orv_copy_l12bt(dst, src, conv, count, len, src_gap, dst_gap)
 //     `count` bursts of `len` 32-byte blocks of L1 into the bias table at
@@ -194,6 +203,37 @@ void orv_copy_l0c2ub(D *dst, S *src, uint64_t n, uint64_t m,
                    nz2nd, dual != 0, copies_ub, kCopiesUbBytes,
                    "L0C->UB destination outside UB");
 }
+
+namespace tolverndsl_92 {
+
+/// The fixpipe store of the m x n accumulators at src into NZ fractals of
+/// L1 with the destination's own C0 (32 bytes of its elements), fractal
+/// columns `dst_column_stride` destination elements apart.
+template <typename D, typename S, typename... Rest>
+void tolverndsl_copy_l0c2l1(D *dst, S *src, uint64_t n, uint64_t m,
+                            uint64_t dst_column_stride, uint64_t srcMPitch,
+                            uint64_t, uint64_t, QuantMode_t quant,
+                            uint64_t relu, Rest...) {
+  if (quant != QuantMode_t::NoQuant || sizeof(D) != sizeof(S) || relu) {
+    copies_report("L0C->L1 store mode not modelled", unsigned(quant), relu);
+    return;
+  }
+  const uint64_t eb = sizeof(S), c0 = 32 / sizeof(D);
+  for (uint64_t r = 0; r < m; ++r)
+    for (uint64_t c = 0; c < n; ++c) {
+      uint64_t from = (c / 16) * srcMPitch * 16 + r * 16 + c % 16;
+      uint64_t to = (c / c0) * dst_column_stride + r * c0 + c % c0;
+      if (!copies_move_element(reinterpret_cast<uint8_t *>(dst) + to * eb,
+                               reinterpret_cast<const uint8_t *>(src) +
+                                   from * eb,
+                               eb, copies_l0c, kCopiesL0CBytes,
+                               "L0C->L1 source outside L0C", copies_l1,
+                               kCopiesL1Bytes, "L0C->L1 destination outside L1"))
+        return;
+    }
+}
+
+} // namespace tolverndsl_92
 
 template <typename T>
 void orv_copy_l12ub(T *dst, T *src, bool, uint32_t count, uint32_t len,

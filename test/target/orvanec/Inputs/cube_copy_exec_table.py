@@ -39,6 +39,8 @@ TYPES = {"f32": 4, "f16": 2, "bf16": 2, "i8": 1, "i32": 4}
 # Memory ids of the driver.
 X, Y, UB, L1, L0A, L0B, L0C, BIAS = range(8)
 BIAS_BASE = re.compile(r"uint64_t buf\d+ = static_cast<uint64_t>\((\d+)\);")
+# An on-chip buffer of the extracted body at its byte offset.
+BUFFER = re.compile(r"copies_(\w+)_address\(\(uint64_t\)\((\d+)\)\)")
 MEMORY_NAMES = {"ub": UB, "l1": L1, "l0a": L0A, "l0b": L0B, "l0c": L0C}
 
 
@@ -100,7 +102,9 @@ def rows():
     for dtype in ("f32", "i32"):
         for r, c, pitch in ((16, 16, 16), (32, 48, 48), (8, 8, 8),
                             (20, 40, 64)):
-            for to in ("gm", "ub"):
+            for to in ("gm", "ub", "l1"):
+                if to == "l1" and pitch != c:
+                    continue
                 out.append(Row(f"store_{to}_{dtype}_{r}x{c}_{pitch}", "store",
                                dtype, (r, c), to, pitch=pitch))
     out.append(Row("store_gm_runtime_f32", "store", "f32", (32, 32), "gm",
@@ -254,7 +258,11 @@ def kernel(row):
             f"    velkir.matmul %acc, %l0a, %l0b : {l0c}, {la}, {lb}",
             "  }",
         ]
-        if row.to == "gm":
+        if row.to == "l1":
+            l1o = tensor("l1", ty, (r, c), nz(r, c, 32 // row.eb))
+            alloc("%w", l1o)
+            lines.append(f"  velkir.cube_store_l1 %w, %acc unit_flag %z : {l1o}, {l0c}")
+        elif row.to == "gm":
             lines += [
                 f"  %pb = velkir.make_pointer %b : <gm, {ty}>",
                 f"  %y = velkir.make_memref %pb, %gl : <gm, {ty}>, {gml} -> {gmt}",
@@ -310,6 +318,10 @@ def expectation(row, run):
                 moves.append((UB, here, X, g, 0))
             elif row.to == "gm":
                 moves.append((Y, g, L0C, nz_place(i, j, 16, column_stride), 0))
+            elif row.to == "l1":
+                c0 = 32 // row.eb
+                moves.append((L1, nz_place(i, j, c0, nz(r, c, c0)[1][0]), L0C,
+                              nz_place(i, j, 16, column_stride), 0))
             else:
                 moves.append((UB, i * row.pitch + j, L0C,
                               nz_place(i, j, 16, column_stride), 0))
@@ -319,6 +331,8 @@ def expectation(row, run):
         free.append((MEMORY_NAMES[row.to], span(phys) * row.eb))
     if row.kind == "l1ub":
         free.append((UB, span(phys) * row.eb))
+    if row.kind == "store" and row.to == "l1":
+        free.append((L1, span(nz(r, c, 32 // row.eb)) * row.eb))
     if row.kind == "store" and row.to == "ub":
         free.append((UB, r * row.pitch * row.eb))
     return moves, free, gm_bytes
@@ -464,7 +478,10 @@ def main():
         if text is None:
             print(f"{row.name}: refused: {message}")
             continue
-        body, base, mixed = extract(text, row.name)
+        body, _, mixed = extract(text, row.name)
+        # The tensors a row checks are each its memory's last allocation
+        # (the multiply's operands of a store kernel come first).
+        base = {m.group(1): int(m.group(2)) for m in BUFFER.finditer(body)}
         bodies.append(body)
         entries = []
         for i, run in enumerate(row.runs):
