@@ -1,6 +1,6 @@
 // Test-only executable stand-in of the cube-side copies that emitted device
-// kernels call: L1 -> L0A / L0B (plain and transposing), L0C -> GM, UB and
-// L1 through the fixpipe, L1 -> UB and L1 -> BIAS. Included by
+// kernels call: GM -> L1 DN2NZ, L1 -> L0A / L0B (plain and transposing),
+// L0C -> GM, UB and L1 through the fixpipe, L1 -> UB and L1 -> BIAS. Included by
 // copies.h, whose memories (GM arena, UB, L1), reports and bounds checks it
 // shares; L0A, L0B, L0C and the bias table are host arrays at their
 // capacities (64 KiB, 64 KiB, 256 KiB, 4 KiB). Every copy moves the bytes
@@ -49,6 +49,13 @@
 //     fractals of L1. The stride is read in destination elements (the unit
 //     of the copy's offsets), where the definitions only name it the
 //     destination fractal-column stride.
+//
+//   orv_copy_gm2l1_dn2nz(dst, src, src_pitch, l2, rows, cols,
+//                        src_matrix_stride, small_c0)
+//     as copies.h's orv_copy_gm2l1_nd2nz, except that GM holds the rows x
+//     cols matrix column by column (DN): element (r, c) is read at src +
+//     c * src_pitch bytes + r elements. (A row-major R x C GM tensor copied
+//     into a dn2nz L1 tensor is thus the C x R matrix of its columns.)
 //
 //   orv_copy_l12bt(dst, src, conv, count, len, src_gap, dst_gap)
 //     `count` bursts of `len` 32-byte blocks of L1 into the bias table at
@@ -202,6 +209,39 @@ void orv_copy_l0c2ub(D *dst, S *src, uint64_t n, uint64_t m,
   copies_l0c_store(dst, src, n, m, dstRowStride, srcMPitch, quant, relu != 0,
                    nz2nd, dual != 0, copies_ub, kCopiesUbBytes,
                    "L0C->UB destination outside UB");
+}
+
+/// GM->L1 DN2NZ: the rows x cols matrix lies column by column in GM
+/// (element (r, c) at src + c * src_pitch bytes + r elements) and lands in
+/// L1 as orv_copy_gm2l1_nd2nz places element (r, c).
+template <typename T>
+void orv_copy_gm2l1_dn2nz(T *dst, T *src, uint64_t src_pitch, uint8_t,
+                          uint32_t rows, uint32_t cols,
+                          uint64_t src_matrix_stride, bool small_c0) {
+  const uint64_t eb = sizeof(T), c0 = 32 / sizeof(T);
+  const uint64_t matrices = copies_nz_para & 0xFFFF;
+  const uint64_t rowStride = (copies_nz_para >> 16) & 0xFFFF;
+  const uint64_t columnStride = (copies_nz_para >> 32) & 0xFFFF;
+  const uint64_t matrixStride = copies_nz_para >> 48;
+  if (small_c0) {
+    copies_report("DN2NZ small C0 not modelled", rows, cols);
+    return;
+  }
+  for (uint64_t k = 0; k < matrices; ++k)
+    for (uint64_t r = 0; r < rows; ++r)
+      for (uint64_t c = 0; c < cols; ++c) {
+        const uint8_t *from = reinterpret_cast<const uint8_t *>(src) +
+                              k * src_matrix_stride + c * src_pitch + r * eb;
+        uint8_t *to = reinterpret_cast<uint8_t *>(dst) +
+                      32 * (k * matrixStride + (c / c0) * columnStride +
+                            r * rowStride) +
+                      (c % c0) * eb;
+        if (!copies_move_element(to, from, eb, copies_gm, copies_gm_bytes,
+                                 "DN2NZ source outside GM", copies_l1,
+                                 kCopiesL1Bytes,
+                                 "DN2NZ destination outside L1"))
+          return;
+      }
 }
 
 namespace tolverndsl_92 {

@@ -1,7 +1,7 @@
 // Cube-side copies move exactly their tensors' bytes: a table of generated
 // kernels (f16, bf16, f32 and i8 matrices at, below and above a fractal;
-// plain and transposed L1->L0A / L1->L0B loads including paired 8-bit
-// fractals; L0C->GM and L0C->UB stores NZ to ND and L0C->L1 stores into NZ
+// GM->L1 through the dn2nz engine into ZN fractals; plain and transposed
+// L1->L0A / L1->L0B loads including paired 8-bit fractals; L0C->GM and L0C->UB stores NZ to ND and L0C->L1 stores into NZ
 // fractals for f32 and i32 accumulators at packed and padded row strides; a
 // GM destination with run-time extents below, at and past the accumulator
 // tile and past 32 bits; L1->UB fractals; L1->BIAS blocks with f16 widened
@@ -23,6 +23,8 @@
 // CHECK: store_ub_i32_20x40_64 (0, 0): ok
 // CHECK: store_gm_runtime_f32 (40, 40): ok
 // CHECK: store_gm_runtime_f32 (4294967299, 7): ok
+// CHECK: dn2nz_f16_8x20 (0, 0): ok
+// CHECK: dn2nz_i8_64x32 (0, 0): ok
 // CHECK: bias_f16_40 (0, 0): ok
 // CHECK: bias_i32_5 (0, 0): ok
 // CHECK: l1ub_i8_32x64 (0, 0): ok

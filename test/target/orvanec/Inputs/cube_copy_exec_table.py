@@ -13,10 +13,14 @@ Rows are device kernels of three kinds:
 - store: the L0C accumulators, filled by the harness (the multiply that
   would fill them stands behind a run-time condition no run meets), go
   through `velkir.cube_store_gm` into a GM matrix y or `cube_store_ub` into
-  a UB matrix, NZ to ND; accumulator (r, c) must land at y's row-major
-  element (r, c);
+  a UB matrix, NZ to ND (accumulator (r, c) must land at row-major element
+  (r, c)), or through `cube_store_l1` into NZ fractals of L1;
 - l1ub: x goes GM -> L1 (nd2nz) and then L1 -> UB into an NZ UB tensor with
-  `velkir.mem_copy`; the fractals must arrive unchanged.
+  `velkir.mem_copy`; the fractals must arrive unchanged;
+- bias: a GM vector goes GM -> L1 -> BIAS in whole 32-byte blocks, f16
+  widened to f32;
+- dn: x goes GM -> L1 through the dn2nz engine; element (r, c) must land at
+  its ZN place (the NZ place of (c, r) in the transpose).
 The expected places come from the types alone (the NZ rule: element (r, c)
 of a matrix with C0 elements per 32-byte fractal row sits at
 (c / C0) * S + r * C0 + c % C0, S the fractal-column stride of the physical
@@ -53,6 +57,14 @@ def nz(rows, cols, c0):
     16 rows by C0 elements, column of fractals after column."""
     groups = cdiv(rows, 16)
     return ((cdiv(cols, c0), groups, 16, c0), (groups * 16 * c0, 16 * c0, c0, 1))
+
+
+def dn(rows, cols, c0):
+    """The canonical dn2nz physical layout of a rows x cols matrix: ZN
+    fractals (C0 rows by 16 columns, stored as the transpose's NZ
+    fractals), row block after row block."""
+    groups = cdiv(cols, 16)
+    return ((cdiv(rows, c0), groups, 16, c0), (groups * 16 * c0, 16 * c0, c0, 1))
 
 
 def nz_place(r, c, c0, column_stride):
@@ -111,6 +123,11 @@ def rows():
                    runtime=True, runs=((32, 32), (16, 16), (5, 20), (0, 3),
                                        (1, 1), (40, 40), (33, 5),
                                        (2**32 + 3, 7))))
+    # GM -> L1 through the dn2nz engine: the rows of a row-major matrix in
+    # ZN fractals.
+    for dtype, r, c in (("f16", 16, 32), ("f16", 8, 20), ("f16", 48, 16),
+                        ("f32", 16, 16), ("bf16", 32, 32), ("i8", 64, 32)):
+        out.append(Row(f"dn2nz_{dtype}_{r}x{c}", "dn", dtype, (r, c)))
     # A static GM matrix larger than the accumulator tile is refused.
     out.append(Row("store_gm_past_tile_f32", "store", "f32", (32, 32), "gm",
                    pitch=40, gm=(40, 40)))
@@ -203,6 +220,13 @@ def kernel(row):
         lines.append(f"  {name} = \"velkir.onchip_alloc\"(%l) : (!velkir.layout{ll}) -> {t}")
 
     l1t = tensor("l1", ty, (r, c), nz(r, c, row.c0))
+    if row.kind == "dn":
+        l1t = tensor("l1", ty, (r, c), dn(r, c, row.c0), "dn2nz")
+        alloc("%l1", l1t)
+        lines += [
+            "  %e = velkir.make_copy_engine : <dn2nz>",
+            f"  velkir.dma_gm2l1 %l1, %x using %e : !velkir.copy_engine<dn2nz> l2_cache_ctl %z : {l1t}, {gmt}",
+        ]
     if row.kind in ("load", "l1ub"):
         alloc("%l1", l1t)
         lines += [
@@ -219,7 +243,7 @@ def kernel(row):
         ubt = tensor("ub", ty, (r, c), nz(r, c, row.c0))
         alloc("%u", ubt)
         lines.append(f"  velkir.mem_copy %u, %l1 l2_cache_ctl %z unit_flag %z : {ubt}, {l1t}")
-    else:
+    elif row.kind == "store":
         # The accumulators the harness fills; the multiply that would fill
         # them on the device runs only when %m equals %a, which no run
         # meets.
@@ -306,6 +330,9 @@ def expectation(row, run):
         for j in range(ec):
             g = i * pitch + j
             here = nz_place(i, j, row.c0, column_stride)
+            if row.kind == "dn":
+                moves.append((L1, nz_place(j, i, row.c0, dn(r, c, row.c0)[1][0]),
+                              X, g, 0))
             if row.kind in ("load", "l1ub"):
                 moves.append((L1, here, X, g, 0))
             if row.kind == "load":
@@ -316,6 +343,8 @@ def expectation(row, run):
                 moves.append((MEMORY_NAMES[row.to], there, X, g, 0))
             elif row.kind == "l1ub":
                 moves.append((UB, here, X, g, 0))
+            elif row.kind != "store":
+                continue
             elif row.to == "gm":
                 moves.append((Y, g, L0C, nz_place(i, j, 16, column_stride), 0))
             elif row.to == "l1":
@@ -327,6 +356,8 @@ def expectation(row, run):
                               nz_place(i, j, 16, column_stride), 0))
     if row.kind in ("load", "l1ub"):
         free.append((L1, span(phys) * row.eb))
+    if row.kind == "dn":
+        free.append((L1, span(dn(r, c, row.c0)) * row.eb))
     if row.kind == "load":
         free.append((MEMORY_NAMES[row.to], span(phys) * row.eb))
     if row.kind == "l1ub":
