@@ -67,6 +67,7 @@
 //     end of the previous one in L1 and `dst_gap` blocks in UB.
 //
 // A fractal's bytes outside its memory are reported and move nothing.
+// Elements are whole bytes: packed 4-bit pairs (C0 = 64) are not modelled.
 
 #ifndef TOLVERNDSL_TEST_ORVANEC_HOST_EXEC_CUBE_COPIES_H
 #define TOLVERNDSL_TEST_ORVANEC_HOST_EXEC_CUBE_COPIES_H
