@@ -389,6 +389,13 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   if (failed(source))
     return failure();
   auto [c0, s0] = *source;
+  // The store moves the GM view's extents: a static one past the
+  // accumulator tile would read past it.
+  if (std::string overrun =
+          describeExtentOverrun("L0C->GM", "L0C", lowering.dst, lowering.src);
+      !overrun.empty())
+    return lowering.fail(overrun + "; store into a tile_slice of the GM "
+                                   "tensor the size of the accumulator tile");
 
   LoweringScratch scratch(rewriter);
   if (failed(lowering.materialize()))
@@ -406,6 +413,14 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   Value dstOffset = dstValues.offset;
   if (!nExtent || !mExtent || !rowStride || !dstOffset)
     return lowering.giveUp();
+  // A run-time GM extent moves no more than the accumulator tile holds on
+  // that axis, so no row reads past it and the 32-bit fields carry the
+  // clipped values unchanged.
+  SmallVector<int64_t, 6> held;
+  if (getLogicalShapeLeaves(lowering.src, held) && held.size() == 2) {
+    nExtent = clipRuntimeExtent(nExtent, held[1], loc, rewriter);
+    mExtent = clipRuntimeExtent(mExtent, held[0], loc, rewriter);
+  }
   Value n = castToI32(nExtent, loc, rewriter);
   Value m = castToI32(mExtent, loc, rewriter);
   Value dstStride = castToI32(rowStride, loc, rewriter);

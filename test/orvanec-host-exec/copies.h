@@ -327,4 +327,6 @@ void tolverndsl_copy_ub2gm_align(T *dst, T *src, uint32_t burst_count,
 
 } // namespace tolverndsl_92
 
+#include "cube_copies.h"
+
 #endif // TOLVERNDSL_TEST_ORVANEC_HOST_EXEC_COPIES_H

@@ -305,17 +305,21 @@ def kernel(row):
 
 
 UB_ADDRESS = re.compile(r"\(uintptr_t\)\(uint64_t\)\(([^()]*)\)")
-ONCHIP_BASE = re.compile(r"__(ubuf|cbuf)__ \w+\* buf\d+ = .*\(uint64_t\)\((\d+)\)")
+ONCHIP_BASE = re.compile(
+    r"__(ubuf|cbuf|ca|cb|cc)__ \w+\* buf\d+ = .*\(uint64_t\)\((\d+)\)")
+# The stand-in's name of each on-chip memory qualifier.
+MEMORIES = {"ubuf": "ub", "cbuf": "l1", "ca": "l0a", "cb": "l0b", "cc": "l0c"}
 
 
 def host_addresses(line):
     """The emitted line with the on-chip buffer it declares at a UB or L1
     byte offset placed in copies.h's host array of that memory; with the
-    memory ("ub" or "l1") and the offset, or None and 0 for other lines."""
+    memory (a value of MEMORIES) and the offset, or None and 0 for other
+    lines."""
     m = ONCHIP_BASE.search(line)
     if not m:
         return line, None, 0
-    memory = "ub" if m.group(1) == "ubuf" else "l1"
+    memory = MEMORIES[m.group(1)]
     return (UB_ADDRESS.sub(f"copies_{memory}_address((uint64_t)(\\1))", line),
             memory, int(m.group(2)))
 
@@ -538,6 +542,46 @@ int main() {
 """
 
 
+def lower(out, name, source, opt, translate, pipeline):
+    """The OrvaneC text of the kernel module `source` through the pipeline
+    and the translator, and None; or None and the first error message."""
+    src = os.path.join(out, name + ".mlir")
+    with open(src, "w") as f:
+        f.write(source)
+    lowered = subprocess.run([opt, src, "--pass-pipeline=" + pipeline],
+                             capture_output=True, text=True)
+    if lowered.returncode == 0:
+        emitted = subprocess.run([translate, "--mlir-to-orvanec"],
+                                 input=lowered.stdout, capture_output=True,
+                                 text=True)
+        if emitted.returncode == 0:
+            return emitted.stdout, None
+        lowered = emitted
+    message = next((l for l in lowered.stderr.split("\n") if "error:" in l),
+                   lowered.stderr.strip())
+    return None, message.split("error: ", 1)[-1]
+
+
+def build_and_run(out, program_text, cxx, includes):
+    """Compiles the host program (device bodies and driver) against the
+    stand-in headers under the undefined-behaviour sanitizer, runs it and
+    prints its output; true when it ran clean."""
+    program = os.path.join(out, "run.cpp")
+    with open(program, "w") as f:
+        f.write(program_text)
+    flags = ["-std=c++17", "-O1", "-fsanitize=undefined",
+             "-fno-sanitize-recover=undefined", "-w"]
+    for inc in includes:
+        flags += ["-include", inc]
+    binary = os.path.join(out, "run")
+    subprocess.run([cxx] + flags + [program, "-o", binary], check=True)
+    run = subprocess.run([binary], capture_output=True, text=True)
+    sys.stdout.write(run.stdout)
+    if run.stderr:
+        sys.stdout.write("run errors:\n" + run.stderr)
+    return run.returncode == 0 and not run.stderr
+
+
 def main():
     out, opt, translate, pipeline, cxx, *includes = sys.argv[1:]
     os.makedirs(out, exist_ok=True)
@@ -546,25 +590,9 @@ def main():
         if row.pending in PENDING:
             print(f"{row.name}: pending ({row.pending})")
             continue
-        src = os.path.join(out, row.name + ".mlir")
-        with open(src, "w") as f:
-            f.write(kernel(row))
-        lowered = subprocess.run(
-            [opt, src, "--pass-pipeline=" + pipeline], capture_output=True,
-            text=True)
-        text = None
-        if lowered.returncode == 0:
-            emitted = subprocess.run([translate, "--mlir-to-orvanec"],
-                                     input=lowered.stdout, capture_output=True,
-                                     text=True)
-            if emitted.returncode == 0:
-                text = emitted.stdout
-            else:
-                lowered = emitted
+        text, message = lower(out, row.name, kernel(row), opt, translate,
+                              pipeline)
         if text is None:
-            message = next((l for l in lowered.stderr.split("\n")
-                            if "error:" in l), lowered.stderr.strip())
-            message = message.split("error: ", 1)[-1]
             print(f"{row.name}: refused: {message}")
             if not row.refuse or row.refuse not in message:
                 print(f"{row.name}: unexpected refusal")
@@ -577,21 +605,10 @@ def main():
         body, base, mixed = extract(text, row.name)
         bodies.append(body)
         table.append(cxx_row(row, base, mixed))
-    program = os.path.join(out, "run.cpp")
-    with open(program, "w") as f:
-        f.write("\n".join(bodies))
-        f.write(DRIVER.replace("ROWS", "\n".join(table)))
-    flags = ["-std=c++17", "-O1", "-fsanitize=undefined",
-             "-fno-sanitize-recover=undefined", "-w"]
-    for inc in includes:
-        flags += ["-include", inc]
-    binary = os.path.join(out, "run")
-    subprocess.run([cxx] + flags + [program, "-o", binary], check=True)
-    run = subprocess.run([binary], capture_output=True, text=True)
-    sys.stdout.write(run.stdout)
-    if run.stderr:
-        sys.stdout.write("run errors:\n" + run.stderr)
-    sys.exit(1 if failed or run.returncode or run.stderr else 0)
+    good = build_and_run(out, "\n".join(bodies) +
+                         DRIVER.replace("ROWS", "\n".join(table)), cxx,
+                         includes)
+    sys.exit(1 if failed or not good else 0)
 
 
 if __name__ == "__main__":
