@@ -423,16 +423,18 @@ std::optional<int64_t> IntegerEqualityEngine::countIterationsBelowBound(
   return int64_t(std::min<Int128>(count, *tripCount));
 }
 
-bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
-                                                     unsigned depth) {
+namespace {
+/// `provesRecurrenceInDomain` without its cache.
+bool provesDomainByWalk(IntegerEqualityEngine &engine, Value v, int64_t n,
+                        unsigned depth) {
   while (v && depth <= kRecurrenceDepthLimit) {
-    Value collapsed = collapseEqualArms(v);
+    Value collapsed = engine.collapseEqualArms(v);
     if (collapsed != v) {
       v = collapsed;
       ++depth;
       continue;
     }
-    IntegerRange range = getIntegerRange(v);
+    IntegerRange range = engine.getIntegerRange(v);
     if (range.valid)
       return range.low >= 0 && range.high < n;
     std::optional<CarriedPosition> position = getCarriedPosition(v);
@@ -444,7 +446,7 @@ bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
     if (!arg || !yielded)
       return false;
     RecurrenceStep step =
-        analyzeModularRecurrence(*this, yielded, arg, position->loop, depth);
+        analyzeModularRecurrence(engine, yielded, arg, position->loop, depth);
     if (!step.valid || (step.modulus != n && step.modulus != 0))
       return false;
     v = position->loop.getInitArgs()[position->index];
@@ -452,13 +454,52 @@ bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
   }
   return false;
 }
+} // namespace
+
+bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
+                                                     unsigned depth) {
+  auto key = std::make_tuple(v, n, depth);
+  if (rangeCacheEnabled) {
+    auto found = recurrenceDomainCache.find(key);
+    if (found != recurrenceDomainCache.end())
+      return found->second;
+  }
+  bool proved = provesDomainByWalk(*this, v, n, depth);
+  if (rangeCacheEnabled)
+    recurrenceDomainCache[key] = proved;
+  return proved;
+}
+
+std::optional<RecurrenceStep> IntegerEqualityEngine::lookupCachedRecurrenceStep(
+    Value v, Value argument, Operation *loop, unsigned depth) const {
+  if (!rangeCacheEnabled)
+    return std::nullopt;
+  auto found =
+      recurrenceStepCache.find(std::make_tuple(v, argument, loop, depth));
+  if (found == recurrenceStepCache.end())
+    return std::nullopt;
+  return found->second;
+}
+
+void IntegerEqualityEngine::cacheRecurrenceStep(Value v, Value argument,
+                                                Operation *loop,
+                                                unsigned depth,
+                                                RecurrenceStep step) {
+  if (rangeCacheEnabled)
+    recurrenceStepCache[std::make_tuple(v, argument, loop, depth)] = step;
+}
 
 RecurrenceStep
 mlir::velkir::analyzeModularRecurrence(IntegerEqualityEngine &engine, Value v,
                                        Value argument, scf::ForOp loop,
                                        unsigned depth) {
+  if (std::optional<RecurrenceStep> cached = engine.lookupCachedRecurrenceStep(
+          v, argument, loop, depth))
+    return *cached;
   StepMemo memo;
-  return analyzeStep(engine, v, argument, loop, depth, memo);
+  RecurrenceStep step = analyzeStep(engine, v, argument, loop, depth, memo);
+  engine.cacheRecurrenceStep(v, argument, loop, depth, step);
+  return step;
 }
 
 bool mlir::velkir::provesSelectorInDomain(IntegerEqualityEngine &engine,
