@@ -315,22 +315,25 @@ def channel_pairs(count):
          for k in range(count)] + ["  }"]))
 
 
-def tile_selects(count):
-    return vector_kernel("tile_selects", "\n".join(
+def straight_choices(name, count, choose):
+    """COUNT straight-line copies through `%t{k}`, which `choose` (two lines
+    of IR) picks between %u0 and %u1 by the selector `%p{k}`."""
+    return vector_kernel(name, "\n".join(
         LOOP_PROLOGUE +
-        [SELECTOR.format(k=k) + "\n" +
-         f"  %s{k} = arith.index_cast %p{k} : index to i64\n"
-         f"  %t{k} = velkir.tensor_select %s{k}, %u0, %u1 : !ub\n" +
+        [SELECTOR.format(k=k) + "\n" + choose.format(k=k) + "\n" +
          COPY_THROUGH.format(pad="  ", t=f"%t{k}") for k in range(count)]))
+
+
+def tile_selects(count):
+    return straight_choices("tile_selects", count, """\
+  %s{k} = arith.index_cast %p{k} : index to i64
+  %t{k} = velkir.tensor_select %s{k}, %u0, %u1 : !ub""")
 
 
 def arith_selects(count):
-    return vector_kernel("arith_selects", "\n".join(
-        LOOP_PROLOGUE +
-        [SELECTOR.format(k=k) + "\n" +
-         f"  %e{k} = arith.cmpi eq, %p{k}, %c1 : index\n"
-         f"  %t{k} = arith.select %e{k}, %u1, %u0 : !ub\n" +
-         COPY_THROUGH.format(pad="  ", t=f"%t{k}") for k in range(count)]))
+    return straight_choices("arith_selects", count, """\
+  %e{k} = arith.cmpi eq, %p{k}, %c1 : index
+  %t{k} = arith.select %e{k}, %u1, %u0 : !ub""")
 
 
 def bounded_loops(count):
