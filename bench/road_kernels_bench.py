@@ -47,8 +47,17 @@ guards (unguarded, for comparison), the tiles under `if k != %n0`
 each (vector_loops, 64 to 512), sequential loops with one cube -> vector
 handoff each (loops, 64 to 512), straight-line vector -> cube handoffs
 (handoffs, 125 to 1000), a loop choosing among S double-buffer slots
-(slots, 2 to 16) and a loop choosing tile i mod S by a chain of selects
-(slot_chain, 2 to 16).
+(slots, 2 to 16), a loop choosing tile i mod S by a chain of selects
+(slot_chain, 2 to 16), a two-slot Channel used across iterations in N
+sequential loops (channel_loops) and N times in one loop (channel_pairs),
+straight-line choices on their own selectors (tile_selects, arith_selects),
+loops with their own bounds (bounded_loops), cube handoffs under
+`if %i == k` (iv_cube_tiles), double-buffered loops (buffer_loops), mixed
+branches (mixed_branches), `n < k` guards (lt_guards), VF regions
+(vf_regions), loop-invariant tail guards in a loop (invariant_guards), and
+two nests that grow by one level a row: every level draining a handoff
+(drain_nest) or choosing its tile by its own induction variable
+(choice_nest).
 
 The table gives the ratios (2)/(1) and (3)/(1), the growth of each figure
 from the previous size (N/10 to N for copies, K/2 to K for stages, D - 1
@@ -58,7 +67,7 @@ the difference of (1)), and the peak memory of (3) against (1)'s. The
 targets are about how the cost grows: growth of (2) and (3) <= 11x per 10x
 copies from N = 100 on, <= 2.3x per doubling of K from K = 200 on, <= 2x
 per added loop level from D = 3 on, <= 2.3x per doubling of a shape's count
-from its second size on; peak
+(<= 1.6x per added level of a nest shape) from its second size on; peak
 memory <= 3x the round trip's at every size. Figures above them are flagged
 with '!' and the script exits with status 1. The ratios to (1) and the
 marginal ratio are not targets: the pipeline's fingerprints, its parse, its
@@ -447,7 +456,23 @@ LONG_SHAPES = (
     ("handoffs", (125, 250, 500, 1000)),
     ("slots", (2, 4, 8, 16)),
     ("slot_chain", (2, 4, 8, 16)),
+    ("channel_loops", (4, 8, 16, 32)),
+    ("channel_pairs", (24, 48, 96, 192)),
+    ("tile_selects", (125, 250, 500, 1000)),
+    ("arith_selects", (62, 125, 250, 500)),
+    ("bounded_loops", (125, 250, 500, 1000)),
+    ("iv_cube_tiles", (31, 62, 125, 250)),
+    ("buffer_loops", (32, 64, 128, 256)),
+    ("mixed_branches", (62, 125, 250, 500)),
+    ("lt_guards", (125, 250, 500, 1000)),
+    ("vf_regions", (125, 250, 500, 1000)),
+    ("invariant_guards", (125, 250, 500, 1000)),
+    ("drain_nest", (6, 7, 8, 9)),
+    ("choice_nest", (3, 4, 5, 6)),
 )
+# The shapes whose count is a nesting depth: it grows by one level a row,
+# and each level may cost at most 1.6 times the one before.
+NEST_SHAPES = ("drain_nest", "choice_nest")
 
 
 def long_shape_writer(shape):
@@ -778,7 +803,10 @@ def main():
             elif sweep is DOUBLINGS:
                 write = long_shape_writer(name)
                 opts.sizes = list(shape_counts[name])
-                kernel_sweep = Sweep("N", 2, 2.3, opts.sizes[1])
+                kernel_sweep = (
+                    Sweep("N", 1, 1.6, opts.sizes[1], additive=True)
+                    if name in NEST_SHAPES else
+                    Sweep("N", 2, 2.3, opts.sizes[1]))
             elif sweep is DEPTHS:
                 def write(depth, module, kernel=path):
                     generate_nested_loops(kernel, depth, module)

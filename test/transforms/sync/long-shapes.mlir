@@ -25,6 +25,11 @@
 //   the records of every earlier tile, walked again on each trip (over
 //   5 s before; about 1.5 s now that the records alike in all a question
 //   can read are kept once in loop bodies too).
+// - 200 produce/consume pairs of one two-slot Channel in one loop body.
+//   Each pair advances the cursors once, and the proofs followed that run
+//   of advances one depth step each: from 49 pairs the selectors lost
+//   their closed form and the pipeline took 20 s at 49 pairs, over a
+//   minute at 100 (0.06 s at 48). Now a run of advances is one step.
 //
 // The CTest time limit guards against a return of the old growth; under
 // the sanitizers (six minutes here) the time says nothing, and the same
@@ -43,6 +48,9 @@
 // RUN: %python %S/Inputs/long_shapes.py iv_guarded 2000 > %t.iv.mlir
 // RUN: velkir-opt %t.iv.mlir --pass-pipeline='%velkir_pipeline' -o %t.iv.lowered.mlir
 // RUN: velkir-translate --mlir-to-orvanec %t.iv.lowered.mlir | FileCheck --check-prefix=IV %s
+// RUN: %python %S/Inputs/long_shapes.py channel_pairs 200 > %t.channel.mlir
+// RUN: velkir-opt %t.channel.mlir --pass-pipeline='%velkir_pipeline' -o %t.channel.lowered.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t.channel.lowered.mlir | FileCheck --check-prefix=CHANNEL %s
 
 // Every tile keeps its own guard and locks; the last one copies through the
 // fourth tile.
@@ -94,3 +102,12 @@
 // IV-NEXT: orv_unlock(PIPE_MTE3, [[LAST]]);
 // IV-NEXT: }
 // IV-NEXT: }
+
+// The slots alternate by their closed form: the last pair takes the second
+// tile and its lock.
+// CHANNEL-LABEL: void channel_pairs(
+// CHANNEL: for (int64_t
+// CHANNEL-COUNT-398: orv_lock(
+// CHANNEL: orv_lock(PIPE_MTE2, 1);
+// CHANNEL-NEXT: orv_set_gm2ub_loop_size
+// CHANNEL-NEXT: tolverndsl_copy_gm2ub_align((__ubuf__ float*)buf4

@@ -60,6 +60,20 @@ inline constexpr llvm::StringLiteral kIdentityNotProvedReason =
 /// the loop.
 using IterationFacts = llvm::DenseMap<Operation *, int64_t>;
 
+/// How one loop iteration changes a loop-carried value. Valid with modulus 0:
+/// carried unchanged (offset 0). Valid with modulus m > 0: x becomes
+/// (x + offset) mod m, offset in [0, m). With `conditional`, the advance
+/// happens only on the first `conditionalCount` iterations.
+struct RecurrenceStep {
+  int64_t offset = 0;
+  int64_t modulus = 0;
+  bool conditional = false;
+  int64_t conditionalCount = 0;
+  bool valid = false;
+
+  bool operator==(const RecurrenceStep &other) const;
+};
+
 class IntegerEqualityEngine {
 public:
   /// An empty engine. `rangeCacheEnabled` makes `getIntegerRange` remember
@@ -137,7 +151,8 @@ public:
   std::optional<int64_t>
   countIterationsBelowBound(Value condition, scf::ForOp loop, unsigned depth);
 
-  /// Whether `v` provably stays in [0, n).
+  /// Whether `v` provably stays in [0, n); remembered per (v, n, depth)
+  /// with the range cache.
   bool provesRecurrenceInDomain(Value v, int64_t n, unsigned depth);
 
   //===--------------------------------------------------------------------===//
@@ -151,6 +166,15 @@ public:
   void cacheRange(Value v, IntegerRange range);
   /// The launch bounds table of the engine's owner; null means no bounds.
   const LaunchBoundsTable *getLaunchBounds() const { return launchBounds; }
+  /// The remembered `analyzeModularRecurrence` answer for these operands
+  /// and depth, when the range cache is enabled and holds one.
+  std::optional<RecurrenceStep> lookupCachedRecurrenceStep(Value v,
+                                                           Value argument,
+                                                           Operation *loop,
+                                                           unsigned depth) const;
+  /// Remembers that answer (only when the range cache is enabled).
+  void cacheRecurrenceStep(Value v, Value argument, Operation *loop,
+                           unsigned depth, RecurrenceStep step);
 
 private:
   bool proveStructurally(Value a, Value b, unsigned depth);
@@ -175,6 +199,14 @@ private:
   /// The full-height fingerprints (kept only with the range cache, whose
   /// lifetime rule they share: the IR must not change while they live).
   llvm::DenseMap<Value, llvm::hash_code> fingerprintCache;
+  /// The answers of the modular recurrence questions, which read no facts
+  /// (ModularPhases.cpp), by their operands and depth: kept only with the
+  /// range cache, under its lifetime rule.
+  llvm::DenseMap<std::tuple<Value, Value, Operation *, unsigned>,
+                 RecurrenceStep>
+      recurrenceStepCache;
+  llvm::DenseMap<std::tuple<Value, int64_t, unsigned>, bool>
+      recurrenceDomainCache;
 };
 
 } // namespace velkir

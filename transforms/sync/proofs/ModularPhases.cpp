@@ -119,22 +119,47 @@ RecurrenceStep computeStep(IntegerEqualityEngine &engine, Value v, Value a,
 
   auto singleton = [&](Value x) { return engine.getConstantOrSingleton(x); };
   if (std::optional<ResidueForm> form = matchUnsignedResidue(v, singleton)) {
-    std::optional<int64_t> m = form->modulus;
-    auto add = form->dividend.getDefiningOp<arith::AddIOp>();
-    if (!add || add->getNumOperands() != 2)
-      return invalid;
-    std::optional<int64_t> c =
-        engine.getConstantOrSingleton(add->getOperand(1));
-    if (!c || *c < 0)
-      return invalid;
-    RecurrenceStep r =
-        analyzeStep(engine, add->getOperand(0), a, loop, depth + 1, memo);
-    if (!r.valid || r.conditional || (r.modulus != *m && r.modulus != 0))
-      return invalid;
-    if (!fitsWidth(Int128(*m) - 1 + *c, v.getType()))
-      return invalid;
-    return RecurrenceStep{normalizeMod(Int128(r.offset) + *c, *m), *m, false, 0,
-                          true};
+    // A run of advances `(x + c) mod m`, one per slot a Channel cursor
+    // moves within an iteration, is as long as the body's slot uses: it is
+    // walked in a loop and counts as one step of the depth bound, which
+    // limits nesting (branches, inner loops, equal arms), not length.
+    struct Advance {
+      int64_t modulus;
+      int64_t constant;
+      Type type;
+    };
+    SmallVector<Advance, 4> advances;
+    Value x = v;
+    while (form) {
+      auto add = form->dividend.getDefiningOp<arith::AddIOp>();
+      if (!add || add->getNumOperands() != 2)
+        return invalid;
+      std::optional<int64_t> c =
+          engine.getConstantOrSingleton(add->getOperand(1));
+      if (!c || *c < 0)
+        return invalid;
+      advances.push_back({form->modulus, *c, x.getType()});
+      x = add->getOperand(0);
+      for (Value collapsed = x ? engine.collapseEqualArms(x) : x;
+           collapsed != x; collapsed = engine.collapseEqualArms(x))
+        x = collapsed;
+      if (!x)
+        return invalid;
+      form = x != a && x.getDefiningOp() ? matchUnsignedResidue(x, singleton)
+                                         : std::nullopt;
+    }
+    RecurrenceStep r = analyzeStep(engine, x, a, loop, depth + 1, memo);
+    for (const Advance &step : llvm::reverse(advances)) {
+      if (!r.valid || r.conditional ||
+          (r.modulus != step.modulus && r.modulus != 0))
+        return invalid;
+      if (!fitsWidth(Int128(step.modulus) - 1 + step.constant, step.type))
+        return invalid;
+      r = RecurrenceStep{normalizeMod(Int128(r.offset) + step.constant,
+                                      step.modulus),
+                         step.modulus, false, 0, true};
+    }
+    return r;
   }
 
   if (auto ifOp = dyn_cast<scf::IfOp>(op)) {
@@ -305,24 +330,44 @@ ClosedFormPhase closedForm(IntegerEqualityEngine &engine, Value v, int64_t n,
     return opaquePhase(v, snapshotLoops);
   }
 
+  // A run of advances `(y + c) mod n`, one per slot a Channel cursor moves
+  // within an iteration, is as long as the body's slot uses: it is walked
+  // in a loop and counts as one step of the depth bound, which limits
+  // nesting (equal arms, loops), not length.
   auto singleton = [&](Value x) { return engine.getConstantOrSingleton(x); };
-  if (std::optional<ResidueForm> form = matchUnsignedResidue(v, singleton)) {
-    std::optional<int64_t> m = form->modulus;
+  auto advanceOf = [&](Value x) -> std::optional<std::pair<Value, int64_t>> {
+    std::optional<ResidueForm> form = matchUnsignedResidue(x, singleton);
+    if (!form || form->modulus != n)
+      return std::nullopt;
     auto add = form->dividend.getDefiningOp<arith::AddIOp>();
-    if (m && *m == n && add && add->getNumOperands() == 2) {
-      std::optional<int64_t> c =
-          engine.getConstantOrSingleton(add->getOperand(1));
-      Value y = add->getOperand(0);
-      if (c && *c >= 0 && fitsWidth(Int128(n) - 1 + *c, v.getType()) &&
-          engine.provesRecurrenceInDomain(y, n, depth)) {
-        ClosedFormPhase f =
-            closedForm(engine, y, n, facts, depth + 1, snapshotLoops);
-        f.phase = normalizeMod(Int128(f.phase) + *c, n);
-        return f;
-      }
-    }
-  }
-  return opaquePhase(v, snapshotLoops);
+    if (!add || add->getNumOperands() != 2)
+      return std::nullopt;
+    std::optional<int64_t> c =
+        engine.getConstantOrSingleton(add->getOperand(1));
+    Value y = add->getOperand(0);
+    if (!c || *c < 0 || !fitsWidth(Int128(n) - 1 + *c, x.getType()) ||
+        !engine.provesRecurrenceInDomain(y, n, depth))
+      return std::nullopt;
+    return std::make_pair(y, *c);
+  };
+  std::optional<std::pair<Value, int64_t>> advance = advanceOf(v);
+  if (!advance)
+    return opaquePhase(v, snapshotLoops);
+  Int128 shift = 0;
+  Value y = v;
+  // Further advances are followed here while `closedForm` of them would
+  // take this same case first: not equal arms, no constant.
+  do {
+    y = advance->first;
+    shift += advance->second;
+    if (!y || engine.collapseEqualArms(y) != y ||
+        engine.getConstantOrSingleton(y))
+      break;
+    advance = advanceOf(y);
+  } while (advance);
+  ClosedFormPhase f = closedForm(engine, y, n, facts, depth + 1, snapshotLoops);
+  f.phase = normalizeMod(Int128(f.phase) + shift, n);
+  return f;
 }
 } // namespace
 
@@ -378,16 +423,18 @@ std::optional<int64_t> IntegerEqualityEngine::countIterationsBelowBound(
   return int64_t(std::min<Int128>(count, *tripCount));
 }
 
-bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
-                                                     unsigned depth) {
+namespace {
+/// `provesRecurrenceInDomain` without its cache.
+bool provesDomainByWalk(IntegerEqualityEngine &engine, Value v, int64_t n,
+                        unsigned depth) {
   while (v && depth <= kRecurrenceDepthLimit) {
-    Value collapsed = collapseEqualArms(v);
+    Value collapsed = engine.collapseEqualArms(v);
     if (collapsed != v) {
       v = collapsed;
       ++depth;
       continue;
     }
-    IntegerRange range = getIntegerRange(v);
+    IntegerRange range = engine.getIntegerRange(v);
     if (range.valid)
       return range.low >= 0 && range.high < n;
     std::optional<CarriedPosition> position = getCarriedPosition(v);
@@ -399,7 +446,7 @@ bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
     if (!arg || !yielded)
       return false;
     RecurrenceStep step =
-        analyzeModularRecurrence(*this, yielded, arg, position->loop, depth);
+        analyzeModularRecurrence(engine, yielded, arg, position->loop, depth);
     if (!step.valid || (step.modulus != n && step.modulus != 0))
       return false;
     v = position->loop.getInitArgs()[position->index];
@@ -407,13 +454,52 @@ bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
   }
   return false;
 }
+} // namespace
+
+bool IntegerEqualityEngine::provesRecurrenceInDomain(Value v, int64_t n,
+                                                     unsigned depth) {
+  auto key = std::make_tuple(v, n, depth);
+  if (rangeCacheEnabled) {
+    auto found = recurrenceDomainCache.find(key);
+    if (found != recurrenceDomainCache.end())
+      return found->second;
+  }
+  bool proved = provesDomainByWalk(*this, v, n, depth);
+  if (rangeCacheEnabled)
+    recurrenceDomainCache[key] = proved;
+  return proved;
+}
+
+std::optional<RecurrenceStep> IntegerEqualityEngine::lookupCachedRecurrenceStep(
+    Value v, Value argument, Operation *loop, unsigned depth) const {
+  if (!rangeCacheEnabled)
+    return std::nullopt;
+  auto found =
+      recurrenceStepCache.find(std::make_tuple(v, argument, loop, depth));
+  if (found == recurrenceStepCache.end())
+    return std::nullopt;
+  return found->second;
+}
+
+void IntegerEqualityEngine::cacheRecurrenceStep(Value v, Value argument,
+                                                Operation *loop,
+                                                unsigned depth,
+                                                RecurrenceStep step) {
+  if (rangeCacheEnabled)
+    recurrenceStepCache[std::make_tuple(v, argument, loop, depth)] = step;
+}
 
 RecurrenceStep
 mlir::velkir::analyzeModularRecurrence(IntegerEqualityEngine &engine, Value v,
                                        Value argument, scf::ForOp loop,
                                        unsigned depth) {
+  if (std::optional<RecurrenceStep> cached = engine.lookupCachedRecurrenceStep(
+          v, argument, loop, depth))
+    return *cached;
   StepMemo memo;
-  return analyzeStep(engine, v, argument, loop, depth, memo);
+  RecurrenceStep step = analyzeStep(engine, v, argument, loop, depth, memo);
+  engine.cacheRecurrenceStep(v, argument, loop, depth, step);
+  return step;
 }
 
 bool mlir::velkir::provesSelectorInDomain(IntegerEqualityEngine &engine,

@@ -30,20 +30,6 @@ namespace velkir {
 
 struct SyncProofState;
 
-/// How one loop iteration changes a loop-carried value. Valid with modulus 0:
-/// carried unchanged (offset 0). Valid with modulus m > 0: x becomes
-/// (x + offset) mod m, offset in [0, m). With `conditional`, the advance
-/// happens only on the first `conditionalCount` iterations.
-struct RecurrenceStep {
-  int64_t offset = 0;
-  int64_t modulus = 0;
-  bool conditional = false;
-  int64_t conditionalCount = 0;
-  bool valid = false;
-
-  bool operator==(const RecurrenceStep &other) const;
-};
-
 /// The kinds of phase terms.
 enum class PhaseTermKind : int32_t {
   /// An opaque value, counted once.
@@ -99,7 +85,9 @@ inline constexpr llvm::StringLiteral kClosedFormInductionReason =
     "conditional advances";
 
 /// How one iteration of `loop` turns the iteration argument `argument` into
-/// the yielded value `v`. Beyond depth 48: not valid.
+/// the yielded value `v`. Beyond depth 48: not valid (a run of advances
+/// `(x + c) mod m` counts as one level). The answer reads no facts: an
+/// engine with the range cache remembers it per (v, argument, loop, depth).
 RecurrenceStep analyzeModularRecurrence(IntegerEqualityEngine &engine, Value v,
                                         Value argument, scf::ForOp loop,
                                         unsigned depth);

@@ -27,6 +27,33 @@ Shapes:
              chain of `arith.select`s on `i mod COUNT == k`: the cube stores
              the chosen tile and the vector core copies it out, in the same
              iteration
+  channel_loops COUNT sequential loops `scf.for %i = %c0 to %n0`, each
+             filling the slot a two-slot Channel produces and copying out the
+             slot it consumes, the cursors carried across iterations
+  channel_pairs one loop holding COUNT such produce/consume pairs of the one
+             Channel
+  tile_selects COUNT straight-line copies, each through a `tensor_select` of
+             two tiles on its own selector `(%n0 + k) mod 2`
+  arith_selects the same choices by `arith.select` on `(%n0 + k) mod 2 == 1`
+  bounded_loops COUNT sequential loops, loop k to `%n + k`, each with one
+             cube -> vector handoff
+  iv_cube_tiles one loop `scf.for %i = %c0 to %n` whose body holds COUNT cube
+             -> vector handoffs, handoff k under `if %i == k`
+  buffer_loops COUNT sequential double-buffered loops: each copies GM -> UB
+             into tile `i mod 2` (`tensor_select`) and out of tile `i mod 2`
+             chosen by `arith.select`
+  mixed_branches COUNT branches `if k < %n` of the mixed kernel, the cube
+             storing one UB tile in the then arm and the other in the else
+             arm, the vector core copying it out
+  lt_guards  the guarded tiles under `if %n0 < k` (the count on the left)
+  vf_regions COUNT straight-line tiles GM -> UB, a SIMD VF from one UB tile
+             to another, UB -> GM
+  invariant_guards the body of `scf.for %i` holding COUNT guarded tiles, tile
+             k under the loop-invariant `if k < %n0`
+  drain_nest COUNT nested loops `scf.for`, each level storing a cube tile
+             and the vector core copying it out before the next level
+  choice_nest COUNT nested loops, each level copying through the tile
+             `i mod 2` of its own induction variable
   while_nest COUNT nested loops `while (iv < %n)` around one cube -> vector
              handoff: the cube computes and stores a tile, the vector core
              copies it out
@@ -42,6 +69,7 @@ Shapes:
 """
 
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -284,13 +312,180 @@ def while_nest(count):
     return mixed_kernel("while_nest", "\n".join(opened + body + closed))
 
 
+CHANNEL_TYPE = "<!ub, 2, same_core>"
+CHANNEL_PAIR = """\
+{pad}%w{k} = velkir.channel_produce %ch : {ty} -> !ub
+{pad}velkir.mem_copy %w{k}, %x l2_cache_ctl %z unit_flag %z : !ub, !gm
+{pad}%r{k} = velkir.channel_consume %ch : {ty} -> !ub
+{pad}velkir.mem_copy %o, %r{k} l2_cache_ctl %z unit_flag %z : !gm, !ub"""
+LOOP_PROLOGUE = ["  %c0 = arith.constant 0 : index",
+                 "  %c1 = arith.constant 1 : index",
+                 "  %c2 = arith.constant 2 : index"]
+CHANNEL_PROLOGUE = LOOP_PROLOGUE + [
+    f"  %ch = velkir.make_channel(%u0, %u1) : !ub, !ub -> {CHANNEL_TYPE}"]
+SELECTOR = """\
+  %ck{k} = arith.constant {k} : index
+  %a{k} = arith.addi %n0, %ck{k} : index
+  %p{k} = arith.remui %a{k}, %c2 : index"""
+COPY_THROUGH = """\
+{pad}velkir.dma_gm2ub {t}, %x l2_cache_ctl %z : !ub, !gm
+{pad}velkir.dma_ub2gm %o, {t} l2_cache_ctl %z : !gm, !ub"""
+BUFFER_LOOP = """\
+  scf.for %i{k} = %c0 to %n0 step %c1 {{
+    %p{k} = arith.remui %i{k}, %c2 : index
+    %s{k} = arith.index_cast %p{k} : index to i64
+    %in{k} = velkir.tensor_select %s{k}, %u0, %u1 : !ub
+    %odd{k} = arith.cmpi eq, %p{k}, %c1 : index
+    %out{k} = arith.select %odd{k}, %u3, %u2 : !ub
+    velkir.dma_gm2ub %in{k}, %x l2_cache_ctl %z : !ub, !gm
+    velkir.dma_gm2ub %out{k}, %x l2_cache_ctl %z : !ub, !gm
+    velkir.dma_ub2gm %o, %in{k} l2_cache_ctl %z : !gm, !ub
+    velkir.dma_ub2gm %o, %out{k} l2_cache_ctl %z : !gm, !ub
+  }}"""
+CUBE_HANDOFF = """\
+{pad}velkir.cube_store_ub {u}, %l0c unit_flag %z : !ubc, !l0c
+{pad}velkir.dma_ub2gm %c, {u} l2_cache_ctl %z : !gmc, !ubc"""
+VF_TILE = """\
+  velkir.dma_gm2ub %u{t}, %x l2_cache_ctl %z : !ub, !gm
+  velkir.vf(%u{t}, %u{r} : !ub, !ub) {{
+  ^bb0(%vi{k}: !ub, %vo{k}: !ub):
+    %v0{k} = arith.constant 0 : index
+    %all{k} = orvvec.create_mask elem_bits 32 : !orvvec.mask
+    %v{k} = velkir.raw_reg.load %vi{k}[%v0{k}] : !ub, index -> <f32>
+    %m{k} = orvvec.relu %v{k}, %all{k} : <f32>
+    velkir.raw_reg.store %vo{k}[%v0{k}], %m{k}, %all{k} : !ub, index, <f32>, !orvvec.mask
+    velkir.vf_yield
+  }} {{velkir.vf_mode = "simd"}}
+  velkir.dma_ub2gm %o, %u{r} l2_cache_ctl %z : !gm, !ub"""
+
+
+def channel_loops(count):
+    return vector_kernel("channel_loops", "\n".join(
+        CHANNEL_PROLOGUE +
+        [f"  scf.for %i{k} = %c0 to %n0 step %c1 {{\n" +
+         CHANNEL_PAIR.format(pad="    ", k=k, ty=CHANNEL_TYPE) + "\n  }"
+         for k in range(count)]))
+
+
+def channel_pairs(count):
+    return vector_kernel("channel_pairs", "\n".join(
+        CHANNEL_PROLOGUE + ["  scf.for %i = %c0 to %n0 step %c1 {"] +
+        [CHANNEL_PAIR.format(pad="    ", k=k, ty=CHANNEL_TYPE)
+         for k in range(count)] + ["  }"]))
+
+
+def straight_choices(name, count, choose):
+    """COUNT straight-line copies through `%t{k}`, which `choose` (two lines
+    of IR) picks between %u0 and %u1 by the selector `%p{k}`."""
+    return vector_kernel(name, "\n".join(
+        LOOP_PROLOGUE +
+        [SELECTOR.format(k=k) + "\n" + choose.format(k=k) + "\n" +
+         COPY_THROUGH.format(pad="  ", t=f"%t{k}") for k in range(count)]))
+
+
+def tile_selects(count):
+    return straight_choices("tile_selects", count, """\
+  %s{k} = arith.index_cast %p{k} : index to i64
+  %t{k} = velkir.tensor_select %s{k}, %u0, %u1 : !ub""")
+
+
+def arith_selects(count):
+    return straight_choices("arith_selects", count, """\
+  %e{k} = arith.cmpi eq, %p{k}, %c1 : index
+  %t{k} = arith.select %e{k}, %u1, %u0 : !ub""")
+
+
+def bounded_loops(count):
+    return mixed_kernel("bounded_loops", "\n".join(
+        f"  %ck{k} = arith.constant {k} : index\n"
+        f"  %b{k} = arith.addi %n, %ck{k} : index\n" +
+        LOOP_HANDOFF.format(k=k).replace(" to %n ", f" to %b{k} ")
+        for k in range(count)))
+
+
+def iv_cube_tiles(count):
+    return mixed_kernel("iv_cube_tiles", "\n".join(
+        ["  scf.for %i = %c0 to %n step %c1 {"] +
+        [f"    %ck{k} = arith.constant {k} : index\n"
+         f"    %q{k} = arith.cmpi eq, %i, %ck{k} : index\n"
+         f"    scf.if %q{k} {{\n" +
+         CUBE_HANDOFF.format(pad="      ", u="%ubc") + "\n    }"
+         for k in range(count)] + ["  }"]))
+
+
+def buffer_loops(count):
+    return vector_kernel("buffer_loops", "\n".join(
+        LOOP_PROLOGUE + [BUFFER_LOOP.format(k=k) for k in range(count)]))
+
+
+def mixed_branches(count):
+    return mixed_kernel("mixed_branches", "\n".join(
+        f"  %ck{k} = arith.constant {k} : index\n"
+        f"  %q{k} = arith.cmpi slt, %ck{k}, %n : index\n"
+        f"  scf.if %q{k} {{\n" +
+        CUBE_HANDOFF.format(pad="    ", u="%ubc") + "\n  } else {\n" +
+        CUBE_HANDOFF.format(pad="    ", u="%ubd") + "\n  }"
+        for k in range(count)))
+
+
+def lt_guards(count):
+    return re.sub(r"arith\.cmpi slt, (%ck\d+), %n0", r"arith.cmpi slt, %n0, \1",
+                  guarded(count))
+
+
+def vf_regions(count):
+    return vector_kernel("vf_regions", "\n".join(
+        VF_TILE.format(k=k, t=k % 2, r=2 + k % 2) for k in range(count)))
+
+
+def invariant_guards(count):
+    return re.sub(r"arith\.cmpi eq, %i, (%ck\d+)", r"arith.cmpi slt, \1, %n0",
+                  iv_guarded(count))
+
+
+def nest(kernel, count, level_body):
+    lines = LOOP_PROLOGUE if kernel is vector_kernel else []
+    for k in range(count):
+        pad = "  " * (k + 1)
+        lines = lines + [f"{pad}scf.for %i{k} = %c0 to "
+                         f"{'%n0' if kernel is vector_kernel else '%n'} "
+                         f"step %c1 {{"] + level_body(k, pad + "  ")
+    lines += ["  " * (k + 1) + "}" for k in reversed(range(count))]
+    return "\n".join(lines)
+
+
+def drain_nest(count):
+    return mixed_kernel("drain_nest", nest(
+        mixed_kernel, count,
+        lambda k, pad: [f"{pad}velkir.matmul %l0c, %l0a, %l0b : "
+                        "!l0c, !l0a, !l0b",
+                        CUBE_HANDOFF.format(pad=pad, u="%ubc")]))
+
+
+def choice_nest(count):
+    return vector_kernel("choice_nest", nest(
+        vector_kernel, count,
+        lambda k, pad: [f"{pad}%p{k} = arith.remui %i{k}, %c2 : index",
+                        f"{pad}%s{k} = arith.index_cast %p{k} : index to i64",
+                        f"{pad}%t{k} = velkir.tensor_select %s{k}, "
+                        "%u0, %u1 : !ub",
+                        COPY_THROUGH.format(pad=pad, t=f"%t{k}")]))
+
+
 SHAPES = {"guarded": guarded, "unguarded": unguarded,
           "guarded_ne": guarded_ne, "iv_guarded": iv_guarded,
           "vector_loops": vector_loops, "loops": loops,
           "handoffs": handoffs, "slots": slots, "slot_chain": slot_chain,
           "while_nest": while_nest, "slice_chain": slice_chain,
           "slice_chain_at": slice_chain_at,
-          "else_if": else_if, "mixed_else_if": mixed_else_if}
+          "else_if": else_if, "mixed_else_if": mixed_else_if,
+          "channel_loops": channel_loops,
+          "channel_pairs": channel_pairs, "tile_selects": tile_selects,
+          "arith_selects": arith_selects, "bounded_loops": bounded_loops,
+          "iv_cube_tiles": iv_cube_tiles, "buffer_loops": buffer_loops,
+          "mixed_branches": mixed_branches, "lt_guards": lt_guards,
+          "vf_regions": vf_regions, "invariant_guards": invariant_guards,
+          "drain_nest": drain_nest, "choice_nest": choice_nest}
 
 
 def main():

@@ -35,6 +35,7 @@
 #include "gtest/gtest.h"
 
 #include <mutex>
+#include <string>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -832,6 +833,57 @@ TEST_F(IntegerProofsTest, SlotRecurrenceAndClosedForm) {
   EXPECT_FALSE(proveDistinctRecurrencePhases(engine, slot, slot, 4, false,
                                              IterationFacts(), snapshot)
                    .proved);
+}
+
+// A body that advances its slot once per use, `count` times an iteration
+// (a Channel cursor taken by `count` pairs): the step and the closed form
+// do not depend on how many advances there are.
+std::string advancingSlotModule(unsigned count) {
+  std::string text = R"mlir(
+  func.func @f(%n: index) {
+    %c0 = arith.constant 0 : index
+    %c1 = arith.constant 1 : index
+    %c4 = arith.constant 4 : index
+    scf.for %i = %c0 to %n step %c1 iter_args(%s = %c0) -> (index) {
+)mlir";
+  std::string previous = "%s";
+  for (unsigned k = 0; k < count; ++k) {
+    std::string sum = "%a" + std::to_string(k);
+    std::string next = "%r" + std::to_string(k);
+    text += "      " + sum + " = arith.addi " + previous + ", %c1 : index\n";
+    text += "      " + next + " = arith.remui " + sum + ", %c4" +
+            (k + 1 == count ? " {test.id = \"next\"}" : "") + " : index\n";
+    previous = next;
+  }
+  text += "      scf.yield " + previous + R"mlir( : index
+    } {test.id = "loop"}
+    return
+  }
+)mlir";
+  return text;
+}
+
+TEST_F(IntegerProofsTest, LongRunsOfAdvancesKeepTheirClosedForm) {
+  for (unsigned count : {47u, 49u, 65u, 301u}) {
+    SCOPED_TRACE(count);
+    parse(advancingSlotModule(count));
+    auto loop = cast<scf::ForOp>(op("loop"));
+    Value slot = loop.getRegionIterArgs()[0];
+    IntegerEqualityEngine engine(/*rangeCacheEnabled=*/true);
+    RecurrenceStep step =
+        analyzeModularRecurrence(engine, value("next"), slot, loop, 0);
+    EXPECT_TRUE(step.valid);
+    EXPECT_EQ(step.offset, int64_t(count % 4));
+    EXPECT_EQ(step.modulus, 4);
+    // At iteration 5 the slot holds 5 * count, the last use count more.
+    IterationFacts facts;
+    facts[loop] = 5;
+    ClosedFormPhase last =
+        computeClosedFormPhase(engine, value("next"), 4, facts, 0, {});
+    EXPECT_TRUE(last.modeled);
+    EXPECT_TRUE(last.terms.empty());
+    EXPECT_EQ(last.phase, int64_t(6 * count % 4));
+  }
 }
 
 TEST_F(IntegerProofsTest, OpaqueValuesInsideSnapshotLoopsAreNotModeled) {
