@@ -15,7 +15,7 @@
 
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/Patterns.h"
-#include "conversion/velkir_to_orv/ScalarControlPatterns.h"
+#include "conversion/velkir_to_orv/scalar/ScalarControlPatterns.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
 #include "dialect/orvenum/OrvEnums.h"

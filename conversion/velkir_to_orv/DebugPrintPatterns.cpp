@@ -16,11 +16,11 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/DmaPatterns.h"
+#include "conversion/velkir_to_orv/dma/DmaPatterns.h"
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
-#include "conversion/velkir_to_orv/CubeOperandFormats.h"
-#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
+#include "conversion/velkir_to_orv/cube/CubeOperandFormats.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"

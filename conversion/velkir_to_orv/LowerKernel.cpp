@@ -2,9 +2,9 @@
 
 #include "conversion/velkir_to_orv/LowerKernel.h"
 
-#include "conversion/velkir_to_orv/CubeOperandFormats.h"
+#include "conversion/velkir_to_orv/cube/CubeOperandFormats.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
-#include "conversion/velkir_to_orv/MxProducerPairing.h"
+#include "conversion/velkir_to_orv/cube/MxProducerPairing.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 #include "conversion/velkir_to_orv/SyncPreservationListener.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"

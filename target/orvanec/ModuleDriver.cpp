@@ -11,8 +11,8 @@
 
 #include "target/orvanec/OrvaneCEmitter.h"
 
-#include "target/orvanec/HelperLibrary.h"
-#include "target/orvanec/HostEmission.h"
+#include "target/orvanec/kernels/HelperLibrary.h"
+#include "target/orvanec/host/HostEmission.h"
 #include "target/orvanec/ModuleValidation.h"
 #include "target/orvanec/OrvaneCTypes.h"
 

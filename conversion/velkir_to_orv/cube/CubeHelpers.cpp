@@ -1,10 +1,11 @@
 //===- CubeHelpers.cpp - small shared helpers of the cube patterns --------===//
 
-#include "conversion/velkir_to_orv/CubeHelpers.h"
+#include "conversion/velkir_to_orv/cube/CubeHelpers.h"
 
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"
+#include "dialect/velkir/LayoutUtils.h"
 
 #include "transforms/layout/ViewResolverSupport.h"
 
@@ -19,6 +20,11 @@ SmallVector<int64_t> mlir::velkir::getLogicalShapeLeaves(Value value) {
   auto tensor = value ? dyn_cast<velkir::TensorType>(value.getType())
                       : velkir::TensorType();
   return view_detail::getLogicalShapeLeaves(tensor);
+}
+
+velkir::TensorType mlir::velkir::tensorOf(Value value) {
+  return value ? getUnderlyingTensorType(value.getType())
+               : velkir::TensorType();
 }
 
 Value mlir::velkir::elementsToBytes(Value count, int64_t bitWidth, Location loc,

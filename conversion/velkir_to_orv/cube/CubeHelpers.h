@@ -32,6 +32,10 @@ inline constexpr int64_t kFractalRows = 16;
 /// dynamic leaves keep their markers. Empty for a value of another type.
 SmallVector<int64_t> getLogicalShapeLeaves(Value value);
 
+/// The Tensor type under the type of `value` (null for a null value or
+/// a value of another type).
+velkir::TensorType tensorOf(Value value);
+
 /// `count` elements of `bitWidth` bits as bytes: a division by 8 / width
 /// (always built) below 8 bits, else a multiplication by width / 8 (the
 /// count itself for bytes).

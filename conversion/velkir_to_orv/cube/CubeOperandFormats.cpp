@@ -1,6 +1,6 @@
 //===- CubeOperandFormats.cpp - physical formats of cube operands ---------===//
 
-#include "conversion/velkir_to_orv/CubeOperandFormats.h"
+#include "conversion/velkir_to_orv/cube/CubeOperandFormats.h"
 
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"

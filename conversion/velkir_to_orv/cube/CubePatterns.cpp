@@ -11,11 +11,11 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CubePatterns.h"
-#include "conversion/velkir_to_orv/CubeCopyPatterns.h"
-#include "conversion/velkir_to_orv/DmaPatterns.h"
-#include "conversion/velkir_to_orv/CubeLoadLowering.h"
-#include "conversion/velkir_to_orv/CubeStorePatterns.h"
+#include "conversion/velkir_to_orv/cube/CubePatterns.h"
+#include "conversion/velkir_to_orv/cube/CubeCopyPatterns.h"
+#include "conversion/velkir_to_orv/dma/DmaPatterns.h"
+#include "conversion/velkir_to_orv/cube/CubeLoadLowering.h"
+#include "conversion/velkir_to_orv/cube/CubeStorePatterns.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 
 #include "dialect/orvcube/OrvCubeOps.h"

@@ -12,7 +12,7 @@
 #ifndef TOLVERNDSL_CONVERSION_VELKIRTOORV_CUBESTOREPATTERNS_H
 #define TOLVERNDSL_CONVERSION_VELKIRTOORV_CUBESTOREPATTERNS_H
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 
 #include "dialect/velkir/VelkirOps.h"

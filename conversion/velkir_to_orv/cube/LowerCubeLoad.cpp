@@ -19,9 +19,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CubeLoadLowering.h"
+#include "conversion/velkir_to_orv/cube/CubeLoadLowering.h"
 
-#include "conversion/velkir_to_orv/CubeHelpers.h"
+#include "conversion/velkir_to_orv/cube/CubeHelpers.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
@@ -35,6 +35,7 @@
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirInterfaces.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "transforms/layout/ActualShapes.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
@@ -67,11 +68,6 @@ int64_t roundUp(int64_t a, int64_t b) { return ceilDiv(a, b) * b; }
 void noteResolverFailure(KernelLoweringState &state, Operation *op) {
   state.failed = true;
   state.reportedOps.insert(op);
-}
-
-velkir::TensorType tensorOf(Value value) {
-  return value ? getUnderlyingTensorType(value.getType())
-               : velkir::TensorType();
 }
 
 void flattenLayout(LayoutType layout, SmallVectorImpl<int64_t> &shape,

@@ -9,10 +9,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CubeCopyPatterns.h"
+#include "conversion/velkir_to_orv/cube/CubeCopyPatterns.h"
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
-#include "conversion/velkir_to_orv/CubeHelpers.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
+#include "conversion/velkir_to_orv/cube/CubeHelpers.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"

@@ -10,9 +10,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CubeLoadLowering.h"
+#include "conversion/velkir_to_orv/cube/CubeLoadLowering.h"
 
-#include "conversion/velkir_to_orv/CubeHelpers.h"
+#include "conversion/velkir_to_orv/cube/CubeHelpers.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"

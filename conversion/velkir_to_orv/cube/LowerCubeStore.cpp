@@ -14,10 +14,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CubeStorePatterns.h"
+#include "conversion/velkir_to_orv/cube/CubeStorePatterns.h"
 
-#include "conversion/velkir_to_orv/CubeHelpers.h"
-#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/cube/CubeHelpers.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"

@@ -12,11 +12,11 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CubeHelpers.h"
-#include "conversion/velkir_to_orv/CubePatterns.h"
+#include "conversion/velkir_to_orv/cube/CubeHelpers.h"
+#include "conversion/velkir_to_orv/cube/CubePatterns.h"
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
-#include "conversion/velkir_to_orv/CubeOperandFormats.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
+#include "conversion/velkir_to_orv/cube/CubeOperandFormats.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"

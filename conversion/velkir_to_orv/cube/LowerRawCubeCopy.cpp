@@ -15,11 +15,11 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CubeCopyPatterns.h"
+#include "conversion/velkir_to_orv/cube/CubeCopyPatterns.h"
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
-#include "conversion/velkir_to_orv/ScalarControlPatterns.h"
+#include "conversion/velkir_to_orv/scalar/ScalarControlPatterns.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
 

@@ -1,6 +1,8 @@
 //===- MxProducerPairing.cpp - MX cube loads and their producers ----------===//
 
-#include "conversion/velkir_to_orv/MxProducerPairing.h"
+#include "conversion/velkir_to_orv/cube/MxProducerPairing.h"
+
+#include "conversion/velkir_to_orv/cube/CubeHelpers.h"
 
 #include "conversion/velkir_to_orv/TypedAddress.h"
 
@@ -29,11 +31,6 @@ struct MxLoadRecord {
   RootSet roots;
 };
 } // namespace
-
-static velkir::TensorType tensorOf(Value value) {
-  return value ? getUnderlyingTensorType(value.getType())
-               : velkir::TensorType();
-}
 
 static bool hasL1Tensor(Value value) {
   velkir::TensorType tensor = tensorOf(value);

@@ -1,6 +1,6 @@
 //===- CopyOperandView.cpp - where a copy operand lives, as values --------===//
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
 
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"

@@ -1,6 +1,6 @@
 //===- CopyTraversal.cpp - copy traversals and symbolic index proofs ------===//
 
-#include "conversion/velkir_to_orv/CopyTraversal.h"
+#include "conversion/velkir_to_orv/dma/CopyTraversal.h"
 
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"

@@ -1,8 +1,8 @@
 //===- DmaGeometry.cpp - transfer geometry of the GM<->UB copies ----------===//
 
-#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 

@@ -6,7 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/DmaPatterns.h"
+#include "conversion/velkir_to_orv/dma/DmaPatterns.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 
 void mlir::velkir::populateDmaPatterns(RewritePatternSet &patterns,

@@ -13,13 +13,13 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/DmaPatterns.h"
+#include "conversion/velkir_to_orv/dma/DmaPatterns.h"
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
-#include "conversion/velkir_to_orv/CubeHelpers.h"
-#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
+#include "conversion/velkir_to_orv/cube/CubeHelpers.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
-#include "conversion/velkir_to_orv/LowerDmaGm2L1Raw.h"
+#include "conversion/velkir_to_orv/dma/LowerDmaGm2L1Raw.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"

@@ -12,10 +12,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/DmaPatterns.h"
+#include "conversion/velkir_to_orv/dma/DmaPatterns.h"
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
-#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"

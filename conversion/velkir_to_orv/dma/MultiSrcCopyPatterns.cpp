@@ -10,9 +10,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
-#include "conversion/velkir_to_orv/CopyTraversal.h"
-#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/CopyTraversal.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/Patterns.h"

@@ -11,9 +11,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/ScalarControlPatterns.h"
+#include "conversion/velkir_to_orv/scalar/ScalarControlPatterns.h"
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
 

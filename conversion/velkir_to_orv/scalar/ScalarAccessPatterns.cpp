@@ -11,10 +11,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/ScalarControlPatterns.h"
+#include "conversion/velkir_to_orv/scalar/ScalarControlPatterns.h"
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
-#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"

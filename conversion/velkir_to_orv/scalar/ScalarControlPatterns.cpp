@@ -10,7 +10,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/ScalarControlPatterns.h"
+#include "conversion/velkir_to_orv/scalar/ScalarControlPatterns.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 
 using namespace mlir;

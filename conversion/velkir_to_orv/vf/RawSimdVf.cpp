@@ -18,10 +18,11 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
+#include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"
-#include "conversion/velkir_to_orv/VfPatterns.h"
+#include "conversion/velkir_to_orv/vf/VfPatterns.h"
 
 #include "dialect/orvenum/OrvEnums.h"
 #include "dialect/orvvec/OrvVecOps.h"

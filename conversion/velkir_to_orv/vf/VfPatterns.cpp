@@ -10,7 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "conversion/velkir_to_orv/Patterns.h"
-#include "conversion/velkir_to_orv/VfPatterns.h"
+#include "conversion/velkir_to_orv/vf/VfPatterns.h"
 
 #include "dialect/orvsimt/OrvSimtOps.h"
 #include "dialect/orvvec/OrvVecOps.h"

@@ -15,7 +15,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "target/orvanec/HostEmission.h"
+#include "target/orvanec/host/HostEmission.h"
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 

@@ -1,6 +1,6 @@
 //===- HelperLibrary.cpp - the embedded device helper library -------------===//
 
-#include "target/orvanec/HelperLibrary.h"
+#include "target/orvanec/kernels/HelperLibrary.h"
 
 namespace {
 // Generated from resources/device_helper_library.h: one string literal of

@@ -15,7 +15,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "target/orvanec/HelperLibrary.h"
+#include "target/orvanec/kernels/HelperLibrary.h"
 #include "target/orvanec/KernelCommon.h"
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"

@@ -10,7 +10,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "target/orvanec/SimtForms.h"
+#include "target/orvanec/simt/SimtForms.h"
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 

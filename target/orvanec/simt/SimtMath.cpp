@@ -15,7 +15,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "target/orvanec/SimtForms.h"
+#include "target/orvanec/simt/SimtForms.h"
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 

@@ -8,7 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "target/orvanec/OrvaneCEmitter.h"
-#include "target/orvanec/VectorRegisterText.h"
+#include "target/orvanec/vector/VectorRegisterText.h"
 
 using namespace mlir;
 using namespace mlir::orvanec;

@@ -10,7 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "target/orvanec/OrvaneCEmitter.h"
-#include "target/orvanec/VectorRegisterText.h"
+#include "target/orvanec/vector/VectorRegisterText.h"
 
 #include "dialect/orvvec/OrvVecOps.h"
 

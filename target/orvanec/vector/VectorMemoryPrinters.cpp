@@ -16,7 +16,7 @@
 #include "target/orvanec/OrvaneCEmitter.h"
 #include "target/orvanec/OrvaneCTypes.h"
 #include "target/orvanec/PrinterSupport.h"
-#include "target/orvanec/VectorRegisterText.h"
+#include "target/orvanec/vector/VectorRegisterText.h"
 
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/orvvec/OrvVecTypes.h"

@@ -7,7 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CopyTraversal.h"
+#include "conversion/velkir_to_orv/dma/CopyTraversal.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 

@@ -8,8 +8,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CubeLoadLowering.h"
-#include "conversion/velkir_to_orv/CubeOperandFormats.h"
+#include "conversion/velkir_to_orv/cube/CubeLoadLowering.h"
+#include "conversion/velkir_to_orv/cube/CubeOperandFormats.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 
 #include "tools/registration/RegisterDialects.h"

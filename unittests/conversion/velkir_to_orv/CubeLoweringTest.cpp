@@ -7,8 +7,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CubeCopyPatterns.h"
-#include "conversion/velkir_to_orv/CubeHelpers.h"
+#include "conversion/velkir_to_orv/cube/CubeCopyPatterns.h"
+#include "conversion/velkir_to_orv/cube/CubeHelpers.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 

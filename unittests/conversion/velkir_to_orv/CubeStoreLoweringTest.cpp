@@ -7,7 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CubeStorePatterns.h"
+#include "conversion/velkir_to_orv/cube/CubeStorePatterns.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 

@@ -8,9 +8,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/DmaPatterns.h"
+#include "conversion/velkir_to_orv/dma/DmaPatterns.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
-#include "conversion/velkir_to_orv/MxProducerPairing.h"
+#include "conversion/velkir_to_orv/cube/MxProducerPairing.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 
 #include "dialect/orvcube/OrvCubeDialect.h"

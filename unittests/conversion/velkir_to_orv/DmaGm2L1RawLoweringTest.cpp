@@ -8,9 +8,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/DmaPatterns.h"
+#include "conversion/velkir_to_orv/dma/DmaPatterns.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
-#include "conversion/velkir_to_orv/LowerDmaGm2L1Raw.h"
+#include "conversion/velkir_to_orv/dma/LowerDmaGm2L1Raw.h"
 
 #include "dialect/orvcube/OrvCubeDialect.h"
 #include "dialect/orvcube/OrvCubeOps.h"

@@ -7,8 +7,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "conversion/velkir_to_orv/CopyOperandView.h"
-#include "conversion/velkir_to_orv/DmaGeometry.h"
+#include "conversion/velkir_to_orv/dma/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 

@@ -9,10 +9,10 @@
 //===----------------------------------------------------------------------===//
 
 #include "conversion/velkir_to_orv/Cleanups.h"
-#include "conversion/velkir_to_orv/CubeOperandFormats.h"
+#include "conversion/velkir_to_orv/cube/CubeOperandFormats.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
-#include "conversion/velkir_to_orv/MxProducerPairing.h"
+#include "conversion/velkir_to_orv/cube/MxProducerPairing.h"
 #include "conversion/velkir_to_orv/SyncPreservationListener.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
 #include "conversion/velkir_to_orv/TypedAddress.h"

@@ -8,7 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "conversion/velkir_to_orv/Cleanups.h"
-#include "conversion/velkir_to_orv/VfPatterns.h"
+#include "conversion/velkir_to_orv/vf/VfPatterns.h"
 
 #include "dialect/orvscalar/OrvScalarDialect.h"
 #include "dialect/orvsimt/OrvSimtDialect.h"

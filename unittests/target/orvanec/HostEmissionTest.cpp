@@ -8,7 +8,7 @@
 
 #include "EmitterTestSupport.h"
 
-#include "target/orvanec/HostEmission.h"
+#include "target/orvanec/host/HostEmission.h"
 
 #include "dialect/velkir/VelkirOps.h"
 

@@ -11,7 +11,7 @@
 #include "dialect/orvvec/OrvVecOps.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/VelkirOps.h"
-#include "target/orvanec/HelperLibrary.h"
+#include "target/orvanec/kernels/HelperLibrary.h"
 
 #include "mlir/IR/Builders.h"
 #include "llvm/ADT/StringExtras.h"

@@ -9,7 +9,7 @@
 
 #include "EmitterTestSupport.h"
 
-#include "target/orvanec/SimtForms.h"
+#include "target/orvanec/simt/SimtForms.h"
 
 #include "dialect/orvsimt/OrvSimtOps.h"
 
