@@ -26,6 +26,7 @@
 #include "dialect/orvcube/OrvCubeOps.h"
 #include "dialect/velkir/AttrNames.h"
 #include "dialect/velkir/LayoutUtils.h"
+#include "transforms/layout/ActualShapes.h"
 #include "transforms/layout/PartitionSpan.h"
 #include "transforms/layout/ViewLayoutResolver.h"
 
