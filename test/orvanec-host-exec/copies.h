@@ -157,35 +157,53 @@ inline uint32_t copies_gm2l1_pad = 0;
 inline void set_mte2_nz_para(uint64_t value) { copies_nz_para = value; }
 inline void orv_set_gm2l1_pad(uint32_t value) { copies_gm2l1_pad = value; }
 
+/// The GM->L1 ND2NZ and DN2NZ loops: element (r, c) of matrix k read at
+/// src + k * src_matrix_stride + r * rowStep + c * colStep bytes lands in the
+/// NZ fractals set_mte2_nz_para describes; the three texts are its reports.
 template <typename T>
-void orv_copy_gm2l1_nd2nz(T *dst, T *src, uint64_t src_pitch, uint8_t,
+void copies_gm2l1_into_nz(T *dst, T *src, uint64_t rowStep, uint64_t colStep,
                           uint32_t rows, uint32_t cols,
-                          uint64_t src_matrix_stride, bool small_c0) {
+                          uint64_t src_matrix_stride, bool small_c0,
+                          const char *smallC0, const char *srcOutside,
+                          const char *dstOutside) {
   const uint64_t eb = sizeof(T), c0 = 32 / sizeof(T);
   const uint64_t matrices = copies_nz_para & 0xFFFF;
   const uint64_t rowStride = (copies_nz_para >> 16) & 0xFFFF;
   const uint64_t columnStride = (copies_nz_para >> 32) & 0xFFFF;
   const uint64_t matrixStride = copies_nz_para >> 48;
   if (small_c0) {
-    copies_report("ND2NZ small C0 not modelled", rows, cols);
+    copies_report(smallC0, rows, cols);
     return;
   }
   for (uint64_t k = 0; k < matrices; ++k)
     for (uint64_t r = 0; r < rows; ++r)
       for (uint64_t c = 0; c < cols; ++c) {
         const uint8_t *from = reinterpret_cast<const uint8_t *>(src) +
-                              k * src_matrix_stride + r * src_pitch + c * eb;
+                              k * src_matrix_stride + r * rowStep +
+                              c * colStep;
         uint8_t *to = reinterpret_cast<uint8_t *>(dst) +
                       32 * (k * matrixStride + (c / c0) * columnStride +
                             r * rowStride) +
                       (c % c0) * eb;
         if (!copies_inside(from, eb, copies_gm, copies_gm_bytes,
-                           "ND2NZ source outside GM") ||
-            !copies_inside(to, eb, copies_l1, kCopiesL1Bytes,
-                           "ND2NZ destination outside L1"))
+                           srcOutside) ||
+            !copies_inside(to, eb, copies_l1, kCopiesL1Bytes, dstOutside))
           return;
         std::memmove(to, from, eb);
       }
+}
+
+/// GM->L1 ND2NZ: the rows x cols matrix lies row by row in GM, rows
+/// src_pitch bytes apart.
+template <typename T>
+void orv_copy_gm2l1_nd2nz(T *dst, T *src, uint64_t src_pitch, uint8_t,
+                          uint32_t rows, uint32_t cols,
+                          uint64_t src_matrix_stride, bool small_c0) {
+  copies_gm2l1_into_nz(dst, src, src_pitch, sizeof(T), rows, cols,
+                       src_matrix_stride, small_c0,
+                       "ND2NZ small C0 not modelled",
+                       "ND2NZ source outside GM",
+                       "ND2NZ destination outside L1");
 }
 
 /// GM->UB or GM->L1 bursts, padded with that copy's pad value.

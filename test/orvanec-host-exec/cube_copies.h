@@ -219,30 +219,11 @@ template <typename T>
 void orv_copy_gm2l1_dn2nz(T *dst, T *src, uint64_t src_pitch, uint8_t,
                           uint32_t rows, uint32_t cols,
                           uint64_t src_matrix_stride, bool small_c0) {
-  const uint64_t eb = sizeof(T), c0 = 32 / sizeof(T);
-  const uint64_t matrices = copies_nz_para & 0xFFFF;
-  const uint64_t rowStride = (copies_nz_para >> 16) & 0xFFFF;
-  const uint64_t columnStride = (copies_nz_para >> 32) & 0xFFFF;
-  const uint64_t matrixStride = copies_nz_para >> 48;
-  if (small_c0) {
-    copies_report("DN2NZ small C0 not modelled", rows, cols);
-    return;
-  }
-  for (uint64_t k = 0; k < matrices; ++k)
-    for (uint64_t r = 0; r < rows; ++r)
-      for (uint64_t c = 0; c < cols; ++c) {
-        const uint8_t *from = reinterpret_cast<const uint8_t *>(src) +
-                              k * src_matrix_stride + c * src_pitch + r * eb;
-        uint8_t *to = reinterpret_cast<uint8_t *>(dst) +
-                      32 * (k * matrixStride + (c / c0) * columnStride +
-                            r * rowStride) +
-                      (c % c0) * eb;
-        if (!copies_move_element(to, from, eb, copies_gm, copies_gm_bytes,
-                                 "DN2NZ source outside GM", copies_l1,
-                                 kCopiesL1Bytes,
-                                 "DN2NZ destination outside L1"))
-          return;
-      }
+  copies_gm2l1_into_nz(dst, src, sizeof(T), src_pitch, rows, cols,
+                       src_matrix_stride, small_c0,
+                       "DN2NZ small C0 not modelled",
+                       "DN2NZ source outside GM",
+                       "DN2NZ destination outside L1");
 }
 
 namespace tolverndsl_92 {
