@@ -48,9 +48,10 @@
 // (ORVANE_IS_AIC), as `copies_core` says.
 //
 // Burst strides are the distances between the starts of consecutive bursts
-// in bytes; paddings count elements. A count or length of 0 moves nothing. A
-// byte outside its memory or a loop register other than one repeat is
-// reported on stderr (the test fails on any report) and moves nothing.
+// in bytes; paddings count elements. A byte outside its memory, a loop
+// register other than one repeat, and an instruction issued with a count, a
+// length or an extent of 0 (fields the engines do not define as "nothing")
+// are reported on stderr (the test fails on any report) and move nothing.
 
 #ifndef TOLVERNDSL_TEST_ORVANEC_HOST_EXEC_COPIES_H
 #define TOLVERNDSL_TEST_ORVANEC_HOST_EXEC_COPIES_H
@@ -97,6 +98,16 @@ inline void copies_report(const char *what, uint64_t a, uint64_t b) {
                static_cast<unsigned long long>(b));
 }
 
+/// Reports `what` and answers true when `a` or `b` is 0: an instruction
+/// issued with a zero count, length or extent, which the kernel must not
+/// issue at all.
+inline bool copies_zero(const char *what, uint64_t a, uint64_t b) {
+  if (a != 0 && b != 0)
+    return false;
+  copies_report(what, a, b);
+  return true;
+}
+
 /// The byte range [p, p + n) lies in the memory [base, base + size).
 inline bool copies_inside(const void *p, uint64_t n, const uint8_t *base,
                           uint64_t size, const char *memory) {
@@ -119,7 +130,8 @@ inline void copies_move_bursts(void *dst, const void *src, uint64_t count,
                                uint64_t srcBytes, const char *srcMemory,
                                const uint8_t *dstBase, uint64_t dstBytes,
                                const char *dstMemory) {
-  if (count == 0 || len == 0)
+  if (copies_zero(count == 0 ? "burst count 0" : "burst length 0", count,
+                  len))
     return;
   lp *= eb;
   rp *= eb;
@@ -175,6 +187,9 @@ void copies_gm2l1_into_nz(T *dst, T *src, uint64_t rowStep, uint64_t colStep,
     copies_report(smallC0, rows, cols);
     return;
   }
+  if (copies_zero("NZ copy with 0 rows or columns", rows, cols) ||
+      copies_zero("NZ copy with 0 matrices", matrices, 1))
+    return;
   for (uint64_t k = 0; k < matrices; ++k)
     for (uint64_t r = 0; r < rows; ++r)
       for (uint64_t c = 0; c < cols; ++c) {
@@ -288,7 +303,7 @@ void tolverndsl_ndim_copy_gm2ub(T *dst, T *src, uint32_t size0, uint32_t size1,
                           p.loop3_rp_count, p.loop4_rp_count};
   uint64_t span[5];
   for (int i = 0; i < 5; ++i) {
-    if (size[i] == 0)
+    if (copies_zero("NDDMA loop size 0", size[i], i + 1))
       return;
     span[i] = lp[i] + size[i] + rp[i];
   }

@@ -66,7 +66,8 @@
 //     `count` bursts of `len` 32-byte blocks, each `src_gap` blocks after the
 //     end of the previous one in L1 and `dst_gap` blocks in UB.
 //
-// A fractal's bytes outside its memory are reported and move nothing.
+// A fractal's bytes outside its memory, and a copy issued with a count, a
+// length or an extent of 0, are reported and move nothing.
 // Elements are whole bytes: packed 4-bit pairs (C0 = 64) are not modelled.
 
 #ifndef TOLVERNDSL_TEST_ORVANEC_HOST_EXEC_CUBE_COPIES_H
@@ -130,6 +131,8 @@ void copies_l12l0(T *dst, T *src, uint64_t rowStart, uint64_t colStart,
                   uint64_t dstStride, bool transpose, uint8_t *l0,
                   uint64_t l0Bytes, const char *l0Memory) {
   const uint64_t eb = sizeof(T), c0 = 32 / eb, f = 16 * c0;
+  if (copies_zero("L1->L0 load of 0 fractals", rows, cols))
+    return;
   for (uint64_t r = 0; r < 16 * rows; ++r)
     for (uint64_t c = 0; c < c0 * cols; ++c) {
       uint64_t from = ((colStart + c / c0) * srcStride + rowStart + r / 16) * f +
@@ -177,6 +180,8 @@ void copies_l0c_store(D *dst, S *src, uint64_t n, uint64_t m,
     copies_report("L0C store mode not modelled", unsigned(quant), nz2nd);
     return;
   }
+  if (copies_zero("L0C store of 0 rows or columns", n, m))
+    return;
   const uint64_t eb = sizeof(S);
   for (uint64_t r = 0; r < m; ++r)
     for (uint64_t c = 0; c < n; ++c) {
@@ -240,6 +245,8 @@ void tolverndsl_copy_l0c2l1(D *dst, S *src, uint64_t n, uint64_t m,
     copies_report("L0C->L1 store mode not modelled", unsigned(quant), relu);
     return;
   }
+  if (copies_zero("L0C->L1 store of 0 rows or columns", n, m))
+    return;
   const uint64_t eb = sizeof(S), c0 = 32 / sizeof(D);
   for (uint64_t r = 0; r < m; ++r)
     for (uint64_t c = 0; c < n; ++c) {
@@ -300,6 +307,9 @@ void orv_copy_l12bt(uint64_t dst, T *src, uint64_t conv, uint64_t count,
     copies_report("L1->BIAS conversion of a non-16-bit source", sizeof(T), 0);
     return;
   }
+  if (copies_zero(count == 0 ? "burst count 0" : "burst length 0", count,
+                  len))
+    return;
   for (uint64_t b = 0; b < count; ++b) {
     const uint8_t *from = reinterpret_cast<const uint8_t *>(src) +
                           b * 32 * (len + src_gap);

@@ -65,45 +65,6 @@ Value mlir::velkir::ceilDivToI32(Value value, int64_t divisor, Location loc,
   return castToI32(quotient, loc, builder);
 }
 
-void mlir::velkir::guardByPositiveExtents(Location loc, ArrayRef<Value> extents,
-                                          RewriterBase &rewriter,
-                                          KernelLoweringState &state,
-                                          llvm::function_ref<void()> body) {
-  Value condition;
-  for (Value extent : extents) {
-    if (isProvablyPositive(extent, state))
-      continue;
-    APInt constant;
-    if (matchPattern(extent, m_ConstantInt(&constant))) {
-      if (constant.getSExtValue() > 0)
-        continue;
-      // A constant extent of zero or less: the body never runs.
-      condition = rewriter.create<arith::ConstantIntOp>(loc, 0, 1);
-      break;
-    }
-    Type type = extent.getType();
-    Value zero =
-        type.isIndex()
-            ? Value(rewriter.create<arith::ConstantIndexOp>(loc, 0))
-            : Value(rewriter.create<arith::ConstantIntOp>(loc, 0, type));
-    Value positive = rewriter.create<arith::CmpIOp>(
-        loc, arith::CmpIPredicate::ugt, extent, zero);
-    condition =
-        condition
-            ? Value(rewriter.create<arith::AndIOp>(loc, condition, positive))
-            : positive;
-  }
-  if (!condition) {
-    body();
-    return;
-  }
-  auto guard = rewriter.create<scf::IfOp>(loc, TypeRange(), condition,
-                                          /*withElseRegion=*/false);
-  OpBuilder::InsertionGuard insertionGuard(rewriter);
-  rewriter.setInsertionPoint(guard.thenBlock()->getTerminator());
-  body();
-}
-
 void mlir::velkir::buildZeroFillL1(Value dst, Value start, Value repeat,
                                    Value blockLength, Value gap, Location loc,
                                    OpBuilder &builder) {

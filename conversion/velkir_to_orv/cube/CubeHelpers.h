@@ -56,13 +56,6 @@ std::optional<int64_t> getStoreC0Elements(int32_t mode, Type elementType,
 Value ceilDivToI32(Value value, int64_t divisor, Location loc,
                    OpBuilder &builder);
 
-/// Runs `body` at the rewriter's insertion point, directly when every extent
-/// is proved or constant positive, else inside an `scf.if` (no else) on the
-/// conjunction of `extent > 0` over the extents that are not.
-void guardByPositiveExtents(Location loc, ArrayRef<Value> extents,
-                            RewriterBase &rewriter, KernelLoweringState &state,
-                            llvm::function_ref<void()> body);
-
 /// Index arithmetic at a builder's insertion point, for the patterns that
 /// build offsets term by term: constants, sums, products (a constant factor
 /// of 1 builds nothing) and unsigned quotients by constants (always built).

@@ -22,6 +22,7 @@
 #include "conversion/velkir_to_orv/cube/CubeLoadLowering.h"
 
 #include "conversion/velkir_to_orv/cube/CubeHelpers.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/IndexExprMaterializer.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
@@ -1096,8 +1097,8 @@ public:
       }
     }
 
-    guardByPositiveExtents(
-        loc, {plan.rowCount, plan.colCount}, rewriter, *state, [&] {
+    emitGuarded(
+        {plan.rowCount, plan.colCount}, loc, rewriter, *state, [&] {
           emitPlannedTransfers(
               plan, loc, rewriter,
               [&](Value dstOffset, Value rowStart, Value rowCount) {

@@ -433,7 +433,7 @@ LowerCubeStoreGM::matchAndRewrite(CubeStoreGMOp op,
   if (!lowering.gatherDeqScale(op.getDeqScale(), deqScale))
     return lowering.giveUp();
 
-  guardByPositiveExtents(loc, {n, m}, rewriter, *state, [&] {
+  emitGuarded({n, m}, loc, rewriter, *state, [&] {
     rewriter.create<orvcube::CopyL0C2GMOp>(
         loc, views.dstAddress, dstOffset, views.srcAddress, srcOffset,
         op.getL2CacheCtl(), n, m, dstStride, mPitch, op.getUnitFlag(),
@@ -580,7 +580,7 @@ LowerCubeStoreUB::matchAndRewrite(CubeStoreUBOp op,
           rewriter.getF32FloatAttr(1.0f));
   };
   if (!partition) {
-    guardByPositiveExtents(loc, {n, m}, rewriter, *state, buildCopy);
+    emitGuarded({n, m}, loc, rewriter, *state, buildCopy);
   } else {
     // Nothing to store when the actual shape is empty, whether or not that
     // is known statically.
@@ -683,7 +683,7 @@ LowerCubeStoreL1::matchAndRewrite(CubeStoreL1Op op,
   if (!lowering.gatherDeqScale(op.getDeqScale(), deqScale))
     return lowering.giveUp();
 
-  guardByPositiveExtents(loc, {n, m}, rewriter, *state, [&] {
+  emitGuarded({n, m}, loc, rewriter, *state, [&] {
     rewriter.create<orvcube::CopyL0C2L1Op>(
         loc, views.dstAddress, dstOffset, views.srcAddress, srcOffset, n, m,
         dstStride, mPitch, op.getUnitFlag(), deqScale.tensorAddress,

@@ -16,6 +16,7 @@
 #include "conversion/velkir_to_orv/cube/CubePatterns.h"
 
 #include "conversion/velkir_to_orv/dma/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/cube/CubeOperandFormats.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
@@ -324,8 +325,8 @@ LogicalResult LowerMatmul::matchAndRewrite(MatMulOp op,
     operands.k = rewriter.create<arith::AndIOp>(loc, sum, mask);
   }
 
-  guardByPositiveExtents(loc, {operands.m, k, operands.n}, rewriter, *state,
-                         [&] { emitMatmulMmad(op, operands, rewriter); });
+  emitGuarded({operands.m, k, operands.n}, loc, rewriter, *state,
+              [&] { emitMatmulMmad(op, operands, rewriter); });
   scratch.commit();
   rewriter.eraseOp(op);
   return success();

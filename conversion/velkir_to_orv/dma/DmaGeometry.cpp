@@ -16,6 +16,7 @@
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/Matchers.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Support/MathExtras.h"
 #include "llvm/Support/raw_ostream.h"
@@ -130,8 +131,8 @@ GmViewClass mlir::velkir::classifyGmView(Value gm, bool hasPartition,
                                          int64_t elementBytes) {
   GmViewClass result;
   bool intervalSlice = viewChainHasIntervalSlice(gm);
-  result.guarded = hasPartition || intervalSlice;
-  result.strided = result.guarded || (gm && gm.getDefiningOp<TileSliceOp>()) ||
+  result.strided = hasPartition || intervalSlice ||
+                   (gm && gm.getDefiningOp<TileSliceOp>()) ||
                    viewChainHasPermute(gm) ||
                    !hasDenseGmStrides(gm, elementBytes);
   return result;
@@ -315,6 +316,11 @@ Value mlir::velkir::buildTransferPositivityGuard(ArrayRef<Value> values,
   for (Value value : values) {
     if (!value || isProvablyPositive(value, state))
       continue;
+    APInt constant;
+    if (matchPattern(value, m_ConstantInt(&constant))) {
+      // A constant of zero or less: the guarded instructions never run.
+      return builder.create<arith::ConstantIntOp>(loc, 0, 1);
+    }
     Value zero;
     Type type = value.getType();
     if (type.isIndex())
@@ -331,13 +337,11 @@ Value mlir::velkir::buildTransferPositivityGuard(ArrayRef<Value> values,
   return condition;
 }
 
-void mlir::velkir::emitGuarded(bool guarded, ArrayRef<Value> guardValues,
-                               Location loc, OpBuilder &builder,
-                               KernelLoweringState &state,
+void mlir::velkir::emitGuarded(ArrayRef<Value> guardValues, Location loc,
+                               OpBuilder &builder, KernelLoweringState &state,
                                function_ref<void()> build) {
   Value condition =
-      guarded ? buildTransferPositivityGuard(guardValues, loc, builder, state)
-              : Value();
+      buildTransferPositivityGuard(guardValues, loc, builder, state);
   if (!condition) {
     build();
     return;
@@ -743,9 +747,9 @@ mlir::velkir::getMultiDimUbAddressing(Value ub, unsigned rank) {
 
 LogicalResult mlir::velkir::buildMultiDimTransfer(
     Value gm, Value ub, unsigned rank, MultiDimUbAddressing addressing,
-    Value gmBase, Value ubBase, int64_t elementBytes, bool guarded,
-    Location loc, OpBuilder &builder, KernelLoweringState &state,
-    StringRef label, function_ref<void(const TransferBurst &)> emit) {
+    Value gmBase, Value ubBase, int64_t elementBytes, Location loc,
+    OpBuilder &builder, KernelLoweringState &state, StringRef label,
+    function_ref<void(const TransferBurst &)> emit) {
   if (rank < 3 || !gmBase || !ubBase)
     return failure();
   ResolveRequest request;
@@ -838,8 +842,8 @@ LogicalResult mlir::velkir::buildMultiDimTransfer(
   }
   burst.gmOffset = gmOffset;
   burst.ubOffset = ubOffset;
-  emitGuarded(guarded, {extents[rank - 2], extents[rank - 1]}, loc, builder,
-              state, [&] { emit(burst); });
+  emitGuarded({extents[rank - 2], extents[rank - 1]}, loc, builder, state,
+              [&] { emit(burst); });
   return success();
 }
 

@@ -51,8 +51,6 @@ struct TransferBurst {
 struct GmViewClass {
   /// Not one contiguous run: fast or multidimensional geometry.
   bool strided = false;
-  /// The transfer may be empty at run time: it is emitted under a guard.
-  bool guarded = false;
 };
 
 /// The view chain of `value` (through tile slices, dtype, reshape and
@@ -66,8 +64,7 @@ bool viewChainHasIntervalSlice(Value value);
 /// same expression of the view's resolved extents.
 bool hasDenseGmStrides(Value gm, int64_t elementBytes);
 /// Strided: a tile slice, a permutation in the chain, a partition, an
-/// interval slice or strides that are not dense; guarded: a partition or an
-/// interval slice.
+/// interval slice or strides that are not dense.
 GmViewClass classifyGmView(Value gm, bool hasPartition, int64_t elementBytes);
 /// Why the fast and multidimensional geometries cannot move the strided GM
 /// view `gm` by its own strides: a static stride that is not positive on an
@@ -106,17 +103,21 @@ std::string describeGmUbBurstRefusal(StringRef copy, Value gm, Value ub,
                                      bool byOwnStrides, Value partition);
 
 /// The condition that every value not provably positive is above 0
-/// (unsigned); null when there is nothing to test.
+/// (unsigned): constant false when one is a constant of 0 or less; null when
+/// there is nothing to test.
 Value buildTransferPositivityGuard(ArrayRef<Value> values, Location loc,
                                    OpBuilder &builder,
                                    KernelLoweringState &state);
 
-/// Runs `build` at the builder's insertion point, or inside an `scf.if` on
-/// the positivity guard of `guardValues` when `guarded` and the guard is not
-/// empty. The insertion point is restored.
-void emitGuarded(bool guarded, ArrayRef<Value> guardValues, Location loc,
-                 OpBuilder &builder, KernelLoweringState &state,
-                 function_ref<void()> build);
+/// Runs `build` at the builder's insertion point when every value of
+/// `guardValues` (the counts, lengths or extents of the instructions it
+/// builds) is provably positive, else inside an `scf.if` on their
+/// positivity guard: a copy of nothing issues nothing, and an instruction
+/// is never issued with a zero count, length or extent. Every copy and
+/// load whose fields may be 0 at run time is built through this. The
+/// insertion point is restored.
+void emitGuarded(ArrayRef<Value> guardValues, Location loc, OpBuilder &builder,
+                 KernelLoweringState &state, function_ref<void()> build);
 
 //===----------------------------------------------------------------------===//
 // Partition expressions (empty on failure, reported through the resolver)
@@ -224,13 +225,13 @@ std::optional<MultiDimUbAddressing> getMultiDimUbAddressing(Value ub,
 /// one burst transfer per outer index, in `scf.for` loops over the outer
 /// leaves. `gmBase` and `ubBase` are the views' element offsets; `emit`
 /// builds the transfer, inside the innermost loop and under the guard of
-/// the two inner extents when `guarded`. Failure (nothing reported here)
+/// the two inner extents (`emitGuarded`). Failure (nothing reported here)
 /// when a leaf cannot be resolved; nothing is emitted then.
 LogicalResult buildMultiDimTransfer(
     Value gm, Value ub, unsigned rank, MultiDimUbAddressing addressing,
-    Value gmBase, Value ubBase, int64_t elementBytes, bool guarded,
-    Location loc, OpBuilder &builder, KernelLoweringState &state,
-    StringRef label, function_ref<void(const TransferBurst &)> emit);
+    Value gmBase, Value ubBase, int64_t elementBytes, Location loc,
+    OpBuilder &builder, KernelLoweringState &state, StringRef label,
+    function_ref<void(const TransferBurst &)> emit);
 
 /// The element size in bytes of a type whose elements fill whole bytes;
 /// 0 for packed sub-byte types, odd widths and non-scalar types.

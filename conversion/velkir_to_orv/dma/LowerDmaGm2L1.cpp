@@ -236,8 +236,8 @@ private:
     copy.mxScale = plan.mxScale;
     if (!copy.srcRowStride || !copy.srcMatrixStride || !copy.dstMatrixStride)
       return failure();
-    guardByPositiveExtents(loc, {copy.extent0, copy.extent1}, rewriter, state,
-                           [&] { buildCopyGm2L1(copy, loc, rewriter); });
+    emitGuarded({copy.extent0, copy.extent1}, loc, rewriter, state,
+                [&] { buildCopyGm2L1(copy, loc, rewriter); });
     return success();
   }
 

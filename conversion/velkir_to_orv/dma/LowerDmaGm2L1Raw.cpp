@@ -59,8 +59,7 @@ static OperandRange operandGroup(DmaGM2L1Op op, unsigned group) {
   return op.getODSOperands(group);
 }
 
-void mlir::velkir::emitGuardedBurstCopy(DmaGM2L1Op op,
-                                        const GmToL1Burst &burst, bool guard,
+void mlir::velkir::emitGuardedBurstCopy(DmaGM2L1Op op, const GmToL1Burst &burst,
                                         OpBuilder &builder,
                                         KernelLoweringState &state) {
   Location loc = op.getLoc();
@@ -73,7 +72,7 @@ void mlir::velkir::emitGuardedBurstCopy(DmaGM2L1Op op,
   Value padValue = firstOrZero(4);
   Value leftPadding = firstOrZero(5);
   Value rightPadding = firstOrZero(6);
-  emitGuarded(guard, {burst.count, burst.length}, loc, builder, state, [&] {
+  emitGuarded({burst.count, burst.length}, loc, builder, state, [&] {
     Value count = castToI32(burst.count, loc, builder);
     Value length = castToI32(burst.length, loc, builder);
     Value srcStride = builder.create<arith::IndexCastOp>(
@@ -483,9 +482,7 @@ LogicalResult RawGm2L1Lowering::lowerIdentity() {
       !overflow.empty())
     return fail(overflow);
 
-  const bool guard =
-      !constantOf(burst.count).has_value() || !constantOf(burst.length);
-  emitGuardedBurstCopy(op, burst, guard, rewriter, state);
+  emitGuardedBurstCopy(op, burst, rewriter, state);
   rewriter.eraseOp(op);
   return success();
 }
@@ -612,7 +609,7 @@ LogicalResult RawGm2L1Lowering::lowerFormatted(LayoutMapKind kind) {
   burst.length = indexConstant(*lengthBytes);
   burst.srcStride = indexConstant(*srcOuterBytes);
   burst.dstStride = indexConstant(*dstOuterBytes);
-  emitGuardedBurstCopy(op, burst, /*guard=*/false, rewriter, state);
+  emitGuardedBurstCopy(op, burst, rewriter, state);
   rewriter.eraseOp(op);
   return success();
 }
@@ -768,7 +765,7 @@ LogicalResult RawGm2L1Lowering::lowerBounded() {
     }
   }
 
-  emitGuardedBurstCopy(op, burst, /*guard=*/true, rewriter, state);
+  emitGuardedBurstCopy(op, burst, rewriter, state);
   rewriter.eraseOp(op);
   return success();
 }

@@ -33,10 +33,9 @@ struct GmToL1Burst {
 
 /// Builds the `orvcube.copy_gm2l1_burst` of `burst` for `op` (its cache
 /// control, pad value and first left and right padding, i32 0 for those it
-/// lacks) at the builder's insertion point. With `guard`, a copy whose
-/// count and length are not both proved positive goes into an `scf.if` on
-/// them being above 0.
-void emitGuardedBurstCopy(DmaGM2L1Op op, const GmToL1Burst &burst, bool guard,
+/// lacks) at the builder's insertion point, under the guard of its count
+/// and length (`emitGuarded`).
+void emitGuardedBurstCopy(DmaGM2L1Op op, const GmToL1Burst &burst,
                           OpBuilder &builder, KernelLoweringState &state);
 
 /// The source of `op` is the formatted FRACTAL_NZ storage of a kernel

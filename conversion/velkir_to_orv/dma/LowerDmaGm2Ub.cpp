@@ -301,7 +301,7 @@ LogicalResult Gm2UbLowering::lowerNddma(CopyEngineType engine) {
   if (!padValue)
     padValue = createI32Constant(loc, rewriter, 0);
   bool nearest = engine.getPaddingMode() == CopyPaddingMode::nearest;
-  emitGuarded(/*guarded=*/true, extents, loc, rewriter, state, [&] {
+  emitGuarded(extents, loc, rewriter, state, [&] {
     buildNddmaCopy(dstBase, *dstOffset, srcBase, srcOffset, op.getL2CacheCtl(),
                    loopSizes, srcStrides, dstStrides, left, right, padValue,
                    nearest, loc, rewriter);
@@ -354,7 +354,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   // Rows that one flat burst would not place where the destination keeps
   // them go row by row, as a strided view does; a run-time extent may be 0.
   if (!gmClass.strided && !partition && movesAsRowWindow(src, dst))
-    gmClass = GmViewClass{/*strided=*/true, /*guarded=*/true};
+    gmClass = GmViewClass{/*strided=*/true};
   enum class Path { Flat, Fast, MultiDim } path = Path::Flat;
   unsigned srcRank = getLogicalLeafCount(src);
   // The destination's rows as the copy moves them (its logical layout).
@@ -452,7 +452,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
     std::string overflow;
     if (failed(buildMultiDimTransfer(
             src, dst, srcRank, *addressing, srcOffset, *dstOffset, elementBytes,
-            gmClass.guarded, loc, rewriter, state,
+            loc, rewriter, state,
             "Identity GM->UB multidimensional extent and pitch",
             [&](const TransferBurst &b) {
               overflow = checkTransferBurst("Identity GM->UB", b);
@@ -566,8 +566,8 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   if (std::string overflow = checkTransferBurst("Identity GM->UB", burst);
       !overflow.empty())
     return fail(overflow);
-  emitGuarded(gmClass.guarded, {burst.count, burst.length}, loc, rewriter,
-              state, [&] { emitCopy(burst); });
+  emitGuarded({burst.count, burst.length}, loc, rewriter, state,
+              [&] { emitCopy(burst); });
   rewriter.eraseOp(op);
   return success();
 }

@@ -78,7 +78,7 @@ LogicalResult Ub2GmLowering::lower() {
   // Rows that one flat burst would not read where the source keeps them go
   // row by row, as a strided view does; a run-time extent may be 0.
   if (!gmClass.strided && !partition && movesAsRowWindow(dst, src))
-    gmClass = GmViewClass{/*strided=*/true, /*guarded=*/true};
+    gmClass = GmViewClass{/*strided=*/true};
   // The source's rows as the copy moves them (its logical layout).
   TensorGeometry rows = getLogicalGeometry(src);
   auto tile = dst.getDefiningOp<TileSliceOp>();
@@ -188,7 +188,7 @@ LogicalResult Ub2GmLowering::lower() {
     std::string overflow;
     if (failed(buildMultiDimTransfer(
             dst, src, dstRank, *addressing, dstOffset, *srcOffset, elementBytes,
-            gmClass.guarded, loc, rewriter, state,
+            loc, rewriter, state,
             "Identity UB->GM multidimensional extent and pitch",
             [&](const TransferBurst &b) {
               overflow = checkTransferBurst("Identity UB->GM", b);
@@ -260,8 +260,8 @@ LogicalResult Ub2GmLowering::lower() {
   if (std::string overflow = checkTransferBurst("Identity UB->GM", burst);
       !overflow.empty())
     return fail(overflow);
-  emitGuarded(gmClass.guarded, {burst.count, burst.length}, loc, rewriter,
-              state, [&] { emitCopy(burst); });
+  emitGuarded({burst.count, burst.length}, loc, rewriter, state,
+              [&] { emitCopy(burst); });
   rewriter.eraseOp(op);
   return success();
 }

@@ -225,7 +225,7 @@ struct Ub2L1Lowering {
                                     {"destination gap", dstGap}});
         !overflow.empty())
       return fail(overflow);
-    emitGuarded(true, guardValues, loc, rewriter, state, [&] {
+    emitGuarded(guardValues, loc, rewriter, state, [&] {
       rewriter.create<orvvec::CopyUB2L1StridedOp>(
           loc, dstAddress, dstOffset, srcAddress, srcOffset, i32(count),
           i32(length), i32(srcGap), i32(dstGap));
@@ -385,8 +385,7 @@ LogicalResult Ub2L1Lowering::lowerRegular(velkir::TensorType srcType,
     if (std::string overflow = checkBurstFields(copy, {{"byte count", bytes}});
         !overflow.empty())
       return fail(overflow);
-    bool dynamic = llvm::any_of(srcLeaves.shape, isDynamicLeaf);
-    emitGuarded(dynamic, {bytes}, loc, rewriter, state, [&] {
+    emitGuarded({bytes}, loc, rewriter, state, [&] {
       rewriter.create<orvvec::CopyUB2L1Op>(loc, dstAddress, dstView.offset,
                                            srcAddress, srcView.offset,
                                            i32(bytes));

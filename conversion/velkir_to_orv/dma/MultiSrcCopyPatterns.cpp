@@ -96,7 +96,7 @@ private:
   /// Emits `build` under the guard on the combined source size and erases
   /// the copy.
   LogicalResult emit(function_ref<void()> build) {
-    emitGuarded(/*guarded=*/true, {total}, loc, rewriter, state, build);
+    emitGuarded({total}, loc, rewriter, state, build);
     built = true;
     rewriter.eraseOp(op);
     return success();

@@ -41,7 +41,8 @@ func.func @road(%x: !gm, %z: !gm) attributes {velkir.device} {
 // it moves by its strides: n bursts of m x 4 bytes, k x 4 (or the
 // argument's own row stride x 4) bytes apart. The run-time extents are
 // clipped to the 64 elements of the UB tensor: at most 256 bytes, rows of
-// at most 64 elements, and no more rows than fit.
+// at most 64 elements, and no more rows than fit. Each copy runs only when
+// its count and length are above 0: an extent of 0 issues nothing.
 
 !gmd = !velkir.tensor<<gm, f32>, <<(-1, -1)>, <(-1, 1)>>, <<(-1, -1)>, <(-1, 1)>>, identity>
 !ub = !velkir.tensor<<ub, f32>, <<(64)>, <(1)>>, <<(64)>, <(1)>>, identity>
@@ -60,6 +61,8 @@ func.func @road(%x: !gm, %z: !gm) attributes {velkir.device} {
 // CHECK-NEXT:  %[[BYTES:.*]] = "arith.muli"(%[[NB]], %[[MI]])
 // CHECK-NEXT:  %[[CLIP:.*]] = "arith.minui"(%[[BYTES]], %[[C256]])
 // CHECK-NEXT:  %[[LEN:.*]] = "arith.index_cast"(%[[CLIP]]) : (index) -> i32
+// CHECK-NEXT:  %[[LENG:.*]] = "arith.cmpi"(%[[LEN]], %{{.*}}) <{predicate = 8 : i64}>
+// CHECK-NEXT:  "scf.if"(%[[LENG]]) ({
 // CHECK-NEXT:  "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[ONE]], %[[LEN]], %[[Z64]], %[[LEN]],
 // CHECK:       %[[KI:.*]] = "arith.index_cast"(%[[K]])
 // CHECK:       %[[MC:.*]] = "arith.minui"(%[[MI2:.*]], %[[C64]])
@@ -70,12 +73,20 @@ func.func @road(%x: !gm, %z: !gm) attributes {velkir.device} {
 // CHECK-NEXT:  %[[RLEN:.*]] = "arith.index_cast"(%[[ROW]]) : (index) -> i32
 // CHECK-NEXT:  %[[PITCH:.*]] = "arith.muli"(%[[KI]], %[[C4]])
 // CHECK-NEXT:  %[[GS:.*]] = "arith.index_cast"(%[[PITCH]]) : (index) -> i64
+// CHECK-NEXT:  %[[CNTG:.*]] = "arith.cmpi"(%[[CNT]], %{{.*}}) <{predicate = 8 : i64}>
+// CHECK-NEXT:  %[[RLENG:.*]] = "arith.cmpi"(%[[RLEN]], %{{.*}}) <{predicate = 8 : i64}>
+// CHECK-NEXT:  %[[KG:.*]] = "arith.andi"(%[[CNTG]], %[[RLENG]])
+// CHECK-NEXT:  "scf.if"(%[[KG]]) ({
 // CHECK-NEXT:  "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[CNT]], %[[RLEN]], %[[GS]], %[[RLEN]],
 // CHECK:       %[[STRIDES:.*]] = "velkir.extract_stride"
 // CHECK-NEXT:  %[[S0:.*]] = "velkir.extract_dim"(%[[STRIDES]]) <{index = 0 : i64}>
 // CHECK-NEXT:  %[[S0I:.*]] = "arith.index_cast"(%[[S0]])
 // CHECK:       %[[APITCH:.*]] = "arith.muli"(%[[S0I]], %[[C4]])
 // CHECK-NEXT:  %[[AGS:.*]] = "arith.index_cast"(%[[APITCH]]) : (index) -> i64
+// CHECK-NEXT:  "arith.cmpi"
+// CHECK-NEXT:  "arith.cmpi"
+// CHECK-NEXT:  %[[AG:.*]] = "arith.andi"
+// CHECK-NEXT:  "scf.if"(%[[AG]]) ({
 // CHECK-NEXT:  "orvvec.copy_gm2ub"(%{{.*}}, %{{.*}}, %[[XA]], %{{.*}}, %{{.*}}, %{{.*}}, %{{.*}}, %[[AGS]],
 func.func @dynamic_strides(%a: i64, %n: i64, %m: i64, %k: i64, %x: !gmd) attributes {velkir.device} {
   %z = arith.constant 0 : i64

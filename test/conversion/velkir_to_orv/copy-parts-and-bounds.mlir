@@ -72,7 +72,8 @@ func.func @runtime_part(%x: !gm, %n: i64, %i: i64) attributes {velkir.device} {
 
 // A GM tensor of run-time rows moves no more than its 8 x 64 f32 UB slot
 // holds (2048 bytes), however many rows it has (9, or 2^24 + 9 whose bytes
-// would wrap 32 bits), in and out; a rank-1 one alike (256 bytes).
+// would wrap 32 bits), in and out; a rank-1 one alike (256 bytes). No row
+// (0 rows) moves nothing: each copy runs only when its length is above 0.
 
 !gmr = !velkir.tensor<<gm, f32>, <<(-1, 64)>, <(64, 1)>>, <<(-1, 64)>, <(64, 1)>>, identity>
 !gmv = !velkir.tensor<<gm, f32>, <<(-1)>, <(1)>>, <<(-1)>, <(1)>>, identity>
@@ -84,12 +85,18 @@ func.func @runtime_part(%x: !gm, %n: i64, %i: i64) attributes {velkir.device} {
 // CHECK-DAG:   %[[B256:.*]] = arith.constant 256 : index
 // CHECK:       %[[IN:.*]] = arith.minui %{{.*}}, %[[B2048]] : index
 // CHECK-NEXT:  %[[INL:.*]] = arith.index_cast %[[IN]] : index to i32
+// CHECK-NEXT:  %[[INLG:.*]] = arith.cmpi ugt, %[[INL]], %{{.*}} : i32
+// CHECK-NEXT:  scf.if %[[INLG]] {
 // CHECK-NEXT:  orvvec.copy_gm2ub %{{.*}}, %{{.*}}, %{{.*}}, %[[INL]],
 // CHECK:       %[[OUT:.*]] = arith.minui %{{.*}}, %[[B2048]] : index
 // CHECK-NEXT:  %[[OUTL:.*]] = arith.index_cast %[[OUT]] : index to i32
+// CHECK-NEXT:  %[[OUTLG:.*]] = arith.cmpi ugt, %[[OUTL]], %{{.*}} : i32
+// CHECK-NEXT:  scf.if %[[OUTLG]] {
 // CHECK-NEXT:  orvvec.copy_ub2gm %{{.*}}, %{{.*}}, %{{.*}}, %[[OUTL]],
 // CHECK:       %[[V:.*]] = arith.minui %{{.*}}, %[[B256]] : index
 // CHECK-NEXT:  %[[VL:.*]] = arith.index_cast %[[V]] : index to i32
+// CHECK-NEXT:  %[[VLG:.*]] = arith.cmpi ugt, %[[VL]], %{{.*}} : i32
+// CHECK-NEXT:  scf.if %[[VLG]] {
 // CHECK-NEXT:  orvvec.copy_gm2ub %{{.*}}, %{{.*}}, %{{.*}}, %[[VL]],
 func.func @runtime_extent(%x: !gmr, %v: !gmv) attributes {velkir.device} {
   %a = arith.constant 0 : i64

@@ -9,6 +9,7 @@
 
 #include "conversion/velkir_to_orv/cube/CubeCopyPatterns.h"
 #include "conversion/velkir_to_orv/cube/CubeHelpers.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/KernelLoweringState.h"
 #include "conversion/velkir_to_orv/Patterns.h"
 
@@ -78,7 +79,7 @@ protected:
   Operation *guard(ArrayRef<Value> extents) {
     IRRewriter rewriter(builder);
     Operation *marker = nullptr;
-    guardByPositiveExtents(loc, extents, rewriter, state, [&] {
+    emitGuarded(extents, loc, rewriter, state, [&] {
       OperationState markerState(loc, "test.body");
       marker = rewriter.create(markerState);
     });

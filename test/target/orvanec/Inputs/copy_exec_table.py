@@ -39,6 +39,19 @@ TYPES = {"f32": ("float", 4), "f16": ("half", 2), "bf16": ("bfloat16_t", 2),
          "i8": ("int8_t", 1), "!velkir.int4x2": ("int8_t", 1)}
 
 
+def with_zero_extents(runs, axes):
+    """`runs` and, for each run-time axis in `axes` (positions in a run)
+    without one yet, a run of the first's values with that axis 0: a copy
+    of nothing must issue nothing."""
+    runs = tuple(runs)
+    for axis in axes:
+        if not any(run[axis] == 0 for run in runs):
+            zero = list(runs[0])
+            zero[axis] = 0
+            runs += (tuple(zero),)
+    return runs
+
+
 class Row:
     def __init__(self, name, dtype, gm, ub, pitch=None, phys=None, stride=None,
                  tile=None, coord=None, runs=((0, 0),), refuse=None,
@@ -84,7 +97,9 @@ class Row:
             self.strides = (1,)
         self.tile, self.coord = tile, coord
         # Run-time values (p, n, m); rank-2 rows give (n, m).
-        self.runs = tuple(r if len(r) == 3 else (0,) + tuple(r) for r in runs)
+        self.runs = with_zero_extents(
+            tuple(r if len(r) == 3 else (0,) + tuple(r) for r in runs),
+            [3 - rank + a for a, e in enumerate(gm) if e == -1])
         self.refuse = refuse    # expected refusal text, or None
         self.padding = padding
         self.pending = pending
@@ -411,7 +426,7 @@ struct Row {
   int64_t nzC0, nzColumnStride;
   int mixed;
   int runCount;
-  long long runs[8][3];
+  long long runs[MAX_RUNS][3];
 };
 
 static const Row kRows[] = {
@@ -605,9 +620,9 @@ def main():
         body, base, mixed = extract(text, row.name)
         bodies.append(body)
         table.append(cxx_row(row, base, mixed))
-    good = build_and_run(out, "\n".join(bodies) +
-                         DRIVER.replace("ROWS", "\n".join(table)), cxx,
-                         includes)
+    driver = DRIVER.replace("ROWS", "\n".join(table)).replace(
+        "MAX_RUNS", str(max(len(row.runs) for row in rows())))
+    good = build_and_run(out, "\n".join(bodies) + driver, cxx, includes)
     sys.exit(1 if failed or not good else 0)
 
 

@@ -37,7 +37,8 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from copy_exec_table import build_and_run, extract, layout, lower, tup  # noqa: E402
+from copy_exec_table import (build_and_run, extract, layout, lower, tup,  # noqa: E402
+                             with_zero_extents)
 
 TYPES = {"f32": 4, "f16": 2, "bf16": 2, "i8": 1, "i32": 4}
 # Memory ids of the driver.
@@ -86,7 +87,7 @@ class Row:
         self.pitch = pitch or shape[-1]  # row stride of the ND matrix x / y
         self.runtime = runtime      # the GM matrix's extents are %n x %m
         self.gm = gm                # static GM extents other than `shape`
-        self.runs = runs
+        self.runs = with_zero_extents(runs, (0, 1) if runtime else ())
         self.eb = TYPES[dtype]
         self.c0 = 16 if kind == "store" else 32 // self.eb
 
