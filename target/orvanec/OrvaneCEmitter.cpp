@@ -40,13 +40,13 @@ bool orvanec::translateModuleToOrvaneC(ModuleOp module, std::string &out) {
 }
 
 bool orvanec::translateModuleToOrvaneC(ModuleOp module, llvm::raw_ostream &os,
-                                       bool writePartialText) {
+                                       bool writePartialText, bool checkNames) {
   ChunkedTextStream stream;
   bool result = OrvaneCEmitter(stream).emitModule(module);
   result = result &&
            rejectUnsupportedTypeText(module,
                                      stream.contains(kUnsupportedTypeName)) &&
-           checkEmittedNameClashes(module);
+           (!checkNames || checkEmittedNameClashes(module));
   if (result || writePartialText)
     stream.writeTo(os);
   return result;

@@ -709,7 +709,8 @@ bool printWith(OrvaneCEmitter &emitter, Operation *op) {
 /// After a translation of `module` succeeded: false, after an error on the
 /// function, when a function's name or a name the text derives from it
 /// (stub entry points, frame and schema names) is a name the text uses for
-/// something else, another derived name, or `main` (EmittedNames.cpp).
+/// something else where the two meet in C++ scope, another derived name, or
+/// `main` (EmittedNames.cpp).
 bool checkEmittedNameClashes(ModuleOp module);
 
 } // namespace orvanec

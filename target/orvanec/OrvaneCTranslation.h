@@ -30,9 +30,10 @@ bool translateModuleToOrvaneC(ModuleOp module, std::string &out);
 /// The same translation written to `os`: the whole text on success; on
 /// failure the text written before it when `writePartialText` is set, and
 /// nothing otherwise. A large text goes to `os` without first being joined
-/// into one string.
+/// into one string. `checkNames` false skips the check of function names
+/// against the text's own names (for tests that compile what it refuses).
 bool translateModuleToOrvaneC(ModuleOp module, llvm::raw_ostream &os,
-                              bool writePartialText);
+                              bool writePartialText, bool checkNames = true);
 
 } // namespace orvanec
 } // namespace mlir

@@ -24,6 +24,11 @@ int main(int argc, char **argv) {
       llvm::cl::desc("On a failed OrvaneC translation, print the text "
                      "written before the failure (for debugging the emitter)"),
       llvm::cl::init(false));
+  static llvm::cl::opt<bool> skipNameCheck(
+      "orvanec-skip-name-check",
+      llvm::cl::desc("Do not refuse function names that clash with the "
+                     "text's own names (for tests that compile such text)"),
+      llvm::cl::init(false), llvm::cl::Hidden);
 
   TranslateFromMLIRRegistration toOrvaneC(
       "mlir-to-orvanec", "Translate a lowered module to OrvaneC source text",
@@ -31,8 +36,8 @@ int main(int argc, char **argv) {
         auto module = llvm::dyn_cast<ModuleOp>(op);
         if (!module)
           return op->emitError("OrvaneC translation expects a builtin.module");
-        return success(orvanec::translateModuleToOrvaneC(module, output,
-                                                         printPartialOutput));
+        return success(orvanec::translateModuleToOrvaneC(
+            module, output, printPartialOutput, !skipNameCheck));
       },
       [](DialectRegistry &registry) { tolvern::registerAllDialects(registry); });
 
