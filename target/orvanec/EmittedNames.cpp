@@ -30,6 +30,7 @@
 #include "dialect/velkir/AttrNames.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/IR/AttrTypeSubElements.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/SymbolTable.h"
 #include "llvm/ADT/DenseMap.h"
@@ -707,12 +708,21 @@ bool orvanec::checkEmittedNameClashes(ModuleOp module) {
       renames.try_emplace(group.getValue(), *groupKeys.back());
     }
   }
+  // Every use of a renamed symbol in one walk of the copy (a walk per name
+  // would grow with the square of the number of functions).
   OwningOpRef<ModuleOp> copy(module.clone());
-  for (const auto &rename : renames)
-    if (failed(SymbolTable::replaceAllSymbolUses(
-            StringAttr::get(context, rename.getKey()),
-            StringAttr::get(context, rename.getValue()), *copy)))
-      return true;
+  AttrTypeReplacer replacer;
+  replacer.addReplacement(
+      [&](SymbolRefAttr ref) -> std::optional<Attribute> {
+        auto it = renames.find(ref.getRootReference().getValue());
+        if (it == renames.end())
+          return std::nullopt;
+        return SymbolRefAttr::get(StringAttr::get(context, it->getValue()),
+                                  ref.getNestedReferences());
+      });
+  replacer.recursivelyReplaceElementsIn(*copy, /*replaceAttrs=*/true,
+                                        /*replaceLocs=*/false,
+                                        /*replaceTypes=*/false);
   for (auto [function, symbol, key] :
        llvm::zip(copy->getOps<func::FuncOp>(), symbols, groupKeys)) {
     SymbolTable::setSymbolName(function, symbol);
