@@ -1002,16 +1002,73 @@ bool mlir::velkir::hasStaticPaddedRows(const TensorGeometry &geometry) {
          geometry.strideLeaves[0] >= geometry.shapeLeaves[1];
 }
 
-void mlir::velkir::setRowBursts(TransferBurst &burst,
-                                const TensorGeometry &geometry,
-                                int64_t elementBytes, Location loc,
+LogicalResult mlir::velkir::buildRowBursts(
+    Value gm, const TensorGeometry &geometry, int64_t elementBytes,
+    Location loc, OpBuilder &builder, StringRef label, TransferBurst &burst,
+    std::optional<TransferBurst> &tail) {
+  const int64_t rowLength = geometry.shapeLeaves[1];
+  const int64_t rowBytes = rowLength * elementBytes;
+  tail.reset();
+  auto setRows = [&](Value count) {
+    burst.count = count;
+    burst.length = createI32Constant(loc, builder, rowBytes);
+    burst.gmStride = createI64Constant(rowBytes, loc, builder);
+    burst.ubStride = createI32Constant(
+        loc, builder, geometry.strideLeaves[0] * elementBytes);
+  };
+  // A static count moves its whole rows and, past them, what is left.
+  if (std::optional<int64_t> count = getStaticElementCount(gm)) {
+    const int64_t held = geometry.shapeLeaves[0] * rowLength;
+    const int64_t moved = std::min(*count, held);
+    setRows(createI32Constant(loc, builder, moved / rowLength));
+    if (moved % rowLength == 0)
+      return success();
+    tail.emplace();
+    tail->count = createI32Constant(loc, builder, 1);
+    tail->length =
+        createI32Constant(loc, builder, (moved % rowLength) * elementBytes);
+    tail->gmStride = createI64Constant(0, loc, builder);
+    tail->ubStride = tail->length;
+    return success();
+  }
+  std::optional<Value> count =
+      materializeScaledElementCount(gm, 1, loc, builder, label);
+  if (!count)
+    return failure();
+  Value moved = clipRuntimeExtent(*count, geometry.shapeLeaves[0] * rowLength,
+                                  loc, builder);
+  Value length = createIndexConstant(rowLength, loc, builder);
+  setRows(castToI32(builder.create<arith::DivUIOp>(loc, moved, length), loc,
+                    builder));
+  Value rest = builder.create<arith::RemUIOp>(loc, moved, length);
+  tail.emplace();
+  tail->count = createI32Constant(loc, builder, 1);
+  tail->length = castToI32(
+      builder.create<arith::MulIOp>(
+          loc, rest, createIndexConstant(elementBytes, loc, builder)),
+      loc, builder);
+  tail->gmStride = createI64Constant(0, loc, builder);
+  tail->ubStride = tail->length;
+  return success();
+}
+
+void mlir::velkir::placeRowTail(TransferBurst &tail,
+                                const TransferBurst &burst,
+                                const TensorGeometry &geometry, Location loc,
                                 OpBuilder &builder) {
-  int64_t rowBytes = geometry.shapeLeaves[1] * elementBytes;
-  burst.count = createI32Constant(loc, builder, geometry.shapeLeaves[0]);
-  burst.length = createI32Constant(loc, builder, rowBytes);
-  burst.gmStride = createI64Constant(rowBytes, loc, builder);
-  burst.ubStride = createI32Constant(
-      loc, builder, geometry.strideLeaves[0] * elementBytes);
+  Value rows =
+      builder.create<arith::IndexCastUIOp>(loc, builder.getIndexType(),
+                                           burst.count);
+  auto advance = [&](Value offset, int64_t step) -> Value {
+    return builder.create<arith::AddIOp>(
+        loc, offset,
+        builder.create<arith::MulIOp>(
+            loc, rows, createIndexConstant(step, loc, builder)));
+  };
+  tail.gmOffset = advance(burst.gmOffset, geometry.shapeLeaves[1]);
+  tail.ubOffset = advance(burst.ubOffset, geometry.strideLeaves[0]);
+  tail.leftPadding = burst.leftPadding;
+  tail.rightPadding = burst.rightPadding;
 }
 
 bool mlir::velkir::fitsRowBursts(const TensorGeometry &geometry,

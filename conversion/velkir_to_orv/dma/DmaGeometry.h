@@ -267,11 +267,26 @@ bool hasStaticPaddedRows(const TensorGeometry &geometry);
 /// length and UB stride of one burst per row.
 bool fitsRowBursts(const TensorGeometry &geometry, int64_t elementBytes);
 
-/// Sets the count, length and strides of `burst` to one burst per row of
-/// the static padded rows of `geometry` (`fitsRowBursts`): packed rows on
-/// the GM side, the UB row pitch on the other, in either direction.
-void setRowBursts(TransferBurst &burst, const TensorGeometry &geometry,
-                  int64_t elementBytes, Location loc, OpBuilder &builder);
+/// The bursts of a flat copy between the dense GM view `gm` and the static
+/// padded rows of `geometry` (`fitsRowBursts`), in either direction: GM
+/// element e is element e % C of row e / C, C the row length. Sets the count,
+/// length and strides of `burst` to one burst per full row, packed on the GM
+/// side and at the row pitch on the other; a last, partial row (an element
+/// count not statically whole rows) is the single burst `tail`, which
+/// `placeRowTail` puts after them. A run-time element count moves no more
+/// than the rows hold. Failure (nothing reported here) when the element count
+/// cannot be built.
+LogicalResult buildRowBursts(Value gm, const TensorGeometry &geometry,
+                             int64_t elementBytes, Location loc,
+                             OpBuilder &builder, StringRef label,
+                             TransferBurst &burst,
+                             std::optional<TransferBurst> &tail);
+
+/// The GM and on-chip offsets of the partial row `tail` of `buildRowBursts`:
+/// those of the full rows of `burst` advanced past them.
+void placeRowTail(TransferBurst &tail, const TransferBurst &burst,
+                  const TensorGeometry &geometry, Location loc,
+                  OpBuilder &builder);
 
 //===----------------------------------------------------------------------===//
 // What a copy may move

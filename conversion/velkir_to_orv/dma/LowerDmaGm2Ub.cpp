@@ -361,6 +361,8 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   TensorGeometry rows = getLogicalGeometry(dst);
   std::optional<MultiDimUbAddressing> addressing;
   bool perRow = false;
+  // The last, partial row of a flat copy moved row by row.
+  std::optional<TransferBurst> tail;
   if (gmClass.strided && dstRank > maxRank) {
     path = Path::MultiDim;
     if (srcRank <= maxRank)
@@ -491,7 +493,10 @@ LogicalResult Gm2UbLowering::lowerBurst() {
 
   if (path == Path::Flat) {
     if (perRow) {
-      setRowBursts(burst, rows, elementBytes, loc, rewriter);
+      if (failed(buildRowBursts(src, rows, elementBytes, loc, rewriter,
+                                "Identity GM->UB flat transfer extent", burst,
+                                tail)))
+        return failure();
     } else {
       if (failed(buildFlatGeometry(src, elementBytes, loc, rewriter,
                                    "Identity GM->UB flat transfer extent",
@@ -566,8 +571,13 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   if (std::string overflow = checkTransferBurst("Identity GM->UB", burst);
       !overflow.empty())
     return fail(overflow);
+  if (tail)
+    placeRowTail(*tail, burst, rows, loc, rewriter);
   emitGuarded({burst.count, burst.length}, loc, rewriter, state,
               [&] { emitCopy(burst); });
+  if (tail)
+    emitGuarded({tail->count, tail->length}, loc, rewriter, state,
+                [&] { emitCopy(*tail); });
   rewriter.eraseOp(op);
   return success();
 }

@@ -113,6 +113,8 @@ LogicalResult Ub2GmLowering::lower() {
   unsigned dstRank = getLogicalLeafCount(dst);
   std::optional<MultiDimUbAddressing> addressing;
   bool perRow = false;
+  // The last, partial row of a flat copy moved row by row.
+  std::optional<TransferBurst> tail;
   if (gmClass.strided && srcRank > maxRank) {
     path = Path::MultiDim;
     if (dstRank <= maxRank)
@@ -210,7 +212,10 @@ LogicalResult Ub2GmLowering::lower() {
 
   if (path == Path::Flat) {
     if (perRow) {
-      setRowBursts(burst, rows, elementBytes, loc, rewriter);
+      if (failed(buildRowBursts(dst, rows, elementBytes, loc, rewriter,
+                                "Identity UB->GM flat transfer extent", burst,
+                                tail)))
+        return failure();
     } else {
       if (failed(buildFlatGeometry(dst, elementBytes, loc, rewriter,
                                    "Identity UB->GM flat transfer extent",
@@ -260,8 +265,13 @@ LogicalResult Ub2GmLowering::lower() {
   if (std::string overflow = checkTransferBurst("Identity UB->GM", burst);
       !overflow.empty())
     return fail(overflow);
+  if (tail)
+    placeRowTail(*tail, burst, rows, loc, rewriter);
   emitGuarded({burst.count, burst.length}, loc, rewriter, state,
               [&] { emitCopy(burst); });
+  if (tail)
+    emitGuarded({tail->count, tail->length}, loc, rewriter, state,
+                [&] { emitCopy(*tail); });
   rewriter.eraseOp(op);
   return success();
 }

@@ -1,8 +1,9 @@
 // Copies move exactly their tensors' bytes: a table of generated kernels
 // (element types, packed and padded UB rows, a physical layout wider than
 // the logical rows, static and run-time extents from 0 past 32 bits, tile
-// views at offsets, the NDDMA engine with constant paddings of the pad value
-// or the nearest element, GM->L1 through the nd2nz engine into NZ fractals
+// views at offsets, dense GM views of another shape moved flat into padded
+// UB rows (whole rows, a last partial row, a run-time length), the NDDMA
+// engine with constant paddings of the pad value or the nearest element, GM->L1 through the nd2nz engine into NZ fractals
 // and unchanged rows, UB->L1 rows) goes through the default pipeline and the
 // translator; the device bodies run on the host against the executable copy
 // stand-in, and every byte of GM, UB and L1 is compared with what the types

@@ -16,7 +16,9 @@ rows, under the undefined-behaviour sanitizer) and run for each row's
 run-time values, with distinct bytes in GM and UB before the run. The
 expected bytes come from the types alone: element (i, j) of the moved window
 (each axis the smaller of the GM view's and the UB tensor's extent) is read at
-GM element offset + i * row stride + j and written at UB i * pitch + j, and
+GM element offset + i * row stride + j and written at UB i * pitch + j (a
+dense GM view moved flat into padded rows: GM element k at UB row k / C,
+column k % C), and
 y's element (i, j) equals x's; no other GM or UB byte changes. A row whose
 kernel the pipeline refuses prints its message, and must be one expected to
 be refused (and the other way round). Rows in PENDING are generated, listed
@@ -56,8 +58,11 @@ class Row:
     def __init__(self, name, dtype, gm, ub, pitch=None, phys=None, stride=None,
                  tile=None, coord=None, runs=((0, 0),), refuse=None,
                  padding=False, pending=None, engine=None, lp=None, rp=None,
-                 l1=None, ub2l1=None):
+                 l1=None, ub2l1=None, flat=False):
         self.name, self.dtype = name, dtype
+        # A dense GM view of another shape than the padded UB rows, moved
+        # flat: GM element e is UB element e % C of row e / C.
+        self.flat = flat
         # Then UB->L1 into an L1 tensor of the UB tensor's shape with rows
         # at this pitch.
         self.ub2l1 = ub2l1
@@ -154,6 +159,23 @@ def rows():
     out.append(Row("nddma_pad_runtime_f32", "f32", (-1, -1), (4, 16),
                    stride=-1, engine="nddma", lp=(1, 2), rp=(0, 1),
                    runs=((3, 13), (4, 16), (2, 5))))
+    # Dense GM views of another shape into padded UB rows, moved flat in
+    # row-major order: whole rows, a last partial row, a run-time length.
+    for dtype, pitch in (("f32", 16), ("f16", 12), ("i8", 40)):
+        out.append(Row(f"flat_vector_{dtype}", dtype, (32,), (4, 8), pitch,
+                       flat=True))
+        out.append(Row(f"flat_vector_part_{dtype}", dtype, (20,), (4, 8),
+                       pitch, flat=True))
+        out.append(Row(f"flat_vector_runtime_{dtype}", dtype, (-1,), (4, 8),
+                       pitch, flat=True,
+                       runs=tuple((0, n) for n in
+                                  (0, 1, 7, 8, 13, 31, 32, 33, BIG))))
+        out.append(Row(f"flat_reshape_{dtype}", dtype, (2, 16), (4, 8), pitch,
+                       flat=True))
+        out.append(Row(f"flat_rank3_{dtype}", dtype, (2, 2, 8), (4, 8), pitch,
+                       flat=True))
+        out.append(Row(f"flat_rank3_part_{dtype}", dtype, (3, 1, 9), (4, 8),
+                       pitch, flat=True))
     # GM->L1: ND rows into NZ fractals through the nd2nz engine, and rows
     # moved unchanged.
     for dtype, rows, cols in (("f16", 32, 32), ("f16", 16, 48), ("f32", 16, 16),
@@ -372,11 +394,12 @@ def cxx_row(row, bases, mixed):
     gm = (1,) * pad + tuple(row.gm)
     strides = (0,) * pad + tuple(row.strides)
     ub, ub_strides = tuple(row.ub), tuple(row.ub_strides)
-    if len(ub) > len(row.gm):
+    flat_cols = ub[-1] if row.flat else 0
+    if len(ub) > len(row.gm) and not row.flat:
         # A vector into packed rows: the rows in row-major order.
         ub, ub_strides = (prod(ub),), (1,)
-    ub = (1,) * pad + ub
-    ub_strides = (0,) * pad + ub_strides
+    ub = (1,) * (3 - len(ub)) + ub
+    ub_strides = (0,) * (3 - len(ub_strides)) + ub_strides
     off, view = 0, gm
     if row.tile:
         tile = (1,) * pad + tuple(row.tile)
@@ -402,7 +425,7 @@ def cxx_row(row, bases, mixed):
             f'{int(row.engine == "nearest")}, {int(row.back)}, {int(ub_used)}, '
             f'{int(bool(row.l1 or row.ub2l1))}, {arr(l1_strides)}, '
             f'{bases.get("l1", 0)}, {nz_c0}, {nz_stride}, {int(mixed)}, '
-            f'{len(row.runs)}, {{{runs}}}}},')
+            f'{flat_cols}, {len(row.runs)}, {{{runs}}}}},')
 
 
 DRIVER = r"""
@@ -425,6 +448,8 @@ struct Row {
   // NZ fractals: C0 and the stride of a fractal column, in elements.
   int64_t nzC0, nzColumnStride;
   int mixed;
+  // Moved flat into padded rows of this length (0: axis by axis).
+  int64_t flatCols;
   int runCount;
   long long runs[MAX_RUNS][3];
 };
@@ -484,6 +509,22 @@ int main() {
       int64_t span[3];
       for (int a = 0; a < 3; ++a)
         span[a] = e[a] > 0 ? row.lp[a] + e[a] + row.rp[a] : 0;
+      // Flat into padded rows: the dense GM view's elements in row-major
+      // order, as many as the UB rows hold, element k at row k / C.
+      if (row.flatCols) {
+        int64_t count = std::min<int64_t>(
+            view[0] * view[1] * view[2],
+            row.ubExtents[1] * row.ubExtents[2]);
+        for (int64_t k = 0; k < count; ++k)
+          for (int64_t b = 0; b < row.eb; ++b) {
+            uint64_t g = (row.offset + k) * row.eb + b;
+            uint64_t u = ((k / row.flatCols) * row.ubStrides[1] +
+                          k % row.flatCols) * row.eb + b;
+            ubWant[row.ubBase + u] = x[g];
+            gmWant[(y - arena.data()) + g] = x[g];
+          }
+        span[0] = 0;
+      }
       for (int64_t h = 0; h < span[0]; ++h)
         for (int64_t i = 0; i < span[1]; ++i)
           for (int64_t j = 0; j < span[2]; ++j) {
