@@ -87,27 +87,43 @@ std::string getRenamedSymbol(NameSlots &slots, func::FuncOp function) {
 
 bool isIdentChar(char c) { return llvm::isAlnum(c) || c == '_'; }
 
+/// The end of the comment that starts at `i` in C++ text `text`, or `i`
+/// when none starts there.
+size_t commentEnd(StringRef text, size_t i) {
+  if (i + 1 >= text.size() || text[i] != '/')
+    return i;
+  if (text[i + 1] == '/') {
+    size_t end = text.find('\n', i);
+    return end == StringRef::npos ? text.size() : end;
+  }
+  if (text[i + 1] == '*') {
+    size_t end = text.find("*/", i + 2);
+    return end == StringRef::npos ? text.size() : end + 2;
+  }
+  return i;
+}
+
+/// The end of the string or character literal whose quote is at `i`, at
+/// most the end of its line.
+size_t literalEnd(StringRef text, size_t i) {
+  char quote = text[i++];
+  while (i < text.size() && text[i] != quote && text[i] != '\n')
+    i += text[i] == '\\' ? 2 : 1;
+  return std::min(i + 1, text.size());
+}
+
 /// Calls `fn` on every identifier of C++ text `text`, outside comments and
 /// string and character literals; numbers are skipped whole.
 template <typename Fn> void forEachIdentifier(StringRef text, Fn fn) {
   size_t i = 0, size = text.size();
   while (i < size) {
     char c = text[i];
-    if (c == '/' && i + 1 < size && text[i + 1] == '/') {
-      size_t end = text.find('\n', i);
-      i = end == StringRef::npos ? size : end;
-      continue;
-    }
-    if (c == '/' && i + 1 < size && text[i + 1] == '*') {
-      size_t end = text.find("*/", i + 2);
-      i = end == StringRef::npos ? size : end + 2;
+    if (size_t end = commentEnd(text, i); end != i) {
+      i = end;
       continue;
     }
     if (c == '"' || c == '\'') {
-      ++i;
-      while (i < size && text[i] != c && text[i] != '\n')
-        i += text[i] == '\\' ? 2 : 1;
-      ++i;
+      i = literalEnd(text, i);
       continue;
     }
     if (llvm::isDigit(c)) {
@@ -244,14 +260,8 @@ private:
         ++i;
         continue;
       }
-      if (c == '/' && i + 1 < size && text[i + 1] == '/') {
-        size_t end = text.find('\n', i);
-        i = end == StringRef::npos ? size : end;
-        continue;
-      }
-      if (c == '/' && i + 1 < size && text[i + 1] == '*') {
-        size_t end = text.find("*/", i + 2);
-        i = end == StringRef::npos ? size : end + 2;
+      if (size_t end = commentEnd(text, i); end != i) {
+        i = end;
         continue;
       }
       if (c == '#' && lineStart && directiveEnd == StringRef::npos) {
@@ -309,11 +319,9 @@ private:
       }
       lineStart = false;
       if (c == '"' || c == '\'') {
-        size_t start = i++;
-        while (i < size && text[i] != c && text[i] != '\n')
-          i += text[i] == '\\' ? 2 : 1;
-        ++i;
-        tokens.push_back({Token::Literal, text.slice(start, std::min(i, size))});
+        size_t start = i;
+        i = literalEnd(text, i);
+        tokens.push_back({Token::Literal, text.slice(start, i)});
         tokens.back().define = defineBody ? defines : 0;
         continue;
       }

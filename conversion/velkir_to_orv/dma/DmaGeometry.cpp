@@ -1082,3 +1082,17 @@ bool mlir::velkir::fitsRowBursts(const TensorGeometry &geometry,
          geometry.shapeLeaves[0] <= INT32_MAX && rowBytes <= INT32_MAX &&
          pitchBytes <= INT32_MAX;
 }
+
+void mlir::velkir::emitRowBurstsWithTail(
+    TransferBurst &burst, std::optional<TransferBurst> &tail,
+    const TensorGeometry &geometry, Location loc, OpBuilder &builder,
+    KernelLoweringState &state,
+    function_ref<void(const TransferBurst &)> emit) {
+  if (tail)
+    placeRowTail(*tail, burst, geometry, loc, builder);
+  emitGuarded({burst.count, burst.length}, loc, builder, state,
+              [&] { emit(burst); });
+  if (tail)
+    emitGuarded({tail->count, tail->length}, loc, builder, state,
+                [&] { emit(*tail); });
+}

@@ -288,6 +288,15 @@ void placeRowTail(TransferBurst &tail, const TransferBurst &burst,
                   const TensorGeometry &geometry, Location loc,
                   OpBuilder &builder);
 
+/// Emits `burst` and, when there is one, the partial row `tail` of
+/// `buildRowBursts` after it (placed by `placeRowTail`), each through `emit`
+/// under the guard of its own count and length.
+void emitRowBurstsWithTail(TransferBurst &burst,
+                           std::optional<TransferBurst> &tail,
+                           const TensorGeometry &geometry, Location loc,
+                           OpBuilder &builder, KernelLoweringState &state,
+                           function_ref<void(const TransferBurst &)> emit);
+
 //===----------------------------------------------------------------------===//
 // What a copy may move
 //===----------------------------------------------------------------------===//

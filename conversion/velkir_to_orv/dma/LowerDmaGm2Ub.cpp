@@ -571,13 +571,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   if (std::string overflow = checkTransferBurst("Identity GM->UB", burst);
       !overflow.empty())
     return fail(overflow);
-  if (tail)
-    placeRowTail(*tail, burst, rows, loc, rewriter);
-  emitGuarded({burst.count, burst.length}, loc, rewriter, state,
-              [&] { emitCopy(burst); });
-  if (tail)
-    emitGuarded({tail->count, tail->length}, loc, rewriter, state,
-                [&] { emitCopy(*tail); });
+  emitRowBurstsWithTail(burst, tail, rows, loc, rewriter, state, emitCopy);
   rewriter.eraseOp(op);
   return success();
 }
