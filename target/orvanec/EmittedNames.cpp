@@ -466,13 +466,7 @@ private:
         .Cases("static_cast", "reinterpret_cast", "const_cast",
                "dynamic_cast", "typeid", "public", "private", "protected",
                true)
-        .Cases("const", "volatile", "auto", "static", "inline", "constexpr",
-               "unsigned", "signed", true)
-        .Cases("int", "long", "short", "char", "bool", "float", "double",
-               "void", true)
-        .Cases("struct", "class", "union", "enum", "typename", "typedef",
-               "extern", "register", true)
-        .Default(false);
+        .Default(isSpecifierWord(word));
   }
   /// Words that may stand in a declaration's specifiers but not be its
   /// name.
