@@ -77,8 +77,15 @@ ProofResult IntegerEqualityEngine::proveResourceIdentity(Value a, Value b) {
       known = found->second;
   }
   if (!known) {
-    resetMemo();
-    known = areEqual(a, b, 0);
+    // Values of different fingerprints are never proved equal; with the
+    // cache the fingerprints are remembered too, so this costs two lookups
+    // where the proof would compare the two expressions again.
+    if (remembered && !mayBeEqual(a, b)) {
+      known = false;
+    } else {
+      resetMemo();
+      known = areEqual(a, b, 0);
+    }
     if (remembered)
       identityCache[{a, b}] = *known;
   }
