@@ -30,6 +30,12 @@
 //   of advances one depth step each: from 49 pairs the selectors lost
 //   their closed form and the pipeline took 20 s at 49 pairs, over a
 //   minute at 100 (0.06 s at 48). Now a run of advances is one step.
+// - 125 straight-line copies, each through an `arith.select` of two tiles
+//   on its own selector `(%n0 + k) mod 2 == 1`. The plan check asks, for
+//   every pair of a copy and a later one, whether the later lock takes the
+//   tile over, several times per walk and in every pass, and proved each
+//   question anew (1-1.4 s here, 5-8 s at 250 copies); a proof state now
+//   keeps each answer (0.3-0.5 s, 1-2 s at 250).
 //
 // The CTest time limit guards against a return of the old growth; under
 // the sanitizers (six minutes here) the time says nothing, and the same
@@ -51,6 +57,9 @@
 // RUN: %python %S/Inputs/long_shapes.py channel_pairs 200 > %t.channel.mlir
 // RUN: velkir-opt %t.channel.mlir --pass-pipeline='%velkir_pipeline' -o %t.channel.lowered.mlir
 // RUN: velkir-translate --mlir-to-orvanec %t.channel.lowered.mlir | FileCheck --check-prefix=CHANNEL %s
+// RUN: %python %S/Inputs/long_shapes.py arith_selects 125 > %t.selects.mlir
+// RUN: velkir-opt %t.selects.mlir --pass-pipeline='%velkir_pipeline' -o %t.selects.lowered.mlir
+// RUN: velkir-translate --mlir-to-orvanec %t.selects.lowered.mlir | FileCheck --check-prefix=SELECTS %s
 
 // Every tile keeps its own guard and locks; the last one copies through the
 // fourth tile.
@@ -111,3 +120,22 @@
 // CHANNEL: orv_lock(PIPE_MTE2, 1);
 // CHANNEL-NEXT: orv_set_gm2ub_loop_size
 // CHANNEL-NEXT: tolverndsl_copy_gm2ub_align((__ubuf__ float*)buf4
+
+// Each copy locks the tile its selector chooses, in both PIPEs, with no
+// barrier between: the last one as every other.
+// SELECTS-LABEL: void arith_selects(
+// SELECTS-COUNT-124: orv_unlock(PIPE_MTE3,
+// SELECTS: = (int64_t)((uint64_t)arg2 + (uint64_t)124);
+// SELECTS-NEXT: % (uint64_t)2);
+// SELECTS-NEXT: == 1;
+// SELECTS-NEXT: ? buf4 : buf3;
+// SELECTS-NEXT: int64_t [[LAST:t[0-9]+]] = (int64_t)(uint8_t)
+// SELECTS-NEXT: orv_lock(PIPE_MTE2, [[LAST]]);
+// SELECTS-NEXT: orv_set_gm2ub_loop_size
+// SELECTS-NEXT: copy_gm2ub_align(
+// SELECTS-NEXT: orv_unlock(PIPE_MTE2, [[LAST]]);
+// SELECTS-NEXT: orv_lock(PIPE_MTE3, [[LAST]]);
+// SELECTS-NEXT: orv_set_ub2gm_loop_size
+// SELECTS-NEXT: copy_ub2gm_align(
+// SELECTS-NEXT: orv_unlock(PIPE_MTE3, [[LAST]]);
+// SELECTS-NEXT: {{^}}}

@@ -66,8 +66,30 @@ void IntegerEqualityEngine::resetMemo() {
 }
 
 ProofResult IntegerEqualityEngine::proveResourceIdentity(Value a, Value b) {
-  resetMemo();
-  if (areEqual(a, b, 0))
+  // A fresh proof at depth 0 reads nothing but the IR; an engine with the
+  // range cache keeps its answers (the relations ask about one pair of
+  // alternatives for every pair of accesses that choose between them).
+  bool remembered = rangeCacheEnabled && hypotheses.empty();
+  std::optional<bool> known;
+  if (remembered) {
+    auto found = identityCache.find({a, b});
+    if (found != identityCache.end())
+      known = found->second;
+  }
+  if (!known) {
+    // Values of different fingerprints are never proved equal; with the
+    // cache the fingerprints are remembered too, so this costs two lookups
+    // where the proof would compare the two expressions again.
+    if (remembered && !mayBeEqual(a, b)) {
+      known = false;
+    } else {
+      resetMemo();
+      known = areEqual(a, b, 0);
+    }
+    if (remembered)
+      identityCache[{a, b}] = *known;
+  }
+  if (*known)
     return {true, kIdentityProvedReason};
   return {false, kIdentityNotProvedReason};
 }

@@ -100,7 +100,8 @@ public:
   /// stay cached.
   void resetMemo();
 
-  /// `resetMemo`, then `areEqual` (a, b, 0), with its reason text.
+  /// `resetMemo`, then `areEqual` (a, b, 0), with its reason text; the
+  /// answer is remembered per ordered pair with the range cache.
   ProofResult proveResourceIdentity(Value a, Value b);
 
   /// False when `areEqual` (a, b, 0) is false for certain: `a` and `b`
@@ -207,6 +208,9 @@ private:
       recurrenceStepCache;
   llvm::DenseMap<std::tuple<Value, int64_t, unsigned>, bool>
       recurrenceDomainCache;
+  /// The `proveResourceIdentity` answers per ordered pair, kept only with
+  /// the range cache, under its lifetime rule.
+  llvm::DenseMap<std::pair<Value, Value>, bool> identityCache;
 };
 
 } // namespace velkir

@@ -5,6 +5,14 @@
 #include "transforms/sync/proofs/BufferDeclarations.h"
 #include "transforms/sync/proofs/ResourceRelations.h"
 
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallVector.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
 using namespace mlir;
 using namespace mlir::velkir;
 
@@ -33,8 +41,53 @@ bool mlir::velkir::proveResourceAccessRelation(
   ControlFacts factsB(facts.begin(), facts.end());
   PreparedAccessProof prepared = prepareResourceAccessProof(
       state, a, b, factsB, sharedFacts, iterationFacts, snapshotLoops);
-  return proveResourceRelation(state, a, b, prepared.factsA, factsB, negate,
-                               prepared.sharedFacts, 0);
+  auto prove = [&] {
+    return proveResourceRelation(state, a, b, prepared.factsA, factsB, negate,
+                                 prepared.sharedFacts, 0);
+  };
+  // Two sides whose roots alone decide need neither the prover nor the
+  // memo below (their question's key would cost more than the answer).
+  if (std::optional<bool> known = relateChoiceFreeRoots(state, a, b, negate))
+    return *known;
+  // Otherwise the answer reads only the IR and the question: the two
+  // values, the path facts, the iteration facts and the snapshot loops. The
+  // plan check asks about each pair of a pending record and a later access
+  // several times (takeover, handoff and same-PIPE tests, once per walk of
+  // the function), so with the decision memo (the IR does not change
+  // meanwhile) the answers are kept.
+  if (!state.decisionMemoEnabled || !a || !b)
+    return prove();
+  std::vector<uintptr_t> key;
+  key.reserve(5 + 2 * (factsB.size() + iterationFacts.size()) +
+              snapshotLoops.size());
+  key.push_back(reinterpret_cast<uintptr_t>(a.getAsOpaquePointer()));
+  key.push_back(reinterpret_cast<uintptr_t>(b.getAsOpaquePointer()));
+  key.push_back((negate ? 1 : 0) | (sharedFacts ? 2 : 0));
+  key.push_back(factsB.size());
+  for (const ControlFact &fact : factsB) {
+    key.push_back(
+        reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
+    key.push_back(fact.polarity ? 1 : 0);
+  }
+  // The iteration facts in the order of their loops' addresses, which is
+  // the same for every question of this state.
+  llvm::SmallVector<std::pair<uintptr_t, int64_t>, 4> iterations;
+  for (const auto &[loop, iteration] : iterationFacts)
+    iterations.emplace_back(reinterpret_cast<uintptr_t>(loop), iteration);
+  llvm::sort(iterations);
+  key.push_back(iterations.size());
+  for (const auto &[loop, iteration] : iterations) {
+    key.push_back(loop);
+    key.push_back(static_cast<uintptr_t>(iteration));
+  }
+  for (Operation *loop : snapshotLoops)
+    key.push_back(reinterpret_cast<uintptr_t>(loop));
+  auto found = state.accessRelationMemo.find(key);
+  if (found != state.accessRelationMemo.end())
+    return found->second;
+  bool proved = prove();
+  state.accessRelationMemo.emplace(std::move(key), proved);
+  return proved;
 }
 
 ProofResult mlir::velkir::proveResourceAccessEquality(

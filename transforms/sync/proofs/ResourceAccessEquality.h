@@ -7,7 +7,8 @@
 // control path. `proveResourceAccessEquality` prepares the proof state for
 // that question (declaration mode, iteration facts, snapshot loops, the
 // facts that still hold for the older snapshot) and runs the resource
-// relation. A memoized fact-free form and a search over a list of resource
+// relation; a state with the decision memo remembers each answer per
+// question. A memoized fact-free form and a search over a list of resource
 // values serve callers that compare many pairs.
 //
 //===----------------------------------------------------------------------===//

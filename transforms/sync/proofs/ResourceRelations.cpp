@@ -330,6 +330,16 @@ bool RelationProver::readsFacts(Value value) {
   auto found = factReaders.find(value);
   if (found != factReaders.end())
     return found->second;
+  // Every question about a pair of accesses asks this again of both sides.
+  bool shared = state.decisionMemoEnabled || state.choiceFreeRootMemoEnabled;
+  std::pair<Value, unsigned> sharedKey{value, state.declarationMode ? 1u : 0u};
+  if (shared) {
+    auto known = state.factReaders.find(sharedKey);
+    if (known != state.factReaders.end()) {
+      factReaders[value] = known->second;
+      return known->second;
+    }
+  }
   bool decided = false;
   Value root = walkToResourceRoot(state, value, [&](Value) {
     decided = true;
@@ -340,6 +350,8 @@ bool RelationProver::readsFacts(Value value) {
                 !getConstantIntThroughCasts(root)) ||
                matchSelection(root).has_value();
   factReaders[value] = reads;
+  if (shared)
+    state.factReaders[sharedKey] = reads;
   return reads;
 }
 
@@ -514,9 +526,22 @@ void mlir::velkir::collectCanonicalDeclarations(
 
 Value mlir::velkir::resolveResourceRoot(SyncProofState &state, Value value,
                                         llvm::ArrayRef<ControlFact> facts) {
-  return walkToResourceRoot(state, value, [&](Value condition) {
-    return decide(state, condition, facts);
-  });
+  auto walk = [&] {
+    return walkToResourceRoot(state, value, [&](Value condition) {
+      return decide(state, condition, facts);
+    });
+  };
+  // On no facts every decision on the way is remembered, and so is the
+  // root: each question about a pair of accesses walks both sides again.
+  if (!state.decisionMemoEnabled || !facts.empty() || !value)
+    return walk();
+  std::pair<Value, unsigned> key{value, state.declarationMode ? 1u : 0u};
+  auto found = state.factFreeRoots.find(key);
+  if (found != state.factFreeRoots.end())
+    return found->second;
+  Value root = walk();
+  state.factFreeRoots[key] = root;
+  return root;
 }
 
 Value SyncProofState::getResourceKey(Value value,
@@ -543,6 +568,23 @@ bool mlir::velkir::reachesBufferRootWithoutChoice(SyncProofState &state,
   return !choiceMet && root && isBufferResourceRoot(declarationMode, root);
 }
 
+std::optional<bool> mlir::velkir::relateChoiceFreeRoots(SyncProofState &state,
+                                                       Value a, Value b,
+                                                       bool negate) {
+  if (!state.choiceFreeRootMemoEnabled || !a || !b)
+    return std::nullopt;
+  unsigned mode = state.declarationMode ? 1u : 0u;
+  auto rootA = state.choiceFreeRoots.find({a, mode});
+  auto rootB = state.choiceFreeRoots.find({b, mode});
+  if (rootA == state.choiceFreeRoots.end() ||
+      rootB == state.choiceFreeRoots.end() || !rootA->second ||
+      !rootB->second ||
+      !isBufferResourceRoot(state.declarationMode, rootA->second) ||
+      !isBufferResourceRoot(state.declarationMode, rootB->second))
+    return std::nullopt;
+  return relateBufferRoots(rootA->second, rootB->second, negate);
+}
+
 bool mlir::velkir::proveResourceRelation(SyncProofState &state, Value a,
                                          Value b,
                                          llvm::ArrayRef<ControlFact> factsA,
@@ -553,18 +595,9 @@ bool mlir::velkir::proveResourceRelation(SyncProofState &state, Value a,
     return false;
   // Two sides already walked to buffer roots without a choice: the first
   // step decides, whatever the facts, and needs no prover.
-  if (state.choiceFreeRootMemoEnabled && depth <= kResourceRelationDepthLimit) {
-    unsigned mode = state.declarationMode ? 1u : 0u;
-    auto rootA = state.choiceFreeRoots.find({a, mode});
-    auto rootB = state.choiceFreeRoots.find({b, mode});
-    if (rootA != state.choiceFreeRoots.end() &&
-        rootB != state.choiceFreeRoots.end() && rootA->second &&
-        rootB->second &&
-        isBufferResourceRoot(state.declarationMode, rootA->second) &&
-        isBufferResourceRoot(state.declarationMode, rootB->second)) {
-      return relateBufferRoots(rootA->second, rootB->second, negate);
-    }
-  }
+  if (depth <= kResourceRelationDepthLimit)
+    if (std::optional<bool> known = relateChoiceFreeRoots(state, a, b, negate))
+      return *known;
   RelationProver prover(state);
   return prover.prove(a, b, factsA, factsB, negate, sharedFacts, depth);
 }

@@ -13,8 +13,9 @@
 // bounded at depth 48 and memoized within one top-level question; the facts
 // of a side whose root is reached without a decision are not part of its
 // memo key, as no step reads them. Where the state allows
-// (`decisionMemoEnabled`), the keys of values on given facts are remembered
-// across questions.
+// (`decisionMemoEnabled`), the keys of values on given facts, the roots
+// reached on no facts and whether a side reads facts are remembered across
+// questions (and `proveResourceAccessRelation` keeps whole answers).
 //
 //===----------------------------------------------------------------------===//
 
@@ -29,6 +30,8 @@
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
+
+#include <optional>
 
 namespace mlir {
 namespace velkir {
@@ -50,6 +53,13 @@ Value resolveResourceRoot(SyncProofState &state, Value value,
 /// relation of two such values is decided by their roots alone.
 bool reachesBufferRootWithoutChoice(SyncProofState &state, Value value,
                                     bool declarationMode);
+
+/// The answer of `proveResourceRelation` at depth 0 when both values are
+/// remembered as reaching buffer roots without a choice (the state's
+/// choice-free root memo): then the roots alone decide, whatever the facts.
+/// None otherwise.
+std::optional<bool> relateChoiceFreeRoots(SyncProofState &state, Value a,
+                                          Value b, bool negate);
 
 /// Whether `a` and `b` denote the same resource (`negate` false) or never
 /// the same one (`negate` true) on the paths `factsA` and `factsB`

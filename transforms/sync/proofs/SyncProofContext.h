@@ -76,10 +76,16 @@ struct SyncProofState {
   /// share on given facts (the IR must not change meanwhile), and the
   /// answers: the decisions per condition, the keys (null where the
   /// alternatives disagree) per value, declaration mode and facts, as
-  /// ResourceRelations.cpp encodes them.
+  /// ResourceRelations.cpp encodes them. The plan check's coverage and the
+  /// cross-core model set it.
   bool decisionMemoEnabled = false;
   llvm::DenseMap<Value, std::optional<bool>> decisionMemo;
   std::map<std::vector<uintptr_t>, Value> resourceKeyMemo;
+  /// With the decision memo, the answers of `proveResourceAccessRelation`
+  /// per question (a, b, negate and shared facts, the path facts, the
+  /// iteration facts, the snapshot loops), as ResourceAccessEquality.cpp
+  /// encodes them.
+  std::map<std::vector<uintptr_t>, bool> accessRelationMemo;
   /// The walks from a value to its resource root made on this state so far:
   /// the measure of the relations' work.
   uint64_t resourceRootWalks = 0;
@@ -89,6 +95,14 @@ struct SyncProofState {
   /// declaration mode.
   bool choiceFreeRootMemoEnabled = false;
   llvm::DenseMap<std::pair<Value, unsigned>, Value> choiceFreeRoots;
+  /// With the decision memo, the resource roots reached on no facts (each
+  /// choice on the way decided, or not, on no facts), per value and
+  /// declaration mode.
+  llvm::DenseMap<std::pair<Value, unsigned>, Value> factFreeRoots;
+  /// With either memo above, whether the facts of a relation's side may
+  /// change its answers (`RelationProver` in ResourceRelations.cpp), per
+  /// value and declaration mode: a question of the IR alone.
+  llvm::DenseMap<std::pair<Value, unsigned>, bool> factReaders;
 
   /// Whether `a` and `b` denote the same resource on one path with no facts
   /// (declaration mode when both are Tensors; iteration facts emptied).

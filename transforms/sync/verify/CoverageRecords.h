@@ -133,6 +133,10 @@ struct BufferSyncCoverage {
         proofContext(launchBounds) {
     proofContext.varianceMemoEnabled = true;
     proofContext.choiceFreeRootMemoEnabled = true;
+    // The plan check asks about every pair of a pending record and a later
+    // access: the conditions of their selections decided on no facts and
+    // the keys of their alternatives are the same for each pair.
+    proofContext.decisionMemoEnabled = true;
   }
   BufferSyncCoverage(const BufferSyncCoverage &) = delete;
   BufferSyncCoverage &operator=(const BufferSyncCoverage &) = delete;

@@ -447,6 +447,16 @@ TEST_F(IntegerProofsTest, MayBeEqualWhereverEqualityIsProved) {
         EXPECT_EQ(engine.mayBeEqual(c.b, c.a), c.equal) << index;
       }
     }
+    // The identity proofs, remembered per ordered pair with the cache, answer
+    // as the fresh proof: each pair in table order, the table twice (rows
+    // share their first value with rows of the other answer).
+    for (int round = 0; round < 2; ++round)
+      for (auto [index, c] : llvm::enumerate(cases)) {
+        EXPECT_EQ(engine.proveResourceIdentity(c.a, c.b).proved, c.equal)
+            << index << ", round " << round << ", cached " << cached;
+        EXPECT_EQ(engine.proveResourceIdentity(c.b, c.a).proved, c.equal)
+            << index << ", round " << round << ", cached " << cached;
+      }
   }
 }
 

@@ -8,6 +8,7 @@
 #include "dialect/velkir/VelkirOps.h"
 #include "transforms/sync/crosscore/DisjointSelections.h"
 #include "transforms/sync/proofs/BufferDeclarations.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
 #include "transforms/sync/proofs/ResourceRelations.h"
 #include "transforms/sync/proofs/ResourceRoots.h"
 #include "transforms/sync/proofs/SyncProofContext.h"
@@ -386,6 +387,53 @@ TEST_F(ResourceProofsTest, SlotChainQuestionsGrowWithTheChain) {
   }
   // Four times per doubling is S squared; S cubed would be eight.
   EXPECT_LE(walks[1], walks[0] * 9 / 2) << walks[0] << " -> " << walks[1];
+}
+
+TEST_F(ResourceProofsTest, RememberedAccessRelationsKeepTheirQuestion) {
+  // With the decision memo, an access relation asked without iteration
+  // facts and snapshot loops is answered once per question. Rows that differ
+  // only in the facts, in `negate` or in `sharedFacts` answer differently;
+  // each is asked on a fresh state, then all twice on one remembering state,
+  // where the second round must not walk to a resource root again.
+  parse(slotChain(4));
+  auto not_ = [&](const char *test) { return ControlFact{value(test), false}; };
+  auto is = [&](const char *test) { return ControlFact{value(test), true}; };
+  struct Case {
+    const char *a, *b;
+    ControlFacts facts;
+    bool shared, negate, proved;
+  } cases[] = {
+      {"r1", "s3", {}, false, false, false},
+      {"r1", "s3", {not_("e3"), not_("e2"), is("e1")}, false, false, true},
+      {"r1", "s3", {not_("e3"), not_("e2")}, false, false, false},
+      {"r1", "s3", {not_("e3"), not_("e2"), not_("e1")}, false, true, true},
+      {"r1", "s3", {not_("e3"), not_("e2"), not_("e1")}, false, false, false},
+      // The facts hold for the earlier side only when they are shared.
+      {"s3", "r1", {not_("e3"), not_("e2"), is("e1")}, true, false, true},
+      {"s3", "r1", {not_("e3"), not_("e2"), is("e1")}, false, false, false},
+  };
+  SyncProofContext remembering;
+  remembering.decisionMemoEnabled = true;
+  IterationFacts none;
+  uint64_t walksAfterFirstRound = 0;
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2)
+      walksAfterFirstRound = remembering.resourceRootWalks;
+    for (const Case &test : cases) {
+      SyncProofContext fresh;
+      SyncProofContext &context = round == 0 ? fresh : remembering;
+      EXPECT_EQ(proveResourceAccessRelation(context, value(test.a),
+                                            value(test.b), test.facts,
+                                            test.shared, none, {},
+                                            test.negate),
+                test.proved)
+          << test.a << (test.negate ? " never " : " same as ") << test.b
+          << " with " << test.facts.size() << " facts, shared " << test.shared
+          << ", round " << round;
+    }
+  }
+  EXPECT_GT(walksAfterFirstRound, 0u);
+  EXPECT_EQ(remembering.resourceRootWalks, walksAfterFirstRound);
 }
 
 TEST_F(ResourceProofsTest, DisjointSelections) {
