@@ -20,6 +20,7 @@
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirDialect.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "dialect/velkir/ViewRoot.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/IR/Verifier.h"
@@ -79,6 +80,85 @@ std::optional<Direction> getDirection(MemLoc src, MemLoc dst) {
   return std::nullopt;
 }
 
+/// The bursts of an L1 -> UB copy: `count` bursts of `length` 32-byte
+/// blocks, `srcGap` and `dstGap` blocks between them.
+struct L1ToUbBursts {
+  int64_t count = 1, length = 0, srcGap = 0, dstGap = 0;
+};
+
+/// The elements of `shape` from axis 1 inward when its strides lay them
+/// out packed (axes of extent 1 aside), else nullopt.
+std::optional<int64_t> packedInnerElements(ArrayRef<int64_t> shape,
+                                           ArrayRef<int64_t> strides) {
+  int64_t elements = 1;
+  for (size_t axis = shape.size(); axis-- > 1;) {
+    if (shape[axis] <= 0)
+      return std::nullopt;
+    if (shape[axis] == 1)
+      continue;
+    if (strides[axis] != elements)
+      return std::nullopt;
+    elements *= shape[axis];
+  }
+  return elements;
+}
+
+/// The bursts that move L1 -> UB, `spanBytes` being the destination's
+/// physical span. A source laid out as its destination, or a whole L1
+/// tensor, moves as one burst of the span (the byte image of the
+/// destination). A view into a larger L1 tensor (a tile_slice) keeps its
+/// root's strides: its outermost physical axis (the fractal columns of an
+/// NZ tile, the rows of a plain one) lies further apart than in the
+/// destination, so each of its packed inner blocks is one burst, the gaps
+/// the two sides' outer strides less the block. Anything else is refused:
+/// one burst would read the root's bytes that follow the view's origin,
+/// not the view's.
+FailureOr<L1ToUbBursts> planL1ToUbBursts(MemCopyOp op, velkir::TensorType dst,
+                                         velkir::TensorType src,
+                                         int64_t spanBytes) {
+  L1ToUbBursts bursts;
+  bursts.length = spanBytes / 32;
+  SmallVector<int64_t, 6> srcShape, srcStrides, dstShape, dstStrides;
+  collectShapeLeaves(src.getPhysicalLayout().getShape(), srcShape);
+  collectStrideLeaves(src.getPhysicalLayout().getStride(), srcStrides);
+  collectShapeLeaves(dst.getPhysicalLayout().getShape(), dstShape);
+  collectStrideLeaves(dst.getPhysicalLayout().getStride(), dstStrides);
+  if ((srcShape == dstShape && srcStrides == dstStrides) ||
+      getViewRootOrOwnTensorType(op.getSrc()) == src)
+    return bursts;
+  auto refuse = [&]() -> FailureOr<L1ToUbBursts> {
+    op.emitOpError()
+        << "L1 -> UB source view lies in its L1 tensor with other strides "
+           "than its UB destination, in blocks that are no whole 32-byte "
+           "bursts; copy a tile_slice of whole fractal columns (whole "
+           "32-byte rows) of the L1 tensor, or the whole tensor";
+    return failure();
+  };
+  unsigned bits = getElementBitWidth(src.getPointer().getDtype());
+  if (srcShape != dstShape || srcShape.empty() ||
+      srcStrides.size() != srcShape.size() ||
+      dstStrides.size() != dstShape.size() || bits % 8 != 0 || bits == 0)
+    return refuse();
+  const int64_t eb = bits / 8;
+  std::optional<int64_t> srcBlock = packedInnerElements(srcShape, srcStrides);
+  std::optional<int64_t> dstBlock = packedInnerElements(dstShape, dstStrides);
+  if (!srcBlock || !dstBlock || *srcBlock != *dstBlock)
+    return refuse();
+  const int64_t block = *srcBlock * eb;
+  const int64_t srcPitch = srcStrides[0] * eb, dstPitch = dstStrides[0] * eb;
+  if (block % 32 != 0 || srcPitch < block || dstPitch < block ||
+      srcPitch % 32 != 0 || dstPitch % 32 != 0)
+    return refuse();
+  bursts.count = srcShape[0];
+  bursts.length = block / 32;
+  bursts.srcGap = (srcPitch - block) / 32;
+  bursts.dstGap = (dstPitch - block) / 32;
+  if (bursts.count > 4095 || bursts.length > 65535 || bursts.srcGap > 65535 ||
+      bursts.dstGap > 65535)
+    return refuse();
+  return bursts;
+}
+
 struct DecomposeMemCopyPattern : OpRewritePattern<MemCopyOp> {
   DecomposeMemCopyPattern(MLIRContext *context,
                           llvm::SmallPtrSetImpl<Operation *> &reported,
@@ -110,14 +190,18 @@ struct DecomposeMemCopyPattern : OpRewritePattern<MemCopyOp> {
                        << stringifyMemLoc(dstLoc);
       return refuse(op);
     }
-    int64_t burstLength = 0;
+    L1ToUbBursts bursts;
     if (*direction == Direction::L1ToUb) {
-      // The verifier's span rule: the burst then covers the destination
+      // The verifier's span rule: the bursts then cover the destination
       // exactly.
       FailureOr<int64_t> bytes = verifyL1ToUBSpan(op, dst, src);
       if (failed(bytes))
         return refuse(op);
-      burstLength = *bytes / 32;
+      FailureOr<L1ToUbBursts> planned =
+          planL1ToUbBursts(op, dst, src, *bytes);
+      if (failed(planned))
+        return refuse(op);
+      bursts = *planned;
     }
 
     CopyEngineType engine = op.getResolvedCopyEngine();
@@ -183,8 +267,8 @@ struct DecomposeMemCopyPattern : OpRewritePattern<MemCopyOp> {
       Value subBlock = op.getDstSubblock();
       if (!subBlock)
         subBlock = i32(0);
-      Value dstGap = i32(0), srcGap = i32(0);
-      Value length = i32(burstLength), count = i32(1);
+      Value dstGap = i32(bursts.dstGap), srcGap = i32(bursts.srcGap);
+      Value length = i32(bursts.length), count = i32(bursts.count);
       replacement = rewriter.create<RawL12UBOp>(loc, d, s, subBlock, count,
                                                 length, srcGap, dstGap);
       break;

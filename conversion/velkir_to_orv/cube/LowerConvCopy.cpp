@@ -9,7 +9,8 @@
 // each operand contributes only its allocation root and element offset.
 //
 // The GM copies and the store run only when both of their counts are
-// positive at run time; nothing is proved at compile time.
+// positive at run time; nothing is proved at compile time. The zero matrix
+// copy runs only when its rows and columns are positive (`emitGuarded`).
 //
 //===----------------------------------------------------------------------===//
 
@@ -252,12 +253,15 @@ struct LowerConvZeroL1ToL0A : StatefulPattern<ConvZeroL1ToL0AOp> {
       Value sum = rewriter.create<arith::AddIOp>(loc, count, fifteen);
       return c.toI32(createDivByConstant(sum, 16, loc, rewriter));
     };
-    Value rows = fractals(op.getIndex0());
-    Value cols = fractals(op.getIndex1());
-    auto copy = rewriter.create<orvcube::CopyL12L0AOp>(
-        loc, c.dst.address, c.dst.offset, c.src.address, c.src.offset, zero,
-        zero, rows, cols, rows, rows);
-    copy.setTranspose(false);
+    // Rows or columns of 0 zero nothing: no copy of 0 fractals is issued.
+    emitGuarded({op.getIndex0(), op.getIndex1()}, loc, rewriter, *state, [&] {
+      Value rows = fractals(op.getIndex0());
+      Value cols = fractals(op.getIndex1());
+      auto copy = rewriter.create<orvcube::CopyL12L0AOp>(
+          loc, c.dst.address, c.dst.offset, c.src.address, c.src.offset, zero,
+          zero, rows, cols, rows, rows);
+      copy.setTranspose(false);
+    });
     assignPhysicalFormat(*state, op.getDst(), kFormatNz);
     return c.finish();
   }

@@ -7,6 +7,12 @@
 // `orvcube` copy. The plain L1->L0 loads record the physical format they
 // leave in their destination.
 //
+// The kernel writes the counts itself. A count that is not a constant may
+// be 0 at run time, when the copy must move nothing: the instruction is
+// built inside a guard on those counts (`emitGuarded`), so that it is never
+// issued with a zero count. A constant count is the instruction's own
+// verifier's to check.
+//
 // The L1->L0 copies, the L1 fill and the plain GM->L1 copy report every
 // failure on their operation (once: a reported operation is not tried
 // again). The copies into BIAS, FBUF and UB and the high-dimensional GM->L1
@@ -18,6 +24,7 @@
 #include "conversion/velkir_to_orv/cube/CubeCopyPatterns.h"
 
 #include "conversion/velkir_to_orv/dma/CopyOperandView.h"
+#include "conversion/velkir_to_orv/dma/DmaGeometry.h"
 #include "conversion/velkir_to_orv/LoweringConvention.h"
 #include "conversion/velkir_to_orv/scalar/ScalarControlPatterns.h"
 #include "conversion/velkir_to_orv/TensorGeometry.h"
@@ -27,8 +34,10 @@
 #include "dialect/orvenum/MemRefSpace.h"
 #include "dialect/velkir/LayoutUtils.h"
 #include "dialect/velkir/VelkirOps.h"
+#include "dialect/velkir/ViewRoot.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/IR/Matchers.h"
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -46,6 +55,15 @@ velkir::TensorType getRawTensorType(Value value) {
 int64_t rawElementBytes(velkir::TensorType tensor) {
   Type dtype = tensor.getPointer() ? tensor.getPointer().getDtype() : Type();
   return getResolverElementBits(dtype) / 8;
+}
+
+/// The counts of `counts` that are not constants: those a guard must test.
+SmallVector<Value, 2> runtimeCounts(ArrayRef<Value> counts) {
+  SmallVector<Value, 2> result;
+  for (Value count : counts)
+    if (count && !matchPattern(count, m_Constant()))
+      result.push_back(count);
+  return result;
 }
 
 /// One raw copy being lowered: the operation, its failure style and the
@@ -156,12 +174,14 @@ struct LowerRawL1ToL0 : StatefulPattern<OpTy> {
       return failure();
     Value srcOffset = lowering.add(sides->srcOffset, op.getIndex());
     bool transpose = isTransposing(op);
-    auto copy = rewriter.create<CopyOp>(
-        op.getLoc(), sides->dstAddress, sides->dstOffset, sides->srcAddress,
-        srcOffset, op.getParam0(), op.getParam1(), op.getParam2(),
-        op.getParam3(), op.getParam4(), op.getParam5());
-    setTranspose(copy, transpose);
-    copy->setAttr(marker, rewriter.getUnitAttr());
+    emitGuarded(counts(op), op.getLoc(), rewriter, state, [&] {
+      auto copy = rewriter.create<CopyOp>(
+          op.getLoc(), sides->dstAddress, sides->dstOffset, sides->srcAddress,
+          srcOffset, op.getParam0(), op.getParam1(), op.getParam2(),
+          op.getParam3(), op.getParam4(), op.getParam5());
+      setTranspose(copy, transpose);
+      copy->setAttr(marker, rewriter.getUnitAttr());
+    });
     uint32_t format = getPhysicalFormat(state, op.getSrc());
     if (transpose)
       format = transposePhysicalFormat(format);
@@ -170,6 +190,14 @@ struct LowerRawL1ToL0 : StatefulPattern<OpTy> {
   }
 
 private:
+  /// The run-time counts: the rows and columns of fractals (parameters 2
+  /// and 3) of the plain loads; the transposing L0B copy's repeat may be 0
+  /// and is passed on as written.
+  static SmallVector<Value, 2> counts(RawL1ToL0BTransOp) { return {}; }
+  template <typename T>
+  static SmallVector<Value, 2> counts(T op) {
+    return runtimeCounts({op.getParam2(), op.getParam3()});
+  }
   static bool isTransposing(RawL1ToL0BTransOp) { return true; }
   template <typename T>
   static bool isTransposing(T op) {
@@ -215,11 +243,14 @@ struct LowerRawL1ToL0Mx : StatefulPattern<OpTy> {
                            "_MX handle from the paired " + l0 + " buffer");
     Value srcOffset = lowering.add(srcBase, op.getIndex());
     Value dstOffset = rewriter.create<arith::ConstantIndexOp>(loc, 0);
-    auto copy = rewriter.create<CopyOp>(
-        loc, handle, dstOffset, srcAddress, srcOffset, op.getParam0(),
-        op.getParam1(), op.getParam2(), op.getParam3(), op.getParam4(),
-        op.getParam5());
-    copy.setTranspose(false);
+    emitGuarded(runtimeCounts({op.getParam2(), op.getParam3()}), loc,
+                rewriter, state, [&] {
+                  auto copy = rewriter.create<CopyOp>(
+                      loc, handle, dstOffset, srcAddress, srcOffset,
+                      op.getParam0(), op.getParam1(), op.getParam2(),
+                      op.getParam3(), op.getParam4(), op.getParam5());
+                  copy.setTranspose(false);
+                });
     return lowering.finish();
   }
 
@@ -256,6 +287,83 @@ struct LowerRawFillL1 : StatefulPattern<RawFillL1Op> {
 // L1 to BIAS, FBUF and UB; high-dimensional GM to L1
 //===----------------------------------------------------------------------===//
 
+/// The element offset, in the storage of its root, of the origin of the
+/// view `value` whose root lies in NZ (nd2nz) or ZN (dn2nz) fractals of
+/// the canonical rank-4 form (C0 elements a fractal row, fractal columns S
+/// elements apart): element (r, c) of an NZ root lies at (c / C0) * S +
+/// r * C0 + c % C0, of a ZN root at (r / C0) * S + c * C0 + r % C0. The
+/// view's row-major offset is not where its elements are. `fallback` for a
+/// root in any other layout or a value that is its own root; null when the
+/// origin cannot be resolved or the fractals are of another form.
+Value fractalOriginOffset(Value value, Value fallback, int64_t elementBytes,
+                          Location loc, PatternRewriter &rewriter,
+                          StringRef label) {
+  velkir::TensorType own = getRawTensorType(value);
+  velkir::TensorType root = getViewRootOrOwnTensorType(value);
+  if (!own || !root || root == own)
+    return fallback;
+  LayoutMapKind kind = root.getLayoutMapKind();
+  if (kind != LayoutMapKind::nd2nz && kind != LayoutMapKind::dn2nz)
+    return fallback;
+  SmallVector<int64_t, 4> shape, strides;
+  collectShapeLeaves(root.getPhysicalLayout().getShape(), shape);
+  collectStrideLeaves(root.getPhysicalLayout().getStride(), strides);
+  if (shape.size() != 4 || strides.size() != 4 || shape[3] <= 0 ||
+      strides[3] != 1 || strides[2] != shape[3] ||
+      strides[1] != 16 * shape[3] || elementBytes <= 0)
+    return Value();
+  ResolveRequest request;
+  request.wantResidualOffset = true;
+  request.originAxes.resize(2, true);
+  std::optional<CopyOperandView> view = resolveTransferOperand(
+      value, request, elementBytes, loc, rewriter, label);
+  if (!view || !view->residualOffset || !view->origins.lookup(0) ||
+      !view->origins.lookup(1))
+    return Value();
+  const int64_t c0 = shape[3];
+  auto index = [&](int64_t v) -> Value {
+    return rewriter.create<arith::ConstantIndexOp>(loc, v);
+  };
+  Value row = view->origins.lookup(0), col = view->origins.lookup(1);
+  // The axis across fractal columns and the one along them.
+  Value across = kind == LayoutMapKind::nd2nz ? col : row;
+  Value along = kind == LayoutMapKind::nd2nz ? row : col;
+  Value column = rewriter.create<arith::DivUIOp>(loc, across, index(c0));
+  Value inside = rewriter.create<arith::RemUIOp>(loc, across, index(c0));
+  Value offset = rewriter.create<arith::AddIOp>(
+      loc, rewriter.create<arith::MulIOp>(loc, column, index(strides[0])),
+      rewriter.create<arith::MulIOp>(loc, along, index(c0)));
+  offset = rewriter.create<arith::AddIOp>(loc, offset, inside);
+  return rewriter.create<arith::AddIOp>(loc, view->residualOffset, offset);
+}
+
+/// The sides of a quiet copy as its instruction addresses them: an L1 -> UB
+/// copy reads a view of fractal storage at its origin's fractal place.
+LogicalResult placeSides(Operation *, RawCopySides &, RawCopyLowering &) {
+  return success();
+}
+LogicalResult placeSides(RawL12UBOp op, RawCopySides &sides,
+                         RawCopyLowering &lowering) {
+  sides.srcOffset = fractalOriginOffset(
+      op.getSrc(), sides.srcOffset,
+      rawElementBytes(getRawTensorType(op.getSrc())), lowering.loc,
+      lowering.rewriter, "raw L1 -> UB source origin");
+  return success(sides.srcOffset != nullptr);
+}
+
+/// The counts of each quiet copy: its burst count and length, or its size.
+SmallVector<Value, 2> rawCounts(RawL12BTSizeOp op) { return {op.getSize()}; }
+SmallVector<Value, 2> rawCounts(RawL12FBSizeOp op) { return {op.getSize()}; }
+SmallVector<Value, 2> rawCounts(RawL12FBOp op) {
+  return {op.getParam0(), op.getParam1()};
+}
+SmallVector<Value, 2> rawCounts(RawL12UBOp op) {
+  return {op.getParam1(), op.getParam2()};
+}
+SmallVector<Value, 2> rawCounts(RawGM2L1HighDimOp op) {
+  return {op.getParam0(), op.getParam1()};
+}
+
 /// The copies that report nothing: addresses and offsets of both tensors,
 /// then the operation's parameters passed on; `build` creates the copy.
 template <typename OpTy>
@@ -280,7 +388,10 @@ struct LowerQuietRawCopy : StatefulPattern<OpTy> {
         name + " source offset", "");
     if (failed(sides))
       return failure();
-    build(op, *sides, rewriter);
+    if (failed(placeSides(op, *sides, lowering)))
+      return lowering.fail("");
+    emitGuarded(runtimeCounts(rawCounts(op)), op.getLoc(), rewriter, state,
+                [&] { build(op, *sides, rewriter); });
     return lowering.finish();
   }
 
@@ -378,16 +489,20 @@ struct LowerRawGM2L1 : StatefulPattern<RawGM2L1Op> {
     Value srcRowStride =
         rewriter.create<arith::ConstantIntOp>(loc, 0, /*width=*/64);
     Value cache = createI32Constant(loc, rewriter, op.getL2CacheCtl());
-    auto copy = rewriter.create<orvcube::CopyGM2L1Op>(
-        loc, sides->dstAddress, sides->dstOffset, sides->srcAddress,
-        sides->srcOffset, cache, op.getParam2(), op.getParam3(), srcRowStride,
-        matrixCount, srcMatrixStride, dstMatrixStride, dstC0Stride,
-        /*nd2nz=*/false, /*dn2nz=*/false, /*mx_scale=*/false,
-        /*dst_n_stride=*/1u, /*m_start=*/0u, /*k_start=*/0u,
-        /*dst_stride=*/0u, /*smallc0_en=*/false);
-    copy.setMStartAttr(rewriter.getI32IntegerAttr(*mStart));
-    copy.setKStartAttr(rewriter.getI32IntegerAttr(*kStart));
-    copy.setDstStrideAttr(rewriter.getI32IntegerAttr(*dstStride));
+    // Parameters 2 and 3 are the matrix's rows and columns.
+    emitGuarded(runtimeCounts({op.getParam2(), op.getParam3()}), loc, rewriter,
+                *state, [&] {
+      auto copy = rewriter.create<orvcube::CopyGM2L1Op>(
+          loc, sides->dstAddress, sides->dstOffset, sides->srcAddress,
+          sides->srcOffset, cache, op.getParam2(), op.getParam3(),
+          srcRowStride, matrixCount, srcMatrixStride, dstMatrixStride,
+          dstC0Stride, /*nd2nz=*/false, /*dn2nz=*/false, /*mx_scale=*/false,
+          /*dst_n_stride=*/1u, /*m_start=*/0u, /*k_start=*/0u,
+          /*dst_stride=*/0u, /*smallc0_en=*/false);
+      copy.setMStartAttr(rewriter.getI32IntegerAttr(*mStart));
+      copy.setKStartAttr(rewriter.getI32IntegerAttr(*kStart));
+      copy.setDstStrideAttr(rewriter.getI32IntegerAttr(*dstStride));
+    });
     return lowering.finish();
   }
 };

@@ -538,9 +538,11 @@ LogicalResult Gm2L1Lowering::lowerNdDn(CopyEngineType engine,
   if (!srcValues.offset || !dstValues.residualOffset || !rowExtent ||
       !colExtent || !rowStride || !rowOriginValue || !colOriginValue)
     return failure();
-  // Run-time ND rows and columns move no more than the destination holds,
-  // axis by axis (a static one that does not fit was refused before).
-  if (!plan.dn2nz && !blockMapped && !stackM) {
+  // Run-time rows and columns (ND or DN) move no more than the destination
+  // holds, axis by axis (a static one that does not fit was refused
+  // before): unclipped, a DN2NZ copy would write fractals past its L1
+  // tensor, and a count past 32 bits would wrap in its field.
+  if (!blockMapped && !stackM) {
     rowExtent = clipRuntimeExtent(rowExtent, dstShape[dstRank - 2], loc,
                                   rewriter);
     colExtent = clipRuntimeExtent(colExtent, dstShape[dstRank - 1], loc,

@@ -123,3 +123,68 @@ func.func @gm2l1(%l1: !l1, %gm: !gm, %e0: i32, %e1: i32) attributes {velkir.devi
   velkir.raw_gm2l1 %l1, %gm, %z, %z, %e0, %e1, %z : !l1, !gm
   return
 }
+
+// -----
+
+// The counts the kernel writes itself: a count that is not a constant may
+// be 0 at run time, so the instruction is built inside a guard on each such
+// count (the fractal rows and columns of the L1->L0 loads, the burst count
+// and length of L1->UB, L1->FBUF and the high-dimensional GM->L1 copy, the
+// size of L1->FBUF and L1->BIAS, the rows and columns of the plain GM->L1
+// copy); constant counts are left to the instructions' verifiers.
+
+// CHECK-LABEL: func.func @counts
+// CHECK: %[[A:.*]] = arith.cmpi ugt, %arg8, %{{.*}} : i32
+// CHECK-NEXT: %[[B:.*]] = arith.cmpi ugt, %arg9, %{{.*}} : i32
+// CHECK-NEXT: %[[AB:.*]] = arith.andi %[[A]], %[[B]] : i1
+// CHECK-NEXT: scf.if %[[AB]] {
+// CHECK-NEXT: orvcube.copy_l12l0a {{.*}}, %arg8, %arg9,
+// CHECK-NEXT: {{^ *[}]$}}
+// CHECK-NEXT: orvcube.copy_l12l0b
+// CHECK-NEXT: %[[U:.*]] = arith.cmpi ugt, %arg8
+// CHECK-NEXT: scf.if %[[U]] {
+// CHECK-NEXT: orvcube.copy_l12ub
+// CHECK-NEXT: {{^ *[}]$}}
+// CHECK-NEXT: %[[F:.*]] = arith.cmpi ugt, %arg9
+// CHECK-NEXT: scf.if %[[F]] {
+// CHECK-NEXT: orvcube.copy_l12fb
+// CHECK-NEXT: {{^ *[}]$}}
+// CHECK-NEXT: %[[FS:.*]] = arith.cmpi ugt, %arg8
+// CHECK-NEXT: scf.if %[[FS]] {
+// CHECK-NEXT: orvcube.copy_l12fb_size
+// CHECK-NEXT: {{^ *[}]$}}
+// CHECK-NEXT: %[[BT:.*]] = arith.cmpi ugt, %arg9
+// CHECK-NEXT: scf.if %[[BT]] {
+// CHECK-NEXT: orvcube.copy_l12bt_size
+// CHECK-NEXT: {{^ *[}]$}}
+// CHECK-NEXT: %[[H:.*]] = arith.cmpi ugt, %arg8
+// CHECK-NEXT: scf.if %[[H]] {
+// CHECK-NEXT: orvcube.copy_gm2l1_highdim
+// CHECK-NEXT: {{^ *[}]$}}
+// CHECK-NEXT: %[[G1:.*]] = arith.cmpi ugt, %arg8
+// CHECK-NEXT: %[[G2:.*]] = arith.cmpi ugt, %arg9
+// CHECK-NEXT: %[[G:.*]] = arith.andi %[[G1]], %[[G2]] : i1
+// CHECK-NEXT: scf.if %[[G]] {
+// CHECK-NEXT: orvcube.copy_gm2l1
+// CHECK-NEXT: {{^ *[}]$}}
+
+!gm = !velkir.tensor<<gm, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l1 = !velkir.tensor<<l1, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!ub = !velkir.tensor<<ub, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!bt = !velkir.tensor<<bias, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!fb = !velkir.tensor<<fbuf, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0a = !velkir.tensor<<l0a, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+!l0b = !velkir.tensor<<l0b, f16>, <<(16, 16)>, <(16, 1)>>, <<(16, 16)>, <(16, 1)>>, identity>
+func.func @counts(%gm: !gm, %l1: !l1, %ub: !ub, %bt: !bt, %fb: !fb, %a: !l0a, %b: !l0b, %i: index, %n: i32, %m: i32, %w: i64) attributes {velkir.device} {
+  %c1 = arith.constant 1 : i32
+  %c32 = arith.constant 32 : i32
+  velkir.raw_l1_to_l0a %a, %l1[%i], %c1, %c1, %n, %m, %c1, %c1 : !l0a, !l1
+  velkir.raw_l1_to_l0b %b, %l1[%i], %c1, %c1, %c1, %c1, %c1, %c1 : !l0b, !l1
+  velkir.raw_l12ub %ub, %l1, %c1, %n, %c1, %c1, %c1 : !ub, !l1
+  velkir.raw_l12fb %fb, %l1, %c1, %m, %c1, %c1 : !fb, !l1
+  velkir.raw_l12fb_size %fb, %l1, %n : !fb, !l1
+  velkir.raw_l12bt_size %bt, %l1, %m : !bt, !l1
+  velkir.raw_gm2l1_highdim %l1, %gm, %n, %c1, %c1, %w, %c1 : !l1, !gm
+  velkir.raw_gm2l1 %l1, %gm, %c1, %c1, %n, %m, %c1 : !l1, !gm
+  return
+}

@@ -12,6 +12,13 @@
 // overrun the L0 slot, and a store into a static GM matrix larger than the
 // accumulator tile, are refused with what to write instead.
 //
+// Run-time GM extents (0, 1, a tile less one, a tile, a tile and one, rows
+// past 32 bits) of nd2nz loads and dn2nz copies are clipped to the L1
+// tensor; tile_slice views of L1 at static and run-time coordinates load
+// into L0A / L0B (plain and transposed) and copy into UB from their
+// fractals' places; raw L1->UB and L1->L0 copies and the convolution's zero
+// matrix with run-time counts of 0 issue nothing.
+//
 // REQUIRES: orvanec-syntax-check
 // RUN: %python %S/Inputs/cube_copy_exec_table.py %t velkir-opt velkir-translate '%velkir_pipeline' %orvanec-host-link %S/Inputs/scalar-host-standin.h %velkir_src_root/test/orvanec-host-exec/copies.h | FileCheck %s --implicit-check-not=wrong --implicit-check-not="run errors" --implicit-check-not=refused
 
@@ -28,4 +35,11 @@
 // CHECK: bias_f16_40 (0, 0): ok
 // CHECK: bias_i32_5 (0, 0): ok
 // CHECK: l1ub_i8_32x64 (0, 0): ok
+// CHECK: dn_runtime_f16_32x32 (33, 33): ok
+// CHECK: dn_runtime_i8_64x32 (4294967360, 33): ok
+// CHECK: view_l0b_f32_16x8_of_48x16_at_runtime (2, 1): ok
+// CHECK: view_ub_f16_16x32_of_48x64_at_runtime (2, 1): ok
+// CHECK: raw_l12ub_f16 (0, 2): ok
+// CHECK: raw_l1_to_l0b_f32 (2, 0): ok
+// CHECK: conv_zero_l1_to_l0a_f16 (17, 0): ok
 // CHECK: {{^}}[[N:[0-9]+]] of [[N]] runs move exactly their tensors' bytes

@@ -79,7 +79,8 @@ def span(phys):
 
 class Row:
     def __init__(self, name, kind, dtype, shape, to=None, transpose=False,
-                 pitch=None, runtime=False, runs=((0, 0),), gm=None):
+                 pitch=None, runtime=False, runs=((0, 0),), gm=None,
+                 root=None, coord=None):
         self.name, self.kind, self.dtype = name, kind, dtype
         self.shape = shape          # the on-chip matrix (rows, cols)
         self.to = to                # l0a / l0b (load), gm / ub (store)
@@ -88,8 +89,19 @@ class Row:
         self.runtime = runtime      # the GM matrix's extents are %n x %m
         self.gm = gm                # static GM extents other than `shape`
         self.runs = with_zero_extents(runs, (0, 1) if runtime else ())
+        # A view row: the tile `shape` of an L1 tensor of shape `root` at
+        # tile coordinate `coord`, or at (%n, %m) (each run's) when None.
+        self.root, self.coord = root, coord
         self.eb = TYPES[dtype]
         self.c0 = 16 if kind == "store" else 32 // self.eb
+
+
+def runtime_runs(r, c):
+    """Run-time extents around an r x c tile: 0 (added by
+    with_zero_extents), 1, a tile less one, a tile, a tile and one, and rows
+    past 32 bits (the columns stay small: they set the GM pitch)."""
+    return ((r, c), (1, 1), (r - 1, c - 1), (r + 1, c + 1), (1, c),
+            (r, 1), (2**32 + 3, c - 1), (2**32 + r, c + 1))
 
 
 def rows():
@@ -141,7 +153,189 @@ def rows():
     # L1 -> UB, NZ fractals unchanged.
     for dtype, r, c in (("f16", 32, 32), ("f32", 16, 24), ("i8", 32, 64)):
         out.append(Row(f"l1ub_{dtype}_{r}x{c}", "l1ub", dtype, (r, c)))
+    # Run-time GM extents of 0, 1, a tile less one, a tile, a tile and one
+    # and past 32 bits, clipped to the L1 tensor: loads and dn2nz copies.
+    for kind, to, dtype, r, c in (("load", "l0a", "f16", 32, 48),
+                                  ("load", "l0b", "bf16", 16, 32),
+                                  ("load", "l0b", "f32", 32, 16),
+                                  ("load", "l0a", "i8", 32, 64),
+                                  ("dn", None, "f16", 32, 32),
+                                  ("dn", None, "f32", 16, 24),
+                                  ("dn", None, "i8", 64, 32)):
+        name = f"{kind}_{to + '_' if to else ''}runtime_{dtype}_{r}x{c}"
+        out.append(Row(name, kind, dtype, (r, c), to, runtime=True,
+                       runs=runtime_runs(r, c)))
+    # L1 -> L0A / L0B / UB from a tile_slice of a larger L1 tensor, at
+    # static coordinates and at run-time ones (%n, %m), every tile of the
+    # tensor in turn.
+    for to, dtype, tile, root, transpose in (
+            ("l0a", "f16", (16, 16), (32, 48), False),
+            ("l0b", "f16", (32, 16), (64, 32), False),
+            ("l0a", "bf16", (16, 32), (32, 64), False),
+            ("l0b", "f32", (16, 8), (48, 16), False),
+            ("l0a", "i8", (32, 64), (64, 128), False),
+            ("l0b", "f16", (16, 16), (32, 32), True),
+            ("l0a", "i8", (32, 64), (64, 128), True),
+            ("ub", "f16", (16, 32), (48, 64), False),
+            ("ub", "f32", (16, 16), (32, 32), False)):
+        grid = [(i, j) for i in range(root[0] // tile[0])
+                for j in range(root[1] // tile[1])]
+        tag = f"{to}{'_t' if transpose else ''}_{dtype}_{tile[0]}x{tile[1]}_of_{root[0]}x{root[1]}"
+        kind = "view" if to != "ub" else "viewub"
+        for at in (grid[-1], grid[len(grid) // 2]):
+            out.append(Row(f"view_{tag}_at_{at[0]}_{at[1]}", kind, dtype,
+                           tile, to, transpose=transpose, root=root,
+                           coord=at))
+        out.append(Row(f"view_{tag}_at_runtime", kind, dtype, tile, to,
+                       transpose=transpose, root=root, runs=tuple(grid)))
+    # Raw copies with the kernel's own run-time counts: L1 -> UB bursts
+    # (count %n, length %m blocks), L1 -> L0A / L0B fractals (%n rows by %m
+    # columns of fractals), and the convolution's zero matrix into L0A
+    # (%n rows by %m columns, rounded up to fractals). A count of 0 moves
+    # nothing and issues no instruction.
+    for op, dtype in (("raw_l12ub", "f16"), ("raw_l12ub", "i8"),
+                      ("raw_l1_to_l0a", "f16"), ("raw_l1_to_l0b", "f32"),
+                      ("conv_zero_l1_to_l0a", "f16")):
+        runs = ((0, 2), (2, 0), (1, 1), (2, 2), (4, 3))
+        if op == "conv_zero_l1_to_l0a":
+            runs = ((0, 32), (17, 0), (1, 1), (17, 32), (64, 48))
+        elif op != "raw_l12ub":
+            runs = ((0, 2), (2, 0), (1, 1), (2, 1), (4, 4))
+        out.append(Row(f"{op}_{dtype}", "raw", dtype, (64, 64), op,
+                       runs=runs))
     return out
+
+
+def view_kernel(row):
+    """GM x (the root's shape) to L1 through nd2nz, then a tile_slice of L1
+    at the row's coordinate loaded into L0 (or copied into UB)."""
+    ty, k, (r, c), (R, C) = row.dtype, row.name, row.shape, row.root
+    rl = layout((R, C), (C, 1))
+    gmt = f"!velkir.tensor<<gm, {ty}>, {rl}, {rl}, identity>"
+    l1t = tensor("l1", ty, (R, C), nz(R, C, row.c0))
+    tile_phys = (nz(r, c, row.c0)[0], nz(R, C, row.c0)[1])
+    vt = (f"!velkir.tensor<<l1, {ty}>, {layout((r, c), (C, 1))}, "
+          f"{layout(*tile_phys)}, nd2nz>")
+    ll = layout((r, c), (c, 1))
+    memory = "ub" if row.kind == "viewub" else row.to
+    dt = tensor(memory, ty, (r, c), nz(r, c, row.c0))
+    coord = tup(row.coord) if row.coord else "(-1, -1)"
+    lines = [
+        f"func.func @{k}(%a: i64, %b: i64, %n: i64, %m: i64) attributes {{velkir.device}} {{",
+        f"  %rs = velkir.make_shape() : <{tup((R, C))}>",
+        f"  %rst = velkir.make_stride() : <{tup((C, 1))}>",
+        f"  %rl = velkir.make_layout %rs, %rst : <{tup((R, C))}>, <{tup((C, 1))}> -> {rl}",
+        f"  %s = velkir.make_shape() : <{tup((r, c))}>",
+        f"  %st = velkir.make_stride() : <{tup((c, 1))}>",
+        f"  %l = velkir.make_layout %s, %st : <{tup((r, c))}>, <{tup((c, 1))}> -> {ll}",
+        f"  %pa = velkir.make_pointer %a : <gm, {ty}>",
+        f"  %x = velkir.make_memref %pa, %rl : <gm, {ty}>, {rl} -> {gmt}",
+        "  %z = arith.constant 0 : i32",
+        f"  %l1 = \"velkir.onchip_alloc\"(%rl) : (!velkir.layout{rl}) -> {l1t}",
+        f"  %d = \"velkir.onchip_alloc\"(%l) : (!velkir.layout{ll}) -> {dt}",
+        "  %e = velkir.make_copy_engine : <nd2nz>",
+        f"  velkir.dma_gm2l1 %l1, %x using %e : !velkir.copy_engine<nd2nz> l2_cache_ctl %z : {l1t}, {gmt}",
+        f"  %t = velkir.make_tile() : <{tup((r, c))}>",
+        f"  %o = velkir.make_coord({'' if row.coord else '%n, %m'}) : <{coord}>",
+        f"  %v = velkir.tile_slice %l1, %t, %o : {l1t}, <{tup((r, c))}>, <{coord}>",
+    ]
+    if row.kind == "viewub":
+        lines.append(f"  velkir.mem_copy %d, %v l2_cache_ctl %z unit_flag %z : {dt}, {vt}")
+    else:
+        op = "cube_load_a" if row.to == "l0a" else "cube_load_b"
+        attr = " {transpose = true}" if row.transpose else ""
+        lines.append(f"  velkir.{op} %d, %v{attr} : {dt}, {vt}")
+    lines += ["  return", "}"] + launcher(k)
+    return "\n".join(lines) + "\n"
+
+
+def view_expectation(row, run):
+    """x lands in L1 whole (NZ); tile element (i, j) of the tile at (a, b),
+    x element ((a * r + i), (b * c + j)), lands at its NZ place (ZN
+    transposed) of the destination."""
+    (r, c), (R, C) = row.shape, row.root
+    a, b = row.coord or run
+    l1_stride = nz(R, C, row.c0)[1][0]
+    moves = [(L1, nz_place(i, j, row.c0, l1_stride), X, i * C + j, 0)
+             for i in range(R) for j in range(C)]
+    memory = UB if row.kind == "viewub" else MEMORY_NAMES[row.to]
+    phys = nz(r, c, row.c0)
+    for i in range(r):
+        for j in range(c):
+            there = (nz_place(j, i, row.c0, cdiv(c, 16) * 16 * row.c0)
+                     if row.transpose else nz_place(i, j, row.c0, phys[1][0]))
+            moves.append((memory, there, X, (a * r + i) * C + b * c + j, 0))
+    free = [(L1, span(nz(R, C, row.c0)) * row.eb),
+            (memory, span(phys) * row.eb)]
+    return moves, free, R * C * row.eb
+
+
+def raw_kernel(row):
+    """A raw copy of the kernel's own run-time counts between an L1 tensor
+    and a UB or L0 tensor of 64 x 64 elements in identity layout."""
+    ty, k = row.dtype, row.name
+    ll = layout((64, 64), (64, 1))
+    dst = {"raw_l12ub": "ub", "raw_l1_to_l0a": "l0a", "raw_l1_to_l0b": "l0b",
+           "conv_zero_l1_to_l0a": "l0a"}[row.to]
+    l1t = f"!velkir.tensor<<l1, {ty}>, {ll}, {ll}, identity>"
+    dt = f"!velkir.tensor<<{dst}, {ty}>, {ll}, {ll}, identity>"
+    if row.to == "conv_zero_l1_to_l0a":
+        dt = tensor("l0a", ty, (64, 64), nz(64, 64, 32 // row.eb))
+    gmt = f"!velkir.tensor<<gm, {ty}>, {ll}, {ll}, identity>"
+    lines = [
+        f"func.func @{k}(%a: i64, %b: i64, %n: i64, %m: i64) attributes {{velkir.device}} {{",
+        "  %s = velkir.make_shape() : <(64, 64)>",
+        "  %st = velkir.make_stride() : <(64, 1)>",
+        f"  %l = velkir.make_layout %s, %st : <(64, 64)>, <(64, 1)> -> {ll}",
+        f"  %w = \"velkir.onchip_alloc\"(%l) : (!velkir.layout{ll}) -> {l1t}",
+        f"  %d = \"velkir.onchip_alloc\"(%l) : (!velkir.layout{ll}) -> {dt}",
+        "  %n32 = arith.trunci %n : i64 to i32",
+        "  %m32 = arith.trunci %m : i64 to i32",
+        "  %ni = arith.index_cast %n : i64 to index",
+        "  %mi = arith.index_cast %m : i64 to index",
+        "  %z = arith.constant 0 : i32",
+        "  %one = arith.constant 1 : i32",
+        "  %four = arith.constant 4 : i32",
+        "  %zi = arith.constant 0 : index",
+        f"  %pa = velkir.make_pointer %a : <gm, {ty}>",
+        f"  %x = velkir.make_memref %pa, %l : <gm, {ty}>, {ll} -> {gmt}",
+        f"  velkir.mem_copy %w, %x l2_cache_ctl %z unit_flag %z : {l1t}, {gmt}",
+    ]
+    if row.to == "raw_l12ub":
+        lines.append(f"  velkir.raw_l12ub %d, %w, %z, %n32, %m32, %z, %z : {dt}, {l1t}")
+    elif row.to == "conv_zero_l1_to_l0a":
+        lines.append(f"  velkir.conv_zero_l1_to_l0a %d, %w, %ni, %mi : {dt}, {l1t}")
+    else:
+        # Fractal columns four fractals apart on both sides.
+        lines.append(f"  velkir.{row.to} %d, %w[%zi], %z, %z, %n32, %m32, %four, %four : {dt}, {l1t}")
+    lines += ["  return", "}"] + launcher(k)
+    return "\n".join(lines) + "\n"
+
+
+def raw_expectation(row, run):
+    """The moves of a raw copy's run, from the instruction's definition:
+    bursts of 32-byte blocks back to back (L1 -> UB), or whole fractals of
+    16 x C0 elements, fractal (i, j) at j * stride + i on both sides (L1 ->
+    L0, stride 4; the zero matrix at stride ceil(rows / 16))."""
+    n, m = run
+    eb = row.eb
+    # x, 64 x 64 elements, lands in L1 unchanged first.
+    whole = [(L1, e, X, e, 0) for e in range(64 * 64)]
+    if row.to == "raw_l12ub":
+        return whole + [(UB, e, X, e, 0) for e in range(n * m * 32 // eb)], \
+            [], 64 * 64 * eb
+    f = 512 // eb
+    memory = L0B if row.to == "raw_l1_to_l0b" else L0A
+    if row.to == "conv_zero_l1_to_l0a":
+        rows, cols, stride = cdiv(n, 16), cdiv(m, 16), cdiv(n, 16)
+    else:
+        rows, cols, stride = n, m, 4
+    moves = []
+    for i in range(rows):
+        for j in range(cols):
+            base = (j * stride + i) * f
+            moves += [(memory, base + e, X, base + e, 0) for e in range(f)]
+    return whole + moves, [], 64 * 64 * eb
 
 
 def tensor(memory, dtype, shape, phys, kind="nd2nz"):
@@ -197,6 +391,10 @@ def bias_kernel(row):
 def kernel(row):
     if row.kind == "bias":
         return bias_kernel(row)
+    if row.kind == "raw":
+        return raw_kernel(row)
+    if row.kind in ("view", "viewub"):
+        return view_kernel(row)
     ty, (r, c) = row.dtype, row.shape
     k = row.name
     gm_shape = (-1, -1) if row.runtime else row.gm or (r, c)
@@ -312,6 +510,10 @@ def expectation(row, run):
     element; elements counted from each tensor's base) and the destination
     spans whose other bytes are free (memory, bytes) of one run, and the GM
     bytes x and y need."""
+    if row.kind == "raw":
+        return raw_expectation(row, run)
+    if row.kind in ("view", "viewub"):
+        return view_expectation(row, run)
     if row.kind == "bias":
         (n,) = row.shape
         phys = bias_blocks(row)
