@@ -6,19 +6,25 @@ Usage:
   simt_mem_table.py <dir> <velkir-opt> <velkir-translate> <pipeline> \\
       <c++ compiler> <include>...
 
-Each row is a vector kernel whose SIMT VF (7 or 40 threads a block) walks
-the elements of a view v of an input tensor x with a grid-stride loop: the
+Each row is a kernel whose SIMT VF (7 or 40 threads a block) walks the
+elements of a view v of an input tensor x with a grid-stride loop: the
 thread of global id g = block * threads + thread handles the linear indices
 i = g, g + blocks * threads, ... below the view's element count, computes
 the coordinate q of i in the view (row-major over its extents, signed i32
 division), reads v at p(q) and writes the element, or for integer types the
 element plus one, at q of an output tensor y of the view's extents. p is q
-("id") or the mirrored coordinate extent - 1 - q on every axis ("flip",
-signed i32 arithmetic sign-extended to i64). x and y are GM tensors made
-from addresses (run-time extents and strides where the row says) or UB
-tensors of the kernel; x's layout and y's differ (packed, padded rows,
-column-major, other strides, rank 3), and v is x or a tile of it at a static
-or run-time tile coordinate.
+("id"), the mirrored coordinate extent - 1 - q on every axis ("flip", i32
+arithmetic sign-extended to i64) or q - extent sign-extended plus the
+extent in i64 ("shift", through negative values). x and y are GM tensors
+made from addresses (run-time extents and strides where the row says) of a
+vector kernel or of a pure-SIMT one ("sgm_" rows, the VF run by the
+launch's threads), or UB tensors of a vector kernel, filled from and
+copied back to dense GM tensors by SIMT VFs of their own (thread ids only:
+each block's UB is its own); x's layout and y's differ (packed, padded
+rows, column-major, other strides, rank 3), and v is x, a tile of it at a
+static or run-time tile coordinate (a partial tile's extents read from its
+layout), a memref_slice interval at a static or run-time start, or a UB
+local_slice window at a static or run-time byte offset.
 
 Every kernel goes through the default pipeline and the translator; the
 device bodies are compiled against the executable SIMT and copy stand-ins
@@ -147,6 +153,13 @@ def rows():
                 out.append(Row(f"gm_{src}_{index}_{dtype}", dtype, "gm",
                                ls[src], "rowmajor", index,
                                runs=((0, 0), (1, 0), (5, 0), (7, 0))))
+    # Coordinates through negative i32 values widened with their sign.
+    for mem in ("gm", "ub"):
+        for dtype in dtypes:
+            out.append(Row(f"{mem}_padded_colmajor_shift_{dtype}", dtype, mem,
+                           ls["padded"], "colmajor", "shift"))
+            out.append(Row(f"{mem}_rank3_rowpad_shift_{dtype}", dtype, mem,
+                           ls["rank3"], "rowpad", "shift"))
     # Partial tiles at run-time coordinates, extents queried.
     for mem in ("gm", "ub"):
         for dtype in ("i8", "bf16", "f32", "i64"):
@@ -215,7 +228,7 @@ def walk_vf(src, src_type, dst, dst_type, view, index, add_one, threads,
             blocks=True, queried=False):
     """A SIMT VF whose threads walk the elements of `view` (extents, -1 the
     run-time %n) with a grid-stride loop and store at each coordinate q of
-    `dst` the element of `src` at q ("id") or mirrored ("flip"), plus one
+    `dst` the element of `src` at q ("id", "shift") or mirrored ("flip"), plus one
     when `add_one` names the integer type. Without `blocks` every block
     walks all elements (a block's UB is its own). With `queried` the
     extents are those of `src`'s layout, all run-time."""
@@ -272,7 +285,14 @@ def walk_vf(src, src_type, dst, dst_type, view, index, add_one, threads,
             body.append(f"      %p{a} = arith.subi %l{a}, %q{a} : i32")
         else:
             body.append(f"      %p{a} = arith.addi %q{a}, %c0 : i32")
-        body.append(f"      %p{a}w = arith.extsi %p{a} : i32 to i64")
+        if index == "shift":
+            # q - extent, negative, widened, plus the extent again in i64.
+            body.append(f"      %s{a} = arith.subi %q{a}, %e{a} : i32")
+            body.append(f"      %s{a}w = arith.extsi %s{a} : i32 to i64")
+            body.append(f"      %e{a}w = arith.extsi %e{a} : i32 to i64")
+            body.append(f"      %p{a}w = arith.addi %s{a}w, %e{a}w : i64")
+        else:
+            body.append(f"      %p{a}w = arith.extsi %p{a} : i32 to i64")
         body.append(f"      %q{a}w = arith.extsi %q{a} : i32 to i64")
     ps = ", ".join(f"%p{a}w" for a in range(rank))
     qs = ", ".join(f"%q{a}w" for a in range(rank))
