@@ -83,12 +83,16 @@ findLaunchedKernels(KernelLaunchOp launch, SymbolTableCollection &symbolTable) {
   return kernels;
 }
 
-/// Whether `kernel` holds a SIMD vector function, before or after lowering.
+/// Whether `kernel` holds a SIMD vector function, before or after lowering:
+/// a `velkir.vf` in SIMT mode becomes an `orvsimt.vf`, the form a pure-SIMT
+/// kernel holds.
 static bool holdsSimdVf(FunctionOpInterface kernel) {
   return kernel
       ->walk([](Operation *op) {
-        return isa<VfOp, orvvec::VfOp>(op) ? WalkResult::interrupt()
-                                           : WalkResult::advance();
+        auto mode = op->getAttrOfType<StringAttr>("velkir.vf_mode");
+        bool simd = isa<orvvec::VfOp>(op) ||
+                    (isa<VfOp>(op) && !(mode && mode.getValue() == "simt"));
+        return simd ? WalkResult::interrupt() : WalkResult::advance();
       })
       .wasInterrupted();
 }
