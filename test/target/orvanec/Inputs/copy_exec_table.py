@@ -618,14 +618,15 @@ def lower(out, name, source, opt, translate, pipeline):
     return None, message.split("error: ", 1)[-1]
 
 
-def build_and_run(out, program_text, cxx, includes):
+def build_and_run(out, program_text, cxx, includes, optimize="-O1"):
     """Compiles the host program (device bodies and driver) against the
     stand-in headers under the undefined-behaviour sanitizer, runs it and
-    prints its output; true when it ran clean."""
+    prints its output; true when it ran clean. A large program with short
+    runs compiles faster than it runs at `-O0`."""
     program = os.path.join(out, "run.cpp")
     with open(program, "w") as f:
         f.write(program_text)
-    flags = ["-std=c++17", "-O1", "-fsanitize=undefined",
+    flags = ["-std=c++17", optimize, "-fsanitize=undefined",
              "-fno-sanitize-recover=undefined", "-w"]
     for inc in includes:
         flags += ["-include", inc]

@@ -696,7 +696,10 @@ def main():
     driver = (DRIVER.replace("ROWS", "\n".join(table))
               .replace("MAX_RUNS", str(max(len(r.runs) for r in rows())))
               .replace("{BLOCKS}", "{" + ", ".join(map(str, BLOCKS)) + "}"))
-    good = cet.build_and_run(out, "\n".join(bodies) + driver, cxx, includes)
+    # Some 800 kernel bodies: at -O1 the compile takes four times as long as
+    # the whole run at -O0.
+    good = cet.build_and_run(out, "\n".join(bodies) + driver, cxx, includes,
+                             optimize="-O0")
     sys.exit(1 if failed or not good else 0)
 
 
