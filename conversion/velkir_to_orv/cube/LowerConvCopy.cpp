@@ -31,6 +31,9 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
 
+#include "llvm/Support/MathExtras.h"
+
+#include <algorithm>
 #include <limits>
 
 using namespace mlir;
@@ -118,6 +121,65 @@ orvcube::CopyGM2L1Op buildConvGm2L1(ConvLowering &c, Value srcOffset,
       /*smallc0_en=*/false);
 }
 
+/// Holds the feature-map copy's run-time counts to its L1 destination,
+/// whose logical shape is positions x channels: a run-time row count to the
+/// whole rows of `input_width` positions it holds, a run-time channel count
+/// to its channels, both before the position product, so the 32-bit fields
+/// carry the clipped values unchanged. The channels land in groups of C0
+/// (32 bytes of elements), `first` positions apart (the C0 stride); a
+/// destination whose largest clipped copy would still reach past it, or
+/// that has no static positions x channels shape, is refused (reported
+/// here). Static counts are left as they are.
+LogicalResult holdFmapCounts(ConvFmapGM2L1Op op, ConvLowering &c,
+                             Value &rowCount, Value &channels) {
+  std::optional<int64_t> staticRows = foldStaticIndexValue(rowCount);
+  std::optional<int64_t> staticChannels = foldStaticIndexValue(channels);
+  if (staticRows && staticChannels)
+    return success();
+  auto refuse = [&](const Twine &message) {
+    reportLoweringError(c.state, op, message, LoweringErrorStyle::Plain);
+    c.state.reportedOps.insert(op);
+    return failure();
+  };
+  SmallVector<int64_t> held = getLogicalShapeLeaves(op.getDst());
+  int64_t elements = 0;
+  if (held.size() != 2 || held[0] <= 0 || held[1] <= 0 ||
+      isDynamicLeaf(held[0]) || isDynamicLeaf(held[1]) ||
+      llvm::MulOverflow(held[0], held[1], elements) ||
+      elements > std::numeric_limits<int32_t>::max())
+    return refuse("Conv2D feature-map run-time row or channel count needs "
+                  "an L1 destination of a static positions x channels "
+                  "shape to be held to; allocate it with static extents");
+  const int64_t width = op.getInputWidth();
+  const int64_t heldRows = held[0] / width;
+  if (!staticRows && heldRows == 0)
+    return refuse("Conv2D feature-map L1 destination holds " +
+                  Twine(held[0]) + " positions, fewer than one row of " +
+                  Twine(width) + "; allocate at least input_width positions");
+  // The largest copy the clipped counts allow, as its last element (a
+  // static count past the element count reaches past it at once).
+  const int64_t c0 = 32 / c.dst.elementBytes;
+  const int64_t positions =
+      std::min(staticRows ? *staticRows : heldRows, elements + 1) * width;
+  const int64_t most =
+      staticChannels ? std::min(*staticChannels, elements + 1) : held[1];
+  if (positions > 0 && most > 0) {
+    const int64_t last = (llvm::divideCeil(most, c0) - 1) * positions * c0 +
+                         (positions - 1) * c0 + (most - 1) % c0;
+    if (last >= elements)
+      return refuse("Conv2D feature-map copy of " + Twine(positions) +
+                    " positions by " + Twine(most) +
+                    " channels reaches past its L1 destination of " +
+                    Twine(held[0]) + " x " + Twine(held[1]) +
+                    "; allocate channels a multiple of " + Twine(c0));
+  }
+  if (!staticRows)
+    rowCount = clipRuntimeExtent(rowCount, heldRows, c.loc, c.rewriter);
+  if (!staticChannels)
+    channels = clipRuntimeExtent(channels, held[1], c.loc, c.rewriter);
+  return success();
+}
+
 /// `velkir.conv_fmap_gm2l1`: rows x `input_width` by the second extent,
 /// rows `input_height` x `input_width` elements apart in GM.
 struct LowerConvFmapGM2L1 : StatefulPattern<ConvFmapGM2L1Op> {
@@ -132,14 +194,17 @@ struct LowerConvFmapGM2L1 : StatefulPattern<ConvFmapGM2L1Op> {
                          op.getSrc(), "Conv2D feature-map GM source")))
       return failure();
     Location loc = op.getLoc();
+    Value rowCount = op.getIndex1(), channels = op.getIndex2();
+    if (failed(holdFmapCounts(op, c, rowCount, channels)))
+      return failure();
     Value srcOffset =
         rewriter.create<arith::AddIOp>(loc, c.src.offset, op.getIndex0());
     Value width =
         rewriter.create<arith::ConstantIndexOp>(loc, op.getInputWidth());
-    Value rows = rewriter.create<arith::MulIOp>(loc, op.getIndex1(), width);
-    c.guardByPositiveCounts(op.getIndex1(), op.getIndex2(), [&] {
+    Value rows = rewriter.create<arith::MulIOp>(loc, rowCount, width);
+    c.guardByPositiveCounts(rowCount, channels, [&] {
       Value first = c.toI32(rows);
-      Value second = c.toI32(op.getIndex2());
+      Value second = c.toI32(channels);
       Value rowStride =
           c.i64(static_cast<int64_t>(op.getInputHeight()) *
                 op.getInputWidth() * c.src.elementBytes);

@@ -1,8 +1,9 @@
 // RUN: velkir-opt %s --split-input-file --convert-velkir-to-orv | FileCheck %s
 
-// The convolution movers. The feature-map load of 4 rows of a 16-wide map
-// moves 64 x 32 f16 elements, rows 32 x 16 x 2 bytes apart, as one matrix
-// whose C0 stride is its first extent; the filter load of 3 x 3 filters
+// The convolution movers. The feature-map load of run-time rows of a
+// 16-wide map by run-time channels is held to its 16 x 16 L1 destination
+// (1 row, 16 channels) before the row product, channels 32 x 16 x 2 bytes
+// apart in GM, as one matrix whose C0 stride is its first extent; the filter load of 3 x 3 filters
 // with 16 channels per group and bn 16 moves 9 rows, 18 bytes apart,
 // matrices 288 bytes apart, C0 stride 144, and leaves its destination in
 // zn. Both run only when their two counts are positive.
@@ -13,6 +14,7 @@
 
 // CHECK-LABEL: func.func @gm_loads
 // CHECK-DAG: %[[W:.*]] = arith.constant 16 : index
+// CHECK-DAG: %[[HR:.*]] = arith.constant 1 : index
 // CHECK-DAG: %[[Z:.*]] = arith.constant 0 : index
 // CHECK-DAG: %[[ONE:.*]] = arith.constant 1 : i32
 // CHECK-DAG: %[[Z64:.*]] = arith.constant 0 : i64
@@ -23,13 +25,15 @@
 // CHECK-DAG: %[[ONE64:.*]] = arith.constant 1 : i64
 // CHECK-DAG: %[[MS:.*]] = arith.constant 288 : i64
 // CHECK-DAG: %[[FRS:.*]] = arith.constant 18 : i64
-// CHECK: %[[ROWS:.*]] = arith.muli %arg4, %[[W]] : index
-// CHECK: %[[C1:.*]] = arith.cmpi ugt, %arg5, %[[Z]] : index
-// CHECK: %[[C2:.*]] = arith.cmpi ugt, %arg4, %[[Z]] : index
+// CHECK: %[[R:.*]] = arith.minui %arg4, %[[HR]] : index
+// CHECK: %[[K:.*]] = arith.minui %arg5, %[[W]] : index
+// CHECK: %[[ROWS:.*]] = arith.muli %[[R]], %[[W]] : index
+// CHECK: %[[C1:.*]] = arith.cmpi ugt, %[[K]], %[[Z]] : index
+// CHECK: %[[C2:.*]] = arith.cmpi ugt, %[[R]], %[[Z]] : index
 // CHECK: %[[C:.*]] = arith.andi %[[C2]], %[[C1]] : i1
 // CHECK: scf.if %[[C]] {
 // CHECK: %[[FIRST:.*]] = arith.index_cast %[[ROWS]] : index to i32
-// CHECK: %[[SECOND:.*]] = arith.index_cast %arg5 : index to i32
+// CHECK: %[[SECOND:.*]] = arith.index_cast %[[K]] : index to i32
 // CHECK: orvcube.copy_gm2l1 %{{.*}}[%{{.*}}], %{{.*}}[%arg3], %[[FIRST]], %[[SECOND]], %[[RS]], %[[ONE]], %[[Z64]], %[[Z64]], %[[FIRST]] l2_cache_ctl %[[CC]] {dn2nz = true} : memref<256xf16, 2>, memref<256xf16>
 // CHECK: }
 // CHECK: scf.if
@@ -40,6 +44,40 @@
 func.func @gm_loads(%gm: !gmh, %l1: !l1h, %l1zn: !l1zn, %i: index, %j: index, %k: index) attributes {velkir.device} {
   velkir.conv_fmap_gm2l1 %l1, %gm[%i], %j, %k {input_height = 32 : i32, input_width = 16 : i32, l2_cache_ctl = 4 : i32} : !l1h, !gmh
   velkir.conv_filter_gm2l1 %l1zn, %gm[%i], %j, %k {input_channels_per_group = 16 : i32, filter_h = 3 : i32, filter_w = 3 : i32, bn = 16 : i32} : !l1zn, !gmh
+  return
+}
+
+// -----
+
+// Run-time rows of an 8-wide map and run-time channels into a 64 x 32 L1
+// feature map: each count is clipped to what the destination holds (8 rows
+// of 8 positions, 32 channels) before the row product, so a row count past
+// 32 bits cannot wrap the copy's 32-bit first extent and C0 stride; a
+// static channel count is left as it is.
+
+!gmh = !velkir.tensor<<gm, f16>, <<(32, 64)>, <(64, 1)>>, <<(32, 64)>, <(64, 1)>>, identity>
+!l1m = !velkir.tensor<<l1, f16>, <<(64, 32)>, <(32, 1)>>, <<(64, 32)>, <(32, 1)>>, identity>
+
+// CHECK-LABEL: func.func @fmap_runtime_rows
+// CHECK-DAG: %[[S32:.*]] = arith.constant 32 : i32
+// CHECK-DAG: %[[EIGHT:.*]] = arith.constant 8 : index
+// CHECK-DAG: %[[HC:.*]] = arith.constant 32 : index
+// CHECK: %[[R:.*]] = arith.minui %arg2, %[[EIGHT]] : index
+// CHECK: %[[K:.*]] = arith.minui %arg3, %[[HC]] : index
+// CHECK: %[[P:.*]] = arith.muli %[[R]], %[[EIGHT]] : index
+// CHECK: scf.if
+// CHECK: %[[FIRST:.*]] = arith.index_cast %[[P]] : index to i32
+// CHECK: %[[SECOND:.*]] = arith.index_cast %[[K]] : index to i32
+// CHECK: orvcube.copy_gm2l1 {{.*}}, %[[FIRST]], %[[SECOND]], {{.*}}, %[[FIRST]] l2_cache_ctl
+// CHECK-NOT: arith.minui
+// CHECK: orvcube.copy_gm2l1 {{.*}}, %[[S32]], %[[S32]], {{.*}}, %[[S32]] l2_cache_ctl
+// CHECK: return
+func.func @fmap_runtime_rows(%gm: !gmh, %l1: !l1m, %n: index, %m: index) attributes {velkir.device} {
+  %z = arith.constant 0 : index
+  velkir.conv_fmap_gm2l1 %l1, %gm[%z], %n, %m {input_height = 8 : i32, input_width = 8 : i32} : !l1m, !gmh
+  %c4 = arith.constant 4 : index
+  %c32 = arith.constant 32 : index
+  velkir.conv_fmap_gm2l1 %l1, %gm[%z], %c4, %c32 {input_height = 8 : i32, input_width = 8 : i32} : !l1m, !gmh
   return
 }
 

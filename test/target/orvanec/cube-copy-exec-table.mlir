@@ -17,7 +17,9 @@
 // tensor; tile_slice views of L1 at static and run-time coordinates load
 // into L0A / L0B (plain and transposed) and copy into UB from their
 // fractals' places; raw L1->UB and L1->L0 copies and the convolution's zero
-// matrix with run-time counts of 0 issue nothing.
+// matrix with run-time counts of 0 issue nothing. Convolution feature maps
+// with run-time rows and channels (0, 1, what the L1 tensor holds, one more,
+// past 32 bits) are clipped to the L1 tensor before the row product.
 //
 // REQUIRES: orvanec-syntax-check
 // RUN: %python %S/Inputs/cube_copy_exec_table.py %t velkir-opt velkir-translate '%velkir_pipeline' %orvanec-host-link %S/Inputs/scalar-host-standin.h %velkir_src_root/test/orvanec-host-exec/copies.h | FileCheck %s --implicit-check-not=wrong --implicit-check-not="run errors" --implicit-check-not=refused
@@ -42,4 +44,8 @@
 // CHECK: raw_l12ub_f16 (0, 2): ok
 // CHECK: raw_l1_to_l0b_f32 (2, 0): ok
 // CHECK: conv_zero_l1_to_l0a_f16 (17, 0): ok
+// CHECK: fmap_f16_64x32_w8 (9, 33): ok
+// CHECK: fmap_f16_64x32_w8 (4294967299, 32): ok
+// CHECK: fmap_f16_64x32_w8 (1, 4294967299): ok
+// CHECK: fmap_f16_48x16_w16 (4294967299, 16): ok
 // CHECK: {{^}}[[N:[0-9]+]] of [[N]] runs move exactly their tensors' bytes

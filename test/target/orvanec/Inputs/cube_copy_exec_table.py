@@ -20,7 +20,12 @@ Rows are device kernels of three kinds:
 - bias: a GM vector goes GM -> L1 -> BIAS in whole 32-byte blocks, f16
   widened to f32;
 - dn: x goes GM -> L1 through the dn2nz engine; element (r, c) must land at
-  its ZN place (the NZ place of (c, r) in the transpose).
+  its ZN place (the NZ place of (c, r) in the transpose);
+- fmap: a channel-major feature map x goes GM -> L1 with
+  `velkir.conv_fmap_gm2l1`, the kernel's run-time rows (of `input_width`
+  positions) and channels clipped to the positions x channels L1 tensor;
+  position p of channel c must land at (c / C0) * P * C0 + p * C0 + c % C0,
+  P the positions copied (the copy's C0 stride).
 The expected places come from the types alone (the NZ rule: element (r, c)
 of a matrix with C0 elements per 32-byte fractal row sits at
 (c / C0) * S + r * C0 + c % C0, S the fractal-column stride of the physical
@@ -80,7 +85,7 @@ def span(phys):
 class Row:
     def __init__(self, name, kind, dtype, shape, to=None, transpose=False,
                  pitch=None, runtime=False, runs=((0, 0),), gm=None,
-                 root=None, coord=None):
+                 root=None, coord=None, width=None):
         self.name, self.kind, self.dtype = name, kind, dtype
         self.shape = shape          # the on-chip matrix (rows, cols)
         self.to = to                # l0a / l0b (load), gm / ub (store)
@@ -92,6 +97,7 @@ class Row:
         # A view row: the tile `shape` of an L1 tensor of shape `root` at
         # tile coordinate `coord`, or at (%n, %m) (each run's) when None.
         self.root, self.coord = root, coord
+        self.width = width          # fmap: the map's input_width
         self.eb = TYPES[dtype]
         self.c0 = 16 if kind == "store" else 32 // self.eb
 
@@ -203,7 +209,61 @@ def rows():
             runs = ((0, 2), (2, 0), (1, 1), (2, 1), (4, 4))
         out.append(Row(f"{op}_{dtype}", "raw", dtype, (64, 64), op,
                        runs=runs))
+    # Feature maps into L1 with run-time rows and channels of 0, 1, what the
+    # L1 tensor holds, one more and past 32 bits: f16 in two C0 groups, bf16
+    # in one, f16 in rows of 16 positions.
+    for dtype, p, c, w in (("f16", 64, 32, 8), ("bf16", 32, 16, 4),
+                           ("f16", 48, 16, 16)):
+        r = p // w
+        out.append(Row(f"fmap_{dtype}_{p}x{c}_w{w}", "fmap", dtype, (p, c),
+                       width=w,
+                       runs=((0, c), (r, 0), (1, 1), (r, c), (r + 1, c + 1),
+                             (2**32 + 3, c), (1, 2**32 + 3))))
     return out
+
+
+def fmap_kernel(row):
+    """A channel-major GM feature map of the L1 tensor's channels by
+    (positions / input_width) rows of input_width, its run-time rows %n
+    and channels %m copied into a positions x channels L1 tensor."""
+    ty, k, (p, c), w = row.dtype, row.name, row.shape, row.width
+    h = p // w
+    gl = layout((c, h * w), (h * w, 1))
+    gmt = f"!velkir.tensor<<gm, {ty}>, {gl}, {gl}, identity>"
+    ll = layout((p, c), (c, 1))
+    l1t = f"!velkir.tensor<<l1, {ty}>, {ll}, {ll}, identity>"
+    lines = [
+        f"func.func @{k}(%a: i64, %b: i64, %n: i64, %m: i64) attributes {{velkir.device}} {{",
+        f"  %gs = velkir.make_shape() : <{tup((c, h * w))}>",
+        f"  %gst = velkir.make_stride() : <{tup((h * w, 1))}>",
+        f"  %gl = velkir.make_layout %gs, %gst : <{tup((c, h * w))}>, <{tup((h * w, 1))}> -> {gl}",
+        f"  %s = velkir.make_shape() : <{tup((p, c))}>",
+        f"  %st = velkir.make_stride() : <{tup((c, 1))}>",
+        f"  %l = velkir.make_layout %s, %st : <{tup((p, c))}>, <{tup((c, 1))}> -> {ll}",
+        f"  %pa = velkir.make_pointer %a : <gm, {ty}>",
+        f"  %x = velkir.make_memref %pa, %gl : <gm, {ty}>, {gl} -> {gmt}",
+        f"  %w = \"velkir.onchip_alloc\"(%l) : (!velkir.layout{ll}) -> {l1t}",
+        "  %ni = arith.index_cast %n : i64 to index",
+        "  %mi = arith.index_cast %m : i64 to index",
+        "  %zi = arith.constant 0 : index",
+        f"  velkir.conv_fmap_gm2l1 %w, %x[%zi], %ni, %mi {{input_height = {h} : i32, input_width = {w} : i32}} : {l1t}, {gmt}",
+        "  return",
+        "}",
+    ] + launcher(k)
+    return "\n".join(lines) + "\n"
+
+
+def fmap_expectation(row, run):
+    """Rows and channels clipped to the L1 tensor: position q < rows *
+    input_width of channel c < channels, GM element c * H * W + q, lands at
+    (c / C0) * positions * C0 + q * C0 + c % C0."""
+    (p, c), w, c0 = row.shape, row.width, row.c0
+    positions = min(run[0], p // w) * w
+    channels = min(run[1], c)
+    stride = positions * c0
+    moves = [(L1, (j // c0) * stride + q * c0 + j % c0, X, j * p + q, 0)
+             for j in range(channels) for q in range(positions)]
+    return moves, [(L1, p * c * row.eb)], p * c * row.eb
 
 
 def view_kernel(row):
@@ -393,6 +453,8 @@ def kernel(row):
         return bias_kernel(row)
     if row.kind == "raw":
         return raw_kernel(row)
+    if row.kind == "fmap":
+        return fmap_kernel(row)
     if row.kind in ("view", "viewub"):
         return view_kernel(row)
     ty, (r, c) = row.dtype, row.shape
@@ -512,6 +574,8 @@ def expectation(row, run):
     bytes x and y need."""
     if row.kind == "raw":
         return raw_expectation(row, run)
+    if row.kind == "fmap":
+        return fmap_expectation(row, run)
     if row.kind in ("view", "viewub"):
         return view_expectation(row, run)
     if row.kind == "bias":
