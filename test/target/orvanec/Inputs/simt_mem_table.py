@@ -338,16 +338,23 @@ def kernel(row, threads):
             lines.append(f"  %{v} = \"velkir.onchip_alloc\"(%{v}_l) : "
                          f"(!velkir.layout{layout_text(lay)}) -> {t}")
     vt, vx = xt, "%x"
-    if row.slice:
-        vl = f"<<{tup(row.view)}>, <{tup(row.src.strides)}>>"
-        vt = f"!velkir.tensor<<{mem}, {ty}>, {vl}, {vl}, identity>"
+    def view_at(extents, size_line, view_line):
+        """The view %v of x at row.coord (run-time axes at %o) through the
+        size built by `size_line` and the view op `view_line`; its type."""
+        vl = f"<<{tup(extents)}>, <{tup(row.src.strides)}>>"
         coord_args = ", ".join("%o" for c in row.coord if c == -1)
-        lines += [
-            f"  %sz = velkir.make_shape() : <{tup(row.view)}>",
+        lines.extend([
+            size_line,
             f"  %at = velkir.make_coord({coord_args}) : <{tup(row.coord)}>",
-            f"  %v = velkir.memref_slice %x, %at, %sz : {xt}, <{tup(row.coord)}>, "
-            f"!velkir.shape<{tup(row.view)}>",
-        ]
+            view_line,
+        ])
+        return f"!velkir.tensor<<{mem}, {ty}>, {vl}, {vl}, identity>"
+
+    if row.slice:
+        vt = view_at(row.view,
+                     f"  %sz = velkir.make_shape() : <{tup(row.view)}>",
+                     f"  %v = velkir.memref_slice %x, %at, %sz : {xt}, "
+                     f"<{tup(row.coord)}>, !velkir.shape<{tup(row.view)}>")
         vx = "%v"
     if row.window:
         offset, strides = row.window
@@ -374,16 +381,10 @@ def kernel(row, threads):
                      f"<{tup(row.view)}>")
         vx = "%v"
     if row.tile:
-        extents = tuple(-1 if row.partial else e for e in row.tile)
-        vl = f"<<{tup(extents)}>, <{tup(row.src.strides)}>>"
-        vt = f"!velkir.tensor<<{mem}, {ty}>, {vl}, {vl}, identity>"
-        coord_args = ", ".join("%o" for c in row.coord if c == -1)
-        lines += [
-            f"  %tile = velkir.make_tile() : <{tup(row.tile)}>",
-            f"  %at = velkir.make_coord({coord_args}) : <{tup(row.coord)}>",
-            f"  %v = velkir.tile_slice %x, %tile, %at : {xt}, <{tup(row.tile)}>, "
-            f"<{tup(row.coord)}>",
-        ]
+        vt = view_at(tuple(-1 if row.partial else e for e in row.tile),
+                     f"  %tile = velkir.make_tile() : <{tup(row.tile)}>",
+                     f"  %v = velkir.tile_slice %x, %tile, %at : {xt}, "
+                     f"<{tup(row.tile)}>, <{tup(row.coord)}>")
         vx = "%v"
     body = []
     if mem == "ub":
