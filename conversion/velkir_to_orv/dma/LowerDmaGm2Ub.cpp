@@ -366,7 +366,11 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   if (gmClass.strided && dstRank > maxRank) {
     path = Path::MultiDim;
     if (srcRank <= maxRank)
-      return fail("Identity GM->UB multidimensional path has invalid rank");
+      return fail("Identity GM->UB multidimensional path has invalid rank: "
+                  "a strided GM view of rank " +
+                  Twine(srcRank) + " moves with a UB tensor of rank " +
+                  Twine(maxRank) + " at most; give the UB destination the GM "
+                  "view's rank");
     // Every core would copy the whole view: a partition is refused here.
     if (partition)
       return fail("a GM->UB partition is not supported on the "
@@ -383,7 +387,11 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   } else if (gmClass.strided) {
     path = Path::Fast;
     if (srcRank < 1 || srcRank > maxRank)
-      return fail("Identity GM->UB fast path has invalid rank");
+      return fail("Identity GM->UB fast path has invalid rank: a strided GM "
+                  "view of rank " +
+                  Twine(srcRank) + " moves with a UB tensor of its own rank; "
+                  "give the UB destination rank " +
+                  Twine(srcRank));
     if (partition && !partId)
       return fail("a GM->UB partition requires part_id");
     // Rows written into padded UB rows keep the destination's row pitch,

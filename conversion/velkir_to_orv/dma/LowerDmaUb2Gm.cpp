@@ -118,7 +118,11 @@ LogicalResult Ub2GmLowering::lower() {
   if (gmClass.strided && srcRank > maxRank) {
     path = Path::MultiDim;
     if (dstRank <= maxRank)
-      return fail("Identity UB->GM multidimensional path has invalid rank");
+      return fail("Identity UB->GM multidimensional path has invalid rank: "
+                  "a strided GM view of rank " +
+                  Twine(dstRank) + " moves with a UB tensor of rank " +
+                  Twine(maxRank) + " at most; give the UB source the GM "
+                  "view's rank");
     // Several cores would write the whole view: a partition is refused.
     if (partition)
       return fail("a UB->GM partition is not supported on the "
@@ -135,7 +139,11 @@ LogicalResult Ub2GmLowering::lower() {
   } else if (gmClass.strided) {
     path = Path::Fast;
     if (dstRank < 1 || dstRank > maxRank)
-      return fail("Identity UB->GM fast path has invalid rank");
+      return fail("Identity UB->GM fast path has invalid rank: a strided GM "
+                  "view of rank " +
+                  Twine(dstRank) + " moves with a UB tensor of its own rank; "
+                  "give the UB source rank " +
+                  Twine(dstRank));
     if (partition && !partId)
       return fail("a UB->GM partition requires part_id");
   } else if (srcRank > 1 && !hasPackedLogicalLayout(src)) {

@@ -16,7 +16,7 @@ func.func @fast_rank(%x: !gm3) attributes {velkir.device} {
   %u = velkir.make_memref %p, %l : <ub, f16>, <<(8, 16)>, <(16, 1)>> -> !ub
   %v = velkir.permute_view %x dims = [0, 2, 1] : !gm3
   %c = arith.constant 0 : i32
-  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB fast path has invalid rank}}
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB fast path has invalid rank: a strided GM view of rank 3 moves with a UB tensor of its own rank; give the UB destination rank 3}}
   velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub, !gm3p
   return
 }
@@ -38,7 +38,7 @@ func.func @multidim_rank(%x: !gm) attributes {velkir.device} {
   %u = velkir.make_memref %p, %l : <ub, f16>, <<(2, 16, 8)>, <(128, 8, 1)>> -> !ub3
   %v = velkir.permute_view %x dims = [1, 0] : !gm
   %c = arith.constant 0 : i32
-  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB multidimensional path has invalid rank}}
+  // expected-error @+1 {{'velkir.dma_gm2ub' op Identity GM->UB multidimensional path has invalid rank: a strided GM view of rank 2 moves with a UB tensor of rank 2 at most; give the UB destination the GM view's rank}}
   velkir.dma_gm2ub %u, %v l2_cache_ctl %c : !ub3, !gmp
   return
 }
