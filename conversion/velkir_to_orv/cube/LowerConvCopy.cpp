@@ -121,21 +121,22 @@ orvcube::CopyGM2L1Op buildConvGm2L1(ConvLowering &c, Value srcOffset,
       /*smallc0_en=*/false);
 }
 
-/// Holds the feature-map copy's run-time counts to its L1 destination,
-/// whose logical shape is positions x channels: a run-time row count to the
-/// whole rows of `input_width` positions it holds, a run-time channel count
-/// to its channels, both before the position product, so the 32-bit fields
+/// Holds the feature-map copy's counts to its L1 destination, whose
+/// logical shape is positions x channels: a run-time row count to the whole
+/// rows of `input_width` positions it holds, a run-time channel count to
+/// its channels, both before the position product, so the 32-bit fields
 /// carry the clipped values unchanged. The channels land in groups of C0
-/// (32 bytes of elements), `first` positions apart (the C0 stride); a
-/// destination whose largest clipped copy would still reach past it, or
-/// that has no static positions x channels shape, is refused (reported
-/// here). Static counts are left as they are.
+/// (32 bytes of elements), `first` positions apart (the C0 stride); a copy
+/// whose largest clipped form (or, for static counts, the copy as written)
+/// would still reach past the destination is refused, as is a run-time
+/// count into a destination with no static positions x channels shape
+/// (reported here). Static counts into such a destination are not checked;
+/// a negative static count is a count past 63 bits to the copy's unsigned
+/// guard and reaches past every destination.
 LogicalResult holdFmapCounts(ConvFmapGM2L1Op op, ConvLowering &c,
                              Value &rowCount, Value &channels) {
   std::optional<int64_t> staticRows = foldStaticIndexValue(rowCount);
   std::optional<int64_t> staticChannels = foldStaticIndexValue(channels);
-  if (staticRows && staticChannels)
-    return success();
   auto refuse = [&](const Twine &message) {
     reportLoweringError(c.state, op, message, LoweringErrorStyle::Plain);
     c.state.reportedOps.insert(op);
@@ -146,38 +147,113 @@ LogicalResult holdFmapCounts(ConvFmapGM2L1Op op, ConvLowering &c,
   if (held.size() != 2 || held[0] <= 0 || held[1] <= 0 ||
       isDynamicLeaf(held[0]) || isDynamicLeaf(held[1]) ||
       llvm::MulOverflow(held[0], held[1], elements) ||
-      elements > std::numeric_limits<int32_t>::max())
+      elements > std::numeric_limits<int32_t>::max()) {
+    if (staticRows && staticChannels)
+      return success();
     return refuse("Conv2D feature-map run-time row or channel count needs "
                   "an L1 destination of a static positions x channels "
                   "shape to be held to; allocate it with static extents");
+  }
   const int64_t width = op.getInputWidth();
   const int64_t heldRows = held[0] / width;
   if (!staticRows && heldRows == 0)
     return refuse("Conv2D feature-map L1 destination holds " +
                   Twine(held[0]) + " positions, fewer than one row of " +
                   Twine(width) + "; allocate at least input_width positions");
-  // The largest copy the clipped counts allow, as its last element (a
-  // static count past the element count reaches past it at once).
+  // The largest copy the clipped counts allow, as its last element. A count
+  // past the element count (or negative) reaches past at once, so both are
+  // taken at most one past it and the products stay inside 64 bits.
+  auto bounded = [&](int64_t count) {
+    return count < 0 ? elements + 1 : std::min(count, elements + 1);
+  };
   const int64_t c0 = 32 / c.dst.elementBytes;
-  const int64_t positions =
-      std::min(staticRows ? *staticRows : heldRows, elements + 1) * width;
-  const int64_t most =
-      staticChannels ? std::min(*staticChannels, elements + 1) : held[1];
+  const int64_t positions = std::min(
+      bounded(staticRows ? *staticRows : heldRows) * width, elements + 1);
+  const int64_t most = staticChannels ? bounded(*staticChannels) : held[1];
   if (positions > 0 && most > 0) {
     const int64_t last = (llvm::divideCeil(most, c0) - 1) * positions * c0 +
                          (positions - 1) * c0 + (most - 1) % c0;
-    if (last >= elements)
-      return refuse("Conv2D feature-map copy of " + Twine(positions) +
-                    " positions by " + Twine(most) +
+    if (last >= elements) {
+      const bool rowsPast = staticRows && bounded(*staticRows) > heldRows;
+      const bool channelsPast =
+          staticChannels && bounded(*staticChannels) > held[1];
+      std::string copied =
+          staticRows ? (Twine(*staticRows) + " rows of " + Twine(width) +
+                        " positions")
+                           .str()
+                     : (Twine(positions) + " positions").str();
+      std::string fix;
+      if ((rowsPast || channelsPast) && heldRows == 0)
+        fix = "allocate at least input_width positions";
+      else if (rowsPast || channelsPast)
+        fix = ("copy at most " + Twine(heldRows) + " rows and " +
+               Twine(held[1]) + " channels")
+                  .str();
+      else
+        fix = ("allocate channels a multiple of " + Twine(c0)).str();
+      return refuse("Conv2D feature-map copy of " + copied + " by " +
+                    Twine(staticChannels ? *staticChannels : most) +
                     " channels reaches past its L1 destination of " +
-                    Twine(held[0]) + " x " + Twine(held[1]) +
-                    "; allocate channels a multiple of " + Twine(c0));
+                    Twine(held[0]) + " x " + Twine(held[1]) + "; " + fix);
+    }
   }
   if (!staticRows)
     rowCount = clipRuntimeExtent(rowCount, heldRows, c.loc, c.rewriter);
   if (!staticChannels)
     channels = clipRuntimeExtent(channels, held[1], c.loc, c.rewriter);
   return success();
+}
+
+/// Refuses (reported here) a feature-map copy of static positive rows and
+/// channels that reads past its GM source of a static layout: channel k's
+/// rows start at element `index0 + k * input_height * input_width`, an
+/// operand offset not known at compile time counting as 0.
+LogicalResult checkFmapGmRead(ConvFmapGM2L1Op op, ConvLowering &c) {
+  std::optional<int64_t> rows = foldStaticIndexValue(op.getIndex1());
+  std::optional<int64_t> channels = foldStaticIndexValue(op.getIndex2());
+  velkir::TensorType src = tensorOf(op.getSrc());
+  if (!rows || !channels || *rows <= 0 || *channels <= 0 || !src ||
+      !src.getLogicalLayout())
+    return success();
+  SpanResult span = getLayoutSpan(src.getLogicalLayout());
+  if (!span.hasValue)
+    return success();
+  const int64_t start =
+      std::max<int64_t>(foldStaticIndexValue(op.getIndex0()).value_or(0), 0);
+  const int64_t width = op.getInputWidth();
+  const int64_t plane = static_cast<int64_t>(op.getInputHeight()) * width;
+  // One past the last element read; any overflow is past the span.
+  int64_t planes = 0, rowSpan = 0, end = 0;
+  const bool planesOverflow = llvm::MulOverflow(*channels - 1, plane, planes);
+  const bool rowsOverflow = llvm::MulOverflow(*rows, width, rowSpan);
+  if (!planesOverflow && !rowsOverflow && !llvm::AddOverflow(start, planes, end) &&
+      !llvm::AddOverflow(end, rowSpan, end) && end <= span.value)
+    return success();
+  // What fits: fewer rows of these channels, else fewer channels of these
+  // rows, else a GM source as large as the map.
+  const int64_t room = span.value - start;
+  std::string fix;
+  if (!planesOverflow && room - planes >= width)
+    fix = ("copy at most " + Twine((room - planes) / width) + " rows").str();
+  else if (!rowsOverflow && room >= rowSpan)
+    fix = ("copy at most " + Twine((room - rowSpan) / plane + 1) +
+           " channels")
+              .str();
+  else if (!rowsOverflow && span.value >= rowSpan)
+    fix = ("start at element " + Twine(span.value - rowSpan) + " at the latest")
+              .str();
+  else
+    fix = "give the GM source at least rows x input_width elements";
+  reportLoweringError(c.state, op,
+                      "Conv2D feature-map GM read of " + Twine(*channels) +
+                          " channels of " + Twine(*rows) + " rows of " +
+                          Twine(width) + " from element " + Twine(start) +
+                          ", channels " + Twine(plane) +
+                          " elements apart, reaches past its GM source of " +
+                          Twine(span.value) + " elements; " + fix,
+                      LoweringErrorStyle::Plain);
+  c.state.reportedOps.insert(op);
+  return failure();
 }
 
 /// `velkir.conv_fmap_gm2l1`: rows x `input_width` by the second extent,
@@ -195,7 +271,8 @@ struct LowerConvFmapGM2L1 : StatefulPattern<ConvFmapGM2L1Op> {
       return failure();
     Location loc = op.getLoc();
     Value rowCount = op.getIndex1(), channels = op.getIndex2();
-    if (failed(holdFmapCounts(op, c, rowCount, channels)))
+    if (failed(holdFmapCounts(op, c, rowCount, channels)) ||
+        failed(checkFmapGmRead(op, c)))
       return failure();
     Value srcOffset =
         rewriter.create<arith::AddIOp>(loc, c.src.offset, op.getIndex0());
