@@ -127,15 +127,11 @@ bool mlir::velkir::hasDenseGmStrides(Value gm, int64_t elementBytes) {
   return true;
 }
 
-GmViewClass mlir::velkir::classifyGmView(Value gm, bool hasPartition,
-                                         int64_t elementBytes) {
-  GmViewClass result;
-  bool intervalSlice = viewChainHasIntervalSlice(gm);
-  result.strided = hasPartition || intervalSlice ||
-                   (gm && gm.getDefiningOp<TileSliceOp>()) ||
-                   viewChainHasPermute(gm) ||
-                   !hasDenseGmStrides(gm, elementBytes);
-  return result;
+bool mlir::velkir::movesGmViewStrided(Value gm, Value ub, bool hasPartition,
+                                      int64_t elementBytes) {
+  return hasPartition || viewChainHasIntervalSlice(gm) ||
+         (gm && gm.getDefiningOp<TileSliceOp>()) || viewChainHasPermute(gm) ||
+         !hasDenseGmStrides(gm, elementBytes) || movesAsRowWindow(gm, ub);
 }
 
 std::string mlir::velkir::describeInexpressibleGmStride(Value gm) {

@@ -48,11 +48,6 @@ struct TransferBurst {
 };
 
 /// How the GM side of a copy is moved.
-struct GmViewClass {
-  /// Not one contiguous run: fast or multidimensional geometry.
-  bool strided = false;
-};
-
 /// The view chain of `value` (through tile slices, dtype, reshape and
 /// permute views and memref slices) contains a `velkir.permute_view`.
 bool viewChainHasPermute(Value value);
@@ -63,9 +58,13 @@ bool viewChainHasIntervalSlice(Value value);
 /// has the product of the inner extents as its stride, statically or as the
 /// same expression of the view's resolved extents.
 bool hasDenseGmStrides(Value gm, int64_t elementBytes);
-/// Strided: a tile slice, a permutation in the chain, a partition, an
-/// interval slice or strides that are not dense.
-GmViewClass classifyGmView(Value gm, bool hasPartition, int64_t elementBytes);
+/// The GM view `gm` of a copy with the UB tensor `ub` moves by its own
+/// strides (fast or multidimensional geometry), not as one contiguous run:
+/// a tile slice, a permutation in the chain, a partition, an interval slice,
+/// strides that are not dense, or a row window (`movesAsRowWindow`), whose
+/// rows one flat burst would not place where the UB tensor keeps them.
+bool movesGmViewStrided(Value gm, Value ub, bool hasPartition,
+                        int64_t elementBytes);
 /// Why the fast and multidimensional geometries cannot move the strided GM
 /// view `gm` by its own strides: a static stride that is not positive on an
 /// axis they step along, or an innermost stride other than 1 on a view of

@@ -349,12 +349,8 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   }
   bool compact = provenance.compact && !provenance.fullSlotSourceStride;
 
-  GmViewClass gmClass =
-      classifyGmView(src, static_cast<bool>(partition), elementBytes);
-  // Rows that one flat burst would not place where the destination keeps
-  // them go row by row, as a strided view does; a run-time extent may be 0.
-  if (!gmClass.strided && !partition && movesAsRowWindow(src, dst))
-    gmClass = GmViewClass{/*strided=*/true};
+  bool strided = movesGmViewStrided(src, dst, static_cast<bool>(partition),
+                                    elementBytes);
   enum class Path { Flat, Fast, MultiDim } path = Path::Flat;
   unsigned srcRank = getLogicalLeafCount(src);
   // The destination's rows as the copy moves them (its logical layout).
@@ -363,7 +359,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
   bool perRow = false;
   // The last, partial row of a flat copy moved row by row.
   std::optional<TransferBurst> tail;
-  if (gmClass.strided && dstRank > maxRank) {
+  if (strided && dstRank > maxRank) {
     path = Path::MultiDim;
     if (srcRank <= maxRank)
       return fail("Identity GM->UB multidimensional path has invalid rank: "
@@ -384,7 +380,7 @@ LogicalResult Gm2UbLowering::lowerBurst() {
             describeUnboundedMultiDimExtents("Identity GM->UB", src, dst);
         !unbounded.empty())
       return fail(unbounded);
-  } else if (gmClass.strided) {
+  } else if (strided) {
     path = Path::Fast;
     if (srcRank < 1 || srcRank > maxRank)
       return fail("Identity GM->UB fast path has invalid rank: a strided GM "

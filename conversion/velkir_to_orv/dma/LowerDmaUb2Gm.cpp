@@ -73,12 +73,8 @@ LogicalResult Ub2GmLowering::lower() {
   }
   bool compact = provenance.compact && !provenance.fullSlotSourceStride;
 
-  GmViewClass gmClass =
-      classifyGmView(dst, static_cast<bool>(partition), elementBytes);
-  // Rows that one flat burst would not read where the source keeps them go
-  // row by row, as a strided view does; a run-time extent may be 0.
-  if (!gmClass.strided && !partition && movesAsRowWindow(dst, src))
-    gmClass = GmViewClass{/*strided=*/true};
+  bool strided = movesGmViewStrided(dst, src, static_cast<bool>(partition),
+                                    elementBytes);
   // The source's rows as the copy moves them (its logical layout).
   TensorGeometry rows = getLogicalGeometry(src);
   auto tile = dst.getDefiningOp<TileSliceOp>();
@@ -115,7 +111,7 @@ LogicalResult Ub2GmLowering::lower() {
   bool perRow = false;
   // The last, partial row of a flat copy moved row by row.
   std::optional<TransferBurst> tail;
-  if (gmClass.strided && srcRank > maxRank) {
+  if (strided && srcRank > maxRank) {
     path = Path::MultiDim;
     if (dstRank <= maxRank)
       return fail("Identity UB->GM multidimensional path has invalid rank: "
@@ -136,7 +132,7 @@ LogicalResult Ub2GmLowering::lower() {
             describeUnboundedMultiDimExtents("Identity UB->GM", dst, src);
         !unbounded.empty())
       return fail(unbounded);
-  } else if (gmClass.strided) {
+  } else if (strided) {
     path = Path::Fast;
     if (dstRank < 1 || dstRank > maxRank)
       return fail("Identity UB->GM fast path has invalid rank: a strided GM "
