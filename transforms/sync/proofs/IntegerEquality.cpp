@@ -86,8 +86,14 @@ ProofResult IntegerEqualityEngine::proveResourceIdentity(Value a, Value b) {
       resetMemo();
       known = areEqual(a, b, 0);
     }
-    if (remembered)
+    if (remembered) {
+      // The pairs asked grow with the square of a function's choices; past
+      // the bound the cache starts again, so memory stays bounded and an
+      // answer asked again is proved again.
+      if (identityCache.size() >= kMaxRememberedIdentities)
+        identityCache.clear();
       identityCache[{a, b}] = *known;
+    }
   }
   if (*known)
     return {true, kIdentityProvedReason};

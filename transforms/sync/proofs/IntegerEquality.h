@@ -211,6 +211,8 @@ private:
   /// The `proveResourceIdentity` answers per ordered pair, kept only with
   /// the range cache, under its lifetime rule.
   llvm::DenseMap<std::pair<Value, Value>, bool> identityCache;
+  /// How many identity answers the cache holds before it starts again.
+  static constexpr size_t kMaxRememberedIdentities = size_t(1) << 19;
 };
 
 } // namespace velkir

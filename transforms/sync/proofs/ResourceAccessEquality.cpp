@@ -86,6 +86,10 @@ bool mlir::velkir::proveResourceAccessRelation(
   if (found != state.accessRelationMemo.end())
     return found->second;
   bool proved = prove();
+  // The questions grow with the square of a function's accesses: past the
+  // bound the memo starts again, so memory stays bounded.
+  if (state.accessRelationMemo.size() >= state.kMaxRememberedAccessRelations)
+    state.accessRelationMemo.clear();
   state.accessRelationMemo.emplace(std::move(key), proved);
   return proved;
 }

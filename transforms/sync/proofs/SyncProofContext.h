@@ -86,6 +86,8 @@ struct SyncProofState {
   /// iteration facts, the snapshot loops), as ResourceAccessEquality.cpp
   /// encodes them.
   std::map<std::vector<uintptr_t>, bool> accessRelationMemo;
+  /// How many access relations the memo holds before it starts again.
+  static constexpr size_t kMaxRememberedAccessRelations = size_t(1) << 18;
   /// The walks from a value to its resource root made on this state so far:
   /// the measure of the relations' work.
   uint64_t resourceRootWalks = 0;
