@@ -25,7 +25,12 @@
 // proven|unproven" or "no cached fingerprint", what the pass manager holds
 // for the next pass of the synchronization chain; with `poison=true` a
 // cached fingerprint is replaced by 64 zeros (and kept), so that the next
-// pass that trusts it refuses the function.
+// pass that trusts it refuses the function. With `runs=true` the remark
+// "coverage runs <n>" on the anchor follows: how many coverage runs the
+// process has made so far (run it without threading). With `drop-sync=N`
+// the last N operations marked `velkir.buffer.generated_sync` of every
+// function are then erased and the function stamped with its fresh
+// fingerprint, unproven: a change the next pass must prove again.
 //
 // The first two run on a module and take its launch bounds table as a
 // module pass does. Fingerprints follow velkir-opt's --mlir-print-* options: tests pass
@@ -46,6 +51,9 @@
 #include "transforms/sync/proofs/ScopeQueries.h"
 #include "transforms/sync/proofs/SyncFingerprint.h"
 #include "transforms/sync/proofs/SyncProofContext.h"
+#include "transforms/sync/verify/CoverageAnalysis.h"
+
+#include "dialect/velkir/AttrNames.h"
 
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
@@ -253,17 +261,43 @@ struct TestSyncSnapshotCachePass
                       llvm::cl::desc("Replace every cached fingerprint by a "
                                      "wrong one"),
                       llvm::cl::init(false)};
+  Option<bool> runs{*this, "runs",
+                    llvm::cl::desc("Report the coverage runs made so far"),
+                    llvm::cl::init(false)};
+  Option<unsigned> dropSync{
+      *this, "drop-sync",
+      llvm::cl::desc("Erase the last N generated synchronization operations "
+                     "of every function and stamp it unproven"),
+      llvm::cl::init(0)};
 
   void runOnOperation() override {
     Operation *op = getOperation();
+    SmallVector<Operation *> functions;
     if (isa<func::FuncOp>(op)) {
+      functions.push_back(op);
       report(op, getAnalysisManager());
     } else {
       for (Region &region : op->getRegions())
-        for (func::FuncOp function : region.getOps<func::FuncOp>())
+        for (func::FuncOp function : region.getOps<func::FuncOp>()) {
+          functions.push_back(function);
           report(function, getAnalysisManager().nest(function));
+        }
     }
-    markAllAnalysesPreserved();
+    if (runs)
+      op->emitRemark() << "coverage runs " << getSyncCoverageRunCount();
+    if (dropSync == 0)
+      return markAllAnalysesPreserved();
+    for (Operation *function : functions) {
+      SmallVector<Operation *> generated;
+      function->walk([&](Operation *nested) {
+        if (nested->hasAttr(velkir::attr::kBufferGeneratedSync) &&
+            nested->use_empty())
+          generated.push_back(nested);
+      });
+      for (unsigned i = 0; i < dropSync && !generated.empty(); ++i)
+        generated.pop_back_val()->erase();
+      (void)stampSyncSnapshot(function);
+    }
   }
 
   void report(Operation *function, AnalysisManager analyses) {

@@ -62,9 +62,7 @@ struct AllocateBufferIdsPass
 
     // A failure here leaves the rewritten function: the IDs are assigned,
     // only their proof failed.
-    if (!verifyBufferSyncCoverage(function) ||
-        failed(stampSyncSnapshot(function, getAnalysisManager(),
-                                 /*coverageProven=*/true)))
+    if (failed(proveAndStampSyncCoverage(function, getAnalysisManager())))
       return signalPassFailure();
     markAnalysesPreserved<SyncSnapshotAnalysis>();
   }

@@ -257,14 +257,13 @@ struct AllocateLocalEventsPass
     if (completions.empty())
       return success();
     changed = true;
-    if (!verifyBufferSyncCoverage(function))
-      return failure();
     if (!hasBufferAutoSync(function)) {
-      // Nothing is stamped: what was cached for the function is stale.
+      // Nothing is verified or stamped: what was cached for the function is
+      // stale.
       analyses.clear();
       return success();
     }
-    return stampSyncSnapshot(function, analyses, /*coverageProven=*/true);
+    return proveAndStampSyncCoverage(function, analyses);
   }
 
 private:

@@ -84,9 +84,7 @@ struct AllocateSyncIdsPass
     if (failed(checkDrainBuffers(analysis, plan)))
       return signalPassFailure();
     materializeSyncIds(analysis, plan, boundaries);
-    if (!verifyBufferSyncCoverage(function) ||
-        failed(stampSyncSnapshot(function, getAnalysisManager(),
-                                 /*coverageProven=*/true)))
+    if (failed(proveAndStampSyncCoverage(function, getAnalysisManager())))
       return signalPassFailure();
     markAnalysesPreserved<SyncSnapshotAnalysis>();
   }

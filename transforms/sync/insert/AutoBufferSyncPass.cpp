@@ -231,8 +231,5 @@ LogicalResult AutoBufferSyncPass::materialize(func::FuncOp function,
   if (optimizeReadSharing)
     lowerPendingReads(function);
 
-  if (!verifyBufferSyncCoverage(function))
-    return failure();
-  return stampSyncSnapshot(function, getAnalysisManager(),
-                           /*coverageProven=*/true);
+  return proveAndStampSyncCoverage(function, getAnalysisManager());
 }

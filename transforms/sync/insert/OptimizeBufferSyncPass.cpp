@@ -348,10 +348,7 @@ struct OptimizeBufferSyncPass
     // entry.
     if (!changed)
       return markAllAnalysesPreserved();
-    if (!verifyBufferSyncCoverage(function))
-      return signalPassFailure();
-    if (failed(stampSyncSnapshot(function, getAnalysisManager(),
-                                 /*coverageProven=*/true)))
+    if (failed(proveAndStampSyncCoverage(function, getAnalysisManager())))
       return signalPassFailure();
     markAnalysesPreserved<SyncSnapshotAnalysis>();
   }

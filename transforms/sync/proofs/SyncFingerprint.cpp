@@ -22,6 +22,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/StringExtras.h"
+#include "llvm/Support/Mutex.h"
 #include "llvm/Support/SHA256.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -119,6 +120,54 @@ LogicalResult mlir::velkir::checkSyncSnapshotCurrent(Operation *function) {
 
 namespace {
 
+/// The proven fingerprint of a function, with the context it belongs to (an
+/// operation freed with its context may be allocated again in another).
+struct ProvenSnapshot {
+  MLIRContext *context = nullptr;
+  std::string snapshot;
+};
+
+/// The process-wide table of `recordProvenSyncSnapshot`.
+struct ProvenSnapshotTable {
+  llvm::sys::SmartMutex<true> mutex;
+  llvm::DenseMap<Operation *, ProvenSnapshot> entries;
+};
+
+ProvenSnapshotTable &getProvenSnapshotTable() {
+  static ProvenSnapshotTable table;
+  return table;
+}
+
+} // namespace
+
+void mlir::velkir::recordProvenSyncSnapshot(Operation *function,
+                                            llvm::StringRef snapshot) {
+  if (!function || snapshot.empty())
+    return;
+  ProvenSnapshotTable &table = getProvenSnapshotTable();
+  llvm::sys::SmartScopedLock<true> lock(table.mutex);
+  if (table.entries.size() >= kProvenSyncSnapshotCapacity &&
+      !table.entries.count(function))
+    table.entries.clear();
+  ProvenSnapshot &entry = table.entries[function];
+  entry.context = function->getContext();
+  entry.snapshot = snapshot.str();
+}
+
+bool mlir::velkir::isProvenSyncSnapshot(Operation *function,
+                                        llvm::StringRef snapshot) {
+  if (!function || snapshot.empty())
+    return false;
+  ProvenSnapshotTable &table = getProvenSnapshotTable();
+  llvm::sys::SmartScopedLock<true> lock(table.mutex);
+  auto found = table.entries.find(function);
+  return found != table.entries.end() &&
+         found->second.context == function->getContext() &&
+         found->second.snapshot == snapshot;
+}
+
+namespace {
+
 /// Caches `snapshot` as the fingerprint of the function of `analyses`.
 SyncSnapshotAnalysis &recordSnapshot(AnalysisManager analyses,
                                      std::string snapshot,
@@ -177,9 +226,21 @@ LogicalResult mlir::velkir::stampSyncSnapshot(Operation *function,
     return function->emitError(kUnprintableSyncSnapshotMessage);
   const SyncSnapshotAnalysis &record =
       recordSnapshot(analyses, computeSyncSnapshot(function), coverageProven);
+  if (coverageProven)
+    recordProvenSyncSnapshot(function, record.snapshot);
   function->setAttr(attr::kBufferSyncSnapshot,
                     StringAttr::get(function->getContext(), record.snapshot));
   return success();
+}
+
+void mlir::velkir::stampProvenSyncSnapshot(Operation *function,
+                                           AnalysisManager analyses,
+                                           std::string snapshot) {
+  const SyncSnapshotAnalysis &record =
+      recordSnapshot(analyses, std::move(snapshot), /*coverageProven=*/true);
+  recordProvenSyncSnapshot(function, record.snapshot);
+  function->setAttr(attr::kBufferSyncSnapshot,
+                    StringAttr::get(function->getContext(), record.snapshot));
 }
 
 LogicalResult mlir::velkir::refreshSyncSnapshot(Operation *function,
@@ -197,6 +258,8 @@ LogicalResult mlir::velkir::refreshSyncSnapshot(Operation *function,
                              coverageProven);
   }
   record->coverageProven |= coverageProven;
+  if (coverageProven)
+    recordProvenSyncSnapshot(function, record->snapshot);
   StringAttr stored = getStoredSnapshot(function);
   if (stored && stored.getValue() == record->snapshot)
     return success();

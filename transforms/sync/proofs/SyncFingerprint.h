@@ -113,10 +113,17 @@ LogicalResult checkSyncSnapshotCurrent(Operation *function,
 
 /// `stampSyncSnapshot(function)`, recording the fingerprint in `analyses`
 /// together with `coverageProven` (the caller proved the coverage of the
-/// function as it is now). The caller preserves `SyncSnapshotAnalysis` for
+/// function as it is now; the proven fingerprint is then recorded with
+/// `recordProvenSyncSnapshot` too). The caller preserves `SyncSnapshotAnalysis` for
 /// the next pass to use it.
 LogicalResult stampSyncSnapshot(Operation *function, AnalysisManager analyses,
                                 bool coverageProven);
+
+/// `stampSyncSnapshot(function, analyses, /*coverageProven=*/true)` for a
+/// function marked `velkir.buffer.auto_sync` whose chain fingerprint,
+/// computed from it as it is, is `snapshot`.
+void stampProvenSyncSnapshot(Operation *function, AnalysisManager analyses,
+                             std::string snapshot);
 
 /// For a pass that did not change `function`: stamps it like
 /// `stampSyncSnapshot(function)`, the fingerprint taken from the cache of
@@ -124,6 +131,28 @@ LogicalResult stampSyncSnapshot(Operation *function, AnalysisManager analyses,
 /// fingerprint changed (when it did not, the function is as it was).
 LogicalResult refreshSyncSnapshot(Operation *function, AnalysisManager analyses,
                                   bool coverageProven, bool &stamped);
+
+/// Proofs behind the fingerprint outlive the analysis cache: a pass adaptor
+/// drops the analyses of the functions it ran on when it finishes, so a
+/// module pass after a function pipeline (or the function pipeline after a
+/// module pass) would prove again a function no pass changed. The proven
+/// fingerprints are therefore also kept per function in a process-wide
+/// table, safe with threading on: the chain fingerprint each function last
+/// had when its coverage was proven. A pass looks a fingerprint up only
+/// after computing it from the function as it is (never from the stored
+/// attribute), so an entry answers for exactly the IR it was proven on. A
+/// function is identified by its operation and context; the table forgets
+/// everything once it holds `kProvenSyncSnapshotCapacity` functions, which
+/// only costs a later pass a proof.
+inline constexpr unsigned kProvenSyncSnapshotCapacity = 4096;
+
+/// Records that the coverage of `function`, whose chain fingerprint is
+/// `snapshot` (computed from the function as it is), is proven.
+void recordProvenSyncSnapshot(Operation *function, llvm::StringRef snapshot);
+
+/// Whether `recordProvenSyncSnapshot(function, snapshot)` is the last record
+/// of `function`; `snapshot` must be computed from the function as it is.
+bool isProvenSyncSnapshot(Operation *function, llvm::StringRef snapshot);
 
 /// The most type and attribute nodes that the uses of large types and
 /// attributes may print to for the fingerprint of a function to be computed.

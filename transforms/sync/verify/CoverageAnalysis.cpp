@@ -22,6 +22,8 @@
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallVector.h"
 
+#include <atomic>
+
 using namespace mlir;
 using namespace mlir::velkir;
 
@@ -153,6 +155,14 @@ bool BufferSyncCoverage::recompute(const ResourceSet *skip) {
   return ok;
 }
 
+namespace {
+std::atomic<uint64_t> coverageRunCount{0};
+} // namespace
+
+uint64_t mlir::velkir::getSyncCoverageRunCount() {
+  return coverageRunCount.load(std::memory_order_relaxed);
+}
+
 bool mlir::velkir::verifyBufferSyncCoverage(Operation *function,
                                             Value *failedResource,
                                             BufferCoverageSets *sets) {
@@ -165,6 +175,7 @@ bool mlir::velkir::verifyBufferSyncCoverage(Operation *function,
   // A declaration has no access to order and no entry block to walk.
   if (!getBodyEntryBlock(function))
     return true;
+  coverageRunCount.fetch_add(1, std::memory_order_relaxed);
 
   // Lock scopes, their pairing errors reported.
   SyncProofContext context;
@@ -238,12 +249,17 @@ LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function) {
 bool mlir::velkir::verifyUnchangedSyncCoverage(Operation *function,
                                                AnalysisManager analyses) {
   SyncSnapshotAnalysis *cached = getCachedSyncSnapshot(analyses);
-  if (cached && cached->coverageProven)
+  if (cached && (cached->coverageProven ||
+                 isProvenSyncSnapshot(function, cached->snapshot))) {
+    cached->coverageProven = true;
     return true;
+  }
   if (!verifyBufferSyncCoverage(function))
     return false;
-  if (cached)
+  if (cached) {
     cached->coverageProven = true;
+    recordProvenSyncSnapshot(function, cached->snapshot);
+  }
   return true;
 }
 
@@ -252,5 +268,24 @@ LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function,
   if (failed(checkSyncSnapshotCurrent(function, analyses)) ||
       !verifyUnchangedSyncCoverage(function, analyses))
     return failure();
+  return success();
+}
+
+LogicalResult mlir::velkir::proveAndStampSyncCoverage(Operation *function,
+                                                      AnalysisManager analyses) {
+  // Without a fingerprint to look up, the proof runs first, so that its
+  // diagnostics come before the refusal to stamp.
+  if (!hasBufferAutoSync(function) || !isSyncSnapshotPrintable(function)) {
+    if (!verifyBufferSyncCoverage(function))
+      return failure();
+    return stampSyncSnapshot(function, analyses, /*coverageProven=*/true);
+  }
+  // The proof reads the function and changes nothing, so the fingerprint
+  // taken before it is that of the function it proves.
+  std::string snapshot = computeSyncSnapshot(function);
+  if (!isProvenSyncSnapshot(function, snapshot) &&
+      !verifyBufferSyncCoverage(function))
+    return failure();
+  stampProvenSyncSnapshot(function, analyses, std::move(snapshot));
   return success();
 }

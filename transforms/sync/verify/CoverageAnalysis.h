@@ -102,17 +102,35 @@ void prepareCoverage(BufferSyncCoverage &coverage, Operation *function,
 /// verifies; otherwise failure, the diagnostics emitted.
 LogicalResult checkFreshSyncCoverage(Operation *function);
 
-/// `verifyBufferSyncCoverage(function)`, answered by the cache of
-/// `analyses` when it holds a proof made on the function as it is, and
-/// recorded there (beside a cached fingerprint) when it succeeds. Only for a
-/// pass that has not changed `function` yet: the cache does not see the
-/// changes of the running pass.
+/// `verifyBufferSyncCoverage(function)`, answered by an earlier proof when
+/// the fingerprint cached in `analyses` is that of a function proven as it
+/// is (the cache's own `coverageProven`, or the table of proven fingerprints
+/// of SyncFingerprint.h, which survives the pass adaptors), and recorded in
+/// both (beside a cached fingerprint) when it succeeds. Only for a pass
+/// that has not changed `function` yet: the cache does not see the changes
+/// of the running pass. A failing proof is never kept, so a failing run
+/// always reports its diagnostics.
 bool verifyUnchangedSyncCoverage(Operation *function, AnalysisManager analyses);
 
 /// `checkFreshSyncCoverage(function)` through the cache of `analyses`, under
 /// the same condition as `verifyUnchangedSyncCoverage`.
 LogicalResult checkFreshSyncCoverage(Operation *function,
                                      AnalysisManager analyses);
+
+/// For a pass that has just rewritten `function`: proves its coverage and
+/// stamps its fresh fingerprint (`stampSyncSnapshot` with the proof
+/// recorded), failing like `verifyBufferSyncCoverage` followed by
+/// `stampSyncSnapshot`. The proof is taken from the table of proven
+/// fingerprints when the rewritten function prints as one proven before.
+/// For a function without `velkir.buffer.auto_sync` it is
+/// `verifyBufferSyncCoverage`, which accepts at once.
+LogicalResult proveAndStampSyncCoverage(Operation *function,
+                                        AnalysisManager analyses);
+
+/// The number of coverage runs `verifyBufferSyncCoverage` made in this
+/// process over functions marked `velkir.buffer.auto_sync` with a body,
+/// whatever their outcome (for tests that check a proof was not repeated).
+uint64_t getSyncCoverageRunCount();
 
 } // namespace velkir
 } // namespace mlir
