@@ -504,6 +504,24 @@ TEST_F(CrossCoreSyncTest, WalkRefusesExhaustedConditions) {
             std::make_pair(true, std::vector<std::string>{}));
   EXPECT_EQ(walk(3), std::make_pair(false, std::vector<std::string>{
                                                kConditionLimitMessage.str()}));
+  // The refusal says what the kernel can be written as instead.
+  std::vector<std::string> notes;
+  {
+    ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
+      if (diagnostic.str() == kConditionLimitMessage)
+        for (Diagnostic &note : diagnostic.getNotes())
+          notes.push_back(note.str());
+      return success();
+    });
+    SyncProofContext context;
+    initializeSyncProofContext(context, f);
+    FunctionBufferAccesses collected(context);
+    ASSERT_TRUE(collected.collect(f));
+    CrossCoreSyncModel model(f, nullptr, /*nodeLimit=*/3);
+    model.adoptCrossCoreAccesses(collected.collector.accesses);
+    walkFunctionOwnership(model);
+  }
+  EXPECT_TRUE(llvm::is_contained(notes, kConditionLimitNote.str()));
 }
 
 TEST_F(CrossCoreSyncTest, CounterWaitOrder) {
