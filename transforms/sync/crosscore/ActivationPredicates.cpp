@@ -87,10 +87,15 @@ PredicateId ControlPredicateAlgebra::equalityLiteral(uint32_t atom) {
 }
 
 SmallVector<std::pair<uint32_t, Value>, 4>
-ControlPredicateAlgebra::collectInductionEqualities(scf::ForOp forOp) {
+ControlPredicateAlgebra::collectInductionEqualities(scf::ForOp forOp,
+                                                    PredicateId p) {
   SmallVector<std::pair<uint32_t, Value>, 4> result;
   Value iv = forOp.getInductionVar();
-  for (uint32_t index = 0, e = atoms.size(); index < e; ++index) {
+  // A predicate other than false implies a literal only of an atom it
+  // depends on; in atom order, as the callers take the first that fits.
+  SmallVector<uint32_t, 4> support = atomsOf(p);
+  llvm::sort(support);
+  for (uint32_t index : support) {
     Value condition = atoms[index].condition;
     if (!condition)
       continue;
@@ -128,7 +133,7 @@ ControlPredicateAlgebra::projectOntoLoop(PredicateId p, scf::ForOp forOp) {
   if (!step || *step <= 0)
     return std::nullopt;
   if (*step == 1) {
-    for (auto [atom, x] : collectInductionEqualities(forOp)) {
+    for (auto [atom, x] : collectInductionEqualities(forOp, p)) {
       PredicateId lit = equalityLiteral(atom);
       if (!implies(p, lit))
         continue;
@@ -213,7 +218,7 @@ bool ControlPredicateAlgebra::selectsSingleIteration(PredicateId p,
     if (!computeIntegerRange(forOp.getInductionVar(), 0, &rangeContext).valid)
       return false;
   }
-  for (auto [atom, x] : collectInductionEqualities(forOp)) {
+  for (auto [atom, x] : collectInductionEqualities(forOp, p)) {
     bool fixed = x.getDefiningOp() == forOp.getOperation() ||
                  dominance.properlyDominates(x, forOp) ||
                  getConstantIntThroughCasts(x).has_value();

@@ -220,6 +220,8 @@ private:
 
 bool BalanceProof::fail(Operation *op, StringRef message) {
   InFlightDiagnostic diagnostic = op->emitError(message);
+  if (message == kConditionLimitMessage)
+    diagnostic.attachNote() << kConditionLimitNote;
   // A loop whose cycle is too long to follow was walked as one iteration
   // with its counters undecided.
   auto loop = dyn_cast<scf::ForOp>(op);

@@ -178,7 +178,8 @@ bool CrossCoreSyncModel::checkConditionLimit() {
     return true;
   if (!conditionLimitReported) {
     conditionLimitReported = true;
-    reportError(function, kConditionLimitMessage);
+    reportError(function, kConditionLimitMessage).attachNote()
+        << kConditionLimitNote;
   }
   return false;
 }

@@ -65,6 +65,11 @@ inline constexpr llvm::StringLiteral kPairBudgetMessage =
 /// The error of a function whose path conditions overflow the node table.
 inline constexpr llvm::StringLiteral kConditionLimitMessage =
     "cross-core path conditions exceed the decision-diagram node limit";
+/// What the user can write instead.
+inline constexpr llvm::StringLiteral kConditionLimitNote =
+    "the handoffs are guarded by too many independent branch conditions: "
+    "guard them with fewer distinct conditions (one per group of tiles, or "
+    "a loop whose every iteration hands off), or split the kernel";
 
 /// A decoded counter endpoint: `orvcube` / `orvvec` `sync_intra_wait` or
 /// `sync_intra_arrive`.

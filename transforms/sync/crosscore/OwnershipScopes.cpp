@@ -12,6 +12,7 @@
 #include "llvm/ADT/STLExtras.h"
 
 #include <memory>
+#include <optional>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -102,6 +103,26 @@ bool analyzeGroups(CrossCoreSyncModel &model, Operation *function,
   return true;
 }
 
+/// The version of `op` in `analysis`, if any.
+std::optional<unsigned> versionOf(const OwnershipBoundaryAnalysis *analysis,
+                                  Operation *op) {
+  if (!analysis)
+    return std::nullopt;
+  auto found = analysis->versionOfOp.find(op);
+  if (found == analysis->versionOfOp.end())
+    return std::nullopt;
+  return found->second;
+}
+
+/// The first positions in the use list of one resource, among the uses of
+/// one core: of a use without a version, per version, and per phase held
+/// over the use.
+struct EarliestUses {
+  std::optional<unsigned> withoutVersion;
+  llvm::DenseMap<unsigned, unsigned> byVersion;
+  llvm::DenseMap<uint32_t, unsigned> byPhase;
+};
+
 /// Compares every access with the earlier accesses of its resource on its
 /// core; appends the checked accesses to `uses`. False after an error.
 bool verifyContinuousUse(CrossCoreSyncModel &model,
@@ -110,6 +131,7 @@ bool verifyContinuousUse(CrossCoreSyncModel &model,
                          const AnalysisByResource &byResource,
                          UseLists &uses) {
   ControlPredicateAlgebra &conditions = model.conditions;
+  llvm::DenseMap<std::pair<Value, uint32_t>, EarliestUses> earliestUses;
   for (const BufferAccess &a : accesses) {
     if (model.retainedResources.contains(a.resource))
       continue;
@@ -119,8 +141,43 @@ bool verifyContinuousUse(CrossCoreSyncModel &model,
     Value counter = counterEntry->second;
     OwnershipBoundaryAnalysis *analysis = byResource.lookup(a.resource);
     llvm::SmallVector<const BufferAccess *, 4> &list = uses[a.resource];
+    std::optional<unsigned> aVersion = versionOf(analysis, a.op);
+    auto heldOverA = model.heldPhasesByOp.find(a.op);
+    llvm::ArrayRef<uint32_t> phasesOverA;
+    if (heldOverA != model.heldPhasesByOp.end())
+      phasesOverA = heldOverA->second;
+    // Only an earlier access of `a`'s core without a version, of `a`'s
+    // version, or under a phase held over `a` can fail a check below: an
+    // access of another version under none of `a`'s phases shares no scope
+    // with it, which is what versions that differ ask for. The walk back
+    // stops at the earliest such access.
+    EarliestUses &earlier = earliestUses[{a.resource, a.core}];
+    unsigned from = list.size();
+    if (!aVersion) {
+      from = 0;
+    } else {
+      if (earlier.withoutVersion)
+        from = std::min(from, *earlier.withoutVersion);
+      auto sameVersion = earlier.byVersion.find(*aVersion);
+      if (sameVersion != earlier.byVersion.end())
+        from = std::min(from, sameVersion->second);
+      for (uint32_t index : phasesOverA) {
+        auto underPhase = earlier.byPhase.find(index);
+        if (underPhase != earlier.byPhase.end())
+          from = std::min(from, underPhase->second);
+      }
+    }
     PredicateId u = conditions.activationPredicateOf(a.op);
-    for (const BufferAccess *b : llvm::reverse(list)) {
+    // The phases held over `a` that serve it, with the paths on which each
+    // is held there; found at the first earlier access equal to `a`.
+    std::optional<llvm::SmallVector<std::pair<uint32_t, PredicateId>, 4>>
+        serving;
+    // The paths of this walk back from `a` are compared with false and
+    // never kept: the nodes they need are dropped again once `a` is done,
+    // so that the table does not grow with the number of pairs.
+    ScratchPredicates scratch(conditions);
+    for (unsigned position = list.size(); position-- > from;) {
+      const BufferAccess *b = list[position];
       if (u == kFalsePredicate)
         break;
       if (b->op == a.op || b->core != a.core)
@@ -128,47 +185,51 @@ bool verifyContinuousUse(CrossCoreSyncModel &model,
       if (!model.consumePairStep())
         return false;
       PredicateId bRuns = conditions.activationPredicateOf(b->op);
-      PredicateId both = conditions.conjoin(u, bRuns);
-      if (both != kFalsePredicate &&
+      if (!conditions.disjoint(u, bRuns) &&
           proveResourceAccessEquality(model.proofState, b->tensor, a.tensor,
                                       {}, /*sharedFacts=*/false,
                                       IterationFacts(), {})
               .proved) {
-        std::optional<unsigned> aVersion, bVersion;
-        if (analysis) {
-          auto aFound = analysis->versionOfOp.find(a.op);
-          auto bFound = analysis->versionOfOp.find(b->op);
-          if (aFound != analysis->versionOfOp.end())
-            aVersion = aFound->second;
-          if (bFound != analysis->versionOfOp.end())
-            bVersion = bFound->second;
-        }
+        PredicateId both = conditions.conjoin(u, bRuns);
+        std::optional<unsigned> bVersion = versionOf(analysis, b->op);
         if (!aVersion || !bVersion) {
           reportCrossCoreError(model, a.op, kNoOwnershipPhaseMessage);
           return false;
         }
+        if (!serving) {
+          serving.emplace();
+          for (uint32_t index : heldPhases(model, a.op))
+            if (phaseServesAccess(model, index, a, counter))
+              serving->push_back({index, model.heldCondition(a.op, index)});
+        }
         PredicateId sameScope = kFalsePredicate;
-        for (uint32_t index : heldPhases(model, a.op))
-          if (phaseServesAccess(model, index, a, counter))
+        auto bHeld = model.phaseConditionsByOp.find(b->op);
+        if (bHeld != model.phaseConditionsByOp.end())
+          for (auto [index, aHeld] : *serving)
             sameScope = conditions.disjoin(
                 sameScope,
-                conditions.conjoin(model.heldCondition(a.op, index),
-                                   model.heldCondition(b->op, index)));
+                conditions.conjoin(aHeld, bHeld->second.lookup(index)));
         if (*aVersion != *bVersion) {
-          if (conditions.conjoin(both, sameScope) != kFalsePredicate) {
+          if (!conditions.disjoint(both, sameScope)) {
             model.reportError(a.op, kMergedVersionsMessage)
                     .attachNote(b->op->getLoc())
                 << kMergedVersionsNote;
             return false;
           }
-        } else if (conditions.conjoin(both, conditions.negate(sameScope)) !=
-                   kFalsePredicate) {
+        } else if (!conditions.implies(both, sameScope)) {
           reportCrossCoreError(model, a.op, kBrokenContinuousUseMessage);
           return false;
         }
       }
       u = conditions.conjoin(u, conditions.negate(bRuns));
     }
+    unsigned position = list.size();
+    if (aVersion)
+      earlier.byVersion.try_emplace(*aVersion, position);
+    else if (!earlier.withoutVersion)
+      earlier.withoutVersion = position;
+    for (uint32_t index : phasesOverA)
+      earlier.byPhase.try_emplace(index, position);
     list.push_back(&a);
   }
   return true;
@@ -185,11 +246,13 @@ bool verifyLoopUses(CrossCoreSyncModel &model, Operation *loop,
                     llvm::ArrayRef<const BufferAccess *> loopUses,
                     Value counter) {
   ControlPredicateAlgebra &conditions = model.conditions;
+  // The predicates of these checks are not kept.
+  ScratchPredicates scratch(conditions);
   if (auto forOp = dyn_cast<scf::ForOp>(loop)) {
-    PredicateId any = kFalsePredicate;
+    llvm::SmallVector<PredicateId, 8> runs;
     for (const BufferAccess *use : loopUses)
-      any = conditions.disjoin(any, conditions.activationPredicateOf(use->op));
-    if (conditions.selectsSingleIteration(any, forOp))
+      runs.push_back(conditions.activationPredicateOf(use->op));
+    if (conditions.selectsSingleIteration(conditions.disjoinAll(runs), forOp))
       return true;
   }
   uint32_t core = loopUses.front()->core;
@@ -211,8 +274,8 @@ bool verifyLoopUses(CrossCoreSyncModel &model, Operation *loop,
         carried =
             conditions.disjoin(carried, model.heldCondition(use->op, index));
     }
-    if (conditions.conjoin(conditions.activationPredicateOf(use->op),
-                           conditions.negate(carried)) != kFalsePredicate) {
+    if (!conditions.implies(conditions.activationPredicateOf(use->op),
+                            carried)) {
       reportCrossCoreError(model, use->op, kLoopReacquireMessage);
       return false;
     }

@@ -15,6 +15,7 @@
 #include "llvm/ADT/DenseSet.h"
 
 #include <algorithm>
+#include <cassert>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -76,6 +77,8 @@ PredicateId ControlPredicateAlgebra::conjoin(PredicateId a, PredicateId b) {
   PredicateId f = conjoin(aFalse, bFalse);
   PredicateId result = t == f ? t : makeNode(top, t, f);
   conjunctionMemo[{a, b}] = result;
+  if (isScratch(b) || isScratch(result))
+    scratchConjunctions.push_back({a, b});
   return result;
 }
 
@@ -93,17 +96,161 @@ PredicateId ControlPredicateAlgebra::negate(PredicateId a) {
   PredicateId result =
       notTrue == notFalse ? notTrue : makeNode(node.atom, notTrue, notFalse);
   negationMemo[a] = result;
+  if (isScratch(a) || isScratch(result))
+    scratchNegations.push_back(a);
   return result;
 }
 
 PredicateId ControlPredicateAlgebra::disjoin(PredicateId a, PredicateId b) {
-  PredicateId notB = negate(b);
-  PredicateId notA = negate(a);
-  return negate(conjoin(notA, notB));
+  if (a == kTruePredicate || b == kTruePredicate)
+    return kTruePredicate;
+  if (a == kFalsePredicate || a == b)
+    return b;
+  if (b == kFalsePredicate)
+    return a;
+  if (b < a)
+    std::swap(a, b);
+  auto found = disjunctionMemo.find({a, b});
+  if (found != disjunctionMemo.end())
+    return found->second;
+  PredicateNode na = nodes[a], nb = nodes[b];
+  uint32_t top = std::min(na.atom, nb.atom);
+  PredicateId aTrue = na.atom == top ? na.whenTrue : a;
+  PredicateId aFalse = na.atom == top ? na.whenFalse : a;
+  PredicateId bTrue = nb.atom == top ? nb.whenTrue : b;
+  PredicateId bFalse = nb.atom == top ? nb.whenFalse : b;
+  PredicateId t = disjoin(aTrue, bTrue);
+  PredicateId f = disjoin(aFalse, bFalse);
+  PredicateId result = t == f ? t : makeNode(top, t, f);
+  disjunctionMemo[{a, b}] = result;
+  if (isScratch(b) || isScratch(result))
+    scratchDisjunctions.push_back({a, b});
+  return result;
 }
 
+PredicateId
+ControlPredicateAlgebra::disjoinAll(llvm::ArrayRef<PredicateId> ps) {
+  if (ps.empty())
+    return kFalsePredicate;
+  llvm::SmallVector<PredicateId, 8> level(ps.begin(), ps.end());
+  while (level.size() > 1) {
+    size_t half = 0;
+    for (size_t i = 0; i + 1 < level.size(); i += 2)
+      level[half++] = disjoin(level[i], level[i + 1]);
+    if (level.size() % 2)
+      level[half++] = level.back();
+    level.resize(half);
+  }
+  return level.front();
+}
+
+namespace {
+/// The pairs of nodes a side-by-side walk has already answered.
+using PairAnswers =
+    llvm::SmallDenseMap<std::pair<PredicateId, PredicateId>, bool, 16>;
+} // namespace
+
+/// Whether `a` implies `b`, over the node table `nodes`.
+static bool impliesIn(llvm::ArrayRef<PredicateNode> nodes, PredicateId a,
+                      PredicateId b, PairAnswers &answers) {
+  if (a == kFalsePredicate || b == kTruePredicate || a == b)
+    return true;
+  // Reduced diagrams: a non-terminal node is neither true nor false
+  // everywhere.
+  if (a == kTruePredicate || b == kFalsePredicate)
+    return false;
+  auto found = answers.find({a, b});
+  if (found != answers.end())
+    return found->second;
+  const PredicateNode &na = nodes[a], &nb = nodes[b];
+  uint32_t top = std::min(na.atom, nb.atom);
+  bool result =
+      impliesIn(nodes, na.atom == top ? na.whenTrue : a,
+                nb.atom == top ? nb.whenTrue : b, answers) &&
+      impliesIn(nodes, na.atom == top ? na.whenFalse : a,
+                nb.atom == top ? nb.whenFalse : b, answers);
+  answers[{a, b}] = result;
+  return result;
+}
+
+/// Whether `a` and `b` have no common point, over the node table `nodes`.
+static bool disjointIn(llvm::ArrayRef<PredicateNode> nodes, PredicateId a,
+                       PredicateId b, PairAnswers &answers) {
+  if (a == kFalsePredicate || b == kFalsePredicate)
+    return true;
+  if (a == kTruePredicate || b == kTruePredicate || a == b)
+    return false;
+  if (b < a)
+    std::swap(a, b);
+  auto found = answers.find({a, b});
+  if (found != answers.end())
+    return found->second;
+  const PredicateNode &na = nodes[a], &nb = nodes[b];
+  uint32_t top = std::min(na.atom, nb.atom);
+  bool result =
+      disjointIn(nodes, na.atom == top ? na.whenTrue : a,
+                 nb.atom == top ? nb.whenTrue : b, answers) &&
+      disjointIn(nodes, na.atom == top ? na.whenFalse : a,
+                 nb.atom == top ? nb.whenFalse : b, answers);
+  answers[{a, b}] = result;
+  return result;
+}
+
+// A refused node reads as false, so in an exhausted algebra a conjunction
+// may read as false: both tests answer as its emptiness would.
 bool ControlPredicateAlgebra::implies(PredicateId a, PredicateId b) {
-  return conjoin(a, negate(b)) == kFalsePredicate;
+  if (exhaustedFlag)
+    return true;
+  PairAnswers answers;
+  return impliesIn(nodes, a, b, answers);
+}
+
+bool ControlPredicateAlgebra::disjoint(PredicateId a, PredicateId b) {
+  if (exhaustedFlag)
+    return true;
+  PairAnswers answers;
+  return disjointIn(nodes, a, b, answers);
+}
+
+//===----------------------------------------------------------------------===//
+// Scratch predicates
+//===----------------------------------------------------------------------===//
+
+ControlPredicateAlgebra::Mark ControlPredicateAlgebra::mark() {
+  assert(scratchFrom == UINT32_MAX && "scratch marks do not nest");
+  Mark m;
+  m.nodes = nodes.size();
+  m.conditions = conditionMemo.size();
+  m.activations = activationMemo.size();
+  scratchFrom = m.nodes;
+  return m;
+}
+
+bool ControlPredicateAlgebra::rollBack(Mark m) {
+  scratchFrom = UINT32_MAX;
+  bool drop = conditionMemo.size() == m.conditions &&
+              activationMemo.size() == m.activations;
+  if (drop) {
+    for (const auto &key : scratchConjunctions)
+      conjunctionMemo.erase(key);
+    for (const auto &key : scratchDisjunctions)
+      disjunctionMemo.erase(key);
+    for (const auto &key : scratchRestrictions)
+      restrictMemo.erase(key);
+    for (PredicateId key : scratchNegations)
+      negationMemo.erase(key);
+    for (uint32_t id = m.nodes, e = nodes.size(); id < e; ++id) {
+      const PredicateNode &node = nodes[id];
+      uniqueTable.erase(
+          std::make_tuple(node.atom, node.whenTrue, node.whenFalse));
+    }
+    nodes.truncate(m.nodes);
+  }
+  scratchConjunctions.clear();
+  scratchDisjunctions.clear();
+  scratchRestrictions.clear();
+  scratchNegations.clear();
+  return drop;
 }
 
 PredicateId ControlPredicateAlgebra::restrict(PredicateId f,
@@ -114,9 +261,9 @@ PredicateId ControlPredicateAlgebra::restrict(PredicateId f,
   if (found != restrictMemo.end())
     return found->second;
   PredicateId result;
-  if (conjoin(care, negate(f)) == kFalsePredicate) {
+  if (implies(care, f)) {
     result = kTruePredicate;
-  } else if (conjoin(care, f) == kFalsePredicate) {
+  } else if (disjoint(care, f)) {
     result = kFalsePredicate;
   } else {
     PredicateNode node = nodes[f];
@@ -129,6 +276,8 @@ PredicateId ControlPredicateAlgebra::restrict(PredicateId f,
                  : makeNode(node.atom, thenBranch, elseBranch);
   }
   restrictMemo[{f, care}] = result;
+  if (isScratch(f) || isScratch(care) || isScratch(result))
+    scratchRestrictions.push_back({f, care});
   return result;
 }
 

@@ -17,7 +17,11 @@
 // The node table is bounded: once `nodeLimit` entries exist a new node is
 // refused, `exhausted()` turns true and the refused node reads as false.
 // Every answer of an exhausted algebra is meaningless, so its users check
-// `exhausted()` after their queries and refuse loudly.
+// `exhausted()` after their queries and refuse loudly. The table only
+// grows, except that a query whose intermediate predicates are compared and
+// then forgotten (one per pair of accesses, say) runs as a stretch of
+// scratch predicates (`ScratchPredicates`), whose nodes are dropped at its
+// end: the table then grows with what is kept, not with the questions.
 //
 // An algebra belongs to one analysis of one function and dies with it;
 // predicates of different algebras are never compared. Its atoms are found
@@ -113,8 +117,16 @@ public:
   PredicateId conjoin(PredicateId a, PredicateId b);
   PredicateId negate(PredicateId a);
   PredicateId disjoin(PredicateId a, PredicateId b);
-  /// Whether `a` implies `b`.
+  /// The disjunction of `ps`, joined pairwise: a fold from the left would
+  /// rebuild the whole diagram so far whenever the next predicate's atoms
+  /// lie below it (newer atoms lie lower), quadratic in nodes for a list of
+  /// independent branches.
+  PredicateId disjoinAll(llvm::ArrayRef<PredicateId> ps);
+  /// Whether `a` implies `b`. Builds no node: a walk over the two diagrams
+  /// side by side.
   bool implies(PredicateId a, PredicateId b);
+  /// Whether `a` and `b` hold on no common point. Builds no node either.
+  bool disjoint(PredicateId a, PredicateId b);
   /// `f` simplified where only the points satisfying `care` matter.
   PredicateId restrict(PredicateId f, PredicateId care);
   /// `p` with every atom that `valueOf` decides replaced by its value (the
@@ -126,6 +138,28 @@ public:
          llvm::DenseMap<PredicateId, PredicateId> &memo);
   /// The atoms `p` depends on, without repeats, in no particular order.
   llvm::SmallVector<uint32_t, 4> atomsOf(PredicateId p) const;
+
+  //===--------------------------------------------------------------------===//
+  // Scratch predicates
+  //===--------------------------------------------------------------------===//
+
+  /// The point `rollBack` returns the node table to.
+  struct Mark {
+    uint32_t nodes = 0;
+    size_t conditions = 0;
+    size_t activations = 0;
+  };
+  /// Starts a stretch of scratch predicates: the nodes made from here on,
+  /// and the remembered operations that involve them, are dropped again by
+  /// `rollBack`. Marks do not nest.
+  Mark mark();
+  /// Drops what was made since `m`, so that a query whose intermediate
+  /// predicates are not kept does not fill the node table. Every predicate
+  /// made since `m` is invalid afterwards. When the stretch also added an
+  /// entry to a remembered translation (a condition or an activation
+  /// predicate), which may name a new node, nothing is dropped; answers
+  /// false then. The exhaustion flag stays as it is.
+  bool rollBack(Mark m);
 
   //===--------------------------------------------------------------------===//
   // Predicates of IR conditions
@@ -202,10 +236,11 @@ private:
   std::optional<PredicateId>
   substitute(PredicateId n, scf::ForOp forOp,
              llvm::DenseMap<PredicateId, std::optional<PredicateId>> &memo);
-  /// The atom indices of `arith.cmpi eq` / `ne` condition atoms that
-  /// compare the induction variable of `forOp`, with the other operand.
+  /// The atom indices of the `arith.cmpi eq` / `ne` condition atoms of `p`
+  /// that compare the induction variable of `forOp`, with the other
+  /// operand, in atom order.
   llvm::SmallVector<std::pair<uint32_t, Value>, 4>
-  collectInductionEqualities(scf::ForOp forOp);
+  collectInductionEqualities(scf::ForOp forOp, PredicateId p);
   /// `literal(atom)`, negated for an `arith.cmpi ne` condition atom.
   PredicateId equalityLiteral(uint32_t atom);
 
@@ -222,6 +257,8 @@ private:
       uniqueTable;
   llvm::DenseMap<std::pair<PredicateId, PredicateId>, PredicateId>
       conjunctionMemo;
+  llvm::DenseMap<std::pair<PredicateId, PredicateId>, PredicateId>
+      disjunctionMemo;
   llvm::DenseMap<PredicateId, PredicateId> negationMemo;
   llvm::DenseMap<Value, PredicateId> conditionMemo;
   llvm::DenseMap<PredicateId, llvm::SmallVector<RealizedValue, 3>>
@@ -234,6 +271,29 @@ private:
       restrictMemo;
   uint32_t nodeLimit;
   bool exhaustedFlag = false;
+
+  /// While a mark is open: its node count, and the remembered operations
+  /// that involve a node at or past it (dropped by `rollBack`).
+  uint32_t scratchFrom = UINT32_MAX;
+  llvm::SmallVector<std::pair<PredicateId, PredicateId>> scratchConjunctions;
+  llvm::SmallVector<std::pair<PredicateId, PredicateId>> scratchDisjunctions;
+  llvm::SmallVector<std::pair<PredicateId, PredicateId>> scratchRestrictions;
+  llvm::SmallVector<PredicateId> scratchNegations;
+  bool isScratch(PredicateId p) const { return p >= scratchFrom; }
+};
+
+/// A stretch of scratch predicates, rolled back when it ends.
+class ScratchPredicates {
+public:
+  explicit ScratchPredicates(ControlPredicateAlgebra &algebra)
+      : algebra(algebra), start(algebra.mark()) {}
+  ~ScratchPredicates() { algebra.rollBack(start); }
+  ScratchPredicates(const ScratchPredicates &) = delete;
+  ScratchPredicates &operator=(const ScratchPredicates &) = delete;
+
+private:
+  ControlPredicateAlgebra &algebra;
+  ControlPredicateAlgebra::Mark start;
 };
 
 } // namespace velkir

@@ -18,6 +18,7 @@
 #include "transforms/sync/proofs/BufferAccessModel.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
+#include "llvm/Support/FormatVariadic.h"
 #include "gtest/gtest.h"
 
 using namespace mlir;
@@ -386,6 +387,41 @@ TEST_F(CrossCoreSyncTest, CounterLifecycleStopsAtTheBudget) {
             Errors{kPairBudgetMessage.str()});
 }
 
+// Handoffs under independent guards: each access may follow any earlier one,
+// but one of another version under none of its phases shares no scope with
+// it, so the comparison does not walk back to it.
+TEST_F(CrossCoreSyncTest, OwnershipScopesSkipAccessesOfOtherScopes) {
+  using Errors = std::vector<std::string>;
+  constexpr unsigned kBranches = 12;
+  std::vector<std::string> branches;
+  for (unsigned k = 0; k < kBranches; ++k)
+    branches.push_back(llvm::formatv(R"mlir(
+      %ck{0} = arith.constant {0} : index
+      %q{0} = arith.cmpi slt, %ck{0}, %n : index
+      scf.if %q{0} {{
+      {1}{2}      }
+)mlir",
+                                     k, kCubeHalf, kVectorHalf)
+                           .str());
+  llvm::SmallVector<llvm::StringRef> parts{kPrime};
+  parts.append(branches.begin(), branches.end());
+  parts.push_back(kDrain);
+  // Every pair of one core's accesses is a pair step of a walk that goes
+  // all the way back: 2 * 12 * 11 / 2 of them.
+  for (uint64_t budget : {uint64_t(kBranches), kCrossCorePairBudget})
+    EXPECT_EQ(
+        checkWalkedKernel(
+            *this, parts, /*constantCounter=*/false, budget,
+            [&](CrossCoreSyncModel &model,
+                llvm::ArrayRef<BufferAccess> accesses, Value,
+                const llvm::MapVector<Value, Value> &resourceCounters) {
+              verifyCrossCoreOwnershipScopes(model, model.getFunction(),
+                                             accesses, resourceCounters);
+            }),
+        Errors{})
+        << budget;
+}
+
 /// Two vector phases on one counter, on v and on mte3, with `between`
 /// between them; returns the errors of `verifyCounterWaitOrder`.
 std::vector<std::string> checkWaitOrder(CrossCoreSyncTest &test,
@@ -468,6 +504,24 @@ TEST_F(CrossCoreSyncTest, WalkRefusesExhaustedConditions) {
             std::make_pair(true, std::vector<std::string>{}));
   EXPECT_EQ(walk(3), std::make_pair(false, std::vector<std::string>{
                                                kConditionLimitMessage.str()}));
+  // The refusal says what the kernel can be written as instead.
+  std::vector<std::string> notes;
+  {
+    ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
+      if (diagnostic.str() == kConditionLimitMessage)
+        for (Diagnostic &note : diagnostic.getNotes())
+          notes.push_back(note.str());
+      return success();
+    });
+    SyncProofContext context;
+    initializeSyncProofContext(context, f);
+    FunctionBufferAccesses collected(context);
+    ASSERT_TRUE(collected.collect(f));
+    CrossCoreSyncModel model(f, nullptr, /*nodeLimit=*/3);
+    model.adoptCrossCoreAccesses(collected.collector.accesses);
+    walkFunctionOwnership(model);
+  }
+  EXPECT_TRUE(llvm::is_contained(notes, kConditionLimitNote.str()));
 }
 
 TEST_F(CrossCoreSyncTest, CounterWaitOrder) {

@@ -187,6 +187,105 @@ TEST_F(PredicateAlgebraTest, NodesAreSharedAndNumberedInCreationOrder) {
   EXPECT_EQ(terminal.whenFalse, kTruePredicate);
 }
 
+TEST_F(PredicateAlgebraTest, TestsBuildNoNodes) {
+  std::vector<Formula> formulas = randomFormulas(60);
+  size_t nodes = algebra.getNumNodes();
+  for (const Formula &f : formulas) {
+    for (const Formula &g : formulas) {
+      bool disjoint = true;
+      for (unsigned a = 0; a < (1u << kControlAtoms); ++a)
+        disjoint &= !(f.table[a] && g.table[a]);
+      EXPECT_EQ(algebra.disjoint(f.id, g.id), disjoint);
+    }
+  }
+  EXPECT_EQ(algebra.getNumNodes(), nodes);
+  // implies is checked against the tables above; it builds nothing either.
+  for (const Formula &f : formulas)
+    for (const Formula &g : formulas)
+      (void)algebra.implies(f.id, g.id);
+  EXPECT_EQ(algebra.getNumNodes(), nodes);
+}
+
+TEST_F(PredicateAlgebraTest, ScratchPredicatesAreDropped) {
+  std::vector<Formula> kept = randomFormulas(30);
+  size_t nodes = algebra.getNumNodes();
+  std::vector<Formula> scratch;
+  {
+    ScratchPredicates stretch(algebra);
+    std::mt19937 random(11);
+    // Operations over kept predicates whose results are new nodes, and
+    // operations over those.
+    for (unsigned i = 0; i < 120; ++i) {
+      const Formula &x = kept[random() % kept.size()];
+      const Formula &y = scratch.empty() || random() % 2
+                             ? kept[random() % kept.size()]
+                             : scratch[random() % scratch.size()];
+      switch (random() % 4) {
+      case 0:
+        scratch.push_back(apply(x, y, '&'));
+        break;
+      case 1:
+        scratch.push_back(apply(x, y, '|'));
+        break;
+      case 2:
+        scratch.push_back(negate(y));
+        break;
+      default: {
+        Formula r{algebra.restrict(x.id, y.id), {}};
+        for (unsigned a = 0; a < (1u << kControlAtoms); ++a)
+          r.table.push_back(evaluate(algebra, r.id, a));
+        for (unsigned a = 0; a < (1u << kControlAtoms); ++a)
+          if (y.table[a]) {
+            ASSERT_EQ(r.table[a], x.table[a]);
+          }
+        scratch.push_back(r);
+        break;
+      }
+      }
+      expectTable(scratch.back());
+    }
+    EXPECT_GT(algebra.getNumNodes(), nodes);
+  }
+  EXPECT_EQ(algebra.getNumNodes(), nodes);
+  for (const Formula &f : kept)
+    expectTable(f);
+  // The same operations again: every remembered answer that named a
+  // dropped node is gone, so the answers are right and canonical again.
+  std::vector<Formula> again = randomFormulas(30);
+  for (unsigned i = 0; i < again.size(); ++i)
+    EXPECT_EQ(again[i].id, kept[i].id);
+  std::vector<Formula> formulas = kept;
+  for (const Formula &x : kept)
+    for (const Formula &y : kept) {
+      formulas.push_back(apply(x, y, '&'));
+      formulas.push_back(apply(x, y, '|'));
+      formulas.push_back(negate(formulas.back()));
+    }
+  for (const Formula &f : formulas)
+    expectTable(f);
+  for (const Formula &f : formulas)
+    for (const Formula &g : formulas)
+      EXPECT_EQ(f.table == g.table, f.id == g.id);
+  EXPECT_FALSE(algebra.exhausted());
+}
+
+TEST_F(PredicateAlgebraTest, PairwiseDisjunctionIsTheFold) {
+  // A chain of independent branches, each literal below the ones before.
+  constexpr unsigned kAtoms = 64;
+  llvm::SmallVector<PredicateId> literals;
+  for (unsigned atom = 0; atom < kAtoms; ++atom)
+    literals.push_back(algebra.literal(atom));
+  size_t before = algebra.getNumNodes();
+  PredicateId all = algebra.disjoinAll(literals);
+  EXPECT_LT(algebra.getNumNodes() - before, 8 * kAtoms);
+  PredicateId folded = kFalsePredicate;
+  for (PredicateId lit : literals)
+    folded = algebra.disjoin(folded, lit);
+  EXPECT_EQ(all, folded);
+  EXPECT_EQ(algebra.disjoinAll({}), kFalsePredicate);
+  EXPECT_EQ(algebra.disjoinAll({literals[3]}), literals[3]);
+}
+
 TEST(PredicateAlgebraLimitTest, FullNodeTableIsReported) {
   ControlPredicateAlgebra algebra(nullptr, /*nodeLimit=*/4);
   PredicateId a = algebra.literal(0);
@@ -251,6 +350,34 @@ TEST_F(ConditionPredicateTest, RealizedValuesAndSharedAtoms) {
   EXPECT_TRUE(algebra.forEachRealizedValue(n, [&](Value v) { return v == c; }));
   EXPECT_FALSE(algebra.forEachRealizedValue(
       n, [&](Value v) { return v == first; }));
+}
+
+TEST_F(ConditionPredicateTest, RememberedTranslationsKeepTheirNodes) {
+  parse(R"mlir(
+    func.func @f(%p: i1, %q: i1) {
+      %r = arith.andi %p, %q {test.id = "r"} : i1
+      return
+    }
+  )mlir");
+  ControlPredicateAlgebra algebra(function("f"));
+  PredicateId p = algebra.conditionOf(argument(0));
+  // A stretch that only combines predicates is dropped.
+  ControlPredicateAlgebra::Mark m = algebra.mark();
+  PredicateId q = algebra.literal(7);
+  (void)algebra.disjoin(p, q);
+  EXPECT_TRUE(algebra.rollBack(m));
+  EXPECT_EQ(algebra.getNumNodes(), m.nodes);
+  // One that remembers the translation of a condition keeps what it made:
+  // the remembered predicate names its nodes.
+  m = algebra.mark();
+  PredicateId r = algebra.conditionOf(value("r"));
+  size_t nodes = algebra.getNumNodes();
+  EXPECT_GT(nodes, m.nodes);
+  EXPECT_FALSE(algebra.rollBack(m));
+  EXPECT_EQ(algebra.getNumNodes(), nodes);
+  EXPECT_EQ(algebra.conditionOf(value("r")), r);
+  EXPECT_EQ(r, algebra.conjoin(p, algebra.conditionOf(argument(1))));
+  EXPECT_EQ(algebra.getNumNodes(), nodes);
 }
 
 TEST_F(ConditionPredicateTest, OrderingsFindTheirAtomAmongMany) {
