@@ -52,12 +52,12 @@ bool mlir::velkir::proveResourceAccessRelation(
     SyncProofState &state, Value a, Value b, llvm::ArrayRef<ControlFact> facts,
     bool sharedFacts, const IterationFacts &iterationFacts,
     llvm::ArrayRef<Operation *> snapshotLoops, bool negate) {
-  // The facts may belong to the caller's state lists; keep a copy.
-  ControlFacts factsB(facts.begin(), facts.end());
   setQuestionState(state, a, b, iterationFacts, snapshotLoops);
-  // The facts of the earlier side are found only when the prover runs: the
-  // plan check asks most questions again.
   auto prove = [&] {
+    // The facts may belong to the caller's state lists; keep a copy. The
+    // facts of the earlier side are found only here: the plan check asks
+    // most questions again.
+    ControlFacts factsB(facts.begin(), facts.end());
     ControlFacts factsA = restrictFactsToSnapshots(state, factsB, sharedFacts);
     return proveResourceRelation(state, a, b, factsA, factsB, negate,
                                  sharedFacts, 0);
@@ -78,8 +78,8 @@ bool mlir::velkir::proveResourceAccessRelation(
   key.push_back(reinterpret_cast<uintptr_t>(a.getAsOpaquePointer()));
   key.push_back(reinterpret_cast<uintptr_t>(b.getAsOpaquePointer()));
   key.push_back((negate ? 1 : 0) | (sharedFacts ? 2 : 0));
-  key.push_back(factsB.size());
-  for (const ControlFact &fact : factsB) {
+  key.push_back(facts.size());
+  for (const ControlFact &fact : facts) {
     key.push_back(
         reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
     key.push_back(fact.polarity ? 1 : 0);
@@ -87,15 +87,14 @@ bool mlir::velkir::proveResourceAccessRelation(
   // The iteration facts in the order of their loops' addresses, which is
   // the same for every question of this state.
   key.push_back(iterationFacts.size());
-  if (!iterationFacts.empty()) {
-    llvm::SmallVector<std::pair<uintptr_t, int64_t>, 4> iterations;
-    for (const auto &[loop, iteration] : iterationFacts)
-      iterations.emplace_back(reinterpret_cast<uintptr_t>(loop), iteration);
+  llvm::SmallVector<std::pair<uintptr_t, int64_t>, 4> iterations;
+  for (const auto &[loop, iteration] : iterationFacts)
+    iterations.emplace_back(reinterpret_cast<uintptr_t>(loop), iteration);
+  if (iterations.size() > 1)
     llvm::sort(iterations);
-    for (const auto &[loop, iteration] : iterations) {
-      key.push_back(loop);
-      key.push_back(static_cast<uintptr_t>(iteration));
-    }
+  for (const auto &[loop, iteration] : iterations) {
+    key.push_back(loop);
+    key.push_back(static_cast<uintptr_t>(iteration));
   }
   for (Operation *loop : snapshotLoops)
     key.push_back(reinterpret_cast<uintptr_t>(loop));
