@@ -11,22 +11,37 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
-#include <vector>
 
 using namespace mlir;
 using namespace mlir::velkir;
+
+namespace {
+
+/// Sets the declaration mode, the iteration facts (copied unless they are
+/// the state's own) and the snapshot loops of a question about `a` and `b`.
+void setQuestionState(SyncProofState &state, Value a, Value b,
+                      const IterationFacts &iterationFacts,
+                      llvm::ArrayRef<Operation *> snapshotLoops) {
+  state.declarationMode = isVelkirTensor(a) && isVelkirTensor(b);
+  // (Copying an empty map over an empty one would still free its buckets.)
+  if (&iterationFacts != &state.iterationFacts &&
+      !(iterationFacts.empty() && state.iterationFacts.empty()))
+    state.iterationFacts = iterationFacts;
+  if (llvm::ArrayRef<Operation *>(state.snapshotLoops) == snapshotLoops)
+    return;
+  // The loops may be the state's own list: copy before replacing it.
+  llvm::SmallVector<Operation *, 6> loops(snapshotLoops.begin(),
+                                          snapshotLoops.end());
+  state.snapshotLoops = std::move(loops);
+}
+
+} // namespace
 
 PreparedAccessProof mlir::velkir::prepareResourceAccessProof(
     SyncProofState &state, Value a, Value b, llvm::ArrayRef<ControlFact> facts,
     bool sharedFacts, const IterationFacts &iterationFacts,
     llvm::ArrayRef<Operation *> snapshotLoops) {
-  state.declarationMode = isVelkirTensor(a) && isVelkirTensor(b);
-  if (&iterationFacts != &state.iterationFacts)
-    state.iterationFacts = iterationFacts;
-  // The loops may be the state's own list: copy before replacing it.
-  llvm::SmallVector<Operation *, 6> loops(snapshotLoops.begin(),
-                                          snapshotLoops.end());
-  state.snapshotLoops = std::move(loops);
+  setQuestionState(state, a, b, iterationFacts, snapshotLoops);
   PreparedAccessProof prepared;
   prepared.sharedFacts = sharedFacts;
   prepared.factsA = restrictFactsToSnapshots(state, facts, sharedFacts);
@@ -37,13 +52,15 @@ bool mlir::velkir::proveResourceAccessRelation(
     SyncProofState &state, Value a, Value b, llvm::ArrayRef<ControlFact> facts,
     bool sharedFacts, const IterationFacts &iterationFacts,
     llvm::ArrayRef<Operation *> snapshotLoops, bool negate) {
-  // The facts may belong to the caller's state lists; keep a copy.
-  ControlFacts factsB(facts.begin(), facts.end());
-  PreparedAccessProof prepared = prepareResourceAccessProof(
-      state, a, b, factsB, sharedFacts, iterationFacts, snapshotLoops);
+  setQuestionState(state, a, b, iterationFacts, snapshotLoops);
   auto prove = [&] {
-    return proveResourceRelation(state, a, b, prepared.factsA, factsB, negate,
-                                 prepared.sharedFacts, 0);
+    // The facts may belong to the caller's state lists; keep a copy. The
+    // facts of the earlier side are found only here: the plan check asks
+    // most questions again.
+    ControlFacts factsB(facts.begin(), facts.end());
+    ControlFacts factsA = restrictFactsToSnapshots(state, factsB, sharedFacts);
+    return proveResourceRelation(state, a, b, factsA, factsB, negate,
+                                 sharedFacts, 0);
   };
   // Two sides whose roots alone decide need neither the prover nor the
   // memo below (their question's key would cost more than the answer).
@@ -57,40 +74,38 @@ bool mlir::velkir::proveResourceAccessRelation(
   // meanwhile) the answers are kept.
   if (!state.decisionMemoEnabled || !a || !b)
     return prove();
-  std::vector<uintptr_t> key;
-  key.reserve(5 + 2 * (factsB.size() + iterationFacts.size()) +
-              snapshotLoops.size());
+  llvm::SmallVector<uintptr_t, 32> key;
   key.push_back(reinterpret_cast<uintptr_t>(a.getAsOpaquePointer()));
   key.push_back(reinterpret_cast<uintptr_t>(b.getAsOpaquePointer()));
   key.push_back((negate ? 1 : 0) | (sharedFacts ? 2 : 0));
-  key.push_back(factsB.size());
-  for (const ControlFact &fact : factsB) {
+  key.push_back(facts.size());
+  for (const ControlFact &fact : facts) {
     key.push_back(
         reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
     key.push_back(fact.polarity ? 1 : 0);
   }
   // The iteration facts in the order of their loops' addresses, which is
   // the same for every question of this state.
+  key.push_back(iterationFacts.size());
   llvm::SmallVector<std::pair<uintptr_t, int64_t>, 4> iterations;
   for (const auto &[loop, iteration] : iterationFacts)
     iterations.emplace_back(reinterpret_cast<uintptr_t>(loop), iteration);
-  llvm::sort(iterations);
-  key.push_back(iterations.size());
+  if (iterations.size() > 1)
+    llvm::sort(iterations);
   for (const auto &[loop, iteration] : iterations) {
     key.push_back(loop);
     key.push_back(static_cast<uintptr_t>(iteration));
   }
   for (Operation *loop : snapshotLoops)
     key.push_back(reinterpret_cast<uintptr_t>(loop));
-  auto found = state.accessRelationMemo.find(key);
-  if (found != state.accessRelationMemo.end())
-    return found->second;
+  if (const bool *found = state.accessRelationMemo.lookup(key))
+    return *found;
   bool proved = prove();
   // The questions grow with the square of a function's accesses: past the
   // bound the memo starts again, so memory stays bounded.
   if (state.accessRelationMemo.size() >= state.kMaxRememberedAccessRelations)
     state.accessRelationMemo.clear();
-  state.accessRelationMemo.emplace(std::move(key), proved);
+  state.accessRelationMemo.insert(key, proved);
   return proved;
 }
 

@@ -15,8 +15,6 @@
 #include "llvm/ADT/DenseSet.h"
 
 #include <cstdint>
-#include <map>
-#include <vector>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -254,7 +252,7 @@ Value getResourceKeyImpl(SyncProofState &state, Value value,
 
 /// Appends `facts` to a memo key: their count, then each condition and
 /// polarity.
-void appendFactsToKey(std::vector<uintptr_t> &key,
+void appendFactsToKey(llvm::SmallVectorImpl<uintptr_t> &key,
                       llvm::ArrayRef<ControlFact> facts) {
   key.push_back(facts.size());
   for (const ControlFact &fact : facts) {
@@ -268,15 +266,13 @@ Value getResourceKeyFresh(SyncProofState &state, Value value,
                           llvm::ArrayRef<ControlFact> facts) {
   // The questions about one chain of selections, one per slot, ask again
   // for the keys of its tails on the same facts.
-  std::vector<uintptr_t> memoKey;
+  llvm::SmallVector<uintptr_t, 16> memoKey;
   if (state.decisionMemoEnabled) {
-    memoKey.reserve(3 + 2 * facts.size());
     memoKey.push_back(reinterpret_cast<uintptr_t>(value.getAsOpaquePointer()));
     memoKey.push_back(state.declarationMode ? 1 : 0);
     appendFactsToKey(memoKey, facts);
-    auto found = state.resourceKeyMemo.find(memoKey);
-    if (found != state.resourceKeyMemo.end())
-      return found->second;
+    if (const Value *found = state.resourceKeyMemo.lookup(memoKey))
+      return *found;
   }
   llvm::DenseSet<Value> visited;
   bool ok = true;
@@ -284,8 +280,25 @@ Value getResourceKeyFresh(SyncProofState &state, Value value,
   if (!ok)
     key = Value();
   if (state.decisionMemoEnabled)
-    state.resourceKeyMemo.emplace(std::move(memoKey), key);
+    state.resourceKeyMemo.insert(memoKey, key);
   return key;
+}
+
+/// The alternative the selector `selector` picks under the state's
+/// iteration facts (`IntegerEqualityEngine::resolveUnderFacts`); with the
+/// decision memo and no iteration facts, remembered per selector.
+std::optional<int64_t> resolveSelectorIndex(SyncProofState &state,
+                                            Value selector) {
+  if (!state.decisionMemoEnabled || !state.iterationFacts.empty())
+    return state.secondEngine.resolveUnderFacts(selector, state.iterationFacts,
+                                                0);
+  auto found = state.factFreeSelectorIndices.find(selector);
+  if (found != state.factFreeSelectorIndices.end())
+    return found->second;
+  std::optional<int64_t> index =
+      state.secondEngine.resolveUnderFacts(selector, state.iterationFacts, 0);
+  state.factFreeSelectorIndices[selector] = index;
+  return index;
 }
 
 /// The relation of two buffer resource roots: the same root is the same
@@ -303,14 +316,15 @@ bool relateBufferRoots(Value ra, Value rb, bool negate) {
 /// without the memo costs exponential time on nested selections.
 class RelationProver {
 public:
-  explicit RelationProver(SyncProofState &state) : state(state) {}
+  /// `topDepth` is the depth of the question the prover is made for.
+  RelationProver(SyncProofState &state, unsigned topDepth)
+      : state(state), topDepth(topDepth) {}
 
   bool prove(Value a, Value b, llvm::ArrayRef<ControlFact> factsA,
              llvm::ArrayRef<ControlFact> factsB, bool negate, bool shared,
              unsigned depth);
 
 private:
-  using Key = std::vector<uintptr_t>;
 
   bool proveUncached(Value a, Value b, llvm::ArrayRef<ControlFact> factsA,
                      llvm::ArrayRef<ControlFact> factsB, bool negate,
@@ -322,7 +336,8 @@ private:
   bool readsFacts(Value value);
 
   SyncProofState &state;
-  std::map<Key, bool> memo;
+  unsigned topDepth;
+  WordSequenceMemo<bool> memo;
   llvm::DenseMap<Value, bool> factReaders;
 };
 
@@ -369,19 +384,21 @@ bool RelationProver::prove(Value a, Value b,
     factsA = {};
   if (!factsB.empty() && !readsFacts(b))
     factsB = {};
-  Key key;
-  key.reserve(6 + 2 * (factsA.size() + factsB.size()));
+  // The nested questions are deeper than the prover's own, which is asked
+  // once: it needs no memo entry (most questions ask no nested one).
+  if (depth == topDepth)
+    return proveUncached(a, b, factsA, factsB, negate, shared, depth);
+  llvm::SmallVector<uintptr_t, 24> key;
   key.push_back(reinterpret_cast<uintptr_t>(a.getAsOpaquePointer()));
   key.push_back(reinterpret_cast<uintptr_t>(b.getAsOpaquePointer()));
   key.push_back((negate ? 1 : 0) | (shared ? 2 : 0) |
                 (static_cast<uintptr_t>(depth) << 2));
   appendFactsToKey(key, factsA);
   appendFactsToKey(key, factsB);
-  auto it = memo.find(key);
-  if (it != memo.end())
-    return it->second;
+  if (const bool *found = memo.lookup(key))
+    return *found;
   bool answer = proveUncached(a, b, factsA, factsB, negate, shared, depth);
-  memo.emplace(std::move(key), answer);
+  memo.insert(key, answer);
   return answer;
 }
 
@@ -493,8 +510,7 @@ bool RelationProver::proveUncached(Value a, Value b,
     Value selector = selection->first;
     std::optional<int64_t> index = getConstantIntThroughCasts(selector);
     if (!index && (!sideA || state.snapshotLoops.empty()))
-      index = state.secondEngine.resolveUnderFacts(selector,
-                                                   state.iterationFacts, 0);
+      index = resolveSelectorIndex(state, selector);
     if (!index || *index < 0 ||
         *index >= static_cast<int64_t>(selection->second.size()))
       continue;
@@ -598,7 +614,7 @@ bool mlir::velkir::proveResourceRelation(SyncProofState &state, Value a,
   if (depth <= kResourceRelationDepthLimit)
     if (std::optional<bool> known = relateChoiceFreeRoots(state, a, b, negate))
       return *known;
-  RelationProver prover(state);
+  RelationProver prover(state, depth);
   return prover.prove(a, b, factsA, factsB, negate, sharedFacts, depth);
 }
 

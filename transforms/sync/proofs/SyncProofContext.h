@@ -29,9 +29,12 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/Support/Allocator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -40,6 +43,45 @@ namespace mlir {
 namespace velkir {
 
 class LaunchBoundsTable;
+
+/// A memo from sequences of words (the questions of the resource relations,
+/// encoded as ResourceRelations.cpp and ResourceAccessEquality.cpp do) to
+/// answers. The stored keys live in one arena, so a caller builds the key of
+/// a question on its stack and a lookup allocates nothing.
+template <typename T> class WordSequenceMemo {
+public:
+  using Key = llvm::ArrayRef<uintptr_t>;
+
+  WordSequenceMemo() = default;
+  WordSequenceMemo(const WordSequenceMemo &) = delete;
+  WordSequenceMemo &operator=(const WordSequenceMemo &) = delete;
+
+  /// The answer remembered for `key`, or null.
+  const T *lookup(Key key) const {
+    auto found = answers.find(key);
+    return found == answers.end() ? nullptr : &found->second;
+  }
+  /// Remembers `answer` for `key` (a non-empty key); a key already present
+  /// keeps its answer.
+  void insert(Key key, T answer) {
+    if (key.empty() || answers.count(key))
+      return;
+    uintptr_t *words = arena.Allocate<uintptr_t>(key.size());
+    std::copy(key.begin(), key.end(), words);
+    answers.try_emplace(Key(words, key.size()), answer);
+  }
+  size_t size() const { return answers.size(); }
+  bool empty() const { return answers.empty(); }
+  /// Forgets every answer and releases the keys.
+  void clear() {
+    answers.clear();
+    arena.Reset();
+  }
+
+private:
+  llvm::DenseMap<Key, T> answers;
+  llvm::BumpPtrAllocator arena;
+};
 
 /// The proof state every proof operation runs on.
 struct SyncProofState {
@@ -80,12 +122,16 @@ struct SyncProofState {
   /// cross-core model set it.
   bool decisionMemoEnabled = false;
   llvm::DenseMap<Value, std::optional<bool>> decisionMemo;
-  std::map<std::vector<uintptr_t>, Value> resourceKeyMemo;
+  WordSequenceMemo<Value> resourceKeyMemo;
+  /// With the decision memo, the alternative a ring's selector picks with no
+  /// iteration facts (`IntegerEqualityEngine::resolveUnderFacts`), per
+  /// selector.
+  llvm::DenseMap<Value, std::optional<int64_t>> factFreeSelectorIndices;
   /// With the decision memo, the answers of `proveResourceAccessRelation`
   /// per question (a, b, negate and shared facts, the path facts, the
   /// iteration facts, the snapshot loops), as ResourceAccessEquality.cpp
   /// encodes them.
-  std::map<std::vector<uintptr_t>, bool> accessRelationMemo;
+  WordSequenceMemo<bool> accessRelationMemo;
   /// How many access relations the memo holds before it starts again.
   static constexpr size_t kMaxRememberedAccessRelations = size_t(1) << 18;
   /// The walks from a value to its resource root made on this state so far:

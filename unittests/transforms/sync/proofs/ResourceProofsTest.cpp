@@ -21,6 +21,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -434,6 +435,98 @@ TEST_F(ResourceProofsTest, RememberedAccessRelationsKeepTheirQuestion) {
   }
   EXPECT_GT(walksAfterFirstRound, 0u);
   EXPECT_EQ(remembering.resourceRootWalks, walksAfterFirstRound);
+}
+
+TEST_F(ResourceProofsTest, RememberedRingsKeepTheirIterationFacts) {
+  // A ring whose selector is the loop's induction variable picks its slot
+  // only under an iteration fact. On a remembering state the questions on
+  // no iteration facts come first; the rows after them must still see their
+  // facts, both in the whole answers and in the slot each picks.
+  parse(R"mlir(
+    func.func @f(%b0: !ub, %b1: !ub, %n: i64) {
+      %c0 = arith.constant 0 : i64
+      %c1 = arith.constant 1 : i64
+      scf.for %i = %c0 to %n step %c1 : i64 {
+        %x = velkir.tensor_select %i, %b0, %b1 {test.id = "x"} : !ub
+        %y = velkir.tensor_select %i, %b0, %b1 {test.id = "y"} : !ub
+      } {test.id = "loop"}
+      return
+    }
+  )mlir");
+  Operation *loop = op("loop");
+  IterationFacts none, first, second;
+  first[loop] = 0;
+  second[loop] = 1;
+  struct Case {
+    Value a, b;
+    const IterationFacts &iterations;
+    bool negate, proved;
+  } cases[] = {
+      {value("x"), argument(0), none, false, false},
+      {value("y"), argument(1), none, false, false},
+      {value("x"), argument(0), first, false, true},
+      {value("x"), argument(0), second, false, false},
+      {value("x"), argument(1), second, false, true},
+      {value("y"), argument(0), second, true, true},
+      {value("y"), argument(0), first, true, false},
+  };
+  SyncProofContext remembering;
+  remembering.decisionMemoEnabled = true;
+  for (int round = 0; round < 3; ++round) {
+    for (auto [index, test] : llvm::enumerate(cases)) {
+      SyncProofContext fresh;
+      SyncProofContext &context = round == 0 ? fresh : remembering;
+      EXPECT_EQ(proveResourceAccessRelation(context, test.a, test.b, {},
+                                            /*sharedFacts=*/false,
+                                            test.iterations, {}, test.negate),
+                test.proved)
+          << "row " << index << ", round " << round;
+      // The nested relation alone, which the whole-answer memo does not
+      // keep.
+      if (round == 0)
+        continue;
+      EXPECT_EQ(proveResourceRelation(context, test.a, test.b, {}, {},
+                                      test.negate, false, 0),
+                test.proved)
+          << "row " << index << " without the whole-answer memo, round "
+          << round;
+    }
+  }
+}
+
+TEST(WordSequenceMemoTest, KeepsEachSequence) {
+  // Keys are built in one scratch buffer that is overwritten after every
+  // insertion, as the provers do; sequences that are prefixes of one another
+  // or differ in their last word only are different questions.
+  WordSequenceMemo<unsigned> memo;
+  std::vector<std::vector<uintptr_t>> keys;
+  for (uintptr_t length = 1; length <= 6; ++length)
+    for (uintptr_t last = 0; last < 40; ++last) {
+      std::vector<uintptr_t> key(length, 7);
+      key.back() = last;
+      keys.push_back(key);
+    }
+  llvm::SmallVector<uintptr_t, 8> scratch;
+  for (auto [index, key] : llvm::enumerate(keys)) {
+    scratch.assign(key.begin(), key.end());
+    ASSERT_EQ(memo.lookup(scratch), nullptr) << "key " << index;
+    memo.insert(scratch, index);
+    std::fill(scratch.begin(), scratch.end(), ~uintptr_t(0));
+  }
+  // A key inserted again keeps its first answer.
+  memo.insert(keys.front(), 12345u);
+  EXPECT_EQ(memo.size(), keys.size());
+  for (auto [index, key] : llvm::enumerate(keys)) {
+    const unsigned *found = memo.lookup(key);
+    ASSERT_NE(found, nullptr) << "key " << index;
+    EXPECT_EQ(*found, index) << "key " << index;
+  }
+  memo.clear();
+  EXPECT_TRUE(memo.empty());
+  EXPECT_EQ(memo.lookup(keys.front()), nullptr);
+  memo.insert(keys.back(), 3u);
+  ASSERT_NE(memo.lookup(keys.back()), nullptr);
+  EXPECT_EQ(*memo.lookup(keys.back()), 3u);
 }
 
 TEST_F(ResourceProofsTest, DisjointSelections) {
