@@ -62,10 +62,19 @@ PredicateId ControlPredicateAlgebra::conjoin(PredicateId a, PredicateId b) {
     return b;
   if (b == kTruePredicate)
     return a;
+  return expandPair(a, b, conjunctionMemo, scratchConjunctions,
+                    &ControlPredicateAlgebra::conjoin);
+}
+
+PredicateId ControlPredicateAlgebra::expandPair(
+    PredicateId a, PredicateId b, PairMemo &memo,
+    llvm::SmallVectorImpl<std::pair<PredicateId, PredicateId>> &scratch,
+    PredicateId (ControlPredicateAlgebra::*combine)(PredicateId,
+                                                    PredicateId)) {
   if (b < a)
     std::swap(a, b);
-  auto found = conjunctionMemo.find({a, b});
-  if (found != conjunctionMemo.end())
+  auto found = memo.find({a, b});
+  if (found != memo.end())
     return found->second;
   PredicateNode na = nodes[a], nb = nodes[b];
   uint32_t top = std::min(na.atom, nb.atom);
@@ -73,12 +82,12 @@ PredicateId ControlPredicateAlgebra::conjoin(PredicateId a, PredicateId b) {
   PredicateId aFalse = na.atom == top ? na.whenFalse : a;
   PredicateId bTrue = nb.atom == top ? nb.whenTrue : b;
   PredicateId bFalse = nb.atom == top ? nb.whenFalse : b;
-  PredicateId t = conjoin(aTrue, bTrue);
-  PredicateId f = conjoin(aFalse, bFalse);
+  PredicateId t = (this->*combine)(aTrue, bTrue);
+  PredicateId f = (this->*combine)(aFalse, bFalse);
   PredicateId result = t == f ? t : makeNode(top, t, f);
-  conjunctionMemo[{a, b}] = result;
+  memo[{a, b}] = result;
   if (isScratch(b) || isScratch(result))
-    scratchConjunctions.push_back({a, b});
+    scratch.push_back({a, b});
   return result;
 }
 
@@ -108,24 +117,8 @@ PredicateId ControlPredicateAlgebra::disjoin(PredicateId a, PredicateId b) {
     return b;
   if (b == kFalsePredicate)
     return a;
-  if (b < a)
-    std::swap(a, b);
-  auto found = disjunctionMemo.find({a, b});
-  if (found != disjunctionMemo.end())
-    return found->second;
-  PredicateNode na = nodes[a], nb = nodes[b];
-  uint32_t top = std::min(na.atom, nb.atom);
-  PredicateId aTrue = na.atom == top ? na.whenTrue : a;
-  PredicateId aFalse = na.atom == top ? na.whenFalse : a;
-  PredicateId bTrue = nb.atom == top ? nb.whenTrue : b;
-  PredicateId bFalse = nb.atom == top ? nb.whenFalse : b;
-  PredicateId t = disjoin(aTrue, bTrue);
-  PredicateId f = disjoin(aFalse, bFalse);
-  PredicateId result = t == f ? t : makeNode(top, t, f);
-  disjunctionMemo[{a, b}] = result;
-  if (isScratch(b) || isScratch(result))
-    scratchDisjunctions.push_back({a, b});
-  return result;
+  return expandPair(a, b, disjunctionMemo, scratchDisjunctions,
+                    &ControlPredicateAlgebra::disjoin);
 }
 
 PredicateId

@@ -214,6 +214,16 @@ public:
   IntegerEqualityEngine &getEngine() { return engine; }
 
 private:
+  using PairMemo =
+      llvm::DenseMap<std::pair<PredicateId, PredicateId>, PredicateId>;
+  /// The Shannon expansion of `combine` (conjoin or disjoin) over two
+  /// non-terminal predicates on their top atom, remembered in `memo`
+  /// (pairs involving a scratch node are listed in `scratch`).
+  PredicateId expandPair(
+      PredicateId a, PredicateId b, PairMemo &memo,
+      llvm::SmallVectorImpl<std::pair<PredicateId, PredicateId>> &scratch,
+      PredicateId (ControlPredicateAlgebra::*combine)(PredicateId,
+                                                      PredicateId));
   PredicateId opaqueAtom(Value cond);
   /// The keys of `atomsByKey`: of a comparison `lhs` < `rhs`, of an opaque
   /// atom `cond`, and of an `arith.cmpi eq` / `ne` opaque atom by its
@@ -255,10 +265,8 @@ private:
   DominanceInfo dominance;
   llvm::DenseMap<std::tuple<uint32_t, PredicateId, PredicateId>, PredicateId>
       uniqueTable;
-  llvm::DenseMap<std::pair<PredicateId, PredicateId>, PredicateId>
-      conjunctionMemo;
-  llvm::DenseMap<std::pair<PredicateId, PredicateId>, PredicateId>
-      disjunctionMemo;
+  PairMemo conjunctionMemo;
+  PairMemo disjunctionMemo;
   llvm::DenseMap<PredicateId, PredicateId> negationMemo;
   llvm::DenseMap<Value, PredicateId> conditionMemo;
   llvm::DenseMap<PredicateId, llvm::SmallVector<RealizedValue, 3>>
