@@ -171,6 +171,21 @@ std::optional<int64_t> IntegerEqualityEngine::resolveUnderFactsImpl(
   return result;
 }
 
+uint32_t mlir::velkir::computeConditionKey(IntegerEqualityEngine &engine,
+                                           Value condition) {
+  // 0 marks an unknown key; a fingerprint cut to 0 shares key 1 with others
+  // (keys only rule pairs out).
+  uint32_t key = uint32_t(size_t(engine.fingerprintOf(condition)));
+  return key == 0 ? 1 : key;
+}
+
+uint32_t mlir::velkir::getConditionKey(IntegerEqualityEngine &engine,
+                                       const ControlFact &fact) {
+  if (fact.conditionKey == 0)
+    fact.conditionKey = computeConditionKey(engine, fact.condition);
+  return fact.conditionKey;
+}
+
 namespace {
 std::optional<bool> evaluateCondition(IntegerEqualityEngine &engine, Value c,
                                       ArrayRef<ControlFact> facts,
@@ -180,11 +195,15 @@ std::optional<bool> evaluateCondition(IntegerEqualityEngine &engine, Value c,
 std::optional<bool> computeCondition(IntegerEqualityEngine &engine, Value c,
                                      ArrayRef<ControlFact> facts,
                                      unsigned depth, ConditionMemo &memo) {
+  // A fact whose fingerprint differs cannot be proved equal; a path through
+  // a chain of selections carries one fact per selection, most of them
+  // about other conditions. The facts' keys rule most of them out without
+  // a lookup.
+  uint32_t key = facts.empty() ? 0 : computeConditionKey(engine, c);
   for (const ControlFact &fact : facts) {
     engine.resetMemo();
-    // A fact whose fingerprint differs cannot be proved equal; a path
-    // through a chain of selections carries one fact per selection, most of
-    // them about other conditions.
+    if (fact.condition != c && getConditionKey(engine, fact) != key)
+      continue;
     if (engine.mayBeEqual(c, fact.condition) &&
         engine.areEqual(c, fact.condition, 0))
       return fact.polarity;

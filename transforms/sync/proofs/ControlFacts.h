@@ -20,6 +20,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace mlir {
@@ -30,11 +31,26 @@ namespace velkir {
 struct ControlFact {
   Value condition;
   bool polarity = true;
+  /// The structural fingerprint of `condition`
+  /// (`IntegerEqualityEngine::fingerprintOf`) cut to 32 bits, 0 while not
+  /// known yet (`getConditionKey`). It travels with copies of the fact, so a
+  /// path compared with many others looks it up once; it reads only the IR,
+  /// which must not change while the fact lives. Not part of the fact's
+  /// value (not compared).
+  mutable uint32_t conditionKey = 0;
 
   bool operator==(const ControlFact &other) const {
     return condition == other.condition && polarity == other.polarity;
   }
 };
+
+/// The `conditionKey` of `fact`, computed with `engine` (and remembered on
+/// the fact) when not known yet. Facts whose conditions
+/// `IntegerEqualityEngine::mayBeEqual` may find equal have equal keys.
+uint32_t getConditionKey(IntegerEqualityEngine &engine,
+                         const ControlFact &fact);
+/// The key `getConditionKey` gives a fact on `condition`.
+uint32_t computeConditionKey(IntegerEqualityEngine &engine, Value condition);
 
 /// The control facts of one path, in the order they are checked
 /// (duplicates allowed).

@@ -323,6 +323,22 @@ IntegerEqualityEngine::lookupCachedRange(Value v) const {
   return found->second;
 }
 
+std::optional<std::optional<int64_t>>
+IntegerEqualityEngine::lookupCachedTripCount(Operation *loop) const {
+  if (!rangeCacheEnabled)
+    return std::nullopt;
+  auto found = tripCountCache.find(loop);
+  if (found == tripCountCache.end())
+    return std::nullopt;
+  return found->second;
+}
+
+void IntegerEqualityEngine::cacheTripCount(Operation *loop,
+                                           std::optional<int64_t> trips) {
+  if (rangeCacheEnabled)
+    tripCountCache[loop] = trips;
+}
+
 void IntegerEqualityEngine::cacheRange(Value v, IntegerRange range) {
   if (rangeCacheEnabled)
     rangeCache[v] = range;

@@ -176,6 +176,12 @@ public:
   /// Remembers that answer (only when the range cache is enabled).
   void cacheRecurrenceStep(Value v, Value argument, Operation *loop,
                            unsigned depth, RecurrenceStep step);
+  /// The remembered `getStaticTripCount` answer for `loop` (an unknown trip
+  /// count included), when the range cache is enabled and holds one.
+  std::optional<std::optional<int64_t>>
+  lookupCachedTripCount(Operation *loop) const;
+  /// Remembers that answer (only when the range cache is enabled).
+  void cacheTripCount(Operation *loop, std::optional<int64_t> trips);
 
 private:
   bool proveStructurally(Value a, Value b, unsigned depth);
@@ -208,6 +214,10 @@ private:
       recurrenceStepCache;
   llvm::DenseMap<std::tuple<Value, int64_t, unsigned>, bool>
       recurrenceDomainCache;
+  /// The static trip counts of `scf.for` operations (IntegerRanges.cpp),
+  /// which read the IR and the cached ranges only: kept with the range
+  /// cache, under its lifetime rule.
+  llvm::DenseMap<Operation *, std::optional<int64_t>> tripCountCache;
   /// The `proveResourceIdentity` answers per ordered pair, kept only with
   /// the range cache, under its lifetime rule.
   llvm::DenseMap<std::pair<Value, Value>, bool> identityCache;

@@ -437,11 +437,9 @@ std::optional<int64_t> IntegerEqualityEngine::getConstantOrSingleton(Value v) {
 // Trip counts
 //===----------------------------------------------------------------------===//
 
-std::optional<int64_t>
-mlir::velkir::getStaticTripCount(IntegerEqualityEngine &engine,
-                                 scf::ForOp loop) {
-  if (!loop)
-    return std::nullopt;
+/// `getStaticTripCount` computed afresh.
+static std::optional<int64_t> computeStaticTripCount(
+    IntegerEqualityEngine &engine, scf::ForOp loop) {
   auto known = [&](Value v) -> std::optional<int64_t> {
     if (std::optional<int64_t> constant = getConstantIntThroughCasts(v))
       return constant;
@@ -469,4 +467,19 @@ mlir::velkir::getStaticTripCount(IntegerEqualityEngine &engine,
   if (Int128(*lb) + Int128(*st) * n >= (Int128(1) << (width - 1)))
     return std::nullopt;
   return int64_t(n);
+}
+
+std::optional<int64_t>
+mlir::velkir::getStaticTripCount(IntegerEqualityEngine &engine,
+                                 scf::ForOp loop) {
+  if (!loop)
+    return std::nullopt;
+  // Asked once per loop-carried step of every phase proof: with the range
+  // cache (whose answers it reads) the answer is kept per loop.
+  if (std::optional<std::optional<int64_t>> cached =
+          engine.lookupCachedTripCount(loop))
+    return *cached;
+  std::optional<int64_t> trips = computeStaticTripCount(engine, loop);
+  engine.cacheTripCount(loop, trips);
+  return trips;
 }

@@ -92,7 +92,8 @@ IntegerRange computeExtractDimRange(Value value);
 /// The exact number of iterations of `loop`, when its bounds and step are
 /// known (constants, or singleton ranges of `engine`), the step is positive
 /// and the value the induction variable reaches after the last iteration is
-/// representable in its type.
+/// representable in its type. Remembered per loop by an engine with the
+/// range cache.
 std::optional<int64_t> getStaticTripCount(IntegerEqualityEngine &engine,
                                           scf::ForOp loop);
 

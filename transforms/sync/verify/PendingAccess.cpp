@@ -16,7 +16,13 @@ bool mlir::velkir::arePathsExclusive(IntegerEqualityEngine &engine,
                                      llvm::ArrayRef<ControlFact> second) {
   for (const ControlFact &a : first)
     for (const ControlFact &b : second) {
-      if (a.polarity == b.polarity || !engine.mayBeEqual(a.condition, b.condition))
+      if (a.polarity == b.polarity)
+        continue;
+      // Different keys: different fingerprints (`mayBeEqual` is false).
+      if (a.condition != b.condition &&
+          getConditionKey(engine, a) != getConditionKey(engine, b))
+        continue;
+      if (!engine.mayBeEqual(a.condition, b.condition))
         continue;
       engine.resetMemo();
       if (engine.areEqual(a.condition, b.condition, 0))

@@ -283,22 +283,31 @@ void forgetLoopWalks(BufferSyncCoverage &coverage, Operation *loop) {
 }
 
 /// What the branches of an `scf.if` can touch: the resources of their
-/// accesses and the queues of their accessing operations (each operation's
-/// first access, the queue the lock handoff test compares).
+/// accesses, those of their accesses inside lock scopes recording their
+/// Tensors (the only ones a lock handoff completes pending work through),
+/// and the queues of their accessing operations (each operation's first
+/// access, the queue the lock handoff test compares).
 struct BranchFootprint {
   llvm::SmallDenseSet<Value, 8> resources;
+  llvm::SmallDenseSet<Value, 8> scopedResources;
   llvm::SmallVector<CoreEndpoint, 4> endpoints;
 };
 
-/// Fills `footprint` and returns true when `ifOp` lies outside every loop
-/// and each of its branches is a straight line of operations without
-/// regions and without barriers. Walking such a branch only erases
-/// records, updates them in place and appends new ones, and no walk of it
-/// is remembered.
+/// Whether `access` lies inside a lock scope recording its Tensor.
+bool isScopedBufferAccess(BufferSyncCoverage &coverage,
+                          const BufferAccess &access) {
+  return coverage.scopedAccesses &&
+         coverage.scopedAccesses->isScopedAccess(access.op, access.tensor);
+}
+
+/// Fills `footprint` and returns true when each branch of `ifOp` is a
+/// straight line of operations without regions and without barriers.
+/// Walking such a branch only erases records, updates them in place and
+/// appends new ones, and no walk of it is remembered (`isStraightIfArm`),
+/// inside a loop as well: a record from an earlier trip that a branch
+/// operation could join or decide is on a resource of the footprint.
 bool getStraightBranchFootprint(BufferSyncCoverage &coverage, scf::IfOp ifOp,
                                 BranchFootprint &footprint) {
-  if (isInsideLoop(*ifOp->getBlock(), coverage.function))
-    return false;
   for (Region *region : {&ifOp.getThenRegion(), &ifOp.getElseRegion()}) {
     if (region->empty())
       continue;
@@ -309,8 +318,11 @@ bool getStraightBranchFootprint(BufferSyncCoverage &coverage, scf::IfOp ifOp,
       auto found = coverage.accessesOfOp.find(&op);
       if (found == coverage.accessesOfOp.end() || found->second.empty())
         continue;
-      for (const BufferAccess *access : found->second)
+      for (const BufferAccess *access : found->second) {
         footprint.resources.insert(access->resource);
+        if (isScopedBufferAccess(coverage, *access))
+          footprint.scopedResources.insert(access->resource);
+      }
       CoreEndpoint endpoint = found->second.front()->endpoint();
       if (!llvm::is_contained(footprint.endpoints, endpoint))
         footprint.endpoints.push_back(endpoint);
@@ -321,9 +333,11 @@ bool getStraightBranchFootprint(BufferSyncCoverage &coverage, scf::IfOp ifOp,
 
 /// Whether an access of the branches may decide something about `record`
 /// or change it: one on its resource (a same-PIPE pair, a lock taken over,
-/// a join with a new record of its access), one sharing a resource with
-/// the operation holding its pending work (a lock handoff completing it),
-/// or, for a handed-off record, one on its handoff queue.
+/// a join with a new record of its access), one inside a lock scope on a
+/// resource that an access of the operation holding its pending work also
+/// touches inside a lock scope (a lock handoff completing it, which
+/// `proveLockHandoffCompletion` looks for between such accesses only), or,
+/// for a handed-off record, one on its handoff queue.
 bool mayTouch(BufferSyncCoverage &coverage, const BranchFootprint &footprint,
               const PendingAccess &record) {
   if (footprint.resources.contains(record.access->resource))
@@ -331,10 +345,13 @@ bool mayTouch(BufferSyncCoverage &coverage, const BranchFootprint &footprint,
   if (record.handedOff && llvm::is_contained(footprint.endpoints,
                                              record.handoffAccess->endpoint()))
     return true;
+  if (footprint.scopedResources.empty())
+    return false;
   auto holder = coverage.accessesOfOp.find(record.handoffAccess->op);
   return holder != coverage.accessesOfOp.end() &&
          llvm::any_of(holder->second, [&](const BufferAccess *access) {
-           return footprint.resources.contains(access->resource);
+           return footprint.scopedResources.contains(access->resource) &&
+                  isScopedBufferAccess(coverage, *access);
          });
 }
 
@@ -476,11 +493,11 @@ PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
     return joined;
   }
 
-  PlanState joined;
-  joined.reserve(walked.size());
   size_t expected = 0;
   for (const PlanState &result : results)
     expected += result.size();
+  PlanState joined;
+  joined.reserve(expected);
   PendingInserter joiner(joined, expected);
   for (auto [i, result] : llvm::enumerate(results))
     for (PendingAccess &record : result) {
@@ -988,11 +1005,18 @@ void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
     return;
   llvm::ArrayRef<const BufferAccess *> accesses = found->second;
   const BufferAccess *first = accesses.front();
+  // Only the accesses on locked resources can take a lock over: the test
+  // per record then looks at them alone (none, usually, on most operations).
+  llvm::SmallVector<const BufferAccess *, 6> lockingAccesses;
+  for (const BufferAccess *access : accesses)
+    if (coverage.lockedResources.contains(access->resource))
+      lockingAccesses.push_back(access);
   // Compacts the kept records in place, in order.
   size_t kept = 0;
   for (size_t index = 0, end = state.size(); index != end; ++index) {
     PendingAccess &record = state[index];
-    if (mayBeTakenOverByLock(coverage, record, accesses) &&
+    if (!lockingAccesses.empty() &&
+        mayBeTakenOverByLock(coverage, record, lockingAccesses) &&
         !arePathsExclusive(coverage.selectionEngine, record.path, control) &&
         isTakenOverByLock(coverage, record, accesses, control, facts))
       continue;

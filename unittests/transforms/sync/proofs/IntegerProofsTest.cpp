@@ -634,6 +634,98 @@ TEST_F(IntegerProofsTest, FactsOfEqualConditionsDecide) {
   }
 }
 
+// The key a fact remembers of its condition rules out exactly the pairs
+// the fingerprints rule out, is computed once per fact (its copies carry
+// it) and takes no part in the fact's value.
+TEST_F(IntegerProofsTest, ConditionKeysFollowFingerprints) {
+  parse(R"mlir(
+    func.func @f(%i: index, %a: index) {
+      %n = arith.constant 4 : index
+      %p = arith.remui %i, %n : index
+      %c3 = arith.constant 3 : index
+      %c3b = arith.constant 3 : index
+      %c2 = arith.constant 2 : index
+      %q = arith.cmpi eq, %p, %c3 : index
+      %q2 = arith.cmpi eq, %p, %c3b : index
+      %r = arith.cmpi eq, %p, %c2 : index
+      %s = arith.cmpi slt, %c3, %a : index
+      %t = arith.cmpi slt, %c2, %a : index
+      "test.sink"(%q, %q2, %r, %s, %t) {test.id = "sink"}
+          : (i1, i1, i1, i1, i1) -> ()
+      return
+    }
+  )mlir");
+  Operation *sink = op("sink");
+  IntegerEqualityEngine cached(/*rangeCacheEnabled=*/true), plain;
+  for (Value a : sink->getOperands())
+    for (Value b : sink->getOperands()) {
+      ControlFact fa{a, true}, fb{b, false};
+      EXPECT_EQ(fa.conditionKey, 0u);
+      bool sameKey = getConditionKey(cached, fa) == getConditionKey(plain, fb);
+      EXPECT_EQ(sameKey, cached.mayBeEqual(a, b));
+      // Remembered on the fact, carried by its copies, never 0.
+      EXPECT_NE(fa.conditionKey, 0u);
+      ControlFacts copies = {fa};
+      EXPECT_EQ(copies.front().conditionKey, fa.conditionKey);
+      EXPECT_EQ(computeConditionKey(plain, a), fa.conditionKey);
+      // Not part of the value.
+      ControlFact fresh{a, true};
+      EXPECT_EQ(fresh, fa);
+      // A fact decides the conditions equal to its own, keys known or not.
+      bool equal = a == b || (a == sink->getOperand(0) &&
+                              b == sink->getOperand(1)) ||
+                   (a == sink->getOperand(1) && b == sink->getOperand(0));
+      ControlFacts facts = {fb};
+      EXPECT_EQ(evaluateUnderControlFacts(cached, a, facts, 0, nullptr),
+                equal ? std::optional<bool>(false) : std::nullopt);
+    }
+}
+
+// Trip counts, known and unknown, are the same with the range cache, which
+// remembers each (an unknown one too) and answers from it afterwards.
+TEST_F(IntegerProofsTest, TripCountsAndTheirCache) {
+  parse(R"mlir(
+    func.func @f(%n: index) {
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      %c3 = arith.constant 3 : index
+      %c10 = arith.constant 10 : index
+      scf.for %i = %c0 to %c10 step %c3 {
+      } {test.id = "four"}
+      scf.for %i = %c10 to %c0 step %c1 {
+      } {test.id = "none"}
+      scf.for %i = %c0 to %n step %c1 {
+      } {test.id = "symbolic"}
+      scf.for %i = %c0 to %c10 step %c0 {
+      } {test.id = "zero_step"}
+      return
+    }
+  )mlir");
+  struct Case {
+    const char *id;
+    std::optional<int64_t> trips;
+  } cases[] = {{"four", 4},
+               {"none", 0},
+               {"symbolic", std::nullopt},
+               {"zero_step", std::nullopt}};
+  IntegerEqualityEngine cached(/*rangeCacheEnabled=*/true), plain;
+  for (const Case &test : cases) {
+    auto loop = cast<scf::ForOp>(op(test.id));
+    EXPECT_FALSE(cached.lookupCachedTripCount(loop).has_value()) << test.id;
+    EXPECT_EQ(getStaticTripCount(plain, loop), test.trips) << test.id;
+    EXPECT_EQ(getStaticTripCount(cached, loop), test.trips) << test.id;
+    std::optional<std::optional<int64_t>> remembered =
+        cached.lookupCachedTripCount(loop);
+    ASSERT_TRUE(remembered.has_value()) << test.id;
+    EXPECT_EQ(*remembered, test.trips) << test.id;
+    EXPECT_FALSE(plain.lookupCachedTripCount(loop).has_value()) << test.id;
+    // The remembered answer is the one given.
+    cached.cacheTripCount(loop, 7);
+    EXPECT_EQ(getStaticTripCount(cached, loop), 7) << test.id;
+    EXPECT_EQ(getStaticTripCount(plain, loop), test.trips) << test.id;
+  }
+}
+
 //===----------------------------------------------------------------------===//
 // Scopes, loops and pipes
 //===----------------------------------------------------------------------===//

@@ -405,6 +405,111 @@ func.func @f(%u: !ub, %w: !ub, %c: i32, %p: i1) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Inside a loop too, straight branches pass the records they cannot touch
+// around them: @f (straight arms) ends in the state, the reasons and the
+// barriers of @g, whose arms each hold an empty `scf.if` and so are walked
+// with every record.
+TEST_F(SyncPlanCheckTest, RecordsPassedAroundBranchesInsideLoops) {
+  constexpr llvm::StringLiteral kBody = R"mlir(
+  %t = arith.constant true
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %a = arith.addi %c, %c {test.id = "Pa"} : i32
+  scf.for %i = %c0 to %n step %c1 {
+    scf.if %p {
+      %x = arith.addi %c, %c {test.id = "Px"} : i32
+      %x2 = arith.addi %c, %c {test.id = "Pv"} : i32
+      HOLD
+    }
+    scf.if %q {
+      %y = arith.addi %c, %c {test.id = "Py"} : i32
+      HOLD
+    } else {
+      %e = arith.addi %c, %c {test.id = "Pe"} : i32
+      HOLD
+    }
+    %z = arith.addi %c, %c {test.id = "Pz"} : i32
+  }
+  return
+)mlir";
+  auto body = [&](llvm::StringRef prefix, llvm::StringRef hold) {
+    std::string text = kBody.str();
+    for (auto [from, to] : {std::pair<std::string, std::string>{"HOLD", hold.str()},
+                            {"\"P", "\"" + prefix.str()}})
+      for (size_t at = text.find(from); at != std::string::npos;
+           at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+  };
+  parse("func.func @f(%u: !ub, %w: !ub, %c: i32, %p: i1, %q: i1, "
+        "%n: index) {" +
+        body("f", "") +
+        "}\nfunc.func @g(%u: !ub, %w: !ub, %c: i32, %p: i1, %q: i1, "
+        "%n: index) {" +
+        body("g", "scf.if %t {\n}") + "}\n");
+  constexpr uint32_t mte2 = 5, mte3 = 6;
+  enum Mode { R, W, RW };
+  struct Access {
+    const char *id;
+    unsigned resource; // argument 0 (%u) or 1 (%w)
+    uint32_t pipe;
+    Mode mode;
+  };
+  std::vector<std::vector<Access>> cases = {
+      {{"a", 0, mte2, W}, {"x", 0, mte2, W}, {"y", 1, mte3, W},
+       {"e", 0, mte3, R}, {"z", 1, mte2, R}},
+      {{"a", 1, mte2, W}, {"x", 0, mte2, W}, {"v", 1, mte3, R},
+       {"y", 0, mte2, R}, {"e", 1, mte3, W}, {"z", 0, mte3, W}},
+      {{"a", 0, mte3, W}, {"x", 1, mte3, R}, {"y", 1, mte3, W},
+       {"e", 0, mte3, R}, {"z", 0, mte2, RW}},
+      {{"a", 0, mte2, RW}, {"v", 1, mte2, W}, {"e", 1, mte2, R},
+       {"z", 0, mte2, W}},
+  };
+  for (auto [index, test] : llvm::enumerate(cases)) {
+    struct Outcome {
+      std::vector<std::string> state, reasons, barriers;
+    };
+    auto runOn = [&](llvm::StringRef name) {
+      func::FuncOp function = this->function(name);
+      std::string prefix = name.str();
+      BufferSyncCoverage coverage(function);
+      for (const Access &access : test) {
+        Operation *at = op(prefix + access.id);
+        coverage.accessesOfOp[at].push_back(makeAccess(
+            at, function.getArgument(access.resource), kVectorCore,
+            access.pipe, access.mode != W, access.mode != R));
+      }
+      coverage.scopedAccesses = &noScopes;
+      PlanState state = checkSyncPlan(coverage, function.getBody().front(),
+                                      PlanState(), ControlFacts(),
+                                      IterationFacts());
+      auto idOf = [&](Operation *at) {
+        return at->getAttrOfType<StringAttr>("test.id").getValue().drop_front(
+                   prefix.size()).str();
+      };
+      Outcome outcome;
+      for (const PendingAccess &record : state)
+        outcome.state.push_back(idOf(record.access->op) +
+                                (record.widened ? "*" : "") + "/" +
+                                std::to_string(record.path.size()));
+      for (const Access &access : test) {
+        Operation *at = op(prefix + access.id);
+        for (const std::string &text : coverage.reasons.lookup(at))
+          outcome.reasons.push_back(std::string(access.id) + ": " + text);
+        if (coverage.barrierOps.contains(at))
+          outcome.barriers.push_back(access.id);
+      }
+      return outcome;
+    };
+    Outcome passed = runOn("f"), walked = runOn("g");
+    EXPECT_FALSE(walked.state.empty()) << index;
+    EXPECT_EQ(passed.state, walked.state) << index;
+    EXPECT_EQ(passed.reasons, walked.reasons) << index;
+    EXPECT_EQ(passed.barriers, walked.barriers) << index;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(SyncPlanCheckTest, InsertPendingJoinsVariants) {
   parse(R"mlir(
 func.func @f(%u: !ub, %p: i1, %q: i1, %r: i1) {
