@@ -112,6 +112,18 @@ static bool appendMissing(SmallVectorImpl<T> &into, ArrayRef<T> from,
     return true;
   }
   bool grew = false;
+  // A list that repeats `into` and adds a few elements at its end (a loop's
+  // second round over its body merging what the first round found): only
+  // the added elements are searched for.
+  if (from.size() >= into.size() && from.size() - into.size() <= 8 &&
+      std::equal(into.begin(), into.end(), from.begin())) {
+    for (const T &element : from.drop_front(into.size()))
+      if (!llvm::is_contained(into, element)) {
+        into.push_back(element);
+        grew = true;
+      }
+    return grew;
+  }
   if (from.size() <= 4 || into.size() * from.size() <= 256) {
     size_t held = into.size();
     for (const T &element : from)

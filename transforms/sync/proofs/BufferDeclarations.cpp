@@ -65,6 +65,11 @@ private:
 Value DeclarationCollector::canonicalDeclaration(MakeBufOp makeBuf,
                                                  Attribute declaration) {
   Operation *function = makeBuf->getParentOfType<func::FuncOp>();
+  if (FirstMakeBufIndex *index = BufferDeclarationIndexScope::getActive();
+      index && function && index->getRoot() == function) {
+    Value first = index->lookup(declaration);
+    return first ? first : makeBuf.getResult();
+  }
   auto key = std::make_pair(function, declaration);
   auto it = canonical.find(key);
   if (it == canonical.end()) {
@@ -269,6 +274,23 @@ bool isVaryingOperand(SyncProofState &state, Value operand, Operation *op,
 }
 
 } // namespace
+
+namespace {
+thread_local FirstMakeBufIndex *activeDeclarationIndex = nullptr;
+} // namespace
+
+BufferDeclarationIndexScope::BufferDeclarationIndexScope(Operation *function)
+    : index(function), previous(activeDeclarationIndex) {
+  activeDeclarationIndex = &index;
+}
+
+BufferDeclarationIndexScope::~BufferDeclarationIndexScope() {
+  activeDeclarationIndex = previous;
+}
+
+FirstMakeBufIndex *BufferDeclarationIndexScope::getActive() {
+  return activeDeclarationIndex;
+}
 
 bool mlir::velkir::isVelkirTensor(Value value) {
   return value && isa<velkir::TensorType>(value.getType());

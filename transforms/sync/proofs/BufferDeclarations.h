@@ -15,6 +15,7 @@
 #define TOLVERNDSL_TRANSFORMS_SYNC_BUFFERDECLARATIONS_H
 
 #include "transforms/sync/proofs/ControlFacts.h"
+#include "transforms/sync/proofs/ResourceRoots.h"
 #include "transforms/sync/proofs/SyncProofContext.h"
 
 #include "mlir/IR/Operation.h"
@@ -40,6 +41,29 @@ bool isVelkirTensor(Value value);
 /// some origin cannot be traced (`out` then keeps what was appended) or
 /// nothing was found.
 bool collectBufferDeclarations(Value value, SmallVectorImpl<Value> &out);
+
+/// Lets the declaration queries of the current thread (the functions above
+/// and `proveDistinctResources`) on `function` find the canonical
+/// `velkir.make_buf` of a Buffer declaration through one `FirstMakeBufIndex`
+/// of the function instead of a search from its top on every query, for as
+/// long as the scope lives. For an analysis that reads `function` and
+/// changes nothing under it meanwhile; scopes nest, the innermost one
+/// applies, and queries on other functions search as without a scope.
+class BufferDeclarationIndexScope {
+public:
+  explicit BufferDeclarationIndexScope(Operation *function);
+  ~BufferDeclarationIndexScope();
+  BufferDeclarationIndexScope(const BufferDeclarationIndexScope &) = delete;
+  BufferDeclarationIndexScope &
+  operator=(const BufferDeclarationIndexScope &) = delete;
+
+  /// The index of the innermost scope of this thread, or null.
+  static FirstMakeBufIndex *getActive();
+
+private:
+  FirstMakeBufIndex index;
+  FirstMakeBufIndex *previous;
+};
 
 /// `collectBufferDeclarations` with its answers remembered per value, for a
 /// caller that asks about the same values many times while the IR does not

@@ -65,6 +65,21 @@ Value mlir::velkir::findFirstMakeBufWithDeclaration(Operation *op,
   return found;
 }
 
+Value FirstMakeBufIndex::lookup(Attribute declaration) {
+  if (!root || !declaration)
+    return {};
+  if (!built) {
+    // The walk's order is that of `findFirstMakeBufWithDeclaration`: the
+    // first entry of a declaration is the make_buf that search stops at.
+    root->walk([&](MakeBufOp makeBuf) {
+      if (Attribute attr = getBufferDeclarationAttr(makeBuf))
+        first.try_emplace(attr, makeBuf.getResult());
+    });
+    built = true;
+  }
+  return first.lookup(declaration);
+}
+
 //===----------------------------------------------------------------------===//
 // Placed roots
 //===----------------------------------------------------------------------===//

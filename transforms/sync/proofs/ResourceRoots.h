@@ -56,6 +56,26 @@ std::optional<ResourceSelection> matchSelection(Value value);
 /// none is.
 Value findFirstMakeBufWithDeclaration(Operation *op, Attribute declaration);
 
+/// `findFirstMakeBufWithDeclaration` for every declaration under one root at
+/// once: the first `velkir.make_buf` of each declaration, found by a single
+/// post-order walk when first asked for. The answers describe the root as
+/// it was at that walk: the index is only valid while the IR under the root
+/// does not change.
+class FirstMakeBufIndex {
+public:
+  explicit FirstMakeBufIndex(Operation *root) : root(root) {}
+
+  Operation *getRoot() const { return root; }
+
+  /// `findFirstMakeBufWithDeclaration(getRoot(), declaration)`.
+  Value lookup(Attribute declaration);
+
+private:
+  Operation *root;
+  bool built = false;
+  llvm::DenseMap<Attribute, Value> first;
+};
+
 /// The bytes a placed root occupies in its memory space: [begin, begin +
 /// size).
 struct PlacedByteRange {

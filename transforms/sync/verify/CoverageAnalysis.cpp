@@ -176,6 +176,9 @@ bool mlir::velkir::verifyBufferSyncCoverage(Operation *function,
   if (!getBodyEntryBlock(function))
     return true;
   coverageRunCount.fetch_add(1, std::memory_order_relaxed);
+  // The proof reads the function and changes nothing under it: the
+  // canonical make_buf of each declaration is found by one walk.
+  BufferDeclarationIndexScope declarationIndex(function);
 
   // Lock scopes, their pairing errors reported.
   SyncProofContext context;

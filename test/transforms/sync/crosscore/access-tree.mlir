@@ -109,6 +109,45 @@ func.func @write_read_in_loop(%u: !ub, %n: index) {
   return
 }
 
+// Writes and reads guarded by the induction variable, one pair per branch:
+// each write follows the reads of the earlier branches, the entry and the
+// previous iteration; the write after the loop follows the loop and the
+// entry (the loop may not run).
+// expected-remark @below {{groups [R]}}
+func.func @guarded_pairs_in_loop(%u: !ub, %n: index) {
+  %r = velkir.buffer_resource %u {test.name = "R"} : !ub
+  %b = velkir.make_buf %u, %r : !ub
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  scf.for %i = %c0 to %n step %c1 {
+    %q0 = arith.cmpi eq, %i, %c0 : index
+    scf.if %q0 {
+      // expected-remark @below {{peers entry, loop L}}
+      func.call @use(%b) {test.name = "w0", test.access = "w", test.endpoint = [1, 5]} : (!ub) -> ()
+      // expected-remark @below {{peers w0}}
+      func.call @use(%b) {test.name = "r0", test.access = "r", test.endpoint = [0, 6]} : (!ub) -> ()
+    }
+    %q1 = arith.cmpi eq, %i, %c1 : index
+    scf.if %q1 {
+      // expected-remark @below {{peers r0, entry, loop L}}
+      func.call @use(%b) {test.name = "w1", test.access = "w", test.endpoint = [1, 5]} : (!ub) -> ()
+      // expected-remark @below {{peers w1}}
+      func.call @use(%b) {test.name = "r1", test.access = "r", test.endpoint = [0, 6]} : (!ub) -> ()
+    }
+    %q2 = arith.cmpi eq, %i, %c2 : index
+    scf.if %q2 {
+      // expected-remark @below {{peers r1, r0, entry, loop L}}
+      func.call @use(%b) {test.name = "w2", test.access = "w", test.endpoint = [1, 5]} : (!ub) -> ()
+      // expected-remark @below {{peers w2}}
+      func.call @use(%b) {test.name = "r2", test.access = "r", test.endpoint = [0, 6]} : (!ub) -> ()
+    }
+  } {test.name = "L"}
+  // expected-remark @below {{peers loop L, entry}}
+  func.call @use(%b) {test.name = "w3", test.access = "w", test.endpoint = [1, 5]} : (!ub) -> ()
+  return
+}
+
 // Branches: both branches' writes precede the read after them; a lone
 // branch also lets the state before it through; a constant condition walks
 // only the branch it selects.

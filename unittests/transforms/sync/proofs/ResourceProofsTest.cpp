@@ -675,6 +675,80 @@ TEST_F(ResourceProofsTest, DeclarationsOfUntracedIdentifiers) {
   EXPECT_FALSE(proveDistinctResources(context, value("sel"), value("c")));
 }
 
+TEST_F(ResourceProofsTest, DeclarationIndexAnswersAsTheSearch) {
+  // Untraced identifiers, so each declaration resolves to its first
+  // make_buf; the first ones sit in nested regions and in another function.
+  parse(R"mlir(
+    func.func private @id() -> i64
+    func.func @f(%t: !ub, %u: !ub, %s: i64, %c: i1, %n: index) {
+      %i = func.call @id() : () -> i64
+      %c0 = arith.constant 0 : index
+      %c1 = arith.constant 1 : index
+      scf.for %k = %c0 to %n step %c1 {
+        scf.if %c {
+          %a5 = velkir.make_buf %t, %i {velkir.buffer.declaration = 5 : i64, test.id = "a5"} : !ub
+        }
+        %a3 = velkir.make_buf %u, %i {velkir.buffer.declaration = 3 : i64, test.id = "a3"} : !ub
+      }
+      %b3 = velkir.make_buf %t, %i {velkir.buffer.declaration = 3 : i64, test.id = "b3"} : !ub
+      %b5 = velkir.make_buf %u, %i {velkir.buffer.declaration = 5 : i64, test.id = "b5"} : !ub
+      %b7 = velkir.make_buf %u, %i {velkir.buffer.declaration = 7 : i64, test.id = "b7"} : !ub
+      %c7 = velkir.make_buf %t, %i {velkir.buffer.declaration = 7 : i64, test.id = "c7"} : !ub
+      %sel = velkir.tensor_select %s, %c7, %b5 {test.id = "sel"} : !ub
+      return
+    }
+    func.func @g(%t: !ub) {
+      %i = func.call @id() : () -> i64
+      %g3 = velkir.make_buf %t, %i {velkir.buffer.declaration = 3 : i64, test.id = "g3"} : !ub
+      %h3 = velkir.make_buf %t, %i {velkir.buffer.declaration = 3 : i64, test.id = "h3"} : !ub
+      return
+    }
+  )mlir");
+  Builder builder(module->getContext());
+  FirstMakeBufIndex index(function("f"));
+  for (int64_t declaration : {3, 5, 7, 9}) {
+    Attribute attr = builder.getI64IntegerAttr(declaration);
+    EXPECT_EQ(index.lookup(attr),
+              findFirstMakeBufWithDeclaration(function("f"), attr))
+        << "declaration " << declaration;
+  }
+  EXPECT_EQ(index.lookup(builder.getI64IntegerAttr(3)), value("a3"));
+
+  struct Case {
+    const char *id;
+    std::vector<const char *> declarations;
+  };
+  const Case cases[] = {{"b3", {"a3"}},  {"b5", {"a5"}}, {"c7", {"b7"}},
+                        {"sel", {"a5", "b7"}}, {"h3", {"g3"}}};
+  auto check = [&](const char *where) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.id) + " " + where);
+      SmallVector<Value, 4> out, expected;
+      for (const char *id : c.declarations)
+        expected.push_back(value(id));
+      EXPECT_TRUE(collectBufferDeclarations(value(c.id), out));
+      EXPECT_EQ(out, expected);
+    }
+  };
+  check("without a scope");
+  {
+    BufferDeclarationIndexScope scope(function("f"));
+    ASSERT_NE(BufferDeclarationIndexScope::getActive(), nullptr);
+    EXPECT_EQ(BufferDeclarationIndexScope::getActive()->getRoot(),
+              function("f").getOperation());
+    check("under a scope of @f");
+    {
+      BufferDeclarationIndexScope inner(function("g"));
+      check("under a scope of @g inside one of @f");
+    }
+    ASSERT_NE(BufferDeclarationIndexScope::getActive(), nullptr);
+    EXPECT_EQ(BufferDeclarationIndexScope::getActive()->getRoot(),
+              function("f").getOperation());
+    check("back under the scope of @f");
+  }
+  EXPECT_EQ(BufferDeclarationIndexScope::getActive(), nullptr);
+}
+
 TEST_F(ResourceProofsTest, CyclicIdentifierIsNotTraced) {
   // The identifier of the carried Buffer is taken back from the Buffer
   // itself: its declarations would depend on themselves.
