@@ -143,6 +143,25 @@ using PairAnswers =
     llvm::SmallDenseMap<std::pair<PredicateId, PredicateId>, bool, 16>;
 } // namespace
 
+/// Whether `test` holds on both Shannon branches of non-terminal `a` and `b`
+/// on their top atom, remembered in `answers`.
+template <typename Test>
+static bool holdsOnBothBranches(llvm::ArrayRef<PredicateNode> nodes,
+                                PredicateId a, PredicateId b,
+                                PairAnswers &answers, Test test) {
+  auto found = answers.find({a, b});
+  if (found != answers.end())
+    return found->second;
+  const PredicateNode &na = nodes[a], &nb = nodes[b];
+  uint32_t top = std::min(na.atom, nb.atom);
+  bool result = test(na.atom == top ? na.whenTrue : a,
+                     nb.atom == top ? nb.whenTrue : b) &&
+                test(na.atom == top ? na.whenFalse : a,
+                     nb.atom == top ? nb.whenFalse : b);
+  answers[{a, b}] = result;
+  return result;
+}
+
 /// Whether `a` implies `b`, over the node table `nodes`.
 static bool impliesIn(llvm::ArrayRef<PredicateNode> nodes, PredicateId a,
                       PredicateId b, PairAnswers &answers) {
@@ -152,18 +171,10 @@ static bool impliesIn(llvm::ArrayRef<PredicateNode> nodes, PredicateId a,
   // everywhere.
   if (a == kTruePredicate || b == kFalsePredicate)
     return false;
-  auto found = answers.find({a, b});
-  if (found != answers.end())
-    return found->second;
-  const PredicateNode &na = nodes[a], &nb = nodes[b];
-  uint32_t top = std::min(na.atom, nb.atom);
-  bool result =
-      impliesIn(nodes, na.atom == top ? na.whenTrue : a,
-                nb.atom == top ? nb.whenTrue : b, answers) &&
-      impliesIn(nodes, na.atom == top ? na.whenFalse : a,
-                nb.atom == top ? nb.whenFalse : b, answers);
-  answers[{a, b}] = result;
-  return result;
+  return holdsOnBothBranches(nodes, a, b, answers,
+                             [&](PredicateId x, PredicateId y) {
+                               return impliesIn(nodes, x, y, answers);
+                             });
 }
 
 /// Whether `a` and `b` have no common point, over the node table `nodes`.
@@ -175,18 +186,10 @@ static bool disjointIn(llvm::ArrayRef<PredicateNode> nodes, PredicateId a,
     return false;
   if (b < a)
     std::swap(a, b);
-  auto found = answers.find({a, b});
-  if (found != answers.end())
-    return found->second;
-  const PredicateNode &na = nodes[a], &nb = nodes[b];
-  uint32_t top = std::min(na.atom, nb.atom);
-  bool result =
-      disjointIn(nodes, na.atom == top ? na.whenTrue : a,
-                 nb.atom == top ? nb.whenTrue : b, answers) &&
-      disjointIn(nodes, na.atom == top ? na.whenFalse : a,
-                 nb.atom == top ? nb.whenFalse : b, answers);
-  answers[{a, b}] = result;
-  return result;
+  return holdsOnBothBranches(nodes, a, b, answers,
+                             [&](PredicateId x, PredicateId y) {
+                               return disjointIn(nodes, x, y, answers);
+                             });
 }
 
 // A refused node reads as false, so in an exhausted algebra a conjunction
