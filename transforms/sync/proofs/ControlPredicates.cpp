@@ -213,8 +213,11 @@ bool ControlPredicateAlgebra::disjoint(PredicateId a, PredicateId b) {
 //===----------------------------------------------------------------------===//
 
 ControlPredicateAlgebra::Mark ControlPredicateAlgebra::mark() {
-  assert(scratchFrom == UINT32_MAX && "scratch marks do not nest");
   Mark m;
+  // Nested stretches are the outer one's: the scratch lists belong to it.
+  if (scratchFrom != UINT32_MAX)
+    return m;
+  m.opened = true;
   m.nodes = nodes.size();
   m.conditions = conditionMemo.size();
   m.activations = activationMemo.size();
@@ -223,6 +226,8 @@ ControlPredicateAlgebra::Mark ControlPredicateAlgebra::mark() {
 }
 
 bool ControlPredicateAlgebra::rollBack(Mark m) {
+  if (!m.opened)
+    return false;
   scratchFrom = UINT32_MAX;
   bool drop = conditionMemo.size() == m.conditions &&
               activationMemo.size() == m.activations;

@@ -148,10 +148,13 @@ public:
     uint32_t nodes = 0;
     size_t conditions = 0;
     size_t activations = 0;
+    /// False for a mark made while another is open: the inner stretch is
+    /// part of the outer one, and only the outer mark drops anything.
+    bool opened = false;
   };
   /// Starts a stretch of scratch predicates: the nodes made from here on,
   /// and the remembered operations that involve them, are dropped again by
-  /// `rollBack`. Marks do not nest.
+  /// `rollBack`. A mark made inside an open stretch drops nothing.
   Mark mark();
   /// Drops what was made since `m`, so that a query whose intermediate
   /// predicates are not kept does not fill the node table. Every predicate

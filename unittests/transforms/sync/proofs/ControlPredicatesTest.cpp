@@ -367,6 +367,23 @@ TEST_F(ConditionPredicateTest, RememberedTranslationsKeepTheirNodes) {
   (void)algebra.disjoin(p, q);
   EXPECT_TRUE(algebra.rollBack(m));
   EXPECT_EQ(algebra.getNumNodes(), m.nodes);
+  // A stretch opened inside another is part of it: its end drops nothing,
+  // and the outer end drops what both made, memo entries included.
+  m = algebra.mark();
+  PredicateId outer = algebra.disjoin(p, algebra.literal(7));
+  ControlPredicateAlgebra::Mark inner = algebra.mark();
+  PredicateId nested = algebra.conjoin(outer, algebra.literal(9));
+  size_t both = algebra.getNumNodes();
+  EXPECT_FALSE(algebra.rollBack(inner));
+  EXPECT_EQ(algebra.getNumNodes(), both);
+  EXPECT_EQ(algebra.conjoin(outer, algebra.literal(9)), nested);
+  EXPECT_TRUE(algebra.rollBack(m));
+  EXPECT_EQ(algebra.getNumNodes(), m.nodes);
+  // Rebuilt from nothing, the same diagrams take the same places again.
+  PredicateId again = algebra.conjoin(algebra.disjoin(p, algebra.literal(7)),
+                                      algebra.literal(9));
+  EXPECT_EQ(again, nested);
+  EXPECT_EQ(algebra.getNumNodes(), both);
   // One that remembers the translation of a condition keeps what it made:
   // the remembered predicate names its nodes.
   m = algebra.mark();
