@@ -869,6 +869,8 @@ TEST_F(IntegerProofsTest, CommonBlocks) {
   EXPECT_EQ(findCommonAncestorBlock(body, thenBlock), body);
   EXPECT_EQ(findCommonAncestorBlock(thenBlock, op("else")->getBlock()), body);
   EXPECT_EQ(findCommonAncestorBlock(nullptr, body), nullptr);
+  EXPECT_EQ(findCommonAncestorBlock(thenBlock, body), body);
+  EXPECT_EQ(findCommonAncestorBlock(body, nullptr), nullptr);
 }
 
 TEST_F(IntegerProofsTest, CommonSequentialScope) {
