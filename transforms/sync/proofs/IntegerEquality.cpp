@@ -14,6 +14,7 @@
 #include "mlir/Dialect/SCF/IR/SCF.h"
 #include "mlir/IR/Matchers.h"
 #include "mlir/IR/OperationSupport.h"
+#include "mlir/IR/TypeUtilities.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
 using namespace mlir;
@@ -85,7 +86,8 @@ std::optional<PowerOfTwoResidue> matchPowerOfTwoResidue(Value v) {
       !divisor.isPowerOf2() || divisor.getActiveBits() > 64)
     return std::nullopt;
   uint64_t modulus = divisor.getZExtValue();
-  if (v.getType().isIndex() && modulus > kIndexResidueModulusLimit)
+  if (getElementTypeOrSelf(v.getType()).isIndex() &&
+      modulus > kIndexResidueModulusLimit)
     return std::nullopt;
   PowerOfTwoResidue residue;
   residue.modulus = modulus;
