@@ -12,7 +12,9 @@
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/IR/Matchers.h"
 #include "mlir/IR/OperationSupport.h"
+#include "mlir/IR/TypeUtilities.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
 using namespace mlir;
@@ -54,6 +56,71 @@ Value getConditionForwarded(scf::WhileOp loop, unsigned index) {
   if (index >= args.size())
     return {};
   return args[index];
+}
+
+/// `arith.remui (base + offset), modulus` with a constant power-of-two
+/// modulus: the low bits of a wrapping sum depend on the addend's low bits
+/// only, so the value is determined by `base` and `offset` (the addend
+/// reduced modulo `modulus`). A dividend that is no `arith.addi` with a
+/// constant operand is its own base, at offset 0.
+struct PowerOfTwoResidue {
+  Value base;
+  uint64_t offset = 0;
+  uint64_t modulus = 1;
+  /// The `arith.addi` the base and offset come from, if any, and the
+  /// operand position of its constant.
+  Operation *add = nullptr;
+  unsigned constantSide = 0;
+};
+
+/// The largest power-of-two modulus the rule reads on `index`, whose width
+/// is the target's: at most 2^31 holds on every target of 32 bits or more.
+constexpr uint64_t kIndexResidueModulusLimit = uint64_t(1) << 31;
+
+std::optional<PowerOfTwoResidue> matchPowerOfTwoResidue(Value v) {
+  auto rem = v.getDefiningOp<arith::RemUIOp>();
+  if (!rem)
+    return std::nullopt;
+  llvm::APInt divisor;
+  if (!matchPattern(rem.getRhs(), m_ConstantInt(&divisor)) ||
+      !divisor.isPowerOf2() || divisor.getActiveBits() > 64)
+    return std::nullopt;
+  uint64_t modulus = divisor.getZExtValue();
+  if (getElementTypeOrSelf(v.getType()).isIndex() &&
+      modulus > kIndexResidueModulusLimit)
+    return std::nullopt;
+  PowerOfTwoResidue residue;
+  residue.modulus = modulus;
+  residue.base = rem.getLhs();
+  if (auto add = residue.base.getDefiningOp<arith::AddIOp>()) {
+    llvm::APInt addend;
+    for (unsigned constantSide : {1u, 0u}) {
+      if (!matchPattern(add->getOperand(constantSide), m_ConstantInt(&addend)))
+        continue;
+      residue.base = add->getOperand(1 - constantSide);
+      residue.add = add;
+      residue.constantSide = constantSide;
+      // The addend's bit pattern (a negative constant wraps) modulo 2^k.
+      residue.offset = addend.getLoBits(divisor.logBase2()).getZExtValue();
+      break;
+    }
+  }
+  return residue;
+}
+
+/// Whether `a` and `b` add the same constant on the same side, or neither
+/// adds one.
+bool haveOneShape(const PowerOfTwoResidue &a, const PowerOfTwoResidue &b) {
+  if (!a.add || !b.add)
+    return !a.add && !b.add;
+  if (a.constantSide != b.constantSide)
+    return false;
+  Value constantA = a.add->getOperand(a.constantSide);
+  Value constantB = b.add->getOperand(b.constantSide);
+  llvm::APInt valueA, valueB;
+  return constantA.getType() == constantB.getType() &&
+         matchPattern(constantA, m_ConstantInt(&valueA)) &&
+         matchPattern(constantB, m_ConstantInt(&valueB)) && valueA == valueB;
 }
 } // namespace
 
@@ -178,8 +245,13 @@ llvm::hash_code IntegerEqualityEngine::fingerprint(Value v, unsigned height) {
     auto result = cast<OpResult>(v);
     Operation *op = result.getOwner();
     Dialect *dialect = op->getDialect();
-    if ((!dialect || dialect->getNamespace() != "arith") &&
-        !isOperandFreeQuery(op)) {
+    std::optional<PowerOfTwoResidue> residue = matchPowerOfTwoResidue(v);
+    if (residue) {
+      // As `proveStructurally` compares residues: by base and offset.
+      hash = llvm::hash_combine(4, fingerprint(residue->base, height - 1),
+                                residue->offset, residue->modulus);
+    } else if ((!dialect || dialect->getNamespace() != "arith") &&
+               !isOperandFreeQuery(op)) {
       // Other operations are compared only with themselves (the results of
       // one loop or `scf.if` with each other).
       hash = llvm::hash_combine(2, op);
@@ -293,6 +365,22 @@ bool IntegerEqualityEngine::proveStructurally(Value a, Value b,
       return elseI && elseJ && areEqual(elseI, elseJ, depth + 1);
     }
   }
+
+  // Two residues by one power of two: equal when their bases are and their
+  // offsets agree modulo it (`(x + 2) mod 2` is `x mod 2`). Residues of one
+  // shape (no addition, or the same constant added on the same side) are
+  // left to the comparison by structure below, which decides them the same
+  // way; the bases are compared at the depth that comparison reaches them,
+  // so a chain of residues is followed exactly as deep as before.
+  std::optional<PowerOfTwoResidue> residueA = matchPowerOfTwoResidue(a);
+  std::optional<PowerOfTwoResidue> residueB =
+      residueA ? matchPowerOfTwoResidue(b) : std::nullopt;
+  if (residueA && residueB && residueA->modulus == residueB->modulus &&
+      residueA->offset == residueB->offset &&
+      !haveOneShape(*residueA, *residueB) &&
+      areEqual(residueA->base, residueB->base,
+               depth + (residueA->add || residueB->add ? 2 : 1)))
+    return true;
 
   // Two arith operations: equivalent when they are the same operation on
   // pairwise equal operands; so are two pure queries without operands (the

@@ -46,22 +46,39 @@ Value getOperandOrNull(Operation *op, unsigned index) {
 // Scopes
 //===----------------------------------------------------------------------===//
 
+namespace {
+/// The block holding the operation that holds `block`, or null.
+Block *getParentBlock(Block *block) {
+  Operation *parent = block->getParentOp();
+  return parent ? parent->getBlock() : nullptr;
+}
+
+/// The blocks above `block` up to the outermost one.
+unsigned getBlockDepth(Block *block) {
+  unsigned depth = 0;
+  for (Block *above = getParentBlock(block); above;
+       above = getParentBlock(above))
+    ++depth;
+  return depth;
+}
+} // namespace
+
 Block *mlir::velkir::findCommonAncestorBlock(Block *a, Block *b) {
-  if (!a)
+  if (!a || !b)
     return nullptr;
-  llvm::SmallDenseSet<Block *, 64> ancestors;
-  for (Block *block = a; block;) {
-    ancestors.insert(block);
-    Operation *parent = block->getParentOp();
-    block = parent ? parent->getBlock() : nullptr;
+  // Both chains are lifted to one depth, then walked up together: the first
+  // block they meet at is the innermost one holding both (no set of
+  // ancestors to build, which on deep nests cost an allocation per call).
+  unsigned depthA = getBlockDepth(a), depthB = getBlockDepth(b);
+  for (; depthA > depthB; --depthA)
+    a = getParentBlock(a);
+  for (; depthB > depthA; --depthB)
+    b = getParentBlock(b);
+  while (a != b) {
+    a = getParentBlock(a);
+    b = getParentBlock(b);
   }
-  for (Block *block = b; block;) {
-    if (ancestors.contains(block))
-      return block;
-    Operation *parent = block->getParentOp();
-    block = parent ? parent->getBlock() : nullptr;
-  }
-  return nullptr;
+  return a;
 }
 
 SequentialScope

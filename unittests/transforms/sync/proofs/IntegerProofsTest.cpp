@@ -460,6 +460,115 @@ TEST_F(IntegerProofsTest, MayBeEqualWhereverEqualityIsProved) {
   }
 }
 
+TEST_F(IntegerProofsTest, ResiduesByPowersOfTwoDependOnTheAddendsLowBits) {
+  parse(R"mlir(
+    func.func @f(%x: index, %y: index, %w: i8, %z: index) {
+      %c1 = arith.constant 1 : index
+      %c2 = arith.constant 2 : index
+      %c3 = arith.constant 3 : index
+      %c4 = arith.constant 4 : index
+      %c5 = arith.constant 5 : index
+      %cm1 = arith.constant -1 : index
+      %big = arith.constant 4294967296 : index
+      %b2 = arith.constant 2 : i8
+      %r0 = arith.remui %x, %c2 : index
+      %a2 = arith.addi %x, %c2 : index
+      %r2 = arith.remui %a2, %c2 : index
+      %a1 = arith.addi %x, %c1 : index
+      %r1 = arith.remui %a1, %c2 : index
+      %a3 = arith.addi %x, %c3 : index
+      %r3 = arith.remui %a3, %c2 : index
+      %am1 = arith.addi %x, %cm1 : index
+      %rm1 = arith.remui %am1, %c2 : index
+      %a3l = arith.addi %c3, %x : index
+      %r3l = arith.remui %a3l, %c2 : index
+      %q1 = arith.remui %a1, %c4 : index
+      %a5 = arith.addi %x, %c5 : index
+      %q5 = arith.remui %a5, %c4 : index
+      %q3 = arith.remui %a3, %c4 : index
+      %t0 = arith.remui %x, %c3 : index
+      %t2 = arith.remui %a2, %c3 : index
+      %y2 = arith.addi %y, %c2 : index
+      %ry2 = arith.remui %y2, %c2 : index
+      %g0 = arith.remui %x, %big : index
+      %ab = arith.addi %x, %big : index
+      %gb = arith.remui %ab, %big : index
+      %w0 = arith.remui %w, %b2 : i8
+      %wa = arith.addi %w, %b2 : i8
+      %w2 = arith.remui %wa, %b2 : i8
+      %s0 = arith.index_cast %r0 : index to i64
+      %s2 = arith.index_cast %r2 : index to i64
+      %e0 = arith.cmpi eq, %r0, %c1 : index
+      %e2 = arith.cmpi eq, %r2, %c1 : index
+      %u = arith.addi %x, %z : index
+      %v = arith.addi %x, %z : index
+      %ru = arith.remui %u, %c2 : index
+      %va = arith.addi %v, %c2 : index
+      %rv = arith.remui %va, %c2 : index
+      "test.sink"(%r0, %r2, %r1, %r3, %rm1, %r3l, %q1, %q5, %q3, %t0, %t2,
+                  %ry2, %g0, %gb, %w0, %w2, %s0, %s2, %e0, %e2, %ru, %rv)
+          {test.id = "sink"}
+          : (index, index, index, index, index, index, index, index, index,
+             index, index, index, index, index, i8, i8, i64, i64, i1, i1,
+             index, index) -> ()
+      return
+    }
+  )mlir");
+  Operation *sink = op("sink");
+  enum {
+    R0, R2, R1, R3, RM1, R3L, Q1, Q5, Q3, T0, T2, RY2, G0, GB, W0, W2, S0, S2,
+    E0, E2, RU, RV
+  };
+  struct Case {
+    unsigned a, b;
+    bool equal;
+  };
+  Case cases[] = {
+      // The same base, addends equal modulo the power of two (a negative
+      // addend wraps; the constant on either side).
+      {R0, R2, true},
+      {R1, R3, true},
+      {R1, RM1, true},
+      {R1, R3L, true},
+      {Q1, Q5, true},
+      {W0, W2, true},
+      // And what is computed from them.
+      {S0, S2, true},
+      {E0, E2, true},
+      {RU, RV, true},
+      // Other addends, another base, a modulus that is no power of two, or
+      // one the width of `index` may not hold.
+      {R0, R1, false},
+      {Q1, Q3, false},
+      {T0, T2, false},
+      {R0, RY2, false},
+      {G0, GB, false},
+  };
+  for (bool cached : {false, true}) {
+    IntegerEqualityEngine engine(/*rangeCacheEnabled=*/cached);
+    for (auto [index, c] : llvm::enumerate(cases)) {
+      Value a = sink->getOperand(c.a), b = sink->getOperand(c.b);
+      engine.resetMemo();
+      EXPECT_EQ(engine.areEqual(a, b, 0), c.equal) << index;
+      engine.resetMemo();
+      EXPECT_EQ(engine.areEqual(b, a, 0), c.equal) << index;
+      if (c.equal) {
+        EXPECT_TRUE(engine.mayBeEqual(a, b)) << index;
+      }
+      EXPECT_EQ(engine.proveResourceIdentity(a, b).proved, c.equal)
+          << index << ", cached " << cached;
+    }
+  }
+  // The bases are compared where the comparison by structure would reach
+  // them (through the remainder and the addition): a chain of residues is
+  // followed no deeper than before.
+  IntegerEqualityEngine engine;
+  Value ru = sink->getOperand(RU), rv = sink->getOperand(RV);
+  EXPECT_TRUE(engine.areEqual(ru, rv, 62));
+  engine.resetMemo();
+  EXPECT_FALSE(engine.areEqual(ru, rv, 63));
+}
+
 TEST_F(IntegerProofsTest, CollapseEqualArms) {
   parse(R"mlir(
     func.func @f(%c: i1, %x: index, %y: index) {
@@ -760,6 +869,8 @@ TEST_F(IntegerProofsTest, CommonBlocks) {
   EXPECT_EQ(findCommonAncestorBlock(body, thenBlock), body);
   EXPECT_EQ(findCommonAncestorBlock(thenBlock, op("else")->getBlock()), body);
   EXPECT_EQ(findCommonAncestorBlock(nullptr, body), nullptr);
+  EXPECT_EQ(findCommonAncestorBlock(thenBlock, body), body);
+  EXPECT_EQ(findCommonAncestorBlock(body, nullptr), nullptr);
 }
 
 TEST_F(IntegerProofsTest, CommonSequentialScope) {
