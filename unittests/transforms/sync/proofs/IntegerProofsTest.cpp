@@ -1090,6 +1090,45 @@ TEST_F(IntegerProofsTest, RememberedClosedFormsKeepEveryIngredientApart) {
   EXPECT_EQ(computeClosedFormPhase(engine, slot, 4, outerTwo, 0, {}).phase, 0);
 }
 
+// Every value of a run of advances is answered from the runs remembered
+// before it, whatever the order of the questions, and a run walked at one
+// depth does not answer at another (where the domain proofs run out).
+TEST_F(IntegerProofsTest, RememberedRunsOfAdvancesAnswerEveryValueOfTheRun) {
+  constexpr unsigned kCount = 9;
+  parse(advancingSlotModule(kCount));
+  auto loop = cast<scf::ForOp>(op("loop"));
+  SmallVector<Value> run;
+  loop.getBody()->walk([&](arith::RemUIOp rem) { run.push_back(rem); });
+  ASSERT_EQ(run.size(), kCount);
+  IterationFacts facts;
+  facts[loop] = 5;
+  SmallVector<unsigned> forward, backward, outward;
+  for (unsigned k = 0; k < kCount; ++k) {
+    forward.push_back(k);
+    backward.push_back(kCount - 1 - k);
+    outward.push_back((kCount / 2 + (k % 2 ? k / 2 + 1 : kCount - k / 2)) %
+                      kCount);
+  }
+  for (ArrayRef<unsigned> order : {forward, backward, outward}) {
+    IntegerEqualityEngine plain;
+    IntegerEqualityEngine engine(/*rangeCacheEnabled=*/true);
+    for (unsigned depth : {0u, 49u, 0u}) {
+      for (unsigned k : order) {
+        SCOPED_TRACE(testing::Message() << "value " << k << " depth " << depth);
+        ClosedFormPhase expected =
+            computeClosedFormPhase(plain, run[k], 4, facts, depth, {});
+        EXPECT_TRUE(sameClosedForm(
+            computeClosedFormPhase(engine, run[k], 4, facts, depth, {}),
+            expected));
+        // At iteration 5 the k-th use has advanced 5 * kCount + k + 1 times.
+        EXPECT_EQ(expected.modeled && expected.terms.empty(), depth == 0);
+        if (depth == 0)
+          EXPECT_EQ(expected.phase, int64_t((5 * kCount + k + 1) % 4));
+      }
+    }
+  }
+}
+
 TEST_F(IntegerProofsTest, OpaqueValuesInsideSnapshotLoopsAreNotModeled) {
   parse(R"mlir(
     func.func @f(%n: index, %x: index) {
