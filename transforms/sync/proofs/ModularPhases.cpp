@@ -61,7 +61,8 @@ struct ClosedFormMemo {
   /// Runs of advances `(y + c) mod n` by their first value, n and depth:
   /// the value the run ends at and the sum of its constants modulo n. The
   /// walk of a run reads the IR only (constants, the domain proofs).
-  llvm::DenseMap<std::tuple<Value, int64_t, unsigned>, std::pair<Value, int64_t>>
+  llvm::DenseMap<std::tuple<Value, int64_t, unsigned>,
+                 std::pair<Value, int64_t>>
       runEnds;
 };
 } // namespace velkir
