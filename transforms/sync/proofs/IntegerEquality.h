@@ -32,6 +32,7 @@
 #include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -40,6 +41,7 @@ namespace mlir {
 namespace velkir {
 
 class LaunchBoundsTable;
+struct ClosedFormMemo;
 
 /// The verdict of a proof that others cite, with its fixed reason text (an
 /// English phrase without a final period that callers copy into their own
@@ -182,6 +184,9 @@ public:
   lookupCachedTripCount(Operation *loop) const;
   /// Remembers that answer (only when the range cache is enabled).
   void cacheTripCount(Operation *loop, std::optional<int64_t> trips);
+  /// The closed forms `computeClosedFormPhase` remembers (ModularPhases.cpp),
+  /// created on first use; null without the range cache.
+  ClosedFormMemo *getClosedFormMemo();
 
 private:
   bool proveStructurally(Value a, Value b, unsigned depth);
@@ -218,6 +223,12 @@ private:
   /// which read the IR and the cached ranges only: kept with the range
   /// cache, under its lifetime rule.
   llvm::DenseMap<Operation *, std::optional<int64_t>> tripCountCache;
+  /// The closed forms of selectors, kept only with the range cache, under
+  /// its lifetime rule.
+  struct ClosedFormMemoDeleter {
+    void operator()(ClosedFormMemo *memo) const;
+  };
+  std::unique_ptr<ClosedFormMemo, ClosedFormMemoDeleter> closedFormMemo;
   /// The `proveResourceIdentity` answers per ordered pair, kept only with
   /// the range cache, under its lifetime rule.
   llvm::DenseMap<std::pair<Value, Value>, bool> identityCache;

@@ -27,6 +27,47 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
+namespace mlir {
+namespace velkir {
+/// The closed forms of selectors by everything `closedForm` reads besides
+/// the IR: the value, the modulus, the depth, the snapshot loops and the
+/// facts of the `scf.for` operations around the value's definition.
+///
+/// Why those facts are all it reads: `closedForm` reads `facts` only at an
+/// iteration argument of a loop L, looking up L itself, and L encloses that
+/// argument. Every value the walk moves to is defined where the value it
+/// comes from can see it: an operand of an operation that uses it (the
+/// dividend and addend of an advance, an arm of a select, a loop's initial
+/// value) or the then-arm yielded to an `scf.if` result, which is defined
+/// in that arm's region or around the `scf.if`. So the loops around each
+/// value visited are loops around the start value (an `scf.if` is no
+/// loop), and the facts read are facts of loops around the start value.
+/// The engine's own answers (ranges, recurrence steps and domains, equal
+/// arms, trip counts) read the IR only, which may not change while the
+/// range cache lives. Answers at another depth can differ near the depth
+/// bounds, and the snapshot loops count as a list, so both are kept whole.
+struct ClosedFormMemo {
+  using LoopFacts =
+      SmallVector<std::pair<Operation *, std::optional<int64_t>>, 2>;
+  struct Entry {
+    SmallVector<Operation *, 2> snapshotLoops;
+    /// Each enclosing `scf.for` with its fact, innermost first.
+    LoopFacts facts;
+    ClosedFormPhase result;
+  };
+  llvm::DenseMap<std::tuple<Value, int64_t, unsigned>, SmallVector<Entry, 1>>
+      entries;
+  size_t size = 0;
+  /// Runs of advances `(y + c) mod n` by their first value, n and depth:
+  /// the value the run ends at and the sum of its constants modulo n. The
+  /// walk of a run reads the IR only (constants, the domain proofs).
+  llvm::DenseMap<std::tuple<Value, int64_t, unsigned>,
+                 std::pair<Value, int64_t>>
+      runEnds;
+};
+} // namespace velkir
+} // namespace mlir
+
 namespace {
 using Int128 = __int128;
 
@@ -350,21 +391,55 @@ ClosedFormPhase closedForm(IntegerEqualityEngine &engine, Value v, int64_t n,
       return std::nullopt;
     return std::make_pair(y, *c);
   };
-  std::optional<std::pair<Value, int64_t>> advance = advanceOf(v);
-  if (!advance)
-    return opaquePhase(v, snapshotLoops);
-  Int128 shift = 0;
-  Value y = v;
-  // Further advances are followed here while `closedForm` of them would
-  // take this same case first: not equal arms, no constant.
-  do {
-    y = advance->first;
-    shift += advance->second;
-    if (!y || engine.collapseEqualArms(y) != y ||
-        engine.getConstantOrSingleton(y))
-      break;
-    advance = advanceOf(y);
-  } while (advance);
+  // Every value of a run starts a run of its own that ends where the run
+  // ends: with the range cache each one is remembered, so the values of a
+  // long run cost one walk, not one walk each. A remembered value passed
+  // the checks before `advanceOf` (not equal arms, no constant) when it was
+  // walked, so a remembered run is taken before them.
+  ClosedFormMemo *memo = engine.getClosedFormMemo();
+  auto rememberedRun =
+      [&](Value x) -> std::optional<std::pair<Value, int64_t>> {
+    if (!memo)
+      return std::nullopt;
+    auto found = memo->runEnds.find(std::make_tuple(x, n, depth));
+    if (found == memo->runEnds.end())
+      return std::nullopt;
+    return found->second;
+  };
+  Value y;
+  int64_t shift = 0;
+  if (std::optional<std::pair<Value, int64_t>> run = rememberedRun(v)) {
+    std::tie(y, shift) = *run;
+  } else {
+    std::optional<std::pair<Value, int64_t>> advance = advanceOf(v);
+    if (!advance)
+      return opaquePhase(v, snapshotLoops);
+    // Further advances are followed here while `closedForm` of them would
+    // take this same case first: not equal arms, no constant.
+    SmallVector<std::pair<Value, int64_t>, 8> walked;
+    Value x = v;
+    while (true) {
+      walked.push_back({x, advance->second});
+      y = advance->first;
+      if (!y)
+        break;
+      if (std::optional<std::pair<Value, int64_t>> run = rememberedRun(y)) {
+        std::tie(y, shift) = *run;
+        break;
+      }
+      if (engine.collapseEqualArms(y) != y || engine.getConstantOrSingleton(y))
+        break;
+      advance = advanceOf(y);
+      if (!advance)
+        break;
+      x = y;
+    }
+    for (const auto &[head, constant] : llvm::reverse(walked)) {
+      shift = normalizeMod(Int128(shift) + constant, n);
+      if (memo)
+        memo->runEnds[std::make_tuple(head, n, depth)] = {y, shift};
+    }
+  }
   ClosedFormPhase f = closedForm(engine, y, n, facts, depth + 1, snapshotLoops);
   f.phase = normalizeMod(Int128(f.phase) + shift, n);
   return f;
@@ -507,6 +582,48 @@ bool mlir::velkir::provesSelectorInDomain(IntegerEqualityEngine &engine,
   return engine.provesRecurrenceInDomain(v, n, 0);
 }
 
+
+void IntegerEqualityEngine::ClosedFormMemoDeleter::operator()(
+    ClosedFormMemo *memo) const {
+  delete memo;
+}
+
+ClosedFormMemo *IntegerEqualityEngine::getClosedFormMemo() {
+  if (!rangeCacheEnabled)
+    return nullptr;
+  if (!closedFormMemo)
+    closedFormMemo.reset(new ClosedFormMemo());
+  return closedFormMemo.get();
+}
+
+size_t mlir::velkir::countRememberedClosedForms(IntegerEqualityEngine &engine) {
+  ClosedFormMemo *memo = engine.getClosedFormMemo();
+  return memo ? memo->size : 0;
+}
+
+namespace {
+/// The facts of the `scf.for` operations around the definition of `v`,
+/// innermost first: the part of `facts` a closed form of `v` reads.
+ClosedFormMemo::LoopFacts enclosingLoopFacts(Value v,
+                                             const IterationFacts &facts) {
+  ClosedFormMemo::LoopFacts result;
+  Operation *scope = nullptr;
+  if (Operation *def = v.getDefiningOp())
+    scope = def->getParentOp();
+  else
+    scope = cast<BlockArgument>(v).getOwner()->getParentOp();
+  for (Operation *op = scope; op; op = op->getParentOp()) {
+    if (!isa<scf::ForOp>(op))
+      continue;
+    auto fact = facts.find(op);
+    result.push_back(
+        {op, fact == facts.end() ? std::nullopt
+                                 : std::optional<int64_t>(fact->second)});
+  }
+  return result;
+}
+} // namespace
+
 ClosedFormPhase
 mlir::velkir::computeClosedFormPhase(IntegerEqualityEngine &engine, Value v,
                                      int64_t n, const IterationFacts &facts,
@@ -518,7 +635,23 @@ mlir::velkir::computeClosedFormPhase(IntegerEqualityEngine &engine, Value v,
     unmodeled.modeled = false;
     return unmodeled;
   }
-  return closedForm(engine, v, n, facts, depth, snapshotLoops);
+  ClosedFormMemo *memo = engine.getClosedFormMemo();
+  if (!memo)
+    return closedForm(engine, v, n, facts, depth, snapshotLoops);
+  auto readFacts = enclosingLoopFacts(v, facts);
+  auto key = std::make_tuple(v, n, depth);
+  auto found = memo->entries.find(key);
+  if (found != memo->entries.end())
+    for (const ClosedFormMemo::Entry &entry : found->second)
+      if (llvm::equal(entry.snapshotLoops, snapshotLoops) &&
+          entry.facts == readFacts)
+        return entry.result;
+  ClosedFormPhase result = closedForm(engine, v, n, facts, depth, snapshotLoops);
+  memo->entries[key].push_back(
+      {SmallVector<Operation *, 2>(snapshotLoops.begin(), snapshotLoops.end()),
+       std::move(readFacts), result});
+  ++memo->size;
+  return result;
 }
 
 ModularPhase mlir::velkir::decomposeModularPhase(SyncProofState &state, Value v,

@@ -97,11 +97,17 @@ bool provesSelectorInDomain(IntegerEqualityEngine &engine, Value v, int64_t n);
 
 /// The closed form of `v` modulo `n` at the path the facts describe, read
 /// at the selection snapshot the snapshot loops describe. Callers pass
-/// depth 0.
+/// depth 0. An engine with the range cache remembers it per (v, n, depth,
+/// snapshot loops, the facts of the `scf.for` operations around `v`'s
+/// definition), which is all it reads.
 ClosedFormPhase
 computeClosedFormPhase(IntegerEqualityEngine &engine, Value v, int64_t n,
                        const IterationFacts &facts, unsigned depth,
                        llvm::ArrayRef<Operation *> snapshotLoops);
+
+/// How many closed forms the engine remembers (none without the range
+/// cache).
+size_t countRememberedClosedForms(IntegerEqualityEngine &engine);
 
 /// `v` as base + phase modulo `n`, looking through `arith.remui` by `n` and
 /// constant additions; ranges come from the state's first engine.

@@ -1099,6 +1099,147 @@ TEST_F(IntegerProofsTest, LongRunsOfAdvancesKeepTheirClosedForm) {
   }
 }
 
+// A slot advanced three times per outer iteration by an inner loop that
+// starts from the outer slot, and a sibling loop around neither.
+constexpr llvm::StringLiteral kNestedSlotModule = R"mlir(
+  func.func @f(%n: index) {
+    %c0 = arith.constant 0 : index
+    %c1 = arith.constant 1 : index
+    %c3 = arith.constant 3 : index
+    %c4 = arith.constant 4 : index
+    %r = scf.for %j = %c0 to %n step %c1 iter_args(%t = %c0) -> (index) {
+      %u = scf.for %i = %c0 to %c3 step %c1 iter_args(%s = %t) -> (index) {
+        %s1 = arith.addi %s, %c1 : index
+        %s2 = arith.remui %s1, %c4 {test.id = "next"} : index
+        scf.yield %s2 : index
+      } {test.id = "inner"}
+      scf.yield %u : index
+    } {test.id = "outer"}
+    scf.for %k = %c0 to %n step %c1 {
+    } {test.id = "other"}
+    return
+  }
+)mlir";
+
+bool sameClosedForm(const ClosedFormPhase &a, const ClosedFormPhase &b) {
+  if (a.modeled != b.modeled || a.phase != b.phase ||
+      a.terms.size() != b.terms.size())
+    return false;
+  for (auto [x, y] : llvm::zip(a.terms, b.terms))
+    if (x.key != y.key || x.kind != y.kind || x.coefficient != y.coefficient)
+      return false;
+  return true;
+}
+
+// The remembered closed forms are keyed by everything the answer reads: for
+// each ingredient, two questions that differ only in it have different
+// answers, and an engine asked both in turn gives each its own answer.
+TEST_F(IntegerProofsTest, RememberedClosedFormsKeepEveryIngredientApart) {
+  parse(kNestedSlotModule);
+  Operation *inner = op("inner");
+  Operation *outer = op("outer");
+  Operation *other = op("other");
+  Value slot = cast<scf::ForOp>(inner).getRegionIterArgs()[0];
+  Value next = value("next");
+  struct Question {
+    Value v;
+    int64_t n;
+    IterationFacts facts;
+    unsigned depth;
+    SmallVector<Operation *, 1> snapshot;
+  };
+  IterationFacts atTwo{{outer, 1}, {inner, 2}};
+  IterationFacts atThree{{outer, 1}, {inner, 3}};
+  IterationFacts outerTwo{{outer, 2}, {inner, 2}};
+  IterationFacts withOther{{outer, 1}, {inner, 2}, {other, 7}};
+  struct Case {
+    const char *ingredient;
+    Question first, second;
+    /// Whether the second question must be answered from the memo.
+    bool remembered;
+  };
+  Case cases[] = {
+      {"value", {slot, 4, atTwo, 0, {}}, {next, 4, atTwo, 0, {}}, false},
+      {"modulus", {slot, 4, atTwo, 0, {}}, {slot, 2, atTwo, 0, {}}, false},
+      {"depth", {slot, 4, atTwo, 0, {}}, {slot, 4, atTwo, 65, {}}, false},
+      {"fact of the loop", {slot, 4, atTwo, 0, {}},
+       {slot, 4, atThree, 0, {}}, false},
+      {"fact of an outer loop", {slot, 4, atTwo, 0, {}},
+       {slot, 4, outerTwo, 0, {}}, false},
+      {"snapshot loops", {slot, 4, atTwo, 0, {}},
+       {slot, 4, atTwo, 0, {inner}}, false},
+      {"fact of a loop around neither", {slot, 4, atTwo, 0, {}},
+       {slot, 4, withOther, 0, {}}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.ingredient);
+    auto ask = [](IntegerEqualityEngine &engine, const Question &q) {
+      return computeClosedFormPhase(engine, q.v, q.n, q.facts, q.depth,
+                                    q.snapshot);
+    };
+    IntegerEqualityEngine plain;
+    ClosedFormPhase expectedFirst = ask(plain, c.first);
+    ClosedFormPhase expectedSecond = ask(plain, c.second);
+    EXPECT_EQ(countRememberedClosedForms(plain), 0u);
+    // Only a question whose answer differs can catch a missing ingredient.
+    EXPECT_EQ(sameClosedForm(expectedFirst, expectedSecond), c.remembered);
+
+    IntegerEqualityEngine engine(/*rangeCacheEnabled=*/true);
+    EXPECT_TRUE(sameClosedForm(ask(engine, c.first), expectedFirst));
+    EXPECT_EQ(countRememberedClosedForms(engine), 1u);
+    EXPECT_TRUE(sameClosedForm(ask(engine, c.second), expectedSecond));
+    EXPECT_EQ(countRememberedClosedForms(engine), c.remembered ? 1u : 2u);
+    // Asked again, both come from the memo.
+    EXPECT_TRUE(sameClosedForm(ask(engine, c.first), expectedFirst));
+    EXPECT_TRUE(sameClosedForm(ask(engine, c.second), expectedSecond));
+    EXPECT_EQ(countRememberedClosedForms(engine), c.remembered ? 1u : 2u);
+  }
+  // The nested slot's closed forms themselves: three advances per outer
+  // iteration, one per inner iteration.
+  IntegerEqualityEngine engine(/*rangeCacheEnabled=*/true);
+  EXPECT_EQ(computeClosedFormPhase(engine, slot, 4, atTwo, 0, {}).phase, 1);
+  EXPECT_EQ(computeClosedFormPhase(engine, slot, 4, outerTwo, 0, {}).phase, 0);
+}
+
+// Every value of a run of advances is answered from the runs remembered
+// before it, whatever the order of the questions, and a run walked at one
+// depth does not answer at another (where the domain proofs run out).
+TEST_F(IntegerProofsTest, RememberedRunsOfAdvancesAnswerEveryValueOfTheRun) {
+  constexpr unsigned kCount = 9;
+  parse(advancingSlotModule(kCount));
+  auto loop = cast<scf::ForOp>(op("loop"));
+  SmallVector<Value> run;
+  loop.getBody()->walk([&](arith::RemUIOp rem) { run.push_back(rem); });
+  ASSERT_EQ(run.size(), kCount);
+  IterationFacts facts;
+  facts[loop] = 5;
+  SmallVector<unsigned> forward, backward, outward;
+  for (unsigned k = 0; k < kCount; ++k) {
+    forward.push_back(k);
+    backward.push_back(kCount - 1 - k);
+    outward.push_back((kCount / 2 + (k % 2 ? k / 2 + 1 : kCount - k / 2)) %
+                      kCount);
+  }
+  for (ArrayRef<unsigned> order : {forward, backward, outward}) {
+    IntegerEqualityEngine plain;
+    IntegerEqualityEngine engine(/*rangeCacheEnabled=*/true);
+    for (unsigned depth : {0u, 49u, 0u}) {
+      for (unsigned k : order) {
+        SCOPED_TRACE(testing::Message() << "value " << k << " depth " << depth);
+        ClosedFormPhase expected =
+            computeClosedFormPhase(plain, run[k], 4, facts, depth, {});
+        EXPECT_TRUE(sameClosedForm(
+            computeClosedFormPhase(engine, run[k], 4, facts, depth, {}),
+            expected));
+        // At iteration 5 the k-th use has advanced 5 * kCount + k + 1 times.
+        EXPECT_EQ(expected.modeled && expected.terms.empty(), depth == 0);
+        if (depth == 0)
+          EXPECT_EQ(expected.phase, int64_t((5 * kCount + k + 1) % 4));
+      }
+    }
+  }
+}
+
 TEST_F(IntegerProofsTest, OpaqueValuesInsideSnapshotLoopsAreNotModeled) {
   parse(R"mlir(
     func.func @f(%n: index, %x: index) {
