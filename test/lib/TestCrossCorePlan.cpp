@@ -139,6 +139,11 @@ struct TestCrossCorePlanPass
     if (function.getBody().empty())
       return;
     uint32_t root = plan.buildAccessTree(function.getBody().front());
+    // `test.inert_peers` on the function: the lists as the ownership
+    // analysis builds them, without the peers no reader can tell apart.
+    bool pruned = function->hasAttr("test.inert_peers");
+    if (pruned)
+      plan.findInertPeers(root);
     PeerState entry;
     entry.cube.push_back({nullptr, nullptr});
     entry.vector.push_back({nullptr, nullptr});
@@ -154,6 +159,8 @@ struct TestCrossCorePlanPass
           llvm::interleaveComma(found->second.peers, os,
                                 [&](const PeerPair &p) { os << peerName(p); });
         op->emitRemark() << "peers " << os.str();
+        if (pruned && plan.inertPeers.contains(op))
+          op->emitRemark() << "inert";
       }
       if (op->hasAttr("test.node")) {
         auto found = plan.structure.nodeIndex.find(op);

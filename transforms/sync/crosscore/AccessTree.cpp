@@ -221,6 +221,8 @@ PeerSymbols substitute(ArrayRef<PeerSymbol> symbols, const PeerFlow &entry) {
     pieces.push_back(piece);
   }
   PeerSymbols result;
+  if (pieces.empty())
+    return result;
   result.reserve(total);
   size_t rest = total - largest;
   if (rest == 0) {
@@ -351,7 +353,10 @@ PeerSummary summarizePeers(CrossCoreHandoffPlan &plan, uint32_t node) {
       appendSymbols(summary.merged[op],
                     cube ? summary.flow.vector : summary.flow.cube);
       PeerSymbols &own = cube ? summary.flow.cube : summary.flow.vector;
-      own.assign({PeerSymbol{PeerSymbol::Pair, PeerPair(op, nullptr)}});
+      if (plan.inertPeers.contains(op))
+        own.clear();
+      else
+        own.assign({PeerSymbol{PeerSymbol::Pair, PeerPair(op, nullptr)}});
     }
     return summary;
   }
@@ -427,4 +432,75 @@ PeerState CrossCoreHandoffPlan::propagatePeerPredecessors(uint32_t node,
   out.cube = symbolPairs(substitute(summary.flow.cube, entry));
   out.vector = symbolPairs(substitute(summary.flow.vector, entry));
   return out;
+}
+
+// Which plain peers can be left out. A peer list is read in four places:
+// the loops entered before an owner (the both-core loops around a peer
+// that do not hold the owner, OwnershipVersions.cpp), the writes that
+// follow such a loop (a peer that is one of those loops,
+// CrossCorePlanner.cpp and OwnershipScopes.cpp through the boundary
+// analysis's links), and the consumption continuations (the loop peers of
+// two accesses and, as shadows of a loop that holds neither access, the
+// plain peers of the earlier one, OwnershipContinuations.cpp). A plain peer
+// `(a, null)` changes none of them when
+//  - `a` is no `scf.for` or `scf.while`, so it is none of those loops;
+//  - every both-core loop around `a` repeats: a repeating loop replaces
+//    the lists of both cores by its marker, so `a` reaches only accesses
+//    inside each such loop, and a loop around both is never counted;
+//  - every repeating loop of the tree holds every access of the tree: the
+//    loop peers are the markers of repeating loops, so each loop a
+//    continuation is asked about holds both accesses and is decided before
+//    any shadow is looked at.
+// The data flow only replaces, concatenates and merges lists, keeping each
+// element at its first place, so leaving an element out of every list
+// yields the lists it would have built with that element taken out (a
+// loop's rounds stop once nothing but left-out elements would be added;
+// those rounds add nothing else).
+namespace {
+struct InertPeerSearch {
+  CrossCoreHandoffPlan &plan;
+  SmallVector<Operation *, 4> repeating;
+  /// The accesses under no both-core loop that runs at most once.
+  SmallVector<Operation *> candidates;
+  /// The accesses in the tree, in tree order.
+  SmallVector<Operation *> accesses;
+
+  void visit(uint32_t node, bool underOnce) {
+    const AccessTreeNode &treeNode = plan.structure.nodes[node];
+    Operation *op = treeNode.op;
+    if (treeNode.coreMask == 0)
+      return;
+    if (op) {
+      auto found = plan.accessesByOperation.find(op);
+      if (found != plan.accessesByOperation.end() && !found->second.empty()) {
+        accesses.push_back(op);
+        if (!underOnce && !isa<scf::ForOp, scf::WhileOp>(op))
+          candidates.push_back(op);
+        return;
+      }
+      if (isa<scf::ForOp, scf::WhileOp>(op) &&
+          treeNode.coreMask == (kCubeAccessMask | kVectorAccessMask)) {
+        if (treeNode.repeats)
+          repeating.push_back(op);
+        else
+          underOnce = true;
+      }
+    }
+    for (uint32_t child : treeNode.children)
+      visit(child, underOnce);
+  }
+};
+} // namespace
+
+void CrossCoreHandoffPlan::findInertPeers(uint32_t root) {
+  inertPeers.clear();
+  InertPeerSearch search{*this, {}, {}, {}};
+  search.visit(root, /*underOnce=*/false);
+  // Each repeating loop holds every access when it holds the first and the
+  // last one in tree order (the tree's order is the program's).
+  for (Operation *loop : search.repeating)
+    if (!loop->isProperAncestor(search.accesses.front()) ||
+        !loop->isProperAncestor(search.accesses.back()))
+      return;
+  inertPeers.insert(search.candidates.begin(), search.candidates.end());
 }

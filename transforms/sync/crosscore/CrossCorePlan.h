@@ -232,6 +232,11 @@ public:
   /// summaries are combined going outward, so a loop nest costs its size,
   /// not one walk per entry state of every inner loop.
   PeerState propagatePeerPredecessors(uint32_t node, PeerState in);
+  /// Fills `inertPeers` with the accessing operations of the tree at
+  /// `root` that no reader of the peer lists can tell from their absence
+  /// as a peer (see AccessTree.cpp); the peer data flow run afterwards
+  /// leaves them out of every list.
+  void findInertPeers(uint32_t root);
   /// Whether the selections `a` and `b` denote the same resource: always
   /// for a one-key group, else the fact-free access equality.
   bool proveSameSelectedResource(Value a, Value b);
@@ -258,6 +263,7 @@ public:
   // The members in the order the planner's design lists them.
   AccessTree structure;
   llvm::DenseMap<Operation *, PeerPredecessorEntry> predecessors;
+  llvm::DenseSet<Operation *> inertPeers;
   llvm::DenseMap<Operation *, unsigned> lastVersionOfSelection;
   llvm::DenseSet<Operation *> loopsEnteredBeforeOwner;
   llvm::SmallVector<llvm::SmallVector<unsigned, 12>, 1>

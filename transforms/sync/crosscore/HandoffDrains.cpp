@@ -228,6 +228,14 @@ private:
   uint32_t cubeMask(unsigned v) {
     if (v < plan.aivMasks.size() && plan.aivMasks[v] != 0)
       return plan.aivMasks[v];
+    // The same for every such cube version: found once.
+    if (!vectorVersionsMask)
+      vectorVersionsMask = commonVectorMask();
+    return *vectorVersionsMask;
+  }
+
+  /// The mask the vector versions share, else both sub-blocks.
+  uint32_t commonVectorMask() {
     std::optional<uint32_t> common;
     for (auto [w, version] : llvm::enumerate(plan.versions)) {
       if (version.core != kVectorCore)
@@ -1049,6 +1057,8 @@ private:
   uint32_t producer = kCubeCore;
   /// The vector sub-blocks each version serves.
   llvm::SmallVector<uint32_t> laneMasks;
+  /// What `commonVectorMask` answers, once asked.
+  std::optional<uint32_t> vectorVersionsMask;
   /// The queue of each core's drains, by core.
   std::optional<CoreEndpoint> drainEndpoints[2];
   /// The vector sub-block whose counter the walk follows.

@@ -35,6 +35,8 @@
 #include "mlir/IR/IRMapping.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
+#include <map>
+
 using namespace mlir;
 using namespace mlir::velkir;
 
@@ -122,9 +124,27 @@ private:
 
     // A cube version takes the mask of the vector versions it may meet on
     // the same slot, when they agree; otherwise it serves both sub-blocks.
+    // The answer depends on the version's structural mask and on the
+    // resources and Tensors of its selections alone (the vector masks are
+    // fixed by now, disjointness is asked without facts), so cube versions
+    // that select alike (the tiles of one Buffer) share it.
+    bool severalSlots = plan.resources.size() > 1;
+    std::map<llvm::SmallVector<const void *, 8>, uint32_t> maskOfSelections;
     for (unsigned k = 0; k != count; ++k) {
       if (plan.versions[k].core != kCubeCore || masks[k] != 0)
         continue;
+      llvm::SmallVector<const void *, 8> key{
+          reinterpret_cast<const void *>(uintptr_t(structural[k]))};
+      for (const BufferAccess *a : plan.versions[k].selections) {
+        key.push_back(severalSlots ? nullptr
+                                   : a->resource.getAsOpaquePointer());
+        key.push_back(a->tensor.getAsOpaquePointer());
+      }
+      auto [known, inserted] = maskOfSelections.try_emplace(key, 0);
+      if (!inserted) {
+        masks[k] = known->second;
+        continue;
+      }
       std::optional<uint32_t> common;
       bool agree = true;
       for (unsigned v = 0; v != count; ++v) {
@@ -136,6 +156,7 @@ private:
         common = masks[v];
       }
       masks[k] = common && agree ? *common : 3;
+      known->second = masks[k];
     }
 
     for (unsigned k = 0; k + 1 < count; ++k) {

@@ -239,6 +239,7 @@ bool CrossCoreHandoffPlan::analyzeOwnershipBoundaries() {
   Block &entry = body->front();
 
   uint32_t root = buildAccessTree(entry);
+  findInertPeers(root);
   PeerState state;
   state.cube.push_back({nullptr, nullptr});
   state.vector.push_back({nullptr, nullptr});

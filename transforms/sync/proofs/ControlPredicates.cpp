@@ -304,13 +304,23 @@ ControlPredicateAlgebra::atomsOf(PredicateId p) const {
   llvm::SmallVector<uint32_t, 4> atoms;
   llvm::SmallVector<PredicateId, 8> work{p};
   llvm::DenseSet<PredicateId> seen;
+  // A disjunction of many conditions names many atoms: they are looked up
+  // in a set once the list is long.
+  llvm::DenseSet<uint32_t> listed;
   while (!work.empty()) {
     PredicateId n = work.pop_back_val();
     if (isTerminal(n) || !seen.insert(n).second)
       continue;
     const PredicateNode &node = nodes[n];
-    if (!llvm::is_contained(atoms, node.atom))
+    bool known = atoms.size() <= 16 ? llvm::is_contained(atoms, node.atom)
+                                    : listed.contains(node.atom);
+    if (!known) {
       atoms.push_back(node.atom);
+      if (atoms.size() == 17)
+        listed.insert(atoms.begin(), atoms.end());
+      else if (atoms.size() > 17)
+        listed.insert(node.atom);
+    }
     work.push_back(node.whenTrue);
     work.push_back(node.whenFalse);
   }

@@ -286,6 +286,29 @@ TEST_F(PredicateAlgebraTest, PairwiseDisjunctionIsTheFold) {
   EXPECT_EQ(algebra.disjoinAll({literals[3]}), literals[3]);
 }
 
+TEST_F(PredicateAlgebraTest, SupportListsEachAtomOnce) {
+  // (a ? any of b : all of b) over up to 40 atoms b: every atom b is tested
+  // in both branches, and the support names each atom once, in the order
+  // the walk meets them, however long it is.
+  for (unsigned count : {3u, 15u, 16u, 17u, 40u}) {
+    PredicateId any = kFalsePredicate, all = kTruePredicate;
+    for (unsigned atom = 1; atom <= count; ++atom) {
+      any = algebra.disjoin(any, algebra.literal(atom));
+      all = algebra.conjoin(all, algebra.literal(atom));
+    }
+    PredicateId a = algebra.literal(0);
+    PredicateId p = algebra.disjoin(algebra.conjoin(a, any),
+                                    algebra.conjoin(algebra.negate(a), all));
+    llvm::SmallVector<uint32_t, 4> atoms = algebra.atomsOf(p);
+    EXPECT_EQ(atoms.size(), count + 1) << count << " atoms";
+    llvm::SmallVector<uint32_t, 4> sorted(atoms);
+    llvm::sort(sorted);
+    for (unsigned atom = 0; atom < sorted.size(); ++atom)
+      EXPECT_EQ(sorted[atom], atom) << count << " atoms";
+    EXPECT_EQ(atoms.front(), 0u);
+  }
+}
+
 TEST(PredicateAlgebraLimitTest, FullNodeTableIsReported) {
   ControlPredicateAlgebra algebra(nullptr, /*nodeLimit=*/4);
   PredicateId a = algebra.literal(0);
