@@ -298,8 +298,24 @@ void forgetLoopWalks(BufferSyncCoverage &coverage, Operation *loop) {
 /// and the queues of their accessing operations (each operation's first
 /// access, the queue the lock handoff test compares).
 struct BranchFootprint {
-  llvm::SmallDenseSet<Value, 8> resources;
-  llvm::SmallDenseSet<Value, 8> scopedResources;
+  /// A set of resources: every record of the state is looked up in it, and
+  /// most branches touch one or two resources, which a short list finds
+  /// without hashing.
+  struct Resources {
+    llvm::SmallDenseSet<Value, 8> set;
+    llvm::SmallVector<Value, 4> list;
+    void insert(Value resource) {
+      if (set.insert(resource).second)
+        list.push_back(resource);
+    }
+    bool contains(Value resource) const {
+      return list.size() <= 4 ? llvm::is_contained(list, resource)
+                              : set.contains(resource);
+    }
+    bool empty() const { return list.empty(); }
+  };
+  Resources resources;
+  Resources scopedResources;
   llvm::SmallVector<CoreEndpoint, 4> endpoints;
 };
 
