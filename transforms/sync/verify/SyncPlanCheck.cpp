@@ -37,6 +37,18 @@ constexpr uint32_t pipeValue(orvenum::Pipe pipe) {
   return static_cast<uint32_t>(pipe);
 }
 
+/// `a == b`, comparing from the last record on: the remembered entry
+/// states of one block mostly share the records pending from before it and
+/// differ in those its own walks made, which come last.
+bool areStatesEqual(const PlanState &a, const PlanState &b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t index = a.size(); index-- > 0;)
+    if (a[index] != b[index])
+      return false;
+  return true;
+}
+
 /// Counts the nesting of block walks; the outermost walk starts a fresh
 /// visit count.
 struct WalkScope {
@@ -1213,7 +1225,7 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
     auto memo = coverage.planMemo.find(&block);
     if (memo != coverage.planMemo.end())
       for (const PlanMemoEntry &remembered : memo->second)
-        if (remembered.inputState == entry &&
+        if (areStatesEqual(remembered.inputState, entry) &&
             llvm::ArrayRef<ControlFact>(remembered.control) == control &&
             remembered.facts == facts)
           return remembered.outputState;

@@ -885,4 +885,47 @@ TEST_F(SyncPlanCheckTest, StraightBranchesWalkTheRecordsTheyMayChange) {
   EXPECT_TRUE(errors.empty());
 }
 
+// A remembered walk answers only an entry state equal to its own in every
+// record: walks of one loop body from states differing in any one record
+// each end in their own state.
+TEST_F(SyncPlanCheckTest, RememberedWalksMatchWholeEntryStates) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %c: i32, %p: i1, %q: i1) {
+  scf.for %i = %c to %c step %c : i32 {
+    %x = arith.addi %c, %c {test.id = "x"} : i32
+  } {test.id = "loop"}
+  %a = arith.addi %c, %c {test.id = "a"} : i32
+  return
+}
+)mlir");
+  Block &body = *cast<scf::ForOp>(op("loop")).getBody();
+  BufferSyncCoverage coverage(function("f"));
+  coverage.scopedAccesses = &noScopes;
+  // Three records of accesses no operation of the body makes; the table
+  // gives each one's path (0: none, 1: p, 2: q).
+  const BufferAccess *records[3];
+  for (const BufferAccess *&record : records)
+    record = makeAccess(op("a"), argument(0), kVectorCore, 5, true, false);
+  std::vector<std::vector<int>> entries = {
+      {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0},
+      {0, 0, 2}, {0, 0},    {0, 0, 0}, {1, 0, 0},
+  };
+  for (auto [index, paths] : llvm::enumerate(entries)) {
+    PlanState entry;
+    for (auto [slot, path] : llvm::enumerate(paths)) {
+      ControlFacts facts;
+      if (path != 0)
+        facts.push_back({argument(path + 1), true});
+      entry.push_back(PendingAccess::create(records[slot], facts,
+                                            records[slot]));
+    }
+    PlanState state = checkSyncPlan(coverage, body, entry, ControlFacts(),
+                                    IterationFacts());
+    EXPECT_EQ(state, entry) << index;
+  }
+  // The last two repeat the first two; the rest are remembered each.
+  EXPECT_EQ(coverage.planMemo.lookup(&body).size(), entries.size() - 2);
+  EXPECT_TRUE(errors.empty());
+}
+
 } // namespace
