@@ -179,13 +179,6 @@ uint32_t mlir::velkir::computeConditionKey(IntegerEqualityEngine &engine,
   return key == 0 ? 1 : key;
 }
 
-uint32_t mlir::velkir::getConditionKey(IntegerEqualityEngine &engine,
-                                       const ControlFact &fact) {
-  if (fact.conditionKey == 0)
-    fact.conditionKey = computeConditionKey(engine, fact.condition);
-  return fact.conditionKey;
-}
-
 namespace {
 std::optional<bool> evaluateCondition(IntegerEqualityEngine &engine, Value c,
                                       ArrayRef<ControlFact> facts,

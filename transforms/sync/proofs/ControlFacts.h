@@ -47,10 +47,18 @@ struct ControlFact {
 /// The `conditionKey` of `fact`, computed with `engine` (and remembered on
 /// the fact) when not known yet. Facts whose conditions
 /// `IntegerEqualityEngine::mayBeEqual` may find equal have equal keys.
+/// (Inline: path comparisons ask it for every pair of facts.)
 uint32_t getConditionKey(IntegerEqualityEngine &engine,
                          const ControlFact &fact);
 /// The key `getConditionKey` gives a fact on `condition`.
 uint32_t computeConditionKey(IntegerEqualityEngine &engine, Value condition);
+
+inline uint32_t getConditionKey(IntegerEqualityEngine &engine,
+                                const ControlFact &fact) {
+  if (fact.conditionKey == 0)
+    fact.conditionKey = computeConditionKey(engine, fact.condition);
+  return fact.conditionKey;
+}
 
 /// The control facts of one path, in the order they are checked
 /// (duplicates allowed).

@@ -202,6 +202,20 @@ struct BufferSyncCoverage {
   /// on a later trip of a loop (SyncPlanCheck.cpp). Walks of loop bodies
   /// inside it then drop records interchangeable with earlier ones too.
   const llvm::DenseSet<Value> *unreadLoopConditions = nullptr;
+  /// Kept by the walk of an `scf.if` whose branches are straight lines
+  /// (SyncPlanCheck.cpp), which looks at every pending record: per access,
+  /// the number of the last such walk that met a record of it and that
+  /// record's position (`branchWalkSerial` numbers the walks); per accessing
+  /// operation, the resources of its accesses inside lock scopes recording
+  /// their Tensors, found with `scopedAccesses` (which must not change
+  /// while this lives).
+  llvm::DenseMap<const BufferAccess *, std::pair<uint32_t, uint32_t>>
+      firstRecordOfAccess;
+  uint32_t branchWalkSerial = 0;
+  llvm::DenseMap<Operation *, llvm::SmallVector<Value, 2>> scopedResourcesOfOp;
+  /// Per Tensor a widened record was compared through, the one Buffer
+  /// declaration it denotes, or null (PendingAccess.h).
+  llvm::DenseMap<Value, Value> singleDeclarations;
   /// The operations already reported as uncovered (verify mode), so that
   /// each is reported once however often the walk meets it.
   llvm::DenseSet<Operation *> reportedOps;

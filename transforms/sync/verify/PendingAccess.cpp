@@ -86,6 +86,19 @@ bool mlir::velkir::denoteOneSingleDeclaration(Value a, Value b) {
   return declaration && declaration == getSingleDeclaration(b);
 }
 
+bool mlir::velkir::denoteOneSingleDeclaration(BufferSyncCoverage &coverage,
+                                              Value a, Value b) {
+  auto singleDeclaration = [&](Value tensor) {
+    auto [found, inserted] =
+        coverage.singleDeclarations.try_emplace(tensor, Value());
+    if (inserted)
+      found->second = getSingleDeclaration(tensor);
+    return found->second;
+  };
+  Value declaration = singleDeclaration(a);
+  return declaration && declaration == singleDeclaration(b);
+}
+
 bool mlir::velkir::proveLockHandoffCompletion(
     BufferSyncCoverage &coverage, const PendingAccess &record,
     llvm::ArrayRef<const BufferAccess *> candidates,
@@ -124,7 +137,7 @@ bool mlir::velkir::proveLockHandoffCompletion(
       bool invariant =
           isTensorInvariantInLoops(record.handoffLoops, coverage, u->tensor);
       if (record.widened) {
-        if (denoteOneSingleDeclaration(u->tensor, v->tensor))
+        if (denoteOneSingleDeclaration(coverage, u->tensor, v->tensor))
           return true;
         continue;
       }

@@ -60,6 +60,10 @@ bool isInvariantInLoops(llvm::ArrayRef<Operation *> loops,
 /// declaration, the same one (how a widened record, which has no facts left,
 /// compares resource expressions).
 bool denoteOneSingleDeclaration(Value a, Value b);
+/// `denoteOneSingleDeclaration`, with the declaration of each Tensor
+/// remembered in `coverage` (the IR must not change while it lives).
+bool denoteOneSingleDeclaration(BufferSyncCoverage &coverage, Value a,
+                                Value b);
 
 /// Whether `record` is completed before `candidates` (the accesses of one
 /// operation, on the control path `currentPath` under the induction facts

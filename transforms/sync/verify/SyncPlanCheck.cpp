@@ -37,6 +37,18 @@ constexpr uint32_t pipeValue(orvenum::Pipe pipe) {
   return static_cast<uint32_t>(pipe);
 }
 
+/// `a == b`, comparing from the last record on: the remembered entry
+/// states of one block mostly share the records pending from before it and
+/// differ in those its own walks made, which come last.
+bool areStatesEqual(const PlanState &a, const PlanState &b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t index = a.size(); index-- > 0;)
+    if (a[index] != b[index])
+      return false;
+  return true;
+}
+
 /// Counts the nesting of block walks; the outermost walk starts a fresh
 /// visit count.
 struct WalkScope {
@@ -92,10 +104,20 @@ void widen(PendingAccess &record) {
   record.widened = true;
 }
 
-/// Adds `loop` to `loops` unless it is there twice already.
-void addLoop(llvm::SmallVectorImpl<Operation *> &loops, Operation *loop) {
-  if (llvm::count(loops, loop) <= 1)
-    loops.push_back(loop);
+/// Adds `loop` to `loops`, a list sorted by loop ordinal
+/// (`isLoopNumberedBefore`, 0 for a loop without one), unless it is there
+/// twice already, keeping it sorted: the loop goes after every loop not
+/// numbered after it, where `std::stable_sort` of the list with the loop
+/// appended would put it. `ordinal` is the ordinal of `loop`.
+void addLoopSorted(const LoopOrderMap &loopOrder,
+                   llvm::SmallVectorImpl<Operation *> &loops, Operation *loop,
+                   uint32_t ordinal) {
+  if (llvm::count(loops, loop) > 1)
+    return;
+  size_t position = loops.size();
+  while (position > 0 && ordinal < loopOrder.lookup(loops[position - 1]))
+    --position;
+  loops.insert(loops.begin() + position, loop);
 }
 
 /// Whether the earlier pending access and the access `access` of the
@@ -198,7 +220,7 @@ bool isTakenOverByLock(BufferSyncCoverage &coverage,
         !coverage.lockedResources.contains(access->resource))
       continue;
     if (pending.widened) {
-      if (denoteOneSingleDeclaration(earlier.tensor, access->tensor))
+      if (denoteOneSingleDeclaration(coverage, earlier.tensor, access->tensor))
         return true;
       continue;
     }
@@ -288,8 +310,24 @@ void forgetLoopWalks(BufferSyncCoverage &coverage, Operation *loop) {
 /// and the queues of their accessing operations (each operation's first
 /// access, the queue the lock handoff test compares).
 struct BranchFootprint {
-  llvm::SmallDenseSet<Value, 8> resources;
-  llvm::SmallDenseSet<Value, 8> scopedResources;
+  /// A set of resources: every record of the state is looked up in it, and
+  /// most branches touch one or two resources, which a short list finds
+  /// without hashing.
+  struct Resources {
+    llvm::SmallDenseSet<Value, 8> set;
+    llvm::SmallVector<Value, 4> list;
+    void insert(Value resource) {
+      if (set.insert(resource).second)
+        list.push_back(resource);
+    }
+    bool contains(Value resource) const {
+      return list.size() <= 4 ? llvm::is_contained(list, resource)
+                              : set.contains(resource);
+    }
+    bool empty() const { return list.empty(); }
+  };
+  Resources resources;
+  Resources scopedResources;
   llvm::SmallVector<CoreEndpoint, 4> endpoints;
 };
 
@@ -298,6 +336,21 @@ bool isScopedBufferAccess(BufferSyncCoverage &coverage,
                           const BufferAccess &access) {
   return coverage.scopedAccesses &&
          coverage.scopedAccesses->isScopedAccess(access.op, access.tensor);
+}
+
+/// The resources of the accesses of `op` that lie inside lock scopes
+/// recording their Tensors, in access order (remembered per operation).
+llvm::ArrayRef<Value> getScopedResourcesOfOp(BufferSyncCoverage &coverage,
+                                             Operation *op) {
+  auto [found, inserted] = coverage.scopedResourcesOfOp.try_emplace(op);
+  if (inserted) {
+    auto accesses = coverage.accessesOfOp.find(op);
+    if (accesses != coverage.accessesOfOp.end())
+      for (const BufferAccess *access : accesses->second)
+        if (isScopedBufferAccess(coverage, *access))
+          found->second.push_back(access->resource);
+  }
+  return found->second;
 }
 
 /// Fills `footprint` and returns true when each branch of `ifOp` is a
@@ -347,12 +400,50 @@ bool mayTouch(BufferSyncCoverage &coverage, const BranchFootprint &footprint,
     return true;
   if (footprint.scopedResources.empty())
     return false;
-  auto holder = coverage.accessesOfOp.find(record.handoffAccess->op);
-  return holder != coverage.accessesOfOp.end() &&
-         llvm::any_of(holder->second, [&](const BufferAccess *access) {
-           return footprint.scopedResources.contains(access->resource) &&
-                  isScopedBufferAccess(coverage, *access);
-         });
+  return llvm::any_of(getScopedResourcesOfOp(coverage,
+                                             record.handoffAccess->op),
+                      [&](Value resource) {
+                        return footprint.scopedResources.contains(resource);
+                      });
+}
+
+/// Which of the branches `polarities` (of an `scf.if` on `condition` whose
+/// branch paths are `control` with the fact on `condition` in front) the
+/// path of `record` excludes: bit i for `polarities[i]`. The same answers
+/// as `arePathsExclusive` of the record's path and each branch path, with
+/// each fact of the record compared with the branch fact once.
+uint8_t getExcludedBranches(BufferSyncCoverage &coverage, Value condition,
+                            uint32_t conditionKey,
+                            llvm::ArrayRef<bool> polarities,
+                            llvm::ArrayRef<ControlFact> control,
+                            const PendingAccess &record) {
+  if (record.path.empty())
+    return 0;
+  IntegerEqualityEngine &engine = coverage.selectionEngine;
+  uint8_t all = uint8_t((1u << polarities.size()) - 1);
+  uint8_t excluded = 0;
+  for (const ControlFact &fact : record.path) {
+    // A fact excludes the branch of the other polarity on an equal
+    // condition.
+    uint8_t bit = 0;
+    for (auto [i, polarity] : llvm::enumerate(polarities))
+      if (polarity != fact.polarity)
+        bit |= uint8_t(1u << i);
+    if ((excluded & bit) == bit)
+      continue;
+    if (fact.condition != condition &&
+        getConditionKey(engine, fact) != conditionKey)
+      continue;
+    if (!engine.mayBeEqual(fact.condition, condition))
+      continue;
+    engine.resetMemo();
+    if (engine.areEqual(fact.condition, condition, 0))
+      excluded |= bit;
+  }
+  if (excluded != all && !control.empty() &&
+      arePathsExclusive(engine, record.path, control))
+    excluded = all;
+  return excluded;
 }
 
 /// Whether a barrier kept on one of `endpoints` retires `record`.
@@ -412,21 +503,27 @@ PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   // Records of one access may join each other (in the join of the
   // branches as well): all records of an access with more than one are
   // walked.
+  // (The first record of each access is found through the coverage's
+  // table, which keeps its entries from walk to walk.)
   constexpr uint8_t kWalked = 4;
   llvm::SmallVector<uint8_t, 16> marks(state.size(), 0);
-  llvm::DenseMap<const BufferAccess *, uint32_t> firstOfAccess;
-  firstOfAccess.reserve(state.size());
+  uint32_t serial = ++coverage.branchWalkSerial;
+  uint32_t conditionKey =
+      computeConditionKey(coverage.selectionEngine, condition);
   for (auto [index, record] : llvm::enumerate(state)) {
-    uint8_t mark = 0;
-    for (auto [i, branch] : llvm::enumerate(branches))
-      if (arePathsExclusive(coverage.selectionEngine, record.path, branch))
-        mark |= uint8_t(1u << i);
+    uint8_t mark = getExcludedBranches(coverage, condition, conditionKey,
+                                       polarities, control, record);
     if (mark != 0 || mayTouch(coverage, footprint, record))
       mark |= kWalked;
-    auto [first, inserted] = firstOfAccess.try_emplace(record.access, index);
+    auto [first, inserted] = coverage.firstRecordOfAccess.try_emplace(
+        record.access, serial, uint32_t(index));
     if (!inserted) {
-      mark |= kWalked;
-      marks[first->second] |= kWalked;
+      if (first->second.first != serial) {
+        first->second = {serial, uint32_t(index)};
+      } else {
+        mark |= kWalked;
+        marks[first->second.second] |= kWalked;
+      }
     }
     marks[index] = mark;
   }
@@ -1039,9 +1136,6 @@ void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
 void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
                             Operation *loop) {
   SyncProofContext &context = coverage.proofContext;
-  auto isNumberedBefore = [&](Operation *a, Operation *b) {
-    return isLoopNumberedBefore(coverage.loopOrder, a, b);
-  };
   // Whether an operation lies inside the loop depends on its block only;
   // the records' operations sit in few blocks.
   llvm::SmallDenseMap<Block *, bool, 8> insideByBlock;
@@ -1051,29 +1145,40 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
       found->second = loop->isProperAncestor(op);
     return found->second;
   };
+  // The records of one access, and those held by one operation, ask the
+  // same variance questions.
+  llvm::SmallDenseMap<const BufferAccess *, bool, 8> accessVaries;
+  auto variesInLoop = [&](const BufferAccess *access) {
+    auto [found, inserted] = accessVaries.try_emplace(access, false);
+    if (inserted)
+      found->second = liesInLoop(access->op) &&
+                      context.variesWithLoop(access->tensor, loop);
+    return found->second;
+  };
+  llvm::SmallDenseMap<Operation *, bool, 8> holderVaries;
+  auto holderVariesInLoop = [&](Operation *holder) {
+    auto [found, inserted] = holderVaries.try_emplace(holder, false);
+    if (inserted && liesInLoop(holder)) {
+      auto holderAccesses = coverage.accessesOfOp.find(holder);
+      found->second =
+          holderAccesses != coverage.accessesOfOp.end() &&
+          llvm::any_of(holderAccesses->second, [&](const BufferAccess *a) {
+            return context.variesWithLoop(a->tensor, loop);
+          });
+    }
+    return found->second;
+  };
+  // The loop lists stay sorted by loop ordinal: the loop goes in at its
+  // place.
+  uint32_t ordinal = coverage.loopOrder.lookup(loop);
   PlanState updated = std::move(state);
   for (PendingAccess &record : updated) {
     if (record.widened)
       continue;
-    if (liesInLoop(record.access->op) &&
-        context.variesWithLoop(record.access->tensor, loop))
-      addLoop(record.accessLoops, loop);
-    Operation *holder = record.handoffAccess->op;
-    if (liesInLoop(holder)) {
-      auto holderAccesses = coverage.accessesOfOp.find(holder);
-      if (holderAccesses != coverage.accessesOfOp.end() &&
-          llvm::any_of(holderAccesses->second, [&](const BufferAccess *a) {
-            return context.variesWithLoop(a->tensor, loop);
-          }))
-        addLoop(record.handoffLoops, loop);
-    }
-    // (A list of one loop is sorted; sorting it would still allocate.)
-    if (record.accessLoops.size() > 1)
-      std::stable_sort(record.accessLoops.begin(), record.accessLoops.end(),
-                       isNumberedBefore);
-    if (record.handoffLoops.size() > 1)
-      std::stable_sort(record.handoffLoops.begin(), record.handoffLoops.end(),
-                       isNumberedBefore);
+    if (variesInLoop(record.access))
+      addLoopSorted(coverage.loopOrder, record.accessLoops, loop, ordinal);
+    if (holderVariesInLoop(record.handoffAccess->op))
+      addLoopSorted(coverage.loopOrder, record.handoffLoops, loop, ordinal);
     llvm::erase_if(record.path, [&](const ControlFact &fact) {
       return context.variesWithLoop(fact.condition, loop);
     });
@@ -1120,7 +1225,7 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
     auto memo = coverage.planMemo.find(&block);
     if (memo != coverage.planMemo.end())
       for (const PlanMemoEntry &remembered : memo->second)
-        if (remembered.inputState == entry &&
+        if (areStatesEqual(remembered.inputState, entry) &&
             llvm::ArrayRef<ControlFact>(remembered.control) == control &&
             remembered.facts == facts)
           return remembered.outputState;

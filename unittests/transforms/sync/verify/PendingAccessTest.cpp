@@ -272,4 +272,36 @@ func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %z: !gm, %c: i32, %p: i1) {
       proveLockHandoffCompletion(*coverage, handed, {}, {}, none));
 }
 
+// The remembered declarations answer as the search: every ordered pair of
+// a table of Tensors, asked twice.
+TEST_F(PendingAccessTest, RememberedSingleDeclarations) {
+  collect(R"mlir(
+    func.func private @opaque() -> !ub
+    func.func @f(%t: !ub, %u: !ub, %s: i64) {
+      %ra = velkir.buffer_resource %t {test.id = "ra"} : !ub
+      %rb = velkir.buffer_resource %u {test.id = "rb"} : !ub
+      %d3 = velkir.make_buf %t, %ra {velkir.buffer.declaration = 3 : i64, test.id = "d3"} : !ub
+      %e3 = velkir.make_buf %u, %ra {velkir.buffer.declaration = 3 : i64, test.id = "e3"} : !ub
+      %d5 = velkir.make_buf %t, %rb {velkir.buffer.declaration = 5 : i64, test.id = "d5"} : !ub
+      %same = velkir.tensor_select %s, %d3, %e3 {test.id = "same"} : !ub
+      %both = velkir.tensor_select %s, %d3, %d5 {test.id = "both"} : !ub
+      %o = func.call @opaque() {test.id = "o"} : () -> !ub
+      return
+    }
+  )mlir");
+  const char *ids[] = {"d3", "e3", "d5", "same", "both", "o"};
+  int agreeing = 0;
+  for (int round = 0; round < 2; ++round)
+    for (const char *a : ids)
+      for (const char *b : ids) {
+        bool expected = denoteOneSingleDeclaration(value(a), value(b));
+        EXPECT_EQ(denoteOneSingleDeclaration(*coverage, value(a), value(b)),
+                  expected)
+            << a << " " << b << " round " << round;
+        agreeing += expected;
+      }
+  // d3, e3 and same denote declaration 3 alone, d5 declaration 5 alone.
+  EXPECT_EQ(agreeing, 2 * (9 + 1));
+}
+
 } // namespace

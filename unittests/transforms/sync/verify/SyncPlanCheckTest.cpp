@@ -691,4 +691,241 @@ func.func @f(%u0: !ub, %u1: !ub, %c: i32, %p: i1) {
   EXPECT_EQ(state[0].accessLoops.size(), 2u);
 }
 
+// Leaving the loops of a nest keeps each record's loop lists in loop
+// order (inner loops first), each loop at most twice, whatever the order
+// the loops are left in.
+TEST_F(SyncPlanCheckTest, ExitLoopKeepsLoopListsInOrder) {
+  parse(R"mlir(
+func.func @f(%u0: !ub, %u1: !ub, %c: i32) {
+  scf.for %i = %c to %c step %c : i32 {
+    scf.for %j = %c to %c step %c : i32 {
+      %s = arith.addi %i, %j {test.id = "s"} : i32
+      %odd = arith.trunci %s {test.id = "odd"} : i32 to i1
+      %t = arith.select %odd, %u0, %u1 {test.id = "t"} : !ub
+      %x = arith.addi %c, %c {test.id = "x"} : i32
+    } {test.id = "inner"}
+  } {test.id = "outer"}
+  return
+}
+)mlir");
+  Operation *inner = op("inner"), *outer = op("outer");
+  BufferSyncCoverage coverage(function("f"));
+  numberLoops(function("f"), coverage.loopOrder);
+  const BufferAccess *x =
+      makeAccess(op("x"), argument(0), kCubeCore, 5, false, true);
+  accesses.back().tensor = value("t");
+  coverage.accessesOfOp[op("x")].push_back(x);
+  using Loops = llvm::SmallVector<Operation *, 4>;
+  struct Step {
+    Operation *left;
+    Loops loops; // of the record afterwards
+  } steps[] = {
+      {inner, {inner}},
+      {outer, {inner, outer}},
+      {inner, {inner, inner, outer}},
+      {inner, {inner, inner, outer}},
+      {outer, {inner, inner, outer, outer}},
+      {outer, {inner, inner, outer, outer}},
+  };
+  PlanState state = {PendingAccess::create(x, {}, x)};
+  for (auto [index, step] : llvm::enumerate(steps)) {
+    exitLoop(coverage, state, step.left);
+    ASSERT_EQ(state.size(), 1u) << index;
+    EXPECT_EQ(state[0].accessLoops, step.loops) << index;
+    EXPECT_EQ(state[0].handoffLoops, step.loops) << index;
+  }
+}
+
+// The records straight branches cannot touch pass around them, but for
+// records of one access (which go through together and join there), those
+// that the path of the walk excludes (which no branch reaches), and those
+// whose holder a lock handed over in a branch completes: each case's entry
+// state ends, with the same reasons, as after arms that hold an `scf.if`
+// (and so are walked with every record), after each of two straight
+// branches in turn.
+TEST_F(SyncPlanCheckTest, StraightBranchesWalkTheRecordsTheyMayChange) {
+  constexpr llvm::StringLiteral kBody = R"mlir(
+  %a = arith.addi %c, %c {test.id = "Pa"} : i32
+  %b = arith.addi %c, %c {test.id = "Pb"} : i32
+  scf.if %r {
+    %x = arith.addi %c, %c {test.id = "Px"} : i32
+    HOLD
+  }
+  scf.if %r {
+    %y = arith.addi %c, %c {test.id = "Py"} : i32
+    HOLD
+  } else {
+    HOLD
+  }
+  return
+)mlir";
+  auto body = [&](llvm::StringRef prefix, llvm::StringRef hold) {
+    std::string text = kBody.str();
+    for (auto [from, to] :
+         {std::pair<std::string, std::string>{"HOLD", hold.str()},
+          {"\"P", "\"" + prefix.str()}})
+      for (size_t at = text.find(from); at != std::string::npos;
+           at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+  };
+  const char *signature =
+      "(%u: !ub, %w: !ub, %c: i32, %p: i1, %q: i1, %r: i1) {";
+  parse(std::string("func.func @f") + signature + body("f", "") +
+        "}\nfunc.func @g" + signature + body("g", "scf.if %p {\n}") + "}\n");
+  constexpr uint32_t mte2 = 5, mte3 = 6;
+  // The entry records, by the operation whose access (on %w) they are and
+  // their path; the branches write %u.
+  struct Record {
+    const char *id;
+    int path; // 0: none, 1: p, 2: q
+  };
+  struct Case {
+    std::vector<Record> records;
+    // The walk's path: p false, or none.
+    bool underNotP = false;
+    // Whether a also reads %u and the branches write it inside one lock
+    // scope with that read.
+    bool locked = false;
+    // The records left (operation / number of path facts, `>` for a
+    // handed-off record).
+    std::vector<std::string> expected;
+  } cases[] = {
+      // The two records of a join into one without facts.
+      {{{"a", 1}, {"a", 2}}, false, false, {"a/0", "x/1", "y/1"}},
+      {{{"a", 1}, {"b", 2}, {"a", 2}},
+       false,
+       false,
+       {"a/0", "b/1", "x/1", "y/1"}},
+      {{{"b", 0}, {"a", 1}, {"b", 1}, {"a", 2}},
+       false,
+       false,
+       {"b/0", "a/0", "x/1", "y/1"}},
+      {{{"a", 1}, {"b", 2}}, false, false, {"a/1", "b/1", "x/1", "y/1"}},
+      // a (on p) cannot run on the walk's path.
+      {{{"a", 1}, {"b", 2}}, true, false, {"b/1", "x/2", "y/2"}},
+      // x and y take the lock of a's read of %u over: the records a holds
+      // (the entry's and a's own two) are handed to them where the branch
+      // runs.
+      {{{"a", 0}, {"b", 0}},
+       false,
+       true,
+       {"a>/0", "b/0", "a>/0", "x/1", "y/1", "a>/0", "a>/0", "a/0", "a/0"}},
+  };
+  for (auto [index, test] : llvm::enumerate(cases)) {
+    struct Outcome {
+      std::vector<std::string> state, reasons;
+    };
+    auto runOn = [&](llvm::StringRef name) {
+      func::FuncOp function = this->function(name);
+      std::string prefix = name.str();
+      Value u = function.getArgument(0), w = function.getArgument(1);
+      BufferSyncCoverage coverage(function);
+      ScopedAccessIndex scopes;
+      scopes.scopes.emplace_back();
+      scopes.scopes.back().tensors.push_back(u);
+      llvm::DenseMap<Operation *, const BufferAccess *> accessOf;
+      // (The accesses of the entry records are not the operations' own
+      // but for the locked read: the walk makes no records of them.)
+      for (const char *id : {"a", "b"}) {
+        Operation *at = op(prefix + id);
+        accessOf[at] = makeAccess(at, w, kVectorCore, mte2, true, false);
+      }
+      if (test.locked) {
+        Operation *a = op(prefix + "a");
+        coverage.accessesOfOp[a].push_back(accessOf[a]);
+        coverage.accessesOfOp[a].push_back(
+            makeAccess(a, u, kVectorCore, mte2, true, false));
+        scopes.scopesOfOp[a].push_back(0);
+      }
+      for (const char *id : {"x", "y"}) {
+        Operation *at = op(prefix + id);
+        coverage.accessesOfOp[at].push_back(
+            makeAccess(at, u, kVectorCore, mte3, false, true));
+        if (test.locked)
+          scopes.scopesOfOp[at].push_back(0);
+      }
+      ControlFacts control;
+      if (test.underNotP)
+        control.push_back({function.getArgument(3), false});
+      PlanState entry;
+      for (const Record &record : test.records) {
+        const BufferAccess *access = accessOf[op(prefix + record.id)];
+        ControlFacts path;
+        if (record.path != 0)
+          path.push_back({function.getArgument(record.path + 2), true});
+        entry.push_back(PendingAccess::create(access, path, access));
+      }
+      coverage.scopedAccesses = &scopes;
+      PlanState state =
+          checkSyncPlan(coverage, function.getBody().front(),
+                        std::move(entry), control, IterationFacts());
+      auto idOf = [&](Operation *at) {
+        return at->getAttrOfType<StringAttr>("test.id")
+            .getValue()
+            .drop_front(prefix.size())
+            .str();
+      };
+      Outcome outcome;
+      for (const PendingAccess &record : state)
+        outcome.state.push_back(idOf(record.access->op) +
+                                (record.handedOff ? ">" : "") + "/" +
+                                std::to_string(record.path.size()));
+      for (const char *id : {"a", "b", "x", "y"})
+        for (const std::string &text :
+             coverage.reasons.lookup(op(prefix + id)))
+          outcome.reasons.push_back(std::string(id) + ": " + text);
+      return outcome;
+    };
+    Outcome passed = runOn("f"), walked = runOn("g");
+    EXPECT_EQ(passed.state, walked.state) << index;
+    EXPECT_EQ(passed.reasons, walked.reasons) << index;
+    EXPECT_EQ(walked.state, test.expected) << index;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// A remembered walk answers only an entry state equal to its own in every
+// record: walks of one loop body from states differing in any one record
+// each end in their own state.
+TEST_F(SyncPlanCheckTest, RememberedWalksMatchWholeEntryStates) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %c: i32, %p: i1, %q: i1) {
+  scf.for %i = %c to %c step %c : i32 {
+    %x = arith.addi %c, %c {test.id = "x"} : i32
+  } {test.id = "loop"}
+  %a = arith.addi %c, %c {test.id = "a"} : i32
+  return
+}
+)mlir");
+  Block &body = *cast<scf::ForOp>(op("loop")).getBody();
+  BufferSyncCoverage coverage(function("f"));
+  coverage.scopedAccesses = &noScopes;
+  // Three records of accesses no operation of the body makes; the table
+  // gives each one's path (0: none, 1: p, 2: q).
+  const BufferAccess *records[3];
+  for (const BufferAccess *&record : records)
+    record = makeAccess(op("a"), argument(0), kVectorCore, 5, true, false);
+  std::vector<std::vector<int>> entries = {
+      {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0},
+      {0, 0, 2}, {0, 0},    {0, 0, 0}, {1, 0, 0},
+  };
+  for (auto [index, paths] : llvm::enumerate(entries)) {
+    PlanState entry;
+    for (auto [slot, path] : llvm::enumerate(paths)) {
+      ControlFacts facts;
+      if (path != 0)
+        facts.push_back({argument(path + 1), true});
+      entry.push_back(PendingAccess::create(records[slot], facts,
+                                            records[slot]));
+    }
+    PlanState state = checkSyncPlan(coverage, body, entry, ControlFacts(),
+                                    IterationFacts());
+    EXPECT_EQ(state, entry) << index;
+  }
+  // The last two repeat the first two; the rest are remembered each.
+  EXPECT_EQ(coverage.planMemo.lookup(&body).size(), entries.size() - 2);
+  EXPECT_TRUE(errors.empty());
+}
+
 } // namespace
