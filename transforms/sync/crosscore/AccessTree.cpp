@@ -496,6 +496,8 @@ void CrossCoreHandoffPlan::findInertPeers(uint32_t root) {
   inertPeers.clear();
   InertPeerSearch search{*this, {}, {}, {}};
   search.visit(root, /*underOnce=*/false);
+  if (search.accesses.empty())
+    return;
   // Each repeating loop holds every access when it holds the first and the
   // last one in tree order (the tree's order is the program's).
   for (Operation *loop : search.repeating)
