@@ -401,24 +401,26 @@ bool IntegerEqualityEngine::proveStructurally(Value a, Value b,
       /*checkCommutativeEquivalent=*/nullptr);
 }
 
-std::optional<IntegerRange>
-IntegerEqualityEngine::lookupCachedRange(Value v) const {
-  if (!rangeCacheEnabled)
+/// The entry of `key` in `cache` when the caches are enabled and hold one.
+template <typename CacheT, typename KeyT>
+static std::optional<typename CacheT::mapped_type>
+lookupEnabled(bool enabled, const CacheT &cache, KeyT key) {
+  if (!enabled)
     return std::nullopt;
-  auto found = rangeCache.find(v);
-  if (found == rangeCache.end())
+  auto found = cache.find(key);
+  if (found == cache.end())
     return std::nullopt;
   return found->second;
 }
 
+std::optional<IntegerRange>
+IntegerEqualityEngine::lookupCachedRange(Value v) const {
+  return lookupEnabled(rangeCacheEnabled, rangeCache, v);
+}
+
 std::optional<std::optional<int64_t>>
 IntegerEqualityEngine::lookupCachedTripCount(Operation *loop) const {
-  if (!rangeCacheEnabled)
-    return std::nullopt;
-  auto found = tripCountCache.find(loop);
-  if (found == tripCountCache.end())
-    return std::nullopt;
-  return found->second;
+  return lookupEnabled(rangeCacheEnabled, tripCountCache, loop);
 }
 
 void IntegerEqualityEngine::cacheTripCount(Operation *loop,
