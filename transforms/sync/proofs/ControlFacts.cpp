@@ -179,6 +179,18 @@ uint32_t mlir::velkir::computeConditionKey(IntegerEqualityEngine &engine,
   return key == 0 ? 1 : key;
 }
 
+bool mlir::velkir::provesSameCondition(IntegerEqualityEngine &engine,
+                                       const ControlFact &fact,
+                                       Value condition, uint32_t conditionKey) {
+  if (fact.condition == condition)
+    return true;
+  if (getConditionKey(engine, fact) != conditionKey ||
+      !engine.mayBeEqual(fact.condition, condition))
+    return false;
+  engine.resetMemo();
+  return engine.areEqual(fact.condition, condition, 0);
+}
+
 namespace {
 std::optional<bool> evaluateCondition(IntegerEqualityEngine &engine, Value c,
                                       ArrayRef<ControlFact> facts,
@@ -193,14 +205,9 @@ std::optional<bool> computeCondition(IntegerEqualityEngine &engine, Value c,
   // about other conditions. The facts' keys rule most of them out without
   // a lookup.
   uint32_t key = facts.empty() ? 0 : computeConditionKey(engine, c);
-  for (const ControlFact &fact : facts) {
-    engine.resetMemo();
-    if (fact.condition != c && getConditionKey(engine, fact) != key)
-      continue;
-    if (engine.mayBeEqual(c, fact.condition) &&
-        engine.areEqual(c, fact.condition, 0))
+  for (const ControlFact &fact : facts)
+    if (provesSameCondition(engine, fact, c, key))
       return fact.polarity;
-  }
 
   Operation *op = c.getDefiningOp();
   if (op && c.getType().isInteger(1) && op->getNumOperands() == 2 &&

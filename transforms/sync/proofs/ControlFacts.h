@@ -60,6 +60,12 @@ inline uint32_t getConditionKey(IntegerEqualityEngine &engine,
   return fact.conditionKey;
 }
 
+/// Whether the condition of `fact` is provably `condition`, whose key
+/// (`computeConditionKey`) is `conditionKey`: the keys rule most pairs out
+/// before the fingerprints and the proof (which starts from a fresh memo).
+bool provesSameCondition(IntegerEqualityEngine &engine, const ControlFact &fact,
+                         Value condition, uint32_t conditionKey);
+
 /// The control facts of one path, in the order they are checked
 /// (duplicates allowed).
 using ControlFacts = llvm::SmallVector<ControlFact, 4>;

@@ -15,19 +15,11 @@ bool mlir::velkir::arePathsExclusive(IntegerEqualityEngine &engine,
                                      llvm::ArrayRef<ControlFact> first,
                                      llvm::ArrayRef<ControlFact> second) {
   for (const ControlFact &a : first)
-    for (const ControlFact &b : second) {
-      if (a.polarity == b.polarity)
-        continue;
-      // Different keys: different fingerprints (`mayBeEqual` is false).
-      if (a.condition != b.condition &&
-          getConditionKey(engine, a) != getConditionKey(engine, b))
-        continue;
-      if (!engine.mayBeEqual(a.condition, b.condition))
-        continue;
-      engine.resetMemo();
-      if (engine.areEqual(a.condition, b.condition, 0))
+    for (const ControlFact &b : second)
+      if (a.polarity != b.polarity &&
+          provesSameCondition(engine, a, b.condition,
+                              getConditionKey(engine, b)))
         return true;
-    }
   return false;
 }
 

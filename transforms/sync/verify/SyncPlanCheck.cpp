@@ -104,18 +104,17 @@ void widen(PendingAccess &record) {
   record.widened = true;
 }
 
-/// Adds `loop` to `loops`, a list sorted by loop ordinal
-/// (`isLoopNumberedBefore`, 0 for a loop without one), unless it is there
-/// twice already, keeping it sorted: the loop goes after every loop not
-/// numbered after it, where `std::stable_sort` of the list with the loop
-/// appended would put it. `ordinal` is the ordinal of `loop`.
+/// Adds `loop` to `loops`, a list sorted by `isLoopNumberedBefore`, unless
+/// it is there twice already, keeping it sorted: the loop goes after every
+/// loop not numbered after it, where `std::stable_sort` of the list with the
+/// loop appended would put it.
 void addLoopSorted(const LoopOrderMap &loopOrder,
-                   llvm::SmallVectorImpl<Operation *> &loops, Operation *loop,
-                   uint32_t ordinal) {
+                   llvm::SmallVectorImpl<Operation *> &loops, Operation *loop) {
   if (llvm::count(loops, loop) > 1)
     return;
   size_t position = loops.size();
-  while (position > 0 && ordinal < loopOrder.lookup(loops[position - 1]))
+  while (position > 0 &&
+         isLoopNumberedBefore(loopOrder, loop, loops[position - 1]))
     --position;
   loops.insert(loops.begin() + position, loop);
 }
@@ -431,13 +430,7 @@ uint8_t getExcludedBranches(BufferSyncCoverage &coverage, Value condition,
         bit |= uint8_t(1u << i);
     if ((excluded & bit) == bit)
       continue;
-    if (fact.condition != condition &&
-        getConditionKey(engine, fact) != conditionKey)
-      continue;
-    if (!engine.mayBeEqual(fact.condition, condition))
-      continue;
-    engine.resetMemo();
-    if (engine.areEqual(fact.condition, condition, 0))
+    if (provesSameCondition(engine, fact, condition, conditionKey))
       excluded |= bit;
   }
   if (excluded != all && !control.empty() &&
@@ -1170,15 +1163,14 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
   };
   // The loop lists stay sorted by loop ordinal: the loop goes in at its
   // place.
-  uint32_t ordinal = coverage.loopOrder.lookup(loop);
   PlanState updated = std::move(state);
   for (PendingAccess &record : updated) {
     if (record.widened)
       continue;
     if (variesInLoop(record.access))
-      addLoopSorted(coverage.loopOrder, record.accessLoops, loop, ordinal);
+      addLoopSorted(coverage.loopOrder, record.accessLoops, loop);
     if (holderVariesInLoop(record.handoffAccess->op))
-      addLoopSorted(coverage.loopOrder, record.handoffLoops, loop, ordinal);
+      addLoopSorted(coverage.loopOrder, record.handoffLoops, loop);
     llvm::erase_if(record.path, [&](const ControlFact &fact) {
       return context.variesWithLoop(fact.condition, loop);
     });
