@@ -582,7 +582,6 @@ bool mlir::velkir::provesSelectorInDomain(IntegerEqualityEngine &engine,
   return engine.provesRecurrenceInDomain(v, n, 0);
 }
 
-
 void IntegerEqualityEngine::ClosedFormMemoDeleter::operator()(
     ClosedFormMemo *memo) const {
   delete memo;
@@ -646,7 +645,8 @@ mlir::velkir::computeClosedFormPhase(IntegerEqualityEngine &engine, Value v,
       if (llvm::equal(entry.snapshotLoops, snapshotLoops) &&
           entry.facts == readFacts)
         return entry.result;
-  ClosedFormPhase result = closedForm(engine, v, n, facts, depth, snapshotLoops);
+  ClosedFormPhase result =
+      closedForm(engine, v, n, facts, depth, snapshotLoops);
   memo->entries[key].push_back(
       {SmallVector<Operation *, 2>(snapshotLoops.begin(), snapshotLoops.end()),
        std::move(readFacts), result});

@@ -114,8 +114,8 @@ LogicalResult checkSyncSnapshotCurrent(Operation *function,
 /// `stampSyncSnapshot(function)`, recording the fingerprint in `analyses`
 /// together with `coverageProven` (the caller proved the coverage of the
 /// function as it is now; the proven fingerprint is then recorded with
-/// `recordProvenSyncSnapshot` too). The caller preserves `SyncSnapshotAnalysis` for
-/// the next pass to use it.
+/// `recordProvenSyncSnapshot` too). The caller preserves `SyncSnapshotAnalysis`
+/// for the next pass to use it.
 LogicalResult stampSyncSnapshot(Operation *function, AnalysisManager analyses,
                                 bool coverageProven);
 

@@ -274,8 +274,9 @@ LogicalResult mlir::velkir::checkFreshSyncCoverage(Operation *function,
   return success();
 }
 
-LogicalResult mlir::velkir::proveAndStampSyncCoverage(Operation *function,
-                                                      AnalysisManager analyses) {
+LogicalResult
+mlir::velkir::proveAndStampSyncCoverage(Operation *function,
+                                        AnalysisManager analyses) {
   // Without a fingerprint to look up, the proof runs first, so that its
   // diagnostics come before the refusal to stamp.
   if (!hasBufferAutoSync(function) || !isSyncSnapshotPrintable(function)) {
