@@ -99,7 +99,8 @@ public:
       : engines(engines), loops(loops) {}
 
   std::optional<bool> evaluateBranch(Value condition,
-                                     llvm::ArrayRef<ControlFact> facts);
+                                     llvm::ArrayRef<ControlFact> facts,
+                                     ConditionValues *reduced);
   ConditionValue evaluate(Value value, unsigned depth);
   LinearForm linearForm(Value value, unsigned depth);
   bool linearEqual(Value a, Value b);
@@ -137,12 +138,23 @@ private:
 
 std::optional<bool>
 BranchReasoner::evaluateBranch(Value condition,
-                               llvm::ArrayRef<ControlFact> facts) {
-  ConditionValue result = evaluate(condition, 0);
+                               llvm::ArrayRef<ControlFact> facts,
+                               ConditionValues *reduced) {
+  auto reduce = [&](Value value) {
+    if (!reduced)
+      return evaluate(value, 0);
+    auto found = reduced->find(value);
+    if (found != reduced->end())
+      return found->second;
+    ConditionValue result = evaluate(value, 0);
+    reduced->try_emplace(value, result);
+    return result;
+  };
+  ConditionValue result = reduce(condition);
   if (result.known)
     return result.value;
   for (const ControlFact &fact : facts) {
-    ConditionValue factValue = evaluate(fact.condition, 0);
+    ConditionValue factValue = reduce(fact.condition);
     if (!factValue.root || !result.root ||
         !provedEqual(result.root, factValue.root))
       continue;
@@ -411,9 +423,10 @@ std::optional<bool>
 mlir::velkir::evaluateBranchCondition(InitializationEngines engines,
                                       Value condition,
                                       llvm::ArrayRef<ControlFact> facts,
-                                      const FirstIterationLoops &loops) {
+                                      const FirstIterationLoops &loops,
+                                      ConditionValues *reduced) {
   BranchReasoner reasoner(engines, loops);
-  return reasoner.evaluateBranch(condition, facts);
+  return reasoner.evaluateBranch(condition, facts, reduced);
 }
 
 ConditionValue mlir::velkir::evaluateCondition(InitializationEngines engines,
@@ -477,15 +490,32 @@ bool mlir::velkir::proveLinearEqual(InitializationEngines engines, Value a,
 
 namespace {
 
-/// The memo key of the may-write set of `block` under `loops`.
-std::pair<Block *, std::vector<std::pair<uintptr_t, int64_t>>>
-makeWalkKey(Block &block, const FirstIterationLoops &loops) {
+/// `loops` in a fixed order, for keys.
+std::vector<std::pair<uintptr_t, int64_t>>
+makeLoopsKey(const FirstIterationLoops &loops) {
   std::vector<std::pair<uintptr_t, int64_t>> entries;
   entries.reserve(loops.size());
   for (const auto &[loop, iteration] : loops)
     entries.emplace_back(reinterpret_cast<uintptr_t>(loop), iteration);
   std::sort(entries.begin(), entries.end());
-  return {&block, std::move(entries)};
+  return entries;
+}
+
+/// The memo key of the may-write set of `block` under `loops`.
+std::pair<Block *, std::vector<std::pair<uintptr_t, int64_t>>>
+makeWalkKey(Block &block, const FirstIterationLoops &loops) {
+  return {&block, makeLoopsKey(loops)};
+}
+
+/// The truth of `condition` under `facts` and `loops` in the walk of
+/// `context`, with the reductions of earlier branches under `loops`.
+std::optional<bool> evaluateWalkedBranch(InitializationCheckContext &context,
+                                         Value condition,
+                                         const ControlFacts &facts,
+                                         const FirstIterationLoops &loops) {
+  return evaluateBranchCondition(
+      context.engines(), condition, facts, loops,
+      &context.reducedConditions[makeLoopsKey(loops)]);
 }
 
 void unite(WrittenResources &into, const WrittenResources &from) {
@@ -567,7 +597,7 @@ void walkIf(InitializationCheckContext &context, scf::IfOp ifOp,
             const FirstIterationLoops &loops, bool report) {
   Value condition = ifOp.getCondition();
   std::optional<bool> known =
-      evaluateBranchCondition(context.engines(), condition, facts, loops);
+      evaluateWalkedBranch(context, condition, facts, loops);
   WrittenResources merged;
   for (bool polarity : {true, false}) {
     if (known && *known != polarity)
@@ -680,8 +710,8 @@ void walkWhile(InitializationCheckContext &context, scf::WhileOp loop,
                            : dyn_cast<scf::ConditionOp>(&before.back())) {
     FirstIterationLoops enteringLoops = loops;
     enteringLoops[loop] = 0;
-    continues = evaluateBranchCondition(
-        context.engines(), condition.getCondition(), facts, enteringLoops);
+    continues = evaluateWalkedBranch(context, condition.getCondition(), facts,
+                                     enteringLoops);
   }
   if (continues && !*continues) {
     written = std::move(firstBefore);

@@ -126,12 +126,22 @@ struct LinearForm {
   llvm::SmallVector<LinearTerm, 2> terms;
 };
 
+/// What conditions reduce to under one set of first-iteration loops, kept
+/// across the branches of a walk: a branch under d facts reduces each of
+/// them, and a chain of d nested branches would reduce the same facts again
+/// at every level. The reduction reads neither the facts nor anything the
+/// walk changes.
+using ConditionValues = llvm::DenseMap<Value, ConditionValue>;
+
 /// The truth of the i1 `condition` under the enclosing branch facts and the
-/// first-iteration loops; none when unknown.
+/// first-iteration loops; none when unknown. `reduced`, when given, holds
+/// the reductions of conditions under `loops` made before and receives the
+/// new ones.
 std::optional<bool> evaluateBranchCondition(InitializationEngines engines,
                                             Value condition,
                                             llvm::ArrayRef<ControlFact> facts,
-                                            const FirstIterationLoops &loops);
+                                            const FirstIterationLoops &loops,
+                                            ConditionValues *reduced = nullptr);
 
 /// What the i1 `value` reduces to. Callers pass depth 0; beyond 64 the
 /// value stands for itself.
@@ -199,6 +209,9 @@ struct InitializationCheckContext {
   /// The writes of the accesses nested in a region operation the walk does
   /// not enter.
   llvm::DenseMap<Operation *, llvm::SmallVector<Value, 4>> nestedWrites;
+  /// The conditions reduced so far, per first-iteration loops (sorted).
+  std::map<std::vector<std::pair<uintptr_t, int64_t>>, ConditionValues>
+      reducedConditions;
 
   InitializationEngines engines() {
     return InitializationEngines{equalityEngine, loopEngine};

@@ -161,6 +161,29 @@ func.func @first_iteration_branch(%l: !lay, %g: !gm, %z: i32, %n: index) attribu
   return
 }
 
+// The branch the first iteration rules out runs in the later ones: the
+// write after the loop's second iteration initializes the read after the
+// loop. The condition is judged under each iteration's facts on its own,
+// though both walks of the body ask about the same value.
+// expected-remark @below {{collection failed false, no-root false}}
+// expected-remark @below {{initialization ok}}
+// expected-remark @below {{cross-core []; multi-pipe [u]; cube []; vector [u]; unit-flag []}}
+func.func @later_iteration_branch(%l: !lay, %g: !gm, %z: i32, %n: index) attributes {test.auto_sync} {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %u = "velkir.onchip_alloc"(%l) {test.name = "u"} : (!lay) -> !ub
+  scf.for %i = %c0 to %n step %c1 {
+    %later = arith.cmpi ne, %i, %c0 : index
+    scf.if %later {
+      // expected-remark @below {{access u 0:5 w}}
+      velkir.dma_gm2ub %u, %g l2_cache_ctl %z : !ub, !gm
+    }
+  }
+  // expected-remark @below {{access u 0:6 r}}
+  velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+  return
+}
+
 // The same branch inside a VF body, on the induction variable the VF
 // receives as an operand: its first iteration reads nothing.
 // expected-remark @below {{collection failed false, no-root false}}
