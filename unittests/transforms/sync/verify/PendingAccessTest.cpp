@@ -317,7 +317,7 @@ namespace {
 TEST_F(PendingAccessTest, LockQuestionsRemembered) {
   collect(R"mlir(
 func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %z: !gm, %c: i32, %p: i1, %n: index) {
-  %id = velkir.buffer_resource %u0 : !ub
+  %id = velkir.buffer_resource %u0 {test.id = "id"} : !ub
   %b = velkir.make_buf %u0, %id {test.id = "b"} : !ub
   %id1 = velkir.buffer_resource %u1 : !ub
   %b1 = velkir.make_buf %u1, %id1 {test.id = "b1"} : !ub
@@ -343,7 +343,9 @@ func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %z: !gm, %c: i32, %p: i1, %n: index) {
 )mlir");
   Operation *loop = op("loop");
   Value p = argument(5);
-  const char *tensors[] = {"b", "b1", "chosen", "t"};
+  // (The identifier is no Tensor: its questions are not in declaration
+  // mode.)
+  const char *tensors[] = {"b", "b1", "chosen", "t", "id"};
   std::vector<llvm::SmallVector<Operation *, 2>> loopLists = {
       {}, {loop}, {loop, loop}};
   std::vector<ControlFacts> paths = {{}, {{p, true}}, {{p, false}}};
