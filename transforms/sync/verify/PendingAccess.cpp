@@ -140,13 +140,6 @@ bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
   return proved;
 }
 
-bool LockQuestionMemo::hasScopedPair(Operation *holder) {
-  auto [found, inserted] = scopedPairs.try_emplace(holder, false);
-  if (inserted)
-    found->second = hasScopedLockPair(coverage, holder, candidates);
-  return found->second;
-}
-
 /// Whether `u` and `v` are on the same core and resource, both inside lock
 /// scopes recording their Tensors.
 static bool isScopedLockPair(const ScopedAccessIndex &scoped,
@@ -154,6 +147,21 @@ static bool isScopedLockPair(const ScopedAccessIndex &scoped,
   return v->core == u->core && v->resource == u->resource &&
          scoped.isScopedAccess(u->op, u->tensor) &&
          scoped.isScopedAccess(v->op, v->tensor);
+}
+
+llvm::ArrayRef<std::pair<const BufferAccess *, const BufferAccess *>>
+LockQuestionMemo::getScopedPairs(Operation *holder) {
+  auto [found, inserted] = scopedPairs.try_emplace(holder);
+  if (!inserted || !coverage.scopedAccesses)
+    return found->second;
+  auto accesses = coverage.accessesOfOp.find(holder);
+  if (accesses == coverage.accessesOfOp.end())
+    return found->second;
+  for (const BufferAccess *u : accesses->second)
+    for (const BufferAccess *v : candidates)
+      if (isScopedLockPair(*coverage.scopedAccesses, u, v))
+        found->second.emplace_back(u, v);
+  return found->second;
 }
 
 bool mlir::velkir::hasScopedLockPair(
@@ -186,31 +194,38 @@ bool mlir::velkir::proveLockHandoffCompletion(
   if (handoff == coverage.accessesOfOp.end() || handoff->second.empty())
     return false;
   const ScopedAccessIndex &scoped = *coverage.scopedAccesses;
-  auto isScopedPair = [&](const BufferAccess *u, const BufferAccess *v) {
-    return isScopedLockPair(scoped, u, v);
-  };
+  // The pairs of an access of the holder and a candidate to compare, in
+  // order.
   Operation *holder = record.handoffAccess->op;
-  if (!(memo ? memo->hasScopedPair(holder)
-             : hasScopedLockPair(coverage, holder, candidates)))
+  llvm::SmallVector<std::pair<const BufferAccess *, const BufferAccess *>, 4>
+      found;
+  llvm::ArrayRef<std::pair<const BufferAccess *, const BufferAccess *>> pairs;
+  if (memo) {
+    pairs = memo->getScopedPairs(holder);
+  } else {
+    for (const BufferAccess *u : handoff->second)
+      for (const BufferAccess *v : candidates)
+        if (isScopedLockPair(scoped, u, v))
+          found.emplace_back(u, v);
+    pairs = found;
+  }
+  if (pairs.empty())
     return false;
   if (arePathsExclusive(coverage.selectionEngine, record.path, currentPath))
     return false;
 
-  for (const BufferAccess *u : handoff->second)
-    for (const BufferAccess *v : candidates) {
-      if (!isScopedPair(u, v))
-        continue;
-      if (record.widened) {
-        if (denoteOneSingleDeclaration(coverage, u->tensor, v->tensor))
-          return true;
-        continue;
-      }
-      if (memo ? memo->proveSameResource(u->tensor, v->tensor,
-                                         record.handoffLoops, record.path)
-               : proveLockedAccessEquality(coverage, u->tensor, v->tensor,
-                                           record.handoffLoops, record.path,
-                                           currentPath, facts))
+  for (const auto &[u, v] : pairs) {
+    if (record.widened) {
+      if (denoteOneSingleDeclaration(coverage, u->tensor, v->tensor))
         return true;
+      continue;
     }
+    if (memo ? memo->proveSameResource(u->tensor, v->tensor,
+                                       record.handoffLoops, record.path)
+             : proveLockedAccessEquality(coverage, u->tensor, v->tensor,
+                                         record.handoffLoops, record.path,
+                                         currentPath, facts))
+      return true;
+  }
   return false;
 }

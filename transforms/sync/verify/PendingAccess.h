@@ -113,7 +113,13 @@ public:
 
   /// Whether an access of `holder` and a candidate are on the same core and
   /// resource, both inside lock scopes recording their Tensors.
-  bool hasScopedPair(Operation *holder);
+  bool hasScopedPair(Operation *holder) {
+    return !getScopedPairs(holder).empty();
+  }
+  /// Those pairs (an access of `holder`, a candidate), in the order of the
+  /// holder's accesses, then of the candidates.
+  llvm::ArrayRef<std::pair<const BufferAccess *, const BufferAccess *>>
+  getScopedPairs(Operation *holder);
 
   /// How many questions were proved rather than answered from the memo.
   size_t getProvedCount() const { return provedCount; }
@@ -134,8 +140,12 @@ private:
   /// Per (earlier, later) pair of Tensors, the questions asked about it.
   llvm::DenseMap<std::pair<Value, Value>, llvm::SmallVector<Answer, 1>>
       answers;
-  /// Per holder operation, the answer of `hasScopedPair`.
-  llvm::DenseMap<Operation *, bool> scopedPairs;
+  /// Per holder operation, the pairs of `getScopedPairs`.
+  llvm::DenseMap<
+      Operation *,
+      llvm::SmallVector<std::pair<const BufferAccess *, const BufferAccess *>,
+                        2>>
+      scopedPairs;
   /// The last question, when it was answered from the memo: its pair and
   /// its position among the pair's questions.
   std::optional<std::pair<std::pair<Value, Value>, size_t>> lastRepeated;
