@@ -15,17 +15,29 @@
 using namespace mlir;
 using namespace mlir::velkir;
 
-namespace {
+/// Whether `a` and `b` hold the same facts (their buckets may differ: the
+/// proofs only look facts up).
+static bool haveSameIterationFacts(const IterationFacts &a,
+                                   const IterationFacts &b) {
+  if (a.size() != b.size())
+    return false;
+  for (const auto &[loop, iteration] : a) {
+    auto found = b.find(loop);
+    if (found == b.end() || found->second != iteration)
+      return false;
+  }
+  return true;
+}
 
-/// Sets the declaration mode, the iteration facts (copied unless they are
-/// the state's own) and the snapshot loops of a question about `a` and `b`.
-void setQuestionState(SyncProofState &state, Value a, Value b,
-                      const IterationFacts &iterationFacts,
-                      llvm::ArrayRef<Operation *> snapshotLoops) {
+void mlir::velkir::setResourceQuestionState(
+    SyncProofState &state, Value a, Value b,
+    const IterationFacts &iterationFacts,
+    llvm::ArrayRef<Operation *> snapshotLoops) {
   state.declarationMode = isVelkirTensor(a) && isVelkirTensor(b);
-  // (Copying an empty map over an empty one would still free its buckets.)
+  // The walk asks each question under its own facts, mostly those of the
+  // question before: a copy would free and allocate the buckets each time.
   if (&iterationFacts != &state.iterationFacts &&
-      !(iterationFacts.empty() && state.iterationFacts.empty()))
+      !haveSameIterationFacts(iterationFacts, state.iterationFacts))
     state.iterationFacts = iterationFacts;
   if (llvm::ArrayRef<Operation *>(state.snapshotLoops) == snapshotLoops)
     return;
@@ -33,6 +45,16 @@ void setQuestionState(SyncProofState &state, Value a, Value b,
   llvm::SmallVector<Operation *, 6> loops(snapshotLoops.begin(),
                                           snapshotLoops.end());
   state.snapshotLoops = std::move(loops);
+}
+
+namespace {
+
+/// Sets the declaration mode, the iteration facts and the snapshot loops of
+/// a question about `a` and `b`.
+void setQuestionState(SyncProofState &state, Value a, Value b,
+                      const IterationFacts &iterationFacts,
+                      llvm::ArrayRef<Operation *> snapshotLoops) {
+  setResourceQuestionState(state, a, b, iterationFacts, snapshotLoops);
 }
 
 } // namespace

@@ -39,6 +39,15 @@ inline constexpr llvm::StringLiteral kAccessEqualityProvedReason =
 inline constexpr llvm::StringLiteral kAccessEqualityNotProvedReason =
     "resource identity equality is not proven for these selection snapshots";
 
+/// Sets what `proveResourceAccessRelation` sets on `state` before a
+/// question about `a` and `b`: the declaration mode (both Tensors), the
+/// iteration facts (unless they hold the same facts already) and the
+/// snapshot loops. A caller that answers a question again from its own memo
+/// calls it to leave the state as the question would.
+void setResourceQuestionState(SyncProofState &state, Value a, Value b,
+                              const IterationFacts &iterationFacts,
+                              llvm::ArrayRef<Operation *> snapshotLoops);
+
 /// The facts of the earlier access and the shared-facts flag with which the
 /// relation between two accesses is proved.
 struct PreparedAccessProof {

@@ -310,6 +310,57 @@ bool relateBufferRoots(Value ra, Value rb, bool negate) {
   return negate && areSeparateResourceRoots(ra, rb);
 }
 
+/// The answers of the nested questions of one top-level question. Most
+/// questions ask a few nested ones: their keys stay in one inline buffer,
+/// searched in order, until there are `kInlineAnswers` of them; then every
+/// answer moves to a `WordSequenceMemo`. (A fresh map and arena per
+/// question cost more than the few lookups they serve.)
+class NestedAnswers {
+public:
+  const bool *lookup(llvm::ArrayRef<uintptr_t> key) const {
+    if (!spilled) {
+      for (const InlineAnswer &answer : inlineAnswers)
+        if (llvm::ArrayRef<uintptr_t>(words.data() + answer.offset,
+                                      answer.size) == key)
+          return &answer.value;
+      return nullptr;
+    }
+    return memo.lookup(key);
+  }
+  /// A key already present keeps its answer.
+  void insert(llvm::ArrayRef<uintptr_t> key, bool value) {
+    if (key.empty() || lookup(key))
+      return;
+    if (!spilled && inlineAnswers.size() < kInlineAnswers) {
+      inlineAnswers.push_back(
+          {static_cast<uint32_t>(words.size()),
+           static_cast<uint32_t>(key.size()), value});
+      words.append(key.begin(), key.end());
+      return;
+    }
+    if (!spilled) {
+      for (const InlineAnswer &answer : inlineAnswers)
+        memo.insert(llvm::ArrayRef<uintptr_t>(words.data() + answer.offset,
+                                              answer.size),
+                    answer.value);
+      spilled = true;
+    }
+    memo.insert(key, value);
+  }
+
+private:
+  static constexpr size_t kInlineAnswers = 8;
+  struct InlineAnswer {
+    uint32_t offset;
+    uint32_t size;
+    bool value;
+  };
+  llvm::SmallVector<uintptr_t, 96> words;
+  llvm::SmallVector<InlineAnswer, kInlineAnswers> inlineAnswers;
+  bool spilled = false;
+  WordSequenceMemo<bool> memo;
+};
+
 /// One top-level relation question. The answers of nested questions are
 /// remembered per (a, b, facts of a, facts of b, negate, shared facts,
 /// depth): the path enumeration tries every alternative twice, which
@@ -337,8 +388,8 @@ private:
 
   SyncProofState &state;
   unsigned topDepth;
-  WordSequenceMemo<bool> memo;
-  llvm::DenseMap<Value, bool> factReaders;
+  NestedAnswers memo;
+  llvm::SmallDenseMap<Value, bool, 8> factReaders;
 };
 
 bool RelationProver::readsFacts(Value value) {

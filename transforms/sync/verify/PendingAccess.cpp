@@ -91,10 +91,98 @@ bool mlir::velkir::denoteOneSingleDeclaration(BufferSyncCoverage &coverage,
   return declaration && declaration == singleDeclaration(b);
 }
 
+bool mlir::velkir::proveLockedAccessEquality(
+    BufferSyncCoverage &coverage, Value earlier, Value later,
+    llvm::ArrayRef<Operation *> loops, llvm::ArrayRef<ControlFact> path,
+    llvm::ArrayRef<ControlFact> control, const IterationFacts &facts) {
+  bool invariant = isTensorInvariantInLoops(loops, coverage, earlier);
+  ControlFacts combined(control.begin(), control.end());
+  combined.append(path.begin(), path.end());
+  return proveResourceAccessEquality(coverage.proofContext, earlier, later,
+                                     combined, invariant, facts, loops)
+      .proved;
+}
+
+LockQuestionMemo::~LockQuestionMemo() {
+  if (!lastRepeated)
+    return;
+  auto [pair, position] = *lastRepeated;
+  setResourceQuestionState(coverage.proofContext, pair.first, pair.second,
+                           facts, answers[pair][position].loops);
+}
+
+bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
+                                         llvm::ArrayRef<Operation *> loops,
+                                         llvm::ArrayRef<ControlFact> path) {
+  // The answer reads the two Tensors, the loops, the path and what the
+  // memo fixes (the operation's path and facts); the invariance flag is a
+  // function of the earlier Tensor and the loops.
+  std::pair<Value, Value> pair{earlier, later};
+  llvm::SmallVector<Answer, 1> &asked = answers[pair];
+  for (size_t position = 0, end = asked.size(); position != end; ++position) {
+    const Answer &answer = asked[position];
+    if (llvm::ArrayRef<Operation *>(answer.loops) == loops &&
+        llvm::ArrayRef<ControlFact>(answer.path) == path) {
+      coverage.proofContext.declarationMode =
+          isVelkirTensor(earlier) && isVelkirTensor(later);
+      lastRepeated.emplace(pair, position);
+      return answer.proved;
+    }
+  }
+  lastRepeated.reset();
+  bool proved = proveLockedAccessEquality(coverage, earlier, later, loops,
+                                          path, control, facts);
+  ++provedCount;
+  // (The proof does not touch the memo: `asked` is still valid.)
+  asked.push_back(
+      {llvm::SmallVector<Operation *, 2>(loops.begin(), loops.end()),
+       ControlFacts(path.begin(), path.end()), proved});
+  return proved;
+}
+
+/// Whether `u` and `v` are on the same core and resource, both inside lock
+/// scopes recording their Tensors.
+static bool isScopedLockPair(const ScopedAccessIndex &scoped,
+                             const BufferAccess *u, const BufferAccess *v) {
+  return v->core == u->core && v->resource == u->resource &&
+         scoped.isScopedAccess(u->op, u->tensor) &&
+         scoped.isScopedAccess(v->op, v->tensor);
+}
+
+llvm::ArrayRef<std::pair<const BufferAccess *, const BufferAccess *>>
+LockQuestionMemo::getScopedPairs(Operation *holder) {
+  auto [found, inserted] = scopedPairs.try_emplace(holder);
+  if (!inserted || !coverage.scopedAccesses)
+    return found->second;
+  auto accesses = coverage.accessesOfOp.find(holder);
+  if (accesses == coverage.accessesOfOp.end())
+    return found->second;
+  for (const BufferAccess *u : accesses->second)
+    for (const BufferAccess *v : candidates)
+      if (isScopedLockPair(*coverage.scopedAccesses, u, v))
+        found->second.emplace_back(u, v);
+  return found->second;
+}
+
+bool mlir::velkir::hasScopedLockPair(
+    BufferSyncCoverage &coverage, Operation *holder,
+    llvm::ArrayRef<const BufferAccess *> candidates) {
+  auto accesses = coverage.accessesOfOp.find(holder);
+  if (accesses == coverage.accessesOfOp.end() || !coverage.scopedAccesses)
+    return false;
+  const ScopedAccessIndex &scoped = *coverage.scopedAccesses;
+  return llvm::any_of(accesses->second, [&](const BufferAccess *u) {
+    return llvm::any_of(candidates, [&](const BufferAccess *v) {
+      return isScopedLockPair(scoped, u, v);
+    });
+  });
+}
+
 bool mlir::velkir::proveLockHandoffCompletion(
     BufferSyncCoverage &coverage, const PendingAccess &record,
     llvm::ArrayRef<const BufferAccess *> candidates,
-    llvm::ArrayRef<ControlFact> currentPath, const IterationFacts &facts) {
+    llvm::ArrayRef<ControlFact> currentPath, const IterationFacts &facts,
+    LockQuestionMemo *memo) {
   if (candidates.empty() || !coverage.scopedAccesses)
     return false;
   // The path test needs the engine; the tests that need none come first.
@@ -106,38 +194,38 @@ bool mlir::velkir::proveLockHandoffCompletion(
   if (handoff == coverage.accessesOfOp.end() || handoff->second.empty())
     return false;
   const ScopedAccessIndex &scoped = *coverage.scopedAccesses;
-  auto isScopedPair = [&](const BufferAccess *u, const BufferAccess *v) {
-    return v->core == u->core && v->resource == u->resource &&
-           scoped.isScopedAccess(u->op, u->tensor) &&
-           scoped.isScopedAccess(v->op, v->tensor);
-  };
-  if (llvm::none_of(handoff->second, [&](const BufferAccess *u) {
-        return llvm::any_of(candidates, [&](const BufferAccess *v) {
-          return isScopedPair(u, v);
-        });
-      }))
+  // The pairs of an access of the holder and a candidate to compare, in
+  // order.
+  Operation *holder = record.handoffAccess->op;
+  llvm::SmallVector<std::pair<const BufferAccess *, const BufferAccess *>, 4>
+      found;
+  llvm::ArrayRef<std::pair<const BufferAccess *, const BufferAccess *>> pairs;
+  if (memo) {
+    pairs = memo->getScopedPairs(holder);
+  } else {
+    for (const BufferAccess *u : handoff->second)
+      for (const BufferAccess *v : candidates)
+        if (isScopedLockPair(scoped, u, v))
+          found.emplace_back(u, v);
+    pairs = found;
+  }
+  if (pairs.empty())
     return false;
   if (arePathsExclusive(coverage.selectionEngine, record.path, currentPath))
     return false;
 
-  ControlFacts combined(currentPath.begin(), currentPath.end());
-  combined.append(record.path.begin(), record.path.end());
-  for (const BufferAccess *u : handoff->second)
-    for (const BufferAccess *v : candidates) {
-      if (!isScopedPair(u, v))
-        continue;
-      bool invariant =
-          isTensorInvariantInLoops(record.handoffLoops, coverage, u->tensor);
-      if (record.widened) {
-        if (denoteOneSingleDeclaration(coverage, u->tensor, v->tensor))
-          return true;
-        continue;
-      }
-      if (proveResourceAccessEquality(coverage.proofContext, u->tensor,
-                                      v->tensor, combined, invariant, facts,
-                                      record.handoffLoops)
-              .proved)
+  for (const auto &[u, v] : pairs) {
+    if (record.widened) {
+      if (denoteOneSingleDeclaration(coverage, u->tensor, v->tensor))
         return true;
+      continue;
     }
+    if (memo ? memo->proveSameResource(u->tensor, v->tensor,
+                                       record.handoffLoops, record.path)
+             : proveLockedAccessEquality(coverage, u->tensor, v->tensor,
+                                         record.handoffLoops, record.path,
+                                         currentPath, facts))
+      return true;
+  }
   return false;
 }

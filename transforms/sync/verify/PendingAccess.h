@@ -21,6 +21,10 @@
 #include "mlir/IR/Operation.h"
 #include "mlir/IR/Value.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+
+#include <optional>
+#include <utility>
 
 namespace mlir {
 namespace velkir {
@@ -65,18 +69,116 @@ bool denoteOneSingleDeclaration(Value a, Value b);
 bool denoteOneSingleDeclaration(BufferSyncCoverage &coverage, Value a,
                                 Value b);
 
+/// The answers of the questions the lock tests ask on behalf of one
+/// operation (its accesses `candidates`), on one control path under one set
+/// of induction facts: whether an earlier Tensor, seen through the loops
+/// left since its access, and a later one touch the same resource
+/// expression, and whether a holder operation has an access that pairs with
+/// a candidate inside lock scopes. Most pending records ask one question
+/// several times per operation (the takeover test, then the handoff test
+/// once per pair of accesses on one resource, for each resource a Tensor
+/// may denote); the coverage's relation memo would answer the repeats too,
+/// at the cost of building and looking up its key. The candidates, path and
+/// facts must outlive the memo.
+///
+/// A repeated question leaves the proof state as asking it again would:
+/// its declaration mode at once (the loop-variance answers between two
+/// questions read it), the rest (iteration facts, snapshot loops, which only
+/// questions read, each after setting its own) when the memo goes away.
+class LockQuestionMemo {
+public:
+  LockQuestionMemo(BufferSyncCoverage &coverage,
+                   llvm::ArrayRef<const BufferAccess *> candidates,
+                   llvm::ArrayRef<ControlFact> control,
+                   const IterationFacts &facts)
+      : coverage(coverage), candidates(candidates), control(control),
+        facts(facts) {}
+  LockQuestionMemo(const LockQuestionMemo &) = delete;
+  LockQuestionMemo &operator=(const LockQuestionMemo &) = delete;
+  ~LockQuestionMemo();
+
+  llvm::ArrayRef<const BufferAccess *> getCandidates() const {
+    return candidates;
+  }
+  llvm::ArrayRef<ControlFact> getControl() const { return control; }
+  const IterationFacts &getFacts() const { return facts; }
+
+  /// `proveResourceAccessEquality` of `earlier` (the Tensor of a record on
+  /// the path `path`, seen through `loops`, shared facts when it varies in
+  /// none of them) and `later` under the memo's path (before `path`) and
+  /// facts.
+  bool proveSameResource(Value earlier, Value later,
+                         llvm::ArrayRef<Operation *> loops,
+                         llvm::ArrayRef<ControlFact> path);
+
+  /// Whether an access of `holder` and a candidate are on the same core and
+  /// resource, both inside lock scopes recording their Tensors.
+  bool hasScopedPair(Operation *holder) {
+    return !getScopedPairs(holder).empty();
+  }
+  /// Those pairs (an access of `holder`, a candidate), in the order of the
+  /// holder's accesses, then of the candidates.
+  llvm::ArrayRef<std::pair<const BufferAccess *, const BufferAccess *>>
+  getScopedPairs(Operation *holder);
+
+  /// How many questions were proved rather than answered from the memo.
+  size_t getProvedCount() const { return provedCount; }
+
+private:
+  /// One question about a pair of Tensors: the earlier one's loops and
+  /// path, and the answer.
+  struct Answer {
+    llvm::SmallVector<Operation *, 2> loops;
+    ControlFacts path;
+    bool proved;
+  };
+
+  BufferSyncCoverage &coverage;
+  llvm::ArrayRef<const BufferAccess *> candidates;
+  llvm::ArrayRef<ControlFact> control;
+  const IterationFacts &facts;
+  /// Per (earlier, later) pair of Tensors, the questions asked about it.
+  llvm::DenseMap<std::pair<Value, Value>, llvm::SmallVector<Answer, 1>>
+      answers;
+  /// Per holder operation, the pairs of `getScopedPairs`.
+  llvm::DenseMap<
+      Operation *,
+      llvm::SmallVector<std::pair<const BufferAccess *, const BufferAccess *>,
+                        2>>
+      scopedPairs;
+  /// The last question, when it was answered from the memo: its pair and
+  /// its position among the pair's questions.
+  std::optional<std::pair<std::pair<Value, Value>, size_t>> lastRepeated;
+  size_t provedCount = 0;
+};
+
+/// Whether an access of `holder` and one of `candidates` are on the same
+/// core and resource, both inside lock scopes recording their Tensors.
+bool hasScopedLockPair(BufferSyncCoverage &coverage, Operation *holder,
+                       llvm::ArrayRef<const BufferAccess *> candidates);
+
+/// The question of `LockQuestionMemo::proveSameResource`, asked without a
+/// memo.
+bool proveLockedAccessEquality(BufferSyncCoverage &coverage, Value earlier,
+                               Value later, llvm::ArrayRef<Operation *> loops,
+                               llvm::ArrayRef<ControlFact> path,
+                               llvm::ArrayRef<ControlFact> control,
+                               const IterationFacts &facts);
+
 /// Whether `record` is completed before `candidates` (the accesses of one
 /// operation, on the control path `currentPath` under the induction facts
 /// `facts`) by a Buffer lock handed over on the same resource: an access of
 /// the record's handoff operation and a candidate on the same core and
 /// resource, both inside lock scopes recording their Tensors, touch the
 /// same resource expression. A candidate on the handoff access's own queue
-/// answers whether the record was handed off.
+/// answers whether the record was handed off. `memo`, when given, must be
+/// one made for `candidates`, `currentPath` and `facts`.
 bool proveLockHandoffCompletion(BufferSyncCoverage &coverage,
                                 const PendingAccess &record,
                                 llvm::ArrayRef<const BufferAccess *> candidates,
                                 llvm::ArrayRef<ControlFact> currentPath,
-                                const IterationFacts &facts);
+                                const IterationFacts &facts,
+                                LockQuestionMemo *memo = nullptr);
 
 } // namespace velkir
 } // namespace mlir

@@ -210,8 +210,7 @@ bool mayBeTakenOverByLock(BufferSyncCoverage &coverage,
 bool isTakenOverByLock(BufferSyncCoverage &coverage,
                        const PendingAccess &pending,
                        llvm::ArrayRef<const BufferAccess *> accesses,
-                       llvm::ArrayRef<ControlFact> control,
-                       const IterationFacts &facts) {
+                       LockQuestionMemo &questions) {
   const BufferAccess &earlier = *pending.access;
   for (const BufferAccess *access : accesses) {
     if (access->core != earlier.core || access->resource != earlier.resource ||
@@ -223,13 +222,8 @@ bool isTakenOverByLock(BufferSyncCoverage &coverage,
         return true;
       continue;
     }
-    bool invariant =
-        isInvariantInLoops(pending.accessLoops, coverage, pending);
-    if (proveResourceAccessEquality(
-            coverage.proofContext, earlier.tensor, access->tensor,
-            concatFacts(control, pending.path), invariant, facts,
-            pending.accessLoops)
-            .proved)
+    if (questions.proveSameResource(earlier.tensor, access->tensor,
+                                    pending.accessLoops, pending.path))
       return true;
   }
   return false;
@@ -1101,6 +1095,9 @@ void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
   for (const BufferAccess *access : accesses)
     if (coverage.lockedResources.contains(access->resource))
       lockingAccesses.push_back(access);
+  // The takeover and handoff tests of the records ask about the same pairs
+  // of Tensors under the operation's path and facts.
+  LockQuestionMemo questions(coverage, accesses, control, facts);
   // Compacts the kept records in place, in order.
   size_t kept = 0;
   for (size_t index = 0, end = state.size(); index != end; ++index) {
@@ -1108,10 +1105,10 @@ void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
     if (!lockingAccesses.empty() &&
         mayBeTakenOverByLock(coverage, record, lockingAccesses) &&
         !arePathsExclusive(coverage.selectionEngine, record.path, control) &&
-        isTakenOverByLock(coverage, record, accesses, control, facts))
+        isTakenOverByLock(coverage, record, accesses, questions))
       continue;
-    if (proveLockHandoffCompletion(coverage, record, accesses, control,
-                                   facts)) {
+    if (proveLockHandoffCompletion(coverage, record, accesses, control, facts,
+                                   &questions)) {
       coverage.addReason(op, kExactLockHandoffReason);
       if (record.access->endpoint() == first->endpoint())
         continue;

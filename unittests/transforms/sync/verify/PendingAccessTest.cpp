@@ -305,3 +305,137 @@ TEST_F(PendingAccessTest, RememberedSingleDeclarations) {
 }
 
 } // namespace
+
+namespace {
+
+// The lock tests' memo answers every question as the proof does, on the
+// first ask and on the repeats, and leaves the proof state as the proof
+// would. The table pairs Tensors whose answers depend on the loops a record
+// has left (a slot chosen by the induction variable), on the record's path
+// (a slot chosen by a condition) and on the operation's path, under two
+// sets of facts.
+TEST_F(PendingAccessTest, LockQuestionsRemembered) {
+  collect(R"mlir(
+func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %z: !gm, %c: i32, %p: i1, %n: index) {
+  %id = velkir.buffer_resource %u0 {test.id = "id"} : !ub
+  %b = velkir.make_buf %u0, %id {test.id = "b"} : !ub
+  %id1 = velkir.buffer_resource %u1 : !ub
+  %b1 = velkir.make_buf %u1, %id1 {test.id = "b1"} : !ub
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %chosen = arith.select %p, %b, %b1 {test.id = "chosen"} : !ub
+  scf.for %i = %c0 to %n step %c1 {
+    %r = arith.remui %i, %c2 : index
+    %s = arith.index_cast %r : index to i64
+    %t = velkir.tensor_select %s, %b, %b1 {test.id = "t"} : !ub
+    orvvec.get_buf mte2, %id, 0
+    velkir.dma_gm2ub %t, %x l2_cache_ctl %c {test.id = "w"} : !ub, !gm
+    orvvec.release_buf mte2, %id, 0
+    scf.yield
+  } {test.id = "loop"}
+  orvvec.get_buf mte3, %id, 0
+  velkir.dma_ub2gm %z, %b l2_cache_ctl %c {test.id = "r"} : !gm, !ub
+  orvvec.release_buf mte3, %id, 0
+  velkir.dma_ub2gm %z, %b1 l2_cache_ctl %c {test.id = "free"} : !gm, !ub
+  return
+}
+)mlir");
+  Operation *loop = op("loop");
+  Value p = argument(5);
+  // (The identifier is no Tensor: its questions are not in declaration
+  // mode.)
+  const char *tensors[] = {"b", "b1", "chosen", "t", "id"};
+  std::vector<llvm::SmallVector<Operation *, 2>> loopLists = {
+      {}, {loop}, {loop, loop}};
+  std::vector<ControlFacts> paths = {{}, {{p, true}}, {{p, false}}};
+  IterationFacts none, firstTrip;
+  firstTrip[loop] = 0;
+  struct Context {
+    ControlFacts control;
+    const IterationFacts *facts;
+  };
+  std::vector<Context> contexts = {
+      {{}, &none}, {{}, &firstTrip}, {{{p, true}}, &none}};
+  // The same question on a coverage that remembers nothing of the others.
+  auto freshAnswer = [&](Value earlier, Value later,
+                         llvm::ArrayRef<Operation *> loops,
+                         llvm::ArrayRef<ControlFact> path,
+                         const Context &context) {
+    BufferSyncCoverage fresh(function("f"));
+    prepareCoverage(fresh, function("f"), collector->accesses, scoped,
+                    /*unitFlagResources=*/nullptr);
+    return proveLockedAccessEquality(fresh, earlier, later, loops, path,
+                                     context.control, *context.facts);
+  };
+  int proved = 0, refuted = 0;
+  for (const Context &context : contexts) {
+    LockQuestionMemo memo(*coverage, {}, context.control, *context.facts);
+    size_t questions = 0;
+    for (int round = 0; round < 2; ++round)
+      for (const char *a : tensors)
+        for (const char *b : tensors)
+          for (const auto &loops : loopLists)
+            for (const ControlFacts &path : paths) {
+              bool expected =
+                  freshAnswer(value(a), value(b), loops, path, context);
+              (expected ? proved : refuted) += round == 0;
+              questions += round == 0;
+              EXPECT_EQ(memo.proveSameResource(value(a), value(b), loops,
+                                               path),
+                        expected)
+                  << a << " " << b << " loops " << loops.size() << " path "
+                  << path.size() << " round " << round;
+              // A repeat sets the mode the proof would have set.
+              EXPECT_EQ(coverage->proofContext.declarationMode,
+                        isVelkirTensor(value(a)) && isVelkirTensor(value(b)));
+            }
+    // Each distinct question was proved once.
+    EXPECT_EQ(memo.getProvedCount(), questions);
+  }
+  EXPECT_GT(proved, 0);
+  EXPECT_GT(refuted, 0);
+  // The loops, the record's path and the operation's path each change an
+  // answer of the table.
+  EXPECT_NE(freshAnswer(value("t"), value("t"), {}, {}, contexts[0]),
+            freshAnswer(value("t"), value("t"), {loop}, {}, contexts[0]));
+  EXPECT_NE(freshAnswer(value("chosen"), value("b"), {}, {}, contexts[0]),
+            freshAnswer(value("chosen"), value("b"), {}, {{p, true}},
+                        contexts[0]));
+  EXPECT_NE(freshAnswer(value("chosen"), value("b"), {}, {}, contexts[0]),
+            freshAnswer(value("chosen"), value("b"), {}, {}, contexts[2]));
+
+  // After a repeat, the memo leaves the snapshot loops and iteration facts
+  // of the last question on the state.
+  {
+    LockQuestionMemo memo(*coverage, {}, {}, firstTrip);
+    memo.proveSameResource(value("t"), value("b"), {loop}, {});
+    memo.proveSameResource(value("b"), value("b1"), {}, {});
+    memo.proveSameResource(value("t"), value("b"), {loop}, {});
+  }
+  EXPECT_EQ(llvm::ArrayRef<Operation *>(coverage->proofContext.snapshotLoops),
+            llvm::ArrayRef<Operation *>(loop));
+  EXPECT_EQ(coverage->proofContext.iterationFacts.lookup(loop), 0);
+  EXPECT_EQ(coverage->proofContext.iterationFacts.size(), 1u);
+
+  // The holder test answers as the search, per holder, asked twice.
+  auto candidates = [&](llvm::StringRef id) {
+    return llvm::ArrayRef<const BufferAccess *>(coverage->accessesOfOp[op(id)]);
+  };
+  int pairs = 0;
+  for (const char *reader : {"r", "free", "w"}) {
+    LockQuestionMemo memo(*coverage, candidates(reader), {}, none);
+    for (int round = 0; round < 2; ++round)
+      for (const char *holder : {"w", "r", "free"}) {
+        bool expected =
+            hasScopedLockPair(*coverage, op(holder), candidates(reader));
+        pairs += expected && round == 0;
+        EXPECT_EQ(memo.hasScopedPair(op(holder)), expected)
+            << holder << " " << reader << " round " << round;
+      }
+  }
+  EXPECT_GT(pairs, 0);
+  EXPECT_LT(pairs, 9);
+}
+
+} // namespace
