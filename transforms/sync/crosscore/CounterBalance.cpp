@@ -157,8 +157,8 @@ private:
   /// Walks `branch`, a test of the sub-block id the vector sub-block and
   /// the cube decide differently: the arm the vector sub-block takes with
   /// the cube's endpoints left out, the other with the vector's.
-  bool walkSplitBranch(scf::IfOp branch, bool vectorTakesThen,
-                       PredicateId path, State &state);
+  bool walkSplitBranch(scf::IfOp branch, bool vectorTakesThen, PredicateId path,
+                       State &state);
   /// Whether one iteration of `loop` took every queue from `entry` back to
   /// itself in `after` where `care` holds; otherwise reports.
   bool checkIteration(Operation *loop, const State &entry, const State &after,
@@ -213,6 +213,10 @@ private:
   bool cubeSkips = false;
   bool vectorSkips = false;
   llvm::DenseMap<Value, bool> subBlockDependence;
+  /// The comparison atoms whose left side is an `arith.addi`, per summand,
+  /// in atom order: the first `indexedAtoms` atoms of `conditions`.
+  llvm::DenseMap<Value, llvm::SmallVector<uint32_t, 2>> sumAtoms;
+  size_t indexedAtoms = 0;
   /// Every endpoint the walk met per queue, in order.
   std::map<BalanceQueue, llvm::SmallVector<std::pair<Operation *, bool>, 4>>
       endpointsOf;
@@ -402,13 +406,26 @@ std::optional<PredicateId> BalanceProof::nextIterationOf(scf::ForOp loop) {
   Value iv = loop.getInductionVar();
   std::optional<int64_t> step = getConstantIntThroughCasts(loop.getStep());
   IntegerEqualityEngine &engine = conditions.getEngine();
-  for (size_t index = 0, e = conditions.getNumAtoms(); index < e; ++index) {
-    const ConditionAtom &atom = conditions.getAtom(index);
-    if (!atom.isComparison())
-      continue;
-    auto sum = atom.lhs.getDefiningOp<arith::AddIOp>();
+  // Atoms are only ever added: the ones made since the last call join the
+  // index, and the atoms of `iv` are visited in atom order, as a scan of
+  // every atom would meet them (no other atom can match).
+  for (size_t e = conditions.getNumAtoms(); indexedAtoms < e; ++indexedAtoms) {
+    const ConditionAtom &atom = conditions.getAtom(indexedAtoms);
+    auto sum = atom.isComparison() ? atom.lhs.getDefiningOp<arith::AddIOp>()
+                                   : arith::AddIOp();
     if (!sum)
       continue;
+    uint32_t index = static_cast<uint32_t>(indexedAtoms);
+    sumAtoms[sum.getLhs()].push_back(index);
+    if (sum.getRhs() != sum.getLhs())
+      sumAtoms[sum.getRhs()].push_back(index);
+  }
+  auto indexed = sumAtoms.find(iv);
+  if (indexed == sumAtoms.end())
+    return std::nullopt;
+  for (uint32_t index : indexed->second) {
+    const ConditionAtom &atom = conditions.getAtom(index);
+    auto sum = atom.lhs.getDefiningOp<arith::AddIOp>();
     Value other;
     if (sum.getLhs() == iv)
       other = sum.getRhs();
@@ -513,8 +530,8 @@ bool BalanceProof::walkFor(scf::ForOp loop, PredicateId path, State &state) {
   return true;
 }
 
-BalanceProof::State BalanceProof::assignAtom(const State &state,
-                                             uint32_t atom, bool value) {
+BalanceProof::State BalanceProof::assignAtom(const State &state, uint32_t atom,
+                                             bool value) {
   llvm::DenseMap<PredicateId, PredicateId> memo;
   auto valueOf = [&](uint32_t index) -> std::optional<bool> {
     if (index == atom)

@@ -68,6 +68,9 @@ public:
     return level == 0 ? secondInCommon : blocks[level - 1]->getParentOp();
   }
 
+  /// The common block (level 0), or null.
+  Block *common() const { return blocks.empty() ? nullptr : blocks.front(); }
+
 private:
   llvm::SmallVector<Block *, 8> blocks;
   Operation *firstInCommon = nullptr;
@@ -82,6 +85,9 @@ struct ShadowCandidate {
   std::optional<CommonScope> scope;
   /// Whether the earlier access's condition implies the peer's, once asked.
   std::optional<bool> implied;
+  /// The ancestor of the peer in the common block of the two accesses of
+  /// the search (null: none), once asked; see `searchContinuation`.
+  std::optional<Operation *> inCommon;
 };
 } // namespace
 
@@ -127,7 +133,7 @@ static ContinuationResult searchContinuation(CrossCoreHandoffPlan &plan,
   llvm::SmallVector<ShadowCandidate, 4> shadows;
   for (const PeerPair &peer : peersOfX)
     if (peer.first && !peer.second)
-      shadows.push_back({peer.first, std::nullopt, std::nullopt});
+      shadows.push_back({peer.first, std::nullopt, std::nullopt, std::nullopt});
   CommonScope scope(x, y);
   // The operations around `x` and `y` (each included), for the loops that
   // hold them.
@@ -184,12 +190,70 @@ static ContinuationResult searchContinuation(CrossCoreHandoffPlan &plan,
     return continuationOf(1, loop);
   };
 
+  // The lists of loops that may be skipped are long (one loop peer per
+  // earlier loop of a sequence), and most of their loops decide nothing.
+  // `decide` answers only for a loop `l` outside `around` that
+  //  - lies in no block around `x` and `y` (status 2), or
+  //  - has an ancestor `p` in the common block B of `x` and `y` before
+  //    their ancestors `xp` != `yp` there, `p` being neither (status 1);
+  // above B both accesses lie in one operation, so a loop located there
+  // decides nothing, whether shadowed or not. Such a loop `p` is
+  // shadowed exactly by the plain peers `a` of `x` whose condition `x`'s
+  // implies and whose ancestor `ap` in B (the operation holding both `a`
+  // and `x`, or `a`'s own ancestor in B when their common block is B) lies
+  // after `p` and not after `xp`: `a`'s common scope with `x` places `l`
+  // at B then (no block inside `p` holds `x`), and a peer without an
+  // ancestor in B places `l` at the operation of B's block holding `x`,
+  // which no ancestor of `a` there can both follow and precede. `quick`
+  // decides these cases from positions in B; every other loop takes
+  // `decide`. A loop peer is the marker of a loop of the access tree, an
+  // operation of the function's body as `x` and `y` are, so the body's
+  // block, which is around B, holds an ancestor of it: a loop outside B
+  // lies in a block around B. A loop around `x` or `y` (`around`) has
+  // `xp` or `yp` as its ancestor in B, or lies outside B.
+  Block *common = scope.common();
+  Operation *xInCommon = scope.firstAt(0), *yInCommon = scope.secondAt(0);
+  bool inFunction = common && plan.function->isProperAncestor(x) &&
+                    plan.function->isProperAncestor(y);
+  auto quick = [&](Operation *loop) -> std::optional<ContinuationResult> {
+    if (!inFunction)
+      return decide(loop);
+    Operation *p = common->findAncestorOpInBlock(*loop);
+    if (!p)
+      return std::nullopt;
+    if (!xInCommon || !yInCommon || xInCommon == yInCommon || p == xInCommon ||
+        p == yInCommon || !p->isBeforeInBlock(xInCommon))
+      return std::nullopt;
+    bool shadowed = llvm::any_of(shadows, [&](ShadowCandidate &shadow) {
+      if (!shadow.inCommon)
+        shadow.inCommon = common->findAncestorOpInBlock(*shadow.access);
+      Operation *ap = *shadow.inCommon;
+      if (!ap || ap == p || !p->isBeforeInBlock(ap) ||
+          (ap != xInCommon && !ap->isBeforeInBlock(xInCommon)))
+        return false;
+      if (!shadow.implied)
+        shadow.implied =
+            algebra.implies(algebra.activationPredicateOf(x),
+                            algebra.activationPredicateOf(shadow.access));
+      return *shadow.implied;
+    });
+    if (shadowed)
+      return std::nullopt;
+    if (!jointlyActive)
+      jointlyActive =
+          algebra.conjoin(algebra.activationPredicateOf(x),
+                          algebra.activationPredicateOf(y)) != kFalsePredicate;
+    if (!*jointlyActive)
+      return std::nullopt;
+    return continuationOf(1, loop);
+  };
+
   // An access continuing itself has one list: its loops are decided once.
   for (llvm::ArrayRef<PeerPair> peers :
        {peersOfX, x == y ? llvm::ArrayRef<PeerPair>() : peersOfY})
     for (const PeerPair &pair : peers)
       if (pair.second)
-        if (std::optional<ContinuationResult> decided = decide(pair.second))
+        if (std::optional<ContinuationResult> decided = quick(pair.second))
           return *decided;
   return continues;
 }
@@ -216,8 +280,7 @@ mlir::velkir::findConsumptionContinuation(CrossCoreHandoffPlan &plan,
 /// first.
 static llvm::SmallVector<Operation *, 6> enclosingLoopsOf(Operation *op) {
   llvm::SmallVector<Operation *, 6> loops;
-  for (Operation *p = op ? op->getParentOp() : nullptr; p;
-       p = p->getParentOp())
+  for (Operation *p = op ? op->getParentOp() : nullptr; p; p = p->getParentOp())
     if (isa<scf::ForOp, scf::WhileOp>(p))
       loops.push_back(p);
   return loops;

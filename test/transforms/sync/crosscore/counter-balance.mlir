@@ -70,6 +70,108 @@ func.func @guarded_pipeline(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %n: index) {
   return
 }
 
+// Guarded pipelines in sequence, each with its own bound, the sum of the
+// last guard written either way round (i + 1, 1 + i): each loop's
+// "another iteration follows" condition is found among the conditions of
+// the loops walked before it.
+// expected-remark @below {{cross-core verified true}}
+func.func @guarded_pipelines_in_sequence(%u: !ub, %c: !l0c, %g: !gm, %z: i32, %n0: index, %n1: index, %n2: index, %n3: index) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c16 = arith.constant 16 : i64
+  %k = velkir.sync_resource
+  %k2 = arith.addi %k, %c16 : i64
+  %entered0 = arith.cmpi slt, %c0, %n0 : index
+  scf.if %entered0 {
+    orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 3 : i32}
+    orvcube.sync_intra_wait fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+    velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+    orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 3 : i32}
+    orvcube.sync_intra_arrive fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+  }
+  scf.for %i0 = %c0 to %n0 step %c1 {
+    orvvec.sync_intra_wait mte3, %k
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    orvvec.sync_intra_arrive mte3, %k
+    %next0 = arith.addi %i0, %c1 : index
+    %more0 = arith.cmpi slt, %next0, %n0 : index
+    scf.if %more0 {
+      orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 3 : i32}
+      orvcube.sync_intra_wait fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+      velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+      orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 3 : i32}
+      orvcube.sync_intra_arrive fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+    }
+  }
+  %entered1 = arith.cmpi slt, %c0, %n1 : index
+  scf.if %entered1 {
+    orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 3 : i32}
+    orvcube.sync_intra_wait fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+    velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+    orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 3 : i32}
+    orvcube.sync_intra_arrive fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+  }
+  scf.for %i1 = %c0 to %n1 step %c1 {
+    orvvec.sync_intra_wait mte3, %k
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    orvvec.sync_intra_arrive mte3, %k
+    %next1 = arith.addi %c1, %i1 : index
+    %more1 = arith.cmpi slt, %next1, %n1 : index
+    scf.if %more1 {
+      orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 3 : i32}
+      orvcube.sync_intra_wait fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+      velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+      orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 3 : i32}
+      orvcube.sync_intra_arrive fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+    }
+  }
+  %entered2 = arith.cmpi slt, %c0, %n2 : index
+  scf.if %entered2 {
+    orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 3 : i32}
+    orvcube.sync_intra_wait fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+    velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+    orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 3 : i32}
+    orvcube.sync_intra_arrive fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+  }
+  scf.for %i2 = %c0 to %n2 step %c1 {
+    orvvec.sync_intra_wait mte3, %k
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    orvvec.sync_intra_arrive mte3, %k
+    %next2 = arith.addi %c1, %i2 : index
+    %more2 = arith.cmpi slt, %next2, %n2 : index
+    scf.if %more2 {
+      orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 3 : i32}
+      orvcube.sync_intra_wait fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+      velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+      orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 3 : i32}
+      orvcube.sync_intra_arrive fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+    }
+  }
+  %entered3 = arith.cmpi slt, %c0, %n3 : index
+  scf.if %entered3 {
+    orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 3 : i32}
+    orvcube.sync_intra_wait fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+    velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+    orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 3 : i32}
+    orvcube.sync_intra_arrive fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+  }
+  scf.for %i3 = %c0 to %n3 step %c1 {
+    orvvec.sync_intra_wait mte3, %k
+    velkir.dma_ub2gm %g, %u l2_cache_ctl %z : !gm, !ub
+    orvvec.sync_intra_arrive mte3, %k
+    %next3 = arith.addi %i3, %c1 : index
+    %more3 = arith.cmpi slt, %next3, %n3 : index
+    scf.if %more3 {
+      orvcube.sync_intra_wait fixpipe, %k {velkir.sync.banks = 3 : i32}
+      orvcube.sync_intra_wait fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+      velkir.cube_store_ub %u, %c unit_flag %z : !ub, !l0c
+      orvcube.sync_intra_arrive fixpipe, %k {velkir.sync.banks = 3 : i32}
+      orvcube.sync_intra_arrive fixpipe, %k2 {velkir.sync.banks = 3 : i32}
+    }
+  }
+  return
+}
+
 // The loop handoff without the cube core's ready arrival for the second
 // sub-block: its wait has nothing to take.
 // expected-remark @below {{cross-core verified false}}

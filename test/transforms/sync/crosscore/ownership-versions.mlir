@@ -173,3 +173,45 @@ func.func @self_continuation(%t0: !ub, %t1: !ub) {
   func.call @use(%b1) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
   return
 }
+
+// -----
+
+!ub = !velkir.tensor<<ub, f16>, <<(16, 32)>, <(32, 1)>>, <<(16, 32)>, <(32, 1)>>, identity>
+
+func.func private @use(!ub)
+
+// Reads after loops that may run no iteration (their bounds are their own):
+// the publication a read consumes may come from any earlier loop's last
+// iteration. Two reads right after such loops continue differently and
+// stay apart; a write after the loops shadows them, and the reads after it
+// merge.
+func.func @loops_with_own_bounds(%t0: !ub, %n: index, %m: index) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %r0 = velkir.buffer_resource %t0 : !ub
+  %b0 = velkir.make_buf %t0, %r0 {velkir.buffer.logical} : !ub
+  // expected-remark @below {{plan 0 loop entered before owner}}
+  scf.for %i = %c0 to %n step %c1 {
+    // expected-remark @below {{plan 0 version 0: core aic, sites 1,}}
+    func.call @use(%b0) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+    // expected-remark @below {{plan 0 version 1: core aiv, sites 1,}}
+    func.call @use(%b0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+  }
+  // expected-remark @below {{plan 0 loop entered before owner}}
+  scf.for %j = %c0 to %m step %c1 {
+    // expected-remark @below {{plan 0 version 2: core aic, sites 1,}}
+    func.call @use(%b0) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+    // expected-remark @below {{plan 0 version 3: core aiv, sites 1,}}
+    func.call @use(%b0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+  }
+  // expected-remark @below {{plan 0 version 4: core aiv, sites 1,}}
+  func.call @use(%b0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+  // expected-remark @below {{plan 0 version 5: core aiv, sites 1,}}
+  func.call @use(%b0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+  // expected-remark @below {{plan 0 version 6: core aic, sites 1,}}
+  func.call @use(%b0) {test.access = "w", test.endpoint = [1, 11]} : (!ub) -> ()
+  // expected-remark @below {{plan 0 version 7: core aiv, sites 2,}}
+  func.call @use(%b0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+  func.call @use(%b0) {test.access = "r", test.endpoint = [0, 2]} : (!ub) -> ()
+  return
+}
