@@ -59,7 +59,7 @@ PredicateId ControlPredicateAlgebra::activationPredicateOf(Operation *op) {
   auto found = activationMemo.find(op);
   if (found != activationMemo.end())
     return found->second;
-  PredicateId p = conjoinFacts(collectEnclosingControlFacts(op));
+  PredicateId p = enclosingFactsOf(op);
   PredicateId running = p;
   for (Operation *child = op, *parent = op->getParentOp(); parent;
        child = parent, parent = parent->getParentOp()) {
@@ -78,6 +78,44 @@ PredicateId ControlPredicateAlgebra::activationPredicateOf(Operation *op) {
   }
   activationMemo[op] = p;
   return p;
+}
+
+PredicateId ControlPredicateAlgebra::enclosingFactsOf(Operation *op) {
+  Block *block = op ? op->getBlock() : nullptr;
+  if (block)
+    if (auto found = enclosingFactsMemo.find(block);
+        found != enclosingFactsMemo.end())
+      return found->second;
+  // Asked again, the conjunction finds every step it takes remembered and
+  // makes no node; inside a stretch its steps may be dropped, and asking
+  // again would make them anew.
+  PredicateId p = conjoinFacts(collectEnclosingControlFacts(op));
+  if (block && scratchFrom == UINT32_MAX && !exhaustedFlag)
+    enclosingFactsMemo[block] = p;
+  return p;
+}
+
+unsigned ControlPredicateAlgebra::countEnclosingArms(Operation *op) {
+  // The blocks from `op`'s up to the first one counted (or the outermost),
+  // then counted from the outside in.
+  llvm::SmallVector<Block *, 8> chain;
+  unsigned count = 0;
+  for (Block *block = op ? op->getBlock() : nullptr; block;) {
+    if (auto found = enclosingArmsMemo.find(block);
+        found != enclosingArmsMemo.end()) {
+      count = found->second;
+      break;
+    }
+    chain.push_back(block);
+    Operation *parent = block->getParentOp();
+    block = parent ? parent->getBlock() : nullptr;
+  }
+  for (Block *block : llvm::reverse(chain)) {
+    if (isa_and_nonnull<scf::IfOp>(block->getParentOp()))
+      ++count;
+    enclosingArmsMemo[block] = count;
+  }
+  return count;
 }
 
 PredicateId ControlPredicateAlgebra::equalityLiteral(uint32_t atom) {
@@ -231,9 +269,7 @@ bool ControlPredicateAlgebra::selectsSingleIteration(PredicateId p,
 PredicateId
 CrossCoreHandoffPlan::accessPredicateOf(const OwnershipAccessSite &site) {
   PredicateId p = predicates.conjoin(
-      predicates.conjoinFacts(
-          collectEnclosingControlFacts(site.acquireOperation)),
-      site.guard);
+      predicates.enclosingFactsOf(site.acquireOperation), site.guard);
   if (auto forOp = dyn_cast_or_null<scf::ForOp>(site.loop)) {
     p = predicates.conjoin(p, predicates.loopEntryPredicate(forOp));
   } else if (auto whileOp = dyn_cast_or_null<scf::WhileOp>(site.loop)) {

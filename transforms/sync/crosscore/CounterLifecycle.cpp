@@ -510,9 +510,8 @@ CounterLifecycleCheck::acceptsRendezvousHandoff(uint32_t index) {
     for (Operation *ancestor = access.op; ancestor && ancestor != function;
          ancestor = ancestor->getParentOp())
       if (model.unsettledPublicationOps.contains(ancestor))
-        unsettled = conditions.disjoin(
-            unsettled,
-            conditions.conjoinFacts(collectEnclosingControlFacts(ancestor)));
+        unsettled = conditions.disjoin(unsettled,
+                                       conditions.enclosingFactsOf(ancestor));
   }
   PredicateId uncovered = own.acquireCondition;
   PredicateId settledPaths =

@@ -82,6 +82,13 @@ struct OwnershipVersion {
   llvm::SmallVector<OwnershipAccessSite, 1> sites;
   /// Whether the version covers every execution of its operations.
   bool mergeable = false;
+  /// Whether appending the version, as it stands, right after the version
+  /// before it in its list keeps it a version of its own: set when
+  /// `appendOwnershipPhase` appends it after another, cleared when a later
+  /// version merges into it; false for the first version of a list. A list
+  /// appended again in order (by the level around it) skips the boundary
+  /// search for such a version.
+  bool keptApart = false;
 };
 
 /// A place where a handoff endpoint will be built.

@@ -153,7 +153,7 @@ public:
 private:
   /// The conjunction of the `scf.if` facts around `anchor`.
   PredicateId pathPredicate(Operation *anchor) {
-    return algebra.conjoinFacts(collectEnclosingControlFacts(anchor));
+    return algebra.enclosingFactsOf(anchor);
   }
 
   bool isBuildableAt(PredicateId condition, Value tensor, Operation *anchor) {

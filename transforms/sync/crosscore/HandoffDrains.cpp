@@ -341,8 +341,7 @@ private:
   /// What holds whenever `anchor` runs: the conditions of the branches
   /// around it and the entry of the loops around it.
   PredicateId careAt(Operation *anchor) {
-    PredicateId care =
-        algebra.conjoinFacts(collectEnclosingControlFacts(anchor));
+    PredicateId care = algebra.enclosingFactsOf(anchor);
     for (Operation *parent = anchor->getParentOp();
          parent && parent != plan.function; parent = parent->getParentOp())
       if (auto forOp = dyn_cast<scf::ForOp>(parent))

@@ -290,8 +290,10 @@ void mlir::velkir::appendOwnershipPhase(
     CrossCoreHandoffPlan &plan,
     llvm::SmallVectorImpl<OwnershipVersion> &versions,
     const OwnershipVersion &v) {
+  // The first version of a list has none before it to be kept apart from.
   if (versions.empty()) {
     versions.push_back(v);
+    versions.back().keptApart = false;
     return;
   }
   OwnershipVersion &last = versions.back();
@@ -303,6 +305,7 @@ void mlir::velkir::appendOwnershipPhase(
     if (findConsumptionContinuation(plan, last, v).status == 2)
       plan.ownershipWitness = v.acquireOperation;
     versions.push_back(v);
+    versions.back().keptApart = true;
     return;
   }
   bool sameLoops = enclosingLoopsOf(v.acquireOperation) ==
@@ -313,8 +316,10 @@ void mlir::velkir::appendOwnershipPhase(
   if (last.core != v.core || !sameLoops || continuation.status != 0 ||
       !plan.proveSameSelectedResource(last.tensor, v.tensor)) {
     versions.push_back(v);
+    versions.back().keptApart = true;
     return;
   }
+  last.keptApart = false;
   last.acquireOperation = r;
   last.releaseOperation = s;
   last.selections.append(v.selections.begin(), v.selections.end());
@@ -323,6 +328,30 @@ void mlir::velkir::appendOwnershipPhase(
   for (const CoreEndpoint &endpoint : v.endpoints)
     if (!llvm::is_contained(last.endpoints, endpoint))
       last.endpoints.push_back(endpoint);
+}
+
+void mlir::velkir::appendOwnershipPhases(
+    CrossCoreHandoffPlan &plan,
+    llvm::SmallVectorImpl<OwnershipVersion> &versions,
+    llvm::MutableArrayRef<OwnershipVersion> nested) {
+  // Whether the last version of `versions` is the one before the next of
+  // `nested`, appended unchanged. The next one then meets the very version
+  // it was kept apart from: the same boundary search keeps it apart again,
+  // and only the continuation (remembered, so it asks nothing new) can
+  // name a witness. A chain of nested regions appends the versions of the
+  // innermost ones again at every level around them.
+  bool unchanged = false;
+  for (OwnershipVersion &v : nested) {
+    if (unchanged && v.keptApart) {
+      if (findConsumptionContinuation(plan, versions.back(), v).status == 2)
+        plan.ownershipWitness = v.acquireOperation;
+      versions.push_back(std::move(v));
+      continue;
+    }
+    size_t before = versions.size();
+    appendOwnershipPhase(plan, versions, v);
+    unchanged = versions.size() != before;
+  }
 }
 
 bool mlir::velkir::phasesContinueAlike(

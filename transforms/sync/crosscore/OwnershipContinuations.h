@@ -44,6 +44,14 @@ void appendOwnershipPhase(CrossCoreHandoffPlan &plan,
                           llvm::SmallVectorImpl<OwnershipVersion> &versions,
                           const OwnershipVersion &v);
 
+/// Appends the versions of `nested`, a list `appendOwnershipPhase` built,
+/// one after the other to `versions`, as `appendOwnershipPhase` would: a
+/// version kept apart from the one before it in `nested` stays apart when
+/// that one was appended unchanged, and only its continuation is asked.
+void appendOwnershipPhases(CrossCoreHandoffPlan &plan,
+                           llvm::SmallVectorImpl<OwnershipVersion> &versions,
+                           llvm::MutableArrayRef<OwnershipVersion> nested);
+
 /// Whether every version of `versions` has `first`'s core and slot and
 /// continues `first`.
 bool phasesContinueAlike(llvm::ArrayRef<OwnershipVersion> versions,

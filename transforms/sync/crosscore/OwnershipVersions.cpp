@@ -27,9 +27,8 @@ bool mlir::velkir::isZeroTripLoop(scf::ForOp forOp) {
 /// alone is decided without new atoms, and the plan's atoms keep the order
 /// the access predicates give them.
 static bool isUnderContradiction(CrossCoreHandoffPlan &plan, Operation *op) {
-  llvm::SmallVector<ControlFact, 4> facts = collectEnclosingControlFacts(op);
-  return facts.size() > 1 &&
-         plan.predicates.conjoinFacts(facts) == kFalsePredicate;
+  return plan.predicates.countEnclosingArms(op) > 1 &&
+         plan.predicates.enclosingFactsOf(op) == kFalsePredicate;
 }
 
 /// The version folded from the `nested` versions of `op`, with its sites
@@ -77,9 +76,8 @@ mlir::velkir::collectOwnershipVersions(CrossCoreHandoffPlan &plan,
                                        Block &block) {
   ControlPredicateAlgebra &algebra = plan.predicates;
   llvm::SmallVector<OwnershipVersion> result;
-  auto appendEach = [&](llvm::ArrayRef<OwnershipVersion> nested) {
-    for (const OwnershipVersion &version : nested)
-      appendOwnershipPhase(plan, result, version);
+  auto appendEach = [&](llvm::MutableArrayRef<OwnershipVersion> nested) {
+    appendOwnershipPhases(plan, result, nested);
   };
   for (Operation &k : block) {
     Operation *op = &k;
@@ -153,8 +151,7 @@ mlir::velkir::collectOwnershipVersions(CrossCoreHandoffPlan &plan,
           summary.sites.push_back(site);
           any = algebra.disjoin(any, plan.accessPredicateOf(site));
         }
-      summary.mergeable = algebra.implies(
-          algebra.conjoinFacts(collectEnclosingControlFacts(op)), any);
+      summary.mergeable = algebra.implies(algebra.enclosingFactsOf(op), any);
       appendOwnershipPhase(plan, result, summary);
       continue;
     }
@@ -180,8 +177,7 @@ mlir::velkir::collectOwnershipVersions(CrossCoreHandoffPlan &plan,
       }
       OwnershipVersion summary = summarize(nested, op);
       summary.sites.push_back(loopSite(nested, op, head.tensor, op, *guard));
-      summary.mergeable = algebra.implies(
-          algebra.conjoinFacts(collectEnclosingControlFacts(op)), *guard);
+      summary.mergeable = algebra.implies(algebra.enclosingFactsOf(op), *guard);
       appendOwnershipPhase(plan, result, summary);
       continue;
     }

@@ -97,17 +97,15 @@ std::optional<PredicateId> mlir::velkir::findPrecedingPublication(
   if (repeating) {
     PredicateId loopPredicate = kFalsePredicate;
     if (isLoop(readerOp)) {
-      loopPredicate =
-          algebra.conjoinFacts(collectEnclosingControlFacts(readerOp));
+      loopPredicate = algebra.enclosingFactsOf(readerOp);
     } else {
       for (const OwnershipVersion &version : readers)
         for (const OwnershipAccessSite &site : version.sites) {
           if (!site.loop || plan.isPredicateAvailableAt(site.guard, site.loop))
             return fail("repeating peer publication requires the consumer's "
                         "own activation predicate");
-          loopPredicate = algebra.disjoin(
-              loopPredicate,
-              algebra.conjoinFacts(collectEnclosingControlFacts(site.loop)));
+          loopPredicate = algebra.disjoin(loopPredicate,
+                                          algebra.enclosingFactsOf(site.loop));
         }
     }
     if (!algebra.implies(loopPredicate, published))

@@ -191,6 +191,13 @@ public:
   std::optional<PredicateId> whileEntryPredicate(scf::WhileOp whileOp);
   /// The condition under which `op` runs (memoized per operation).
   PredicateId activationPredicateOf(Operation *op);
+  /// `conjoinFacts` of the `scf.if` arms around `op`
+  /// (`collectEnclosingControlFacts`). The arms are those of `op`'s block,
+  /// so the answer is kept per block; only when no scratch stretch is open,
+  /// so that a stretch makes and drops exactly what it did without it.
+  PredicateId enclosingFactsOf(Operation *op);
+  /// The number of `scf.if` arms around `op`, kept per block.
+  unsigned countEnclosingArms(Operation *op);
   /// The condition, in values available at `forOp`, under which some
   /// iteration of `forOp` satisfies `p`; none when there is no such form.
   std::optional<PredicateId> projectOntoLoop(PredicateId p, scf::ForOp forOp);
@@ -276,6 +283,9 @@ private:
       realizations;
   llvm::DenseMap<Operation *, bool> loopEnteredMemo;
   llvm::DenseMap<Operation *, PredicateId> activationMemo;
+  /// `enclosingFactsOf` and `countEnclosingArms` per block.
+  llvm::DenseMap<Block *, PredicateId> enclosingFactsMemo;
+  llvm::DenseMap<Block *, unsigned> enclosingArmsMemo;
 
   /// `restrict` answers per (f, care).
   llvm::DenseMap<std::pair<PredicateId, PredicateId>, PredicateId>

@@ -500,3 +500,68 @@ TEST_F(ConditionPredicateTest, FollowAddressRootOfARoot) {
 }
 
 } // namespace
+
+/// An else-if chain `depth` deep, with a loop holding a branch in its last
+/// arm; every case and the final else mark one operation.
+std::string elseIfChain(unsigned depth) {
+  std::string text = "func.func @f(%n: index, %c: i1) {\n";
+  std::string close;
+  for (unsigned k = 0; k < depth; ++k) {
+    std::string i = std::to_string(k);
+    text += "%k" + i + " = arith.constant " + i + " : index\n";
+    text += "%q" + i + " = arith.cmpi eq, %n, %k" + i + " : index\n";
+    text += "scf.if %q" + i + " {\n";
+    text += "%a" + i + " = arith.addi %n, %n {test.id = \"a" + i +
+            "\"} : index\n";
+    text += "} else {\n";
+    close += "}\n";
+  }
+  text += "%lo = arith.constant 0 : index\n%hi = arith.constant 4 : index\n"
+          "%st = arith.constant 1 : index\n"
+          "scf.for %i = %lo to %hi step %st {\n"
+          "scf.if %c {\n"
+          "%z = arith.addi %i, %i {test.id = \"z\"} : index\n"
+          "}\n}\n";
+  return text + close + "return\n}\n";
+}
+
+TEST_F(ConditionPredicateTest, EnclosingFactsAreKeptPerBlock) {
+  constexpr unsigned kDepth = 5;
+  parse(elseIfChain(kDepth));
+  llvm::SmallVector<Operation *> ops;
+  function("f").walk([&](Operation *op) {
+    if (!isa<func::FuncOp>(op))
+      ops.push_back(op);
+  });
+  // Asked from the outside in, from the inside out and twice over, the kept
+  // answers are those of the facts themselves, and so are the counts.
+  for (bool innerFirst : {false, true}) {
+    ControlPredicateAlgebra algebra(function("f"));
+    llvm::SmallVector<Operation *> order(ops);
+    if (innerFirst)
+      std::reverse(order.begin(), order.end());
+    for (unsigned round = 0; round < 2; ++round)
+      for (Operation *op : order) {
+        ControlFacts facts = collectEnclosingControlFacts(op);
+        EXPECT_EQ(algebra.countEnclosingArms(op), facts.size());
+        EXPECT_EQ(algebra.enclosingFactsOf(op), algebra.conjoinFacts(facts));
+      }
+  }
+
+  // Inside a stretch the answer is not kept: its nodes are dropped, and a
+  // node made afterwards may take their places.
+  ControlPredicateAlgebra algebra(function("f"));
+  Operation *deepest = op("z");
+  for (const ControlFact &fact : collectEnclosingControlFacts(deepest))
+    (void)algebra.conditionOf(fact.condition);
+  ControlPredicateAlgebra::Mark m = algebra.mark();
+  PredicateId inStretch = algebra.enclosingFactsOf(deepest);
+  EXPECT_GE(inStretch, m.nodes);
+  EXPECT_TRUE(algebra.rollBack(m));
+  for (uint32_t atom = 40; algebra.getNumNodes() <= inStretch; ++atom)
+    (void)algebra.literal(atom);
+  PredicateId kept = algebra.enclosingFactsOf(deepest);
+  EXPECT_EQ(kept, algebra.conjoinFacts(collectEnclosingControlFacts(deepest)));
+  EXPECT_GT(kept, inStretch);
+  EXPECT_EQ(algebra.countEnclosingArms(deepest), kDepth + 1);
+}
