@@ -143,6 +143,18 @@ static ContinuationResult searchContinuation(CrossCoreHandoffPlan &plan,
       around.push_back(p);
   // Whether the conditions of `x` and `y` can hold together, once asked.
   std::optional<bool> jointlyActive;
+  // A loop that separates `x` from `y` (status 1), when the two can run
+  // together.
+  auto repeatsApart =
+      [&](Operation *loop) -> std::optional<ContinuationResult> {
+    if (!jointlyActive)
+      jointlyActive =
+          algebra.conjoin(algebra.activationPredicateOf(x),
+                          algebra.activationPredicateOf(y)) != kFalsePredicate;
+    if (!*jointlyActive)
+      return std::nullopt;
+    return continuationOf(1, loop);
+  };
 
   // The answer `loop` decides, if any.
   auto decide = [&](Operation *loop) -> std::optional<ContinuationResult> {
@@ -181,13 +193,7 @@ static ContinuationResult searchContinuation(CrossCoreHandoffPlan &plan,
               *yp = scope.secondAt(place->first);
     if (!xp || !yp || l == xp || l == yp || !l->isBeforeInBlock(xp) || xp == yp)
       return std::nullopt;
-    if (!jointlyActive)
-      jointlyActive =
-          algebra.conjoin(algebra.activationPredicateOf(x),
-                          algebra.activationPredicateOf(y)) != kFalsePredicate;
-    if (!*jointlyActive)
-      return std::nullopt;
-    return continuationOf(1, loop);
+    return repeatsApart(loop);
   };
 
   // The lists of loops that may be skipped are long (one loop peer per
@@ -239,13 +245,7 @@ static ContinuationResult searchContinuation(CrossCoreHandoffPlan &plan,
     });
     if (shadowed)
       return std::nullopt;
-    if (!jointlyActive)
-      jointlyActive =
-          algebra.conjoin(algebra.activationPredicateOf(x),
-                          algebra.activationPredicateOf(y)) != kFalsePredicate;
-    if (!*jointlyActive)
-      return std::nullopt;
-    return continuationOf(1, loop);
+    return repeatsApart(loop);
   };
 
   // An access continuing itself has one list: its loops are decided once.

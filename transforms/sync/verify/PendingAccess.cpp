@@ -6,6 +6,7 @@
 #include "transforms/sync/proofs/CompletionWalk.h"
 #include "transforms/sync/proofs/ResourceAccessEquality.h"
 
+#include "llvm/ADT/Hashing.h"
 #include "llvm/ADT/STLExtras.h"
 
 using namespace mlir;
@@ -106,9 +107,9 @@ bool mlir::velkir::proveLockedAccessEquality(
 LockQuestionMemo::~LockQuestionMemo() {
   if (!lastRepeated)
     return;
-  auto [pair, position] = *lastRepeated;
-  setResourceQuestionState(coverage.proofContext, pair.first, pair.second,
-                           facts, answers[pair][position].loops);
+  const Answer &answer = answers[*lastRepeated];
+  setResourceQuestionState(coverage.proofContext, answer.earlier,
+                           answer.later, facts, answer.loops);
 }
 
 bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
@@ -117,26 +118,38 @@ bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
   // The answer reads the two Tensors, the loops, the path and what the
   // memo fixes (the operation's path and facts); the invariance flag is a
   // function of the earlier Tensor and the loops.
-  std::pair<Value, Value> pair{earlier, later};
-  llvm::SmallVector<Answer, 1> &asked = answers[pair];
-  for (size_t position = 0, end = asked.size(); position != end; ++position) {
-    const Answer &answer = asked[position];
+  llvm::hash_code shape = llvm::hash_combine_range(loops.begin(), loops.end());
+  for (const ControlFact &fact : path)
+    shape = llvm::hash_combine(shape, fact.condition.getAsOpaquePointer(),
+                               fact.polarity);
+  QuestionKey key{{earlier, later}, unsigned(size_t(shape))};
+  auto [first, inserted] = firstAnswer.try_emplace(key, kNoAnswer);
+  uint32_t *link = &first->second;
+  while (*link != kNoAnswer) {
+    Answer &answer = answers[*link];
+    // (The key holds the pair itself; the hash only narrows the loops and
+    // path down.)
     if (llvm::ArrayRef<Operation *>(answer.loops) == loops &&
         llvm::ArrayRef<ControlFact>(answer.path) == path) {
       coverage.proofContext.declarationMode =
           isVelkirTensor(earlier) && isVelkirTensor(later);
-      lastRepeated.emplace(pair, position);
+      lastRepeated = *link;
       return answer.proved;
     }
+    link = &answer.next;
   }
   lastRepeated.reset();
   bool proved = proveLockedAccessEquality(coverage, earlier, later, loops,
                                           path, control, facts);
   ++provedCount;
-  // (The proof does not touch the memo: `asked` is still valid.)
-  asked.push_back(
-      {llvm::SmallVector<Operation *, 2>(loops.begin(), loops.end()),
-       ControlFacts(path.begin(), path.end()), proved});
+  // (The proof does not touch the memo: `link` is still valid, in the map
+  // or in an answer, which the deque does not move.)
+  *link = static_cast<uint32_t>(answers.size());
+  answers.push_back({earlier, later,
+                     llvm::SmallVector<Operation *, 2>(loops.begin(),
+                                                       loops.end()),
+                     ControlFacts(path.begin(), path.end()), proved,
+                     kNoAnswer});
   return proved;
 }
 

@@ -23,6 +23,8 @@
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
 
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -125,30 +127,42 @@ public:
   size_t getProvedCount() const { return provedCount; }
 
 private:
-  /// One question about a pair of Tensors: the earlier one's loops and
-  /// path, and the answer.
+  /// One question: the pair of Tensors, the earlier one's loops and path,
+  /// and the answer.
   struct Answer {
+    Value earlier, later;
     llvm::SmallVector<Operation *, 2> loops;
     ControlFacts path;
     bool proved;
+    /// The next answer of the same key, or `kNoAnswer`.
+    uint32_t next;
   };
+  static constexpr uint32_t kNoAnswer = ~uint32_t(0);
+
+  /// A pair of Tensors (earlier, later) and a hash of the loops and path
+  /// of questions about it.
+  using QuestionKey = std::pair<std::pair<Value, Value>, unsigned>;
 
   BufferSyncCoverage &coverage;
   llvm::ArrayRef<const BufferAccess *> candidates;
   llvm::ArrayRef<ControlFact> control;
   const IterationFacts &facts;
-  /// Per (earlier, later) pair of Tensors, the questions asked about it.
-  llvm::DenseMap<std::pair<Value, Value>, llvm::SmallVector<Answer, 1>>
-      answers;
+  /// The questions proved, in order (a deque: the answers do not move as
+  /// it grows, and most questions of a walk with one record per path are
+  /// asked once).
+  std::deque<Answer> answers;
+  /// Per pair of Tensors and hash of loops and path, the first of its
+  /// answers (a record on a path of its own asks its own questions: a list
+  /// per pair alone would be searched once per record that came before).
+  llvm::DenseMap<QuestionKey, uint32_t> firstAnswer;
   /// Per holder operation, the pairs of `getScopedPairs`.
   llvm::DenseMap<
       Operation *,
       llvm::SmallVector<std::pair<const BufferAccess *, const BufferAccess *>,
                         2>>
       scopedPairs;
-  /// The last question, when it was answered from the memo: its pair and
-  /// its position among the pair's questions.
-  std::optional<std::pair<std::pair<Value, Value>, size_t>> lastRepeated;
+  /// The last question, when it was answered from the memo: its answer.
+  std::optional<uint32_t> lastRepeated;
   size_t provedCount = 0;
 };
 
