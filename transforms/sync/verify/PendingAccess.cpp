@@ -6,7 +6,6 @@
 #include "transforms/sync/proofs/CompletionWalk.h"
 #include "transforms/sync/proofs/ResourceAccessEquality.h"
 
-#include "llvm/ADT/Hashing.h"
 #include "llvm/ADT/STLExtras.h"
 
 using namespace mlir;
@@ -112,44 +111,43 @@ LockQuestionMemo::~LockQuestionMemo() {
                            answer.later, facts, answer.loops);
 }
 
+void LockQuestionMemo::startRecordsOf(Operation *op) {
+  if (op == recordsOf)
+    return;
+  recordsOf = op;
+  if (lastRepeated) {
+    const Answer &answer = answers[*lastRepeated];
+    setResourceQuestionState(coverage.proofContext, answer.earlier,
+                             answer.later, facts, answer.loops);
+    lastRepeated.reset();
+  }
+  answers.clear();
+}
+
 bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
                                          llvm::ArrayRef<Operation *> loops,
                                          llvm::ArrayRef<ControlFact> path) {
   // The answer reads the two Tensors, the loops, the path and what the
   // memo fixes (the operation's path and facts); the invariance flag is a
   // function of the earlier Tensor and the loops.
-  llvm::hash_code shape = llvm::hash_combine_range(loops.begin(), loops.end());
-  for (const ControlFact &fact : path)
-    shape = llvm::hash_combine(shape, fact.condition.getAsOpaquePointer(),
-                               fact.polarity);
-  QuestionKey key{{earlier, later}, unsigned(size_t(shape))};
-  auto [first, inserted] = firstAnswer.try_emplace(key, kNoAnswer);
-  uint32_t *link = &first->second;
-  while (*link != kNoAnswer) {
-    Answer &answer = answers[*link];
-    // (The key holds the pair itself; the hash only narrows the loops and
-    // path down.)
-    if (llvm::ArrayRef<Operation *>(answer.loops) == loops &&
+  for (auto [index, answer] : llvm::enumerate(answers)) {
+    if (answer.earlier == earlier && answer.later == later &&
+        llvm::ArrayRef<Operation *>(answer.loops) == loops &&
         llvm::ArrayRef<ControlFact>(answer.path) == path) {
       coverage.proofContext.declarationMode =
           isVelkirTensor(earlier) && isVelkirTensor(later);
-      lastRepeated = *link;
+      lastRepeated = static_cast<uint32_t>(index);
       return answer.proved;
     }
-    link = &answer.next;
   }
   lastRepeated.reset();
   bool proved = proveLockedAccessEquality(coverage, earlier, later, loops,
                                           path, control, facts);
   ++provedCount;
-  // (The proof does not touch the memo: `link` is still valid, in the map
-  // or in an answer, which the deque does not move.)
-  *link = static_cast<uint32_t>(answers.size());
   answers.push_back({earlier, later,
                      llvm::SmallVector<Operation *, 2>(loops.begin(),
                                                        loops.end()),
-                     ControlFacts(path.begin(), path.end()), proved,
-                     kNoAnswer});
+                     ControlFacts(path.begin(), path.end()), proved});
   return proved;
 }
 

@@ -24,7 +24,6 @@
 #include "llvm/ADT/DenseMap.h"
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <utility>
 
@@ -123,6 +122,12 @@ public:
   llvm::ArrayRef<std::pair<const BufferAccess *, const BufferAccess *>>
   getScopedPairs(Operation *holder);
 
+  /// Forgets the answers when `op` is not the operation of the records
+  /// asked about before (records of one access sit together in a walk
+  /// state, and ask one another's questions; the questions of records of
+  /// other accesses are rarely asked again).
+  void startRecordsOf(Operation *op);
+
   /// How many questions were proved rather than answered from the memo.
   size_t getProvedCount() const { return provedCount; }
 
@@ -134,27 +139,16 @@ private:
     llvm::SmallVector<Operation *, 2> loops;
     ControlFacts path;
     bool proved;
-    /// The next answer of the same key, or `kNoAnswer`.
-    uint32_t next;
   };
-  static constexpr uint32_t kNoAnswer = ~uint32_t(0);
-
-  /// A pair of Tensors (earlier, later) and a hash of the loops and path
-  /// of questions about it.
-  using QuestionKey = std::pair<std::pair<Value, Value>, unsigned>;
 
   BufferSyncCoverage &coverage;
   llvm::ArrayRef<const BufferAccess *> candidates;
   llvm::ArrayRef<ControlFact> control;
   const IterationFacts &facts;
-  /// The questions proved, in order (a deque: the answers do not move as
-  /// it grows, and most questions of a walk with one record per path are
-  /// asked once).
-  std::deque<Answer> answers;
-  /// Per pair of Tensors and hash of loops and path, the first of its
-  /// answers (a record on a path of its own asks its own questions: a list
-  /// per pair alone would be searched once per record that came before).
-  llvm::DenseMap<QuestionKey, uint32_t> firstAnswer;
+  /// The questions proved since `startRecordsOf` last forgot them, in
+  /// order: a few per record (its takeover and handoff tests), looked
+  /// through from the start.
+  llvm::SmallVector<Answer, 4> answers;
   /// Per holder operation, the pairs of `getScopedPairs`.
   llvm::DenseMap<
       Operation *,
@@ -163,6 +157,8 @@ private:
       scopedPairs;
   /// The last question, when it was answered from the memo: its answer.
   std::optional<uint32_t> lastRepeated;
+  /// The operation of `startRecordsOf`.
+  Operation *recordsOf = nullptr;
   size_t provedCount = 0;
 };
 

@@ -1102,6 +1102,7 @@ void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
   size_t kept = 0;
   for (size_t index = 0, end = state.size(); index != end; ++index) {
     PendingAccess &record = state[index];
+    questions.startRecordsOf(record.access->op);
     if (!lockingAccesses.empty() &&
         mayBeTakenOverByLock(coverage, record, lockingAccesses) &&
         !arePathsExclusive(coverage.selectionEngine, record.path, control) &&

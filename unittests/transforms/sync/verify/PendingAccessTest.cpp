@@ -418,6 +418,24 @@ func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %z: !gm, %c: i32, %p: i1, %n: index) {
   EXPECT_EQ(coverage->proofContext.iterationFacts.lookup(loop), 0);
   EXPECT_EQ(coverage->proofContext.iterationFacts.size(), 1u);
 
+  // So it does when it forgets its answers for the records of another
+  // operation; their first question is asked afresh.
+  for (bool asksAgain : {false, true}) {
+    LockQuestionMemo memo(*coverage, {}, {}, firstTrip);
+    memo.startRecordsOf(op("w"));
+    memo.proveSameResource(value("t"), value("b"), {loop}, {});
+    memo.proveSameResource(value("b"), value("b1"), {}, {});
+    memo.proveSameResource(value("t"), value("b"), {loop}, {});
+    memo.startRecordsOf(op("r"));
+    EXPECT_EQ(
+        llvm::ArrayRef<Operation *>(coverage->proofContext.snapshotLoops),
+        llvm::ArrayRef<Operation *>(loop));
+    if (asksAgain) {
+      memo.proveSameResource(value("t"), value("b"), {loop}, {});
+      EXPECT_EQ(memo.getProvedCount(), 3u);
+    }
+  }
+
   // The holder test answers as the search, per holder, asked twice.
   auto candidates = [&](llvm::StringRef id) {
     return llvm::ArrayRef<const BufferAccess *>(coverage->accessesOfOp[op(id)]);
