@@ -47,23 +47,11 @@ void mlir::velkir::setResourceQuestionState(
   state.snapshotLoops = std::move(loops);
 }
 
-namespace {
-
-/// Sets the declaration mode, the iteration facts and the snapshot loops of
-/// a question about `a` and `b`.
-void setQuestionState(SyncProofState &state, Value a, Value b,
-                      const IterationFacts &iterationFacts,
-                      llvm::ArrayRef<Operation *> snapshotLoops) {
-  setResourceQuestionState(state, a, b, iterationFacts, snapshotLoops);
-}
-
-} // namespace
-
 PreparedAccessProof mlir::velkir::prepareResourceAccessProof(
     SyncProofState &state, Value a, Value b, llvm::ArrayRef<ControlFact> facts,
     bool sharedFacts, const IterationFacts &iterationFacts,
     llvm::ArrayRef<Operation *> snapshotLoops) {
-  setQuestionState(state, a, b, iterationFacts, snapshotLoops);
+  setResourceQuestionState(state, a, b, iterationFacts, snapshotLoops);
   PreparedAccessProof prepared;
   prepared.sharedFacts = sharedFacts;
   prepared.factsA = restrictFactsToSnapshots(state, facts, sharedFacts);
@@ -74,7 +62,7 @@ bool mlir::velkir::proveResourceAccessRelation(
     SyncProofState &state, Value a, Value b, llvm::ArrayRef<ControlFact> facts,
     bool sharedFacts, const IterationFacts &iterationFacts,
     llvm::ArrayRef<Operation *> snapshotLoops, bool negate) {
-  setQuestionState(state, a, b, iterationFacts, snapshotLoops);
+  setResourceQuestionState(state, a, b, iterationFacts, snapshotLoops);
   auto prove = [&] {
     // The facts may belong to the caller's state lists; keep a copy. The
     // facts of the earlier side are found only here: the plan check asks

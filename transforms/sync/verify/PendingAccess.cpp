@@ -160,33 +160,25 @@ static bool isScopedLockPair(const ScopedAccessIndex &scoped,
          scoped.isScopedAccess(v->op, v->tensor);
 }
 
-llvm::ArrayRef<std::pair<const BufferAccess *, const BufferAccess *>>
-LockQuestionMemo::getScopedPairs(Operation *holder) {
-  auto [found, inserted] = scopedPairs.try_emplace(holder);
-  if (!inserted || !coverage.scopedAccesses)
-    return found->second;
+void mlir::velkir::collectScopedLockPairs(
+    BufferSyncCoverage &coverage, Operation *holder,
+    llvm::ArrayRef<const BufferAccess *> candidates,
+    llvm::SmallVectorImpl<ScopedLockPair> &pairs) {
   auto accesses = coverage.accessesOfOp.find(holder);
-  if (accesses == coverage.accessesOfOp.end())
-    return found->second;
+  if (accesses == coverage.accessesOfOp.end() || !coverage.scopedAccesses)
+    return;
   for (const BufferAccess *u : accesses->second)
     for (const BufferAccess *v : candidates)
       if (isScopedLockPair(*coverage.scopedAccesses, u, v))
-        found->second.emplace_back(u, v);
-  return found->second;
+        pairs.emplace_back(u, v);
 }
 
-bool mlir::velkir::hasScopedLockPair(
-    BufferSyncCoverage &coverage, Operation *holder,
-    llvm::ArrayRef<const BufferAccess *> candidates) {
-  auto accesses = coverage.accessesOfOp.find(holder);
-  if (accesses == coverage.accessesOfOp.end() || !coverage.scopedAccesses)
-    return false;
-  const ScopedAccessIndex &scoped = *coverage.scopedAccesses;
-  return llvm::any_of(accesses->second, [&](const BufferAccess *u) {
-    return llvm::any_of(candidates, [&](const BufferAccess *v) {
-      return isScopedLockPair(scoped, u, v);
-    });
-  });
+llvm::ArrayRef<ScopedLockPair>
+LockQuestionMemo::getScopedPairs(Operation *holder) {
+  auto [found, inserted] = scopedPairs.try_emplace(holder);
+  if (inserted)
+    collectScopedLockPairs(coverage, holder, candidates, found->second);
+  return found->second;
 }
 
 bool mlir::velkir::proveLockHandoffCompletion(
@@ -201,23 +193,15 @@ bool mlir::velkir::proveLockHandoffCompletion(
     return record.handedOff &&
            !arePathsExclusive(coverage.selectionEngine, record.path,
                               currentPath);
-  auto handoff = coverage.accessesOfOp.find(record.handoffAccess->op);
-  if (handoff == coverage.accessesOfOp.end() || handoff->second.empty())
-    return false;
-  const ScopedAccessIndex &scoped = *coverage.scopedAccesses;
   // The pairs of an access of the holder and a candidate to compare, in
   // order.
   Operation *holder = record.handoffAccess->op;
-  llvm::SmallVector<std::pair<const BufferAccess *, const BufferAccess *>, 4>
-      found;
-  llvm::ArrayRef<std::pair<const BufferAccess *, const BufferAccess *>> pairs;
+  llvm::SmallVector<ScopedLockPair, 4> found;
+  llvm::ArrayRef<ScopedLockPair> pairs;
   if (memo) {
     pairs = memo->getScopedPairs(holder);
   } else {
-    for (const BufferAccess *u : handoff->second)
-      for (const BufferAccess *v : candidates)
-        if (isScopedLockPair(scoped, u, v))
-          found.emplace_back(u, v);
+    collectScopedLockPairs(coverage, holder, candidates, found);
     pairs = found;
   }
   if (pairs.empty())

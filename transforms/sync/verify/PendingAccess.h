@@ -70,6 +70,10 @@ bool denoteOneSingleDeclaration(Value a, Value b);
 bool denoteOneSingleDeclaration(BufferSyncCoverage &coverage, Value a,
                                 Value b);
 
+/// An access of a holder operation and a candidate access that may hand a
+/// Buffer lock over between them.
+using ScopedLockPair = std::pair<const BufferAccess *, const BufferAccess *>;
+
 /// The answers of the questions the lock tests ask on behalf of one
 /// operation (its accesses `candidates`), on one control path under one set
 /// of induction facts: whether an earlier Tensor, seen through the loops
@@ -85,7 +89,8 @@ bool denoteOneSingleDeclaration(BufferSyncCoverage &coverage, Value a,
 /// A repeated question leaves the proof state as asking it again would:
 /// its declaration mode at once (the loop-variance answers between two
 /// questions read it), the rest (iteration facts, snapshot loops, which only
-/// questions read, each after setting its own) when the memo goes away.
+/// questions read, each after setting its own) when the memo goes on to the
+/// records of another operation or goes away.
 class LockQuestionMemo {
 public:
   LockQuestionMemo(BufferSyncCoverage &coverage,
@@ -98,12 +103,6 @@ public:
   LockQuestionMemo &operator=(const LockQuestionMemo &) = delete;
   ~LockQuestionMemo();
 
-  llvm::ArrayRef<const BufferAccess *> getCandidates() const {
-    return candidates;
-  }
-  llvm::ArrayRef<ControlFact> getControl() const { return control; }
-  const IterationFacts &getFacts() const { return facts; }
-
   /// `proveResourceAccessEquality` of `earlier` (the Tensor of a record on
   /// the path `path`, seen through `loops`, shared facts when it varies in
   /// none of them) and `later` under the memo's path (before `path`) and
@@ -112,15 +111,9 @@ public:
                          llvm::ArrayRef<Operation *> loops,
                          llvm::ArrayRef<ControlFact> path);
 
-  /// Whether an access of `holder` and a candidate are on the same core and
-  /// resource, both inside lock scopes recording their Tensors.
-  bool hasScopedPair(Operation *holder) {
-    return !getScopedPairs(holder).empty();
-  }
-  /// Those pairs (an access of `holder`, a candidate), in the order of the
-  /// holder's accesses, then of the candidates.
-  llvm::ArrayRef<std::pair<const BufferAccess *, const BufferAccess *>>
-  getScopedPairs(Operation *holder);
+  /// `collectScopedLockPairs` of `holder` and the candidates, collected
+  /// once per holder.
+  llvm::ArrayRef<ScopedLockPair> getScopedPairs(Operation *holder);
 
   /// Forgets the answers when `op` is not the operation of the records
   /// asked about before (records of one access sit together in a walk
@@ -150,10 +143,7 @@ private:
   /// through from the start.
   llvm::SmallVector<Answer, 4> answers;
   /// Per holder operation, the pairs of `getScopedPairs`.
-  llvm::DenseMap<
-      Operation *,
-      llvm::SmallVector<std::pair<const BufferAccess *, const BufferAccess *>,
-                        2>>
+  llvm::DenseMap<Operation *, llvm::SmallVector<ScopedLockPair, 2>>
       scopedPairs;
   /// The last question, when it was answered from the memo: its answer.
   std::optional<uint32_t> lastRepeated;
@@ -162,10 +152,13 @@ private:
   size_t provedCount = 0;
 };
 
-/// Whether an access of `holder` and one of `candidates` are on the same
-/// core and resource, both inside lock scopes recording their Tensors.
-bool hasScopedLockPair(BufferSyncCoverage &coverage, Operation *holder,
-                       llvm::ArrayRef<const BufferAccess *> candidates);
+/// The pairs (an access of `holder`, one of `candidates`) on the same core
+/// and resource, both inside lock scopes recording their Tensors, in the
+/// order of the holder's accesses, then of the candidates; appended to
+/// `pairs`.
+void collectScopedLockPairs(BufferSyncCoverage &coverage, Operation *holder,
+                            llvm::ArrayRef<const BufferAccess *> candidates,
+                            llvm::SmallVectorImpl<ScopedLockPair> &pairs);
 
 /// The question of `LockQuestionMemo::proveSameResource`, asked without a
 /// memo.

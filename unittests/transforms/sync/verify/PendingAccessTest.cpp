@@ -445,10 +445,12 @@ func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %z: !gm, %c: i32, %p: i1, %n: index) {
     LockQuestionMemo memo(*coverage, candidates(reader), {}, none);
     for (int round = 0; round < 2; ++round)
       for (const char *holder : {"w", "r", "free"}) {
-        bool expected =
-            hasScopedLockPair(*coverage, op(holder), candidates(reader));
-        pairs += expected && round == 0;
-        EXPECT_EQ(memo.hasScopedPair(op(holder)), expected)
+        llvm::SmallVector<ScopedLockPair, 4> expected;
+        collectScopedLockPairs(*coverage, op(holder), candidates(reader),
+                               expected);
+        pairs += !expected.empty() && round == 0;
+        EXPECT_EQ(memo.getScopedPairs(op(holder)),
+                  llvm::ArrayRef<ScopedLockPair>(expected))
             << holder << " " << reader << " round " << round;
       }
   }

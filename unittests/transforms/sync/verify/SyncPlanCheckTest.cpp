@@ -37,6 +37,27 @@ protected:
     return &accesses.back();
   }
 
+  /// The `test.id` of `op` without the function's `prefix`.
+  static std::string idWithin(Operation *op, llvm::StringRef prefix) {
+    return op->getAttrOfType<StringAttr>("test.id")
+        .getValue()
+        .drop_front(prefix.size())
+        .str();
+  }
+
+  /// Each record of `state` as "<id><mark>/<path length>", the id without
+  /// the function's `prefix`.
+  using RecordMark = llvm::function_ref<const char *(const PendingAccess &)>;
+  static std::vector<std::string> describeRecords(const PlanState &state,
+                                                  llvm::StringRef prefix,
+                                                  RecordMark mark) {
+    std::vector<std::string> described;
+    for (const PendingAccess &record : state)
+      described.push_back(idWithin(record.access->op, prefix) + mark(record) +
+                          "/" + std::to_string(record.path.size()));
+    return described;
+  }
+
   /// Runs the check over the body of @f and collects the errors.
   PlanState run(BufferSyncCoverage &coverage) {
     ScopedDiagnosticHandler handler(&ctx, [&](Diagnostic &diagnostic) {
@@ -483,15 +504,11 @@ TEST_F(SyncPlanCheckTest, RecordsPassedAroundBranchesInsideLoops) {
       PlanState state = checkSyncPlan(coverage, function.getBody().front(),
                                       PlanState(), ControlFacts(),
                                       IterationFacts());
-      auto idOf = [&](Operation *at) {
-        return at->getAttrOfType<StringAttr>("test.id").getValue().drop_front(
-                   prefix.size()).str();
-      };
       Outcome outcome;
-      for (const PendingAccess &record : state)
-        outcome.state.push_back(idOf(record.access->op) +
-                                (record.widened ? "*" : "") + "/" +
-                                std::to_string(record.path.size()));
+      outcome.state =
+          describeRecords(state, prefix, [](const PendingAccess &record) {
+            return record.widened ? "*" : "";
+          });
       for (const Access &access : test) {
         Operation *at = op(prefix + access.id);
         for (const std::string &text : coverage.reasons.lookup(at))
@@ -860,17 +877,11 @@ TEST_F(SyncPlanCheckTest, StraightBranchesWalkTheRecordsTheyMayChange) {
       PlanState state =
           checkSyncPlan(coverage, function.getBody().front(),
                         std::move(entry), control, IterationFacts());
-      auto idOf = [&](Operation *at) {
-        return at->getAttrOfType<StringAttr>("test.id")
-            .getValue()
-            .drop_front(prefix.size())
-            .str();
-      };
       Outcome outcome;
-      for (const PendingAccess &record : state)
-        outcome.state.push_back(idOf(record.access->op) +
-                                (record.handedOff ? ">" : "") + "/" +
-                                std::to_string(record.path.size()));
+      outcome.state =
+          describeRecords(state, prefix, [](const PendingAccess &record) {
+            return record.handedOff ? ">" : "";
+          });
       for (const char *id : {"a", "b", "x", "y"})
         for (const std::string &text :
              coverage.reasons.lookup(op(prefix + id)))
