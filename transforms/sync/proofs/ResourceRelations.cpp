@@ -381,6 +381,11 @@ private:
                      llvm::ArrayRef<ControlFact> factsB, bool negate,
                      bool shared, unsigned depth);
 
+  /// Notes that the question being proved reads the state's iteration
+  /// facts or snapshot loops (the phase proofs and the selector index do;
+  /// nothing else the prover asks reads either).
+  void readQuestionContext() { readsContext = true; }
+
   /// Whether the facts of the side `value` may change an answer: false when
   /// its root is reached without deciding a choice and is a resource root or
   /// a constant that is no selection, which every step compares as it is.
@@ -390,6 +395,9 @@ private:
   unsigned topDepth;
   NestedAnswers memo;
   llvm::SmallDenseMap<Value, bool, 8> factReaders;
+  /// Whether the nested question being proved, or one it asked, read the
+  /// iteration facts or the snapshot loops.
+  bool readsContext = false;
 };
 
 bool RelationProver::readsFacts(Value value) {
@@ -443,13 +451,40 @@ bool RelationProver::prove(Value a, Value b,
   key.push_back(reinterpret_cast<uintptr_t>(a.getAsOpaquePointer()));
   key.push_back(reinterpret_cast<uintptr_t>(b.getAsOpaquePointer()));
   key.push_back((negate ? 1 : 0) | (shared ? 2 : 0) |
-                (static_cast<uintptr_t>(depth) << 2));
+                (state.declarationMode ? 4 : 0) |
+                (static_cast<uintptr_t>(depth) << 3));
   appendFactsToKey(key, factsA);
   appendFactsToKey(key, factsB);
-  if (const bool *found = memo.lookup(key))
+  // A nested question is asked again by the top-level questions about other
+  // earlier accesses (a chain's alternatives against the same later
+  // Tensor). Its answer reads the IR, the key and, only where
+  // `readQuestionContext` is called, the iteration facts and snapshot
+  // loops; the rest of the state it reads (the engines' caches, the
+  // decision, key and root memos, the canonical declarations) answers as a
+  // function of the IR. With the decision memo (which vouches that the IR
+  // does not change meanwhile) an answer that read neither is kept on the
+  // state for every later question, and one that read them is not kept: the
+  // facts of a question's way down are in its key, so one question seldom
+  // meets the same nested question twice. Without it, this question's memo
+  // keeps every answer.
+  bool sharing = state.decisionMemoEnabled;
+  const bool *found = sharing ? state.contextFreeRelations.lookup(key)
+                              : memo.lookup(key);
+  if (found)
     return *found;
+  bool outer = readsContext;
+  readsContext = false;
   bool answer = proveUncached(a, b, factsA, factsB, negate, shared, depth);
-  memo.insert(key, answer);
+  bool readHere = readsContext;
+  readsContext = outer || readHere;
+  if (!sharing) {
+    memo.insert(key, answer);
+  } else if (!readHere) {
+    if (state.contextFreeRelations.size() >=
+        SyncProofState::kMaxRememberedAccessRelations)
+      state.contextFreeRelations.clear();
+    state.contextFreeRelations.insert(key, answer);
+  }
   return answer;
 }
 
@@ -497,6 +532,7 @@ bool RelationProver::proveUncached(Value a, Value b,
     OperandRange candidatesA = selectionA->second;
     OperandRange candidatesB = selectionB->second;
     int64_t count = candidatesA.size();
+    readQuestionContext();
     bool samePosition =
         (shared && state.firstEngine
                        .proveResourceIdentity(selectionA->first,
@@ -560,8 +596,11 @@ bool RelationProver::proveUncached(Value a, Value b,
       continue;
     Value selector = selection->first;
     std::optional<int64_t> index = getConstantIntThroughCasts(selector);
-    if (!index && (!sideA || state.snapshotLoops.empty()))
-      index = resolveSelectorIndex(state, selector);
+    if (!index) {
+      readQuestionContext();
+      if (!sideA || state.snapshotLoops.empty())
+        index = resolveSelectorIndex(state, selector);
+    }
     if (!index || *index < 0 ||
         *index >= static_cast<int64_t>(selection->second.size()))
       continue;

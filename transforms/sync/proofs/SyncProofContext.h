@@ -134,6 +134,13 @@ struct SyncProofState {
   WordSequenceMemo<bool> accessRelationMemo;
   /// How many access relations the memo holds before it starts again.
   static constexpr size_t kMaxRememberedAccessRelations = size_t(1) << 18;
+  /// With the decision memo, the answers of the nested resource relations
+  /// whose proofs read neither the iteration facts nor the snapshot loops,
+  /// per question (a, b, negate, shared facts, declaration mode, depth, the
+  /// facts of each side), as ResourceRelations.cpp encodes them: shared by
+  /// every top-level question, whatever its iteration facts and snapshot
+  /// loops. Starts again past `kMaxRememberedAccessRelations` answers.
+  WordSequenceMemo<bool> contextFreeRelations;
   /// The walks from a value to its resource root made on this state so far:
   /// the measure of the relations' work.
   uint64_t resourceRootWalks = 0;

@@ -494,6 +494,84 @@ TEST_F(ResourceProofsTest, RememberedRingsKeepTheirIterationFacts) {
   }
 }
 
+TEST_F(ResourceProofsTest, NestedRelationsSharedAcrossQuestions) {
+  // Each top-level question below reaches its rings through two-way
+  // choices (`zz` through two), so the rings are compared in nested
+  // questions. A remembering state keeps the nested answers that read
+  // neither the iteration facts nor the snapshot loops for every later
+  // question; the rows come in pairs whose nested questions are the same,
+  // first in the context where they are proved, then in one where they are
+  // not. The rings `x` and `y` turn in step, so they are apart only with
+  // `x` seen one iteration back (their phases); the ring of the induction
+  // variable (`w`) picks its slot under an iteration fact (its index). The
+  // last pair reads neither.
+  parse(R"mlir(
+    func.func @f(%b0: !ub, %b1: !ub, %c: i1, %d: i1, %n: i64) {
+      %c0 = arith.constant 0 : i64
+      %c1 = arith.constant 1 : i64
+      %c2 = arith.constant 2 : i64
+      %t = arith.select %c, %b0, %b1 {test.id = "t"} : !ub
+      %u = arith.select %d, %b0, %b1 {test.id = "u"} : !ub
+      %last:2 = scf.for %i = %c0 to %n step %c1
+          iter_args(%r = %c0, %s = %c0) -> (i64, i64) : i64 {
+        %x = velkir.tensor_select %r, %b0, %b1 : !ub
+        %y = velkir.tensor_select %s, %b0, %b1 {test.id = "y"} : !ub
+        %z = arith.select %c, %x, %x : !ub
+        %zz = arith.select %d, %z, %z {test.id = "zz"} : !ub
+        %w = velkir.tensor_select %i, %b0, %b1 : !ub
+        %v = arith.select %c, %w, %w {test.id = "v"} : !ub
+        %r1 = arith.addi %r, %c1 : i64
+        %rn = arith.remui %r1, %c2 : i64
+        %s1 = arith.addi %s, %c1 : i64
+        %sn = arith.remui %s1, %c2 : i64
+        scf.yield %rn, %sn : i64, i64
+      } {test.id = "loop"}
+      return
+    }
+  )mlir");
+  Operation *loop = op("loop");
+  IterationFacts none, first;
+  first[loop] = 0;
+  llvm::SmallVector<Operation *, 1> back = {loop};
+  struct Case {
+    Value a, b;
+    const IterationFacts &iterations;
+    llvm::ArrayRef<Operation *> snapshot;
+    bool negate, proved;
+  } cases[] = {
+      {value("zz"), value("y"), none, back, true, true},
+      {value("zz"), value("y"), none, {}, true, false},
+      {value("v"), argument(0), first, {}, false, true},
+      {value("v"), argument(0), none, {}, false, false},
+      {value("t"), value("u"), none, back, false, false},
+      {value("t"), value("u"), none, {}, false, false},
+  };
+  SyncProofContext remembering;
+  remembering.decisionMemoEnabled = true;
+  for (auto [index, test] : llvm::enumerate(cases)) {
+    SyncProofContext fresh;
+    fresh.decisionMemoEnabled = true;
+    uint64_t walksBefore = remembering.resourceRootWalks;
+    size_t keptBefore = remembering.contextFreeRelations.size();
+    for (SyncProofContext *context : {&fresh, &remembering})
+      EXPECT_EQ(proveResourceAccessRelation(*context, test.a, test.b, {},
+                                            /*sharedFacts=*/false,
+                                            test.iterations, test.snapshot,
+                                            test.negate),
+                test.proved)
+          << "row " << index << (context == &fresh ? ", fresh" : "");
+    // The last two rows' nested questions read neither: the first row keeps
+    // them, the second finds them all and walks less than a fresh state.
+    if (index + 2 == std::size(cases))
+      EXPECT_GT(remembering.contextFreeRelations.size(), keptBefore);
+    if (index + 1 == std::size(cases)) {
+      EXPECT_EQ(remembering.contextFreeRelations.size(), keptBefore);
+      EXPECT_LT(remembering.resourceRootWalks - walksBefore,
+                fresh.resourceRootWalks);
+    }
+  }
+}
+
 TEST(WordSequenceMemoTest, KeepsEachSequence) {
   // Keys are built in one scratch buffer that is overwritten after every
   // insertion, as the provers do; sequences that are prefixes of one another
