@@ -329,8 +329,8 @@ mlir::velkir::groupOverlappingRoots(llvm::ArrayRef<Value> roots) {
         makeInterval(position, *placed));
   }
 
-  for (auto &[memloc, intervals] : spaces) {
-    (void)memloc;
+  for (auto &space : spaces) {
+    llvm::SmallVectorImpl<PlacedInterval> &intervals = space.second;
     // Intervals measured from different origins, or not known at all, may
     // overlap anything else in the space.
     bool comparable = llvm::all_of(intervals, [&](const PlacedInterval &i) {
