@@ -939,4 +939,120 @@ func.func @f(%u: !ub, %c: i32, %p: i1, %q: i1) {
   EXPECT_TRUE(errors.empty());
 }
 
+// A remembered walk answers an entry equal to its own whether the walk that
+// was remembered took its entry over or its caller kept it, and whatever
+// the layout of the map of induction facts: equal maps may list their facts
+// in different orders.
+TEST_F(SyncPlanCheckTest, RememberedWalksAnswerEqualEntries) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %w: !ub, %c: i32) {
+  scf.for %i = %c to %c step %c : i32 {
+    %x = arith.addi %c, %c {test.id = "x"} : i32
+  } {test.id = "loop"}
+  %a0 = arith.addi %c, %c {test.id = "a0"} : i32
+  %a1 = arith.addi %c, %c {test.id = "a1"} : i32
+  %a2 = arith.addi %c, %c {test.id = "a2"} : i32
+  %a3 = arith.addi %c, %c {test.id = "a3"} : i32
+  %a4 = arith.addi %c, %c {test.id = "a4"} : i32
+  %a5 = arith.addi %c, %c {test.id = "a5"} : i32
+  return
+}
+)mlir");
+  Block &body = *cast<scf::ForOp>(op("loop")).getBody();
+  const BufferAccess *pending =
+      makeAccess(op("a0"), argument(0), kVectorCore, 5, true, false);
+  const BufferAccess *made =
+      makeAccess(op("x"), argument(1), kVectorCore, 5, false, true);
+  // Two maps of the same facts, one sized far beyond its facts and filled
+  // the other way round, so that the two list their facts in different
+  // orders.
+  llvm::SmallVector<Operation *, 6> keys;
+  for (const char *id : {"a0", "a1", "a2", "a3", "a4", "a5"})
+    keys.push_back(op(id));
+  IterationFacts facts;
+  for (auto [index, key] : llvm::enumerate(keys))
+    facts[key] = index;
+  auto order = [](const IterationFacts &map) {
+    std::vector<Operation *> listed;
+    for (auto [key, value] : map)
+      listed.push_back(key);
+    return listed;
+  };
+  IterationFacts relaid;
+  for (unsigned buckets = 128; buckets <= (1u << 16); buckets *= 2) {
+    relaid = IterationFacts(buckets);
+    for (Operation *key : llvm::reverse(keys))
+      relaid[key] = facts.lookup(key);
+    if (order(relaid) != order(facts))
+      break;
+  }
+  ASSERT_EQ(relaid, facts);
+  ASSERT_NE(order(relaid), order(facts));
+
+  for (bool ownedFirst : {true, false}) {
+    BufferSyncCoverage coverage(function("f"));
+    coverage.scopedAccesses = &noScopes;
+    coverage.accessesOfOp[op("x")].push_back(made);
+    PlanState entry;
+    entry.push_back(PendingAccess::create(pending, ControlFacts(), pending));
+    auto walk = [&](bool owned, const IterationFacts &with) {
+      return owned ? checkSyncPlan(coverage, body, PlanState(entry),
+                                   ControlFacts(), with)
+                   : checkSyncPlan(coverage, body, entry, ControlFacts(),
+                                   with);
+    };
+    PlanState first = walk(ownedFirst, facts);
+    uint64_t visits = coverage.operationVisits;
+    PlanState second = walk(!ownedFirst, relaid);
+    EXPECT_EQ(first.size(), 2u) << ownedFirst;
+    EXPECT_EQ(second, first) << ownedFirst;
+    // The second walk visited nothing: the first one answered it.
+    EXPECT_GT(visits, 0u) << ownedFirst;
+    EXPECT_EQ(coverage.operationVisits, 0u) << ownedFirst;
+    EXPECT_EQ(coverage.planMemo.lookup(&body).size(), 1u) << ownedFirst;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// After a loop that surely runs, the records its body retires stay retired
+// (the state before the loop does not come back), on the first walk of the
+// loop as on later ones; after a loop that may run no trip they come back.
+TEST_F(SyncPlanCheckTest, RecordsRetiredInALoopThatRuns) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %w: !ub, %c: i32, %n: index) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c4 = arith.constant 4 : index
+  %a = arith.addi %c, %c {test.id = "a"} : i32
+  scf.for %i = %c0 to %c4 step %c1 {
+    %x = arith.addi %c, %c {test.id = "x"} : i32
+  }
+  %b = arith.addi %c, %c {test.id = "b"} : i32
+  scf.for %j = %c0 to %n step %c1 {
+    %y = arith.addi %c, %c {test.id = "y"} : i32
+  }
+  return
+}
+)mlir");
+  BufferSyncCoverage coverage(function("f"));
+  coverage.accessesOfOp[op("a")].push_back(
+      makeAccess(op("a"), argument(0), kVectorCore, 5, true, false));
+  coverage.accessesOfOp[op("b")].push_back(
+      makeAccess(op("b"), argument(0), kVectorCore, 6, true, false));
+  // `x` and `y` keep barriers on their queues: each retires what is
+  // pending there.
+  coverage.accessesOfOp[op("x")].push_back(
+      makeAccess(op("x"), argument(1), kVectorCore, 5, false, true));
+  coverage.accessesOfOp[op("y")].push_back(
+      makeAccess(op("y"), argument(1), kVectorCore, 6, false, true));
+  coverage.barrierOps.insert(op("x"));
+  coverage.barrierOps.insert(op("y"));
+  auto none = [](const PendingAccess &) { return ""; };
+  // `a` is gone after the first loop; `b` comes back after the second.
+  std::vector<std::string> expected = {"x/0", "y/0", "b/0"};
+  for (int walk = 0; walk < 2; ++walk)
+    EXPECT_EQ(describeRecords(run(coverage), "", none), expected) << walk;
+  EXPECT_TRUE(errors.empty());
+}
+
 } // namespace
