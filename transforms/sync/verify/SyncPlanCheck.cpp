@@ -1201,6 +1201,32 @@ void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
   state.truncate(kept);
 }
 
+/// Whether inserting the records of `state` in order into an empty state
+/// (`PendingInserter`) would append each as it is: no record is equivalent
+/// to an earlier one of its access, and no access has more than eight.
+static bool keepsRecordsOnReinsertion(const PlanState &state) {
+  constexpr uint32_t kNone = ~0u;
+  // The last record of each access so far, and for each record the one of
+  // its access before it.
+  llvm::SmallDenseMap<const BufferAccess *, uint32_t, 16> lastOfAccess;
+  lastOfAccess.reserve(state.size());
+  llvm::SmallVector<uint32_t, 32> previousOfAccess(state.size(), kNone);
+  for (auto [index, record] : llvm::enumerate(state)) {
+    auto [last, inserted] = lastOfAccess.try_emplace(record.access, index);
+    if (inserted)
+      continue;
+    previousOfAccess[index] = last->second;
+    last->second = index;
+    unsigned earlier = 0;
+    for (uint32_t other = previousOfAccess[index]; other != kNone;
+         other = previousOfAccess[other]) {
+      if (++earlier > 7 || isEquivalentPending(state[other], record))
+        return false;
+    }
+  }
+  return true;
+}
+
 void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
                             Operation *loop) {
   SyncProofContext &context = coverage.proofContext;
@@ -1250,13 +1276,11 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
       return context.variesWithLoop(fact.condition, loop);
     });
   }
-  // Records merge again only within one access: with every access once,
-  // the records stay as they are, in order.
-  llvm::DenseSet<const BufferAccess *> accesses;
-  accesses.reserve(updated.size());
-  if (llvm::all_of(updated, [&](const PendingAccess &record) {
-        return accesses.insert(record.access).second;
-      })) {
+  // Records merge again only within one access. Inserted again in order, a
+  // record is appended as it is unless an earlier record of its access is
+  // equivalent to it or eight of them are there already (`joinPending`):
+  // when no record meets either, the records stay as they are, in order.
+  if (keepsRecordsOnReinsertion(updated)) {
     state = std::move(updated);
     return;
   }

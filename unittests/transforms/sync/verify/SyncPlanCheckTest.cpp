@@ -1055,4 +1055,82 @@ func.func @f(%u: !ub, %w: !ub, %c: i32, %n: index) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Leaving a loop inserts the records of an access again only as far as
+// that changes them: records the loop makes equivalent join, an access
+// with more than eight records is widened to one, and records that neither
+// touches stay as they were, in order.
+TEST_F(SyncPlanCheckTest, ExitLoopJoinsOnlyWhatItChanges) {
+  parse(R"mlir(
+func.func @f(%u0: !ub, %u1: !ub, %c: i32, %p: i1) {
+  scf.for %i = %c to %c step %c : i32 {
+    %odd = arith.trunci %i {test.id = "odd"} : i32 to i1
+    %t = arith.select %odd, %u0, %u1 {test.id = "t"} : !ub
+    %x = arith.addi %c, %c {test.id = "x"} : i32
+  } {test.id = "loop"}
+  %y = arith.addi %c, %c {test.id = "y"} : i32
+  return
+}
+)mlir");
+  Operation *loop = op("loop");
+  Value p = argument(3);
+  BufferSyncCoverage coverage(function("f"));
+  numberLoops(function("f"), coverage.loopOrder);
+  // `x`'s Tensor varies with the loop; `y` lies after it.
+  const BufferAccess *x =
+      makeAccess(op("x"), argument(0), kCubeCore, 5, false, true);
+  accesses.back().tensor = value("t");
+  coverage.accessesOfOp[op("x")].push_back(x);
+  const BufferAccess *y =
+      makeAccess(op("y"), argument(0), kCubeCore, 5, true, false);
+  // Holders after the loop: records handed to different ones are never
+  // equivalent, and the loop changes none of them.
+  std::vector<const BufferAccess *> holders;
+  for (int i = 0; i < 9; ++i)
+    holders.push_back(
+        makeAccess(op("y"), argument(1), kCubeCore, 6, true, false));
+  auto handed = [&](int holder) {
+    PendingAccess record = PendingAccess::create(y, {}, holders[holder]);
+    record.handedOff = true;
+    return record;
+  };
+  auto inLoops = [&](unsigned times, bool polarity) {
+    PendingAccess record = PendingAccess::create(x, {{p, polarity}}, x);
+    record.accessLoops.assign(times, loop);
+    record.handoffLoops.assign(2, loop);
+    return record;
+  };
+  struct Case {
+    PlanState entry;
+    PlanState expected;
+  } cases[] = {
+      // Once and twice in the loop: both twice afterwards, joined.
+      {{inLoops(1, true), handed(0), inLoops(2, false)},
+       {[&] {
+          PendingAccess joined = inLoops(2, true);
+          joined.path.clear();
+          return joined;
+        }(),
+        handed(0)}},
+      // Eight records of one access stay; a ninth widens them to one.
+      {{handed(0), handed(1), handed(2), handed(3), handed(4), handed(5),
+        handed(6), handed(7), inLoops(2, true)},
+       {handed(0), handed(1), handed(2), handed(3), handed(4), handed(5),
+        handed(6), handed(7), inLoops(2, true)}},
+      {{handed(0), handed(1), handed(2), handed(3), handed(4), handed(5),
+        handed(6), handed(7), handed(8)},
+       {[&] {
+         PendingAccess widened = handed(0);
+         widened.handoffAccess = y;
+         widened.handedOff = false;
+         widened.widened = true;
+         return widened;
+       }()}},
+  };
+  for (auto [index, test] : llvm::enumerate(cases)) {
+    PlanState state = test.entry;
+    exitLoop(coverage, state, loop);
+    EXPECT_EQ(state, test.expected) << index;
+  }
+}
+
 } // namespace
