@@ -734,13 +734,30 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   return joined;
 }
 
-/// Inserts every record of `from` into `into`; whether `into` changed.
-bool insertAll(PlanState &into, const PlanState &from) {
-  PendingInserter inserter(into, from.size());
-  bool changed = false;
-  for (const PendingAccess &record : from)
-    changed |= inserter.insert(record);
-  return changed;
+/// Whether no record of `state` is equivalent to an earlier record of its
+/// access, and no access has more than `maxPerAccess` records.
+bool hasNoEquivalentRecords(const PlanState &state, unsigned maxPerAccess) {
+  constexpr uint32_t kNone = ~0u;
+  // The last record of each access so far, and for each record the one of
+  // its access before it.
+  llvm::SmallDenseMap<const BufferAccess *, uint32_t, 16> lastOfAccess;
+  lastOfAccess.reserve(state.size());
+  llvm::SmallVector<uint32_t, 32> previousOfAccess(state.size(), kNone);
+  for (auto [index, record] : llvm::enumerate(state)) {
+    auto [last, inserted] = lastOfAccess.try_emplace(record.access, index);
+    if (inserted)
+      continue;
+    previousOfAccess[index] = last->second;
+    last->second = index;
+    unsigned earlier = 0;
+    for (uint32_t other = previousOfAccess[index]; other != kNone;
+         other = previousOfAccess[other]) {
+      if (++earlier >= maxPerAccess ||
+          isEquivalentPending(state[other], record))
+        return false;
+    }
+  }
+  return true;
 }
 
 PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
@@ -769,7 +786,7 @@ PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
   while (!coverage.budgetExceeded) {
     PlanState again = checkSyncPlan(coverage, body, head, control, facts);
     exitLoop(coverage, again, loop);
-    if (again.empty() || !insertAll(head, again))
+    if (again.empty() || !insertAllPending(head, again))
       break;
   }
   IterationFacts lastFacts = facts;
@@ -778,7 +795,7 @@ PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
   PlanState result =
       checkSyncPlan(coverage, body, std::move(head), control, lastFacts);
   if (!trips)
-    insertAll(result, first);
+    insertAllPending(result, first);
   // Whether the loop is entered depends on the IR alone; the nest asks it
   // once per walk of the block around the loop.
   auto [entered, inserted] =
@@ -786,7 +803,7 @@ PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
   if (inserted)
     entered->second = isLoopProvablyEntered(loop);
   if (!entered->second)
-    insertAll(result, state);
+    insertAllPending(result, state);
   exitLoop(coverage, result, loop);
   return result;
 }
@@ -803,7 +820,7 @@ PlanState walkWhile(BufferSyncCoverage &coverage, scf::WhileOp loop,
     PlanState again =
         checkSyncPlan(coverage, after, std::move(tested), control, facts);
     exitLoop(coverage, again, loop);
-    if (again.empty() || !insertAll(head, again))
+    if (again.empty() || !insertAllPending(head, again))
       break;
   }
   PlanState result =
@@ -1123,6 +1140,28 @@ bool mlir::velkir::insertPending(PlanState &state,
   return joinPending(state, records, record, erased);
 }
 
+bool mlir::velkir::insertAllPending(PlanState &into, const PlanState &from) {
+  // A state inserted into itself joins each record with itself, which
+  // changes nothing, unless a record meets an equivalent earlier one of its
+  // access first, or a widened record is widened further (a lock handoff
+  // may have moved it since).
+  if (areStatesEqual(into, from) &&
+      hasNoEquivalentRecords(into, /*maxPerAccess=*/~0u) &&
+      llvm::all_of(into, [](const PendingAccess &record) {
+        if (!record.widened)
+          return true;
+        PendingAccess widened = record;
+        widen(widened);
+        return widened == record;
+      }))
+    return false;
+  PendingInserter inserter(into, from.size());
+  bool changed = false;
+  for (const PendingAccess &record : from)
+    changed |= inserter.insert(record);
+  return changed;
+}
+
 mlir::velkir::PendingInserter::PendingInserter(PlanState &state,
                                                size_t expectedRecords)
     : state(state) {
@@ -1201,32 +1240,6 @@ void mlir::velkir::retireByLockHandoff(BufferSyncCoverage &coverage,
   state.truncate(kept);
 }
 
-/// Whether inserting the records of `state` in order into an empty state
-/// (`PendingInserter`) would append each as it is: no record is equivalent
-/// to an earlier one of its access, and no access has more than eight.
-static bool keepsRecordsOnReinsertion(const PlanState &state) {
-  constexpr uint32_t kNone = ~0u;
-  // The last record of each access so far, and for each record the one of
-  // its access before it.
-  llvm::SmallDenseMap<const BufferAccess *, uint32_t, 16> lastOfAccess;
-  lastOfAccess.reserve(state.size());
-  llvm::SmallVector<uint32_t, 32> previousOfAccess(state.size(), kNone);
-  for (auto [index, record] : llvm::enumerate(state)) {
-    auto [last, inserted] = lastOfAccess.try_emplace(record.access, index);
-    if (inserted)
-      continue;
-    previousOfAccess[index] = last->second;
-    last->second = index;
-    unsigned earlier = 0;
-    for (uint32_t other = previousOfAccess[index]; other != kNone;
-         other = previousOfAccess[other]) {
-      if (++earlier > 7 || isEquivalentPending(state[other], record))
-        return false;
-    }
-  }
-  return true;
-}
-
 void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
                             Operation *loop) {
   SyncProofContext &context = coverage.proofContext;
@@ -1280,7 +1293,7 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
   // record is appended as it is unless an earlier record of its access is
   // equivalent to it or eight of them are there already (`joinPending`):
   // when no record meets either, the records stay as they are, in order.
-  if (keepsRecordsOnReinsertion(updated)) {
+  if (hasNoEquivalentRecords(updated, /*maxPerAccess=*/8)) {
     state = std::move(updated);
     return;
   }

@@ -1133,4 +1133,55 @@ func.func @f(%u0: !ub, %u1: !ub, %c: i32, %p: i1) {
   }
 }
 
+// Inserting a state into another (the loop walks' joins) changes it as
+// inserting its records one by one would; a state inserted into itself is
+// left as it is only when no record meets an equivalent earlier one of its
+// access and no widened record would be widened further.
+TEST_F(SyncPlanCheckTest, InsertAllPendingJoinsAsOneByOne) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %c: i32, %p: i1) {
+  %x = arith.addi %c, %c {test.id = "x"} : i32
+  %y = arith.addi %c, %c {test.id = "y"} : i32
+  return
+}
+)mlir");
+  Value p = argument(2);
+  const BufferAccess *x =
+      makeAccess(op("x"), argument(0), kVectorCore, 5, true, false);
+  const BufferAccess *y =
+      makeAccess(op("y"), argument(0), kVectorCore, 6, true, false);
+  auto on = [&](const BufferAccess *access, ControlFacts path) {
+    return PendingAccess::create(access, path, access);
+  };
+  PendingAccess handedWidened = on(x, {});
+  handedWidened.widened = true;
+  handedWidened.handedOff = true;
+  handedWidened.handoffAccess = y;
+  PendingAccess widened = on(x, {});
+  widened.widened = true;
+  struct Case {
+    PlanState into, from;
+  } cases[] = {
+      {{on(x, {{p, true}}), on(y, {})}, {on(x, {{p, true}}), on(y, {})}},
+      {{on(x, {{p, true}}), on(x, {{p, false}})},
+       {on(x, {{p, true}}), on(x, {{p, false}})}},
+      {{handedWidened, on(y, {})}, {handedWidened, on(y, {})}},
+      {{widened, on(y, {})}, {widened, on(y, {})}},
+      {{on(x, {{p, true}})}, {on(x, {{p, false}})}},
+  };
+  bool changedAny = false, keptAny = false;
+  for (auto [index, test] : llvm::enumerate(cases)) {
+    PlanState expected = test.into;
+    PendingInserter inserter(expected, test.from.size());
+    bool expectedChange = false;
+    for (const PendingAccess &record : test.from)
+      expectedChange |= inserter.insert(record);
+    PlanState state = test.into;
+    EXPECT_EQ(insertAllPending(state, test.from), expectedChange) << index;
+    EXPECT_EQ(state, expected) << index;
+    (expectedChange ? changedAny : keptAny) = true;
+  }
+  EXPECT_TRUE(changedAny && keptAny);
+}
+
 } // namespace
