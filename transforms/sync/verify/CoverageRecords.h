@@ -112,6 +112,18 @@ struct PlanMemoEntry {
   IterationFacts facts;
 };
 
+/// The remembered walks of one block, found by a hash of their entry
+/// (`inputState`, `control` and `facts`): a loop body deep in a nest is
+/// walked from many entries, and comparing each new entry with every
+/// remembered one costs time quadratic in the walks.
+struct PlanMemoWalks {
+  llvm::SmallVector<PlanMemoEntry, 1> entries;
+  /// The positions in `entries` of the walks of each entry hash.
+  llvm::DenseMap<uint64_t, llvm::SmallVector<uint32_t, 1>> byKey;
+
+  size_t size() const { return entries.size(); }
+};
+
 /// The entry block of the body of `function`, or null for a declaration
 /// (no region, or a region without blocks).
 inline Block *getBodyEntryBlock(Operation *function) {
@@ -143,7 +155,7 @@ struct BufferSyncCoverage {
 
   /// The remembered walks per block; cleared whenever `barrierOps` grows,
   /// and those of a loop nest dropped once the walk has left it.
-  llvm::DenseMap<Block *, llvm::SmallVector<PlanMemoEntry, 1>> planMemo;
+  llvm::DenseMap<Block *, PlanMemoWalks> planMemo;
   /// Incremented each time an operation joins `barrierOps`.
   uint32_t barrierOpCount = 0;
   /// The `func.func` under analysis.

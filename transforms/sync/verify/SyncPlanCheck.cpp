@@ -49,6 +49,74 @@ bool areStatesEqual(const PlanState &a, const PlanState &b) {
   return true;
 }
 
+/// A hash of the entry of a block walk: entries `areStatesEqual` calls equal,
+/// on equal control paths under equal facts, hash alike. A multiply-xor mix
+/// per word: it is taken for every walk of a block inside a loop, and the
+/// general hash of LLVM costs several times a comparison of two states. Of
+/// a record's path only the length goes in; the facts themselves are left
+/// to the comparison (the entries of one block mostly share them).
+uint64_t hashWalkEntry(const PlanState &entry,
+                       llvm::ArrayRef<ControlFact> control,
+                       const IterationFacts &facts) {
+  auto mix = [](uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+    return hash ^ (hash >> 29);
+  };
+  auto mixPointer = [&](uint64_t hash, const void *pointer) {
+    return mix(hash, reinterpret_cast<uintptr_t>(pointer));
+  };
+  auto mixPath = [&](uint64_t hash, llvm::ArrayRef<ControlFact> path) {
+    hash = mix(hash, path.size());
+    for (const ControlFact &fact : path)
+      hash = mix(hash, reinterpret_cast<uintptr_t>(
+                           fact.condition.getAsOpaquePointer()) ^
+                           static_cast<uint64_t>(fact.polarity));
+    return hash;
+  };
+  uint64_t hash = mixPath(mix(0, entry.size()), control);
+  for (const PendingAccess &record : entry) {
+    hash = mixPointer(hash, record.access);
+    hash = mixPointer(hash, record.handoffAccess);
+    hash = mix(hash, (record.accessLoops.size() << 2) |
+                         (uint64_t(record.handedOff) << 1) |
+                         uint64_t(record.widened));
+    hash = mix(hash, record.path.size());
+    for (Operation *loop : record.accessLoops)
+      hash = mixPointer(hash, loop);
+    hash = mix(hash, record.handoffLoops.size());
+    for (Operation *loop : record.handoffLoops)
+      hash = mixPointer(hash, loop);
+  }
+  // Equal maps of facts may hold their entries in different orders.
+  uint64_t factsHash = 0;
+  for (auto [loop, value] : facts)
+    factsHash += mix(mixPointer(0, loop), static_cast<uint64_t>(value));
+  return mix(mix(hash, facts.size()), factsHash);
+}
+
+/// The remembered walk of `block` from `entry` (of hash `key`) on `control`
+/// under `facts`, or null.
+const PlanMemoEntry *findRememberedWalk(BufferSyncCoverage &coverage,
+                                        Block &block, uint64_t key,
+                                        const PlanState &entry,
+                                        llvm::ArrayRef<ControlFact> control,
+                                        const IterationFacts &facts) {
+  auto memo = coverage.planMemo.find(&block);
+  if (memo == coverage.planMemo.end())
+    return nullptr;
+  auto positions = memo->second.byKey.find(key);
+  if (positions == memo->second.byKey.end())
+    return nullptr;
+  for (uint32_t position : positions->second) {
+    const PlanMemoEntry &remembered = memo->second.entries[position];
+    if (areStatesEqual(remembered.inputState, entry) &&
+        llvm::ArrayRef<ControlFact>(remembered.control) == control &&
+        remembered.facts == facts)
+      return &remembered;
+  }
+  return nullptr;
+}
+
 /// Counts the nesting of block walks; the outermost walk starts a fresh
 /// visit count.
 struct WalkScope {
@@ -666,13 +734,30 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   return joined;
 }
 
-/// Inserts every record of `from` into `into`; whether `into` changed.
-bool insertAll(PlanState &into, const PlanState &from) {
-  PendingInserter inserter(into, from.size());
-  bool changed = false;
-  for (const PendingAccess &record : from)
-    changed |= inserter.insert(record);
-  return changed;
+/// Whether no record of `state` is equivalent to an earlier record of its
+/// access, and no access has more than `maxPerAccess` records.
+bool hasNoEquivalentRecords(const PlanState &state, unsigned maxPerAccess) {
+  constexpr uint32_t kNone = ~0u;
+  // The last record of each access so far, and for each record the one of
+  // its access before it.
+  llvm::SmallDenseMap<const BufferAccess *, uint32_t, 16> lastOfAccess;
+  lastOfAccess.reserve(state.size());
+  llvm::SmallVector<uint32_t, 32> previousOfAccess(state.size(), kNone);
+  for (auto [index, record] : llvm::enumerate(state)) {
+    auto [last, inserted] = lastOfAccess.try_emplace(record.access, index);
+    if (inserted)
+      continue;
+    previousOfAccess[index] = last->second;
+    last->second = index;
+    unsigned earlier = 0;
+    for (uint32_t other = previousOfAccess[index]; other != kNone;
+         other = previousOfAccess[other]) {
+      if (++earlier >= maxPerAccess ||
+          isEquivalentPending(state[other], record))
+        return false;
+    }
+  }
+  return true;
 }
 
 PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
@@ -701,17 +786,24 @@ PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
   while (!coverage.budgetExceeded) {
     PlanState again = checkSyncPlan(coverage, body, head, control, facts);
     exitLoop(coverage, again, loop);
-    if (again.empty() || !insertAll(head, again))
+    if (again.empty() || !insertAllPending(head, again))
       break;
   }
   IterationFacts lastFacts = facts;
   if (trips && factsMatter)
     lastFacts[loop] = *trips - 1;
-  PlanState result = checkSyncPlan(coverage, body, head, control, lastFacts);
+  PlanState result =
+      checkSyncPlan(coverage, body, std::move(head), control, lastFacts);
   if (!trips)
-    insertAll(result, first);
-  if (!isLoopProvablyEntered(loop))
-    insertAll(result, state);
+    insertAllPending(result, first);
+  // Whether the loop is entered depends on the IR alone; the nest asks it
+  // once per walk of the block around the loop.
+  auto [entered, inserted] =
+      coverage.proofContext.loopEnteredMemo.try_emplace(loop, false);
+  if (inserted)
+    entered->second = isLoopProvablyEntered(loop);
+  if (!entered->second)
+    insertAllPending(result, state);
   exitLoop(coverage, result, loop);
   return result;
 }
@@ -725,12 +817,14 @@ PlanState walkWhile(BufferSyncCoverage &coverage, scf::WhileOp loop,
   PlanState head = state;
   while (!coverage.budgetExceeded) {
     PlanState tested = checkSyncPlan(coverage, before, head, control, facts);
-    PlanState again = checkSyncPlan(coverage, after, tested, control, facts);
+    PlanState again =
+        checkSyncPlan(coverage, after, std::move(tested), control, facts);
     exitLoop(coverage, again, loop);
-    if (again.empty() || !insertAll(head, again))
+    if (again.empty() || !insertAllPending(head, again))
       break;
   }
-  PlanState result = checkSyncPlan(coverage, before, head, control, facts);
+  PlanState result =
+      checkSyncPlan(coverage, before, std::move(head), control, facts);
   exitLoop(coverage, result, loop);
   return result;
 }
@@ -1046,6 +1140,28 @@ bool mlir::velkir::insertPending(PlanState &state,
   return joinPending(state, records, record, erased);
 }
 
+bool mlir::velkir::insertAllPending(PlanState &into, const PlanState &from) {
+  // A state inserted into itself joins each record with itself, which
+  // changes nothing, unless a record meets an equivalent earlier one of its
+  // access first, or a widened record is widened further (a lock handoff
+  // may have moved it since).
+  if (areStatesEqual(into, from) &&
+      hasNoEquivalentRecords(into, /*maxPerAccess=*/~0u) &&
+      llvm::all_of(into, [](const PendingAccess &record) {
+        if (!record.widened)
+          return true;
+        PendingAccess widened = record;
+        widen(widened);
+        return widened == record;
+      }))
+    return false;
+  PendingInserter inserter(into, from.size());
+  bool changed = false;
+  for (const PendingAccess &record : from)
+    changed |= inserter.insert(record);
+  return changed;
+}
+
 mlir::velkir::PendingInserter::PendingInserter(PlanState &state,
                                                size_t expectedRecords)
     : state(state) {
@@ -1173,13 +1289,11 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
       return context.variesWithLoop(fact.condition, loop);
     });
   }
-  // Records merge again only within one access: with every access once,
-  // the records stay as they are, in order.
-  llvm::DenseSet<const BufferAccess *> accesses;
-  accesses.reserve(updated.size());
-  if (llvm::all_of(updated, [&](const PendingAccess &record) {
-        return accesses.insert(record.access).second;
-      })) {
+  // Records merge again only within one access. Inserted again in order, a
+  // record is appended as it is unless an earlier record of its access is
+  // equivalent to it or eight of them are there already (`joinPending`):
+  // when no record meets either, the records stay as they are, in order.
+  if (hasNoEquivalentRecords(updated, /*maxPerAccess=*/8)) {
     state = std::move(updated);
     return;
   }
@@ -1190,20 +1304,23 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
     inserter.insert(std::move(record));
 }
 
-PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
-                                      Block &block, const PlanState &entry,
-                                      llvm::ArrayRef<ControlFact> control,
-                                      const IterationFacts &facts) {
-  return checkSyncPlan(coverage, block, PlanState(entry), control, facts);
-}
-
-PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
-                                      Block &block, PlanState &&entry,
-                                      llvm::ArrayRef<ControlFact> control,
-                                      const IterationFacts &facts) {
+/// The walk of `block` from `entry`; `owned` is `&entry` when the walk may
+/// take the state over, null when the caller keeps it (the entry is then
+/// copied only when no remembered walk answers it).
+static PlanState walkBlock(BufferSyncCoverage &coverage, Block &block,
+                           const PlanState &entry, PlanState *owned,
+                           llvm::ArrayRef<ControlFact> control,
+                           const IterationFacts &facts) {
+  // The entry as the walk's own state: moved when owned (a conditional
+  // expression of the two would copy it either way).
+  auto takeEntry = [&]() -> PlanState {
+    if (owned)
+      return std::move(*owned);
+    return entry;
+  };
   WalkScope scope(coverage);
   if (coverage.budgetExceeded)
-    return std::move(entry);
+    return takeEntry();
   // Only the walks of blocks inside loops are remembered (and looked up),
   // and of those not the straight-line arms of an `scf.if`: walking one
   // again costs about what remembering it costs (a copy of its entry and
@@ -1211,14 +1328,12 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   // its state per arm.
   bool remember = isInsideLoop(block, coverage.function) &&
                   !isStraightIfArm(block);
+  uint64_t key = 0;
   if (remember) {
-    auto memo = coverage.planMemo.find(&block);
-    if (memo != coverage.planMemo.end())
-      for (const PlanMemoEntry &remembered : memo->second)
-        if (areStatesEqual(remembered.inputState, entry) &&
-            llvm::ArrayRef<ControlFact>(remembered.control) == control &&
-            remembered.facts == facts)
-          return remembered.outputState;
+    key = hashWalkEntry(entry, control, facts);
+    if (const PlanMemoEntry *remembered =
+            findRememberedWalk(coverage, block, key, entry, control, facts))
+      return remembered->outputState;
   }
 
   uint32_t barriersBefore = coverage.barrierOpCount;
@@ -1228,8 +1343,9 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
                    getBodyEntryBlock(coverage.function) == &block;
   bool wholeBodyPlan = bodyBlock && coverage.walkDepth == 1 &&
                        !coverage.verifyMode && facts.empty();
+  // An owned entry is taken over by the walk: what is remembered is a copy.
   PlanState input;
-  if (remember)
+  if (remember && owned)
     input = entry;
   // Between two operations of a walk of the function body from an empty
   // state (every record then comes from an operation the walk has passed),
@@ -1255,7 +1371,7 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   }
   auto restoreUnread = llvm::make_scope_exit(
       [&] { coverage.unreadLoopConditions = outerUnread; });
-  PlanState state = std::move(entry);
+  PlanState state = takeEntry();
   size_t lookAtSize = kInterchangeableLookSize;
   for (Operation &op : block) {
     if (!countVisit(coverage))
@@ -1331,11 +1447,30 @@ PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
   }
 
   if (remember && coverage.barrierOpCount == barriersBefore &&
-      !coverage.budgetExceeded)
-    coverage.planMemo[&block].push_back(
+      !coverage.budgetExceeded) {
+    PlanMemoWalks &walks = coverage.planMemo[&block];
+    walks.byKey[key].push_back(walks.entries.size());
+    if (!owned)
+      input = entry;
+    walks.entries.push_back(
         {std::move(input), state, ControlFacts(control), facts});
+  }
   if (wholeBodyPlan)
     coverage.cleanPlanningWalk = coverage.ok && !coverage.budgetExceeded &&
                                  coverage.barrierOps.empty();
   return state;
+}
+
+PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
+                                      Block &block, const PlanState &entry,
+                                      llvm::ArrayRef<ControlFact> control,
+                                      const IterationFacts &facts) {
+  return walkBlock(coverage, block, entry, /*owned=*/nullptr, control, facts);
+}
+
+PlanState mlir::velkir::checkSyncPlan(BufferSyncCoverage &coverage,
+                                      Block &block, PlanState &&entry,
+                                      llvm::ArrayRef<ControlFact> control,
+                                      const IterationFacts &facts) {
+  return walkBlock(coverage, block, entry, &entry, control, facts);
 }

@@ -95,6 +95,10 @@ PlanState checkSyncPlan(BufferSyncCoverage &coverage, Block &block,
 /// is widened; anything else is appended. Whether `state` changed.
 bool insertPending(PlanState &state, const PendingAccess &record);
 
+/// Inserts every record of `from` into `into` in order (`insertPending`);
+/// whether `into` changed.
+bool insertAllPending(PlanState &into, const PlanState &from);
+
 /// `insertPending` for many records into one state: finds the records of an
 /// access through an index of the state instead of scanning it. The state
 /// must change only through `insert` while the inserter lives.

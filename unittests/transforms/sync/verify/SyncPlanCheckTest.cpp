@@ -939,4 +939,249 @@ func.func @f(%u: !ub, %c: i32, %p: i1, %q: i1) {
   EXPECT_TRUE(errors.empty());
 }
 
+// A remembered walk answers an entry equal to its own whether the walk that
+// was remembered took its entry over or its caller kept it, and whatever
+// the layout of the map of induction facts: equal maps may list their facts
+// in different orders.
+TEST_F(SyncPlanCheckTest, RememberedWalksAnswerEqualEntries) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %w: !ub, %c: i32) {
+  scf.for %i = %c to %c step %c : i32 {
+    %x = arith.addi %c, %c {test.id = "x"} : i32
+  } {test.id = "loop"}
+  %a0 = arith.addi %c, %c {test.id = "a0"} : i32
+  %a1 = arith.addi %c, %c {test.id = "a1"} : i32
+  %a2 = arith.addi %c, %c {test.id = "a2"} : i32
+  %a3 = arith.addi %c, %c {test.id = "a3"} : i32
+  %a4 = arith.addi %c, %c {test.id = "a4"} : i32
+  %a5 = arith.addi %c, %c {test.id = "a5"} : i32
+  return
+}
+)mlir");
+  Block &body = *cast<scf::ForOp>(op("loop")).getBody();
+  const BufferAccess *pending =
+      makeAccess(op("a0"), argument(0), kVectorCore, 5, true, false);
+  const BufferAccess *made =
+      makeAccess(op("x"), argument(1), kVectorCore, 5, false, true);
+  // Two maps of the same facts, one sized far beyond its facts and filled
+  // the other way round, so that the two list their facts in different
+  // orders.
+  llvm::SmallVector<Operation *, 6> keys;
+  for (const char *id : {"a0", "a1", "a2", "a3", "a4", "a5"})
+    keys.push_back(op(id));
+  IterationFacts facts;
+  for (auto [index, key] : llvm::enumerate(keys))
+    facts[key] = index;
+  auto order = [](const IterationFacts &map) {
+    std::vector<Operation *> listed;
+    for (auto [key, value] : map)
+      listed.push_back(key);
+    return listed;
+  };
+  IterationFacts relaid;
+  for (unsigned buckets = 128; buckets <= (1u << 16); buckets *= 2) {
+    relaid = IterationFacts(buckets);
+    for (Operation *key : llvm::reverse(keys))
+      relaid[key] = facts.lookup(key);
+    if (order(relaid) != order(facts))
+      break;
+  }
+  ASSERT_EQ(relaid, facts);
+  ASSERT_NE(order(relaid), order(facts));
+
+  for (bool ownedFirst : {true, false}) {
+    BufferSyncCoverage coverage(function("f"));
+    coverage.scopedAccesses = &noScopes;
+    coverage.accessesOfOp[op("x")].push_back(made);
+    PlanState entry;
+    entry.push_back(PendingAccess::create(pending, ControlFacts(), pending));
+    auto walk = [&](bool owned, const IterationFacts &with) {
+      return owned ? checkSyncPlan(coverage, body, PlanState(entry),
+                                   ControlFacts(), with)
+                   : checkSyncPlan(coverage, body, entry, ControlFacts(),
+                                   with);
+    };
+    PlanState first = walk(ownedFirst, facts);
+    uint64_t visits = coverage.operationVisits;
+    PlanState second = walk(!ownedFirst, relaid);
+    EXPECT_EQ(first.size(), 2u) << ownedFirst;
+    EXPECT_EQ(second, first) << ownedFirst;
+    // The second walk visited nothing: the first one answered it.
+    EXPECT_GT(visits, 0u) << ownedFirst;
+    EXPECT_EQ(coverage.operationVisits, 0u) << ownedFirst;
+    EXPECT_EQ(coverage.planMemo.lookup(&body).size(), 1u) << ownedFirst;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// After a loop that surely runs, the records its body retires stay retired
+// (the state before the loop does not come back), on the first walk of the
+// loop as on later ones; after a loop that may run no trip they come back.
+TEST_F(SyncPlanCheckTest, RecordsRetiredInALoopThatRuns) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %w: !ub, %c: i32, %n: index) {
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c4 = arith.constant 4 : index
+  %a = arith.addi %c, %c {test.id = "a"} : i32
+  scf.for %i = %c0 to %c4 step %c1 {
+    %x = arith.addi %c, %c {test.id = "x"} : i32
+  }
+  %b = arith.addi %c, %c {test.id = "b"} : i32
+  scf.for %j = %c0 to %n step %c1 {
+    %y = arith.addi %c, %c {test.id = "y"} : i32
+  }
+  return
+}
+)mlir");
+  BufferSyncCoverage coverage(function("f"));
+  coverage.accessesOfOp[op("a")].push_back(
+      makeAccess(op("a"), argument(0), kVectorCore, 5, true, false));
+  coverage.accessesOfOp[op("b")].push_back(
+      makeAccess(op("b"), argument(0), kVectorCore, 6, true, false));
+  // `x` and `y` keep barriers on their queues: each retires what is
+  // pending there.
+  coverage.accessesOfOp[op("x")].push_back(
+      makeAccess(op("x"), argument(1), kVectorCore, 5, false, true));
+  coverage.accessesOfOp[op("y")].push_back(
+      makeAccess(op("y"), argument(1), kVectorCore, 6, false, true));
+  coverage.barrierOps.insert(op("x"));
+  coverage.barrierOps.insert(op("y"));
+  auto none = [](const PendingAccess &) { return ""; };
+  // `a` is gone after the first loop; `b` comes back after the second.
+  std::vector<std::string> expected = {"x/0", "y/0", "b/0"};
+  for (int walk = 0; walk < 2; ++walk)
+    EXPECT_EQ(describeRecords(run(coverage), "", none), expected) << walk;
+  EXPECT_TRUE(errors.empty());
+}
+
+// Leaving a loop inserts the records of an access again only as far as
+// that changes them: records the loop makes equivalent join, an access
+// with more than eight records is widened to one, and records that neither
+// touches stay as they were, in order.
+TEST_F(SyncPlanCheckTest, ExitLoopJoinsOnlyWhatItChanges) {
+  parse(R"mlir(
+func.func @f(%u0: !ub, %u1: !ub, %c: i32, %p: i1) {
+  scf.for %i = %c to %c step %c : i32 {
+    %odd = arith.trunci %i {test.id = "odd"} : i32 to i1
+    %t = arith.select %odd, %u0, %u1 {test.id = "t"} : !ub
+    %x = arith.addi %c, %c {test.id = "x"} : i32
+  } {test.id = "loop"}
+  %y = arith.addi %c, %c {test.id = "y"} : i32
+  return
+}
+)mlir");
+  Operation *loop = op("loop");
+  Value p = argument(3);
+  BufferSyncCoverage coverage(function("f"));
+  numberLoops(function("f"), coverage.loopOrder);
+  // `x`'s Tensor varies with the loop; `y` lies after it.
+  const BufferAccess *x =
+      makeAccess(op("x"), argument(0), kCubeCore, 5, false, true);
+  accesses.back().tensor = value("t");
+  coverage.accessesOfOp[op("x")].push_back(x);
+  const BufferAccess *y =
+      makeAccess(op("y"), argument(0), kCubeCore, 5, true, false);
+  // Holders after the loop: records handed to different ones are never
+  // equivalent, and the loop changes none of them.
+  std::vector<const BufferAccess *> holders;
+  for (int i = 0; i < 9; ++i)
+    holders.push_back(
+        makeAccess(op("y"), argument(1), kCubeCore, 6, true, false));
+  auto handed = [&](int holder) {
+    PendingAccess record = PendingAccess::create(y, {}, holders[holder]);
+    record.handedOff = true;
+    return record;
+  };
+  auto inLoops = [&](unsigned times, bool polarity) {
+    PendingAccess record = PendingAccess::create(x, {{p, polarity}}, x);
+    record.accessLoops.assign(times, loop);
+    record.handoffLoops.assign(2, loop);
+    return record;
+  };
+  struct Case {
+    PlanState entry;
+    PlanState expected;
+  } cases[] = {
+      // Once and twice in the loop: both twice afterwards, joined.
+      {{inLoops(1, true), handed(0), inLoops(2, false)},
+       {[&] {
+          PendingAccess joined = inLoops(2, true);
+          joined.path.clear();
+          return joined;
+        }(),
+        handed(0)}},
+      // Eight records of one access stay; a ninth widens them to one.
+      {{handed(0), handed(1), handed(2), handed(3), handed(4), handed(5),
+        handed(6), handed(7), inLoops(2, true)},
+       {handed(0), handed(1), handed(2), handed(3), handed(4), handed(5),
+        handed(6), handed(7), inLoops(2, true)}},
+      {{handed(0), handed(1), handed(2), handed(3), handed(4), handed(5),
+        handed(6), handed(7), handed(8)},
+       {[&] {
+         PendingAccess widened = handed(0);
+         widened.handoffAccess = y;
+         widened.handedOff = false;
+         widened.widened = true;
+         return widened;
+       }()}},
+  };
+  for (auto [index, test] : llvm::enumerate(cases)) {
+    PlanState state = test.entry;
+    exitLoop(coverage, state, loop);
+    EXPECT_EQ(state, test.expected) << index;
+  }
+}
+
+// Inserting a state into another (the loop walks' joins) changes it as
+// inserting its records one by one would; a state inserted into itself is
+// left as it is only when no record meets an equivalent earlier one of its
+// access and no widened record would be widened further.
+TEST_F(SyncPlanCheckTest, InsertAllPendingJoinsAsOneByOne) {
+  parse(R"mlir(
+func.func @f(%u: !ub, %c: i32, %p: i1) {
+  %x = arith.addi %c, %c {test.id = "x"} : i32
+  %y = arith.addi %c, %c {test.id = "y"} : i32
+  return
+}
+)mlir");
+  Value p = argument(2);
+  const BufferAccess *x =
+      makeAccess(op("x"), argument(0), kVectorCore, 5, true, false);
+  const BufferAccess *y =
+      makeAccess(op("y"), argument(0), kVectorCore, 6, true, false);
+  auto on = [&](const BufferAccess *access, ControlFacts path) {
+    return PendingAccess::create(access, path, access);
+  };
+  PendingAccess handedWidened = on(x, {});
+  handedWidened.widened = true;
+  handedWidened.handedOff = true;
+  handedWidened.handoffAccess = y;
+  PendingAccess widened = on(x, {});
+  widened.widened = true;
+  struct Case {
+    PlanState into, from;
+  } cases[] = {
+      {{on(x, {{p, true}}), on(y, {})}, {on(x, {{p, true}}), on(y, {})}},
+      {{on(x, {{p, true}}), on(x, {{p, false}})},
+       {on(x, {{p, true}}), on(x, {{p, false}})}},
+      {{handedWidened, on(y, {})}, {handedWidened, on(y, {})}},
+      {{widened, on(y, {})}, {widened, on(y, {})}},
+      {{on(x, {{p, true}})}, {on(x, {{p, false}})}},
+  };
+  bool changedAny = false, keptAny = false;
+  for (auto [index, test] : llvm::enumerate(cases)) {
+    PlanState expected = test.into;
+    PendingInserter inserter(expected, test.from.size());
+    bool expectedChange = false;
+    for (const PendingAccess &record : test.from)
+      expectedChange |= inserter.insert(record);
+    PlanState state = test.into;
+    EXPECT_EQ(insertAllPending(state, test.from), expectedChange) << index;
+    EXPECT_EQ(state, expected) << index;
+    (expectedChange ? changedAny : keptAny) = true;
+  }
+  EXPECT_TRUE(changedAny && keptAny);
+}
+
 } // namespace
