@@ -486,7 +486,9 @@ TEST_F(SyncPlanCheckTest, RecordsPassedAroundBranchesInsideLoops) {
       {{"a", 0, mte2, RW}, {"v", 1, mte2, W}, {"e", 1, mte2, R},
        {"z", 0, mte2, W}},
   };
-  for (auto [index, test] : llvm::enumerate(cases)) {
+  for (auto indexed : llvm::enumerate(cases)) {
+    size_t index = indexed.index();
+    const auto &test = indexed.value();
     struct Outcome {
       std::vector<std::string> state, reasons, barriers;
     };
@@ -829,7 +831,9 @@ TEST_F(SyncPlanCheckTest, StraightBranchesWalkTheRecordsTheyMayChange) {
        true,
        {"a>/0", "b/0", "a>/0", "x/1", "y/1", "a>/0", "a>/0", "a/0", "a/0"}},
   };
-  for (auto [index, test] : llvm::enumerate(cases)) {
+  for (auto indexed : llvm::enumerate(cases)) {
+    size_t index = indexed.index();
+    const auto &test = indexed.value();
     struct Outcome {
       std::vector<std::string> state, reasons;
     };
