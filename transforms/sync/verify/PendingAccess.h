@@ -121,10 +121,19 @@ public:
   /// other accesses are rarely asked again).
   void startRecordsOf(Operation *op);
 
-  /// How many questions were proved rather than answered from the memo.
+  /// How many questions were asked afresh (proved, or answered by their
+  /// roots) rather than answered from the memo's list.
   size_t getProvedCount() const { return provedCount; }
 
 private:
+  /// The answer of a question about `earlier` and `later` when both reach
+  /// Buffer roots without a choice (kept in the coverage): the proof's first
+  /// step answers it then, on any path.
+  std::optional<bool> getRootDecidedAnswer(Value earlier, Value later);
+  /// After the first proof about the pair: keeps its answer when the roots
+  /// decide it.
+  void rememberRootDecidedAnswer(Value earlier, Value later);
+
   /// One question: the pair of Tensors, the earlier one's loops and path,
   /// and the answer.
   struct Answer {
