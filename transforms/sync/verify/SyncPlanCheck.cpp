@@ -414,15 +414,19 @@ uint8_t getExcludedBranches(BufferSyncCoverage &coverage, Value condition,
     return 0;
   IntegerEqualityEngine &engine = coverage.selectionEngine;
   uint8_t all = uint8_t((1u << polarities.size()) - 1);
+  // A fact excludes the branches of the other polarity on an equal
+  // condition: per polarity of the fact, those branches' bits.
+  uint8_t otherBranches[2] = {0, 0};
+  for (auto [i, polarity] : llvm::enumerate(polarities))
+    otherBranches[polarity ? 0 : 1] |= uint8_t(1u << i);
   uint8_t excluded = 0;
   for (const ControlFact &fact : record.path) {
-    // A fact excludes the branch of the other polarity on an equal
-    // condition.
-    uint8_t bit = 0;
-    for (auto [i, polarity] : llvm::enumerate(polarities))
-      if (polarity != fact.polarity)
-        bit |= uint8_t(1u << i);
+    uint8_t bit = otherBranches[fact.polarity ? 1 : 0];
     if ((excluded & bit) == bit)
+      continue;
+    // A known key other than the condition's rules the fact out at once.
+    if (fact.condition != condition && fact.conditionKey != 0 &&
+        fact.conditionKey != conditionKey)
       continue;
     if (provesSameCondition(engine, fact, condition, conditionKey))
       excluded |= bit;
