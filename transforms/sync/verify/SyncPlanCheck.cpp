@@ -314,8 +314,12 @@ struct BranchFootprint {
         list.push_back(resource);
     }
     bool contains(Value resource) const {
-      return list.size() <= 4 ? llvm::is_contained(list, resource)
-                              : set.contains(resource);
+      if (list.size() > 4)
+        return set.contains(resource);
+      for (Value listed : list)
+        if (listed == resource)
+          return true;
+      return false;
     }
     bool empty() const { return list.empty(); }
   };
