@@ -127,9 +127,14 @@ void LockQuestionMemo::startRecordsOf(Operation *op) {
 
 std::optional<bool> LockQuestionMemo::getRootDecidedAnswer(Value earlier,
                                                            Value later) {
+  // The records of one resource mostly ask about one pair of Tensors.
+  if (lastRootPair && lastRootPair->earlier == earlier &&
+      lastRootPair->later == later)
+    return lastRootPair->proved;
   auto found = coverage.rootDecidedLockAnswers.find({earlier, later});
   if (found == coverage.rootDecidedLockAnswers.end() || found->second < 0)
     return std::nullopt;
+  lastRootPair = {earlier, later, found->second != 0};
   return found->second != 0;
 }
 

@@ -154,6 +154,13 @@ private:
   /// Per holder operation, the pairs of `getScopedPairs`.
   llvm::DenseMap<Operation *, llvm::SmallVector<ScopedLockPair, 2>>
       scopedPairs;
+  /// The pair of Tensors `getRootDecidedAnswer` last found decided, and
+  /// the roots' answer (the coverage's answers never change).
+  struct RootPair {
+    Value earlier, later;
+    bool proved;
+  };
+  std::optional<RootPair> lastRootPair;
   /// The last question, when it was answered from the memo: its answer.
   std::optional<uint32_t> lastRepeated;
   /// The operation of `startRecordsOf`.
