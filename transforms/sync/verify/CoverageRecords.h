@@ -228,6 +228,12 @@ struct BufferSyncCoverage {
   /// Per Tensor a widened record was compared through, the one Buffer
   /// declaration it denotes, or null (PendingAccess.h).
   llvm::DenseMap<Value, Value> singleDeclarations;
+  /// Per pair of Tensors (earlier, later) a lock question was proved about:
+  /// when both reach Buffer roots without a choice after that first proof,
+  /// whether the roots agree (1 or 0), the answer of every later question
+  /// about the pair whatever its path, loops and facts; -1 otherwise
+  /// (PendingAccess.cpp).
+  llvm::DenseMap<std::pair<Value, Value>, int8_t> rootDecidedLockAnswers;
   /// The operations already reported as uncovered (verify mode), so that
   /// each is reported once however often the walk meets it.
   llvm::DenseSet<Operation *> reportedOps;

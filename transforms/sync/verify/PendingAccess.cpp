@@ -5,6 +5,7 @@
 #include "transforms/sync/proofs/BufferDeclarations.h"
 #include "transforms/sync/proofs/CompletionWalk.h"
 #include "transforms/sync/proofs/ResourceAccessEquality.h"
+#include "transforms/sync/proofs/ResourceRelations.h"
 
 #include "llvm/ADT/STLExtras.h"
 
@@ -124,6 +125,33 @@ void LockQuestionMemo::startRecordsOf(Operation *op) {
   answers.clear();
 }
 
+std::optional<bool> LockQuestionMemo::getRootDecidedAnswer(Value earlier,
+                                                           Value later) {
+  // The records of one resource mostly ask about one pair of Tensors.
+  if (lastRootPair && lastRootPair->earlier == earlier &&
+      lastRootPair->later == later)
+    return lastRootPair->proved;
+  auto found = coverage.rootDecidedLockAnswers.find({earlier, later});
+  if (found == coverage.rootDecidedLockAnswers.end() || found->second < 0)
+    return std::nullopt;
+  lastRootPair = {earlier, later, found->second != 0};
+  return found->second != 0;
+}
+
+void LockQuestionMemo::rememberRootDecidedAnswer(Value earlier, Value later) {
+  // The state remembers roots and never forgets them: once the roots decide
+  // a pair (in the question's declaration mode, which the proof has just
+  // set), the proof's first step decides every later question about it. A
+  // pair they do not decide after its first proof is left to the proofs.
+  auto [found, inserted] =
+      coverage.rootDecidedLockAnswers.try_emplace({earlier, later}, -1);
+  if (!inserted)
+    return;
+  if (std::optional<bool> known = relateChoiceFreeRoots(
+          coverage.proofContext, earlier, later, /*negate=*/false))
+    found->second = *known ? 1 : 0;
+}
+
 bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
                                          llvm::ArrayRef<Operation *> loops,
                                          llvm::ArrayRef<ControlFact> path) {
@@ -141,9 +169,19 @@ bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
     }
   }
   lastRepeated.reset();
-  bool proved = proveLockedAccessEquality(coverage, earlier, later, loops,
-                                          path, control, facts);
   ++provedCount;
+  std::optional<bool> known = getRootDecidedAnswer(earlier, later);
+  bool proved;
+  if (known) {
+    // The proof would set the question's state, then stop at the roots.
+    setResourceQuestionState(coverage.proofContext, earlier, later, facts,
+                             loops);
+    proved = *known;
+  } else {
+    proved = proveLockedAccessEquality(coverage, earlier, later, loops, path,
+                                       control, facts);
+    rememberRootDecidedAnswer(earlier, later);
+  }
   answers.push_back({earlier, later,
                      llvm::SmallVector<Operation *, 2>(loops.begin(),
                                                        loops.end()),

@@ -121,10 +121,19 @@ public:
   /// other accesses are rarely asked again).
   void startRecordsOf(Operation *op);
 
-  /// How many questions were proved rather than answered from the memo.
+  /// How many questions were asked afresh (proved, or answered by their
+  /// roots) rather than answered from the memo's list.
   size_t getProvedCount() const { return provedCount; }
 
 private:
+  /// The answer of a question about `earlier` and `later` when both reach
+  /// Buffer roots without a choice (kept in the coverage): the proof's first
+  /// step answers it then, on any path.
+  std::optional<bool> getRootDecidedAnswer(Value earlier, Value later);
+  /// After the first proof about the pair: keeps its answer when the roots
+  /// decide it.
+  void rememberRootDecidedAnswer(Value earlier, Value later);
+
   /// One question: the pair of Tensors, the earlier one's loops and path,
   /// and the answer.
   struct Answer {
@@ -145,6 +154,13 @@ private:
   /// Per holder operation, the pairs of `getScopedPairs`.
   llvm::DenseMap<Operation *, llvm::SmallVector<ScopedLockPair, 2>>
       scopedPairs;
+  /// The pair of Tensors `getRootDecidedAnswer` last found decided, and
+  /// the roots' answer (the coverage's answers never change).
+  struct RootPair {
+    Value earlier, later;
+    bool proved;
+  };
+  std::optional<RootPair> lastRootPair;
   /// The last question, when it was answered from the memo: its answer.
   std::optional<uint32_t> lastRepeated;
   /// The operation of `startRecordsOf`.

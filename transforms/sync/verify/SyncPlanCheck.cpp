@@ -382,8 +382,12 @@ struct BranchFootprint {
         list.push_back(resource);
     }
     bool contains(Value resource) const {
-      return list.size() <= 4 ? llvm::is_contained(list, resource)
-                              : set.contains(resource);
+      if (list.size() > 4)
+        return set.contains(resource);
+      for (Value listed : list)
+        if (listed == resource)
+          return true;
+      return false;
     }
     bool empty() const { return list.empty(); }
   };
@@ -468,36 +472,54 @@ bool mayTouch(BufferSyncCoverage &coverage, const BranchFootprint &footprint,
                       });
 }
 
-/// Which of the branches `polarities` (of an `scf.if` on `condition` whose
-/// branch paths are `control` with the fact on `condition` in front) the
-/// path of `record` excludes: bit i for `polarities[i]`. The same answers
-/// as `arePathsExclusive` of the record's path and each branch path, with
-/// each fact of the record compared with the branch fact once.
-uint8_t getExcludedBranches(BufferSyncCoverage &coverage, Value condition,
-                            uint32_t conditionKey,
-                            llvm::ArrayRef<bool> polarities,
-                            llvm::ArrayRef<ControlFact> control,
+/// The branches `polarities` of an `scf.if` on `condition` (bit i for
+/// `polarities[i]`), whose branch paths are `control` with the fact on
+/// `condition` in front, as `getExcludedBranches` compares records with
+/// them.
+struct BranchExclusion {
+  BranchExclusion(IntegerEqualityEngine &engine, Value condition,
+                  llvm::ArrayRef<bool> polarities,
+                  llvm::ArrayRef<ControlFact> control)
+      : condition(condition),
+        conditionKey(computeConditionKey(engine, condition)),
+        all(uint8_t((1u << polarities.size()) - 1)), control(control) {
+    for (auto [i, polarity] : llvm::enumerate(polarities))
+      otherBranches[polarity ? 1 : 0] |= uint8_t(1u << i);
+  }
+  Value condition;
+  uint32_t conditionKey;
+  uint8_t all;
+  /// A fact excludes the branches of the other polarity on an equal
+  /// condition: per polarity of the fact (true first), those branches.
+  uint8_t otherBranches[2] = {0, 0};
+  llvm::ArrayRef<ControlFact> control;
+};
+
+/// Which of the branches of `branches` the path of `record` excludes. The
+/// same answers as `arePathsExclusive` of the record's path and each branch
+/// path, with each fact of the record compared with the branch fact once.
+uint8_t getExcludedBranches(BufferSyncCoverage &coverage,
+                            const BranchExclusion &branches,
                             const PendingAccess &record) {
   if (record.path.empty())
     return 0;
   IntegerEqualityEngine &engine = coverage.selectionEngine;
-  uint8_t all = uint8_t((1u << polarities.size()) - 1);
   uint8_t excluded = 0;
   for (const ControlFact &fact : record.path) {
-    // A fact excludes the branch of the other polarity on an equal
-    // condition.
-    uint8_t bit = 0;
-    for (auto [i, polarity] : llvm::enumerate(polarities))
-      if (polarity != fact.polarity)
-        bit |= uint8_t(1u << i);
+    uint8_t bit = branches.otherBranches[fact.polarity ? 0 : 1];
     if ((excluded & bit) == bit)
       continue;
-    if (provesSameCondition(engine, fact, condition, conditionKey))
+    // A known key other than the condition's rules the fact out at once.
+    if (fact.condition != branches.condition && fact.conditionKey != 0 &&
+        fact.conditionKey != branches.conditionKey)
+      continue;
+    if (provesSameCondition(engine, fact, branches.condition,
+                            branches.conditionKey))
       excluded |= bit;
   }
-  if (excluded != all && !control.empty() &&
-      arePathsExclusive(engine, record.path, control))
-    excluded = all;
+  if (excluded != branches.all && !branches.control.empty() &&
+      arePathsExclusive(engine, record.path, branches.control))
+    excluded = branches.all;
   return excluded;
 }
 
@@ -563,11 +585,10 @@ PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   constexpr uint8_t kWalked = 4;
   llvm::SmallVector<uint8_t, 16> marks(state.size(), 0);
   uint32_t serial = ++coverage.branchWalkSerial;
-  uint32_t conditionKey =
-      computeConditionKey(coverage.selectionEngine, condition);
+  BranchExclusion exclusion(coverage.selectionEngine, condition, polarities,
+                            control);
   for (auto [index, record] : llvm::enumerate(state)) {
-    uint8_t mark = getExcludedBranches(coverage, condition, conditionKey,
-                                       polarities, control, record);
+    uint8_t mark = getExcludedBranches(coverage, exclusion, record);
     if (mark != 0 || mayTouch(coverage, footprint, record))
       mark |= kWalked;
     auto [first, inserted] = coverage.firstRecordOfAccess.try_emplace(

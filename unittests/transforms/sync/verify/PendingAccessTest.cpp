@@ -418,6 +418,32 @@ func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %z: !gm, %c: i32, %p: i1, %n: index) {
   EXPECT_EQ(coverage->proofContext.iterationFacts.lookup(loop), 0);
   EXPECT_EQ(coverage->proofContext.iterationFacts.size(), 1u);
 
+  // A question about a pair of Tensors whose roots decided an earlier one
+  // (two declarations reached without a choice) is answered by the roots,
+  // and leaves the state the proof would: its snapshot loops and facts.
+  for (bool roots : {false, true}) {
+    const char *earlier = roots ? "b" : "t";
+    BufferSyncCoverage fresh(function("f"));
+    prepareCoverage(fresh, function("f"), collector->accesses, scoped,
+                    /*unitFlagResources=*/nullptr);
+    {
+      LockQuestionMemo memo(fresh, {}, {}, none);
+      memo.proveSameResource(value(earlier), value("b1"), {}, {});
+    }
+    auto found =
+        fresh.rootDecidedLockAnswers.find({value(earlier), value("b1")});
+    ASSERT_NE(found, fresh.rootDecidedLockAnswers.end());
+    EXPECT_EQ(found->second, roots ? 0 : -1);
+    LockQuestionMemo memo(fresh, {}, {}, firstTrip);
+    EXPECT_EQ(memo.proveSameResource(value(earlier), value("b1"), {loop}, {}),
+              freshAnswer(value(earlier), value("b1"), {loop}, {},
+                          contexts[1]));
+    EXPECT_EQ(llvm::ArrayRef<Operation *>(fresh.proofContext.snapshotLoops),
+              llvm::ArrayRef<Operation *>(loop));
+    EXPECT_EQ(fresh.proofContext.iterationFacts.lookup(loop), 0);
+    EXPECT_EQ(fresh.proofContext.iterationFacts.size(), 1u);
+  }
+
   // So it does when it forgets its answers for the records of another
   // operation; their first question is asked afresh.
   for (bool asksAgain : {false, true}) {
