@@ -1115,6 +1115,17 @@ func.func @f(%u0: !ub, %u1: !ub, %c: i32, %p: i1) {
           return joined;
         }(),
         handed(0)}},
+      // Records after the first that joins are inserted again too: the
+      // second record handed to the same holder joins the first.
+      {{handed(1), inLoops(1, true), handed(0), inLoops(2, false), handed(0),
+        handed(2)},
+       {handed(1),
+        [&] {
+          PendingAccess joined = inLoops(2, true);
+          joined.path.clear();
+          return joined;
+        }(),
+        handed(0), handed(2)}},
       // Eight records of one access stay; a ninth widens them to one.
       {{handed(0), handed(1), handed(2), handed(3), handed(4), handed(5),
         handed(6), handed(7), inLoops(2, true)},
@@ -1172,6 +1183,15 @@ func.func @f(%u: !ub, %c: i32, %p: i1) {
       {{handedWidened, on(y, {})}, {handedWidened, on(y, {})}},
       {{widened, on(y, {})}, {widened, on(y, {})}},
       {{on(x, {{p, true}})}, {on(x, {{p, false}})}},
+      // States alike in front, then apart: the records in front change
+      // nothing unless one of them is widened or follows an equivalent
+      // record of its access.
+      {{on(y, {}), on(x, {{p, true}})}, {on(y, {}), on(x, {{p, false}})}},
+      {{on(x, {{p, true}}), on(x, {{p, false}})},
+       {on(x, {{p, true}}), on(x, {{p, false}}), on(y, {})}},
+      {{handedWidened, on(y, {})}, {handedWidened, on(y, {}), on(y, {})}},
+      {{on(y, {}), on(x, {{p, true}}), on(y, {{p, false}})},
+       {on(y, {}), on(x, {{p, true}}), on(y, {{p, true}})}},
   };
   bool changedAny = false, keptAny = false;
   for (auto [index, test] : llvm::enumerate(cases)) {
