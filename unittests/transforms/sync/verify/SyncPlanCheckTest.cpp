@@ -1097,6 +1097,13 @@ func.func @f(%u0: !ub, %u1: !ub, %c: i32, %p: i1) {
     record.handedOff = true;
     return record;
   };
+  // `x` handed to the first holder, after leaving the loop `times` times.
+  auto handedX = [&](unsigned times) {
+    PendingAccess record = PendingAccess::create(x, {}, holders[0]);
+    record.handedOff = true;
+    record.accessLoops.assign(times, loop);
+    return record;
+  };
   auto inLoops = [&](unsigned times, bool polarity) {
     PendingAccess record = PendingAccess::create(x, {{p, polarity}}, x);
     record.accessLoops.assign(times, loop);
@@ -1115,17 +1122,18 @@ func.func @f(%u0: !ub, %u1: !ub, %c: i32, %p: i1) {
           return joined;
         }(),
         handed(0)}},
-      // Records after the first that joins are inserted again too: the
-      // second record handed to the same holder joins the first.
-      {{handed(1), inLoops(1, true), handed(0), inLoops(2, false), handed(0),
-        handed(2)},
+      // A record joins an equivalent one of its access past another, and
+      // the records after it are inserted again too: the second record
+      // handed to the same holder joins the first.
+      {{handed(1), inLoops(1, true), handedX(0), handed(0), inLoops(2, false),
+        handed(0), handed(2)},
        {handed(1),
         [&] {
           PendingAccess joined = inLoops(2, true);
           joined.path.clear();
           return joined;
         }(),
-        handed(0), handed(2)}},
+        handedX(1), handed(0), handed(2)}},
       // Eight records of one access stay; a ninth widens them to one.
       {{handed(0), handed(1), handed(2), handed(3), handed(4), handed(5),
         handed(6), handed(7), inLoops(2, true)},
