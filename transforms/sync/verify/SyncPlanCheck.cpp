@@ -755,16 +755,21 @@ PlanState walkIf(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   return joined;
 }
 
-/// Whether no record of `state` is equivalent to an earlier record of its
-/// access, and no access has more than `maxPerAccess` records.
-bool hasNoEquivalentRecords(const PlanState &state, unsigned maxPerAccess) {
+/// The number of leading records of `state`, up to `limit`, of which none is
+/// equivalent to an earlier record of its access or follows
+/// `maxPerAccess - 1` of them.
+size_t countDistinctLeadingRecords(const PlanState &state,
+                                   unsigned maxPerAccess,
+                                   size_t limit = ~size_t(0)) {
   constexpr uint32_t kNone = ~0u;
+  llvm::ArrayRef<PendingAccess> records =
+      llvm::ArrayRef(state).take_front(std::min(limit, state.size()));
   // The last record of each access so far, and for each record the one of
   // its access before it.
   llvm::SmallDenseMap<const BufferAccess *, uint32_t, 16> lastOfAccess;
-  lastOfAccess.reserve(state.size());
-  llvm::SmallVector<uint32_t, 32> previousOfAccess(state.size(), kNone);
-  for (auto [index, record] : llvm::enumerate(state)) {
+  lastOfAccess.reserve(records.size());
+  llvm::SmallVector<uint32_t, 32> previousOfAccess(records.size(), kNone);
+  for (auto [index, record] : llvm::enumerate(records)) {
     auto [last, inserted] = lastOfAccess.try_emplace(record.access, index);
     if (inserted)
       continue;
@@ -775,10 +780,16 @@ bool hasNoEquivalentRecords(const PlanState &state, unsigned maxPerAccess) {
          other = previousOfAccess[other]) {
       if (++earlier >= maxPerAccess ||
           isEquivalentPending(state[other], record))
-        return false;
+        return index;
     }
   }
-  return true;
+  return records.size();
+}
+
+/// Whether no record of `state` is equivalent to an earlier record of its
+/// access, and no access has more than `maxPerAccess` records.
+bool hasNoEquivalentRecords(const PlanState &state, unsigned maxPerAccess) {
+  return countDistinctLeadingRecords(state, maxPerAccess) == state.size();
 }
 
 PlanState walkFor(BufferSyncCoverage &coverage, scf::ForOp loop,
@@ -1176,9 +1187,21 @@ bool mlir::velkir::insertAllPending(PlanState &into, const PlanState &from) {
         return widened == record;
       }))
     return false;
-  PendingInserter inserter(into, from.size());
+  // A record equal to the one at its place in `into`, and not widened,
+  // joins that one and changes nothing, when none of the records before it
+  // in `into` is equivalent to an earlier one of its access (the first
+  // equivalent record of its access is then the one at its place): the
+  // loop walks join states that share the records pending from before the
+  // loop, in front.
+  size_t same = 0;
+  for (size_t end = std::min(into.size(), from.size());
+       same != end && !from[same].widened && from[same] == into[same];)
+    ++same;
+  if (same != 0)
+    same = countDistinctLeadingRecords(into, /*maxPerAccess=*/~0u, same);
+  PendingInserter inserter(into, from.size() - same);
   bool changed = false;
-  for (const PendingAccess &record : from)
+  for (const PendingAccess &record : llvm::ArrayRef(from).drop_front(same))
     changed |= inserter.insert(record);
   return changed;
 }
@@ -1265,28 +1288,40 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
                             Operation *loop) {
   SyncProofContext &context = coverage.proofContext;
   // Whether an operation lies inside the loop depends on its block only;
-  // the records' operations sit in few blocks.
+  // the records' operations sit in few blocks, and the records of one block
+  // mostly next to each other.
   llvm::SmallDenseMap<Block *, bool, 8> insideByBlock;
+  Block *lastBlock = nullptr;
+  bool lastInside = false;
   auto liesInLoop = [&](Operation *op) {
-    auto [found, inserted] = insideByBlock.try_emplace(op->getBlock(), false);
+    Block *block = op->getBlock();
+    if (block == lastBlock)
+      return lastInside;
+    auto [found, inserted] = insideByBlock.try_emplace(block, false);
     if (inserted)
       found->second = loop->isProperAncestor(op);
-    return found->second;
+    lastBlock = block;
+    lastInside = found->second;
+    return lastInside;
   };
   // The records of one access, and those held by one operation, ask the
-  // same variance questions.
+  // same variance questions; only operations inside the loop can vary in
+  // it, and most records pending at the exit come from before the loop.
   llvm::SmallDenseMap<const BufferAccess *, bool, 8> accessVaries;
   auto variesInLoop = [&](const BufferAccess *access) {
+    if (!liesInLoop(access->op))
+      return false;
     auto [found, inserted] = accessVaries.try_emplace(access, false);
     if (inserted)
-      found->second = liesInLoop(access->op) &&
-                      context.variesWithLoop(access->tensor, loop);
+      found->second = context.variesWithLoop(access->tensor, loop);
     return found->second;
   };
   llvm::SmallDenseMap<Operation *, bool, 8> holderVaries;
   auto holderVariesInLoop = [&](Operation *holder) {
+    if (!liesInLoop(holder))
+      return false;
     auto [found, inserted] = holderVaries.try_emplace(holder, false);
-    if (inserted && liesInLoop(holder)) {
+    if (inserted) {
       auto holderAccesses = coverage.accessesOfOp.find(holder);
       found->second =
           holderAccesses != coverage.accessesOfOp.end() &&
@@ -1298,8 +1333,7 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
   };
   // The loop lists stay sorted by loop ordinal: the loop goes in at its
   // place.
-  PlanState updated = std::move(state);
-  for (PendingAccess &record : updated) {
+  for (PendingAccess &record : state) {
     if (record.widened)
       continue;
     if (variesInLoop(record.access))
@@ -1313,15 +1347,16 @@ void mlir::velkir::exitLoop(BufferSyncCoverage &coverage, PlanState &state,
   // Records merge again only within one access. Inserted again in order, a
   // record is appended as it is unless an earlier record of its access is
   // equivalent to it or eight of them are there already (`joinPending`):
-  // when no record meets either, the records stay as they are, in order.
-  if (hasNoEquivalentRecords(updated, /*maxPerAccess=*/8)) {
-    state = std::move(updated);
+  // the records before the first that meets either stay as they are, in
+  // order, and only those from it on are inserted again.
+  size_t kept = countDistinctLeadingRecords(state, /*maxPerAccess=*/8);
+  if (kept == state.size())
     return;
-  }
-  state.clear();
-  state.reserve(updated.size());
-  PendingInserter inserter(state, updated.size());
-  for (PendingAccess &record : updated)
+  PlanState rest(std::make_move_iterator(state.begin() + kept),
+                 std::make_move_iterator(state.end()));
+  state.truncate(kept);
+  PendingInserter inserter(state, rest.size());
+  for (PendingAccess &record : rest)
     inserter.insert(std::move(record));
 }
 

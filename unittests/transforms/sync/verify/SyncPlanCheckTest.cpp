@@ -1097,6 +1097,13 @@ func.func @f(%u0: !ub, %u1: !ub, %c: i32, %p: i1) {
     record.handedOff = true;
     return record;
   };
+  // `x` handed to the first holder, after leaving the loop `times` times.
+  auto handedX = [&](unsigned times) {
+    PendingAccess record = PendingAccess::create(x, {}, holders[0]);
+    record.handedOff = true;
+    record.accessLoops.assign(times, loop);
+    return record;
+  };
   auto inLoops = [&](unsigned times, bool polarity) {
     PendingAccess record = PendingAccess::create(x, {{p, polarity}}, x);
     record.accessLoops.assign(times, loop);
@@ -1115,6 +1122,18 @@ func.func @f(%u0: !ub, %u1: !ub, %c: i32, %p: i1) {
           return joined;
         }(),
         handed(0)}},
+      // A record joins an equivalent one of its access past another, and
+      // the records after it are inserted again too: the second record
+      // handed to the same holder joins the first.
+      {{handed(1), inLoops(1, true), handedX(0), handed(0), inLoops(2, false),
+        handed(0), handed(2)},
+       {handed(1),
+        [&] {
+          PendingAccess joined = inLoops(2, true);
+          joined.path.clear();
+          return joined;
+        }(),
+        handedX(1), handed(0), handed(2)}},
       // Eight records of one access stay; a ninth widens them to one.
       {{handed(0), handed(1), handed(2), handed(3), handed(4), handed(5),
         handed(6), handed(7), inLoops(2, true)},
@@ -1172,6 +1191,15 @@ func.func @f(%u: !ub, %c: i32, %p: i1) {
       {{handedWidened, on(y, {})}, {handedWidened, on(y, {})}},
       {{widened, on(y, {})}, {widened, on(y, {})}},
       {{on(x, {{p, true}})}, {on(x, {{p, false}})}},
+      // States alike in front, then apart: the records in front change
+      // nothing unless one of them is widened or follows an equivalent
+      // record of its access.
+      {{on(y, {}), on(x, {{p, true}})}, {on(y, {}), on(x, {{p, false}})}},
+      {{on(x, {{p, true}}), on(x, {{p, false}})},
+       {on(x, {{p, true}}), on(x, {{p, false}}), on(y, {})}},
+      {{handedWidened, on(y, {})}, {handedWidened, on(y, {}), on(y, {})}},
+      {{on(y, {}), on(x, {{p, true}}), on(y, {{p, false}})},
+       {on(y, {}), on(x, {{p, true}}), on(y, {{p, true}})}},
   };
   bool changedAny = false, keptAny = false;
   for (auto [index, test] : llvm::enumerate(cases)) {
