@@ -105,11 +105,39 @@ bool mlir::velkir::proveLockedAccessEquality(
 }
 
 LockQuestionMemo::~LockQuestionMemo() {
-  if (!lastRepeated)
-    return;
+  if (lastRepeated)
+    restoreRepeatedState();
+}
+
+llvm::ArrayRef<std::pair<Operation *, int64_t>>
+LockQuestionMemo::getSortedFacts() {
+  if (!sortedFacts) {
+    sortedFacts.emplace();
+    for (const auto &[loop, iteration] : facts)
+      sortedFacts->emplace_back(loop, iteration);
+    llvm::sort(*sortedFacts, [](const auto &x, const auto &y) {
+      return x.first < y.first;
+    });
+  }
+  return *sortedFacts;
+}
+
+void LockQuestionMemo::restoreRepeatedState() {
   const Answer &answer = answers[*lastRepeated];
-  setResourceQuestionState(coverage.proofContext, answer.earlier,
-                           answer.later, facts, answer.loops);
+  SyncProofState &state = coverage.proofContext;
+  // The state mostly holds the memo's facts already (its last question set
+  // them): looking the few facts up tells so without walking the buckets of
+  // both maps, and the state's own facts then stay as they are.
+  llvm::ArrayRef<std::pair<Operation *, int64_t>> sorted = getSortedFacts();
+  bool holdsFacts = state.iterationFacts.size() == sorted.size() &&
+                    llvm::all_of(sorted, [&](const auto &fact) {
+                      auto found = state.iterationFacts.find(fact.first);
+                      return found != state.iterationFacts.end() &&
+                             found->second == fact.second;
+                    });
+  setResourceQuestionState(state, answer.earlier, answer.later,
+                           holdsFacts ? state.iterationFacts : facts,
+                           answer.loops);
 }
 
 void LockQuestionMemo::startRecordsOf(Operation *op) {
@@ -117,9 +145,7 @@ void LockQuestionMemo::startRecordsOf(Operation *op) {
     return;
   recordsOf = op;
   if (lastRepeated) {
-    const Answer &answer = answers[*lastRepeated];
-    setResourceQuestionState(coverage.proofContext, answer.earlier,
-                             answer.later, facts, answer.loops);
+    restoreRepeatedState();
     lastRepeated.reset();
   }
   answers.clear();
@@ -163,7 +189,7 @@ static void appendFacts(llvm::SmallVectorImpl<uintptr_t> &key,
   }
 }
 
-void LockQuestionMemo::buildSharedKey(Value earlier, Value later,
+bool LockQuestionMemo::buildSharedKey(Value earlier, Value later,
                                       llvm::ArrayRef<Operation *> loops,
                                       llvm::ArrayRef<ControlFact> path,
                                       llvm::SmallVectorImpl<uintptr_t> &key) {
@@ -175,21 +201,14 @@ void LockQuestionMemo::buildSharedKey(Value earlier, Value later,
     key.push_back(reinterpret_cast<uintptr_t>(loop));
   appendFacts(key, path);
   appendFacts(key, control);
-  if (!sortedFacts) {
-    sortedFacts.emplace();
-    for (const auto &[loop, iteration] : facts)
-      sortedFacts->emplace_back(loop, iteration);
-    llvm::sort(*sortedFacts, [](const auto &x, const auto &y) {
-      return x.first < y.first;
-    });
-  }
+  llvm::ArrayRef<std::pair<Operation *, int64_t>> sorted = getSortedFacts();
   // The question is `proveResourceAccessEquality` of the two Tensors under
   // the operation's and the record's paths, with the loops as snapshot
   // loops and an invariance flag read from the earlier Tensor and the
   // loops: it reads the iteration facts of the loops found for the Tensors
   // and the paths' conditions alone.
   llvm::SmallVector<const llvm::SmallVector<Operation *, 4> *, 4> readable;
-  bool restricted = !sortedFacts->empty();
+  bool restricted = !sorted.empty();
   auto addReadable = [&](Value value) {
     if (!restricted)
       return;
@@ -205,15 +224,17 @@ void LockQuestionMemo::buildSharedKey(Value earlier, Value later,
       addReadable(fact.condition);
   size_t countAt = key.size();
   key.push_back(0);
-  for (const auto &[loop, iteration] : *sortedFacts) {
+  for (const auto &fact : sorted) {
+    Operation *loop = fact.first;
     if (restricted && llvm::none_of(readable, [&](const auto *found) {
           return std::binary_search(found->begin(), found->end(), loop);
         }))
       continue;
     key.push_back(reinterpret_cast<uintptr_t>(loop));
-    key.push_back(static_cast<uintptr_t>(iteration));
+    key.push_back(static_cast<uintptr_t>(fact.second));
     ++key[countAt];
   }
+  return key[countAt] != sorted.size();
 }
 
 bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
@@ -242,18 +263,21 @@ bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
     // The proof would set the question's state, then stop at the roots.
     setResourceQuestionState(context, earlier, later, facts, loops);
     proved = *known;
-  } else if (!context.decisionMemoEnabled) {
-    proved = proveLockedAccessEquality(coverage, earlier, later, loops, path,
-                                       control, facts);
-    rememberRootDecidedAnswer(earlier, later);
   } else {
     // The records of the same pairs of accesses ask again on the later
     // operations and walks, under facts that differ mostly in loops their
-    // answers do not read. A question answered by the context leaves the
-    // state as a repeat does.
+    // answers do not read. The context keeps the answers of the questions
+    // under facts of such loops: a question under none of them has the
+    // relation memo's key, and that memo answers its repeats. A question
+    // answered by the context leaves the state as a repeat does.
     llvm::SmallVector<uintptr_t, 24> key;
-    buildSharedKey(earlier, later, loops, path, key);
-    if (const bool *found = context.lockQuestionAnswers.lookup(key)) {
+    bool shared = context.decisionMemoEnabled && !facts.empty() &&
+                  buildSharedKey(earlier, later, loops, path, key);
+    if (!shared) {
+      proved = proveLockedAccessEquality(coverage, earlier, later, loops,
+                                         path, control, facts);
+      rememberRootDecidedAnswer(earlier, later);
+    } else if (const bool *found = context.lockQuestionAnswers.lookup(key)) {
       context.declarationMode =
           isVelkirTensor(earlier) && isVelkirTensor(later);
       proved = *found;

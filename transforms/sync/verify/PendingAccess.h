@@ -135,10 +135,16 @@ private:
   /// decide it.
   void rememberRootDecidedAnswer(Value earlier, Value later);
 
+  /// The memo's iteration facts by loop address.
+  llvm::ArrayRef<std::pair<Operation *, int64_t>> getSortedFacts();
+  /// Leaves the state as the question of `lastRepeated` would.
+  void restoreRepeatedState();
+
   /// Builds in `key` the key of a question in the proof context's lock
   /// answers: the question with the iteration facts restricted to those
-  /// its answer may read (`getFactReadingLoops`).
-  void buildSharedKey(Value earlier, Value later,
+  /// its answer may read (`getFactReadingLoops`). Whether the restriction
+  /// left a fact out.
+  bool buildSharedKey(Value earlier, Value later,
                       llvm::ArrayRef<Operation *> loops,
                       llvm::ArrayRef<ControlFact> path,
                       llvm::SmallVectorImpl<uintptr_t> &key);
@@ -172,7 +178,7 @@ private:
   std::optional<RootPair> lastRootPair;
   /// The last question, when it was answered from the memo: its answer.
   std::optional<uint32_t> lastRepeated;
-  /// The memo's iteration facts by loop address, once a key needs them.
+  /// The memo's iteration facts by loop address, once needed.
   std::optional<llvm::SmallVector<std::pair<Operation *, int64_t>, 4>>
       sortedFacts;
   /// The operation of `startRecordsOf`.

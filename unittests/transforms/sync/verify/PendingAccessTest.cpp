@@ -581,8 +581,9 @@ func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %c: i32, %n: index) {
         << earlier;
   }
   // "t" reads the outer loop's facts, "tj" the inner loop's, "wide" every
-  // loop's.
-  EXPECT_EQ(proofs.lockQuestionAnswers.size(), 2u + 4u + 2u);
+  // loop's; questions under no facts of other loops are left to the
+  // relation memo.
+  EXPECT_EQ(proofs.lockQuestionAnswers.size(), 2u + 0u + 2u);
 
   // So does the relation memo beneath, for an unshared path.
   size_t relations = proofs.accessRelationMemo.size();
@@ -604,5 +605,29 @@ func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %c: i32, %n: index) {
             llvm::ArrayRef<Operation *>(outer));
   EXPECT_EQ(proofs.iterationFacts.size(), 1u);
   EXPECT_EQ(proofs.iterationFacts.lookup(inner), 0);
+  // Its facts too, when the state holds other ones.
+  {
+    LockQuestionMemo memo(*coverage, {}, {}, factSets[3]);
+    memo.proveSameResource(value("t"), value("b"), {outer}, {});
+  }
+  {
+    LockQuestionMemo memo(*coverage, {}, {}, factSets[1]);
+    memo.proveSameResource(value("b"), value("b1"), {}, {});
+  }
+  size_t answersBefore = proofs.lockQuestionAnswers.size();
+  {
+    LockQuestionMemo memo(*coverage, {}, {}, factSets[3]);
+    // The mode is set at once (loop-variance answers read it).
+    proofs.declarationMode = false;
+    memo.proveSameResource(value("t"), value("b"), {outer}, {});
+    EXPECT_TRUE(proofs.declarationMode);
+    EXPECT_EQ(memo.getProvedCount(), 1u);
+  }
+  EXPECT_EQ(proofs.lockQuestionAnswers.size(), answersBefore);
+  EXPECT_EQ(proofs.iterationFacts.size(), 2u);
+  EXPECT_EQ(proofs.iterationFacts.lookup(outer), 0);
+  EXPECT_EQ(proofs.iterationFacts.lookup(inner), 0);
+  EXPECT_EQ(llvm::ArrayRef<Operation *>(proofs.snapshotLoops),
+            llvm::ArrayRef<Operation *>(outer));
 }
 } // namespace
