@@ -5,6 +5,9 @@
 #include "transforms/sync/proofs/BufferDeclarations.h"
 #include "transforms/sync/proofs/ResourceRelations.h"
 
+#include "mlir/Dialect/SCF/IR/SCF.h"
+#include "mlir/Interfaces/FunctionInterfaces.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
@@ -27,6 +30,106 @@ static bool haveSameIterationFacts(const IterationFacts &a,
       return false;
   }
   return true;
+}
+
+namespace {
+/// How many values `collectFactReadingLoops` visits before it gives up.
+constexpr size_t kFactReadingWalkLimit = 256;
+
+/// The loops and other operations with regions whose iteration facts a
+/// relation proof about `value` may read, sorted by address; none past the
+/// walk limit.
+///
+/// Why no other fact is read: the iteration facts are looked up (by the
+/// selector resolution, `IntegerEqualityEngine::resolveUnderFacts`, and by
+/// the closed forms of selectors, ModularPhases.cpp) only for the loop that
+/// owns a block argument the proof has reached, and the proof moves from a
+/// value only to values it is computed from: the operands of its defining
+/// operation, the values yielded inside that operation's regions (the arms
+/// of an `scf.if`, the body of an `scf.for`), for an iteration argument of
+/// an `scf.for` its initial and yielded values, for the argument of another
+/// region the operands of the region's operation, and a Buffer
+/// declaration's canonical `velkir.make_buf`, which every step takes as a
+/// root. The walk below follows each of those (and, for an induction
+/// variable, the bounds and step), and more: an operation with regions
+/// passes on the operands of everything inside it. A function's entry
+/// arguments are computed from nothing inside the function.
+std::optional<llvm::SmallVector<Operation *, 4>>
+collectFactReadingLoops(Value value) {
+  llvm::SmallVector<Value, 16> work{value};
+  llvm::DenseSet<Value> seen;
+  llvm::SmallVector<Operation *, 4> loops;
+  // Whether the walk stays within its limit.
+  auto push = [&](Value next) {
+    if (next)
+      work.push_back(next);
+    return work.size() + seen.size() <= kFactReadingWalkLimit;
+  };
+  auto pushAll = [&](Operation *op) {
+    for (Value operand : op->getOperands())
+      if (!push(operand))
+        return false;
+    if (op->getNumRegions() == 0)
+      return true;
+    loops.push_back(op);
+    return !op
+                ->walk([&](Operation *nested) {
+                  if (nested == op)
+                    return WalkResult::advance();
+                  for (Value operand : nested->getOperands())
+                    if (!push(operand))
+                      return WalkResult::interrupt();
+                  return WalkResult::advance();
+                })
+                .wasInterrupted();
+  };
+  while (!work.empty()) {
+    Value next = work.pop_back_val();
+    if (!seen.insert(next).second)
+      continue;
+    if (seen.size() > kFactReadingWalkLimit)
+      return std::nullopt;
+    auto argument = dyn_cast<BlockArgument>(next);
+    if (!argument) {
+      if (!pushAll(next.getDefiningOp()))
+        return std::nullopt;
+      continue;
+    }
+    Block *block = argument.getOwner();
+    Operation *parent = block->getParentOp();
+    if (!parent ||
+        (isa<FunctionOpInterface>(parent) && block->isEntryBlock()))
+      continue;
+    auto loop = dyn_cast<scf::ForOp>(parent);
+    if (!loop || block != loop.getBody()) {
+      loops.push_back(parent);
+      if (!pushAll(parent))
+        return std::nullopt;
+      continue;
+    }
+    loops.push_back(parent);
+    bool within = push(loop.getLowerBound()) && push(loop.getUpperBound()) &&
+                  push(loop.getStep());
+    unsigned number = argument.getArgNumber();
+    if (within && number >= 1 && number - 1 < loop.getInitArgs().size())
+      within = push(loop.getInitArgs()[number - 1]) &&
+               push(getYieldOperand(loop.getRegion(), number - 1));
+    if (!within)
+      return std::nullopt;
+  }
+  llvm::sort(loops);
+  loops.erase(std::unique(loops.begin(), loops.end()), loops.end());
+  return loops;
+}
+
+} // namespace
+
+const llvm::SmallVector<Operation *, 4> *
+mlir::velkir::getFactReadingLoops(SyncProofState &state, Value value) {
+  auto [found, inserted] = state.factReadingLoops.try_emplace(value);
+  if (inserted)
+    found->second = collectFactReadingLoops(value);
+  return found->second ? &*found->second : nullptr;
 }
 
 void mlir::velkir::setResourceQuestionState(
@@ -94,12 +197,38 @@ bool mlir::velkir::proveResourceAccessRelation(
         reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
     key.push_back(fact.polarity ? 1 : 0);
   }
+  // The iteration facts the answer may read, those of the loops
+  // `collectFactReadingLoops` finds for the two values and the path's
+  // conditions (all of them when it cannot tell): the proofs of questions
+  // that differ only in the facts of other loops (the first trips of the
+  // loops around two accesses that do not depend on them) read the same
+  // facts and give the same answer. The loops are a function of the rest of
+  // the key.
+  llvm::SmallVector<const llvm::SmallVector<Operation *, 4> *, 4> readable;
+  bool restricted = !iterationFacts.empty();
+  auto addReadable = [&](Value value) {
+    const llvm::SmallVector<Operation *, 4> *loops =
+        restricted ? getFactReadingLoops(state, value) : nullptr;
+    restricted = loops != nullptr;
+    readable.push_back(loops);
+  };
+  addReadable(a);
+  addReadable(b);
+  for (const ControlFact &fact : facts)
+    addReadable(fact.condition);
+  auto mayRead = [&](Operation *loop) {
+    return !restricted ||
+           llvm::any_of(readable, [&](const auto *loops) {
+             return std::binary_search(loops->begin(), loops->end(), loop);
+           });
+  };
   // The iteration facts in the order of their loops' addresses, which is
   // the same for every question of this state.
-  key.push_back(iterationFacts.size());
   llvm::SmallVector<std::pair<uintptr_t, int64_t>, 4> iterations;
   for (const auto &[loop, iteration] : iterationFacts)
-    iterations.emplace_back(reinterpret_cast<uintptr_t>(loop), iteration);
+    if (mayRead(loop))
+      iterations.emplace_back(reinterpret_cast<uintptr_t>(loop), iteration);
+  key.push_back(iterations.size());
   if (iterations.size() > 1)
     llvm::sort(iterations);
   for (const auto &[loop, iteration] : iterations) {

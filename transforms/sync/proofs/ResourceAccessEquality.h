@@ -48,6 +48,15 @@ void setResourceQuestionState(SyncProofState &state, Value a, Value b,
                               const IterationFacts &iterationFacts,
                               llvm::ArrayRef<Operation *> snapshotLoops);
 
+/// The loops (and other operations with regions) whose iteration facts a
+/// resource relation about `value` may read, sorted by address, remembered
+/// on `state` (whose IR must not change meanwhile, as the decision memo
+/// requires); null when the value reaches too many others to tell. The
+/// answer of a question reads no iteration fact of a loop found for neither
+/// of its values nor for a condition of its facts.
+const llvm::SmallVector<Operation *, 4> *
+getFactReadingLoops(SyncProofState &state, Value value);
+
 /// The facts of the earlier access and the shared-facts flag with which the
 /// relation between two accesses is proved.
 struct PreparedAccessProof {

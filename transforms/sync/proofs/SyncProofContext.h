@@ -129,9 +129,21 @@ struct SyncProofState {
   llvm::DenseMap<Value, std::optional<int64_t>> factFreeSelectorIndices;
   /// With the decision memo, the answers of `proveResourceAccessRelation`
   /// per question (a, b, negate and shared facts, the path facts, the
-  /// iteration facts, the snapshot loops), as ResourceAccessEquality.cpp
-  /// encodes them.
+  /// iteration facts of the loops it may read, the snapshot loops), as
+  /// ResourceAccessEquality.cpp encodes them.
   WordSequenceMemo<bool> accessRelationMemo;
+  /// With the decision memo, the answers of the Buffer lock questions of
+  /// the plan check (`LockQuestionMemo` in PendingAccess.cpp) per question
+  /// (the two Tensors, the earlier one's loops and path, the operation's
+  /// path, the iteration facts the answer may read), as PendingAccess.cpp
+  /// encodes them. Starts again past `kMaxRememberedAccessRelations`.
+  WordSequenceMemo<bool> lockQuestionAnswers;
+  /// With the decision memo, per value, the loops (and other operations
+  /// with regions) whose iteration facts a relation proof about the value
+  /// may read, sorted by address; none when the value reaches too many
+  /// others to tell (ResourceAccessEquality.cpp finds them).
+  llvm::DenseMap<Value, std::optional<llvm::SmallVector<Operation *, 4>>>
+      factReadingLoops;
   /// How many access relations the memo holds before it starts again.
   static constexpr size_t kMaxRememberedAccessRelations = size_t(1) << 18;
   /// With the decision memo, the answers of the nested resource relations

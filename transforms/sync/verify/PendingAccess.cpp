@@ -105,11 +105,39 @@ bool mlir::velkir::proveLockedAccessEquality(
 }
 
 LockQuestionMemo::~LockQuestionMemo() {
-  if (!lastRepeated)
-    return;
+  if (lastRepeated)
+    restoreRepeatedState();
+}
+
+llvm::ArrayRef<std::pair<Operation *, int64_t>>
+LockQuestionMemo::getSortedFacts() {
+  if (!sortedFacts) {
+    sortedFacts.emplace();
+    for (const auto &[loop, iteration] : facts)
+      sortedFacts->emplace_back(loop, iteration);
+    llvm::sort(*sortedFacts, [](const auto &x, const auto &y) {
+      return x.first < y.first;
+    });
+  }
+  return *sortedFacts;
+}
+
+void LockQuestionMemo::restoreRepeatedState() {
   const Answer &answer = answers[*lastRepeated];
-  setResourceQuestionState(coverage.proofContext, answer.earlier,
-                           answer.later, facts, answer.loops);
+  SyncProofState &state = coverage.proofContext;
+  // The state mostly holds the memo's facts already (its last question set
+  // them): looking the few facts up tells so without walking the buckets of
+  // both maps, and the state's own facts then stay as they are.
+  llvm::ArrayRef<std::pair<Operation *, int64_t>> sorted = getSortedFacts();
+  bool holdsFacts = state.iterationFacts.size() == sorted.size() &&
+                    llvm::all_of(sorted, [&](const auto &fact) {
+                      auto found = state.iterationFacts.find(fact.first);
+                      return found != state.iterationFacts.end() &&
+                             found->second == fact.second;
+                    });
+  setResourceQuestionState(state, answer.earlier, answer.later,
+                           holdsFacts ? state.iterationFacts : facts,
+                           answer.loops);
 }
 
 void LockQuestionMemo::startRecordsOf(Operation *op) {
@@ -117,9 +145,7 @@ void LockQuestionMemo::startRecordsOf(Operation *op) {
     return;
   recordsOf = op;
   if (lastRepeated) {
-    const Answer &answer = answers[*lastRepeated];
-    setResourceQuestionState(coverage.proofContext, answer.earlier,
-                             answer.later, facts, answer.loops);
+    restoreRepeatedState();
     lastRepeated.reset();
   }
   answers.clear();
@@ -152,6 +178,65 @@ void LockQuestionMemo::rememberRootDecidedAnswer(Value earlier, Value later) {
     found->second = *known ? 1 : 0;
 }
 
+/// Appends `facts` to a key: their count, then each condition and polarity.
+static void appendFacts(llvm::SmallVectorImpl<uintptr_t> &key,
+                        llvm::ArrayRef<ControlFact> facts) {
+  key.push_back(facts.size());
+  for (const ControlFact &fact : facts) {
+    key.push_back(
+        reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
+    key.push_back(fact.polarity ? 1 : 0);
+  }
+}
+
+bool LockQuestionMemo::buildSharedKey(Value earlier, Value later,
+                                      llvm::ArrayRef<Operation *> loops,
+                                      llvm::ArrayRef<ControlFact> path,
+                                      llvm::SmallVectorImpl<uintptr_t> &key) {
+  SyncProofState &state = coverage.proofContext;
+  key.push_back(reinterpret_cast<uintptr_t>(earlier.getAsOpaquePointer()));
+  key.push_back(reinterpret_cast<uintptr_t>(later.getAsOpaquePointer()));
+  key.push_back(loops.size());
+  for (Operation *loop : loops)
+    key.push_back(reinterpret_cast<uintptr_t>(loop));
+  appendFacts(key, path);
+  appendFacts(key, control);
+  llvm::ArrayRef<std::pair<Operation *, int64_t>> sorted = getSortedFacts();
+  // The question is `proveResourceAccessEquality` of the two Tensors under
+  // the operation's and the record's paths, with the loops as snapshot
+  // loops and an invariance flag read from the earlier Tensor and the
+  // loops: it reads the iteration facts of the loops found for the Tensors
+  // and the paths' conditions alone.
+  llvm::SmallVector<const llvm::SmallVector<Operation *, 4> *, 4> readable;
+  bool restricted = !sorted.empty();
+  auto addReadable = [&](Value value) {
+    if (!restricted)
+      return;
+    const llvm::SmallVector<Operation *, 4> *found =
+        getFactReadingLoops(state, value);
+    restricted = found != nullptr;
+    readable.push_back(found);
+  };
+  addReadable(earlier);
+  addReadable(later);
+  for (llvm::ArrayRef<ControlFact> facts : {path, control})
+    for (const ControlFact &fact : facts)
+      addReadable(fact.condition);
+  size_t countAt = key.size();
+  key.push_back(0);
+  for (const auto &fact : sorted) {
+    Operation *loop = fact.first;
+    if (restricted && llvm::none_of(readable, [&](const auto *found) {
+          return std::binary_search(found->begin(), found->end(), loop);
+        }))
+      continue;
+    key.push_back(reinterpret_cast<uintptr_t>(loop));
+    key.push_back(static_cast<uintptr_t>(fact.second));
+    ++key[countAt];
+  }
+  return key[countAt] != sorted.size();
+}
+
 bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
                                          llvm::ArrayRef<Operation *> loops,
                                          llvm::ArrayRef<ControlFact> path) {
@@ -171,21 +256,48 @@ bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
   lastRepeated.reset();
   ++provedCount;
   std::optional<bool> known = getRootDecidedAnswer(earlier, later);
+  SyncProofContext &context = coverage.proofContext;
   bool proved;
+  bool repeated = false;
   if (known) {
     // The proof would set the question's state, then stop at the roots.
-    setResourceQuestionState(coverage.proofContext, earlier, later, facts,
-                             loops);
+    setResourceQuestionState(context, earlier, later, facts, loops);
     proved = *known;
   } else {
-    proved = proveLockedAccessEquality(coverage, earlier, later, loops, path,
-                                       control, facts);
-    rememberRootDecidedAnswer(earlier, later);
+    // The records of the same pairs of accesses ask again on the later
+    // operations and walks, under facts that differ mostly in loops their
+    // answers do not read. The context keeps the answers of the questions
+    // under facts of such loops: a question under none of them has the
+    // relation memo's key, and that memo answers its repeats. A question
+    // answered by the context leaves the state as a repeat does.
+    llvm::SmallVector<uintptr_t, 24> key;
+    bool shared = context.decisionMemoEnabled && !facts.empty() &&
+                  buildSharedKey(earlier, later, loops, path, key);
+    if (!shared) {
+      proved = proveLockedAccessEquality(coverage, earlier, later, loops,
+                                         path, control, facts);
+      rememberRootDecidedAnswer(earlier, later);
+    } else if (const bool *found = context.lockQuestionAnswers.lookup(key)) {
+      context.declarationMode =
+          isVelkirTensor(earlier) && isVelkirTensor(later);
+      proved = *found;
+      repeated = true;
+    } else {
+      proved = proveLockedAccessEquality(coverage, earlier, later, loops,
+                                         path, control, facts);
+      rememberRootDecidedAnswer(earlier, later);
+      if (context.lockQuestionAnswers.size() >=
+          SyncProofState::kMaxRememberedAccessRelations)
+        context.lockQuestionAnswers.clear();
+      context.lockQuestionAnswers.insert(key, proved);
+    }
   }
   answers.push_back({earlier, later,
                      llvm::SmallVector<Operation *, 2>(loops.begin(),
                                                        loops.end()),
                      ControlFacts(path.begin(), path.end()), proved});
+  if (repeated)
+    lastRepeated = static_cast<uint32_t>(answers.size() - 1);
   return proved;
 }
 

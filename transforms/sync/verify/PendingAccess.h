@@ -121,8 +121,9 @@ public:
   /// other accesses are rarely asked again).
   void startRecordsOf(Operation *op);
 
-  /// How many questions were asked afresh (proved, or answered by their
-  /// roots) rather than answered from the memo's list.
+  /// How many questions were asked afresh (proved, answered by their roots
+  /// or by the answers the proof context keeps) rather than answered from
+  /// the memo's list.
   size_t getProvedCount() const { return provedCount; }
 
 private:
@@ -133,6 +134,20 @@ private:
   /// After the first proof about the pair: keeps its answer when the roots
   /// decide it.
   void rememberRootDecidedAnswer(Value earlier, Value later);
+
+  /// The memo's iteration facts by loop address.
+  llvm::ArrayRef<std::pair<Operation *, int64_t>> getSortedFacts();
+  /// Leaves the state as the question of `lastRepeated` would.
+  void restoreRepeatedState();
+
+  /// Builds in `key` the key of a question in the proof context's lock
+  /// answers: the question with the iteration facts restricted to those
+  /// its answer may read (`getFactReadingLoops`). Whether the restriction
+  /// left a fact out.
+  bool buildSharedKey(Value earlier, Value later,
+                      llvm::ArrayRef<Operation *> loops,
+                      llvm::ArrayRef<ControlFact> path,
+                      llvm::SmallVectorImpl<uintptr_t> &key);
 
   /// One question: the pair of Tensors, the earlier one's loops and path,
   /// and the answer.
@@ -163,6 +178,9 @@ private:
   std::optional<RootPair> lastRootPair;
   /// The last question, when it was answered from the memo: its answer.
   std::optional<uint32_t> lastRepeated;
+  /// The memo's iteration facts by loop address, once needed.
+  std::optional<llvm::SmallVector<std::pair<Operation *, int64_t>, 4>>
+      sortedFacts;
   /// The operation of `startRecordsOf`.
   Operation *recordsOf = nullptr;
   size_t provedCount = 0;

@@ -1,11 +1,14 @@
 //===- PendingAccessTest.cpp - operations on pending Buffer accesses ------===//
 
 #include "transforms/sync/crosscore/DisjointSelections.h"
+#include "transforms/sync/proofs/ResourceAccessEquality.h"
 #include "transforms/sync/verify/CoverageAnalysis.h"
 #include "transforms/sync/verify/PendingAccess.h"
 #include "unittests/transforms/sync/SyncProofTestFixture.h"
 
 #include <memory>
+#include <set>
+#include <string>
 
 using namespace mlir;
 using namespace mlir::velkir;
@@ -484,4 +487,147 @@ func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %z: !gm, %c: i32, %p: i1, %n: index) {
   EXPECT_LT(pairs, 9);
 }
 
+TEST_F(PendingAccessTest, LockQuestionsSharedAcrossFactsOfOtherLoops) {
+  // %wide's `scf.if` holds more operations than the search for the loops a
+  // value's answers read looks through.
+  std::string filler;
+  for (int k = 0; k < 300; ++k)
+    filler += "      %f" + std::to_string(k) + " = arith.addi %c1, %c1 : index\n";
+  collect(R"mlir(
+func.func @f(%u0: !ub, %u1: !ub, %x: !gm, %c: i32, %n: index) {
+  %id = velkir.buffer_resource %u0 : !ub
+  %b = velkir.make_buf %u0, %id {test.id = "b"} : !ub
+  %id1 = velkir.buffer_resource %u1 : !ub
+  %b1 = velkir.make_buf %u1, %id1 {test.id = "b1"} : !ub
+  %c0 = arith.constant 0 : index
+  %c1 = arith.constant 1 : index
+  %c2 = arith.constant 2 : index
+  %zero = arith.constant 0 : i64
+  %one = arith.constant 1 : i64
+  scf.for %i = %c0 to %n step %c1 {
+    %first = arith.cmpi eq, %i, %c0 : index
+    %s = arith.select %first, %zero, %one : i64
+    %t = velkir.tensor_select %s, %b, %b1 {test.id = "t"} : !ub
+    %w = scf.if %first -> (i64) {
+)mlir" + filler + R"mlir(
+      scf.yield %zero : i64
+    } else {
+      scf.yield %one : i64
+    }
+    %wide = velkir.tensor_select %w, %b, %b1 {test.id = "wide"} : !ub
+    %last = scf.for %m = %c0 to %n step %c1 iter_args(%k = %s) -> (i64) {
+      %tk = velkir.tensor_select %k, %b, %b1 {test.id = "tk"} : !ub
+      velkir.dma_gm2ub %tk, %x l2_cache_ctl %c : !ub, !gm
+      scf.yield %one : i64
+    } {test.id = "carry"}
+    scf.for %j = %c0 to %n step %c1 {
+      %r = arith.remui %j, %c2 : index
+      %sj = arith.index_cast %r : index to i64
+      %tj = velkir.tensor_select %sj, %b, %b1 {test.id = "tj"} : !ub
+      velkir.dma_gm2ub %t, %x l2_cache_ctl %c : !ub, !gm
+      velkir.dma_gm2ub %tj, %x l2_cache_ctl %c : !ub, !gm
+      velkir.dma_gm2ub %wide, %x l2_cache_ctl %c : !ub, !gm
+      scf.yield
+    } {test.id = "inner"}
+    scf.yield
+  } {test.id = "outer"}
+  return
+}
+)mlir");
+  Operation *outer = op("outer"), *inner = op("inner");
+  SyncProofContext &proofs = coverage->proofContext;
+  using Loops = llvm::SmallVector<Operation *, 4>;
+  auto readLoops = [&](llvm::StringRef id) {
+    return getFactReadingLoops(proofs, value(id));
+  };
+  ASSERT_TRUE(readLoops("t") && readLoops("tj") && readLoops("b"));
+  EXPECT_EQ(*readLoops("t"), Loops{outer});
+  EXPECT_EQ(*readLoops("tj"), Loops{inner});
+  EXPECT_EQ(*readLoops("b"), Loops{});
+  EXPECT_EQ(readLoops("wide"), nullptr);
+  // An iteration argument reads its loop's facts and those its initial
+  // value reads.
+  Loops carried{outer, op("carry")};
+  llvm::sort(carried);
+  ASSERT_TRUE(readLoops("tk"));
+  EXPECT_EQ(*readLoops("tk"), carried);
+
+  // Every answer is the fresh proof's, though the context keeps one answer
+  // for the fact sets that differ only in loops the question does not read.
+  auto freshAnswer = [&](Value earlier, Value later,
+                         const IterationFacts &facts) {
+    BufferSyncCoverage fresh(function("f"));
+    prepareCoverage(fresh, function("f"), collector->accesses, scoped,
+                    /*unitFlagResources=*/nullptr);
+    return proveLockedAccessEquality(fresh, earlier, later, {}, {}, {}, facts);
+  };
+  std::vector<IterationFacts> factSets(4);
+  factSets[1][inner] = 0;
+  factSets[2][outer] = 0;
+  factSets[3][outer] = 0;
+  factSets[3][inner] = 0;
+  for (const char *earlier : {"t", "wide", "tj"}) {
+    std::set<bool> answers;
+    for (const IterationFacts &facts : factSets) {
+      bool expected = freshAnswer(value(earlier), value("b"), facts);
+      answers.insert(expected);
+      LockQuestionMemo memo(*coverage, {}, {}, facts);
+      EXPECT_EQ(memo.proveSameResource(value(earlier), value("b"), {}, {}),
+                expected)
+          << earlier << " facts " << facts.size();
+    }
+    // The first trip of the outer loop decides the first two selections.
+    EXPECT_EQ(answers.size(), llvm::StringRef(earlier) == "tj" ? 1u : 2u)
+        << earlier;
+  }
+  // "t" reads the outer loop's facts, "tj" the inner loop's, "wide" every
+  // loop's; questions under no facts of other loops are left to the
+  // relation memo.
+  EXPECT_EQ(proofs.lockQuestionAnswers.size(), 2u + 0u + 2u);
+
+  // So does the relation memo beneath, for an unshared path.
+  size_t relations = proofs.accessRelationMemo.size();
+  for (const IterationFacts &facts : factSets)
+    EXPECT_EQ(proveResourceAccessEquality(proofs, value("t"), value("b"), {},
+                                          /*sharedFacts=*/false, facts, {})
+                  .proved,
+              facts.count(outer) != 0);
+  EXPECT_EQ(proofs.accessRelationMemo.size(), relations + 2);
+
+  // A question the context answers leaves the state as its proof did.
+  for (int round = 0; round < 2; ++round) {
+    LockQuestionMemo memo(*coverage, {}, {}, factSets[1]);
+    if (round == 1)
+      memo.proveSameResource(value("b"), value("b1"), {}, {});
+    memo.proveSameResource(value("t"), value("b"), {outer}, {});
+  }
+  EXPECT_EQ(llvm::ArrayRef<Operation *>(proofs.snapshotLoops),
+            llvm::ArrayRef<Operation *>(outer));
+  EXPECT_EQ(proofs.iterationFacts.size(), 1u);
+  EXPECT_EQ(proofs.iterationFacts.lookup(inner), 0);
+  // Its facts too, when the state holds other ones.
+  {
+    LockQuestionMemo memo(*coverage, {}, {}, factSets[3]);
+    memo.proveSameResource(value("t"), value("b"), {outer}, {});
+  }
+  {
+    LockQuestionMemo memo(*coverage, {}, {}, factSets[1]);
+    memo.proveSameResource(value("b"), value("b1"), {}, {});
+  }
+  size_t answersBefore = proofs.lockQuestionAnswers.size();
+  {
+    LockQuestionMemo memo(*coverage, {}, {}, factSets[3]);
+    // The mode is set at once (loop-variance answers read it).
+    proofs.declarationMode = false;
+    memo.proveSameResource(value("t"), value("b"), {outer}, {});
+    EXPECT_TRUE(proofs.declarationMode);
+    EXPECT_EQ(memo.getProvedCount(), 1u);
+  }
+  EXPECT_EQ(proofs.lockQuestionAnswers.size(), answersBefore);
+  EXPECT_EQ(proofs.iterationFacts.size(), 2u);
+  EXPECT_EQ(proofs.iterationFacts.lookup(outer), 0);
+  EXPECT_EQ(proofs.iterationFacts.lookup(inner), 0);
+  EXPECT_EQ(llvm::ArrayRef<Operation *>(proofs.snapshotLoops),
+            llvm::ArrayRef<Operation *>(outer));
+}
 } // namespace
