@@ -587,6 +587,7 @@ PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   uint32_t serial = ++coverage.branchWalkSerial;
   BranchExclusion exclusion(coverage.selectionEngine, condition, polarities,
                             control);
+  bool sharedAccess = false;
   for (auto [index, record] : llvm::enumerate(state)) {
     uint8_t mark = getExcludedBranches(coverage, exclusion, record);
     if (mark != 0 || mayTouch(coverage, footprint, record))
@@ -599,20 +600,20 @@ PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
       } else {
         mark |= kWalked;
         marks[first->second.second] |= kWalked;
+        sharedAccess = true;
       }
     }
     marks[index] = mark;
   }
 
-  // The walked records leave `state`; the passed ones stay in their slots.
-  PlanState walked;
-  walked.reserve(state.size());
-  llvm::SmallVector<uint8_t, 16> walkedMarks;
+  // The walked records go to the branches from their slots in `state`
+  // (the first of two copies them, the last takes them); the passed ones
+  // stay in their slots.
+  llvm::SmallVector<uint32_t, 16> walkedSlots;
   for (auto [index, record] : llvm::enumerate(state))
     if (marks[index] & kWalked) {
       record.entryOrder = index + 1;
-      walked.push_back(std::move(record));
-      walkedMarks.push_back(marks[index]);
+      walkedSlots.push_back(index);
     }
 
   llvm::SmallVector<PlanState, 2> results;
@@ -620,10 +621,10 @@ PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   for (auto [i, polarity] : llvm::enumerate(polarities)) {
     bool last = i + 1 == polarities.size();
     PlanState entry;
-    entry.reserve(walked.size());
-    for (auto [index, record] : llvm::enumerate(walked))
-      if (!(walkedMarks[index] & (1u << i)))
-        entry.push_back(last ? std::move(record) : record);
+    entry.reserve(walkedSlots.size());
+    for (uint32_t index : walkedSlots)
+      if (!(marks[index] & (1u << i)))
+        entry.push_back(last ? std::move(state[index]) : state[index]);
     Region &region = polarity ? ifOp.getThenRegion() : ifOp.getElseRegion();
     retired.emplace_back();
     if (region.empty()) {
@@ -672,12 +673,30 @@ PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   PlanState joined;
   joined.reserve(expected);
   PendingInserter joiner(joined, expected);
+  // An empty second branch returns its entry: records of `state`, one per
+  // access when no access has two. Where no record of the first branch's
+  // result has the access of one of them, each meets no record of its
+  // access in the join, which appends it as it is. (The table of first
+  // records is this walk's still: a straight branch holds no `scf.if`.)
+  bool appendSecond =
+      results.size() == 2 && ifOp.getElseRegion().empty() && !sharedAccess &&
+      llvm::none_of(results.front(), [&](const PendingAccess &record) {
+        auto found = coverage.firstRecordOfAccess.find(record.access);
+        if (found == coverage.firstRecordOfAccess.end() ||
+            found->second.first != serial)
+          return false;
+        uint8_t mark = marks[found->second.second];
+        return (mark & kWalked) && !(mark & 2);
+      });
   for (auto [i, result] : llvm::enumerate(results))
     for (PendingAccess &record : result) {
       // Records of the second branch joined in follow everything.
       if (i != 0)
         record.entryOrder = 0;
-      joiner.insert(std::move(record));
+      if (i != 0 && appendSecond)
+        joined.push_back(std::move(record));
+      else
+        joiner.insert(std::move(record));
     }
   // Each walked record still carrying its `entryOrder` goes back to its
   // slot, in order; the slots of the others close up. Passed records
