@@ -402,6 +402,12 @@ func.func @f(%u: !ub, %w: !ub, %c: i32, %p: i1) {
       {"retired in a branch that may not run",
        {{"a", w, mte2, W}, {"x", u, mte2, W}, {"y", u, mte2, R}},
        {"y", "a"}},
+      // b (on u, so walked) is retired there as well: both follow y, in
+      // their order.
+      {"retired with a walked record in a branch that may not run",
+       {{"a", w, mte2, W}, {"b", u, mte2, R}, {"x", u, mte2, W},
+        {"y", u, mte2, R}},
+       {"y", "a", "b"}},
       // The same under a condition that holds: a is gone.
       {"retired in the only branch",
        {{"a", w, mte2, W}, {"z", u, mte2, W}, {"v", u, mte2, R}},
