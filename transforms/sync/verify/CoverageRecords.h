@@ -87,6 +87,28 @@ struct PendingAccess {
     return record;
   }
 
+  PendingAccess() = default;
+  PendingAccess(const PendingAccess &) = default;
+  PendingAccess(PendingAccess &&) = default;
+  PendingAccess &operator=(const PendingAccess &) = default;
+  /// As the member-wise move, but a list empty on both sides is left alone:
+  /// the walk of a state moves most records along without loops, and the
+  /// move of an empty `SmallVector` is an out-of-line call.
+  PendingAccess &operator=(PendingAccess &&other) {
+    access = other.access;
+    if (!path.empty() || !other.path.empty())
+      path = std::move(other.path);
+    if (!accessLoops.empty() || !other.accessLoops.empty())
+      accessLoops = std::move(other.accessLoops);
+    handoffAccess = other.handoffAccess;
+    if (!handoffLoops.empty() || !other.handoffLoops.empty())
+      handoffLoops = std::move(other.handoffLoops);
+    handedOff = other.handedOff;
+    widened = other.widened;
+    entryOrder = other.entryOrder;
+    return *this;
+  }
+
   /// Field by field, paths and loop lists in order (`entryOrder` aside).
   bool operator==(const PendingAccess &other) const {
     return access == other.access && path == other.path &&

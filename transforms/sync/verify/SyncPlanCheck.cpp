@@ -407,6 +407,11 @@ bool isScopedBufferAccess(BufferSyncCoverage &coverage,
 /// recording their Tensors, in access order (remembered per operation).
 llvm::ArrayRef<Value> getScopedResourcesOfOp(BufferSyncCoverage &coverage,
                                              Operation *op) {
+  // (Looked up for most pending records at each straight `scf.if`: the
+  // plain lookup first, the insertion only on a miss.)
+  auto known = coverage.scopedResourcesOfOp.find(op);
+  if (known != coverage.scopedResourcesOfOp.end())
+    return known->second;
   auto [found, inserted] = coverage.scopedResourcesOfOp.try_emplace(op);
   if (inserted) {
     auto accesses = coverage.accessesOfOp.find(op);
@@ -587,45 +592,63 @@ PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   uint32_t serial = ++coverage.branchWalkSerial;
   BranchExclusion exclusion(coverage.selectionEngine, condition, polarities,
                             control);
+  bool sharedAccess = false;
   for (auto [index, record] : llvm::enumerate(state)) {
     uint8_t mark = getExcludedBranches(coverage, exclusion, record);
     if (mark != 0 || mayTouch(coverage, footprint, record))
       mark |= kWalked;
-    auto [first, inserted] = coverage.firstRecordOfAccess.try_emplace(
-        record.access, serial, uint32_t(index));
-    if (!inserted) {
+    // (The plain lookup first: the table keeps its entries from walk to
+    // walk, so most accesses are found.)
+    auto first = coverage.firstRecordOfAccess.find(record.access);
+    if (first == coverage.firstRecordOfAccess.end()) {
+      coverage.firstRecordOfAccess.try_emplace(record.access, serial,
+                                               uint32_t(index));
+    } else {
       if (first->second.first != serial) {
         first->second = {serial, uint32_t(index)};
       } else {
         mark |= kWalked;
         marks[first->second.second] |= kWalked;
+        sharedAccess = true;
       }
     }
     marks[index] = mark;
   }
 
-  // The walked records leave `state`; the passed ones stay in their slots.
-  PlanState walked;
-  walked.reserve(state.size());
-  llvm::SmallVector<uint8_t, 16> walkedMarks;
+  // The walked records go to the branches from their slots in `state`
+  // (the first of two copies them, the last takes them); the passed ones
+  // stay in their slots.
+  llvm::SmallVector<uint32_t, 16> walkedSlots;
   for (auto [index, record] : llvm::enumerate(state))
     if (marks[index] & kWalked) {
       record.entryOrder = index + 1;
-      walked.push_back(std::move(record));
-      walkedMarks.push_back(marks[index]);
+      walkedSlots.push_back(index);
     }
 
   llvm::SmallVector<PlanState, 2> results;
   llvm::SmallVector<llvm::SmallVector<CoreEndpoint, 2>, 2> retired;
+  // An empty second branch returns its entry: its records stay in their
+  // slots until the join takes them (`secondInSlots`, `results[1]` empty).
+  bool secondInSlots = false;
+  auto takeSecondEntry = [&](PlanState &into) {
+    for (uint32_t index : walkedSlots)
+      if (!(marks[index] & 2))
+        into.push_back(std::move(state[index]));
+  };
   for (auto [i, polarity] : llvm::enumerate(polarities)) {
     bool last = i + 1 == polarities.size();
-    PlanState entry;
-    entry.reserve(walked.size());
-    for (auto [index, record] : llvm::enumerate(walked))
-      if (!(walkedMarks[index] & (1u << i)))
-        entry.push_back(last ? std::move(record) : record);
     Region &region = polarity ? ifOp.getThenRegion() : ifOp.getElseRegion();
     retired.emplace_back();
+    if (i == 1 && region.empty()) {
+      secondInSlots = true;
+      results.emplace_back();
+      continue;
+    }
+    PlanState entry;
+    entry.reserve(walkedSlots.size());
+    for (uint32_t index : walkedSlots)
+      if (!(marks[index] & (1u << i)))
+        entry.push_back(last ? std::move(state[index]) : state[index]);
     if (region.empty()) {
       results.push_back(std::move(entry));
       continue;
@@ -646,6 +669,8 @@ PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
       });
   if (retiredFirst && results.size() == 2) {
     // Rebuild both branch states whole and join them as `walkIf` does.
+    if (secondInSlots)
+      takeSecondEntry(results[1]);
     llvm::SmallVector<PlanState, 2> whole;
     for (auto [i, result] : llvm::enumerate(results)) {
       PlanState passed;
@@ -669,16 +694,46 @@ PlanState walkIfAround(BufferSyncCoverage &coverage, scf::IfOp ifOp,
   size_t expected = 0;
   for (const PlanState &result : results)
     expected += result.size();
+  if (secondInSlots)
+    expected += llvm::count_if(walkedSlots, [&](uint32_t index) {
+      return !(marks[index] & 2);
+    });
   PlanState joined;
   joined.reserve(expected);
   PendingInserter joiner(joined, expected);
-  for (auto [i, result] : llvm::enumerate(results))
-    for (PendingAccess &record : result) {
-      // Records of the second branch joined in follow everything.
-      if (i != 0)
-        record.entryOrder = 0;
+  // The records of an empty second branch are records of `state`, one per
+  // access when no access has two. Where no record of the first branch's
+  // result has the access of one of them, each meets no record of its
+  // access in the join, which appends it as it is. (The table of first
+  // records is this walk's still: a straight branch holds no `scf.if`.)
+  bool appendSecond =
+      secondInSlots && !sharedAccess &&
+      llvm::none_of(results.front(), [&](const PendingAccess &record) {
+        auto found = coverage.firstRecordOfAccess.find(record.access);
+        if (found == coverage.firstRecordOfAccess.end() ||
+            found->second.first != serial)
+          return false;
+        uint8_t mark = marks[found->second.second];
+        return (mark & kWalked) && !(mark & 2);
+      });
+  for (PendingAccess &record : results.front())
+    joiner.insert(std::move(record));
+  // Records of the second branch joined in follow everything.
+  auto joinSecond = [&](PendingAccess &record) {
+    record.entryOrder = 0;
+    if (appendSecond)
+      joined.push_back(std::move(record));
+    else
       joiner.insert(std::move(record));
-    }
+  };
+  if (secondInSlots) {
+    for (uint32_t index : walkedSlots)
+      if (!(marks[index] & 2))
+        joinSecond(state[index]);
+  } else if (results.size() == 2) {
+    for (PendingAccess &record : results[1])
+      joinSecond(record);
+  }
   // Each walked record still carrying its `entryOrder` goes back to its
   // slot, in order; the slots of the others close up. Passed records
   // retired in the only branch are gone (in the second of two they come

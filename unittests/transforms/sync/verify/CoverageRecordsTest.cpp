@@ -76,6 +76,30 @@ TEST_F(CoverageRecordsTest, PendingRecordsCompareEveryField) {
   EXPECT_NE(base, other);
 }
 
+// A moved record arrives whole over any record, its lists empty or not on
+// either side; the moved-from record keeps no list.
+TEST_F(CoverageRecordsTest, PendingRecordsMoveEveryField) {
+  parse("func.func @f(%c: i1) { return }");
+  BufferAccess first, second;
+  Operation *loop = function("f");
+  PendingAccess full = PendingAccess::create(&first, {{argument(0), true}},
+                                             &second);
+  full.accessLoops.push_back(loop);
+  full.handoffLoops.push_back(loop);
+  full.handedOff = full.widened = true;
+  full.entryOrder = 7;
+  PendingAccess bare = PendingAccess::create(&second, {}, &second);
+  for (const PendingAccess *from : {&full, &bare})
+    for (const PendingAccess *over : {&full, &bare}) {
+      PendingAccess source = *from, target = *over;
+      target = std::move(source);
+      EXPECT_EQ(target, *from);
+      EXPECT_EQ(target.entryOrder, from->entryOrder);
+      EXPECT_TRUE(source.path.empty() && source.accessLoops.empty() &&
+                  source.handoffLoops.empty());
+    }
+}
+
 // A resource is locked only when every one of its accesses is inside a
 // lock scope recording its Tensor.
 TEST_F(CoverageRecordsTest, LockedResourcesNeedEveryAccessScoped) {

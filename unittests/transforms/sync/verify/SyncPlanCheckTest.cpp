@@ -402,6 +402,12 @@ func.func @f(%u: !ub, %w: !ub, %c: i32, %p: i1) {
       {"retired in a branch that may not run",
        {{"a", w, mte2, W}, {"x", u, mte2, W}, {"y", u, mte2, R}},
        {"y", "a"}},
+      // b (on u, so walked) is retired there as well: both follow y, in
+      // their order.
+      {"retired with a walked record in a branch that may not run",
+       {{"a", w, mte2, W}, {"b", u, mte2, R}, {"x", u, mte2, W},
+        {"y", u, mte2, R}},
+       {"y", "a", "b"}},
       // The same under a condition that holds: a is gone.
       {"retired in the only branch",
        {{"a", w, mte2, W}, {"z", u, mte2, W}, {"v", u, mte2, R}},
@@ -896,6 +902,96 @@ TEST_F(SyncPlanCheckTest, StraightBranchesWalkTheRecordsTheyMayChange) {
     EXPECT_EQ(passed.state, walked.state) << index;
     EXPECT_EQ(passed.reasons, walked.reasons) << index;
     EXPECT_EQ(walked.state, test.expected) << index;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// The join after straight branches: the records of an empty else branch
+// are appended as they are only when none meets a record of its access;
+// the general walk (@g*, whose then branch holds an empty `scf.if`) ends in
+// the same state.
+TEST_F(SyncPlanCheckTest, StraightBranchJoinsMeetRecordsOfOneAccess) {
+  // @f0/@g0 without an else branch, @f1/@g1 with one.
+  std::string text;
+  for (const char *kind : {"f", "g"})
+    for (const char *withElse : {"0", "1"}) {
+      std::string prefix = std::string(kind) + withElse;
+      auto id = [&](const char *name) {
+        return "{test.id = \"" + prefix + name + "\"} : i32\n";
+      };
+      text += "func.func @" + prefix +
+              "(%u: !ub, %w: !ub, %c: i32, %p: i1, %r: i1) {\n"
+              "  %a = arith.addi %c, %c " + id("a") +
+              "  %b = arith.addi %c, %c " + id("b") +
+              "  scf.if %r {\n"
+              "    %x = arith.addi %c, %c " + id("x") +
+              (*kind == 'g' ? "    scf.if %p {\n    }\n" : "") + "  }" +
+              (*withElse == '1'
+                   ? " else {\n    %e = arith.addi %c, %c " + id("e") + "  }"
+                   : std::string()) +
+              "\n  return\n}\n";
+    }
+  parse(text);
+  constexpr uint32_t mte2 = 5, mte3 = 6;
+  struct Record {
+    const char *id;
+    bool onU;      // on %u (the branches' resource) rather than %w
+    int path;      // 0: none, 1: not r, 2: not r and p
+  };
+  struct Case {
+    const char *name;
+    std::vector<Record> records;
+    // Whether the `scf.if` has an else branch, whose e makes records of
+    // x's access.
+    bool elseAsX;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"an else-only record is appended", {{"a", false, 1}}, false,
+       {"x/1", "a/1"}},
+      {"two else-only records of one access join",
+       {{"a", false, 1}, {"a", false, 2}}, false, {"x/1", "a/1"}},
+      {"a record kept by both branches joins itself", {{"b", true, 0}},
+       false, {"b/0", "x/1"}},
+      {"records of one access from both branches join", {}, true,
+       {"x/0"}},
+  };
+  for (const Case &test : cases) {
+    auto runOn = [&](const char *kind) {
+      std::string prefix = kind + std::string(test.elseAsX ? "1" : "0");
+      func::FuncOp function = this->function(prefix);
+      Value u = function.getArgument(0), w = function.getArgument(1);
+      BufferSyncCoverage coverage(function);
+      coverage.scopedAccesses = &noScopes;
+      Operation *xOp = op(prefix + "x");
+      const BufferAccess *x = makeAccess(xOp, u, kVectorCore, mte3, false, true);
+      coverage.accessesOfOp[xOp].push_back(x);
+      if (test.elseAsX)
+        coverage.accessesOfOp[op(prefix + "e")].push_back(x);
+      // (The entry records' accesses make no records of their own.)
+      llvm::DenseMap<Operation *, const BufferAccess *> accessOf;
+      PlanState entry;
+      for (const Record &record : test.records) {
+        Operation *at = op(prefix + record.id);
+        const BufferAccess *&access = accessOf[at];
+        if (!access)
+          access = makeAccess(at, record.onU ? u : w, kVectorCore, mte2,
+                              true, false);
+        ControlFacts path;
+        if (record.path != 0)
+          path.push_back({function.getArgument(4), false});
+        if (record.path == 2)
+          path.push_back({function.getArgument(3), true});
+        entry.push_back(PendingAccess::create(access, path, access));
+      }
+      PlanState state =
+          checkSyncPlan(coverage, function.getBody().front(),
+                        std::move(entry), ControlFacts(), IterationFacts());
+      return describeRecords(state, prefix,
+                             [](const PendingAccess &) { return ""; });
+    };
+    std::vector<std::string> straight = runOn("f");
+    EXPECT_EQ(straight, runOn("g")) << test.name;
+    EXPECT_EQ(straight, test.expected) << test.name;
   }
   EXPECT_TRUE(errors.empty());
 }
