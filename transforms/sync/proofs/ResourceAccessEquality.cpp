@@ -191,12 +191,7 @@ bool mlir::velkir::proveResourceAccessRelation(
   key.push_back(reinterpret_cast<uintptr_t>(a.getAsOpaquePointer()));
   key.push_back(reinterpret_cast<uintptr_t>(b.getAsOpaquePointer()));
   key.push_back((negate ? 1 : 0) | (sharedFacts ? 2 : 0));
-  key.push_back(facts.size());
-  for (const ControlFact &fact : facts) {
-    key.push_back(
-        reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
-    key.push_back(fact.polarity ? 1 : 0);
-  }
+  appendFactsToKey(key, facts);
   // The iteration facts the answer may read, those of the loops
   // `collectFactReadingLoops` finds for the two values and the path's
   // conditions (all of them when it cannot tell): the proofs of questions

@@ -250,18 +250,6 @@ Value getResourceKeyImpl(SyncProofState &state, Value value,
   return kept;
 }
 
-/// Appends `facts` to a memo key: their count, then each condition and
-/// polarity.
-void appendFactsToKey(llvm::SmallVectorImpl<uintptr_t> &key,
-                      llvm::ArrayRef<ControlFact> facts) {
-  key.push_back(facts.size());
-  for (const ControlFact &fact : facts) {
-    key.push_back(
-        reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
-    key.push_back(fact.polarity ? 1 : 0);
-  }
-}
-
 Value getResourceKeyFresh(SyncProofState &state, Value value,
                           llvm::ArrayRef<ControlFact> facts) {
   // The questions about one chain of selections, one per slot, ask again
@@ -613,6 +601,16 @@ bool RelationProver::proveUncached(Value a, Value b,
 }
 
 } // namespace
+
+void mlir::velkir::appendFactsToKey(llvm::SmallVectorImpl<uintptr_t> &key,
+                                    llvm::ArrayRef<ControlFact> facts) {
+  key.push_back(facts.size());
+  for (const ControlFact &fact : facts) {
+    key.push_back(
+        reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
+    key.push_back(fact.polarity ? 1 : 0);
+  }
+}
 
 void mlir::velkir::collectCanonicalDeclarations(
     Operation *op, llvm::DenseMap<Attribute, Value> &firstByDeclaration,

@@ -84,6 +84,11 @@ SmallVector<SelectionPath, 1>
 enumerateSelectedValues(SyncProofState &state, Value value,
                         llvm::ArrayRef<ControlFact> facts);
 
+/// Appends `facts` to a memo key: their count, then each condition and
+/// polarity.
+void appendFactsToKey(llvm::SmallVectorImpl<uintptr_t> &key,
+                      llvm::ArrayRef<ControlFact> facts);
+
 } // namespace velkir
 } // namespace mlir
 

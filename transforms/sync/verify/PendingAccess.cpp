@@ -178,17 +178,6 @@ void LockQuestionMemo::rememberRootDecidedAnswer(Value earlier, Value later) {
     found->second = *known ? 1 : 0;
 }
 
-/// Appends `facts` to a key: their count, then each condition and polarity.
-static void appendFacts(llvm::SmallVectorImpl<uintptr_t> &key,
-                        llvm::ArrayRef<ControlFact> facts) {
-  key.push_back(facts.size());
-  for (const ControlFact &fact : facts) {
-    key.push_back(
-        reinterpret_cast<uintptr_t>(fact.condition.getAsOpaquePointer()));
-    key.push_back(fact.polarity ? 1 : 0);
-  }
-}
-
 bool LockQuestionMemo::buildSharedKey(Value earlier, Value later,
                                       llvm::ArrayRef<Operation *> loops,
                                       llvm::ArrayRef<ControlFact> path,
@@ -199,8 +188,8 @@ bool LockQuestionMemo::buildSharedKey(Value earlier, Value later,
   key.push_back(loops.size());
   for (Operation *loop : loops)
     key.push_back(reinterpret_cast<uintptr_t>(loop));
-  appendFacts(key, path);
-  appendFacts(key, control);
+  appendFactsToKey(key, path);
+  appendFactsToKey(key, control);
   llvm::ArrayRef<std::pair<Operation *, int64_t>> sorted = getSortedFacts();
   // The question is `proveResourceAccessEquality` of the two Tensors under
   // the operation's and the record's paths, with the loops as snapshot
