@@ -132,6 +132,49 @@ mlir::velkir::getFactReadingLoops(SyncProofState &state, Value value) {
   return found->second ? &*found->second : nullptr;
 }
 
+SortedIterationFacts
+mlir::velkir::sortIterationFacts(const IterationFacts &facts) {
+  SortedIterationFacts sorted(facts.begin(), facts.end());
+  llvm::sort(sorted, [](const auto &x, const auto &y) {
+    return x.first < y.first;
+  });
+  return sorted;
+}
+
+bool mlir::velkir::appendReadableIterationFacts(
+    SyncProofState &state, Value a, Value b,
+    llvm::ArrayRef<llvm::ArrayRef<ControlFact>> factLists,
+    llvm::ArrayRef<std::pair<Operation *, int64_t>> sortedFacts,
+    llvm::SmallVectorImpl<uintptr_t> &key) {
+  llvm::SmallVector<const llvm::SmallVector<Operation *, 4> *, 4> readable;
+  bool restricted = !sortedFacts.empty();
+  auto addReadable = [&](Value value) {
+    if (!restricted)
+      return;
+    const llvm::SmallVector<Operation *, 4> *loops =
+        getFactReadingLoops(state, value);
+    restricted = loops != nullptr;
+    readable.push_back(loops);
+  };
+  addReadable(a);
+  addReadable(b);
+  for (llvm::ArrayRef<ControlFact> facts : factLists)
+    for (const ControlFact &fact : facts)
+      addReadable(fact.condition);
+  size_t countAt = key.size();
+  key.push_back(0);
+  for (const auto &[loop, iteration] : sortedFacts) {
+    if (restricted && llvm::none_of(readable, [&](const auto *loops) {
+          return std::binary_search(loops->begin(), loops->end(), loop);
+        }))
+      continue;
+    key.push_back(reinterpret_cast<uintptr_t>(loop));
+    key.push_back(static_cast<uintptr_t>(iteration));
+    ++key[countAt];
+  }
+  return key[countAt] != sortedFacts.size();
+}
+
 void mlir::velkir::setResourceQuestionState(
     SyncProofState &state, Value a, Value b,
     const IterationFacts &iterationFacts,
@@ -199,37 +242,8 @@ bool mlir::velkir::proveResourceAccessRelation(
   // loops around two accesses that do not depend on them) read the same
   // facts and give the same answer. The loops are a function of the rest of
   // the key.
-  llvm::SmallVector<const llvm::SmallVector<Operation *, 4> *, 4> readable;
-  bool restricted = !iterationFacts.empty();
-  auto addReadable = [&](Value value) {
-    const llvm::SmallVector<Operation *, 4> *loops =
-        restricted ? getFactReadingLoops(state, value) : nullptr;
-    restricted = loops != nullptr;
-    readable.push_back(loops);
-  };
-  addReadable(a);
-  addReadable(b);
-  for (const ControlFact &fact : facts)
-    addReadable(fact.condition);
-  auto mayRead = [&](Operation *loop) {
-    return !restricted ||
-           llvm::any_of(readable, [&](const auto *loops) {
-             return std::binary_search(loops->begin(), loops->end(), loop);
-           });
-  };
-  // The iteration facts in the order of their loops' addresses, which is
-  // the same for every question of this state.
-  llvm::SmallVector<std::pair<uintptr_t, int64_t>, 4> iterations;
-  for (const auto &[loop, iteration] : iterationFacts)
-    if (mayRead(loop))
-      iterations.emplace_back(reinterpret_cast<uintptr_t>(loop), iteration);
-  key.push_back(iterations.size());
-  if (iterations.size() > 1)
-    llvm::sort(iterations);
-  for (const auto &[loop, iteration] : iterations) {
-    key.push_back(loop);
-    key.push_back(static_cast<uintptr_t>(iteration));
-  }
+  appendReadableIterationFacts(state, a, b, {facts},
+                               sortIterationFacts(iterationFacts), key);
   for (Operation *loop : snapshotLoops)
     key.push_back(reinterpret_cast<uintptr_t>(loop));
   if (const bool *found = state.accessRelationMemo.lookup(key))

@@ -57,6 +57,23 @@ void setResourceQuestionState(SyncProofState &state, Value a, Value b,
 const llvm::SmallVector<Operation *, 4> *
 getFactReadingLoops(SyncProofState &state, Value value);
 
+/// Iteration facts as (loop, iteration) pairs sorted by loop address: the
+/// order memo keys list them in.
+using SortedIterationFacts =
+    llvm::SmallVector<std::pair<Operation *, int64_t>, 4>;
+SortedIterationFacts sortIterationFacts(const IterationFacts &facts);
+
+/// Appends to a memo key the facts of `sortedFacts` that a resource relation
+/// about `a` and `b` under the control facts of `factLists` may read
+/// (`getFactReadingLoops` of the two values and the facts' conditions; all
+/// of them when it cannot tell): their count, then each loop and iteration.
+/// Whether a fact was left out.
+bool appendReadableIterationFacts(
+    SyncProofState &state, Value a, Value b,
+    llvm::ArrayRef<llvm::ArrayRef<ControlFact>> factLists,
+    llvm::ArrayRef<std::pair<Operation *, int64_t>> sortedFacts,
+    llvm::SmallVectorImpl<uintptr_t> &key);
+
 /// The facts of the earlier access and the shared-facts flag with which the
 /// relation between two accesses is proved.
 struct PreparedAccessProof {

@@ -111,14 +111,8 @@ LockQuestionMemo::~LockQuestionMemo() {
 
 llvm::ArrayRef<std::pair<Operation *, int64_t>>
 LockQuestionMemo::getSortedFacts() {
-  if (!sortedFacts) {
-    sortedFacts.emplace();
-    for (const auto &[loop, iteration] : facts)
-      sortedFacts->emplace_back(loop, iteration);
-    llvm::sort(*sortedFacts, [](const auto &x, const auto &y) {
-      return x.first < y.first;
-    });
-  }
+  if (!sortedFacts)
+    sortedFacts = sortIterationFacts(facts);
   return *sortedFacts;
 }
 
@@ -182,7 +176,6 @@ bool LockQuestionMemo::buildSharedKey(Value earlier, Value later,
                                       llvm::ArrayRef<Operation *> loops,
                                       llvm::ArrayRef<ControlFact> path,
                                       llvm::SmallVectorImpl<uintptr_t> &key) {
-  SyncProofState &state = coverage.proofContext;
   key.push_back(reinterpret_cast<uintptr_t>(earlier.getAsOpaquePointer()));
   key.push_back(reinterpret_cast<uintptr_t>(later.getAsOpaquePointer()));
   key.push_back(loops.size());
@@ -190,40 +183,13 @@ bool LockQuestionMemo::buildSharedKey(Value earlier, Value later,
     key.push_back(reinterpret_cast<uintptr_t>(loop));
   appendFactsToKey(key, path);
   appendFactsToKey(key, control);
-  llvm::ArrayRef<std::pair<Operation *, int64_t>> sorted = getSortedFacts();
   // The question is `proveResourceAccessEquality` of the two Tensors under
   // the operation's and the record's paths, with the loops as snapshot
   // loops and an invariance flag read from the earlier Tensor and the
   // loops: it reads the iteration facts of the loops found for the Tensors
   // and the paths' conditions alone.
-  llvm::SmallVector<const llvm::SmallVector<Operation *, 4> *, 4> readable;
-  bool restricted = !sorted.empty();
-  auto addReadable = [&](Value value) {
-    if (!restricted)
-      return;
-    const llvm::SmallVector<Operation *, 4> *found =
-        getFactReadingLoops(state, value);
-    restricted = found != nullptr;
-    readable.push_back(found);
-  };
-  addReadable(earlier);
-  addReadable(later);
-  for (llvm::ArrayRef<ControlFact> facts : {path, control})
-    for (const ControlFact &fact : facts)
-      addReadable(fact.condition);
-  size_t countAt = key.size();
-  key.push_back(0);
-  for (const auto &fact : sorted) {
-    Operation *loop = fact.first;
-    if (restricted && llvm::none_of(readable, [&](const auto *found) {
-          return std::binary_search(found->begin(), found->end(), loop);
-        }))
-      continue;
-    key.push_back(reinterpret_cast<uintptr_t>(loop));
-    key.push_back(static_cast<uintptr_t>(fact.second));
-    ++key[countAt];
-  }
-  return key[countAt] != sorted.size();
+  return appendReadableIterationFacts(coverage.proofContext, earlier, later,
+                                      {path, control}, getSortedFacts(), key);
 }
 
 bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
@@ -262,11 +228,9 @@ bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
     llvm::SmallVector<uintptr_t, 24> key;
     bool shared = context.decisionMemoEnabled && !facts.empty() &&
                   buildSharedKey(earlier, later, loops, path, key);
-    if (!shared) {
-      proved = proveLockedAccessEquality(coverage, earlier, later, loops,
-                                         path, control, facts);
-      rememberRootDecidedAnswer(earlier, later);
-    } else if (const bool *found = context.lockQuestionAnswers.lookup(key)) {
+    const bool *found =
+        shared ? context.lockQuestionAnswers.lookup(key) : nullptr;
+    if (found) {
       context.declarationMode =
           isVelkirTensor(earlier) && isVelkirTensor(later);
       proved = *found;
@@ -275,10 +239,12 @@ bool LockQuestionMemo::proveSameResource(Value earlier, Value later,
       proved = proveLockedAccessEquality(coverage, earlier, later, loops,
                                          path, control, facts);
       rememberRootDecidedAnswer(earlier, later);
-      if (context.lockQuestionAnswers.size() >=
-          SyncProofState::kMaxRememberedAccessRelations)
-        context.lockQuestionAnswers.clear();
-      context.lockQuestionAnswers.insert(key, proved);
+      if (shared) {
+        if (context.lockQuestionAnswers.size() >=
+            SyncProofState::kMaxRememberedAccessRelations)
+          context.lockQuestionAnswers.clear();
+        context.lockQuestionAnswers.insert(key, proved);
+      }
     }
   }
   answers.push_back({earlier, later,
